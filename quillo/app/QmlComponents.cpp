@@ -52,13 +52,22 @@ std::unique_ptr<QObject> createComponent(QQmlEngine& engine, const ComponentRef&
         const QString source = QStringLiteral("import %1\n%2 {}\n").arg(component.module, component.type);
         qml.setData(source.toUtf8(), QUrl());
     }
-    std::unique_ptr<QObject> object;
-    if (qml.isReady())
-        object.reset(qml.createWithInitialProperties(properties));
-    if (!object && errors)
-        *errors = describe(qml.errors());
-    if (object)
-        QQmlEngine::setObjectOwnership(object.get(), QQmlEngine::CppOwnership);
+    // Created in steps rather than with createWithInitialProperties, which
+    // leaves an object that misses a required property to a deleteLater that
+    // no loop may ever run.
+    std::unique_ptr<QObject> object(qml.isReady() ? qml.beginCreate(engine.rootContext()) : nullptr);
+    if (object) {
+        qml.setInitialProperties(object.get(), properties);
+        qml.completeCreate();
+        if (qml.isError())
+            object.reset();
+    }
+    if (!object) {
+        if (errors)
+            *errors = describe(qml.errors());
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(object.get(), QQmlEngine::CppOwnership);
     return object;
 }
 
