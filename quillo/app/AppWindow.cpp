@@ -34,8 +34,10 @@ void onFirstFrame(QQuickWindow& window, std::function<void()> shown)
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window,
                                    [connection, shown = std::move(shown)] {
+                                       // Disconnecting destroys this lambda; keep the callback.
+                                       const auto call = shown;
                                        QObject::disconnect(*connection);
-                                       shown();
+                                       call();
                                    });
 }
 
