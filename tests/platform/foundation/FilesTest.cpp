@@ -145,7 +145,7 @@ TEST_F(Files, MoveNeverReplacesAndReportsTheFailure)
               std::errc::no_such_file_or_directory);
 }
 
-TEST_F(Files, MoveAcrossVolumesCopiesKeepsTheDateAndConsumesTheSource)
+TEST_F(Files, MoveAndReplaceAcrossVolumesCopyKeepTheDateAndConsumeTheSource)
 {
     // /dev/shm is a separate tmpfs on most systems; without one there is nothing to test.
     const Path other = "/dev/shm";
@@ -162,7 +162,12 @@ TEST_F(Files, MoveAcrossVolumesCopiesKeepsTheDateAndConsumesTheSource)
     EXPECT_FALSE(files::exists(source));
     EXPECT_EQ(readFile(home() / "arrived.pdf"), "across");
     EXPECT_EQ(modificationDate(home() / "arrived.pdf"), when);
-    EXPECT_TRUE(scratchFilesIn(home()).empty());
+
+    writeText(source, "replacement");
+    replaceItem(home() / "arrived.pdf", source);
+    EXPECT_FALSE(files::exists(source));
+    EXPECT_EQ(readFile(home() / "arrived.pdf"), "replacement");
+    EXPECT_EQ(contents(home()).size(), 1u);  // no scratch copy and no old item left beside
 }
 
 TEST_F(Files, ReplaceItemPutsTheReplacementInPlaceWhateverTheKinds)
@@ -217,6 +222,11 @@ TEST_F(Files, ReplaceItemFailsWithoutAnOriginalAndKeepsTheReplacement)
     EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
     EXPECT_EQ(readFile(home() / "new.pdf"), "new");
     EXPECT_FALSE(files::exists(home() / "absent.pdf"));
+
+    // The same item under two names must not be swapped with itself and removed.
+    EXPECT_EQ(errorOf([&] { replaceItem(home() / "new.pdf", home() / "." / "new.pdf"); }).code(),
+              std::errc::invalid_argument);
+    EXPECT_EQ(readFile(home() / "new.pdf"), "new");
 }
 
 TEST_F(Files, CopyDuplicatesFilesAndFoldersButNeverOverwrites)
@@ -231,6 +241,9 @@ TEST_F(Files, CopyDuplicatesFilesAndFoldersButNeverOverwrites)
     files::copy(home() / "src" / "a.pdf", home() / "b.pdf");
     EXPECT_EQ(readFile(home() / "b.pdf"), "a");
     EXPECT_EQ(errorOf([&] { files::copy(home() / "src" / "a.pdf", home() / "b.pdf"); }).code(), std::errc::file_exists);
+    EXPECT_EQ(errorOf([&] { files::copy(home() / "src", home() / "src" / "inner" / "again"); }).code(),
+              std::errc::invalid_argument);
+    EXPECT_FALSE(files::exists(home() / "src" / "inner" / "again"));
     EXPECT_TRUE(scratchFilesIn(home()).empty());
 }
 
