@@ -1,5 +1,7 @@
 #include "quillo/record/RecordEvent.h"
 
+#include "quillo/telemetry/TelemetryEvent.h"
+
 #include <utility>
 
 namespace quillo::record {
@@ -41,6 +43,36 @@ std::string RecordEvent::toolID() const
         return "password";
     }
     return {};
+}
+
+std::optional<app::TelemetryEvent> RecordEvent::telemetryEvent() const
+{
+    using app::TelemetryEvent;
+    switch (m_kind) {
+    case Kind::madeDocument:
+        return TelemetryEvent::madeDocument(m_pages, m_text);
+    case Kind::converted:
+        return TelemetryEvent::converted(m_text, 0);
+    case Kind::createdBlank:
+        return TelemetryEvent::createdBlank(m_pages);
+    case Kind::usedTool:
+        return TelemetryEvent::openedTool(m_text);
+    case Kind::signed_:
+        return TelemetryEvent::signedDocument();
+    case Kind::edited:
+        return std::nullopt;
+    case Kind::createdForm:
+        return TelemetryEvent::builtForm(0);
+    case Kind::filledForm:
+        return TelemetryEvent::filledForm(0);
+    case Kind::translatedDocument:
+        return TelemetryEvent::translatedDocument(0, {});
+    case Kind::liveTranslated:
+        return TelemetryEvent::usedLiveTranslate({});
+    case Kind::protected_:
+        return TelemetryEvent::protectedDocument();
+    }
+    return std::nullopt;
 }
 
 }  // namespace quillo::record
