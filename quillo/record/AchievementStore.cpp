@@ -281,45 +281,26 @@ std::optional<AchievementStore::Decoded> AchievementStore::decode(const Json& st
     return decoded;
 }
 
-AchievementStore::Observation AchievementStore::observe(std::function<void(Change)> onChange)
+std::shared_ptr<const AchievementStore::Observer> AchievementStore::observe(Observer onChange)
 {
-    const std::uint64_t id = m_nextObserver++;
-    m_observers.emplace(id, std::move(onChange));
-    return Observation(this, id);
+    auto observer = std::make_shared<const Observer>(std::move(onChange));
+    m_observers.push_back(observer);
+    return observer;
 }
 
 void AchievementStore::notify(Change change)
 {
-    // Copied first: an observer may start or stop observations.
-    std::vector<std::function<void(Change)>> callbacks;
-    callbacks.reserve(m_observers.size());
-    for (const auto& [id, callback] : m_observers)
-        callbacks.push_back(callback);
-    for (const auto& callback : callbacks)
-        callback(change);
-}
-
-AchievementStore::Observation::Observation(Observation&& other) noexcept
-    : m_store(std::exchange(other.m_store, nullptr)), m_id(other.m_id)
-{
-}
-
-AchievementStore::Observation& AchievementStore::Observation::operator=(Observation&& other) noexcept
-{
-    if (this != &other) {
-        reset();
-        m_store = std::exchange(other.m_store, nullptr);
-        m_id = other.m_id;
-    }
-    return *this;
-}
-
-AchievementStore::Observation::~Observation() { reset(); }
-
-void AchievementStore::Observation::reset()
-{
-    if (m_store)
-        std::exchange(m_store, nullptr)->m_observers.erase(m_id);
+    // Locked first: an observer may start or stop observations.
+    std::vector<std::shared_ptr<const Observer>> live;
+    std::erase_if(m_observers, [&live](const std::weak_ptr<const Observer>& weak) {
+        auto observer = weak.lock();
+        if (!observer)
+            return true;
+        live.push_back(std::move(observer));
+        return false;
+    });
+    for (const auto& observer : live)
+        (*observer)(change);
 }
 
 }  // namespace quillo::record

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,24 +96,10 @@ public:
     // The estimate of minutes an event saves.
     static std::int64_t minutesSaved(const RecordEvent& event);
 
-    class Observation {
-    public:
-        Observation() = default;
-        Observation(Observation&& other) noexcept;
-        Observation& operator=(Observation&& other) noexcept;
-        ~Observation();
-        void reset();
-
-    private:
-        friend class AchievementStore;
-        Observation(AchievementStore* store, std::uint64_t id) : m_store(store), m_id(id) { }
-        AchievementStore* m_store = nullptr;
-        std::uint64_t m_id = 0;
-    };
-
-    // Calls `onChange` after each real change; the observation must not
-    // outlive the store.
-    [[nodiscard]] Observation observe(std::function<void(Change)> onChange);
+    using Observer = std::function<void(Change)>;
+    // Calls `onChange` after each real change for as long as the returned
+    // handle lives; dropping the handle stops it (it may outlive the store).
+    [[nodiscard]] std::shared_ptr<const Observer> observe(Observer onChange);
 
 private:
     void setSnapshot(RecordSnapshot snapshot);
@@ -127,8 +113,7 @@ private:
     std::optional<Achievement> m_justEarned;
     std::string m_key;
     bool m_isLoaded = false;
-    std::uint64_t m_nextObserver = 1;
-    std::map<std::uint64_t, std::function<void(Change)>> m_observers;
+    std::vector<std::weak_ptr<const Observer>> m_observers;
 };
 
 }  // namespace quillo::record

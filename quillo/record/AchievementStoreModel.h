@@ -57,7 +57,7 @@ signals:
 
 private:
     AchievementStore& m_store;
-    AchievementStore::Observation m_observation;
+    std::shared_ptr<const AchievementStore::Observer> m_observation;
 };
 
 }  // namespace quillo::record

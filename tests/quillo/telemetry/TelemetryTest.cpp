@@ -12,15 +12,17 @@ namespace {
 using analytics::RecordingClients;
 using foundation::UserDefaults;
 
+// Configured recording clients; each test decides when to bootstrap.
 class TelemetryTest : public test::HomeTest {
 protected:
     UserDefaults defaults{home() / "defaults.json"};
+    RecordingClients clients;
+    Telemetry telemetry{defaults, clients};
 };
 
 TEST_F(TelemetryTest, WithoutTheConfigurationFileNothingIsSent)
 {
-    RecordingClients clients(/*hasConfigurationFile=*/false);
-    Telemetry telemetry(defaults, clients);
+    clients.setHasConfigurationFile(false);
     telemetry.bootstrap();
 
     telemetry.log(Telemetry::Event::openedTool("scan"));
@@ -40,8 +42,6 @@ TEST_F(TelemetryTest, WithoutTheConfigurationFileNothingIsSent)
 
 TEST_F(TelemetryTest, ConfiguredClientsReceiveTheExactEvent)
 {
-    RecordingClients clients;
-    Telemetry telemetry(defaults, clients);
     telemetry.bootstrap();
     ASSERT_TRUE(clients.isConfigured());
     EXPECT_EQ(clients.analyticsCollection(), true);
@@ -61,8 +61,6 @@ TEST_F(TelemetryTest, ConfiguredClientsReceiveTheExactEvent)
 
 TEST_F(TelemetryTest, ASecondBootstrapDoesNothing)
 {
-    RecordingClients clients;
-    Telemetry telemetry(defaults, clients);
     telemetry.bootstrap();
     // Changed behind the switches' back: a second bootstrap must not apply it.
     defaults.set(Telemetry::kDisabledKey, true);
@@ -74,8 +72,6 @@ TEST_F(TelemetryTest, ASecondBootstrapDoesNothing)
 TEST_F(TelemetryTest, BootstrapAppliesAnOptOutSetInAnEarlierRun)
 {
     defaults.set(Telemetry::kDisabledKey, true);
-    RecordingClients clients;
-    Telemetry telemetry(defaults, clients);
     telemetry.bootstrap();
     EXPECT_EQ(clients.analyticsCollection(), false);
     EXPECT_EQ(clients.crashCollection(), false);
@@ -83,8 +79,6 @@ TEST_F(TelemetryTest, BootstrapAppliesAnOptOutSetInAnEarlierRun)
 
 TEST_F(TelemetryTest, TheOptOutDropsEventsScreensAndIssuesButNotLogLines)
 {
-    RecordingClients clients;
-    Telemetry telemetry(defaults, clients);
     telemetry.bootstrap();
     defaults.set(Telemetry::kDisabledKey, true);
 
@@ -100,8 +94,6 @@ TEST_F(TelemetryTest, TheOptOutDropsEventsScreensAndIssuesButNotLogLines)
 
 TEST_F(TelemetryTest, IsEnabledIsTheNegationOfTheStoredOptOut)
 {
-    RecordingClients clients;
-    Telemetry telemetry(defaults, clients);
     EXPECT_TRUE(telemetry.isEnabled()) << "absent counts as not disabled";
 
     defaults.set(Telemetry::kDisabledKey, "yes");
@@ -121,8 +113,6 @@ TEST_F(TelemetryTest, IsEnabledIsTheNegationOfTheStoredOptOut)
 
 TEST_F(TelemetryTest, TheOptOutIsReadAtEveryCall)
 {
-    RecordingClients clients;
-    Telemetry telemetry(defaults, clients);
     telemetry.bootstrap();
     defaults.set(Telemetry::kDisabledKey, true);
     telemetry.log(Telemetry::Event::openedTool("one"));
@@ -134,8 +124,6 @@ TEST_F(TelemetryTest, TheOptOutIsReadAtEveryCall)
 
 TEST_F(TelemetryTest, AnIssueCarriesTheDomainASmallStableCodeAndTheMessage)
 {
-    RecordingClients clients;
-    Telemetry telemetry(defaults, clients);
     telemetry.bootstrap();
     telemetry.recordIssue("storage", "The volume is out of space.");
     telemetry.recordIssue("storage", "The volume is out of space.");
