@@ -1,6 +1,7 @@
 #include "quillo/record/Record.h"
 
 #include "platform/foundation/Localized.h"
+#include "platform/review/ReviewRequester.h"
 #include "quillo/record/ReviewPrompt.h"
 
 #include <charconv>
@@ -45,6 +46,11 @@ std::string Record::timeSaved(std::int64_t minutes)
 void Record::requestReviewIfDue(std::function<void()> requestReview)
 {
     ReviewPrompt::shared().requestIfDue(std::move(requestReview));
+}
+
+void Record::requestReviewIfDue()
+{
+    requestReviewIfDue([] { review::ReviewRequester::system().requestReview(); });
 }
 
 }  // namespace quillo::record

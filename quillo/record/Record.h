@@ -17,6 +17,8 @@ struct Record {
     // Asks for the app-review prompt at most once per run and once per app
     // version, through the shared ReviewPrompt. Main thread only.
     static void requestReviewIfDue(std::function<void()> requestReview);
+    // The same with the system's review request.
+    static void requestReviewIfDue();
 };
 
 }  // namespace quillo::record
