@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace quillo::pdf {
@@ -36,16 +35,16 @@ fs::path makePrivateFolder(const fs::path& file)
 
 std::optional<std::string> readWholeFile(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
+    // One buffer of the file's size, filled in place: the bytes are held once.
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in)
         return std::nullopt;
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    std::string bytes;
-    if (!error)
-        bytes.reserve(static_cast<std::size_t>(size));
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad())
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size))
         return std::nullopt;
     return bytes;
 }
@@ -75,10 +74,7 @@ struct PDFFileUpdate::Impl {
         clearCopy = workFolder / "clear.pdf";
         if (!options.resaver->resave({ file, clearCopy, options.password, std::nullopt }))
             unsupported();
-        auto bytes = readWholeFile(clearCopy);
-        if (!bytes)
-            unsupported();
-        source = std::make_unique<PDFSource>(std::move(*bytes));
+        source = std::make_unique<PDFSource>(PDFSource::open(clearCopy));
         if (source->trailer().encrypted)
             unsupported();  // the re-save did not decrypt
         writer = std::make_unique<ObjectWriter>(*source);
@@ -100,11 +96,8 @@ PDFFileUpdate PDFFileUpdate::open(const fs::path& file, const UpdateOptions& opt
     impl->file = file;
     impl->options = options;
 
-    auto bytes = readWholeFile(file);
-    if (!bytes)
-        throw fs::filesystem_error("cannot read the file", file, std::make_error_code(std::errc::io_error));
     try {
-        impl->source = std::make_unique<PDFSource>(std::move(*bytes));
+        impl->source = std::make_unique<PDFSource>(PDFSource::open(file));
         if (!impl->source->trailer().encrypted) {
             impl->writer = std::make_unique<ObjectWriter>(*impl->source);
             return PDFFileUpdate(std::move(impl));
@@ -112,10 +105,8 @@ PDFFileUpdate PDFFileUpdate::open(const fs::path& file, const UpdateOptions& opt
         impl->encrypted = true;
         impl->source.reset();
     } catch (const PDFFormWriter::Failure&) {
-        // The bytes went into the failed source; a second read is cheaper
-        // than holding them twice on the common path.
-        const auto again = readWholeFile(file);
-        impl->encrypted = !again || PDFSource::mentionsEncryption(*again);
+        const auto bytes = readWholeFile(file);
+        impl->encrypted = !bytes || PDFSource::mentionsEncryption(*bytes);
     }
     impl->openResaved();
     return PDFFileUpdate(std::move(impl));

@@ -5,6 +5,12 @@
 #include "quillo/pdf/objects/TextCoding.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace quillo::pdf {
@@ -160,8 +166,72 @@ bool PDFSource::Value::isName(std::string_view name) const
     return kind == Kind::name && nameMatches(text, name);
 }
 
+struct PDFSource::Storage {
+    std::string owned;
+    void* mapping = nullptr;
+    std::size_t length = 0;
+
+    Storage() = default;
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+    ~Storage()
+    {
+        if (mapping)
+            ::munmap(mapping, length);
+    }
+
+    std::string_view bytes() const
+    {
+        return mapping ? std::string_view(static_cast<const char*>(mapping), length) : std::string_view(owned);
+    }
+};
+
 PDFSource::PDFSource(std::string bytes)
-    : m_bytes(std::move(bytes))
+{
+    auto storage = std::make_shared<Storage>();
+    storage->owned = std::move(bytes);
+    m_storage = std::move(storage);
+    m_bytes = m_storage->bytes();
+    load();
+}
+
+PDFSource::PDFSource(std::shared_ptr<const Storage> storage)
+    : m_storage(std::move(storage))
+    , m_bytes(m_storage->bytes())
+{
+    load();
+}
+
+PDFSource PDFSource::open(const std::filesystem::path& file)
+{
+    auto fail = [&](int error) {
+        throw std::filesystem::filesystem_error("cannot read the PDF", file, std::error_code(error, std::generic_category()));
+    };
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = errno ? errno : EINVAL;
+        ::close(fd);
+        fail(error);
+    }
+    auto storage = std::make_shared<Storage>();
+    if (info.st_size > 0) {
+        void* mapping = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapping == MAP_FAILED) {
+            const int error = errno;
+            ::close(fd);
+            fail(error);
+        }
+        storage->mapping = mapping;
+        storage->length = static_cast<std::size_t>(info.st_size);
+    }
+    ::close(fd);  // the mapping stays valid without the descriptor
+    return PDFSource(std::shared_ptr<const Storage>(std::move(storage)));
+}
+
+void PDFSource::load()
 {
     readTrailer();
     indexObjects();

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +34,9 @@ struct ObjectRef {
 //
 // Texts are the file's bytes one char per byte (ISO Latin-1), so bodies can be
 // edited as text and written back byte for byte. The views handed out point
-// into the source and live as long as it does. The file's bytes are held once.
+// into the source and live as long as it (or a copy of it) does. The file's
+// bytes are held once: in the string given, or in a read-only mapping of the
+// file, which only the scanned parts ever fault in.
 class PDFSource {
 public:
     struct Trailer {
@@ -86,6 +90,10 @@ public:
     // usable classic trailer, no catalogue, no page tree or a page tree that
     // loops.
     explicit PDFSource(std::string bytes);
+    // Maps `file` read-only and opens it; throws std::filesystem::filesystem_error
+    // when it cannot be read. The file must not shrink while the source lives
+    // (appending to it is fine).
+    static PDFSource open(const std::filesystem::path& file);
 
     std::string_view data() const { return m_bytes; }
     std::size_t size() const { return m_bytes.size(); }
@@ -133,12 +141,16 @@ private:
         std::size_t end;
     };
 
+    struct Storage;
+    explicit PDFSource(std::shared_ptr<const Storage> storage);
+    void load();
     void readTrailer();
     void indexObjects();
     void collectPages(const ObjectRef& root);
     const Object* find(std::int64_t number) const;
 
-    std::string m_bytes;
+    std::shared_ptr<const Storage> m_storage;
+    std::string_view m_bytes;
     std::vector<Object> m_objects;  // sorted by number, one per number
     Trailer m_trailer;
     std::vector<std::int64_t> m_pages;
