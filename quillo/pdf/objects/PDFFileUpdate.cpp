@@ -74,7 +74,11 @@ struct PDFFileUpdate::Impl {
         clearCopy = workFolder / "clear.pdf";
         if (!options.resaver->resave({ file, clearCopy, options.password, std::nullopt }))
             unsupported();
-        source = std::make_unique<PDFSource>(PDFSource::open(clearCopy));
+        try {
+            source = std::make_unique<PDFSource>(PDFSource::open(clearCopy));
+        } catch (const fs::filesystem_error&) {
+            unsupported();  // the re-saver said it wrote a file it did not write
+        }
         if (source->trailer().encrypted)
             unsupported();  // the re-save did not decrypt
         writer = std::make_unique<ObjectWriter>(*source);

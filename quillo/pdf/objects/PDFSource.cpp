@@ -655,10 +655,13 @@ std::string PDFSource::decodeName(std::string_view name)
 
 bool PDFSource::mentionsEncryption(std::string_view bytes)
 {
-    constexpr std::string_view kKey = "/Encrypt";
-    for (std::size_t at = bytes.find(kKey); at != std::string_view::npos; at = bytes.find(kKey, at + 1)) {
-        const std::size_t after = at + kKey.size();
-        if (after == bytes.size() || lexer::isBoundary(bytes[after]))
+    // Every name is tried, escapes decoded, so that no spelling of the key
+    // slips through; a stray match in stream data only costs a re-save.
+    for (std::size_t at = bytes.find('/'); at != std::string_view::npos; at = bytes.find('/', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < bytes.size() && !lexer::isBoundary(bytes[end]) && end - at <= 24)
+            ++end;
+        if (nameMatches(bytes.substr(at + 1, end - at - 1), "Encrypt"))
             return true;
     }
     return false;

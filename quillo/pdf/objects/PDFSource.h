@@ -129,8 +129,8 @@ public:
     // and the position just after it.
     static std::pair<Value, std::size_t> readValue(std::string_view text, std::size_t pos);
 
-    // True when the name /Encrypt appears anywhere in the bytes: a cheap,
-    // conservative test for files this reader cannot open.
+    // True when the name /Encrypt (in any spelling) appears anywhere in the
+    // bytes: a conservative test for files this reader cannot open.
     static bool mentionsEncryption(std::string_view bytes);
 
 private:

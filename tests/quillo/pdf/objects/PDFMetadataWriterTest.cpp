@@ -198,29 +198,36 @@ TEST_F(PDFMetadataWriterTest, ResavesFilesWithoutAClassicTable)
     }
 }
 
+// Whether the table is classic or a stream, the stamp goes through a clear
+// copy in a private folder and comes back under the file's own protection.
 TEST_F(PDFMetadataWriterTest, EncryptedFilesStayEncrypted)
 {
     const auto clear = put("clear.pdf", PdfBuilder::basic().object(4, "<< /Producer (Old) >>").build("/Root 1 0 R /Info 4 0 R"));
-    const auto file = home() / "locked.pdf";
-    ASSERT_EQ(quillo::test::runTool({ "qpdf", "--encrypt", "user pw", "owner", "256", "--", clear.string(), file.string() }).exitCode, 0);
+    const std::pair<const char*, const char*> layouts[] = { { "classic table", "--object-streams=disable" },
+        { "cross-reference stream", "--object-streams=generate" } };
+    for (const auto& [name, layout] : layouts) {
+        SCOPED_TRACE(name);
+        const auto file = home() / "locked.pdf";
+        ASSERT_EQ(quillo::test::runTool({ "qpdf", layout, "--encrypt", "user pw", "owner", "256", "--", clear.string(), file.string() }).exitCode, 0);
 
-    RecordingResaver resaver;
-    PDFMetadataWriter::stamp(file, "Quillo", { &resaver, "user pw" });
+        RecordingResaver resaver;
+        PDFMetadataWriter::stamp(file, "Quillo", { &resaver, "user pw" });
 
-    ASSERT_EQ(resaver.requests.size(), 2u);
-    EXPECT_EQ(resaver.requests[0].password, "user pw");
-    EXPECT_FALSE(resaver.requests[0].protectionOf);
-    EXPECT_EQ(resaver.requests[1].protectionOf, file);
-    const std::string bytes = readFile(file);
-    EXPECT_EQ(bytes.find("Quillo"), std::string::npos) << "the stamp must not stand in the clear";
-    const auto encryption = quillo::test::runTool({ "qpdf", "--show-encryption", "--password=user pw", file.string() });
-    EXPECT_NE(encryption.output.find("R = 6"), std::string::npos) << encryption.output;
-    expectValid(file, PDFMetadataWriter::producer(), "Quillo", "user pw");
+        ASSERT_EQ(resaver.requests.size(), 2u);
+        EXPECT_EQ(resaver.requests[0].password, "user pw");
+        EXPECT_FALSE(resaver.requests[0].protectionOf);
+        EXPECT_EQ(resaver.requests[1].protectionOf, file);
+        const std::string bytes = readFile(file);
+        EXPECT_EQ(bytes.find("Quillo"), std::string::npos) << "the stamp must not stand in the clear";
+        const auto encryption = quillo::test::runTool({ "qpdf", "--show-encryption", "--password=user pw", file.string() });
+        EXPECT_NE(encryption.output.find("R = 6"), std::string::npos) << encryption.output;
+        expectValid(file, PDFMetadataWriter::producer(), "Quillo", "user pw");
 
-    // The wrong password: the re-save fails and the file stays as it is.
-    RecordingResaver wrong;
-    PDFMetadataWriter::stamp(file, "Other", { &wrong, "nope" });
-    EXPECT_EQ(readFile(file), bytes);
+        // The wrong password: the re-save fails and the file stays as it is.
+        RecordingResaver wrong;
+        PDFMetadataWriter::stamp(file, "Other", { &wrong, "nope" });
+        EXPECT_EQ(readFile(file), bytes);
+    }
 }
 
 }  // namespace

@@ -187,6 +187,10 @@ TEST(PDFSourceTest, ReadsTheTrailer)
     EXPECT_EQ(PDFSource(PdfBuilder::basic().object(40, "null").build("/Size 4 /Root 1 0 R")).highestObjectNumber(), 40);
     EXPECT_TRUE(PDFSource(PdfBuilder::basic().build("/Root 1 0 R /Encrypt 9 0 R")).trailer().encrypted);
     EXPECT_EQ(PDFSource(PdfBuilder::basic().build("/Root 1 0 R /ID [ (a>>b) (c) ]")).trailer().identifier, "(a>>b) (c)");
+
+    EXPECT_TRUE(PDFSource::mentionsEncryption("<< /Type /XRef /Encrypt 5 0 R >>"));
+    EXPECT_TRUE(PDFSource::mentionsEncryption("<< /E#6ecrypt 5 0 R >>"));
+    EXPECT_FALSE(PDFSource::mentionsEncryption("<< /EncryptMetadata false /Title (Encrypt) >>"));
 }
 
 // Files this reader must refuse; their users re-save them first.
