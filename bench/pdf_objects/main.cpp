@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     const double oursMedian = bench::median(ours);
     const double theirsMedian = bench::median(theirs);
     std::printf("input: %s, %.1f MiB, %d runs\n", file.c_str(), static_cast<double>(size) / (1024 * 1024), runs);
-    std::printf("PDFSource open        median %10s   peak RSS %s (%.2f x file)\n", bench::formatSeconds(oursMedian).c_str(),
+    std::printf("PDFSource open        median %10s   peak RSS %s (%.2f x file; mapped pages it touched count)\n", bench::formatSeconds(oursMedian).c_str(),
         bench::formatKiB(oursPeak).c_str(), static_cast<double>(oursPeak) * 1024 / static_cast<double>(size));
     std::printf("qpdf --show-npages    median %10s   peak RSS %s\n", bench::formatSeconds(theirsMedian).c_str(),
         bench::formatKiB(theirsPeak).c_str());

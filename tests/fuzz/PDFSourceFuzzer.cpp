@@ -17,6 +17,7 @@ namespace {
 void walk(std::string_view text)
 {
     (void)PDFSource::keys(text);
+    (void)PDFSource::mentionsEncryption(text);
     (void)PDFSource::references(text);
     if (const auto entry = PDFSource::value("T", text)) {
         if (entry->begin > entry->end || entry->end > text.size())
