@@ -1,15 +1,17 @@
 // Opens a large PDF with the object reader beside `qpdf --show-npages` on the
 // same file, and prints the median times, their ratio and each side's peak
 // memory. With --generate it first writes a file of about 200 MB: pages whose
-// images hold incompressible bytes, as scans do.
+// images hold incompressible bytes, as scans do. The reader maps the file, so
+// its peak RSS counts the mapped pages it touched, not a copy.
 //
-// usage: pdf_objects_bench [--generate] [--runs N] file.pdf
-
-#include "bench/support/BenchSupport.h"
+// usage: bench_pdf_objects [--generate] [--runs N] [--warmup N] file.pdf
+#include "bench/support/Bench.h"
 #include "quillo/pdf/objects/PDFSource.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -79,14 +81,9 @@ bool generate(const std::filesystem::path& file)
 }
 
 // Our side: open the file as the update code does (a read-only mapping).
-int openWithSource(const std::filesystem::path& file)
+std::size_t openWithSource(const std::filesystem::path& file)
 {
-    try {
-        const pdf::PDFSource source = pdf::PDFSource::open(file);
-        return source.pageNumbers().empty() ? 1 : 0;
-    } catch (...) {
-        return 1;
-    }
+    return pdf::PDFSource::open(file).pageNumbers().size();
 }
 
 }  // namespace
@@ -94,19 +91,23 @@ int openWithSource(const std::filesystem::path& file)
 int main(int argc, char** argv)
 {
     bool wantGenerate = false;
-    int runs = 5;
+    bench::Options options;
+    options.runs = 5;
+    options.warmup = 1;
     std::filesystem::path file;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--generate") == 0)
             wantGenerate = true;
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
+            options.runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--warmup") == 0 && i + 1 < argc)
+            options.warmup = std::max(0, std::atoi(argv[++i]));
         else
             file = argv[i];
     }
     if (file.empty()) {
-        std::fprintf(stderr, "usage: %s [--generate] [--runs N] file.pdf\n", argv[0]);
-        return 64;
+        std::fprintf(stderr, "usage: %s [--generate] [--runs N] [--warmup N] file.pdf\n", argv[0]);
+        return 2;
     }
     if (wantGenerate && !generate(file)) {
         std::fprintf(stderr, "cannot write %s\n", file.c_str());
@@ -119,26 +120,24 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> ours, theirs;
-    long oursPeak = 0, theirsPeak = 0;
-    for (int r = 0; r < runs; ++r) {
-        const bench::Run a = bench::runInChild([&] { return openWithSource(file); });
-        const bench::Run b = bench::runTool({ "qpdf", "--show-npages", file.string() });
-        if (a.exitCode != 0 || b.exitCode != 0) {
-            std::fprintf(stderr, "a run failed: PDFSource %d, qpdf %d\n", a.exitCode, b.exitCode);
-            return 1;
-        }
-        ours.push_back(a.seconds), theirs.push_back(b.seconds);
-        oursPeak = std::max(oursPeak, a.peakRssKiB), theirsPeak = std::max(theirsPeak, b.peakRssKiB);
+    // Both sides must see the same document before anything is timed.
+    const auto qpdf = bench::runProgram({ "qpdf", "--show-npages", file.string() }, true);
+    std::size_t pages = 0;
+    try {
+        pages = openWithSource(file);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "PDFSource cannot open %s: %s\n", file.c_str(), failure.what());
+        return 1;
+    }
+    if (qpdf.exitCode != 0 || std::strtoull(qpdf.output.c_str(), nullptr, 10) != pages) {
+        std::fprintf(stderr, "page counts differ: PDFSource %zu, qpdf %s\n", pages, qpdf.output.c_str());
+        return 1;
     }
 
-    const double oursMedian = bench::median(ours);
-    const double theirsMedian = bench::median(theirs);
-    std::printf("input: %s, %.1f MiB, %d runs\n", file.c_str(), static_cast<double>(size) / (1024 * 1024), runs);
-    std::printf("PDFSource open        median %10s   peak RSS %s (%.2f x file; mapped pages it touched count)\n", bench::formatSeconds(oursMedian).c_str(),
-        bench::formatKiB(oursPeak).c_str(), static_cast<double>(oursPeak) * 1024 / static_cast<double>(size));
-    std::printf("qpdf --show-npages    median %10s   peak RSS %s\n", bench::formatSeconds(theirsMedian).c_str(),
-        bench::formatKiB(theirsPeak).c_str());
-    std::printf("ratio (ours / qpdf)   %.2f\n", theirsMedian > 0 ? oursMedian / theirsMedian : 0.0);
+    const auto ours = bench::timeRuns(options, [&] { (void)openWithSource(file); });
+    const auto theirs = bench::timeProgram(options, { "qpdf", "--show-npages", file.string() });
+    char name[128];
+    std::snprintf(name, sizeof name, "open %.0f MiB, %zu pages", static_cast<double>(size) / (1 << 20), pages);
+    bench::printComparison(name, ours, theirs);
     return 0;
 }

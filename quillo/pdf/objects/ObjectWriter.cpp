@@ -107,6 +107,8 @@ std::string ObjectWriter::finish(const PDFSource::Trailer& trailer) const
 
 void ObjectWriter::append(std::string_view bytes, const std::filesystem::path& file)
 {
+    // Not the file manager's append handle: that one creates a missing file,
+    // and an update on its own is no PDF.
     if (bytes.empty())
         return;
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);

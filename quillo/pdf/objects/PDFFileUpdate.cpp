@@ -1,11 +1,11 @@
 #include "quillo/pdf/objects/PDFFileUpdate.h"
 
+#include "platform/foundation/Files.h"
 #include "quillo/pdf/objects/PDFFormWriter.h"
 #include "quillo/pdf/objects/PDFResaver.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 namespace quillo::pdf {
@@ -32,22 +32,6 @@ fs::path makePrivateFolder(const fs::path& file)
 }
 
 }  // namespace
-
-std::optional<std::string> readWholeFile(const fs::path& file)
-{
-    // One buffer of the file's size, filled in place: the bytes are held once.
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in)
-        return std::nullopt;
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), size))
-        return std::nullopt;
-    return bytes;
-}
 
 struct PDFFileUpdate::Impl {
     fs::path file;
@@ -109,8 +93,12 @@ PDFFileUpdate PDFFileUpdate::open(const fs::path& file, const UpdateOptions& opt
         impl->encrypted = true;
         impl->source.reset();
     } catch (const PDFFormWriter::Failure&) {
-        const auto bytes = readWholeFile(file);
-        impl->encrypted = !bytes || PDFSource::mentionsEncryption(*bytes);
+        // A file that cannot be read again is taken for encrypted: the safe side.
+        try {
+            impl->encrypted = PDFSource::mentionsEncryption(foundation::files::readFile(file));
+        } catch (const std::exception&) {
+            impl->encrypted = true;
+        }
     }
     impl->openResaved();
     return PDFFileUpdate(std::move(impl));
@@ -149,8 +137,7 @@ void PDFFileUpdate::commit(const PDFSource::Trailer& trailer)
         if (!d.options.resaver->resave({ d.clearCopy, result, d.options.password, d.file }))
             unsupported();
         // Never let a clear copy take the place of a protected file.
-        const auto written = readWholeFile(result);
-        if (!written || !PDFSource::mentionsEncryption(*written))
+        if (!PDFSource::mentionsEncryption(foundation::files::readFile(result)))
             unsupported();
     }
     fs::permissions(result, fs::status(d.file).permissions());

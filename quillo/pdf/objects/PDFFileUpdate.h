@@ -56,7 +56,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> readWholeFile(const std::filesystem::path& file);
-
 }  // namespace quillo::pdf

@@ -1,6 +1,7 @@
 #include "quillo/pdf/objects/ObjectWriter.h"
 
 #include "quillo/pdf/objects/PDFFormWriter.h"
+#include "platform/foundation/Files.h"
 #include "tests/quillo/pdf/objects/PdfBuilder.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
@@ -92,9 +93,9 @@ class ObjectWriterFileTest : public quillo::test::HomeTest {};
 TEST_F(ObjectWriterFileTest, AppendsAnUpdateThatQpdfAccepts)
 {
     const auto file = home() / "update.pdf";
-    test::writeFile(file, PdfBuilder::basic().object(7, "<< /Title (t) >>", 3).build("/Root 1 0 R /Info 7 3 R /ID [ <0A> <0B> ]"));
+    foundation::files::writeFileAtomically(file, PdfBuilder::basic().object(7, "<< /Title (t) >>", 3).build("/Root 1 0 R /Info 7 3 R /ID [ <0A> <0B> ]"));
     {
-        const PDFSource source(test::readFile(file));
+        const PDFSource source(foundation::files::readFile(file));
         ObjectWriter writer(source);
         writer.set(7, "<< /Title (changed) >>");
         const std::int64_t page = writer.takeNumber();
@@ -102,7 +103,7 @@ TEST_F(ObjectWriterFileTest, AppendsAnUpdateThatQpdfAccepts)
         writer.set(2, "<< /Type /Pages /Kids [ 3 0 R " + std::to_string(page) + " 0 R ] /Count 2 >>");
         ObjectWriter::append(writer.finish(source.trailer()), file);
     }
-    const PDFSource reread(test::readFile(file));
+    const PDFSource reread(foundation::files::readFile(file));
     EXPECT_EQ(reread.pageNumbers(), (std::vector<std::int64_t> { 3, 8 }));
     EXPECT_NE(reread.body(ObjectRef { 7, 3 })->find("(changed)"), std::string_view::npos);
 

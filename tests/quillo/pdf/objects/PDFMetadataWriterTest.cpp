@@ -2,6 +2,7 @@
 
 #include "quillo/Version.h"
 #include "quillo/pdf/objects/PDFFormWriter.h"
+#include "platform/foundation/Files.h"
 #include "tests/quillo/pdf/objects/PdfBuilder.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
@@ -14,8 +15,7 @@ namespace quillo::pdf {
 namespace {
 
 using test::PdfBuilder;
-using test::readFile;
-using test::writeFile;
+using foundation::files::readFile;
 namespace fs = std::filesystem;
 
 std::string_view trimmed(std::string_view text)
@@ -45,7 +45,7 @@ protected:
     fs::path put(const std::string& name, const std::string& bytes)
     {
         const auto file = home() / name;
-        writeFile(file, bytes);
+        foundation::files::writeFileAtomically(file, bytes);
         return file;
     }
 
@@ -187,13 +187,13 @@ TEST_F(PDFMetadataWriterTest, ResavesFilesWithoutAClassicTable)
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         const auto file = put("resaved.pdf", bytes);
-        ::chmod(file.c_str(), 0600);
+        ::chmod(file.c_str(), 0640);
         RecordingResaver resaver;
         PDFMetadataWriter::stamp(file, "Quillo", { &resaver, std::nullopt });
         ASSERT_EQ(resaver.requests.size(), 1u);
         EXPECT_FALSE(resaver.requests[0].protectionOf);
         expectValid(file, PDFMetadataWriter::producer(), "Quillo");
-        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
         EXPECT_NO_THROW(PDFSource { readFile(file) });
     }
 }

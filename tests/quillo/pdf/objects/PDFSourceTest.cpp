@@ -1,6 +1,7 @@
 #include "quillo/pdf/objects/PDFSource.h"
 
 #include "quillo/pdf/objects/PDFFormWriter.h"
+#include "platform/foundation/Files.h"
 #include "tests/quillo/pdf/objects/PdfBuilder.h"
 #include "tests/support/Tools.h"
 
@@ -310,7 +311,7 @@ TEST(PDFSourceTest, OpensTheCheckedInFixtures)
     int opened = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         SCOPED_TRACE(entry.path().filename().string());
-        const std::string bytes = test::readFile(entry.path());
+        const std::string bytes = foundation::files::readFile(entry.path());
         const bool refused = entry.path().filename().string().starts_with("refused-");
         try {
             const PDFSource source(bytes);

@@ -1,9 +1,8 @@
 #include "tests/quillo/pdf/objects/PdfBuilder.h"
 
+#include "platform/foundation/Files.h"
 #include "tests/support/Tools.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -59,18 +58,6 @@ PdfBuilder PdfBuilder::basic()
     return b;
 }
 
-void writeFile(const std::filesystem::path& file, const std::string& bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readFile(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string checkXrefOffsets(const std::filesystem::path& file, const std::string& password)
 {
     std::vector<std::string> argv { "qpdf", "--show-xref" };
@@ -80,7 +67,7 @@ std::string checkXrefOffsets(const std::filesystem::path& file, const std::strin
     const auto result = quillo::test::runTool(argv);
     if (result.exitCode != 0)
         return "qpdf --show-xref failed: " + result.output;
-    const std::string bytes = readFile(file);
+    const std::string bytes = foundation::files::readFile(file);
     std::string problems;
     std::istringstream lines(result.output);
     int checked = 0;

@@ -34,9 +34,6 @@ private:
     std::vector<Part> m_parts;
 };
 
-void writeFile(const std::filesystem::path& file, const std::string& bytes);
-std::string readFile(const std::filesystem::path& file);
-
 // Checks every object of the last cross-reference section: each offset that
 // `qpdf --show-xref` reports starts with that object's "n g obj" header.
 // Returns the problems found, empty when all is well.
