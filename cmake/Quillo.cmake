@@ -1,8 +1,13 @@
 # Shared helpers for Quillo's targets.
 
 # Warnings for our own code; third-party headers come in as SYSTEM includes.
-set(QUILLO_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow=local
+set(QUILLO_WARNING_FLAGS -Wall -Wextra -Wpedantic
   -Wnon-virtual-dtor -Wcast-qual -Wformat=2 -Wimplicit-fallthrough)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND QUILLO_WARNING_FLAGS -Wshadow=local)
+else()
+  list(APPEND QUILLO_WARNING_FLAGS -Wshadow-uncaptured-local)
+endif()
 if(QUILLO_WERROR)
   list(APPEND QUILLO_WARNING_FLAGS -Werror)
 endif()
