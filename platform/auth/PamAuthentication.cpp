@@ -244,10 +244,12 @@ Task<AuthenticationResult> PamAuthentication::authenticate(std::string reason)
     const auto user = currentUserName();
     if (!user)
         co_return AuthenticationResult::unavailable;
-    co_return co_await OnOwnThread([this, reason = std::move(reason), user = *user] {
+    // A named awaiter: it must stay put in the frame while its thread runs.
+    OnOwnThread check([this, reason = std::move(reason), user = *user] {
         Conversation conversation{m_prompt, m_promptExecutor, reason};
         return runPam(m_settings, user, conversation);
     });
+    co_return co_await check;
 }
 
 }  // namespace quillo::auth
