@@ -5,6 +5,8 @@
 #include "quillo/storage/FileStore.h"
 #include "quillo/storage/PdfPageCounter.h"
 
+#include "tests/quillo/storage/MinimalPdf.h"
+
 #include "platform/concurrency/Spawn.h"
 
 #include "tests/support/TestHome.h"
@@ -16,10 +18,6 @@
 #include <vector>
 
 namespace quillo::storage::test {
-
-// A valid PDF of `pages` empty US-letter pages, written by hand with a
-// correct cross-reference table, so the reader needs no repair.
-std::string minimalPdf(int pages);
 
 // Writes `bytes` to `path`, creating its folders.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
