@@ -5,6 +5,7 @@
 #include "platform/foundation/Files.h"
 
 #include "tests/quillo/storage/LibraryFixture.h"
+#include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,25 @@ std::vector<std::string> sorted(std::vector<std::string> items)
 }
 
 void touch(const fs::path& path, foundation::Date date) { files::setModificationDate(path, date); }
+
+// Makes a file impossible to remove, even for root, while it lives.
+class Immovable {
+public:
+    explicit Immovable(fs::path path) : m_path(std::move(path))
+    {
+        m_held = quillo::test::runTool({"chattr", "+i", m_path.string()}).exitCode == 0;
+    }
+    ~Immovable()
+    {
+        if (m_held)
+            quillo::test::runTool({"chattr", "-i", m_path.string()});
+    }
+    bool held() const { return m_held; }
+
+private:
+    fs::path m_path;
+    bool m_held = false;
+};
 
 const foundation::Date kBase = foundation::Date(std::chrono::seconds(1'700'000'000));
 
@@ -418,6 +438,37 @@ TEST_F(DocumentStoreTest, DeleteFolderTakesEverythingBelowIt)
     }
     EXPECT_EQ(sorted(discarded), (std::vector<std::string>{"Work/Private/b.pdf", "Work/a.pdf"}));
     EXPECT_EQ(pathsOf(wait(store.allDocuments())), std::vector<std::string>{"Other/c.pdf"});
+}
+
+TEST_F(DocumentStoreTest, AFailedRemovalIsReportedAndKeepsTheSidecar)
+{
+    addPdf("Work/kept.pdf");
+    addPdf("Work/Inner/gone.pdf");
+    const Immovable immovable(documents() / "Work" / "kept.pdf");
+    if (!immovable.held())
+        GTEST_SKIP() << "cannot make a file immovable here (needs chattr and root)";
+
+    const auto all = wait(store.allDocuments());
+    const auto kept = *std::find_if(all.begin(), all.end(),
+                                    [](const auto& document) { return document.relativePath == "Work/kept.pdf"; });
+    EXPECT_THROW(wait(store.deleteDocument(kept)), files::FileError);
+    EXPECT_TRUE(fs::exists(documents() / "Work" / "kept.pdf"));
+    EXPECT_TRUE(sidecars.discards().empty());
+
+    const auto work = wait(store.contents("")).folders.at(0);
+    EXPECT_THROW(wait(store.deleteFolder(work)), files::FileError);
+    // The removal stops wherever it meets the immovable file; whichever
+    // documents went by then lose their sidecars, and only those.
+    std::vector<std::string> gone;
+    for (const char* path : {"Work/Inner/gone.pdf", "Work/kept.pdf"}) {
+        if (!fs::exists(documents() / path))
+            gone.push_back(path);
+    }
+    std::vector<std::string> discarded;
+    for (const auto& discard : sidecars.discards())
+        discarded.push_back(discard.relativePath);
+    EXPECT_EQ(discarded, gone);
+    EXPECT_TRUE(fs::exists(documents() / "Work" / "kept.pdf"));
 }
 
 TEST_F(DocumentStoreTest, DeleteFolderKeepsTheVaultAndTheLibrary)
