@@ -8,7 +8,7 @@
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/FileStore.h"
-#include "quillo/storage/PdfPageCounter.h"
+#include "quillo/storage/QpdfPageCounter.h"
 
 #include "tests/quillo/storage/MinimalPdf.h"
 
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     const storage::FileStore files = storage::FileStore::fromEnvironment();
     const auto made = makeLibrary(files.documentsURL(), count);
 
-    storage::PdfPageCounter counter;
+    storage::QpdfPageCounter counter;
     NoSidecars sidecars;
     storage::DocumentStore store(files, counter, sidecars);
 

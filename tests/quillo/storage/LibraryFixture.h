@@ -3,7 +3,7 @@
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/FileStore.h"
-#include "quillo/storage/PdfPageCounter.h"
+#include "quillo/storage/QpdfPageCounter.h"
 
 #include "tests/quillo/storage/MinimalPdf.h"
 
@@ -30,7 +30,7 @@ public:
     int totalOpens() const;
 
 private:
-    PdfPageCounter m_real;
+    QpdfPageCounter m_real;
     mutable std::mutex m_mutex;
     std::map<std::filesystem::path, int> m_opens;
 };

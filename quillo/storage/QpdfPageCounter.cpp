@@ -1,13 +1,13 @@
-#include "platform/pdf/PageCount.h"
+#include "quillo/storage/QpdfPageCounter.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <exception>
 
-namespace quillo::pdf {
+namespace quillo::storage {
 
-std::optional<std::int64_t> pageCount(const std::filesystem::path& file) noexcept
+std::optional<std::int64_t> QpdfPageCounter::pageCount(const std::filesystem::path& file)
 {
     try {
         QPDF document;
@@ -20,4 +20,4 @@ std::optional<std::int64_t> pageCount(const std::filesystem::path& file) noexcep
     }
 }
 
-}  // namespace quillo::pdf
+}  // namespace quillo::storage
