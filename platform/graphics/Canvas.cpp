@@ -78,9 +78,15 @@ void paintSurface(cairo_t* cr, cairo_surface_t* surface, double w, double h, int
     const cairo_matrix_t m = orientationMatrix(orientation, w, h);
     cairo_transform(cr, &m);
     cairo_set_source_surface(cr, surface, 0, 0);
-    // Edges of a scaled picture stay sharp instead of fading into the page.
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_paint_with_alpha(cr, alpha);
+    // On bitmaps the edges of a scaled picture stay sharp instead of fading
+    // into the page. PDF targets keep the default: a padded source would make
+    // the PDF writer copy the pixels instead of embedding the JPEG stream.
+    if (cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_PDF)
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    if (alpha >= 1)
+        cairo_paint(cr);
+    else
+        cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
 }
 

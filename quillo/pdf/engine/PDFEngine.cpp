@@ -99,17 +99,23 @@ std::optional<PDFEngine::PixelSize> PDFEngine::cappedPixelSize(double w, double 
 {
     if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
         return std::nullopt;
+    // Within the caps a size rounds up, as other renderers do; a shrunk size
+    // rounds down so that it stays within them.
+    bool shrunk = false;
     if (w * h > kMaximumRenderPixels) {
         const double shrink = std::sqrt(kMaximumRenderPixels / (w * h));
         w *= shrink;
         h *= shrink;
+        shrunk = true;
     }
     if (w > kMaximumRenderSide || h > kMaximumRenderSide) {
         const double shrink = kMaximumRenderSide / std::max(w, h);
         w *= shrink;
         h *= shrink;
+        shrunk = true;
     }
-    return PixelSize{std::max(1, static_cast<int>(std::ceil(w - 1e-6))), std::max(1, static_cast<int>(std::ceil(h - 1e-6)))};
+    auto round = [shrunk](double v) { return std::max(1, static_cast<int>(shrunk ? std::floor(v + 1e-6) : std::ceil(v - 1e-6))); };
+    return PixelSize{round(w), round(h)};
 }
 
 std::optional<std::vector<std::uint8_t>> PDFEngine::pngData(const pdfdoc::Page& page, double dpi)
