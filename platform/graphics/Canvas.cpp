@@ -102,7 +102,7 @@ std::string familyFor(const Font& font)
 {
     if (!font.family.empty())
         return font.family;
-    return font.face == FontFace::brand ? "Sora, Noto Sans, DejaVu Sans" : "Noto Sans, DejaVu Sans";
+    return font.face == FontFace::brand ? "Sora, Noto Sans, Noto Sans Arabic, DejaVu Sans" : "Noto Sans, Noto Sans Arabic, DejaVu Sans";
 }
 
 struct LayoutDeleter {

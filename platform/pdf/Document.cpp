@@ -14,6 +14,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -309,14 +310,183 @@ void Page::setRotation(int degrees)
     }
 }
 
+namespace {
+
+// One character of a page's text layer with its box in the renderer's space;
+// a line break has no box.
+struct Glyph {
+    std::string utf8;
+    PopplerRectangle box{};
+    bool lineBreak = false;
+};
+
+// Directional marks that the text layer wraps around right-to-left runs;
+// they have no box of their own.
+bool isBidiControl(gunichar c)
+{
+    return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+std::vector<Glyph> glyphsIn(PopplerPage* page, const PopplerRectangle& area)
+{
+    std::vector<Glyph> glyphs;
+    PopplerRectangle selection = area;
+    gchar* text = poppler_page_get_text_for_area(page, &selection);
+    PopplerRectangle* rects = nullptr;
+    guint count = 0;
+    selection = area;
+    if (!text || !poppler_page_get_text_layout_for_area(page, &selection, &rects, &count)) {
+        g_free(text);
+        return glyphs;
+    }
+    guint next = 0;
+    for (const char* p = text; *p && next < count; p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        if (isBidiControl(c))
+            continue;
+        Glyph g;
+        g.utf8.assign(p, static_cast<std::size_t>(g_utf8_next_char(p) - p));
+        g.box = rects[next++];
+        g.lineBreak = c == '\n';
+        glyphs.push_back(std::move(g));
+    }
+    g_free(rects);
+    g_free(text);
+    return glyphs;
+}
+
+// A line of the text layer: its characters and their joint box.
+struct GlyphLine {
+    std::vector<Glyph> glyphs;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::size_t ink = 0;  // characters other than spaces
+
+    std::string text() const
+    {
+        std::string out;
+        for (const auto& g : glyphs)
+            out += g.utf8;
+        while (!out.empty() && out.back() == ' ')
+            out.pop_back();
+        return out;
+    }
+    double overlapWith(const GlyphLine& o) const
+    {
+        const double w = std::min(x2, o.x2) - std::max(x1, o.x1), h = std::min(y2, o.y2) - std::max(y1, o.y1);
+        return w > 0 && h > 0 ? w * h : 0;
+    }
+    double area() const { return (x2 - x1) * (y2 - y1); }
+
+    // Whether the first strong character is Hebrew or Arabic.
+    bool isRightToLeft() const
+    {
+        for (const auto& g : glyphs) {
+            const gunichar c = g_utf8_get_char(g.utf8.c_str());
+            if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+                return true;
+            if (g_unichar_isalpha(c))
+                return false;
+        }
+        return false;
+    }
+};
+
+std::vector<GlyphLine> linesOf(const std::vector<Glyph>& glyphs)
+{
+    std::vector<GlyphLine> lines;
+    GlyphLine line;
+    auto flush = [&] {
+        if (line.ink > 0)
+            lines.push_back(std::move(line));
+        line = GlyphLine{};
+    };
+    for (const auto& g : glyphs) {
+        if (g.lineBreak) {
+            flush();
+            continue;
+        }
+        if (line.glyphs.empty() && g.utf8 == " ")
+            continue;
+        line.glyphs.push_back(g);
+        if (g.utf8 == " ")
+            continue;  // a space's box reaches to the next word
+        const PopplerRectangle& r = g.box;
+        const double gx1 = std::min(r.x1, r.x2), gx2 = std::max(r.x1, r.x2);
+        const double gy1 = std::min(r.y1, r.y2), gy2 = std::max(r.y1, r.y2);
+        if (line.ink++ == 0) {
+            line.x1 = gx1, line.y1 = gy1, line.x2 = gx2, line.y2 = gy2;
+        } else {
+            line.x1 = std::min(line.x1, gx1), line.y1 = std::min(line.y1, gy1);
+            line.x2 = std::max(line.x2, gx2), line.y2 = std::max(line.y2, gy2);
+        }
+    }
+    flush();
+    return lines;
+}
+
+// Poppler selects glyphs from the area's first corner to its second in
+// reading order, so lines read right to left come out empty or cut when swept
+// from the top-left corner, and left-to-right ones when swept from the
+// top-right. Both sweeps are taken; where their lines overlap the fuller one
+// wins. Lines keep the reading order of the first sweep.
+std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
+{
+    auto lines = linesOf(glyphsIn(page, PopplerRectangle{0, 0, shown.width, shown.height}));
+    for (auto& candidate : linesOf(glyphsIn(page, PopplerRectangle{shown.width, 0, 0, shown.height}))) {
+        bool covered = false;
+        for (auto& line : lines) {
+            if (line.overlapWith(candidate) > 0.3 * std::min(line.area(), candidate.area())) {
+                // A right-to-left line comes in its logical order only from
+                // the second sweep.
+                if (candidate.ink > line.ink || (candidate.ink == line.ink && candidate.isRightToLeft()))
+                    line = candidate;
+                covered = true;
+                break;
+            }
+        }
+        if (!covered) {
+            // Into reading order: before the first line that starts lower.
+            auto at = std::find_if(lines.begin(), lines.end(), [&](const GlyphLine& l) { return l.y1 > candidate.y1 + 0.5; });
+            lines.insert(at, std::move(candidate));
+        }
+    }
+    // Some writers leave a right-to-left run in visual order (left to right on
+    // the page); its logical order runs from the right.
+    for (auto& line : lines) {
+        if (!line.isRightToLeft() || line.glyphs.size() < 2)
+            continue;
+        const auto& first = line.glyphs.front().box;
+        const auto& last = line.glyphs.back().box;
+        if (std::min(first.x1, first.x2) < std::min(last.x1, last.x2))
+            std::reverse(line.glyphs.begin(), line.glyphs.end());
+        // Poppler misplaces the spaces of such runs by a letter; they are
+        // put back where the page shows a gap between two letters.
+        std::vector<Glyph> spaced;
+        const double gapNeeded = 0.1 * (line.y2 - line.y1);
+        for (auto& g : line.glyphs) {
+            if (g.utf8 == " ")
+                continue;
+            if (!spaced.empty()) {
+                const double gap = std::min(spaced.back().box.x1, spaced.back().box.x2) - std::max(g.box.x1, g.box.x2);
+                if (gap > gapNeeded)
+                    spaced.push_back(Glyph{" ", PopplerRectangle{std::max(g.box.x1, g.box.x2), line.y1,
+                                                                  std::min(spaced.back().box.x1, spaced.back().box.x2), line.y2},
+                                           false});
+            }
+            spaced.push_back(std::move(g));
+        }
+        line.glyphs = std::move(spaced);
+    }
+    return lines;
+}
+
+}  // namespace
+
 std::string Page::text() const
 {
-    auto page = m_ref->rendererPage();
-    if (!page)
-        return {};
-    gchar* text = poppler_page_get_text(page.get());
-    std::string out = text ? text : "";
-    g_free(text);
+    std::string out;
+    for (const auto& line : lines())
+        out += (out.empty() ? "" : "\n") + line.string;
     return out;
 }
 
@@ -326,46 +496,9 @@ std::vector<TextSelection> Page::lines() const
     auto page = m_ref->rendererPage();
     if (!page)
         return out;
-    gchar* text = poppler_page_get_text(page.get());
-    PopplerRectangle* rects = nullptr;
-    guint count = 0;
-    if (!text || !poppler_page_get_text_layout(page.get(), &rects, &count)) {
-        g_free(text);
-        return out;
-    }
-    // One rectangle per character of the page text, line breaks included.
-    std::string line;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    bool haveBox = false;
-    auto flush = [&] {
-        if (!line.empty() && haveBox)
-            out.push_back({line, m_ref->pageRectFromRendererRect(x1, y1, x2, y2)});
-        line.clear();
-        haveBox = false;
-    };
-    const char* p = text;
-    for (guint i = 0; i < count && *p; ++i) {
-        const char* next = g_utf8_next_char(p);
-        if (*p == '\n') {
-            flush();
-        } else {
-            line.append(p, static_cast<std::size_t>(next - p));
-            const PopplerRectangle& r = rects[i];
-            if (*p != ' ') {
-                if (!haveBox) {
-                    x1 = r.x1, y1 = r.y1, x2 = r.x2, y2 = r.y2;
-                    haveBox = true;
-                } else {
-                    x1 = std::min(x1, r.x1), y1 = std::min(y1, r.y1);
-                    x2 = std::max(x2, r.x2), y2 = std::max(y2, r.y2);
-                }
-            }
-        }
-        p = next;
-    }
-    flush();
-    g_free(rects);
-    g_free(text);
+    const Size shown = displaySize(m_ref->mediaBox(), m_ref->storedRotation());
+    for (const auto& line : pageLines(page.get(), shown))
+        out.push_back({line.text(), m_ref->pageRectFromRendererRect(line.x1, line.y1, line.x2, line.y2)});
     return out;
 }
 
@@ -377,39 +510,22 @@ std::string Page::text(const Rect& pageRect) const
     auto page = m_ref->rendererPage();
     if (!page)
         return {};
-    gchar* text = poppler_page_get_text(page.get());
-    PopplerRectangle* rects = nullptr;
-    guint count = 0;
-    if (!text || !poppler_page_get_text_layout(page.get(), &rects, &count)) {
-        g_free(text);
-        return {};
-    }
+    const Size shown = displaySize(m_ref->mediaBox(), m_ref->storedRotation());
     const PopplerRectangle area = m_ref->rendererRectFromPageRect(pageRect);
-    std::string out, line;
-    auto flush = [&] {
-        // Trailing spaces of a line are the gap before the next word, not text.
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        if (!line.empty())
-            out += (out.empty() ? "" : "\n") + line;
-        line.clear();
-    };
-    const char* p = text;
-    for (guint i = 0; i < count && *p; ++i) {
-        const char* next = g_utf8_next_char(p);
-        if (*p == '\n') {
-            flush();
-        } else {
-            const PopplerRectangle& r = rects[i];
+    std::string out;
+    for (const auto& line : pageLines(page.get(), shown)) {
+        std::string kept;
+        for (const auto& g : line.glyphs) {
+            const PopplerRectangle& r = g.box;
             const double cx = (r.x1 + r.x2) / 2, cy = (r.y1 + r.y2) / 2;
-            if (cx >= area.x1 && cx <= area.x2 && cy >= area.y1 && cy <= area.y2 && !(line.empty() && *p == ' '))
-                line.append(p, static_cast<std::size_t>(next - p));
+            if (cx >= area.x1 && cx <= area.x2 && cy >= area.y1 && cy <= area.y2 && !(kept.empty() && g.utf8 == " "))
+                kept += g.utf8;
         }
-        p = next;
+        while (!kept.empty() && kept.back() == ' ')
+            kept.pop_back();
+        if (!kept.empty())
+            out += (out.empty() ? "" : "\n") + kept;
     }
-    flush();
-    g_free(rects);
-    g_free(text);
     return out;
 }
 

@@ -107,7 +107,8 @@ public:
     int rotation() const;        // /Rotate as stored (inherited values included)
     void setRotation(int degrees);
 
-    // The page's text in reading order, lines separated by line breaks.
+    // The page's text in reading order, lines separated by line breaks
+    // (directional marks left out).
     std::string text() const;
     // The text split into lines, each with its string and bounds.
     std::vector<TextSelection> lines() const;

@@ -131,6 +131,24 @@ TEST_F(DocumentTest, textLinesCarryPageSpaceBoundsUnderEveryRotation)
     EXPECT_EQ(document->page(0)->text(Rect{300, 0, 300, 300}), "");
 }
 
+TEST_F(DocumentTest, rightToLeftLinesComeInLogicalOrder)
+{
+    // A page with only Arabic: swept from its top-left corner Poppler finds nothing.
+    auto arabic = Document::open(textPDF("arabic.pdf", {{"مرحبا بالعالم\nسطر ثان"}}));
+    auto lines = arabic->page(0)->lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].string, "مرحبا بالعالم");
+    EXPECT_EQ(lines[1].string, "سطر ثان");
+    EXPECT_GT(lines[0].bounds.maxX(), lines[0].bounds.minX() + 50);
+    EXPECT_EQ(arabic->page(0)->text(), "مرحبا بالعالم\nسطر ثان");
+
+    auto mixed = Document::open(textPDF("mixed.pdf", {{"Invoice\nمرحبا"}}));
+    lines = mixed->page(0)->lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].string, "Invoice");
+    EXPECT_EQ(lines[1].string, "مرحبا");
+}
+
 TEST_F(DocumentTest, thumbnailMatchesTheReferenceRendererInSizeAndPixels)
 {
     const auto path = textPDF("render.pdf", {{"Render me", {612, 792}, 90}});
