@@ -102,6 +102,15 @@ std::size_t characterBoundary(std::string_view text, std::size_t at)
     return at;
 }
 
+// Best effort: a removal that fails is dropped.
+void removeQuietly(const Path& path) noexcept
+{
+    try {
+        files::removeIfPresent(path);
+    } catch (const std::exception&) {
+    }
+}
+
 int pageCountOf(const Path& file)
 {
     const auto document = pdfdoc::Document::open(file);
@@ -577,8 +586,13 @@ DocumentEdit EditStore::startAfresh(const StoredDocument& document) const
     const std::string suffix = foundation::Uuid::random().text().substr(0, 8);
     DocumentEdit edit{stem(document.relativePath) + "-" + suffix + ".pdf", {}};
     const Path copy = originalURL(edit.originalName);
-    files::removeIfPresent(copy);
-    files::copy(m_store.resolve(document.relativePath), copy);
+    const Path source = m_store.resolve(document.relativePath);
+    // Only a file is copied: a relative path naming a folder would otherwise
+    // copy that whole folder into ".edits".
+    if (files::exists(source) && !files::isRegularFile(source))
+        throw files::FileError(files::FileOperation::copy, std::make_error_code(std::errc::is_a_directory), source, copy);
+    removeQuietly(copy);
+    files::copy(source, copy);
     saveNow(edit, document);
     return edit;
 }
@@ -592,11 +606,8 @@ concurrency::Task<DocumentEdit> EditStore::load(StoredDocument document)
         if (const auto stored = readSidecar(sidecar); stored && files::exists(originalURL(stored->originalName))) {
             if (matchesFile(*stored, document))
                 co_return DocumentEdit{stored->originalName, overlayPages(stored->pages)};
-            try {
-                files::removeIfPresent(originalURL(stored->originalName));
-                files::removeIfPresent(sidecar);
-            } catch (const std::exception&) {
-            }
+            removeQuietly(originalURL(stored->originalName));
+            removeQuietly(sidecar);
         }
     } else if (const Path legacy = legacySidecarURL(document.relativePath); files::exists(legacy)) {
         // Shared by every path with this older stem: taken only when it
@@ -604,10 +615,7 @@ concurrency::Task<DocumentEdit> EditStore::load(StoredDocument document)
         if (const auto stored = readSidecar(legacy);
             stored && files::exists(originalURL(stored->originalName)) && matchesFile(*stored, document)) {
             writeSidecar(*stored, sidecar);
-            try {
-                files::removeIfPresent(legacy);
-            } catch (const std::exception&) {
-            }
+            removeQuietly(legacy);
             co_return DocumentEdit{stored->originalName, overlayPages(stored->pages)};
         }
     }
@@ -624,12 +632,6 @@ void EditStore::discardNow(const StoredDocument& document) const
 {
     if (!foldersAreSafe())
         return;
-    const auto removeQuietly = [](const Path& path) {
-        try {
-            files::removeIfPresent(path);
-        } catch (const std::exception&) {
-        }
-    };
     const Path sidecar = sidecarURL(document.relativePath);
     if (files::exists(sidecar)) {
         if (const auto stored = readSidecar(sidecar))
@@ -647,14 +649,27 @@ void EditStore::discardNow(const StoredDocument& document) const
 concurrency::Task<void> EditStore::discardEdits(StoredDocument document)
 {
     co_await concurrency::on(m_executor);
-    discardNow(document);
+    try {
+        discardNow(document);
+    } catch (const std::exception&) {
+        // Never fails: what could not be removed stays.
+    }
 }
 
 concurrency::Task<void> EditStore::moveEdits(StoredDocument from, StoredDocument to)
 {
     co_await concurrency::on(m_executor);
+    try {
+        moveNow(from, to);
+    } catch (const std::exception&) {
+        // Never fails: a sidecar that could not be moved stays where it was.
+    }
+}
+
+void EditStore::moveNow(const StoredDocument& from, const StoredDocument& to) const
+{
     if (!foldersAreSafe() || from.relativePath == to.relativePath)
-        co_return;
+        return;
     Path source = sidecarURL(from.relativePath);
     if (!files::isRegularFile(source)) {
         // An older shared sidecar moves only when it is this document's: the
@@ -662,22 +677,19 @@ concurrency::Task<void> EditStore::moveEdits(StoredDocument from, StoredDocument
         source = legacySidecarURL(from.relativePath);
         const auto stored = readSidecar(source);
         if (!stored || !(matchesFile(*stored, to) || matchesFile(*stored, from)))
-            co_return;
+            return;
     }
     std::string bytes;
     try {
         bytes = files::readFile(source, kMaxSidecarBytes);
     } catch (const std::exception&) {
-        co_return;
+        return;
     }
     try {
         files::writeFileAtomically(sidecarURL(to.relativePath), bytes);
     } catch (const std::exception&) {
     }
-    try {
-        files::removeIfPresent(source);
-    } catch (const std::exception&) {
-    }
+    removeQuietly(source);
 }
 
 EditStore& EditStore::shared()

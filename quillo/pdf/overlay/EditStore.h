@@ -179,6 +179,7 @@ private:
     DocumentEdit startAfresh(const storage::StoredDocument& document) const;
     void saveNow(const DocumentEdit& edit, const storage::StoredDocument& document) const;
     void discardNow(const storage::StoredDocument& document) const;
+    void moveNow(const storage::StoredDocument& from, const storage::StoredDocument& to) const;
 
     storage::FileStore m_store;
     concurrency::SerialExecutor m_executor;

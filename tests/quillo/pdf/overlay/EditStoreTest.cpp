@@ -492,6 +492,19 @@ TEST_F(EditStoreTest, LinksOutOfTheEditsFolderAreNotFollowed)
     EXPECT_TRUE(namesIn(elsewhere / "originals").empty());
 }
 
+TEST_F(EditStoreTest, OnlyFilesInsideTheLibraryAreCopied)
+{
+    files::createFolder(documents() / "Folder.pdf" / "inside");
+    StoredDocument folder;
+    folder.relativePath = "Folder.pdf";
+    EXPECT_THROW(load(folder), files::FileError);
+    StoredDocument escaping;
+    escaping.relativePath = "../outside.pdf";
+    quillo::test::pdf::writeTextPDF(home() / "outside.pdf", std::vector<std::string>{"Outside"});
+    EXPECT_ANY_THROW(load(escaping));
+    EXPECT_TRUE(namesIn(edits() / "originals").empty());
+}
+
 TEST_F(EditStoreTest, EditsFollowTheirDocumentThroughTheDocumentStore)
 {
     storage::QpdfPageCounter pages;
