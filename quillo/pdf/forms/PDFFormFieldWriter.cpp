@@ -6,6 +6,7 @@
 #include "quillo/pdf/objects/TextCoding.h"
 
 #include <map>
+#include <set>
 
 namespace quillo::pdf::PDFFormWriter {
 
@@ -175,20 +176,27 @@ private:
         const std::int64_t parent = m_writer.takeNumber();
         m_edits.set(parent, "null");
         std::vector<std::int64_t> kids;
+        // The group's value is the first selected option; only widgets of
+        // that option show as on, so the field and its widgets agree.
         std::string chosen = "Off";
-        bool hasChosen = false;
+        const FormWidgetSpec* chosenSpec = nullptr;
         for (const FormWidgetSpec* spec : group) {
             const auto& radio = std::get<FormWidgetSpec::Radio>(spec->kind);
-            if (radio.selected && !hasChosen) {
+            if (radio.selected) {
                 chosen = radio.exportValue;
-                hasChosen = true;
+                chosenSpec = spec;
+                break;
             }
-            const auto [off, on] = buttonAppearances(*spec, true);
+        }
+        for (const FormWidgetSpec* spec : group) {
+            const auto& radio = std::get<FormWidgetSpec::Radio>(spec->kind);
+            const bool on = chosenSpec && radio.exportValue == chosen;
+            const auto [off, onAppearance] = buttonAppearances(*spec, true);
             const std::string box(spec->drawsBox ? kButtonBox : "<< >>");
             const std::int64_t kid = add("<< /Type /Annot /Subtype /Widget /Parent " + referenceText(parent) + " /P "
                 + pageReference(spec->pageIndex) + " /Rect " + rectArray(rectOf(spec->rect))
                 + " /F 4 /AP << /N << /Off " + referenceText(off) + " /" + nameToken(radio.exportValue) + " "
-                + referenceText(on) + " >> >> /AS /" + nameToken(radio.selected ? radio.exportValue : "Off")
+                + referenceText(onAppearance) + " >> >> /AS /" + nameToken(on ? radio.exportValue : "Off")
                 + " /MK " + box + std::string(kBorder) + " /DA (/ZaDb 0 Tf 0 g) >>");
             kids.push_back(kid);
             placed(*spec, kid, false);
@@ -221,7 +229,14 @@ private:
             std::string_view inner = formedits::trimmed(*array);
             if (inner.size() >= 2 && inner.front() == '[' && inner.back() == ']')
                 inner = inner.substr(1, inner.size() - 2);
-            m_edits.set(ref->number, "[ " + std::string(formedits::trimmed(inner)) + " " + refs + " ]");
+            const std::string extended = "[ " + std::string(formedits::trimmed(inner)) + " " + refs + " ]";
+            if (sharedArrays().count(ref->number)) {
+                // Other pages name the same array: this page gets its own copy,
+                // so that its widgets show on it alone.
+                m_edits.set(page, body->substr(0, annots->begin) + extended + body->substr(annots->end));
+            } else {
+                m_edits.set(ref->number, extended);
+            }
         } else if (annots->value.kind == Kind::array) {
             m_edits.set(page,
                 body->substr(0, annots->begin) + "[ " + std::string(formedits::trimmed(annots->value.text)) + " "
@@ -229,6 +244,24 @@ private:
         } else {
             throw Failure::unsupportedLayout();
         }
+    }
+
+    // The annotation array objects that more than one page names.
+    const std::set<std::int64_t>& sharedArrays()
+    {
+        if (!m_sharedArrays) {
+            std::map<std::int64_t, int> uses;
+            for (const std::int64_t page : m_source.pageNumbers())
+                if (const auto body = m_source.body(page))
+                    if (const auto annots = PDFSource::value("Annots", *body))
+                        if (const auto ref = annots->value.asReference())
+                            ++uses[ref->number];
+            m_sharedArrays.emplace();
+            for (const auto& [number, count] : uses)
+                if (count > 1)
+                    m_sharedArrays->insert(number);
+        }
+        return *m_sharedArrays;
     }
 
     std::string fonts() const
@@ -348,6 +381,7 @@ private:
     std::vector<std::int64_t> m_fields;
     std::map<std::int64_t, std::vector<std::int64_t>> m_pageWidgets;
     std::optional<ObjectRef> m_formRef;
+    std::optional<std::set<std::int64_t>> m_sharedArrays;
     bool m_hasSignature = false;
 };
 
