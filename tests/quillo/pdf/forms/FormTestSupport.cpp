@@ -88,6 +88,16 @@ std::size_t AcroForm::count(const std::string& name) const
     return n;
 }
 
+std::string pdfinfoForm(const std::filesystem::path& file)
+{
+    const std::string info = quillo::test::runTool({ "pdfinfo", file.string() }).output;
+    const auto at = info.find("\nForm:");
+    if (at == std::string::npos)
+        return "(no Form line in: " + info + ")";
+    const auto begin = info.find_first_not_of(' ', at + 6);
+    return info.substr(begin, info.find('\n', begin) - begin);
+}
+
 std::string pdfText(const std::filesystem::path& file)
 {
     const auto result = quillo::test::runTool({ "pdftotext", "-layout", file.string(), "-" });

@@ -31,6 +31,9 @@ struct AcroForm {
 
 AcroForm acroForm(const std::filesystem::path& file, const std::string& password = {});
 
+// What pdfinfo reports after "Form:" ("none", "AcroForm", ...).
+std::string pdfinfoForm(const std::filesystem::path& file);
+
 // The page's text as pdftotext reads it.
 std::string pdfText(const std::filesystem::path& file);
 

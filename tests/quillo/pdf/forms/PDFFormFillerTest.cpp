@@ -194,8 +194,7 @@ TEST_F(PDFFormFillerTest, RemovingTheFormKeepsOtherAnnotations)
     EXPECT_NE(page.find("/Annots [ 4 0 R << /Subtype /Text /Rect [ 0 0 5 5 ] >> ]"), std::string::npos) << page;
     EXPECT_EQ(body(file, 1).find("/AcroForm"), std::string::npos);
     EXPECT_EQ(test::qpdfCheck(file), "");
-    EXPECT_EQ(quillo::test::runTool({ "pdfinfo", file.string() }).output.find("Form:           AcroForm"),
-        std::string::npos);
+    EXPECT_EQ(test::pdfinfoForm(file), "none");
 }
 
 TEST_F(PDFFormFillerTest, RemovingTheFormFromASharedArrayAndWithoutWidgets)
