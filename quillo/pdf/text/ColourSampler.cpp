@@ -52,16 +52,12 @@ void ColourSampler::rgb(int x, int y, int& r, int& g, int& b) const
 
 namespace {
 
-NormalizedRect standardized(const NormalizedRect& f)
-{
-    return {std::min(f.x, f.x + f.width), std::min(f.y, f.y + f.height), std::abs(f.width), std::abs(f.height)};
-}
 
 }  // namespace
 
-std::uint32_t ColourSampler::textHex(const NormalizedRect& box) const
+std::uint32_t ColourSampler::textHex(const graphics::Rect& box) const
 {
-    const NormalizedRect f = standardized(box);
+    const graphics::Rect f = box.standardized();
     const Span s = span(f.x, f.y, f.x + f.width, f.y + f.height);
     if (!s.usable())
         return defaultInk;
@@ -80,9 +76,9 @@ std::uint32_t ColourSampler::textHex(const NormalizedRect& box) const
     return result;
 }
 
-std::uint32_t ColourSampler::backgroundHex(const NormalizedRect& box) const
+std::uint32_t ColourSampler::backgroundHex(const graphics::Rect& box) const
 {
-    const NormalizedRect f = standardized(box);
+    const graphics::Rect f = box.standardized();
     struct Bucket {
         long long r = 0, g = 0, b = 0, count = 0;
     };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/imaging/Image.h"
-#include "quillo/pdf/engine/NormalizedRect.h"
+#include "platform/graphics/Geometry.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,12 +23,12 @@ public:
     // The darkest pixel of every second row and column inside the box
     // (fractions of the picture, top-left origin); the first one met wins a
     // tie. The default ink when the box covers no span of pixels.
-    std::uint32_t textHex(const NormalizedRect& box) const;
+    std::uint32_t textHex(const graphics::Rect& box) const;
     // The most common colour, quantised to 5 bits a channel, of every third
     // pixel in the two bands just above and below the box (each 0.6 of the
     // box's height, at least 0.004 of the picture), averaged within its bucket.
     // The default paper when the bands cover no pixels.
-    std::uint32_t backgroundHex(const NormalizedRect& box) const;
+    std::uint32_t backgroundHex(const graphics::Rect& box) const;
 
     const imaging::Image& image() const { return m_image; }
 

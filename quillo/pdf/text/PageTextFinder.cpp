@@ -8,6 +8,7 @@
 #include "quillo/pdf/text/ColourSampler.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace quillo::pdf {
 
@@ -78,7 +79,8 @@ std::vector<FoundTextLine> PageTextFinder::vectorLines(const pdfdoc::Page& page,
         FoundTextLine line;
         line.id = foundation::Uuid::random();
         line.string = std::move(string);
-        line.rect = PDFGeometry::normalizedRect(b, page);
+        const NormalizedRect r = PDFGeometry::normalizedRect(b, page);
+        line.rect = {r.x, r.y, r.width, r.height};
         // The line's height on the page as shown: on a turned page that is
         // its extent across the reading direction, not the stored box's height.
         line.relativeSize = line.rect.height * shown.height * vectorSizeFactor / shorter;
@@ -100,7 +102,7 @@ std::optional<FoundTextLine> PageTextFinder::line(const RecognizedLine& recogniz
     FoundTextLine line;
     line.id = foundation::Uuid::random();
     line.string = std::move(string);
-    line.rect = {f.x, f.y, f.width, f.height};
+    line.rect = f;
     // The box's height in pixels over the picture's shorter side: the same
     // unit as a text-layer line's size.
     line.relativeSize = f.height * imageSize.height * recognisedSizeFactor / shorter;
@@ -109,12 +111,14 @@ std::optional<FoundTextLine> PageTextFinder::line(const RecognizedLine& recogniz
     return line;
 }
 
-concurrency::Task<std::vector<FoundTextLine>> PageTextFinder::lines(std::filesystem::path file, int pageIndex,
+concurrency::Task<std::vector<FoundTextLine>> PageTextFinder::lines(std::filesystem::path file,
+                                                                    std::int64_t pageIndex,
                                                                     std::optional<std::string> password)
 {
     co_await concurrency::on(m_executor);
     const auto document = openDocument(file, password);
-    const auto page = document->page(pageIndex);
+    const auto page = pageIndex >= 0 && pageIndex <= INT_MAX ? document->page(static_cast<int>(pageIndex))
+                                                             : std::optional<pdfdoc::Page>();
     if (!page)
         co_return std::vector<FoundTextLine>{};
     const Rect media = page->bounds(pdfdoc::Box::media);
@@ -126,7 +130,7 @@ concurrency::Task<std::vector<FoundTextLine>> PageTextFinder::lines(std::filesys
     co_await concurrency::on(m_engine.executor());
     std::optional<std::vector<std::uint8_t>> png;
     try {
-        png = PDFEngine::pagePNGData(file, pageIndex, password, renderingDPI);
+        png = PDFEngine::pagePNGData(file, static_cast<int>(pageIndex), password, renderingDPI);
     } catch (const std::exception&) {
     }
     co_await concurrency::on(m_executor);

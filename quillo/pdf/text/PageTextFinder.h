@@ -4,8 +4,10 @@
 #include "platform/concurrency/Task.h"
 #include "platform/graphics/Geometry.h"
 #include "quillo/pdf/text/FoundTextLine.h"
+#include "quillo/pdf/text/PageTextLines.h"
 #include "quillo/pdf/text/TextRecognizer.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -29,11 +31,11 @@ class PDFEngine;
 // finder's own executor stays free meanwhile. Line boxes are fractions of the
 // page as displayed (its rotation applied), and sizes fractions of its
 // shorter side, like every other page-relative value.
-class PageTextFinder {
+class PageTextFinder final : public PageTextLines {
 public:
     // Without a recogniser, a page without a text layer has no lines.
     PageTextFinder(PDFEngine& engine, std::shared_ptr<TextRecognizer> recognizer);
-    ~PageTextFinder();
+    ~PageTextFinder() override;
     PageTextFinder(const PageTextFinder&) = delete;
     PageTextFinder& operator=(const PageTextFinder&) = delete;
 
@@ -49,8 +51,8 @@ public:
     // The page's lines; empty when there is no such page, the page has no
     // area, or nothing is found. Throws PDFEngineFailure cannotOpenDocument or
     // documentIsLocked (a wrong or missing password) with the file.
-    concurrency::Task<std::vector<FoundTextLine>> lines(std::filesystem::path file, int pageIndex,
-                                                        std::optional<std::string> password);
+    concurrency::Task<std::vector<FoundTextLine>> lines(std::filesystem::path file, std::int64_t pageIndex,
+                                                        std::optional<std::string> password) override;
 
     // The text layer's lines bigger than one point each way, with colours
     // from the sampler when there is one.

@@ -196,7 +196,8 @@ TEST_F(EditStoreTest, ValidityFollowsSizeAndDate)
         edit.pages[0] = {makeItem(OverlayItem::Blur{0.2})};
         save(edit, doc);
         const Path file = documents() / doc.relativePath;
-        const auto recorded = *files::modificationDate(file);
+        // Measured from the date as the sidecar holds it (seconds in a double).
+        const auto recorded = *foundation::dateFromSecondsSinceReferenceDate(sidecarJson(doc)["fileModified"].get<double>());
         if (c.changeSize) {
             std::string bytes = files::readFile(file);
             files::writeFileAtomically(file, bytes + "\n% appended\n");

@@ -25,7 +25,7 @@ imaging::Image picture(int w, int h, std::initializer_list<Fill> fills)
     return image;
 }
 
-NormalizedRect box(int x0, int y0, int x1, int y1, int w = 200, int h = 100)
+graphics::Rect box(int x0, int y0, int x1, int y1, int w = 200, int h = 100)
 {
     return {double(x0) / w, double(y0) / h, double(x1 - x0) / w, double(y1 - y0) / h};
 }
