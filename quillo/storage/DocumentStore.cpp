@@ -285,7 +285,9 @@ StoredDocument DocumentStore::importNow(const Path& file, std::string_view name,
 
     if (recordsUsage && m_usage) {
         concurrency::MainExecutor::shared().post(
-            [sink = m_usage, usage = MadeDocumentUsage{document.pageCount, "document"}] { sink(usage); });
+            [sink = m_usage, event = record::RecordEvent::madeDocument(document.pageCount, "document")] {
+                sink(event);
+            });
     }
     return document;
 }

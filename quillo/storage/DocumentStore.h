@@ -3,6 +3,8 @@
 #include "quillo/storage/FileStore.h"
 #include "quillo/storage/StoredDocument.h"
 
+#include "quillo/record/RecordEvent.h"
+
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Task.h"
@@ -25,14 +27,9 @@ namespace quillo::storage {
 class EditSidecars;
 class PageCounting;
 
-// A newly made document entered the library (a usage event for the record).
-struct MadeDocumentUsage {
-    std::int64_t pages = 0;
-    std::string tool;  // "document" for every import
-    friend bool operator==(const MadeDocumentUsage&, const MadeDocumentUsage&) = default;
-};
-// Receives usage events on the main thread.
-using UsageSink = std::function<void(const MadeDocumentUsage&)>;
+// Receives the usage events of imports on the main thread; the app passes
+// record::AchievementStore::post.
+using UsageSink = std::function<void(const record::RecordEvent&)>;
 
 // The folders and documents directly inside one folder.
 struct FolderContents {
@@ -103,6 +100,7 @@ public:
     // library root under the cleaned, numbered `name`, keeping its extension
     // ("pdf" when it has none). `recordsUsage` sends a made-document event:
     // true for newly made documents, false for files the user already had.
+    // The event is madeDocument(pages, "document").
     concurrency::Task<StoredDocument> importFile(Path file, std::string name, bool recordsUsage);
     // Copies a regular file from outside the library into the workspace, a
     // block at a time, and imports the copy under the file's own name.

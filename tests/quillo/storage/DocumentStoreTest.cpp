@@ -84,7 +84,8 @@ TEST_F(DocumentStoreTest, ImportsNumberNamesInTheRoot)
     EXPECT_FALSE(fs::exists(files.workspaceURL() / "a.pdf")) << "the source is moved, not copied";
 
     const auto events = usageEvents();
-    EXPECT_EQ(events, (std::vector<MadeDocumentUsage>{{3, "document"}, {1, "document"}}))
+    EXPECT_EQ(events, (std::vector<record::RecordEvent>{record::RecordEvent::madeDocument(3, "document"),
+                                                record::RecordEvent::madeDocument(1, "document")}))
         << "only imports that record usage send an event";
 }
 

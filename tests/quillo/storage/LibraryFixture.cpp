@@ -70,7 +70,7 @@ std::vector<RecordingSidecars::Move> RecordingSidecars::moves() const
 LibraryTest::LibraryTest()
     : files(FileStore::fromEnvironment()),
       sidecars(files.documentsURL()),
-      store(files, pages, sidecars, [this](const MadeDocumentUsage& event) { usage.push_back(event); })
+      store(files, pages, sidecars, [this](const record::RecordEvent& event) { usage.push_back(event); })
 {
     std::filesystem::create_directories(files.documentsURL());
 }
@@ -99,7 +99,7 @@ std::vector<std::string> LibraryTest::snapshot() const
     return items;
 }
 
-std::vector<MadeDocumentUsage> LibraryTest::usageEvents()
+std::vector<record::RecordEvent> LibraryTest::usageEvents()
 {
     concurrency::MainExecutor::shared().runUntilIdle();
     return usage;

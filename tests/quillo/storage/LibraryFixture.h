@@ -76,7 +76,7 @@ protected:
     std::filesystem::path workspacePdf(const std::string& name, int pages = 1);
     // Relative paths of every item below the home, for "nothing changed" checks.
     std::vector<std::string> snapshot() const;
-    std::vector<MadeDocumentUsage> usageEvents();
+    std::vector<record::RecordEvent> usageEvents();
 
     template <class T>
     T wait(concurrency::Task<T> task)
@@ -87,7 +87,7 @@ protected:
     FileStore files;
     CountingPageCounter pages;
     RecordingSidecars sidecars;
-    std::vector<MadeDocumentUsage> usage;
+    std::vector<record::RecordEvent> usage;
     DocumentStore store;
 };
 
