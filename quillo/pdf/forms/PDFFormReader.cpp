@@ -4,9 +4,9 @@
 #include "platform/pdf/PageGeometry.h"
 #include "quillo/pdf/forms/ArabicScript.h"
 #include "quillo/pdf/forms/PlatformFormDocument.h"
+#include "quillo/pdf/objects/PDFLexer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -39,18 +39,7 @@ std::optional<std::int64_t> integerOf(const FormEntry& entry)
             return std::nullopt;
         return static_cast<std::int64_t>(*n);
     }
-    std::string_view text = std::get<std::string>(entry);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    const bool negative = !text.empty() && text.front() == '-';
-    const std::string_view digits = negative ? text.substr(1) : text;
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::int64_t value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return lexer::signedInteger(std::get<std::string>(entry));
 }
 
 std::optional<std::int64_t> integerEntry(const std::map<std::string, FormEntry>& entries, const std::string& key)

@@ -2,6 +2,7 @@
 
 #include "platform/concurrency/Spawn.h"
 #include "quillo/pdf/text/PageTextLines.h"
+#include "tests/quillo/pdf/forms/FormTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -42,19 +43,11 @@ std::vector<Candidate> detect(const std::vector<FoundTextLine>& lines, std::int6
     return FormFieldDetector::candidates(lines, first);
 }
 
-void expectFrame(const Rect& got, const Rect& want)
-{
-    EXPECT_NEAR(got.x, want.x, 1e-9);
-    EXPECT_NEAR(got.y, want.y, 1e-9);
-    EXPECT_NEAR(got.width, want.width, 1e-9);
-    EXPECT_NEAR(got.height, want.height, 1e-9);
-}
-
 TEST(FormFieldDetectorTest, LabelLineAloneInItsRow)
 {
     const auto c = detect({ line("Name:", 0.10, 0.30, 0.10) });
     ASSERT_EQ(c.size(), 1u);
-    expectFrame(c[0].frame, { 0.208, 0.30 - 0.0018, 0.732, 0.0186 });
+    test::expectNear(c[0].frame, { 0.208, 0.30 - 0.0018, 0.732, 0.0186 });
     EXPECT_EQ(c[0].style.label, "Name");
     EXPECT_EQ(c[0].style.name, "name");
     EXPECT_FALSE(c[0].style.isRTL);
@@ -99,7 +92,7 @@ TEST(FormFieldDetectorTest, LeaderLines)
         ASSERT_EQ(c.size(), 1u);
         EXPECT_EQ(c[0].style.label, "");
         EXPECT_EQ(c[0].style.name, "field_7");
-        expectFrame(c[0].frame, { 0.3, 0.5075 - 0.9 * 0.015, 0.2, 1.8 * 0.015 });
+        test::expectNear(c[0].frame, { 0.3, 0.5075 - 0.9 * 0.015, 0.2, 1.8 * 0.015 });
     }
     {
         SCOPED_TRACE("three low lines are too short");
@@ -184,7 +177,7 @@ TEST(FormFieldDetectorTest, Clamping)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectFrame(FormFieldDetector::clamp(c.in), c.want);
+        test::expectNear(FormFieldDetector::clamp(c.in), c.want);
     }
 }
 

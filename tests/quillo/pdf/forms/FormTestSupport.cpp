@@ -2,6 +2,7 @@
 
 #include "tests/support/Tools.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
@@ -96,6 +97,14 @@ std::string pdfinfoForm(const std::filesystem::path& file)
         return "(no Form line in: " + info + ")";
     const auto begin = info.find_first_not_of(' ', at + 6);
     return info.substr(begin, info.find('\n', begin) - begin);
+}
+
+void expectNear(const graphics::Rect& got, const graphics::Rect& want, double tolerance)
+{
+    EXPECT_NEAR(got.x, want.x, tolerance);
+    EXPECT_NEAR(got.y, want.y, tolerance);
+    EXPECT_NEAR(got.width, want.width, tolerance);
+    EXPECT_NEAR(got.height, want.height, tolerance);
 }
 
 std::string pdfText(const std::filesystem::path& file)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/graphics/Geometry.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +35,9 @@ AcroForm acroForm(const std::filesystem::path& file, const std::string& password
 
 // What pdfinfo reports after "Form:" ("none", "AcroForm", ...).
 std::string pdfinfoForm(const std::filesystem::path& file);
+
+// Expects each side of the rectangle within `tolerance` of the wanted one.
+void expectNear(const graphics::Rect& got, const graphics::Rect& want, double tolerance = 1e-9);
 
 // The page's text as pdftotext reads it.
 std::string pdfText(const std::filesystem::path& file);

@@ -316,6 +316,27 @@ TEST_F(PDFFormFieldWriterTest, NonLatinNamesAndOptionsAreTextStrings)
     EXPECT_EQ(fields[1].options, (std::vector<std::string> { "\xD9\x86\xD8\xB9\xD9\x85", "No" }));
 }
 
+TEST_F(PDFFormFieldWriterTest, EncryptedAndStreamedFilesAreResavedFirst)
+{
+    const auto locked = test::writeEncryptedSampleForm(home() / "locked.pdf");
+    test::QpdfToolResaver resaver;
+    PDFFormWriter::write({ textSpec("added") }, locked, { &resaver, "user" });
+    EXPECT_EQ(test::qpdfCheck(locked, "user"), "");
+    EXPECT_TRUE(PDFSource::mentionsEncryption(foundation::files::readFile(locked)));
+    const auto json = test::acroForm(locked, "user");
+    EXPECT_EQ(json.count("added"), 1u);
+    EXPECT_EQ(json.count("name"), 1u) << "the form's own fields stay";
+
+    // Object streams and a cross-reference stream: the reader cannot open it as it is.
+    const auto clear = test::writeSampleForm(home() / "clear.pdf");
+    const auto streamed = home() / "streamed.pdf";
+    ASSERT_EQ(quillo::test::runTool({ "qpdf", "--object-streams=generate", clear.string(), streamed.string() }).exitCode, 0);
+    EXPECT_THROW(PDFFormWriter::write({ textSpec("added") }, streamed), PDFFormWriter::Failure) << "no re-saver, no change";
+    PDFFormWriter::write({ textSpec("added") }, streamed, { &resaver, std::nullopt });
+    EXPECT_EQ(test::qpdfCheck(streamed), "");
+    EXPECT_EQ(test::acroForm(streamed).count("added"), 1u);
+}
+
 // A filled field of a written form shows ink inside its rectangle once a
 // viewer builds its appearance.
 TEST_F(PDFFormFieldWriterTest, WrittenFieldsReadFillAndRender)

@@ -178,6 +178,29 @@ TEST_F(PDFFormFillerTest, EncryptedFormIsFilledAndStaysEncrypted)
     EXPECT_EQ(json.value("size"), "/L");
 }
 
+TEST_F(PDFFormFillerTest, CheckBoxShownTwiceTakesItsValueOnTheField)
+{
+    test::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>")
+        .object(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>")
+        .object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Annots [ 6 0 R 7 0 R ] >>")
+        .object(4, "<< /Fields [ 5 0 R ] >>")
+        .object(5, "<< /FT /Btn /T (ok) /V /Off /Kids [ 6 0 R 7 0 R ] >>")
+        .object(6, "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [ 10 10 22 22 ] /AS /Off >>")
+        .object(7, "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [ 50 10 62 22 ] /AS /Off >>");
+    const auto file = home() / "twice.pdf";
+    test::writeFile(file, b.build("/Root 1 0 R"));
+    PDFFormFiller::apply({}, { { "ok", "Yes" } }, file);
+    EXPECT_NE(body(file, 5).find("/V /Yes"), std::string::npos) << body(file, 5);
+    EXPECT_NE(body(file, 6).find("/AS /Yes"), std::string::npos);
+    EXPECT_NE(body(file, 7).find("/AS /Yes"), std::string::npos);
+    EXPECT_NE(body(file, 7).find("/Yes"), std::string::npos);
+    EXPECT_EQ(test::qpdfCheck(file), "");
+    const AcroForm json = acroForm(file);
+    EXPECT_EQ(json.value("ok"), "/Yes");
+    EXPECT_EQ(json.appearanceState("ok"), "/Yes");
+}
+
 TEST_F(PDFFormFillerTest, RemovingTheFormKeepsOtherAnnotations)
 {
     test::PdfBuilder b;

@@ -2,6 +2,7 @@
 
 #include "platform/pdf/Document.h"
 #include "tests/quillo/pdf/forms/FormFixtures.h"
+#include "tests/quillo/pdf/forms/FormTestSupport.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -313,11 +314,7 @@ TEST(PDFFormReaderTest, FramesFollowPageRotation)
         doc.pages.push_back({});
         doc.pages[0].rotation = c.rotation;
         doc.pages[0].annotations = { widget({ 100, 500, 200, 100 }, "f") };
-        const Rect f = PDFFormReader::fields(doc)[0].frame;
-        EXPECT_NEAR(f.x, c.want.x, 1e-9);
-        EXPECT_NEAR(f.y, c.want.y, 1e-9);
-        EXPECT_NEAR(f.width, c.want.width, 1e-9);
-        EXPECT_NEAR(f.height, c.want.height, 1e-9);
+        test::expectNear(PDFFormReader::fields(doc)[0].frame, c.want);
     }
 }
 
