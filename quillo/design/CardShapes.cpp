@@ -39,6 +39,26 @@ ShapePath foldFlapShape(Size rect, double fold)
     return path;
 }
 
+ShapePath roundedRectShape(Size rect, CornerRadii radii)
+{
+    const double w = rect.width, h = rect.height;
+    const double half = std::min(w, h) / 2;
+    const double tl = std::min(radii.topLeading, half), tr = std::min(radii.topTrailing, half);
+    const double br = std::min(radii.bottomTrailing, half), bl = std::min(radii.bottomLeading, half);
+    ShapePath path;
+    path.moveTo({tl, 0});
+    path.lineTo({w - tr, 0});
+    path.arc({w - tr, tr}, tr, 3 * M_PI / 2, 2 * M_PI);
+    path.lineTo({w, h - br});
+    path.arc({w - br, h - br}, br, 0, M_PI / 2);
+    path.lineTo({bl, h});
+    path.arc({bl, h - bl}, bl, M_PI / 2, M_PI);
+    path.lineTo({0, tl});
+    path.arc({tl, tl}, tl, M_PI, 3 * M_PI / 2);
+    path.close();
+    return path;
+}
+
 ScrollEdges scrollEdges(const ScrollGeometry& g, double width)
 {
     if (width <= 0)

@@ -12,6 +12,16 @@ ShapePath foldedCardShape(Size rect, double fold, double radius);
 // foldedCardShape() with the same fold.
 ShapePath foldFlapShape(Size rect, double fold);
 
+// A rectangle with its own radius at each corner, each capped at half the
+// shorter side.
+struct CornerRadii {
+    double topLeading = 0;
+    double topTrailing = 0;
+    double bottomTrailing = 0;
+    double bottomLeading = 0;
+};
+ShapePath roundedRectShape(Size rect, CornerRadii radii);
+
 // The fraction (0 to 1) of the fade applied at each edge of a horizontal row.
 struct ScrollEdges {
     double leading = 0;
