@@ -13,7 +13,7 @@ RowLayout {
 
     spacing: 10
     Accessible.role: Accessible.Heading
-    Accessible.name: count >= 0 ? title + ", " + Qt.locale().toString(count) : title
+    Accessible.name: count >= 0 ? title + ", " + Number(count).toLocaleString(Qt.locale(), "f", 0) : title
 
     MonoCapsText {
         text: ruled.title.toLocaleUpperCase(Qt.locale("C"))
@@ -33,7 +33,7 @@ RowLayout {
     // The UI face's digits are of equal width already.
     Text {
         visible: ruled.count >= 0
-        text: Qt.locale().toString(ruled.count)
+        text: Number(ruled.count).toLocaleString(Qt.locale(), "f", 0)
         color: Theme.textFaint
         font.pixelSize: 11
         font.weight: Font.DemiBold

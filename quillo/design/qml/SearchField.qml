@@ -47,7 +47,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
 
-        T.TextField {
+        TextInput {
             id: input
             visible: field.editable
             width: row.width - glass.width - row.spacing - (clear.visible ? clear.width + row.spacing : 0)
@@ -55,18 +55,26 @@ Item {
             text: field.text
             onTextEdited: field.text = text
             onAccepted: field.accepted()
-            placeholderText: field.prompt
-            placeholderTextColor: Theme.textTertiary
             color: Theme.text
             selectionColor: Theme.accent
             selectedTextColor: Theme.onAccent
             font.pixelSize: 15 * Theme.textScale.body
+            clip: true
             inputMethodHints: Qt.ImhNoPredictiveText
             EnterKey.type: Qt.EnterKeySearch
             cursorDelegate: Rectangle {
                 width: 2
                 color: Theme.accent
                 visible: input.cursorVisible
+            }
+
+            Text {
+                anchors.fill: parent
+                visible: input.text === ""
+                text: field.prompt
+                color: Theme.textTertiary
+                font: input.font
+                elide: Text.ElideRight
             }
         }
 
