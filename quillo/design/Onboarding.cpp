@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 namespace quillo::design::onboarding {
 
@@ -53,11 +52,6 @@ int initialPage(std::optional<long long> storedPage)
 }
 
 double scale(double width) { return std::min(std::max(width / 340, 0.85), 1.4); }
-
-std::string sheetHeading(int index, int count)
-{
-    return "WELCOME \u00B7 SHEET " + std::to_string(index + 1) + " OF " + std::to_string(count);
-}
 
 double cardRotation(int index) { return index % 2 == 0 ? -0.6 : 0.5; }
 

@@ -38,9 +38,6 @@ int initialPage(std::optional<long long> storedPage);
 // The scale of every length of the screen: width / 340 within 0.85 … 1.4.
 double scale(double width);
 
-// "WELCOME · SHEET 3 OF 4" for sheet index 2 of 4.
-std::string sheetHeading(int index, int count);
-
 // The lean of card k in degrees: −0.6 for even k, +0.5 for odd k.
 double cardRotation(int index);
 

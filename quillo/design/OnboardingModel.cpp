@@ -1,11 +1,12 @@
 #include "quillo/design/OnboardingModel.h"
 
-#include "quillo/design/DefaultsAccess.h"
 #include "quillo/design/NotificationPermission.h"
 #include "quillo/design/Onboarding.h"
 
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Executor.h"
+#include "platform/foundation/Localized.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <QVariantMap>
 
@@ -15,10 +16,7 @@ namespace quillo::design {
 
 namespace {
 
-DefaultsAccess* g_defaults = nullptr;
 NotificationPermission* g_permission = nullptr;
-
-QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QString figureName(onboarding::Figure figure)
 {
@@ -35,27 +33,65 @@ QString figureName(onboarding::Figure figure)
     return {};
 }
 
-std::optional<long long> storedPage()
+std::optional<long long> storedPage(const foundation::UserDefaults& defaults)
 {
-    return g_defaults ? g_defaults->integer(onboarding::kPageKey) : std::nullopt;
+    if (!defaults.getJson(onboarding::kPageKey).is_number_integer())
+        return std::nullopt;
+    return defaults.getInt(onboarding::kPageKey, 0);
+}
+
+QString text(const onboarding::Text& t) { return QString::fromStdString(foundation::localized(t.key, t.english)); }
+
+// Texts whose keys are their English texts.
+QString text(std::string_view english) { return QString::fromStdString(foundation::localized(english, english)); }
+
+// Every text is looked up once, when the model is made, and kept as it is.
+QVariantList lookUpSheets()
+{
+    QVariantList list;
+    const auto table = onboarding::sheets();
+    const int count = static_cast<int>(table.size());
+    for (int k = 0; k < count; ++k) {
+        const auto& sheet = table[static_cast<std::size_t>(k)];
+        QStringList points;
+        for (const auto& point : sheet.points)
+            points << text(point);
+        const std::string heading =
+            foundation::localized("WELCOME · SHEET %lld OF %lld", "WELCOME · SHEET %lld OF %lld");
+        list << QVariantMap{
+            {"figure", figureName(sheet.figure)},
+            {"title", text(sheet.title)},
+            {"line", text(sheet.line)},
+            {"points", points},
+            {"stamp", sheet.stamp ? text(*sheet.stamp) : QString()},
+            {"heading", QString::fromStdString(foundation::localizedFormat(
+                            "WELCOME \u00B7 SHEET %lld OF %lld", "WELCOME \u00B7 SHEET %lld OF %lld", k + 1, count))},
+        };
+    }
+    return list;
 }
 
 }  // namespace
 
 OnboardingModel::OnboardingModel(QObject* parent)
-    : OnboardingModel(storedPage(), concurrency::Clock::system(), g_permission, parent)
+    : OnboardingModel(foundation::UserDefaults::standard(), concurrency::Clock::system(), g_permission, parent)
+{
+}
+
+OnboardingModel::OnboardingModel(foundation::UserDefaults& defaults, concurrency::Clock& clock,
+                                 NotificationPermission* permission, QObject* parent)
+    : OnboardingModel(storedPage(defaults), clock, permission, parent)
 {
 }
 
 OnboardingModel::OnboardingModel(std::optional<long long> page, concurrency::Clock& clock,
                                  NotificationPermission* permission, QObject* parent)
-    : QObject(parent), m_clock(clock), m_permission(permission), m_page(onboarding::initialPage(page))
+    : QObject(parent), m_clock(clock), m_permission(permission), m_page(onboarding::initialPage(page)),
+      m_sheets(lookUpSheets())
 {
 }
 
 OnboardingModel::~OnboardingModel() = default;
-
-void OnboardingModel::useDefaults(DefaultsAccess* defaults) { g_defaults = defaults; }
 
 void OnboardingModel::usePermission(NotificationPermission* permission) { g_permission = permission; }
 
@@ -70,26 +106,17 @@ void OnboardingModel::setPage(int page)
 
 int OnboardingModel::sheetCount() const { return static_cast<int>(onboarding::sheets().size()); }
 
-QVariantList OnboardingModel::sheets() const
+QVariantMap OnboardingModel::texts() const
 {
-    // Texts are English defaults; no catalogue of translations ships yet.
-    QVariantList list;
-    const auto table = onboarding::sheets();
-    for (std::size_t k = 0; k < table.size(); ++k) {
-        const auto& sheet = table[k];
-        QStringList points;
-        for (const auto& point : sheet.points)
-            points << fromView(point.english);
-        list << QVariantMap{
-            {"figure", figureName(sheet.figure)},
-            {"title", fromView(sheet.title.english)},
-            {"line", fromView(sheet.line.english)},
-            {"points", points},
-            {"stamp", sheet.stamp ? fromView(sheet.stamp->english) : QString()},
-            {"heading", QString::fromStdString(onboarding::sheetHeading(static_cast<int>(k), sheetCount()))},
-        };
-    }
-    return list;
+    return QVariantMap{
+        {"skip", text("Skip")},
+        {"skipLabel", text("Skip the introduction")},
+        {"continue", text("Continue")},
+        {"start", text("Start")},
+        {"optInTitle", text("Tell me when new tools arrive")},
+        {"optInLine", text("A few times a year. Never a daily nudge.")},
+        {"signHere", text("SIGN HERE TO BEGIN")},
+    };
 }
 
 void OnboardingModel::setWantsNotifications(bool wants)

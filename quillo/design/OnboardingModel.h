@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <optional>
@@ -12,9 +13,12 @@ namespace quillo::concurrency {
 class Clock;
 }
 
+namespace quillo::foundation {
+class UserDefaults;
+}
+
 namespace quillo::design {
 
-class DefaultsAccess;
 class NotificationPermission;
 
 // The state behind the first-run sheets: which sheet is shown, the opt-in, and
@@ -28,6 +32,9 @@ class OnboardingModel : public QObject {
     Q_PROPERTY(int page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(int sheetCount READ sheetCount CONSTANT)
     Q_PROPERTY(QVariantList sheets READ sheets CONSTANT)
+    // The screen's own texts, looked up once: skip, skipLabel, continue, start,
+    // optInTitle, optInLine, signHere.
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
     Q_PROPERTY(bool isLastSheet READ isLastSheet NOTIFY pageChanged)
     Q_PROPERTY(bool showsSkip READ showsSkip NOTIFY pageChanged)
     // `signed` is a C++ keyword, so the property is `isSigned`.
@@ -36,20 +43,23 @@ class OnboardingModel : public QObject {
                    wantsNotificationsChanged)
 
 public:
-    // In the app: "onboarding.page" from the installed defaults, the system
+    // In the app: "onboarding.page" from the standard defaults, the system
     // clock and the installed permission asker.
     explicit OnboardingModel(QObject* parent = nullptr);
+    OnboardingModel(foundation::UserDefaults& defaults, concurrency::Clock& clock,
+                    NotificationPermission* permission, QObject* parent = nullptr);
     OnboardingModel(std::optional<long long> storedPage, concurrency::Clock& clock,
                     NotificationPermission* permission, QObject* parent = nullptr);
     ~OnboardingModel() override;
 
-    static void useDefaults(DefaultsAccess* defaults);
+    // The app's push service, asked when the user keeps the opt-in.
     static void usePermission(NotificationPermission* permission);
 
     int page() const { return m_page; }
     void setPage(int page);
     int sheetCount() const;
-    QVariantList sheets() const;
+    QVariantList sheets() const { return m_sheets; }
+    QVariantMap texts() const;
     bool isLastSheet() const { return m_page == sheetCount() - 1; }
     bool showsSkip() const { return !isLastSheet(); }
     bool isSigned() const { return m_signed; }
@@ -81,6 +91,7 @@ private:
     bool m_signed = false;
     bool m_wantsNotifications = true;
     bool m_finishing = false;
+    QVariantList m_sheets;
     concurrency::TaskScope m_tasks;
 };
 

@@ -1,7 +1,8 @@
 #include "quillo/design/Theme.h"
 
-#include "quillo/design/DefaultsAccess.h"
 #include "quillo/design/Symbols.h"
+
+#include "platform/foundation/Localized.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -11,8 +12,6 @@
 namespace quillo::design {
 
 namespace {
-
-DefaultsAccess* g_defaults = nullptr;
 
 constexpr std::array<std::string_view, 11> kTextStyles{"largeTitle", "title1", "title2", "title3",
                                                        "headline", "body", "callout", "subheadline",
@@ -40,12 +39,15 @@ int weightOfFace(std::string_view face)
 
 }  // namespace
 
-Theme::Theme(QObject* parent) : QObject(parent)
+Theme::Theme(QObject* parent) : Theme(foundation::UserDefaults::standard(), parent) { }
+
+Theme::Theme(foundation::UserDefaults& defaults, QObject* parent) : QObject(parent), m_defaults(defaults)
 {
-    if (g_defaults) {
-        const auto stored = g_defaults->string(kAppearanceKey);
-        m_appearance = storedAppearance(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
-    }
+    readAppearance();
+    // The settings screen writes the key; the window follows at once.
+    m_observation = m_defaults.observe(kAppearanceKey, [this](std::string_view) {
+        QMetaObject::invokeMethod(this, [this] { readAppearance(); }, Qt::AutoConnection);
+    });
     m_desktop = platformPreference();
     if (qApp)
         qApp->installEventFilter(this);
@@ -54,16 +56,25 @@ Theme::Theme(QObject* parent) : QObject(parent)
 
 Theme::~Theme() = default;
 
-void Theme::useDefaults(DefaultsAccess* defaults) { g_defaults = defaults; }
+void Theme::readAppearance()
+{
+    std::optional<std::string> stored;
+    if (m_defaults.getJson(kAppearanceKey).is_string())
+        stored = m_defaults.getString(kAppearanceKey, "");
+    const Appearance next = storedAppearance(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
+    if (next == m_appearance)
+        return;
+    m_appearance = next;
+    emit appearanceChanged();
+    updateStyle();
+}
 
 QString Theme::appearance() const { return QString::fromUtf8(rawValue(m_appearance).data(), rawValue(m_appearance).size()); }
 
 void Theme::setAppearance(const QString& raw)
 {
-    const std::string bytes = raw.toStdString();
-    const Appearance next = appearanceFromRawValue(bytes).value_or(Appearance::system);
-    if (g_defaults)
-        g_defaults->setString(kAppearanceKey, rawValue(next));
+    const Appearance next = appearanceFromRawValue(raw.toStdString()).value_or(Appearance::system);
+    m_defaults.set(kAppearanceKey, rawValue(next));
     if (next == m_appearance)
         return;
     m_appearance = next;
@@ -82,7 +93,12 @@ QStringList Theme::appearances() const
 QString Theme::appearanceTitle(const QString& raw) const
 {
     const auto a = appearanceFromRawValue(raw.toStdString()).value_or(Appearance::system);
-    return QString::fromUtf8(title(a).data(), title(a).size());
+    return QString::fromStdString(foundation::localized(titleKey(a), title(a)));
+}
+
+QString Theme::localized(const QString& key, const QString& englishDefault) const
+{
+    return QString::fromStdString(foundation::localized(key.toStdString(), englishDefault.toStdString()));
 }
 
 void Theme::setDesktopPreference(std::optional<InterfaceStyle> preference)

@@ -4,6 +4,8 @@
 #include "quillo/design/Palette.h"
 #include "quillo/design/Typography.h"
 
+#include "platform/foundation/UserDefaults.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -15,7 +17,6 @@
 
 namespace quillo::design {
 
-class DefaultsAccess;
 
 // The palette, appearance and type as QML sees them: `Theme.accent`,
 // `Theme.hue("teal")`, `Theme.textScale.body`, `Theme.symbol("magnifyingglass")`.
@@ -110,14 +111,16 @@ public:
     explicit Theme(QObject* parent = nullptr);
     ~Theme() override;
 
-    // Where the appearance choice is read from and written to; without one
-    // the choice lasts for the process only.
-    static void useDefaults(DefaultsAccess* defaults);
+    // Reads and writes "appearance" in `defaults` (the standard store unless
+    // told otherwise) and follows changes that others make to it.
+    explicit Theme(foundation::UserDefaults& defaults, QObject* parent = nullptr);
 
     QString appearance() const;
     void setAppearance(const QString& raw);
     QStringList appearances() const;
     Q_INVOKABLE QString appearanceTitle(const QString& raw) const;
+    // The user-facing text for a key, with its English default.
+    Q_INVOKABLE QString localized(const QString& key, const QString& englishDefault) const;
 
     bool desktopPrefersDark() const { return m_desktop == InterfaceStyle::dark; }
     bool dark() const { return m_style == InterfaceStyle::dark; }
@@ -182,9 +185,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void readAppearance();
     void updateStyle();
     std::optional<InterfaceStyle> platformPreference() const;
 
+    foundation::UserDefaults& m_defaults;
+    foundation::UserDefaults::Observation m_observation;
     Appearance m_appearance = Appearance::system;
     std::optional<InterfaceStyle> m_desktop;
     bool m_desktopOverridden = false;

@@ -211,14 +211,14 @@ Item {
                             spacing: 2 * card.s
                             Layout.fillWidth: true
                             Text {
-                                text: qsTr("Tell me when new tools arrive")
+                                text: card.onboarding.texts.optInTitle
                                 color: PaperPalette.ink
                                 font.family: Theme.brandFamily
                                 font.weight: Theme.brandWeight(Font.DemiBold)
                                 font.pixelSize: 11.5 * card.s
                             }
                             Text {
-                                text: qsTr("A few times a year. Never a daily nudge.")
+                                text: card.onboarding.texts.optInLine
                                 color: PaperPalette.steel
                                 font.family: Theme.brandFamily
                                 font.pixelSize: 10 * card.s
@@ -237,7 +237,7 @@ Item {
             }
             Text {
                 visible: card.isLast
-                text: qsTr("SIGN HERE TO BEGIN")
+                text: card.onboarding.texts.signHere
                 color: PaperPalette.pewter
                 font.family: "DejaVu Sans Mono"
                 font.weight: Font.DemiBold

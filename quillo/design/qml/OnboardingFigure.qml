@@ -177,7 +177,7 @@ Item {
                 Text {
                     id: badge
                     anchors.centerIn: parent
-                    text: qsTr("PDF")
+                    text: Theme.localized("PDF", "PDF")
                     color: PaperPalette.deepTeal
                     font.family: "DejaVu Sans Mono"
                     font.weight: Font.Bold

@@ -43,10 +43,10 @@ Rectangle {
                     visible: screen.model.showsSkip
                     implicitWidth: skipText.implicitWidth
                     implicitHeight: skipText.implicitHeight
-                    Accessible.name: qsTr("Skip the introduction")
+                    Accessible.name: screen.model.texts.skipLabel
                     contentItem: Text {
                         id: skipText
-                        text: qsTr("Skip")
+                        text: screen.model.texts.skip
                         color: PaperPalette.pewter
                         font.family: Theme.brandFamily
                         font.weight: Theme.brandWeight(Font.DemiBold)
@@ -120,7 +120,7 @@ Rectangle {
                     anchors.centerIn: parent
                     spacing: 7 * screen.s
                     Text {
-                        text: screen.model.isLastSheet ? qsTr("Start") : qsTr("Continue")
+                        text: screen.model.isLastSheet ? screen.model.texts.start : screen.model.texts["continue"]
                         color: "white"
                         font.family: Theme.brandFamily
                         font.weight: Theme.brandWeight(Font.Bold)

@@ -6,10 +6,10 @@ Text {
     property real size: 22
 
     textFormat: Text.StyledText
-    text: "<font color='" + Theme.text + "'>" + qsTr("Quill") + "</font><font color='" + Theme.accent + "'>"
-          + qsTr("o") + "</font>"
+    text: "<font color='" + Theme.text + "'>" + Theme.localized("Quill", "Quill") + "</font><font color='" + Theme.accent + "'>"
+          + Theme.localized("o", "o") + "</font>"
     font.family: Theme.brandFamily
     font.weight: Theme.brandWeight(Font.Bold)
     font.pixelSize: size
-    Accessible.name: qsTr("Quillo")
+    Accessible.name: Theme.localized("Quillo", "Quillo")
 }

@@ -84,7 +84,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: clearIcon.implicitWidth
             implicitHeight: clearIcon.implicitHeight
-            Accessible.name: qsTr("Clear the search")
+            Accessible.name: Theme.localized("Clear the search", "Clear the search")
             contentItem: SymbolIcon {
                 id: clearIcon
                 name: "xmark.circle.fill"

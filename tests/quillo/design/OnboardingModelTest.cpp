@@ -5,6 +5,8 @@
 
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Executor.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +36,7 @@ public:
     }
 };
 
-class OnboardingModelTest : public ::testing::Test {
+class OnboardingModelTest : public quillo::test::HomeTest {
 protected:
     void SetUp() override
     {
@@ -68,6 +70,27 @@ TEST_F(OnboardingModelTest, StartsOnTheStoredSheetAndStepsForward)
     EXPECT_EQ(late.page(), 3);
     OnboardingModel early(-3, clock, &permission);
     EXPECT_EQ(early.page(), 0);
+}
+
+TEST_F(OnboardingModelTest, ReadsTheStoredPageFromTheDefaults)
+{
+    struct Case {
+        const char* name;
+        std::optional<long long> stored;
+        int want;
+    };
+    const Case cases[] = {{"absent", std::nullopt, 0}, {"2", 2, 2}, {"9", 9, 3}, {"-3", -3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        foundation::UserDefaults defaults(home() / (std::string(c.name) + ".json"));
+        if (c.stored)
+            defaults.set("onboarding.page", static_cast<std::int64_t>(*c.stored));
+        OnboardingModel model(defaults, clock, &permission);
+        EXPECT_EQ(model.page(), c.want);
+    }
+    foundation::UserDefaults text(home() / "text.json");
+    text.set("onboarding.page", "2");  // not an integer: absent
+    EXPECT_EQ(OnboardingModel(text, clock, &permission).page(), 0);
 }
 
 TEST_F(OnboardingModelTest, SkipFinishesAtOnceWithoutAsking)
@@ -130,6 +153,7 @@ TEST_F(OnboardingModelTest, SheetsCarryTheirTexts)
     EXPECT_EQ(third.value("figure").toString(), QStringLiteral("convert"));
     EXPECT_TRUE(sheets[0].toMap().value("stamp").toString().isEmpty());
     EXPECT_DOUBLE_EQ(model.scaleFor(200), 0.85);
+    EXPECT_EQ(model.texts().value("signHere").toString(), QStringLiteral("SIGN HERE TO BEGIN"));
 }
 
 }  // namespace

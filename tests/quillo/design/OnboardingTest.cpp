@@ -51,9 +51,8 @@ TEST(OnboardingSheetsTest, ScaleFollowsTheWidthWithinBounds)
     }
 }
 
-TEST(OnboardingSheetsTest, HeadingAndLean)
+TEST(OnboardingSheetsTest, CardsLeanInTurn)
 {
-    EXPECT_EQ(sheetHeading(2, 4), "WELCOME \u00B7 SHEET 3 OF 4");
     EXPECT_DOUBLE_EQ(cardRotation(0), -0.6);
     EXPECT_DOUBLE_EQ(cardRotation(1), 0.5);
     EXPECT_DOUBLE_EQ(cardRotation(2), -0.6);

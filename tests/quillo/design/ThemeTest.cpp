@@ -1,7 +1,9 @@
-#include "FakeDefaults.h"
 #include "QmlHarness.h"
 
 #include "quillo/design/Theme.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +13,11 @@
 namespace quillo::design::test {
 namespace {
 
-class ThemeTest : public ::testing::Test {
+class ThemeTest : public quillo::test::HomeTest {
 protected:
-    void SetUp() override
-    {
-        ensureApplication();
-        Theme::useDefaults(&defaults);
-    }
-    void TearDown() override { Theme::useDefaults(nullptr); }
+    void SetUp() override { ensureApplication(); }
 
-    FakeDefaults defaults;
+    foundation::UserDefaults defaults{home() / "defaults.json"};
 };
 
 TEST_F(ThemeTest, StoredAppearanceIsReadAndUnknownValuesReadAsSystem)
@@ -39,8 +36,8 @@ TEST_F(ThemeTest, StoredAppearanceIsReadAndUnknownValuesReadAsSystem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        defaults.strings["appearance"] = c.stored;
-        Theme theme;
+        defaults.set("appearance", c.stored);
+        Theme theme(defaults);
         theme.setDesktopPreference(InterfaceStyle::light);
         EXPECT_EQ(theme.appearance().toStdString(), c.want);
         EXPECT_EQ(theme.dark(), c.dark);
@@ -49,8 +46,8 @@ TEST_F(ThemeTest, StoredAppearanceIsReadAndUnknownValuesReadAsSystem)
 
 TEST_F(ThemeTest, ChangingTheAppearanceRecolorsAndStoresTheChoice)
 {
-    defaults.strings["appearance"] = "dark";
-    Theme theme;
+    defaults.set("appearance", "dark");
+    Theme theme(defaults);
     theme.setDesktopPreference(InterfaceStyle::light);
     EXPECT_EQ(theme.accent(), QColor(20, 184, 166));
     EXPECT_EQ(theme.color(QStringLiteral("ink")), theme.text()) << "aliases resolve like their role";
@@ -61,7 +58,7 @@ TEST_F(ThemeTest, ChangingTheAppearanceRecolorsAndStoresTheChoice)
     EXPECT_EQ(appearance.count(), 1);
     EXPECT_EQ(style.count(), 1);
     EXPECT_EQ(theme.accent(), QColor(13, 148, 136));
-    EXPECT_EQ(defaults.strings["appearance"], "system");
+    EXPECT_EQ(defaults.getString("appearance", ""), "system");
 
     theme.setAppearance(QStringLiteral("system"));
     EXPECT_EQ(appearance.count(), 1) << "no signal without a change";
@@ -72,9 +69,24 @@ TEST_F(ThemeTest, ChangingTheAppearanceRecolorsAndStoresTheChoice)
     EXPECT_EQ(style.count(), 1);
 }
 
+TEST_F(ThemeTest, AChoiceWrittenElsewhereTakesEffectAtOnce)
+{
+    Theme theme(defaults);
+    theme.setDesktopPreference(InterfaceStyle::light);
+    QSignalSpy style(&theme, &Theme::styleChanged);
+    defaults.set("appearance", "dark");  // as the settings screen does
+    EXPECT_EQ(theme.appearance(), QStringLiteral("dark"));
+    EXPECT_TRUE(theme.dark());
+    EXPECT_EQ(style.count(), 1);
+    defaults.remove("appearance");
+    EXPECT_EQ(theme.appearance(), QStringLiteral("system"));
+    defaults.set("appearance", 3);  // another type reads as missing
+    EXPECT_EQ(theme.appearance(), QStringLiteral("system"));
+}
+
 TEST_F(ThemeTest, SystemFollowsTheDesktopPreference)
 {
-    Theme theme;
+    Theme theme(defaults);
     theme.setDesktopPreference(InterfaceStyle::dark);
     EXPECT_TRUE(theme.dark());
     EXPECT_EQ(theme.canvas(), QColor(0, 0, 0));
@@ -85,7 +97,7 @@ TEST_F(ThemeTest, SystemFollowsTheDesktopPreference)
 
 TEST_F(ThemeTest, OpacityAndHuesComeThrough)
 {
-    Theme theme;
+    Theme theme(defaults);
     theme.setAppearance(QStringLiteral("light"));
     EXPECT_NEAR(theme.textSecondary().alphaF(), 0.6, 0.002);
     EXPECT_NEAR(theme.hairline().alphaF(), 0.08, 0.002);
@@ -96,7 +108,7 @@ TEST_F(ThemeTest, OpacityAndHuesComeThrough)
 
 TEST_F(ThemeTest, TextScaleAndBrandWeights)
 {
-    Theme theme;
+    Theme theme(defaults);
     QSignalSpy changed(&theme, &Theme::contentSizeChanged);
     EXPECT_DOUBLE_EQ(theme.textScale().value("body").toDouble(), 1.0);
     theme.setContentSize(QStringLiteral("accessibilityExtraExtraExtraLarge"));
@@ -111,6 +123,7 @@ TEST_F(ThemeTest, TextScaleAndBrandWeights)
     EXPECT_EQ(theme.brandWeight(QFont::Bold), 700);
     EXPECT_EQ(theme.brandWeight(QFont::Black), 800);
     EXPECT_EQ(theme.symbol(QStringLiteral("magnifyingglass")), QString(QChar(0xe8b6)));
+    EXPECT_EQ(theme.appearanceTitle(QStringLiteral("dark")), QStringLiteral("Dark"));
 }
 
 }  // namespace
