@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <cstdlib>
 #include <filesystem>
@@ -192,6 +194,28 @@ TEST(QmlComponentsTest, OnboardingSheetsRender)
             EXPECT_TRUE(hasDrawing(image));
             saveIfAsked(image, "onboarding-sheet" + std::to_string(page + 1) + "-" + appearance);
         }
+    }
+}
+
+TEST(QmlComponentsTest, FilePreviewShowsAnImage)
+{
+    QmlHarness harness;
+    QTemporaryDir dir;
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(QColor(39, 68, 111));
+    const QString path = dir.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(picture.save(path));
+    for (const char* appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        const QString qml = QStringLiteral("import QtQuick\nimport Quillo.Design\n"
+                                           "Item { FilePreview { url: \"%1\" } }\n")
+                                .arg(QUrl::fromLocalFile(path).toString());
+        const QImage image = harness.render(qml, 360, 300, appearance);
+        const QStringList warnings = harness.takeWarnings();
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(QColor(image.pixel(180, 150)), QColor(39, 68, 111)) << "the picture fills the sheet's middle";
+        saveIfAsked(image, std::string("file-preview-") + appearance);
     }
 }
 
