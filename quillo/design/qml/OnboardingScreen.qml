@@ -28,7 +28,7 @@ Rectangle {
         // Header: the mark and, before the last sheet, Skip.
         Item {
             Layout.fillWidth: true
-            Layout.preferredHeight: 44
+            Layout.preferredHeight: 44 * screen.s
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 22 * screen.s

@@ -16,7 +16,7 @@ RowLayout {
     Accessible.name: count >= 0 ? title + ", " + Number(count).toLocaleString(Qt.locale(), "f", 0) : title
 
     MonoCapsText {
-        text: ruled.title.toLocaleUpperCase(Qt.locale("C"))
+        text: ruled.title.toUpperCase()
         size: 9.5
         weight: Font.Bold
         tracking: 1.6

@@ -49,6 +49,7 @@ Item {
 
         TextInput {
             id: input
+            objectName: "input"
             visible: field.editable
             width: row.width - glass.width - row.spacing - (clear.visible ? clear.width + row.spacing : 0)
             anchors.verticalCenter: parent.verticalCenter
@@ -80,6 +81,7 @@ Item {
 
         T.AbstractButton {
             id: clear
+            objectName: "clearButton"
             visible: field.editable && field.text !== ""
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: clearIcon.implicitWidth

@@ -6,7 +6,7 @@ import Quillo.Design
 Text {
     property string label
 
-    text: label.toLocaleUpperCase(Qt.locale("C"))
+    text: label.toUpperCase()
     color: Theme.textTertiary
     font.pixelSize: 12 * Theme.textScale.caption1
     font.weight: Font.DemiBold

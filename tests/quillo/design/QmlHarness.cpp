@@ -2,6 +2,9 @@
 
 #include "quillo/design/Theme.h"
 
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestHome.h"
+
 #include <QGuiApplication>
 #include <QMutex>
 #include <QQmlComponent>
@@ -9,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -43,6 +47,10 @@ void ensureApplication()
         ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
     }
     ::setenv("QT_QUICK_BACKEND", "software", 0);
+    // The QML singletons use the standard defaults store: pin it, once, to a
+    // home of this process's own, so that no test writes the user's settings.
+    static quillo::test::TestHome home;
+    foundation::UserDefaults::standard();
     static int argc = 1;
     static char name[] = "design_qml_tests";
     static char* argv[] = {name, nullptr};
@@ -101,12 +109,35 @@ QImage QmlHarness::render(const QString& qml, int width, int height, const QStri
     item->setParentItem(window.contentItem());
     item->setSize(QSizeF(width, height));
     window.show();
-    // Let bindings, layouts and animations that start at once settle.
-    for (int i = 0; i < 5; ++i)
+    // Let bindings and layouts settle and images finish loading (a bounded
+    // wait on a condition, not a timing check).
+    auto loading = [&] {
+        for (auto* child : item->findChildren<QQuickItem*>())
+            if (child->inherits("QQuickImage") && child->property("status").toInt() == 2)  // Image.Loading
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 5 || (loading() && i < 500); ++i) {
         QCoreApplication::processEvents();
+        if (i >= 5)
+            QThread::msleep(10);
+    }
     QImage image = window.grabWindow();
     item->setParentItem(nullptr);
     return image;
+}
+
+std::unique_ptr<QObject> QmlHarness::create(const QString& qml)
+{
+    QQmlComponent component(&m_impl->engine);
+    component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/sample.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    if (!object) {
+        QMutexLocker lock(&g_mutex);
+        for (const auto& error : component.errors())
+            g_warnings << error.toString();
+    }
+    return object;
 }
 
 QStringList QmlHarness::takeWarnings()

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QObject;
+
 class QQmlEngine;
 
 namespace quillo::design::test {
@@ -22,6 +24,8 @@ public:
     // returns the rendered frame; errors and warnings go to warnings().
     QImage render(const QString& qml, int width, int height, const QString& appearance);
     QStringList takeWarnings();
+    // Builds `qml` without a window, for reading its properties.
+    std::unique_ptr<QObject> create(const QString& qml);
 
 private:
     struct Impl;
