@@ -5,6 +5,24 @@
 
 namespace quillo::design {
 
+namespace {
+
+// From the trailing edge down round the bottom-trailing, bottom-leading and
+// top-leading corners, closing where the top edge began.
+void closeRoundedCorners(ShapePath& path, double w, double h, double bottomTrailing, double bottomLeading,
+                         double topLeading)
+{
+    path.lineTo({w, h - bottomTrailing});
+    path.arc({w - bottomTrailing, h - bottomTrailing}, bottomTrailing, 0, M_PI / 2);
+    path.lineTo({bottomLeading, h});
+    path.arc({bottomLeading, h - bottomLeading}, bottomLeading, M_PI / 2, M_PI);
+    path.lineTo({0, topLeading});
+    path.arc({topLeading, topLeading}, topLeading, M_PI, 3 * M_PI / 2);
+    path.close();
+}
+
+}  // namespace
+
 ShapePath foldedCardShape(Size rect, double fold, double radius)
 {
     const double w = rect.width, h = rect.height;
@@ -15,13 +33,7 @@ ShapePath foldedCardShape(Size rect, double fold, double radius)
     path.moveTo({r, 0});
     path.lineTo({w - f, 0});
     path.lineTo({w, f});
-    path.lineTo({w, h - r});
-    path.arc({w - r, h - r}, r, 0, M_PI / 2);
-    path.lineTo({r, h});
-    path.arc({r, h - r}, r, M_PI / 2, M_PI);
-    path.lineTo({0, r});
-    path.arc({r, r}, r, M_PI, 3 * M_PI / 2);
-    path.close();
+    closeRoundedCorners(path, w, h, r, r, r);
     return path;
 }
 
@@ -49,13 +61,7 @@ ShapePath roundedRectShape(Size rect, CornerRadii radii)
     path.moveTo({tl, 0});
     path.lineTo({w - tr, 0});
     path.arc({w - tr, tr}, tr, 3 * M_PI / 2, 2 * M_PI);
-    path.lineTo({w, h - br});
-    path.arc({w - br, h - br}, br, 0, M_PI / 2);
-    path.lineTo({bl, h});
-    path.arc({bl, h - bl}, bl, M_PI / 2, M_PI);
-    path.lineTo({0, tl});
-    path.arc({tl, tl}, tl, M_PI, 3 * M_PI / 2);
-    path.close();
+    closeRoundedCorners(path, w, h, br, bl, tl);
     return path;
 }
 

@@ -69,14 +69,7 @@ QmlHarness::QmlHarness()
     m_impl->engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_impl->previous = qInstallMessageHandler(collect);
     // Importing the module once registers its types, the singletons among them.
-    QQmlComponent probe(&m_impl->engine);
-    probe.setData("import QtQml\nimport Quillo.Design\nQtObject {}\n", QUrl(QStringLiteral("qrc:/probe.qml")));
-    std::unique_ptr<QObject> created(probe.create());
-    if (!created) {
-        QMutexLocker lock(&g_mutex);
-        for (const auto& error : probe.errors())
-            g_warnings << error.toString();
-    }
+    create(QStringLiteral("import QtQml\nimport Quillo.Design\nQtObject {}\n"));
 }
 
 QmlHarness::~QmlHarness() { qInstallMessageHandler(m_impl->previous); }
@@ -93,15 +86,9 @@ QImage QmlHarness::render(const QString& qml, int width, int height, const QStri
     }
     theme->setAppearance(appearance);
 
-    QQmlComponent component(&m_impl->engine);
-    component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/sample.qml")));
-    std::unique_ptr<QObject> object(component.create());
-    if (!object) {
-        QMutexLocker lock(&g_mutex);
-        for (const auto& error : component.errors())
-            g_warnings << error.toString();
+    std::unique_ptr<QObject> object = create(qml);
+    if (!object)
         return {};
-    }
     auto* item = qobject_cast<QQuickItem*>(object.get());
     QQuickWindow window;
     window.resize(width, height);
