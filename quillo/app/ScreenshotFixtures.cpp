@@ -1,5 +1,9 @@
 #include "quillo/app/ScreenshotFixtures.h"
 
+#include "quillo/design/Theme.h"
+
+#include <QQmlEngine>
+
 namespace quillo::app {
 
 void FixtureRegistry::add(const QString& name, FixtureSetup setup) { m_setups.insert_or_assign(name, std::move(setup)); }
@@ -23,6 +27,16 @@ const FixtureRegistry& screenshotFixtures()
     static const FixtureRegistry registry = [] {
         FixtureRegistry fixtures;
         // The empty root needs no data; screens register theirs here.
+        // "light" and "dark" draw any component in that appearance without
+        // touching the stored choice.
+        for (auto [name, style] : {std::pair{QStringLiteral("light"), design::InterfaceStyle::light},
+                                   std::pair{QStringLiteral("dark"), design::InterfaceStyle::dark}}) {
+            fixtures.add(name, [style](FixtureContext& context) {
+                const int theme = qmlTypeId("Quillo.Design", 1, 0, "Theme");
+                if (auto* instance = context.engine.singletonInstance<design::Theme*>(theme))
+                    instance->setPreviewStyle(style);
+            });
+        }
         return fixtures;
     }();
     return registry;

@@ -108,6 +108,12 @@ void Theme::setDesktopPreference(std::optional<InterfaceStyle> preference)
     updateStyle();
 }
 
+void Theme::setPreviewStyle(std::optional<InterfaceStyle> style)
+{
+    m_preview = style;
+    updateStyle();
+}
+
 std::optional<InterfaceStyle> Theme::platformPreference() const
 {
     // Qt 6.4 has no colour-scheme hint; the platform theme's window colour is
@@ -122,7 +128,7 @@ std::optional<InterfaceStyle> Theme::platformPreference() const
 
 void Theme::updateStyle()
 {
-    const InterfaceStyle next = resolvedStyle(m_appearance, m_desktop);
+    const InterfaceStyle next = m_preview ? *m_preview : resolvedStyle(m_appearance, m_desktop);
     if (next == m_style)
         return;
     m_style = next;

@@ -128,6 +128,9 @@ public:
     // Stands in for the desktop's preference (tests, screenshots); none means
     // read it from the platform again.
     void setDesktopPreference(std::optional<InterfaceStyle> preference);
+    // Draws in `style` whatever the choice and the desktop say, storing
+    // nothing (screenshots in both appearances); none goes back to them.
+    void setPreviewStyle(std::optional<InterfaceStyle> style);
 
     QString contentSize() const;
     void setContentSize(const QString& name);
@@ -194,6 +197,7 @@ private:
     Appearance m_appearance = Appearance::system;
     std::optional<InterfaceStyle> m_desktop;
     bool m_desktopOverridden = false;
+    std::optional<InterfaceStyle> m_preview;
     InterfaceStyle m_style = InterfaceStyle::light;
     ContentSize m_contentSize = ContentSize::large;
 };

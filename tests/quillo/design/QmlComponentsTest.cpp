@@ -23,123 +23,32 @@ namespace {
 
 struct Sample {
     const char* name;
-    const char* body;  // placed in a canvas-coloured column
     int width;
     int height;
 };
 
-// Every shared control, surface, shape and figure, in the states worth seeing.
+// The gallery's sections, each rendered on its own at the size it needs.
 const Sample kSamples[] = {
-    {"primary-button", R"(
-        PrimaryButton { width: parent.width; title: "Continue"; systemImage: "arrow.right" }
-        PrimaryButton { width: parent.width; title: "Disabled"; isEnabled: false }
-        PrimaryButton { width: parent.width; title: "Title alone" })", 360, 200},
-    {"secondary-button", R"(
-        SecondaryButton { width: parent.width; title: "Import a file"; systemImage: "square.and.arrow.down" }
-        SecondaryButton { width: parent.width; title: "Cancel" })", 360, 140},
-    {"suggestion-pill", R"(
-        SuggestionPill { title: "Try compress"; systemImage: "sparkles.rectangle.stack" }
-        SuggestionPill { title: "No symbol" })", 360, 120},
-    {"import-source-card", R"(
-        Row {
-            spacing: 10
-            ImportSourceCard { width: 110; title: "Files"; symbol: "folder" }
-            ImportSourceCard { width: 110; title: "Photos"; symbol: "photo.on.rectangle" }
-            ImportSourceCard { width: 110; title: "A very long source title"; symbol: "camera.viewfinder" }
-        })", 360, 120},
-    {"search-field", R"(
-        SearchField { width: parent.width; prompt: "Search your files" }
-        SearchField { width: parent.width; prompt: "Search"; text: "invoice" }
-        SearchField { width: parent.width; prompt: "Search tools"; editable: false })", 360, 190},
-    {"labels", R"(
-        SectionLabel { label: "Recent" }
-        RuledLabel { width: parent.width; title: "Documents"; count: 1234 }
-        RuledLabel { width: parent.width; title: "No count" }
-        MonoCapsText { text: "WORK ORDER 0501"; color: Theme.textTertiary })", 360, 130},
-    {"rtl-labels", R"(
-        LayoutMirroring.enabled: true
-        LayoutMirroring.childrenInherit: true
-        SectionLabel { label: "Recent" }
-        RuledLabel { width: parent.width; title: "Documents"; count: 12 })", 360, 80},
-    {"card-surface", R"(
-        CardSurface {
-            width: parent.width
-            padding: 16
-            Text { text: "Inside a card"; color: Theme.text; font.pixelSize: 15 }
-        })", 360, 90},
-    {"wordmark", R"(
-        QlWordmark { size: 28 }
-        QlMark { width: 44; height: 44 }
-        QlMark { width: 30; height: 44 })", 360, 150},
-    {"paper-shapes", R"(
-        DashedRule { width: parent.width; lineWidth: 1.5 }
-        Row {
-            spacing: 12
-            Item {
-                width: 110; height: 110
-                Rectangle { anchors.fill: parent; color: "white" }
-                FoldCut { anchors.fill: parent }
-                FoldFlap { anchors.fill: parent }
-            }
-            SignatureStroke { width: 120; height: 34 }
-            SignatureStroke { width: 120; height: 34; trim: 0.5 }
-        })", 360, 150},
-    {"folded-surface", R"(
-        Row {
-            spacing: 12
-            Item {
-                width: 160; height: 100
-                FoldedSurface { anchors.fill: parent; fold: 24; radius: 16; tint: Theme.hue("teal") }
-                Text { anchors.centerIn: parent; text: "Scanner"; color: Theme.text }
-            }
-            Item {
-                width: 160; height: 100
-                FoldedSurface { anchors.fill: parent; fold: 24; radius: 16; tint: Theme.hue("rust") }
-            }
-        })", 360, 120},
-    {"scroll-edge-fade", R"(
-        ScrollEdgeFade {
-            width: parent.width; height: 60
-            flickable: row
-            ListView {
-                id: row
-                anchors.fill: parent
-                orientation: ListView.Horizontal
-                spacing: 8
-                contentX: 40
-                model: 12
-                delegate: Rectangle {
-                    required property int index
-                    width: 60; height: 60; radius: 8; color: Theme.hue("navy")
-                }
-            }
-        })", 360, 80},
-    {"hues", R"(
-        Row {
-            spacing: 4
-            Repeater {
-                model: ["ink", "red", "rust", "amber", "olive", "forest", "teal", "navy", "brown"]
-                Rectangle { required property string modelData; width: 36; height: 36; radius: 8
-                            color: Theme.hue(modelData) }
-            }
-        })", 360, 60},
-    {"figures", R"(
-        Grid {
-            columns: 2
-            spacing: 6
-            OnboardingFigure { kind: "scan"; width: 170; height: 150 }
-            OnboardingFigure { kind: "edit"; width: 170; height: 150 }
-            OnboardingFigure { kind: "convert"; width: 170; height: 150; s: 0.85 }
-            OnboardingFigure { kind: "phone"; width: 170; height: 150 }
-        })", 360, 320},
+    {"primary-button", 360, 200},
+    {"secondary-button", 360, 140},
+    {"suggestion-pill", 360, 120},
+    {"import-source-card", 360, 120},
+    {"search-field", 360, 190},
+    {"labels", 360, 130},
+    {"rtl-labels", 360, 80},
+    {"card-surface", 360, 90},
+    {"wordmark", 360, 150},
+    {"paper-shapes", 360, 150},
+    {"folded-surface", 360, 120},
+    {"scroll-edge-fade", 360, 80},
+    {"hues", 360, 60},
+    {"figures", 360, 320},
 };
 
 QString sampleQml(const Sample& sample)
 {
-    return QStringLiteral("import QtQuick\nimport Quillo.Design\n"
-                          "Rectangle {\n color: Theme.canvas\n"
-                          " Column {\n  x: 16; y: 16; width: parent.width - 32; spacing: 12\n%1\n }\n}\n")
-        .arg(QString::fromUtf8(sample.body));
+    return QStringLiteral("import QtQuick\nimport Quillo.Design\nDesignGallery { only: \"%1\" }\n")
+        .arg(QString::fromUtf8(sample.name));
 }
 
 // More than one colour: something was drawn on the canvas.
@@ -175,6 +84,19 @@ TEST(QmlComponentsTest, EverySampleRendersInBothAppearancesWithoutWarnings)
             EXPECT_TRUE(hasDrawing(image));
             saveIfAsked(image, std::string(sample.name) + "-" + appearance);
         }
+    }
+}
+
+TEST(QmlComponentsTest, TheWholeGalleryRenders)
+{
+    QmlHarness harness;
+    for (const char* appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        const QImage image = harness.render(
+            QStringLiteral("import QtQuick\nimport Quillo.Design\nDesignGallery {}\n"), 360, 2000, appearance);
+        const QStringList warnings = harness.takeWarnings();
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+        EXPECT_TRUE(hasDrawing(image));
     }
 }
 

@@ -13,12 +13,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QtPlugin>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdlib>
-
-Q_IMPORT_QML_PLUGIN(Quillo_DesignPlugin)
 
 namespace quillo::design::test {
 
@@ -84,7 +80,7 @@ QImage QmlHarness::render(const QString& qml, int width, int height, const QStri
         g_warnings << QStringLiteral("no Theme singleton");
         return {};
     }
-    theme->setAppearance(appearance);
+    theme->setPreviewStyle(appearance == QStringLiteral("dark") ? InterfaceStyle::dark : InterfaceStyle::light);
 
     std::unique_ptr<QObject> object = create(qml);
     if (!object)

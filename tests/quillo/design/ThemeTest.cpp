@@ -84,6 +84,17 @@ TEST_F(ThemeTest, AChoiceWrittenElsewhereTakesEffectAtOnce)
     EXPECT_EQ(theme.appearance(), QStringLiteral("system"));
 }
 
+TEST_F(ThemeTest, APreviewStyleStoresNothing)
+{
+    defaults.set("appearance", "light");
+    Theme theme(defaults);
+    theme.setPreviewStyle(InterfaceStyle::dark);
+    EXPECT_TRUE(theme.dark());
+    EXPECT_EQ(defaults.getString("appearance", ""), "light");
+    theme.setPreviewStyle(std::nullopt);
+    EXPECT_FALSE(theme.dark());
+}
+
 TEST_F(ThemeTest, SystemFollowsTheDesktopPreference)
 {
     Theme theme(defaults);
