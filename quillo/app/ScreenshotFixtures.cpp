@@ -2,7 +2,6 @@
 
 #include "quillo/design/Theme.h"
 
-#include <QQmlEngine>
 
 namespace quillo::app {
 
@@ -31,11 +30,7 @@ const FixtureRegistry& screenshotFixtures()
         // touching the stored choice.
         for (auto [name, style] : {std::pair{QStringLiteral("light"), design::InterfaceStyle::light},
                                    std::pair{QStringLiteral("dark"), design::InterfaceStyle::dark}}) {
-            fixtures.add(name, [style](FixtureContext& context) {
-                const int theme = qmlTypeId("Quillo.Design", 1, 0, "Theme");
-                if (auto* instance = context.engine.singletonInstance<design::Theme*>(theme))
-                    instance->setPreviewStyle(style);
-            });
+            fixtures.add(name, [style](FixtureContext&) { design::Theme::setPreviewStyleForNewThemes(style); });
         }
         return fixtures;
     }();

@@ -13,6 +13,8 @@ namespace quillo::design {
 
 namespace {
 
+std::optional<InterfaceStyle> g_previewForNewThemes;
+
 constexpr std::array<std::string_view, 11> kTextStyles{"largeTitle", "title1", "title2", "title3",
                                                        "headline", "body", "callout", "subheadline",
                                                        "footnote", "caption1", "caption2"};
@@ -41,7 +43,8 @@ int weightOfFace(std::string_view face)
 
 Theme::Theme(QObject* parent) : Theme(foundation::UserDefaults::standard(), parent) { }
 
-Theme::Theme(foundation::UserDefaults& defaults, QObject* parent) : QObject(parent), m_defaults(defaults)
+Theme::Theme(foundation::UserDefaults& defaults, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_preview(g_previewForNewThemes)
 {
     readAppearance();
     // The settings screen writes the key; the window follows at once.
@@ -107,6 +110,8 @@ void Theme::setDesktopPreference(std::optional<InterfaceStyle> preference)
     m_desktop = preference ? preference : platformPreference();
     updateStyle();
 }
+
+void Theme::setPreviewStyleForNewThemes(std::optional<InterfaceStyle> style) { g_previewForNewThemes = style; }
 
 void Theme::setPreviewStyle(std::optional<InterfaceStyle> style)
 {

@@ -131,6 +131,9 @@ public:
     // Draws in `style` whatever the choice and the desktop say, storing
     // nothing (screenshots in both appearances); none goes back to them.
     void setPreviewStyle(std::optional<InterfaceStyle> style);
+    // The same for every theme made from now on (a screenshot's engine makes
+    // its own after the fixture has run).
+    static void setPreviewStyleForNewThemes(std::optional<InterfaceStyle> style);
 
     QString contentSize() const;
     void setContentSize(const QString& name);

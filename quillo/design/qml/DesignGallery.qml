@@ -83,9 +83,9 @@ Rectangle {
             spacing: 12
             Row {
                 spacing: 10
-                ImportSourceCard { width: 110; title: "Files"; symbol: "folder" }
-                ImportSourceCard { width: 110; title: "Photos"; symbol: "photo.on.rectangle" }
-                ImportSourceCard { width: 110; title: "A very long source title"; symbol: "camera.viewfinder" }
+                ImportSourceCard { width: 100; title: "Files"; symbol: "folder" }
+                ImportSourceCard { width: 100; title: "Photos"; symbol: "photo.on.rectangle" }
+                ImportSourceCard { width: 100; title: "A very long source title"; symbol: "camera.viewfinder" }
             }
         }
     }
