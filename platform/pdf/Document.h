@@ -182,8 +182,9 @@ public:
     // before `index`. Annotations of the layers are not carried over.
     Page insertComposedPage(int index, Size mediaSize, std::span<const PageLayer> layers);
 
-    // Writes the document to `file`; false on any failure (nothing is left at
-    // `file` then).
+    // Writes the document to `file` (which may be the file it was opened
+    // from): completely beside it first, then moved into place. False on any
+    // failure, which leaves `file` as it was.
     bool write(const std::filesystem::path& file, const WriteOptions& options = {}) const;
 
 private:

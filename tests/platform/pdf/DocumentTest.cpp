@@ -372,6 +372,19 @@ TEST_F(DocumentTest, attributesAreReadAsTextAndDates)
     EXPECT_EQ(std::get<system_clock::time_point>(attributes.at("ModDate")), sys_days{2024y / March / 1} + 6h);
 }
 
+TEST_F(DocumentTest, writesOverTheFileItWasOpenedFrom)
+{
+    const auto path = textPDF("in-place.pdf", {{"one"}, {"two"}});
+    auto document = Document::open(path);
+    document->page(1)->setRotation(90);
+    ASSERT_TRUE(document->write(path));
+    expectChecks(path);
+    auto reopened = Document::open(path);
+    EXPECT_EQ(reopened->pageCount(), 2);
+    EXPECT_EQ(reopened->page(1)->rotation(), 90);
+    EXPECT_NE(reopened->page(1)->text().find("two"), std::string::npos);
+}
+
 TEST_F(DocumentTest, writeFailureLeavesNothing)
 {
     auto document = Document::open(textPDF("w.pdf", {{"w"}}));
@@ -380,6 +393,10 @@ TEST_F(DocumentTest, writeFailureLeavesNothing)
     fx::writeEncryptedCopy(file("w2.pdf"), file("locked.pdf"), "pw", "pw");
     EXPECT_FALSE(Document::open(file("locked.pdf"))->write(file("out.pdf")));
     EXPECT_FALSE(std::filesystem::exists(file("out.pdf")));
+    // A failed write over an existing file leaves it as it was.
+    const auto before = std::filesystem::file_size(file("w.pdf"));
+    EXPECT_FALSE(Document::open(file("locked.pdf"))->write(file("w.pdf")));
+    EXPECT_EQ(std::filesystem::file_size(file("w.pdf")), before);
 }
 
 }  // namespace
