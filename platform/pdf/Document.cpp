@@ -626,7 +626,7 @@ std::vector<Annotation> Page::annotations() const
     return out;
 }
 
-void Page::addAnnotation(const AnnotationSpec& spec)
+void Page::addAnnotation(const NewAnnotation& wanted)
 {
     auto& state = *m_ref->document;
     if (!state.qpdf)
@@ -635,14 +635,14 @@ void Page::addAnnotation(const AnnotationSpec& spec)
         QPDF& q = *state.qpdf;
         auto annot = QPDFObjectHandle::newDictionary();
         annot.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
-        annot.replaceKey("/Subtype", QPDFObjectHandle::newName("/" + spec.subtype));
-        annot.replaceKey("/Rect", rectArray(spec.rect));
-        annot.replaceKey("/F", QPDFObjectHandle::newInteger(spec.flags));
+        annot.replaceKey("/Subtype", QPDFObjectHandle::newName("/" + wanted.subtype));
+        annot.replaceKey("/Rect", rectArray(wanted.rect));
+        annot.replaceKey("/F", QPDFObjectHandle::newInteger(wanted.flags));
         annot.replaceKey("/P", m_ref->object);
-        if (!spec.contents.empty())
-            annot.replaceKey("/Contents", QPDFObjectHandle::newUnicodeString(spec.contents));
-        if (spec.color) {
-            const std::uint32_t c = *spec.color;
+        if (!wanted.contents.empty())
+            annot.replaceKey("/Contents", QPDFObjectHandle::newUnicodeString(wanted.contents));
+        if (wanted.color) {
+            const std::uint32_t c = *wanted.color;
             annot.replaceKey("/C", QPDFObjectHandle::parse([&] {
                 std::string s = "[";
                 appendNumber(s, ((c >> 16) & 0xFF) / 255.0);
@@ -653,21 +653,21 @@ void Page::addAnnotation(const AnnotationSpec& spec)
                 return s + "]";
             }()));
         }
-        if (!spec.quadPoints.empty()) {
+        if (!wanted.quadPoints.empty()) {
             auto quads = QPDFObjectHandle::newArray();
-            for (double v : spec.quadPoints)
+            for (double v : wanted.quadPoints)
                 quads.appendItem(QPDFObjectHandle::newReal(v, 4));
             annot.replaceKey("/QuadPoints", quads);
         }
-        if (!spec.appearanceContent.empty()) {
-            const Rect r = spec.rect.standardized();
-            auto stream = QPDFObjectHandle::newStream(&q, spec.appearanceContent);
+        if (!wanted.appearanceContent.empty()) {
+            const Rect r = wanted.rect.standardized();
+            auto stream = QPDFObjectHandle::newStream(&q, wanted.appearanceContent);
             auto dict = stream.getDict();
             dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
             dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
             dict.replaceKey("/BBox", rectArray({0, 0, r.width, r.height}));
-            if (!spec.appearanceResources.empty())
-                dict.replaceKey("/Resources", QPDFObjectHandle::parse(spec.appearanceResources));
+            if (!wanted.appearanceResources.empty())
+                dict.replaceKey("/Resources", QPDFObjectHandle::parse(wanted.appearanceResources));
             auto ap = QPDFObjectHandle::newDictionary();
             ap.replaceKey("/N", stream);
             annot.replaceKey("/AP", ap);

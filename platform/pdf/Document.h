@@ -82,7 +82,7 @@ struct Annotation {
 
 // A new annotation. Its look is the appearance stream: PDF content drawn in a
 // form of the annotation's size, origin bottom-left.
-struct AnnotationSpec {
+struct NewAnnotation {
     std::string subtype = "Square";
     Rect rect;
     std::uint32_t flags = 4;  // printable
@@ -121,7 +121,7 @@ public:
     std::optional<imaging::Image> thumbnail(Box box, int pixelWidth, int pixelHeight) const;
 
     std::vector<Annotation> annotations() const;
-    void addAnnotation(const AnnotationSpec& spec);
+    void addAnnotation(const NewAnnotation& wanted);
     // Removes the annotation at an index of annotations(); false when there is none.
     bool removeAnnotation(int index);
 

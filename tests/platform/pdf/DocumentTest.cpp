@@ -318,14 +318,14 @@ TEST_F(DocumentTest, annotationsAreAddedReadAndRemoved)
     auto document = Document::open(path);
     auto page = *document->page(0);
     EXPECT_TRUE(page.annotations().empty());
-    AnnotationSpec square;
+    NewAnnotation square;
     square.subtype = "Square";
     square.rect = {100, 100, 50, 40};
     square.contents = "Café note";
     square.color = 0x3366FF;
     square.appearanceContent = "0 0 1 RG 2 w 1 1 48 38 re S";
     page.addAnnotation(square);
-    AnnotationSpec highlight;
+    NewAnnotation highlight;
     highlight.subtype = "Highlight";
     highlight.rect = {40, 700, 200, 30};
     highlight.quadPoints = {40, 730, 240, 730, 40, 700, 240, 700};
