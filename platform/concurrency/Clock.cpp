@@ -21,7 +21,6 @@ bool eraseJob(Queue& jobs, std::uint64_t id)
 
 void Clock::SleepAwaiter::suspend(std::coroutine_handle<> handle, const detail::ChainContext& chain)
 {
-    m_token = chain.token;
     Executor* const executor = currentExecutor();
 
     // The timer and a cancellation race to wake the sleeper; the first wins.
@@ -39,7 +38,7 @@ void Clock::SleepAwaiter::suspend(std::coroutine_handle<> handle, const detail::
     };
 
     Clock& clock = m_clock;
-    const CancellationToken token = m_token;
+    const CancellationToken token = chain.token;
     wake->timer = clock.after(m_delay, [wake, resume, token] {
         if (resume())
             token.removeCallback(wake->callback);

@@ -46,13 +46,13 @@ public:
     template <class P>
     void await_suspend(std::coroutine_handle<P> handle)
     {
-        const auto* chain = detail::chainOf(handle);
-        suspend(handle, chain ? *chain : detail::ChainContext{});
+        m_chain = detail::chainOf(handle);
+        suspend(handle, m_chain ? *m_chain : detail::ChainContext{});
     }
 
     void await_resume() const
     {
-        if (m_token.isCancelled())
+        if (m_chain && m_chain->token.isCancelled())
             throw CancellationError();
     }
 
@@ -61,10 +61,12 @@ private:
 
     Clock& m_clock;
     Duration m_delay;
-    CancellationToken m_token;
+    const detail::ChainContext* m_chain = nullptr;  // lives in the awaiting frame's promise
 };
 
 inline Clock::SleepAwaiter Clock::sleep(Duration delay) { return SleepAwaiter(*this, delay); }
+
+static_assert(std::is_trivially_destructible_v<Clock::SleepAwaiter>);
 
 // Wall-clock time; delayed jobs run on one timer thread.
 class SystemClock final : public Clock {

@@ -118,6 +118,12 @@ struct ValuePromise<void> : PromiseBase {
 
 }  // namespace detail
 
+// Awaiters must be trivially destructible, or be named locals
+// (`Awaiter a{...}; co_await a;`): g++ 12 destroys an awaiter that is a
+// temporary of the co_await expression twice, which corrupts any reference
+// count or container it holds. Every awaiter here keeps only handles and
+// pointers into the awaiting frame for that reason.
+
 // A lazy coroutine: nothing runs until it is awaited (or detached). Awaiting
 // starts it on the awaiting thread; when it ends, the awaiter continues on the
 // executor it was on, as with actors. Exceptions reach the awaiter. The
@@ -236,18 +242,22 @@ public:
     template <class P>
     bool await_suspend(std::coroutine_handle<P> handle) noexcept
     {
-        if (const auto* chain = detail::chainOf(handle))
-            m_token = chain->token;
+        m_chain = detail::chainOf(handle);
         return false;
     }
 
-    CancellationToken await_resume() const { return m_token; }
+    CancellationToken await_resume() const { return m_chain ? m_chain->token : CancellationToken(); }
 
 private:
-    CancellationToken m_token;
+    const detail::ChainContext* m_chain = nullptr;  // lives in the awaiting frame's promise
 };
 
 inline CurrentCancellation currentCancellation() { return {}; }
+
+static_assert(std::is_trivially_destructible_v<ResumeOn>);
+static_assert(std::is_trivially_destructible_v<CheckCancellation>);
+static_assert(std::is_trivially_destructible_v<CurrentCancellation>);
+static_assert(std::is_trivially_destructible_v<Task<int>::Awaiter>);
 
 // A coroutine lambda's captures live in the closure, not in its frame: a
 // temporary closure dies before its task runs. `taskFrom` moves the closure

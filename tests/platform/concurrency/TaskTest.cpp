@@ -281,3 +281,27 @@ TEST_F(TaskTest, ManyConcurrentChainsOnOneService)
     EXPECT_TRUE(MainExecutor::shared().runUntil([&] { return finished.load() == 200; }, 10s));
     EXPECT_EQ(syncWait(service.increment()), 201);
 }
+
+TEST_F(TaskTest, AwaitingTheTokenAndSleepingKeepTheChainsStateAlive)
+{
+    // Awaiters that held a token copy were destroyed twice by the compiler and
+    // freed the chain's state early; ASan reports that here.
+    bool cancelled = false;
+    auto handle = detach(taskFrom([&]() -> Task<void> {
+        for (int i = 0; i < 1000; ++i) {
+            auto token = co_await currentCancellation();
+            EXPECT_FALSE(token.isCancelled());
+        }
+        for (int i = 0; i < 50; ++i)
+            co_await clock.sleep(Clock::Duration::zero());
+        (co_await currentCancellation()).cancel();
+        try {
+            co_await checkCancellation();
+        } catch (const CancellationError&) {
+            cancelled = true;
+        }
+    }));
+    EXPECT_TRUE(MainExecutor::shared().runUntil([&] { return handle.isFinished(); }, 10s));
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(handle.isCancelled());
+}
