@@ -101,7 +101,7 @@ void drawSubject(cv::Mat& img, SyntheticSubject subject, const std::array<cv::Po
     case SyntheticSubject::card:
         cv::fillConvexPoly(img, poly.data(), 4, cv::Scalar(214, 196, 170), cv::LINE_AA);
         fillCell(img, h, 0.06, 0.2, 0.34, 0.85, cv::Scalar(150, 140, 130));
-        fillCell(img, h, 0.0, 0.0, 1.0, 0.12, cv::Scalar(140, 90, 40));
+        fillCell(img, h, 0.0, 0.0, 1.0, 0.12, cv::Scalar(210, 160, 110));
         drawTextLines(img, h, rng, 0.3, 0.85, 0.4, 0.94, thickness);
         break;
     case SyntheticSubject::code: {

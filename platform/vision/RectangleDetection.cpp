@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kLiveSide = 360;   // frames: enough for an outline, cheap at 30 fps
 constexpr int kStillSide = 900;  // photos: corners to about a thousandth
+constexpr double kDocumentContrast = 24;  // grey levels between paper and what it lies on
 
 cv::Mat reducedGrey(const cv::Mat& bgr, int longSide)
 {
@@ -34,6 +35,9 @@ struct Candidate {
     std::array<cv::Point2f, 4> corners;  // TL, TR, BR, BL in pixels of the work image
     double area = 0;                     // pixels²
     float confidence = 0;
+    bool brighterInside = false;  // paper on a desk, rather than a dark box on paper
+    double contrast = 0;          // of its weakest edge, in grey levels
+    int measuredEdges = 0;        // edges not on the picture's border
 };
 
 // Clockwise from the corner nearest the image's top-left.
@@ -55,37 +59,97 @@ std::array<cv::Point2f, 4> ordered(const std::vector<cv::Point>& quad)
     return pts;
 }
 
-// Mean brightness difference between just inside and just outside the edges:
-// a page on a desk scores high, a fold or a shadow low.
-double edgeContrast(const cv::Mat& grey, const std::array<cv::Point2f, 4>& c)
+// Brightness just inside each edge minus just outside it, for the weakest of
+// the four edges: a page on a desk has all four, a shape that runs on into
+// the desk or a fold loses one. Negative for a dark box on paper.
+double edgeContrast(const cv::Mat& grey, const std::array<cv::Point2f, 4>& c, int* measuredEdges = nullptr)
 {
     const cv::Point2f centre = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
     const float offset = std::max(2.0f, static_cast<float>(std::max(grey.cols, grey.rows)) / 150.0f);
-    double sum = 0;
-    int count = 0;
+    double weakest = 0;
+    int sign = 0;
     for (std::size_t e = 0; e < 4; ++e) {
         const cv::Point2f a = c[e];
         const cv::Point2f b = c[(e + 1) % 4];
         cv::Point2f normal(b.y - a.y, a.x - b.x);
         const float len = std::hypot(normal.x, normal.y);
         if (len < 1)
-            continue;
+            return 0;
         normal *= 1.0f / len;
         const cv::Point2f mid = (a + b) * 0.5f;
         if ((centre - mid).dot(normal) > 0)
             normal = -normal;  // pointing outwards
-        for (int s = 1; s < 16; ++s) {
+        double sum = 0;
+        int count = 0;
+        for (int s = 2; s < 15; ++s) {  // away from the corners
             const cv::Point2f p = a + (b - a) * (static_cast<float>(s) / 16.0f);
             const cv::Point in = p - normal * offset;
             const cv::Point out = p + normal * offset;
             if (in.x < 0 || in.y < 0 || in.x >= grey.cols || in.y >= grey.rows || out.x < 0 || out.y < 0
                 || out.x >= grey.cols || out.y >= grey.rows)
                 continue;
-            sum += std::abs(static_cast<double>(grey.at<std::uint8_t>(in)) - grey.at<std::uint8_t>(out));
+            sum += static_cast<double>(grey.at<std::uint8_t>(in)) - grey.at<std::uint8_t>(out);
             ++count;
         }
+        // An edge on the picture's border has nothing outside to compare: it
+        // neither helps nor hurts.
+        if (count == 0)
+            continue;
+        if (measuredEdges)
+            ++*measuredEdges;
+        const double mean = sum / count;
+        const int edgeSign = mean > 0 ? 1 : -1;
+        if (sign != 0 && edgeSign != sign)
+            return 0;  // lighter on one side, darker on another: not one shape
+        sign = edgeSign;
+        if (weakest == 0 || std::abs(mean) < std::abs(weakest))
+            weakest = mean;
     }
-    return count ? sum / count : 0;
+    return weakest;
+}
+
+// Straightens each side: a line fitted through the outline's points along it,
+// corners where neighbouring lines meet. Sub-pixel corners, and a rounded or
+// clipped corner no longer pulls its vertex inwards.
+std::array<cv::Point2f, 4> refined(const std::vector<cv::Point>& contour, const std::array<cv::Point2f, 4>& c)
+{
+    std::array<cv::Vec4f, 4> lines;
+    for (std::size_t e = 0; e < 4; ++e) {
+        const cv::Point2f a = c[e];
+        const cv::Point2f b = c[(e + 1) % 4];
+        const cv::Point2f d = b - a;
+        const float length2 = d.dot(d);
+        if (length2 < 16)
+            return c;
+        const float reach = std::max(2.0f, std::sqrt(length2) * 0.02f);
+        std::vector<cv::Point2f> along;
+        for (const auto& q : contour) {
+            const cv::Point2f p(static_cast<float>(q.x), static_cast<float>(q.y));
+            const float t = (p - a).dot(d) / length2;
+            if (t < 0.1f || t > 0.9f)
+                continue;
+            const cv::Point2f foot = a + d * t;
+            if (cv::norm(p - foot) <= reach)
+                along.push_back(p);
+        }
+        if (along.size() < 2)
+            lines[e] = cv::Vec4f(d.x, d.y, a.x, a.y);
+        else
+            cv::fitLine(along, lines[e], cv::DIST_HUBER, 0, 0.01, 0.01);
+    }
+    std::array<cv::Point2f, 4> out = c;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const cv::Vec4f& l1 = lines[(i + 3) % 4];  // the side ending at corner i
+        const cv::Vec4f& l2 = lines[i];            // the side starting there
+        const float det = l1[0] * l2[1] - l1[1] * l2[0];
+        if (std::abs(det) < 1e-6f)
+            continue;
+        const float t = ((l2[2] - l1[2]) * l2[1] - (l2[3] - l1[3]) * l2[0]) / det;
+        const cv::Point2f p(l1[2] + l1[0] * t, l1[3] + l1[1] * t);
+        if (cv::norm(p - c[i]) < 0.05 * cv::norm(c[(i + 1) % 4] - c[(i + 3) % 4]))
+            out[i] = p;  // only a small correction: otherwise the fit went astray
+    }
+    return out;
 }
 
 void collect(const cv::Mat& binary, const cv::Mat& grey, std::vector<Candidate>& out)
@@ -97,25 +161,35 @@ void collect(const cv::Mat& binary, const cv::Mat& grey, std::vector<Candidate>&
         const double contourArea = cv::contourArea(contour);
         if (contourArea < imageArea * 0.02)
             continue;
-        std::vector<cv::Point> hull;
-        cv::convexHull(contour, hull);
-        const double perimeter = cv::arcLength(hull, true);
+        // The outline itself first; its hull only when a corner is broken.
         std::vector<cv::Point> quad;
-        for (double eps = 0.015; eps <= 0.08; eps += 0.01) {
-            cv::approxPolyDP(hull, quad, eps * perimeter, true);
-            if (quad.size() <= 4)
-                break;
+        auto fourCorners = [&](const std::vector<cv::Point>& shape) {
+            const double perimeter = cv::arcLength(shape, true);
+            for (double eps = 0.015; eps <= 0.06; eps += 0.01) {
+                cv::approxPolyDP(shape, quad, eps * perimeter, true);
+                if (quad.size() <= 4)
+                    break;
+            }
+            return quad.size() == 4 && cv::isContourConvex(quad);
+        };
+        if (!fourCorners(contour)) {
+            std::vector<cv::Point> hull;
+            cv::convexHull(contour, hull);
+            if (!fourCorners(hull))
+                continue;
         }
-        if (quad.size() != 4 || !cv::isContourConvex(quad))
-            continue;
         Candidate c;
-        c.corners = ordered(quad);
-        c.area = cv::contourArea(quad);
+        c.corners = refined(contour, ordered(quad));
+        std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
+        c.area = cv::contourArea(corners);
         if (c.area <= 0)
             continue;
         const double fill = std::clamp(contourArea / c.area, 0.0, 1.0);
-        const double contrast = std::clamp(edgeContrast(grey, c.corners) / 50.0, 0.0, 1.0);
-        c.confidence = static_cast<float>(0.4 * fill + 0.6 * contrast);
+        const double signedContrast = edgeContrast(grey, c.corners, &c.measuredEdges);
+        const double contrast = std::clamp(std::abs(signedContrast) / 40.0, 0.0, 1.0);
+        c.brighterInside = signedContrast > 0;
+        c.contrast = std::abs(signedContrast);
+        c.confidence = static_cast<float>(0.3 * fill + 0.7 * contrast);
         out.push_back(c);
     }
 }
@@ -236,7 +310,9 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
     const Candidate* best = nullptr;
     double bestScore = 0;
     for (const auto& c : all) {
-        if (c.confidence < 0.45f)
+        // A document stands out all round; grain or shading on a desk does not.
+        if (c.confidence < 0.45f || !c.brighterInside || c.contrast < kDocumentContrast
+            || c.measuredEdges < 3)  // a band across the picture is no page
             continue;
         const double score = c.area * c.confidence;
         if (score > bestScore) {

@@ -135,8 +135,8 @@ public:
     int inFlightCount() const { return static_cast<int>(m_inFlight.size()); }
     const std::optional<foundation::Uuid>& owner() const { return m_owner; }
     const QuadStabilityTracker& stability() const { return m_stability; }
-    const concurrency::SerialExecutor& sessionQueue() const { return m_sessionQueue; }
-    const concurrency::SerialExecutor& videoQueue() const { return m_videoQueue; }
+    concurrency::SerialExecutor& sessionQueue() { return m_sessionQueue; }
+    concurrency::SerialExecutor& videoQueue() { return m_videoQueue; }
     bool isFramePaused() const;
     std::shared_ptr<PreviewFrames> previewFrames() const { return m_preview; }
     int previewFrame() const { return m_previewFrame; }
