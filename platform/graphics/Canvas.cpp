@@ -1,0 +1,487 @@
+#include "platform/graphics/Canvas.h"
+
+#include "platform/imaging/Image.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace quillo::graphics {
+
+namespace {
+
+cairo_operator_t cairoOperator(BlendMode mode)
+{
+    switch (mode) {
+    case BlendMode::normal: return CAIRO_OPERATOR_OVER;
+    case BlendMode::multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::screen: return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::overlay: return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::darken: return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::colorDodge: return CAIRO_OPERATOR_COLOR_DODGE;
+    case BlendMode::colorBurn: return CAIRO_OPERATOR_COLOR_BURN;
+    case BlendMode::hardLight: return CAIRO_OPERATOR_HARD_LIGHT;
+    case BlendMode::softLight: return CAIRO_OPERATOR_SOFT_LIGHT;
+    case BlendMode::difference: return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::exclusion: return CAIRO_OPERATOR_EXCLUSION;
+    case BlendMode::hue: return CAIRO_OPERATOR_HSL_HUE;
+    case BlendMode::saturation: return CAIRO_OPERATOR_HSL_SATURATION;
+    case BlendMode::color: return CAIRO_OPERATOR_HSL_COLOR;
+    case BlendMode::luminosity: return CAIRO_OPERATOR_HSL_LUMINOSITY;
+    case BlendMode::clear: return CAIRO_OPERATOR_CLEAR;
+    case BlendMode::copy: return CAIRO_OPERATOR_SOURCE;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
+cairo_fill_rule_t cairoFillRule(FillRule rule)
+{
+    return rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+}
+
+// The matrix that takes a stored picture of w × h pixels to its upright frame
+// for an EXIF orientation (the continuous form of the pixel mapping).
+cairo_matrix_t orientationMatrix(int orientation, double w, double h)
+{
+    cairo_matrix_t m;
+    switch (orientation) {
+    case 2: cairo_matrix_init(&m, -1, 0, 0, 1, w, 0); break;
+    case 3: cairo_matrix_init(&m, -1, 0, 0, -1, w, h); break;
+    case 4: cairo_matrix_init(&m, 1, 0, 0, -1, 0, h); break;
+    case 5: cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0); break;
+    case 6: cairo_matrix_init(&m, 0, 1, -1, 0, h, 0); break;
+    case 7: cairo_matrix_init(&m, 0, -1, -1, 0, h, w); break;
+    case 8: cairo_matrix_init(&m, 0, -1, 1, 0, 0, w); break;
+    default: cairo_matrix_init_identity(&m); break;
+    }
+    return m;
+}
+
+// Paints `surface` (w × h) into rect, turned by `orientation` on the way.
+void paintSurface(cairo_t* cr, cairo_surface_t* surface, double w, double h, int orientation, const Rect& rect, double alpha)
+{
+    const bool swap = orientation >= 5;
+    const double uprightW = swap ? h : w, uprightH = swap ? w : h;
+    if (uprightW <= 0 || uprightH <= 0)
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+    cairo_clip(cr);
+    cairo_translate(cr, rect.x, rect.y);
+    cairo_scale(cr, rect.width / uprightW, rect.height / uprightH);
+    const cairo_matrix_t m = orientationMatrix(orientation, w, h);
+    cairo_transform(cr, &m);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    // On bitmaps the edges of a scaled picture stay sharp instead of fading
+    // into the page. PDF targets keep the default: a padded source would make
+    // the PDF writer copy the pixels instead of embedding the JPEG stream.
+    if (cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_PDF)
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    if (alpha >= 1)
+        cairo_paint(cr);
+    else
+        cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+}
+
+cairo_surface_t* surfaceOver(const imaging::Image& image)
+{
+    // The image stays alive for the duration of the paint; cairo only reads it.
+    auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels.data()));
+    return cairo_image_surface_create_for_data(data, image.hasAlpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                               image.width, image.height, image.width * 4);
+}
+
+std::string familyFor(const Font& font)
+{
+    if (!font.family.empty())
+        return font.family;
+    return font.face == FontFace::brand ? "Sora, Noto Sans, Noto Sans Arabic, DejaVu Sans" : "Noto Sans, Noto Sans Arabic, DejaVu Sans";
+}
+
+struct LayoutDeleter {
+    void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
+
+LayoutPtr makeLayout(cairo_t* cr, std::string_view text, const TextStyle& style, std::optional<double> width,
+                     std::optional<double> height)
+{
+    LayoutPtr layout(pango_cairo_create_layout(cr));
+    // One unit of user space is one point.
+    pango_cairo_context_set_resolution(pango_layout_get_context(layout.get()), 72);
+    pango_layout_context_changed(layout.get());
+
+    PangoFontDescription* description = pango_font_description_new();
+    const std::string family = familyFor(style.font);
+    pango_font_description_set_family(description, family.c_str());
+    pango_font_description_set_absolute_size(description, std::max(style.font.size, 0.1) * PANGO_SCALE);
+    pango_font_description_set_weight(description, static_cast<PangoWeight>(std::clamp(style.font.weight, 100, 1000)));
+    pango_font_description_set_style(description, style.font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(layout.get(), description);
+    pango_font_description_free(description);
+
+    pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+
+    if (width && *width > 0)
+        pango_layout_set_width(layout.get(), static_cast<int>(*width * PANGO_SCALE));
+    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    if (!style.wraps) {
+        // One line per paragraph: without a width pango never wraps.
+        if (style.truncation == Truncation::none)
+            pango_layout_set_width(layout.get(), -1);
+        pango_layout_set_height(layout.get(), -1);
+    }
+    switch (style.truncation) {
+    case Truncation::none: pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_NONE); break;
+    case Truncation::head: pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_START); break;
+    case Truncation::middle: pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_MIDDLE); break;
+    case Truncation::tail: pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END); break;
+    }
+    if (style.truncation != Truncation::none && style.wraps) {
+        if (style.maximumLines)
+            pango_layout_set_height(layout.get(), -std::max(*style.maximumLines, 1));
+        else if (height && *height > 0)
+            pango_layout_set_height(layout.get(), static_cast<int>(*height * PANGO_SCALE));
+    }
+
+    // Pango mirrors left and right for right-to-left paragraphs, which is what
+    // `natural` means; absolute alignments are mirrored back.
+    PangoLayoutLine* first = pango_layout_get_line_readonly(layout.get(), 0);
+    const bool rtl = first && first->resolved_dir == PANGO_DIRECTION_RTL;
+    PangoAlignment alignment = PANGO_ALIGN_LEFT;
+    switch (style.alignment) {
+    case TextAlignment::natural: alignment = PANGO_ALIGN_LEFT; break;
+    case TextAlignment::left: alignment = rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT; break;
+    case TextAlignment::center: alignment = PANGO_ALIGN_CENTER; break;
+    case TextAlignment::right: alignment = rtl ? PANGO_ALIGN_LEFT : PANGO_ALIGN_RIGHT; break;
+    }
+    pango_layout_set_alignment(layout.get(), alignment);
+    return layout;
+}
+
+}  // namespace
+
+Canvas::Canvas(cairo_t* context) : m_context(context) { }
+
+void Canvas::save() { cairo_save(m_context); }
+void Canvas::restore() { cairo_restore(m_context); }
+void Canvas::translate(double x, double y) { cairo_translate(m_context, x, y); }
+void Canvas::scale(double sx, double sy) { cairo_scale(m_context, sx, sy); }
+void Canvas::rotate(double radians) { cairo_rotate(m_context, radians); }
+
+void Canvas::concat(const AffineTransform& t)
+{
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(m_context, &m);
+}
+
+AffineTransform Canvas::currentTransform() const
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(m_context, &m);
+    return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+}
+
+void Canvas::setFillColor(const Color& color) { m_fill = color; }
+void Canvas::setStrokeColor(const Color& color) { m_stroke = color; }
+void Canvas::setLineWidth(double width) { cairo_set_line_width(m_context, width); }
+
+void Canvas::setLineCap(LineCap cap)
+{
+    cairo_set_line_cap(m_context, cap == LineCap::round ? CAIRO_LINE_CAP_ROUND
+                                  : cap == LineCap::square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
+}
+
+void Canvas::setLineJoin(LineJoin join)
+{
+    cairo_set_line_join(m_context, join == LineJoin::round ? CAIRO_LINE_JOIN_ROUND
+                                   : join == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
+}
+
+void Canvas::setDash(std::span<const double> lengths, double phase)
+{
+    cairo_set_dash(m_context, lengths.data(), static_cast<int>(lengths.size()), phase);
+}
+
+void Canvas::setAlpha(double alpha) { m_alpha = std::clamp(alpha, 0.0, 1.0); }
+void Canvas::setBlendMode(BlendMode mode) { cairo_set_operator(m_context, cairoOperator(mode)); }
+
+void Canvas::beginPath() { cairo_new_path(m_context); }
+void Canvas::moveTo(Point p) { cairo_move_to(m_context, p.x, p.y); }
+void Canvas::lineTo(Point p) { cairo_line_to(m_context, p.x, p.y); }
+void Canvas::curveTo(Point c1, Point c2, Point e) { cairo_curve_to(m_context, c1.x, c1.y, c2.x, c2.y, e.x, e.y); }
+void Canvas::closePath() { cairo_close_path(m_context); }
+void Canvas::addRect(const Rect& r) { cairo_rectangle(m_context, r.x, r.y, r.width, r.height); }
+
+void Canvas::addRoundedRect(const Rect& rect, double radius)
+{
+    const Rect r = rect.standardized();
+    const double rad = std::clamp(radius, 0.0, std::min(r.width, r.height) / 2);
+    if (rad <= 0) {
+        addRect(r);
+        return;
+    }
+    constexpr double pi = std::numbers::pi;
+    cairo_new_sub_path(m_context);
+    cairo_arc(m_context, r.maxX() - rad, r.minY() + rad, rad, -pi / 2, 0);
+    cairo_arc(m_context, r.maxX() - rad, r.maxY() - rad, rad, 0, pi / 2);
+    cairo_arc(m_context, r.minX() + rad, r.maxY() - rad, rad, pi / 2, pi);
+    cairo_arc(m_context, r.minX() + rad, r.minY() + rad, rad, pi, 3 * pi / 2);
+    cairo_close_path(m_context);
+}
+
+void Canvas::addEllipse(const Rect& rect)
+{
+    const Rect r = rect.standardized();
+    if (r.isEmpty())
+        return;
+    cairo_save(m_context);
+    cairo_translate(m_context, r.midX(), r.midY());
+    cairo_scale(m_context, r.width / 2, r.height / 2);
+    cairo_new_sub_path(m_context);
+    cairo_arc(m_context, 0, 0, 1, 0, 2 * std::numbers::pi);
+    cairo_close_path(m_context);
+    cairo_restore(m_context);
+}
+
+void Canvas::setSource(const Color& color)
+{
+    cairo_set_source_rgba(m_context, color.red, color.green, color.blue, color.alpha * m_alpha);
+}
+
+void Canvas::fillPath(FillRule rule)
+{
+    setSource(m_fill);
+    cairo_set_fill_rule(m_context, cairoFillRule(rule));
+    cairo_fill(m_context);
+}
+
+void Canvas::strokePath()
+{
+    setSource(m_stroke);
+    cairo_stroke(m_context);
+}
+
+void Canvas::clip(FillRule rule)
+{
+    cairo_set_fill_rule(m_context, cairoFillRule(rule));
+    cairo_clip(m_context);
+}
+
+void Canvas::clipToRect(const Rect& rect)
+{
+    cairo_new_path(m_context);
+    addRect(rect);
+    cairo_clip(m_context);
+}
+
+void Canvas::fillRect(const Rect& rect)
+{
+    cairo_new_path(m_context);
+    addRect(rect);
+    fillPath();
+}
+
+void Canvas::strokeRect(const Rect& rect)
+{
+    cairo_new_path(m_context);
+    addRect(rect);
+    strokePath();
+}
+
+void Canvas::drawImage(const imaging::Image& image, const Rect& rect)
+{
+    if (image.isEmpty())
+        return;
+    cairo_surface_t* surface = surfaceOver(image);
+    paintSurface(m_context, surface, image.width, image.height, 1, rect, m_alpha);
+    cairo_surface_destroy(surface);
+}
+
+bool Canvas::drawEncodedImage(std::span<const std::uint8_t> data, const Rect& rect)
+{
+    const auto info = imaging::probe(data);
+    if (!info)
+        return false;
+    cairo_surface_t* target = cairo_get_target(m_context);
+    const bool toPDF = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_PDF;
+    // cairo embeds grey and colour JPEG streams directly; others are decoded.
+    if (toPDF && info->format == imaging::ImageFormat::jpeg && (info->components == 1 || info->components == 3)) {
+        // The PDF writer takes the JPEG stream itself; the surface only gives
+        // the picture its size. Its pixels are never touched, so the kernel
+        // never backs them with memory.
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, info->width, info->height);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            return false;
+        }
+        auto* copy = static_cast<unsigned char*>(g_malloc(data.size()));
+        std::memcpy(copy, data.data(), data.size());
+        cairo_surface_set_mime_data(surface, CAIRO_MIME_TYPE_JPEG, copy, data.size(), g_free, copy);
+        paintSurface(m_context, surface, info->width, info->height, info->orientation, rect, m_alpha);
+        cairo_surface_destroy(surface);
+        return true;
+    }
+    const auto image = imaging::decode(data);
+    if (!image)
+        return false;
+    drawImage(*image, rect);
+    return true;
+}
+
+void Canvas::drawText(std::string_view text, const TextStyle& style, const Rect& rect)
+{
+    if (text.empty())
+        return;
+    auto layout = makeLayout(m_context, text, style, rect.width, rect.height);
+    cairo_save(m_context);
+    setSource(style.color);
+    cairo_move_to(m_context, rect.x, rect.y);
+    pango_cairo_show_layout(m_context, layout.get());
+    cairo_restore(m_context);
+}
+
+Size Canvas::measureText(std::string_view text, const TextStyle& style, std::optional<double> maxWidth) const
+{
+    if (text.empty())
+        return {};
+    auto layout = makeLayout(m_context, text, style, maxWidth, std::nullopt);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    return {logical.width / double(PANGO_SCALE), logical.height / double(PANGO_SCALE)};
+}
+
+// ---------------------------------------------------------------------------
+
+struct PDFContext::Impl {
+    std::filesystem::path file;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* context = nullptr;
+    std::optional<Canvas> canvas;
+    int pages = 0;
+    bool finished = false;
+};
+
+PDFContext::PDFContext(const std::filesystem::path& file, Size defaultPageSize) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->file = file;
+    m_impl->surface = cairo_pdf_surface_create(file.c_str(), std::max(defaultPageSize.width, 1.0),
+                                               std::max(defaultPageSize.height, 1.0));
+}
+
+PDFContext::~PDFContext()
+{
+    if (!m_impl->finished)
+        finish();
+}
+
+bool PDFContext::isValid() const
+{
+    return m_impl->surface && cairo_surface_status(m_impl->surface) == CAIRO_STATUS_SUCCESS;
+}
+
+void PDFContext::setCreator(const std::string& creator)
+{
+    if (isValid())
+        cairo_pdf_surface_set_metadata(m_impl->surface, CAIRO_PDF_METADATA_CREATOR, creator.c_str());
+}
+
+void PDFContext::setTitle(const std::string& title)
+{
+    if (isValid())
+        cairo_pdf_surface_set_metadata(m_impl->surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+}
+
+Canvas& PDFContext::beginPage(Size size)
+{
+    if (m_impl->context) {
+        cairo_show_page(m_impl->context);
+    } else {
+        m_impl->context = cairo_create(m_impl->surface);
+        m_impl->canvas.emplace(m_impl->context);
+    }
+    cairo_pdf_surface_set_size(m_impl->surface, std::max(size.width, 1.0), std::max(size.height, 1.0));
+    ++m_impl->pages;
+    return *m_impl->canvas;
+}
+
+int PDFContext::pageCount() const { return m_impl->pages; }
+
+bool PDFContext::finish()
+{
+    if (m_impl->finished)
+        return false;
+    m_impl->finished = true;
+    bool ok = isValid();
+    if (m_impl->context) {
+        cairo_show_page(m_impl->context);
+        ok = ok && cairo_status(m_impl->context) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(m_impl->context);
+        m_impl->context = nullptr;
+    }
+    if (m_impl->surface) {
+        cairo_surface_finish(m_impl->surface);
+        ok = ok && cairo_surface_status(m_impl->surface) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(m_impl->surface);
+        m_impl->surface = nullptr;
+    }
+    if (!ok) {
+        std::error_code ignored;
+        std::filesystem::remove(m_impl->file, ignored);
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+
+struct BitmapContext::Impl {
+    imaging::Image image;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* context = nullptr;
+    std::optional<Canvas> canvas;
+};
+
+BitmapContext::BitmapContext(int pixelWidth, int pixelHeight, bool opaque) : m_impl(std::make_unique<Impl>())
+{
+    if (pixelWidth <= 0 || pixelHeight <= 0 || pixelWidth > 32767 || pixelHeight > 32767)
+        return;
+    m_impl->image = imaging::Image(pixelWidth, pixelHeight, !opaque);
+    if (!opaque)
+        std::fill(m_impl->image.pixels.begin(), m_impl->image.pixels.end(), 0u);
+    m_impl->surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(m_impl->image.pixels.data()),
+                                                          CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4);
+    m_impl->context = cairo_create(m_impl->surface);
+    m_impl->canvas.emplace(m_impl->context);
+}
+
+BitmapContext::~BitmapContext()
+{
+    if (m_impl->context)
+        cairo_destroy(m_impl->context);
+    if (m_impl->surface)
+        cairo_surface_destroy(m_impl->surface);
+}
+
+bool BitmapContext::isValid() const
+{
+    return m_impl->surface && cairo_surface_status(m_impl->surface) == CAIRO_STATUS_SUCCESS;
+}
+
+Canvas& BitmapContext::canvas() { return *m_impl->canvas; }
+
+imaging::Image BitmapContext::image()
+{
+    if (m_impl->surface)
+        cairo_surface_flush(m_impl->surface);
+    return m_impl->image;
+}
+
+}  // namespace quillo::graphics

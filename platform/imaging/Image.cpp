@@ -1,0 +1,413 @@
+#include "platform/imaging/Image.h"
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+namespace quillo::imaging {
+
+namespace {
+
+// libjpeg reports errors by calling error_exit, which must not return: we
+// jump back to the setjmp point of the call that is running. Only plain data
+// lives between setjmp and longjmp in the functions below.
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+void jpegQuiet(j_common_ptr, int) { }
+
+std::uint16_t read16(const std::uint8_t* p, bool little)
+{
+    return little ? static_cast<std::uint16_t>(p[0] | (p[1] << 8)) : static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
+
+std::uint32_t read32(const std::uint8_t* p, bool little)
+{
+    return little ? (std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24))
+                  : ((std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]));
+}
+
+// The orientation tag of an EXIF block (the bytes after "Exif\0\0"), or 1.
+int orientationInTiff(std::span<const std::uint8_t> tiff)
+{
+    if (tiff.size() < 8)
+        return 1;
+    bool little;
+    if (tiff[0] == 'I' && tiff[1] == 'I')
+        little = true;
+    else if (tiff[0] == 'M' && tiff[1] == 'M')
+        little = false;
+    else
+        return 1;
+    if (read16(tiff.data() + 2, little) != 42)
+        return 1;
+    const std::uint32_t ifd = read32(tiff.data() + 4, little);
+    if (ifd > tiff.size() - 2)
+        return 1;
+    const std::uint16_t count = read16(tiff.data() + ifd, little);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t entry = std::size_t(ifd) + 2 + std::size_t(i) * 12;
+        if (entry + 12 > tiff.size())
+            return 1;
+        if (read16(tiff.data() + entry, little) != 0x0112)
+            continue;
+        const std::uint16_t type = read16(tiff.data() + entry + 2, little);
+        if (type != 3)  // SHORT
+            return 1;
+        const int value = read16(tiff.data() + entry + 8, little);
+        return value >= 1 && value <= 8 ? value : 1;
+    }
+    return 1;
+}
+
+struct JpegHeader {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+};
+
+std::optional<JpegHeader> readJpegHeader(std::span<const std::uint8_t> data)
+{
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegErrorExit;
+    error.manager.emit_message = jpegQuiet;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return std::nullopt;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    JpegHeader header{static_cast<int>(info.image_width), static_cast<int>(info.image_height), info.num_components};
+    jpeg_destroy_decompress(&info);
+    return header;
+}
+
+bool withinLimits(std::uint64_t width, std::uint64_t height, const DecodeLimits& limits)
+{
+    return width > 0 && height > 0 && width <= std::uint64_t(limits.maxSide) && height <= std::uint64_t(limits.maxSide)
+        && width * height <= limits.maxPixels;
+}
+
+std::optional<Image> decodeJpeg(std::span<const std::uint8_t> data, const DecodeLimits& limits)
+{
+    const auto header = readJpegHeader(data);
+    if (!header || !withinLimits(std::uint64_t(header->width), std::uint64_t(header->height), limits))
+        return std::nullopt;
+    Image image(header->width, header->height);
+    const bool cmyk = header->components == 4;
+    std::vector<std::uint8_t> cmykRow(cmyk ? std::size_t(header->width) * 4 : 0);
+
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegErrorExit;
+    error.manager.emit_message = jpegQuiet;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return std::nullopt;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+        const auto y = info.output_scanline;
+        auto* row = reinterpret_cast<JSAMPROW>(image.pixels.data() + std::size_t(y) * std::size_t(image.width));
+        JSAMPROW target = cmyk ? cmykRow.data() : row;
+        jpeg_read_scanlines(&info, &target, 1);
+        if (cmyk) {
+            // Adobe writers store CMYK inverted; that is what nearly every CMYK JPEG is.
+            for (int x = 0; x < image.width; ++x) {
+                const std::uint32_t c = cmykRow[std::size_t(x) * 4], m = cmykRow[std::size_t(x) * 4 + 1];
+                const std::uint32_t ye = cmykRow[std::size_t(x) * 4 + 2], k = cmykRow[std::size_t(x) * 4 + 3];
+                image.at(x, int(y)) = 0xFF000000u | ((c * k / 255) << 16) | ((m * k / 255) << 8) | (ye * k / 255);
+            }
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    // BGRA bytes in memory are 0xAARRGGBB words on little-endian machines.
+    static_assert(std::endian::native == std::endian::little, "pixel layout assumes little-endian");
+    return image;
+}
+
+std::optional<Image> decodePng(std::span<const std::uint8_t> data, const DecodeLimits& limits)
+{
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data.data(), data.size()))
+        return std::nullopt;
+    if (!withinLimits(png.width, png.height, limits)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    png.format = PNG_FORMAT_BGRA;
+    Image image(static_cast<int>(png.width), static_cast<int>(png.height), alpha);
+    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    if (alpha) {
+        for (auto& p : image.pixels) {
+            const std::uint32_t a = p >> 24;
+            if (a == 255)
+                continue;
+            const std::uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;
+            p = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+Image::Image(int w, int h, bool alpha)
+    : width(w), height(h), hasAlpha(alpha), pixels(std::size_t(std::max(w, 0)) * std::size_t(std::max(h, 0)), 0xFFFFFFFFu)
+{
+}
+
+ImageFormat sniffFormat(std::span<const std::uint8_t> data)
+{
+    if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+        return ImageFormat::jpeg;
+    static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (data.size() >= 8 && std::memcmp(data.data(), kPng, 8) == 0)
+        return ImageFormat::png;
+    return ImageFormat::unknown;
+}
+
+int imageOrientation(std::span<const std::uint8_t> data)
+{
+    if (sniffFormat(data) != ImageFormat::jpeg)
+        return 1;
+    std::size_t at = 2;
+    while (at + 4 <= data.size()) {
+        if (data[at] != 0xFF)
+            return 1;
+        const std::uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)  // image data begins: no EXIF after it
+            return 1;
+        const std::size_t length = (std::size_t(data[at + 2]) << 8) | data[at + 3];
+        if (length < 2 || at + 2 + length > data.size())
+            return 1;
+        if (marker == 0xE1 && length >= 8 && std::memcmp(data.data() + at + 4, "Exif\0\0", 6) == 0)
+            return orientationInTiff(data.subspan(at + 10, length - 8));
+        at += 2 + length;
+    }
+    return 1;
+}
+
+std::optional<ImageInfo> probe(std::span<const std::uint8_t> data)
+{
+    ImageInfo info;
+    info.format = sniffFormat(data);
+    if (info.format == ImageFormat::jpeg) {
+        const auto header = readJpegHeader(data);
+        if (!header)
+            return std::nullopt;
+        info.width = header->width;
+        info.height = header->height;
+        info.components = header->components;
+        info.orientation = imageOrientation(data);
+        return info;
+    }
+    if (info.format == ImageFormat::png) {
+        png_image png;
+        std::memset(&png, 0, sizeof png);
+        png.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&png, data.data(), data.size()))
+            return std::nullopt;
+        info.width = static_cast<int>(png.width);
+        info.height = static_cast<int>(png.height);
+        png_image_free(&png);
+        return info;
+    }
+    return std::nullopt;
+}
+
+Image applyOrientation(const Image& image, int orientation)
+{
+    if (orientation < 2 || orientation > 8 || image.isEmpty())
+        return image;
+    const bool swap = orientation >= 5;
+    Image out(swap ? image.height : image.width, swap ? image.width : image.height, image.hasAlpha);
+    const int w = image.width, h = image.height;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int tx = x, ty = y;
+            switch (orientation) {
+            case 2: tx = w - 1 - x; break;                     // mirrored
+            case 3: tx = w - 1 - x; ty = h - 1 - y; break;     // turned 180
+            case 4: ty = h - 1 - y; break;                     // mirrored vertically
+            case 5: tx = y; ty = x; break;                     // transposed
+            case 6: tx = h - 1 - y; ty = x; break;             // turned 90 clockwise
+            case 7: tx = h - 1 - y; ty = w - 1 - x; break;     // transversed
+            case 8: tx = y; ty = w - 1 - x; break;             // turned 90 counter-clockwise
+            default: break;
+            }
+            out.at(tx, ty) = image.at(x, y);
+        }
+    }
+    return out;
+}
+
+std::optional<Image> decode(std::span<const std::uint8_t> data, const DecodeLimits& limits)
+{
+    switch (sniffFormat(data)) {
+    case ImageFormat::jpeg: {
+        auto image = decodeJpeg(data, limits);
+        if (!image)
+            return std::nullopt;
+        const int orientation = imageOrientation(data);
+        if (orientation == 1)
+            return image;
+        return applyOrientation(*image, orientation);
+    }
+    case ImageFormat::png:
+        return decodePng(data, limits);
+    case ImageFormat::unknown:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image)
+{
+    if (image.isEmpty())
+        return std::nullopt;
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    std::vector<std::uint8_t> bytes;
+    if (image.hasAlpha) {
+        // libpng wants straight alpha.
+        png.format = PNG_FORMAT_BGRA;
+        bytes.resize(image.pixels.size() * 4);
+        std::size_t o = 0;
+        for (const auto p : image.pixels) {
+            const std::uint32_t a = p >> 24;
+            auto straight = [a](std::uint32_t c) {
+                return static_cast<std::uint8_t>(a == 0 ? 0 : std::min<std::uint32_t>(255, c * 255 / a));
+            };
+            bytes[o++] = straight(p & 0xFF);
+            bytes[o++] = straight((p >> 8) & 0xFF);
+            bytes[o++] = straight((p >> 16) & 0xFF);
+            bytes[o++] = static_cast<std::uint8_t>(a);
+        }
+    } else {
+        png.format = PNG_FORMAT_BGR;
+        bytes.resize(image.pixels.size() * 3);
+        std::size_t o = 0;
+        for (const auto p : image.pixels) {
+            bytes[o++] = static_cast<std::uint8_t>(p & 0xFF);
+            bytes[o++] = static_cast<std::uint8_t>((p >> 8) & 0xFF);
+            bytes[o++] = static_cast<std::uint8_t>((p >> 16) & 0xFF);
+        }
+    }
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(png, size, 0, bytes.data(), 0, nullptr))
+        return std::nullopt;
+    std::vector<std::uint8_t> out(size);
+    if (!png_image_write_to_memory(&png, out.data(), &size, 0, bytes.data(), 0, nullptr))
+        return std::nullopt;
+    out.resize(size);
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, double quality)
+{
+    if (image.isEmpty())
+        return std::nullopt;
+    const int q = static_cast<int>(std::lround(std::clamp(quality, 0.1, 1.0) * 100));
+    std::vector<std::uint8_t> row(std::size_t(image.width) * 4);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+
+    jpeg_compress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegErrorExit;
+    error.manager.emit_message = jpegQuiet;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        return std::nullopt;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(image.width);
+    info.image_height = static_cast<JDIMENSION>(image.height);
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, q, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        const std::uint32_t* source = image.pixels.data() + std::size_t(y) * std::size_t(image.width);
+        if (image.hasAlpha) {
+            // Premultiplied colour over white: c + (255 - a).
+            for (int x = 0; x < image.width; ++x) {
+                const std::uint32_t p = source[x], a = p >> 24;
+                row[std::size_t(x) * 4] = static_cast<std::uint8_t>((p & 0xFF) + 255 - a);
+                row[std::size_t(x) * 4 + 1] = static_cast<std::uint8_t>(((p >> 8) & 0xFF) + 255 - a);
+                row[std::size_t(x) * 4 + 2] = static_cast<std::uint8_t>(((p >> 16) & 0xFF) + 255 - a);
+            }
+        } else {
+            std::memcpy(row.data(), source, row.size());
+        }
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<std::uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path, std::uintmax_t maxBytes)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return std::nullopt;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size > maxBytes)
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
+        return std::nullopt;
+    return bytes;
+}
+
+}  // namespace quillo::imaging

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace quillo::imaging {
+
+// A decoded picture in memory: 32-bit pixels with premultiplied alpha, stored
+// as native-endian 0xAARRGGBB words, rows top to bottom with no padding. This is
+// the layout cairo draws from, so handing an image to a canvas copies nothing.
+struct Image {
+    int width = 0;
+    int height = 0;
+    bool hasAlpha = false;
+    std::vector<std::uint32_t> pixels;
+
+    Image() = default;
+    Image(int w, int h, bool alpha = false);
+
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+    std::uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+};
+
+enum class ImageFormat { unknown, jpeg, png };
+
+// What a file's first bytes say it holds.
+ImageFormat sniffFormat(std::span<const std::uint8_t> data);
+
+// Bounds on what a decode may allocate; a picture beyond them is refused, not
+// scaled, so a hostile header cannot make us reserve gigabytes.
+struct DecodeLimits {
+    std::uint64_t maxPixels = 120'000'000;
+    int maxSide = 40'000;
+};
+
+// The header facts of encoded image data, read without decoding the pixels.
+struct ImageInfo {
+    ImageFormat format = ImageFormat::unknown;
+    int width = 0;        // as stored, before the orientation is applied
+    int height = 0;
+    int orientation = 1;  // the EXIF orientation tag, 1 to 8
+    int components = 0;   // JPEG colour components (1 grey, 3 colour, 4 CMYK); PNG 0
+
+    // The size once the orientation is applied: orientations 5 to 8 swap the sides.
+    int uprightWidth() const { return orientation >= 5 ? height : width; }
+    int uprightHeight() const { return orientation >= 5 ? width : height; }
+};
+
+std::optional<ImageInfo> probe(std::span<const std::uint8_t> data);
+
+// The EXIF orientation (1 to 8) of JPEG data; 1 when absent or unreadable.
+int imageOrientation(std::span<const std::uint8_t> data);
+
+// Decodes JPEG or PNG data and turns it upright by its EXIF orientation. The
+// orientation is applied here and nowhere else: callers get upright pixels.
+std::optional<Image> decode(std::span<const std::uint8_t> data, const DecodeLimits& limits = {});
+
+// The picture turned by an EXIF orientation (1 leaves it as it is).
+Image applyOrientation(const Image& image, int orientation);
+
+// PNG of the image (with alpha only when the image has it).
+std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image);
+
+// Baseline JPEG at `quality` (0 to 1, raised to 0.1); alpha is dropped onto white.
+std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, double quality);
+
+// A whole file's bytes, or nothing when it cannot be read or is larger than `maxBytes`.
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path,
+                                                  std::uintmax_t maxBytes = 512u << 20);
+
+}  // namespace quillo::imaging

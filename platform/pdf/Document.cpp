@@ -1,0 +1,1023 @@
+#include "platform/pdf/Document.h"
+
+#include "platform/imaging/Image.h"
+#include "platform/pdf/PageGeometry.h"
+
+#include <cairo.h>
+#include <poppler.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFFormFieldObjectHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+
+namespace quillo::pdfdoc {
+
+namespace {
+
+constexpr std::uint64_t kMaxRenderPixels = 200'000'000;
+constexpr int kMaxRenderSide = 32'767;  // cairo's limit
+
+// PDF readers accept a header anywhere in the first kilobyte.
+bool looksLikePDF(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::array<char, 1024> head{};
+    in.read(head.data(), head.size());
+    const std::string_view bytes(head.data(), static_cast<std::size_t>(in.gcount()));
+    return bytes.find("%PDF-") != std::string_view::npos;
+}
+
+void appendNumber(std::string& out, double value)
+{
+    if (std::abs(value) < 1e-9)
+        value = 0;
+    std::array<char, 32> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 6);
+    std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+    // Trim trailing zeros of the fraction; PDF wants no exponent.
+    if (text.find('.') != std::string_view::npos) {
+        while (text.back() == '0')
+            text.remove_suffix(1);
+        if (text.back() == '.')
+            text.remove_suffix(1);
+    }
+    out.append(text);
+}
+
+QPDFObjectHandle rectArray(const Rect& r)
+{
+    const Rect s = r.standardized();
+    return QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(s.minX(), s.minY(), s.maxX(), s.maxY()));
+}
+
+Rect toRect(const QPDFObjectHandle::Rectangle& r)
+{
+    return Rect{r.llx, r.lly, r.urx - r.llx, r.ury - r.lly}.standardized();
+}
+
+std::optional<Rect> rectOf(QPDFObjectHandle value)
+{
+    if (!value.isRectangle())
+        return std::nullopt;
+    return toRect(value.getArrayAsRectangle());
+}
+
+std::optional<std::chrono::system_clock::time_point> parseDate(const std::string& text)
+{
+    QUtil::QPDFTime t;
+    if (!QUtil::pdf_time_to_qpdf_time(text, &t))
+        return std::nullopt;
+    using namespace std::chrono;
+    const year_month_day day{year{t.year}, month{static_cast<unsigned>(t.month)}, std::chrono::day{static_cast<unsigned>(t.day)}};
+    if (!day.ok())
+        return std::nullopt;
+    // tz_delta counts minutes behind UTC.
+    return sys_days{day} + hours{t.hour} + minutes{t.minute} + seconds{t.second} + minutes{t.tz_delta};
+}
+
+struct PopplerDeleter {
+    void operator()(PopplerPage* page) const { g_object_unref(page); }
+};
+using PopplerPagePtr = std::unique_ptr<PopplerPage, PopplerDeleter>;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+struct DocumentState {
+    std::filesystem::path file;  // empty for a document made in memory
+    std::unique_ptr<QPDF> qpdf;  // absent while locked
+    bool locked = false;
+    std::string password;        // what unlocked it, for the renderer
+    bool modified = false;
+    // Documents whose pages were copied in: qpdf reads their streams when
+    // this one is written, so they live as long as it does.
+    std::vector<std::shared_ptr<DocumentState>> sources;
+
+    PopplerDocument* poppler = nullptr;
+
+    ~DocumentState() { dropRenderer(); }
+
+    void dropRenderer()
+    {
+        if (poppler)
+            g_object_unref(poppler);
+        poppler = nullptr;
+    }
+
+    void changed()
+    {
+        modified = true;
+        dropRenderer();
+    }
+
+    std::vector<QPDFObjectHandle> pages() const
+    {
+        if (!qpdf)
+            return {};
+        return qpdf->getAllPages();
+    }
+
+    PopplerDocument* renderer();
+};
+
+struct PageRef {
+    std::shared_ptr<DocumentState> document;
+    mutable QPDFObjectHandle object;
+
+    Rect mediaBox() const
+    {
+        if (auto box = rectOf(object.getKey("/MediaBox")))
+            return *box;
+        return {0, 0, 612, 792};  // what readers assume for a page without one
+    }
+
+    int storedRotation() const
+    {
+        auto rotate = object.getKey("/Rotate");
+        int value = 0;
+        if (rotate.getValueAsInt(value))
+            return value;
+        return 0;
+    }
+
+    int index() const
+    {
+        if (!document->qpdf)
+            return -1;
+        try {
+            QPDFObjectHandle handle = object;
+            return document->qpdf->findPage(handle);
+        } catch (const std::exception&) {
+            return -1;
+        }
+    }
+
+    PopplerPagePtr rendererPage() const
+    {
+        PopplerDocument* doc = document->renderer();
+        const int i = index();
+        if (!doc || i < 0 || i >= poppler_document_get_n_pages(doc))
+            return nullptr;
+        return PopplerPagePtr(poppler_document_get_page(doc, i));
+    }
+
+    // Display space of the renderer (top-left origin, upright media box) to
+    // page space, and back.
+    Rect pageRectFromRendererRect(double x1, double y1, double x2, double y2) const
+    {
+        const Rect media = mediaBox();
+        const int rotation = normalizedRotation(storedRotation());
+        const Size shown = displaySize(media, rotation);
+        const Rect display{std::min(x1, x2), shown.height - std::max(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)};
+        return pageRectFromDisplayRect(display, rotation, media).offsetBy(media.x, media.y);
+    }
+
+    PopplerRectangle rendererRectFromPageRect(const Rect& rect) const
+    {
+        const Rect media = mediaBox();
+        const int rotation = normalizedRotation(storedRotation());
+        const Size shown = displaySize(media, rotation);
+        const Rect display = displayRectFromPageRect(rect.standardized().offsetBy(-media.x, -media.y), rotation, media);
+        PopplerRectangle out;
+        out.x1 = display.minX();
+        out.x2 = display.maxX();
+        out.y1 = shown.height - display.maxY();
+        out.y2 = shown.height - display.minY();
+        return out;
+    }
+};
+
+// Poppler draws a page's crop box. To draw media boxes it is given a copy in
+// which every crop box is the media box, also for a document changed in
+// memory; an untouched file whose boxes agree is read from disk as it is.
+PopplerDocument* DocumentState::renderer()
+{
+    if (poppler)
+        return poppler;
+    if (!qpdf)
+        return nullptr;
+    try {
+        auto all = pages();
+        bool cropsDiffer = false;
+        for (auto& page : all) {
+            auto crop = page.getKey("/CropBox");
+            if (crop.isNull())
+                continue;
+            auto media = rectOf(page.getKey("/MediaBox"));
+            auto cropRect = rectOf(crop);
+            if (!media || !cropRect || !(*media == *cropRect)) {
+                cropsDiffer = true;
+                break;
+            }
+        }
+        GError* error = nullptr;
+        if (!modified && !file.empty() && !cropsDiffer) {
+            gchar* uri = g_filename_to_uri(std::filesystem::absolute(file).c_str(), nullptr, nullptr);
+            if (!uri)
+                return nullptr;
+            poppler = poppler_document_new_from_file(uri, password.empty() ? nullptr : password.c_str(), &error);
+            g_free(uri);
+        } else {
+            // Swap the crop boxes out for the write, and back afterwards.
+            std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> saved;
+            for (auto& page : all) {
+                saved.emplace_back(page, page.getKey("/CropBox"));
+                if (page.hasKey("/MediaBox"))
+                    page.replaceKey("/CropBox", page.getKey("/MediaBox").shallowCopy());
+                else
+                    page.removeKey("/CropBox");
+            }
+            std::shared_ptr<Buffer> bytes;
+            try {
+                QPDFWriter writer(*qpdf);
+                writer.setOutputMemory();
+                writer.setPreserveEncryption(false);
+                writer.write();
+                bytes = writer.getBufferSharedPointer();
+            } catch (...) {
+                for (auto& [page, crop] : saved)
+                    crop.isNull() ? page.removeKey("/CropBox") : page.replaceKey("/CropBox", crop);
+                throw;
+            }
+            for (auto& [page, crop] : saved)
+                crop.isNull() ? page.removeKey("/CropBox") : page.replaceKey("/CropBox", crop);
+            auto* holder = new std::shared_ptr<Buffer>(bytes);
+            GBytes* data = g_bytes_new_with_free_func(bytes->getBuffer(), bytes->getSize(),
+                                                      [](gpointer p) { delete static_cast<std::shared_ptr<Buffer>*>(p); }, holder);
+            poppler = poppler_document_new_from_bytes(data, nullptr, &error);
+            g_bytes_unref(data);
+        }
+        if (error)
+            g_error_free(error);
+    } catch (const std::exception&) {
+        dropRenderer();
+    }
+    return poppler;
+}
+
+// ---------------------------------------------------------------------------
+
+Rect Page::bounds(Box box) const
+{
+    try {
+        if (box == Box::crop) {
+            if (auto crop = rectOf(m_ref->object.getKey("/CropBox")))
+                return *crop;
+        }
+        return m_ref->mediaBox();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void Page::setBounds(Box box, const Rect& rect)
+{
+    try {
+        m_ref->object.replaceKey(box == Box::crop ? "/CropBox" : "/MediaBox", rectArray(rect));
+        m_ref->document->changed();
+    } catch (const std::exception&) {
+    }
+}
+
+int Page::rotation() const
+{
+    try {
+        return m_ref->storedRotation();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void Page::setRotation(int degrees)
+{
+    try {
+        m_ref->object.replaceKey("/Rotate", QPDFObjectHandle::newInteger(normalizedRotation(degrees)));
+        m_ref->document->changed();
+    } catch (const std::exception&) {
+    }
+}
+
+namespace {
+
+// One character of a page's text layer with its box in the renderer's space;
+// a line break has no box.
+struct Glyph {
+    std::string utf8;
+    PopplerRectangle box{};
+    bool lineBreak = false;
+};
+
+// Directional marks that the text layer wraps around right-to-left runs;
+// they have no box of their own.
+bool isBidiControl(gunichar c)
+{
+    return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+std::vector<Glyph> glyphsIn(PopplerPage* page, const PopplerRectangle& area)
+{
+    std::vector<Glyph> glyphs;
+    PopplerRectangle selection = area;
+    gchar* text = poppler_page_get_text_for_area(page, &selection);
+    PopplerRectangle* rects = nullptr;
+    guint count = 0;
+    selection = area;
+    if (!text || !poppler_page_get_text_layout_for_area(page, &selection, &rects, &count)) {
+        g_free(text);
+        return glyphs;
+    }
+    guint next = 0;
+    for (const char* p = text; *p && next < count; p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        if (isBidiControl(c))
+            continue;
+        Glyph g;
+        g.utf8.assign(p, static_cast<std::size_t>(g_utf8_next_char(p) - p));
+        g.box = rects[next++];
+        g.lineBreak = c == '\n';
+        glyphs.push_back(std::move(g));
+    }
+    g_free(rects);
+    g_free(text);
+    return glyphs;
+}
+
+// A line of the text layer: its characters and their joint box.
+struct GlyphLine {
+    std::vector<Glyph> glyphs;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::size_t ink = 0;  // characters other than spaces
+
+    std::string text() const
+    {
+        std::string out;
+        for (const auto& g : glyphs)
+            out += g.utf8;
+        while (!out.empty() && out.back() == ' ')
+            out.pop_back();
+        return out;
+    }
+    double overlapWith(const GlyphLine& o) const
+    {
+        const double w = std::min(x2, o.x2) - std::max(x1, o.x1), h = std::min(y2, o.y2) - std::max(y1, o.y1);
+        return w > 0 && h > 0 ? w * h : 0;
+    }
+    double area() const { return (x2 - x1) * (y2 - y1); }
+
+    // Whether the first strong character is Hebrew or Arabic.
+    bool isRightToLeft() const
+    {
+        for (const auto& g : glyphs) {
+            const gunichar c = g_utf8_get_char(g.utf8.c_str());
+            if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+                return true;
+            if (g_unichar_isalpha(c))
+                return false;
+        }
+        return false;
+    }
+};
+
+std::vector<GlyphLine> linesOf(const std::vector<Glyph>& glyphs)
+{
+    std::vector<GlyphLine> lines;
+    GlyphLine line;
+    auto flush = [&] {
+        if (line.ink > 0)
+            lines.push_back(std::move(line));
+        line = GlyphLine{};
+    };
+    for (const auto& g : glyphs) {
+        if (g.lineBreak) {
+            flush();
+            continue;
+        }
+        if (line.glyphs.empty() && g.utf8 == " ")
+            continue;
+        line.glyphs.push_back(g);
+        if (g.utf8 == " ")
+            continue;  // a space's box reaches to the next word
+        const PopplerRectangle& r = g.box;
+        const double gx1 = std::min(r.x1, r.x2), gx2 = std::max(r.x1, r.x2);
+        const double gy1 = std::min(r.y1, r.y2), gy2 = std::max(r.y1, r.y2);
+        if (line.ink++ == 0) {
+            line.x1 = gx1, line.y1 = gy1, line.x2 = gx2, line.y2 = gy2;
+        } else {
+            line.x1 = std::min(line.x1, gx1), line.y1 = std::min(line.y1, gy1);
+            line.x2 = std::max(line.x2, gx2), line.y2 = std::max(line.y2, gy2);
+        }
+    }
+    flush();
+    return lines;
+}
+
+// Poppler selects glyphs from the area's first corner to its second in
+// reading order, so lines read right to left come out empty or cut when swept
+// from the top-left corner, and left-to-right ones when swept from the
+// top-right. Both sweeps are taken; where their lines overlap the fuller one
+// wins. Lines keep the reading order of the first sweep.
+std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
+{
+    auto lines = linesOf(glyphsIn(page, PopplerRectangle{0, 0, shown.width, shown.height}));
+    for (auto& candidate : linesOf(glyphsIn(page, PopplerRectangle{shown.width, 0, 0, shown.height}))) {
+        bool covered = false;
+        for (auto& line : lines) {
+            if (line.overlapWith(candidate) > 0.3 * std::min(line.area(), candidate.area())) {
+                // A right-to-left line comes in its logical order only from
+                // the second sweep.
+                if (candidate.ink > line.ink || (candidate.ink == line.ink && candidate.isRightToLeft()))
+                    line = candidate;
+                covered = true;
+                break;
+            }
+        }
+        if (!covered) {
+            // Into reading order: before the first line that starts lower.
+            auto at = std::find_if(lines.begin(), lines.end(), [&](const GlyphLine& l) { return l.y1 > candidate.y1 + 0.5; });
+            lines.insert(at, std::move(candidate));
+        }
+    }
+    // Some writers leave a right-to-left run in visual order (left to right on
+    // the page); its logical order runs from the right.
+    for (auto& line : lines) {
+        if (!line.isRightToLeft() || line.glyphs.size() < 2)
+            continue;
+        const auto& first = line.glyphs.front().box;
+        const auto& last = line.glyphs.back().box;
+        if (std::min(first.x1, first.x2) < std::min(last.x1, last.x2))
+            std::reverse(line.glyphs.begin(), line.glyphs.end());
+        // Poppler misplaces the spaces of such runs by a letter; they are
+        // put back where the page shows a gap between two letters.
+        std::vector<Glyph> spaced;
+        const double gapNeeded = 0.1 * (line.y2 - line.y1);
+        for (auto& g : line.glyphs) {
+            if (g.utf8 == " ")
+                continue;
+            if (!spaced.empty()) {
+                const double gap = std::min(spaced.back().box.x1, spaced.back().box.x2) - std::max(g.box.x1, g.box.x2);
+                if (gap > gapNeeded)
+                    spaced.push_back(Glyph{" ", PopplerRectangle{std::max(g.box.x1, g.box.x2), line.y1,
+                                                                  std::min(spaced.back().box.x1, spaced.back().box.x2), line.y2},
+                                           false});
+            }
+            spaced.push_back(std::move(g));
+        }
+        line.glyphs = std::move(spaced);
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string Page::text() const
+{
+    std::string out;
+    for (const auto& line : lines())
+        out += (out.empty() ? "" : "\n") + line.string;
+    return out;
+}
+
+std::vector<TextSelection> Page::lines() const
+{
+    std::vector<TextSelection> out;
+    auto page = m_ref->rendererPage();
+    if (!page)
+        return out;
+    const Size shown = displaySize(m_ref->mediaBox(), m_ref->storedRotation());
+    for (const auto& line : pageLines(page.get(), shown))
+        out.push_back({line.text(), m_ref->pageRectFromRendererRect(line.x1, line.y1, line.x2, line.y2)});
+    return out;
+}
+
+std::string Page::text(const Rect& pageRect) const
+{
+    // The characters whose centres lie inside the rectangle, line by line.
+    // (Poppler's own area query follows a drag selection through the reading
+    // order, which on turned pages runs into the next line.)
+    auto page = m_ref->rendererPage();
+    if (!page)
+        return {};
+    const Size shown = displaySize(m_ref->mediaBox(), m_ref->storedRotation());
+    const PopplerRectangle area = m_ref->rendererRectFromPageRect(pageRect);
+    std::string out;
+    for (const auto& line : pageLines(page.get(), shown)) {
+        std::string kept;
+        for (const auto& g : line.glyphs) {
+            const PopplerRectangle& r = g.box;
+            const double cx = (r.x1 + r.x2) / 2, cy = (r.y1 + r.y2) / 2;
+            if (cx >= area.x1 && cx <= area.x2 && cy >= area.y1 && cy <= area.y2 && !(kept.empty() && g.utf8 == " "))
+                kept += g.utf8;
+        }
+        while (!kept.empty() && kept.back() == ' ')
+            kept.pop_back();
+        if (!kept.empty())
+            out += (out.empty() ? "" : "\n") + kept;
+    }
+    return out;
+}
+
+std::optional<imaging::Image> Page::thumbnail(Box box, int pixelWidth, int pixelHeight) const
+{
+    if (pixelWidth <= 0 || pixelHeight <= 0 || pixelWidth > kMaxRenderSide || pixelHeight > kMaxRenderSide
+        || std::uint64_t(pixelWidth) * std::uint64_t(pixelHeight) > kMaxRenderPixels)
+        return std::nullopt;
+    Rect media, region;
+    int rotation = 0;
+    try {
+        media = m_ref->mediaBox();
+        rotation = normalizedRotation(m_ref->storedRotation());
+        region = media;
+        if (box == Box::crop) {
+            if (auto crop = rectOf(m_ref->object.getKey("/CropBox")))
+                region = *crop;
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const Size shown = displaySize(media, rotation);
+    if (!(shown.width > 0) || !(shown.height > 0))
+        return std::nullopt;
+    // The region in the renderer's space (upright, top-left origin).
+    const PopplerRectangle area = m_ref->rendererRectFromPageRect(region);
+    const double areaW = area.x2 - area.x1, areaH = area.y2 - area.y1;
+    if (!(areaW > 0) || !(areaH > 0))
+        return std::nullopt;
+    auto page = m_ref->rendererPage();
+    if (!page)
+        return std::nullopt;
+
+    imaging::Image image(pixelWidth, pixelHeight);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, pixelWidth / areaW, pixelHeight / areaH);
+    cairo_translate(cr, -area.x1, -area.y1);
+    poppler_page_render(page.get(), cr);
+    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    if (!ok)
+        return std::nullopt;
+    // Pages are opaque: anything the content left transparent is the white paper.
+    for (auto& px : image.pixels) {
+        const std::uint32_t a = px >> 24;
+        if (a != 255) {
+            const std::uint32_t fill = 255 - a;
+            px = 0xFF000000u | ((((px >> 16) & 0xFF) + fill) << 16) | ((((px >> 8) & 0xFF) + fill) << 8) | ((px & 0xFF) + fill);
+        }
+    }
+    return image;
+}
+
+std::vector<Annotation> Page::annotations() const
+{
+    std::vector<Annotation> out;
+    try {
+        auto annots = m_ref->object.getKey("/Annots");
+        if (!annots.isArray())
+            return out;
+        for (auto& annot : annots.aitems()) {
+            if (!annot.isDictionary())
+                continue;
+            Annotation a;
+            if (annot.getKey("/Subtype").isName())
+                a.subtype = annot.getKey("/Subtype").getName().substr(1);
+            a.rect = rectOf(annot.getKey("/Rect")).value_or(Rect{});
+            int flags = 0;
+            if (annot.getKey("/F").getValueAsInt(flags))
+                a.flags = static_cast<std::uint32_t>(flags);
+            if (annot.getKey("/Contents").isString())
+                a.contents = annot.getKey("/Contents").getUTF8Value();
+            if (annot.getKey("/AS").isName())
+                a.appearanceState = annot.getKey("/AS").getName().substr(1);
+            auto normal = annot.getKey("/AP").getKey("/N");
+            if (normal.isDictionary() && !normal.isStream()) {
+                for (const auto& key : normal.getKeys())
+                    if (key != "/Off")
+                        a.onStates.push_back(key.substr(1));
+            }
+            if (a.subtype == "Widget") {
+                QPDFFormFieldObjectHelper field(annot);
+                a.fieldName = field.getFullyQualifiedName();
+                a.fieldType = field.getFieldType().empty() ? "" : field.getFieldType().substr(1);
+                a.fieldFlags = static_cast<std::uint32_t>(field.getFlags());
+                a.value = field.getValueAsString();
+                if (a.fieldType == "Ch")
+                    a.options = field.getChoices();
+            }
+            out.push_back(std::move(a));
+        }
+    } catch (const std::exception&) {
+    }
+    return out;
+}
+
+void Page::addAnnotation(const AnnotationSpec& spec)
+{
+    auto& state = *m_ref->document;
+    if (!state.qpdf)
+        return;
+    try {
+        QPDF& q = *state.qpdf;
+        auto annot = QPDFObjectHandle::newDictionary();
+        annot.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+        annot.replaceKey("/Subtype", QPDFObjectHandle::newName("/" + spec.subtype));
+        annot.replaceKey("/Rect", rectArray(spec.rect));
+        annot.replaceKey("/F", QPDFObjectHandle::newInteger(spec.flags));
+        annot.replaceKey("/P", m_ref->object);
+        if (!spec.contents.empty())
+            annot.replaceKey("/Contents", QPDFObjectHandle::newUnicodeString(spec.contents));
+        if (spec.color) {
+            const std::uint32_t c = *spec.color;
+            annot.replaceKey("/C", QPDFObjectHandle::parse([&] {
+                std::string s = "[";
+                appendNumber(s, ((c >> 16) & 0xFF) / 255.0);
+                s += ' ';
+                appendNumber(s, ((c >> 8) & 0xFF) / 255.0);
+                s += ' ';
+                appendNumber(s, (c & 0xFF) / 255.0);
+                return s + "]";
+            }()));
+        }
+        if (!spec.quadPoints.empty()) {
+            auto quads = QPDFObjectHandle::newArray();
+            for (double v : spec.quadPoints)
+                quads.appendItem(QPDFObjectHandle::newReal(v, 4));
+            annot.replaceKey("/QuadPoints", quads);
+        }
+        if (!spec.appearanceContent.empty()) {
+            const Rect r = spec.rect.standardized();
+            auto stream = QPDFObjectHandle::newStream(&q, spec.appearanceContent);
+            auto dict = stream.getDict();
+            dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+            dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+            dict.replaceKey("/BBox", rectArray({0, 0, r.width, r.height}));
+            if (!spec.appearanceResources.empty())
+                dict.replaceKey("/Resources", QPDFObjectHandle::parse(spec.appearanceResources));
+            auto ap = QPDFObjectHandle::newDictionary();
+            ap.replaceKey("/N", stream);
+            annot.replaceKey("/AP", ap);
+        }
+        auto indirect = q.makeIndirectObject(annot);
+        auto annots = m_ref->object.getKey("/Annots");
+        if (!annots.isArray()) {
+            annots = QPDFObjectHandle::newArray();
+            m_ref->object.replaceKey("/Annots", annots);
+        }
+        annots.appendItem(indirect);
+        state.changed();
+    } catch (const std::exception&) {
+    }
+}
+
+bool Page::removeAnnotation(int index)
+{
+    try {
+        auto annots = m_ref->object.getKey("/Annots");
+        if (!annots.isArray())
+            return false;
+        // Count as annotations() does: dictionaries only.
+        int seen = -1;
+        for (int i = 0; i < annots.getArrayNItems(); ++i) {
+            if (!annots.getArrayItem(i).isDictionary())
+                continue;
+            if (++seen == index) {
+                annots.eraseItem(i);
+                m_ref->document->changed();
+                return true;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+int Page::index() const { return m_ref->index(); }
+
+// ---------------------------------------------------------------------------
+
+Document::Document() : m_state(std::make_shared<DocumentState>()) { }
+Document::~Document() = default;
+
+namespace {
+
+std::unique_ptr<QPDF> openQPDF(const std::filesystem::path& file, const std::string& password)
+{
+    auto qpdf = std::make_unique<QPDF>();
+    qpdf->setSuppressWarnings(true);
+    qpdf->processFile(file.c_str(), password.c_str());
+    // Page attributes inherited from the tree are copied onto each page, so a
+    // page carries its own boxes and rotation when it moves.
+    qpdf->pushInheritedAttributesToPage();
+    return qpdf;
+}
+
+}  // namespace
+
+std::unique_ptr<Document> Document::open(const std::filesystem::path& file)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error) || !looksLikePDF(file))
+        return nullptr;
+    std::unique_ptr<Document> document(new Document());
+    document->m_state->file = file;
+    try {
+        document->m_state->qpdf = openQPDF(file, "");
+    } catch (const QPDFExc& e) {
+        if (e.getErrorCode() != qpdf_e_password)
+            return nullptr;
+        document->m_state->locked = true;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return document;
+}
+
+std::unique_ptr<Document> Document::create()
+{
+    std::unique_ptr<Document> document(new Document());
+    document->m_state->qpdf = std::make_unique<QPDF>();
+    document->m_state->qpdf->emptyPDF();
+    document->m_state->modified = true;
+    return document;
+}
+
+bool Document::isLocked() const { return m_state->locked; }
+
+bool Document::unlock(const std::string& password)
+{
+    if (!m_state->locked)
+        return true;
+    try {
+        m_state->qpdf = openQPDF(m_state->file, password);
+        m_state->locked = false;
+        m_state->password = password;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool Document::isEncrypted() const
+{
+    if (m_state->locked)
+        return true;
+    try {
+        return m_state->qpdf && m_state->qpdf->isEncrypted();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::uint32_t Document::accessPermissions() const
+{
+    if (m_state->locked || !m_state->qpdf)
+        return 0;
+    try {
+        QPDF& q = *m_state->qpdf;
+        if (!q.isEncrypted() || q.ownerPasswordMatched())
+            return access::all;
+        std::uint32_t bits = 0;
+        if (q.allowPrintLowRes())
+            bits |= access::lowQualityPrinting;
+        if (q.allowPrintHighRes())
+            bits |= access::highQualityPrinting;
+        if (q.allowModifyOther())
+            bits |= access::documentChanges;
+        if (q.allowModifyAssembly())
+            bits |= access::documentAssembly;
+        if (q.allowExtractAll())
+            bits |= access::contentCopying;
+        if (q.allowAccessibility())
+            bits |= access::contentAccessibility;
+        if (q.allowModifyAnnotation())
+            bits |= access::commenting;
+        if (q.allowModifyForm())
+            bits |= access::formFieldEntry;
+        return bits;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int Document::pageCount() const
+{
+    try {
+        return static_cast<int>(m_state->pages().size());
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::optional<Page> Document::page(int index) const
+{
+    try {
+        auto all = m_state->pages();
+        if (index < 0 || index >= static_cast<int>(all.size()))
+            return std::nullopt;
+        return Page(std::make_shared<PageRef>(PageRef{m_state, all[static_cast<std::size_t>(index)]}));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+Attributes Document::attributes() const
+{
+    Attributes out;
+    if (!m_state->qpdf)
+        return out;
+    try {
+        auto info = m_state->qpdf->getTrailer().getKey("/Info");
+        if (!info.isDictionary())
+            return out;
+        for (const auto& key : info.getKeys()) {
+            auto value = info.getKey(key);
+            if (!value.isString())
+                continue;
+            const std::string name = key.substr(1);
+            const std::string text = value.getUTF8Value();
+            if (name == "CreationDate" || name == "ModDate") {
+                if (auto date = parseDate(text))
+                    out[name] = *date;
+                else
+                    out[name] = text;
+            } else {
+                out[name] = text;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return out;
+}
+
+void Document::setAttribute(const std::string& key, const std::string& value)
+{
+    if (!m_state->qpdf)
+        return;
+    try {
+        auto trailer = m_state->qpdf->getTrailer();
+        auto info = trailer.getKey("/Info");
+        if (!info.isDictionary()) {
+            info = m_state->qpdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
+            trailer.replaceKey("/Info", info);
+        }
+        info.replaceKey("/" + key, QPDFObjectHandle::newUnicodeString(value));
+        m_state->modified = true;
+    } catch (const std::exception&) {
+    }
+}
+
+void Document::insertPage(const Page& page, int index)
+{
+    if (!m_state->qpdf)
+        return;
+    try {
+        QPDFPageDocumentHelper pages(*m_state->qpdf);
+        auto all = m_state->pages();
+        QPDFPageObjectHelper source(page.m_ref->object);
+        if (page.m_ref->document != m_state)
+            m_state->sources.push_back(page.m_ref->document);
+        // qpdf copies a page of another document, and makes a shallow copy of
+        // one already in this document.
+        if (index < 0 || index >= static_cast<int>(all.size()))
+            pages.addPage(source, false);
+        else
+            pages.addPageAt(source, true, QPDFPageObjectHelper(all[static_cast<std::size_t>(index)]));
+        m_state->changed();
+    } catch (const std::exception&) {
+    }
+}
+
+void Document::removePage(int index)
+{
+    if (!m_state->qpdf)
+        return;
+    try {
+        auto all = m_state->pages();
+        if (index < 0 || index >= static_cast<int>(all.size()))
+            return;
+        QPDFPageDocumentHelper(*m_state->qpdf).removePage(QPDFPageObjectHelper(all[static_cast<std::size_t>(index)]));
+        m_state->changed();
+    } catch (const std::exception&) {
+    }
+}
+
+void Document::exchangePages(int first, int second)
+{
+    if (!m_state->qpdf || first == second)
+        return;
+    try {
+        auto all = m_state->pages();
+        const int n = static_cast<int>(all.size());
+        if (first < 0 || second < 0 || first >= n || second >= n)
+            return;
+        std::swap(all[static_cast<std::size_t>(first)], all[static_cast<std::size_t>(second)]);
+        // The attributes are on the pages already, so the tree can be made flat.
+        auto root = m_state->qpdf->getRoot().getKey("/Pages");
+        auto kids = QPDFObjectHandle::newArray();
+        for (auto& p : all) {
+            p.replaceKey("/Parent", root);
+            kids.appendItem(p);
+        }
+        root.replaceKey("/Kids", kids);
+        root.replaceKey("/Count", QPDFObjectHandle::newInteger(n));
+        m_state->qpdf->updateAllPagesCache();
+        m_state->changed();
+    } catch (const std::exception&) {
+    }
+}
+
+Page Document::insertComposedPage(int index, Size mediaSize, std::span<const PageLayer> layers)
+{
+    QPDF& q = *m_state->qpdf;
+    auto xobjects = QPDFObjectHandle::newDictionary();
+    std::string content;
+    int n = 0;
+    for (const auto& layer : layers) {
+        const PageRef& ref = *layer.page.m_ref;
+        if (!ref.document->qpdf)
+            continue;
+        const Rect media = ref.mediaBox();
+        const AffineTransform upright = pageToDisplayTransform(ref.storedRotation(), media);
+        // The page as a form: its content and resources, clipped to its media
+        // box, turned upright by the form's matrix.
+        QPDFObjectHandle form = QPDFPageObjectHelper(ref.object).getFormXObjectForPage(false);
+        auto dict = form.getDict();
+        dict.replaceKey("/BBox", rectArray(media));
+        dict.replaceKey("/Matrix", QPDFObjectHandle::newArray(
+            QPDFObjectHandle::Matrix(upright.a, upright.b, upright.c, upright.d, upright.tx, upright.ty)));
+        if (ref.document != m_state) {
+            m_state->sources.push_back(ref.document);
+            form = q.copyForeignObject(form);
+        }
+        const std::string name = "/Fx" + std::to_string(n++);
+        xobjects.replaceKey(name, form);
+        const AffineTransform& t = layer.transform;
+        content += "q ";
+        for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty}) {
+            appendNumber(content, v);
+            content += ' ';
+        }
+        content += "cm " + name + " Do Q\n";
+    }
+    auto resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/XObject", xobjects);
+    auto page = QPDFObjectHandle::newDictionary();
+    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    page.replaceKey("/MediaBox", rectArray({0, 0, mediaSize.width, mediaSize.height}));
+    page.replaceKey("/Resources", resources);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, content));
+    auto indirect = q.makeIndirectObject(page);
+    QPDFPageDocumentHelper helper(q);
+    auto all = m_state->pages();
+    if (index < 0 || index >= static_cast<int>(all.size()))
+        helper.addPage(QPDFPageObjectHelper(indirect), false);
+    else
+        helper.addPageAt(QPDFPageObjectHelper(indirect), true, QPDFPageObjectHelper(all[static_cast<std::size_t>(index)]));
+    m_state->changed();
+    return Page(std::make_shared<PageRef>(PageRef{m_state, indirect}));
+}
+
+bool Document::write(const std::filesystem::path& file, const WriteOptions& options) const
+{
+    if (!m_state->qpdf)
+        return false;
+    try {
+        QPDFWriter writer(*m_state->qpdf, file.c_str());
+        writer.setPreserveEncryption(false);
+        if (options.userPassword || options.ownerPassword) {
+            const std::string user = options.userPassword.value_or("");
+            const std::string owner = options.ownerPassword.value_or(user);
+            const std::uint32_t bits = options.accessPermissions.value_or(access::all);
+            const qpdf_r3_print_e print = (bits & access::highQualityPrinting) ? qpdf_r3p_full
+                : (bits & access::lowQualityPrinting)                          ? qpdf_r3p_low
+                                                                                : qpdf_r3p_none;
+            writer.setR6EncryptionParameters(user.c_str(), owner.c_str(), (bits & access::contentAccessibility) != 0,
+                                             (bits & access::contentCopying) != 0, (bits & access::documentAssembly) != 0,
+                                             (bits & access::commenting) != 0, (bits & access::formFieldEntry) != 0,
+                                             (bits & access::documentChanges) != 0, print, true);
+        }
+        writer.write();
+        return true;
+    } catch (const std::exception&) {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        return false;
+    }
+}
+
+}  // namespace quillo::pdfdoc

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "platform/graphics/Geometry.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace quillo::imaging {
+struct Image;
+}
+
+namespace quillo::pdfdoc {
+
+using graphics::AffineTransform;
+using graphics::Rect;
+using graphics::Size;
+
+enum class Box { media, crop };
+
+// The access permissions a reader grants, as bits (the standard security
+// handler's meaning, renumbered densely).
+namespace access {
+inline constexpr std::uint32_t lowQualityPrinting = 0x01;
+inline constexpr std::uint32_t highQualityPrinting = 0x02;
+inline constexpr std::uint32_t documentChanges = 0x04;
+inline constexpr std::uint32_t documentAssembly = 0x08;
+inline constexpr std::uint32_t contentCopying = 0x10;
+inline constexpr std::uint32_t contentAccessibility = 0x20;
+inline constexpr std::uint32_t commenting = 0x40;
+inline constexpr std::uint32_t formFieldEntry = 0x80;
+inline constexpr std::uint32_t all = 0xFF;
+}  // namespace access
+
+// How a document is written. With no password the file is written without
+// encryption; with one it is encrypted with AES-256 (never RC4). A missing
+// owner password is the user password.
+struct WriteOptions {
+    std::optional<std::string> userPassword;
+    std::optional<std::string> ownerPassword;
+    std::optional<std::uint32_t> accessPermissions;  // `access` bits; all when absent
+
+    bool isEmpty() const { return !userPassword && !ownerPassword && !accessPermissions; }
+};
+
+// Document-information entries, keyed by their PDF names without the slash
+// ("Title", "Author", "Subject", "Keywords", "Creator", "Producer",
+// "CreationDate", "ModDate"). Dates that parse are time points; other text is
+// UTF-8.
+using AttributeValue = std::variant<std::string, std::vector<std::string>, std::chrono::system_clock::time_point>;
+using Attributes = std::map<std::string, AttributeValue>;
+
+// A run of page text with its bounds in page space (points, y up).
+struct TextSelection {
+    std::string string;
+    Rect bounds;
+};
+
+// An annotation as read from a page.
+struct Annotation {
+    std::string subtype;          // "Widget", "Highlight", "Text", ... without the slash
+    Rect rect;                    // page space
+    std::uint32_t flags = 0;      // /F
+    std::string contents;         // /Contents
+    // Widgets only: the field's full name, its type ("Tx", "Btn", "Ch", "Sig"),
+    // field flags, value and the appearance state in use.
+    std::string fieldName;
+    std::string fieldType;
+    std::uint32_t fieldFlags = 0;
+    std::string value;
+    std::string appearanceState;
+    std::vector<std::string> onStates;  // buttons: the appearance names other than /Off
+    std::vector<std::string> options;   // choices: the /Opt entries
+};
+
+// A new annotation. Its look is the appearance stream: PDF content drawn in a
+// form of the annotation's size, origin bottom-left.
+struct AnnotationSpec {
+    std::string subtype = "Square";
+    Rect rect;
+    std::uint32_t flags = 4;  // printable
+    std::string contents;
+    std::optional<std::uint32_t> color;  // 0xRRGGBB for /C
+    std::vector<double> quadPoints;      // markup of text: 8 numbers per quad
+    std::string appearanceContent;       // empty: no appearance stream
+    // Resources of the appearance, as PDF dictionary source ("<< /Font ... >>").
+    std::string appearanceResources;
+};
+
+class Document;
+struct DocumentState;
+struct PageRef;
+
+// A page of an open document. It stays valid while any handle to its document
+// lives; pages inserted into another document are copied there.
+class Page {
+public:
+    Rect bounds(Box box) const;  // page space; the crop box falls back to the media box
+    void setBounds(Box box, const Rect& rect);
+    int rotation() const;        // /Rotate as stored (inherited values included)
+    void setRotation(int degrees);
+
+    // The page's text in reading order, lines separated by line breaks
+    // (directional marks left out).
+    std::string text() const;
+    // The text split into lines, each with its string and bounds.
+    std::vector<TextSelection> lines() const;
+    // The text inside a rectangle of page space.
+    std::string text(const Rect& pageRect) const;
+
+    // The page's media box drawn upright (turned by its rotation) and scaled to
+    // exactly pixelWidth × pixelHeight, over white. Absent when the page has no
+    // area, the size is not positive, or rendering fails.
+    std::optional<imaging::Image> thumbnail(Box box, int pixelWidth, int pixelHeight) const;
+
+    std::vector<Annotation> annotations() const;
+    void addAnnotation(const AnnotationSpec& spec);
+    // Removes the annotation at an index of annotations(); false when there is none.
+    bool removeAnnotation(int index);
+
+    // The 0-based index in its document; -1 when the page is no longer in it.
+    int index() const;
+
+private:
+    friend class Document;
+    explicit Page(std::shared_ptr<PageRef> ref) : m_ref(std::move(ref)) { }
+    std::shared_ptr<PageRef> m_ref;
+};
+
+// One content layer of a composed page: a page's upright media box (origin at
+// its bottom-left corner, y up) placed by `transform` into the new page's space.
+struct PageLayer {
+    Page page;
+    AffineTransform transform;
+};
+
+// An open PDF document, a stand-in for the platform's PDF document class, on
+// qpdf (structure, pages, encryption, writing) and Poppler (rendering and text).
+// Not shared between threads: each caller opens its own.
+class Document {
+public:
+    // Opens a file. Absent when the file is missing or is not a PDF; an
+    // encrypted file whose user password is not empty opens locked.
+    static std::unique_ptr<Document> open(const std::filesystem::path& file);
+    // A new document with no pages.
+    static std::unique_ptr<Document> create();
+
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    bool isLocked() const;
+    // Tries the password (user or owner; the empty string is a password). True
+    // when the document is unlocked afterwards.
+    bool unlock(const std::string& password);
+    bool isEncrypted() const;
+    // `access` bits granted to whoever unlocked it: all for an unencrypted
+    // document or one opened with its owner password; none while locked.
+    std::uint32_t accessPermissions() const;
+
+    int pageCount() const;  // 0 while locked
+    std::optional<Page> page(int index) const;
+
+    Attributes attributes() const;
+    void setAttribute(const std::string& key, const std::string& value);
+
+    // Inserts a copy of `page` (from this or another document) before `index`
+    // (pageCount() appends).
+    void insertPage(const Page& page, int index);
+    void removePage(int index);
+    void exchangePages(int first, int second);
+
+    // A new page of `mediaSize` points whose content is the layers drawn in
+    // order, each page's content kept as vectors (a form XObject). Inserted
+    // before `index`. Annotations of the layers are not carried over.
+    Page insertComposedPage(int index, Size mediaSize, std::span<const PageLayer> layers);
+
+    // Writes the document to `file`; false on any failure (nothing is left at
+    // `file` then).
+    bool write(const std::filesystem::path& file, const WriteOptions& options = {}) const;
+
+private:
+    Document();
+    friend class Page;
+    std::shared_ptr<DocumentState> m_state;
+};
+
+}  // namespace quillo::pdfdoc

@@ -1,0 +1,245 @@
+#include "quillo/pdf/engine/PDFEngine.h"
+
+#include "platform/imaging/Image.h"
+#include "platform/pdf/PageGeometry.h"
+#include "quillo/pdf/engine/PDFGeometry.h"
+#include "quillo/pdf/engine/TextHelpers.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace quillo::pdf {
+
+namespace {
+
+constexpr double kMinimumDPI = 36;
+constexpr double kMaximumDPI = 600;
+// About a 600 dpi A3 page; more would only exhaust memory.
+constexpr double kMaximumRenderPixels = 60'000'000;
+constexpr int kMaximumRenderSide = 20'000;
+
+MetadataStamp& metadataStamp()
+{
+    static MetadataStamp stamp;
+    return stamp;
+}
+
+std::int64_t fileSize(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    return error ? 0 : static_cast<std::int64_t>(size);
+}
+
+}  // namespace
+
+PDFEngine::PDFEngine(TemporaryLocation temporaryURL)
+    : m_temporaryURL(std::move(temporaryURL)), m_executor("com.orvik.quillo.pdfengine")
+{
+}
+
+PDFEngine::~PDFEngine() = default;
+
+PDFEngine& PDFEngine::shared()
+{
+    static const std::unique_ptr<PDFEngine> engine = makeSharedPDFEngine();
+    return *engine;
+}
+
+void PDFEngine::setMetadataStamp(MetadataStamp stamp) { metadataStamp() = std::move(stamp); }
+
+void PDFEngine::stampMetadata(const std::filesystem::path& file, const std::optional<std::string>& creator)
+{
+    if (const auto& stamp = metadataStamp())
+        stamp(file, creator);
+}
+
+std::filesystem::path PDFEngine::temporaryURL(const std::string& name, const std::string& pathExtension) const
+{
+    return m_temporaryURL(name, pathExtension);
+}
+
+std::unique_ptr<pdfdoc::Document> PDFEngine::openDocument(const std::filesystem::path& file,
+                                                          const std::optional<std::string>& password)
+{
+    auto document = pdfdoc::Document::open(file);
+    if (!document)
+        throw PDFEngineFailure(PDFEngineError::cannotOpenDocument, file);
+    // The lock comes first: a locked document is reported locked even when it has no pages.
+    if (document->isLocked()) {
+        if (!password || !document->unlock(*password))
+            throw PDFEngineFailure(PDFEngineError::documentIsLocked, file);
+    }
+    if (document->pageCount() <= 0)
+        throw PDFEngineFailure(PDFEngineError::documentHasNoPages, file);
+    return document;
+}
+
+void PDFEngine::write(const pdfdoc::Document& document, const std::filesystem::path& destination,
+                      const pdfdoc::WriteOptions& options)
+{
+    if (!document.write(destination, options))
+        throw PDFEngineFailure(PDFEngineError::writeFailed, destination);
+    if (options.isEmpty())
+        stampMetadata(destination, std::nullopt);
+}
+
+std::optional<PDFEngine::PixelSize> PDFEngine::renderSize(graphics::Size displayed, double dpi)
+{
+    if (!(displayed.width > 0) || !(displayed.height > 0) || !std::isfinite(displayed.width)
+        || !std::isfinite(displayed.height))
+        return std::nullopt;
+    // Resolutions come from callers as far away as a browser: clamp them.
+    const double clampedDPI = std::isnan(dpi) ? kMinimumDPI : std::clamp(dpi, kMinimumDPI, kMaximumDPI);
+    const double scale = clampedDPI / 72;
+    return cappedPixelSize(displayed.width * scale, displayed.height * scale);
+}
+
+std::optional<PDFEngine::PixelSize> PDFEngine::cappedPixelSize(double w, double h)
+{
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+        return std::nullopt;
+    // Within the caps a size rounds up, as other renderers do; a shrunk size
+    // rounds down so that it stays within them.
+    bool shrunk = false;
+    if (w * h > kMaximumRenderPixels) {
+        const double shrink = std::sqrt(kMaximumRenderPixels / (w * h));
+        w *= shrink;
+        h *= shrink;
+        shrunk = true;
+    }
+    if (w > kMaximumRenderSide || h > kMaximumRenderSide) {
+        const double shrink = kMaximumRenderSide / std::max(w, h);
+        w *= shrink;
+        h *= shrink;
+        shrunk = true;
+    }
+    auto round = [shrunk](double v) { return std::max(1, static_cast<int>(shrunk ? std::floor(v + 1e-6) : std::ceil(v - 1e-6))); };
+    return PixelSize{round(w), round(h)};
+}
+
+std::optional<std::vector<std::uint8_t>> PDFEngine::pngData(const pdfdoc::Page& page, double dpi)
+{
+    const auto size = renderSize(PDFGeometry::displaySize(page), dpi);
+    if (!size)
+        return std::nullopt;
+    const auto image = page.thumbnail(pdfdoc::Box::media, size->width, size->height);
+    if (!image)
+        return std::nullopt;
+    return imaging::encodePNG(*image);
+}
+
+std::vector<std::uint8_t> PDFEngine::pagePNGData(const std::filesystem::path& file, int pageIndex,
+                                                 const std::optional<std::string>& password, double dpi)
+{
+    const auto document = openDocument(file, password);
+    const auto page = document->page(pageIndex);
+    if (!page)
+        throw PDFEngineFailure::pageIndexOutOfRange(pageIndex, document->pageCount());
+    auto png = pngData(*page, dpi);
+    if (!png)
+        throw PDFEngineFailure(PDFEngineError::cannotOpenDocument, file);
+    return std::move(*png);
+}
+
+std::vector<graphics::Size> PDFEngine::pageSizes(const std::filesystem::path& file,
+                                                 const std::optional<std::string>& password)
+{
+    const auto document = openDocument(file, password);
+    std::vector<graphics::Size> sizes;
+    const int count = document->pageCount();
+    sizes.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        if (const auto page = document->page(i))
+            sizes.push_back(PDFGeometry::displaySize(*page));
+    return sizes;
+}
+
+std::optional<std::string> PDFEngine::attributeString(const std::string& key, const pdfdoc::Attributes& attributes)
+{
+    const auto found = attributes.find(key);
+    if (found == attributes.end())
+        return std::nullopt;
+    if (const auto* text = std::get_if<std::string>(&found->second))
+        return nilIfBlank(*text);
+    return std::nullopt;
+}
+
+Task<int> PDFEngine::pageCount(std::filesystem::path file, std::optional<std::string> password)
+{
+    co_await concurrency::on(m_executor);
+    co_return openDocument(file, password)->pageCount();
+}
+
+Task<PDFDocumentInfo> PDFEngine::info(std::filesystem::path file, std::optional<std::string> password)
+{
+    co_await concurrency::on(m_executor);
+    const auto document = pdfdoc::Document::open(file);
+    if (!document)
+        throw PDFEngineFailure(PDFEngineError::cannotOpenDocument, file);
+    // A locked document is described as far as it can be without its password.
+    if (document->isLocked() && password)
+        document->unlock(*password);
+
+    const pdfdoc::Attributes attributes = document->attributes();
+    PDFDocumentInfo info;
+    info.pageCount = document->pageCount();
+    info.byteCount = fileSize(file);
+    info.title = attributeString("Title", attributes);
+    info.author = attributeString("Author", attributes);
+    info.subject = attributeString("Subject", attributes);
+    info.creator = attributeString("Creator", attributes);
+    info.producer = attributeString("Producer", attributes);
+    if (const auto found = attributes.find("Keywords"); found != attributes.end()) {
+        if (const auto* list = std::get_if<std::vector<std::string>>(&found->second)) {
+            std::string joined;
+            for (std::size_t i = 0; i < list->size(); ++i)
+                joined += (i ? ", " : "") + (*list)[i];
+            info.keywords = nilIfBlank(joined);
+        }
+    }
+    if (!info.keywords)
+        info.keywords = attributeString("Keywords", attributes);
+    auto date = [&](const char* key) -> std::optional<std::chrono::system_clock::time_point> {
+        const auto found = attributes.find(key);
+        if (found == attributes.end())
+            return std::nullopt;
+        if (const auto* when = std::get_if<std::chrono::system_clock::time_point>(&found->second))
+            return *when;
+        return std::nullopt;
+    };
+    info.creationDate = date("CreationDate");
+    info.modificationDate = date("ModDate");
+    info.isEncrypted = document->isEncrypted();
+    info.permissions = DocumentPermissions::fromAccessPermissions(document->accessPermissions());
+    if (const auto first = document->page(0))
+        info.firstPageSize = PDFGeometry::displaySize(*first);
+    co_return info;
+}
+
+Task<std::vector<std::uint8_t>> PDFEngine::thumbnail(std::filesystem::path file, int pageIndex,
+                                                     std::optional<std::string> password, double maxDimension)
+{
+    co_await concurrency::on(m_executor);
+    const auto document = openDocument(file, password);
+    const auto page = document->page(pageIndex);
+    if (!page)
+        throw PDFEngineFailure::pageIndexOutOfRange(pageIndex, document->pageCount());
+    const graphics::Size shown = PDFGeometry::displaySize(*page);
+    const double longest = std::max(shown.width, shown.height);
+    // A page without area (or a size that is no size) has no thumbnail; never divide by it.
+    if (!(shown.width > 0) || !(shown.height > 0) || !(maxDimension > 0) || !std::isfinite(maxDimension))
+        throw PDFEngineFailure(PDFEngineError::cannotOpenDocument, file);
+    const double s = maxDimension / longest;
+    const auto size = cappedPixelSize(shown.width * s, shown.height * s);
+    std::optional<std::vector<std::uint8_t>> png;
+    if (size) {
+        if (const auto image = page->thumbnail(pdfdoc::Box::media, size->width, size->height))
+            png = imaging::encodePNG(*image);
+    }
+    if (!png)
+        throw PDFEngineFailure(PDFEngineError::cannotOpenDocument, file);
+    co_return std::move(*png);
+}
+
+}  // namespace quillo::pdf

@@ -1,0 +1,194 @@
+#include "platform/graphics/Canvas.h"
+
+#include "platform/imaging/Image.h"
+#include "platform/pdf/Document.h"
+#include "tests/platform/pdf/fixtures/PdfFixtures.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/Tools.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace quillo::graphics {
+namespace {
+
+using test::runTool;
+
+std::uint32_t rgb(std::uint32_t p) { return p & 0xFFFFFF; }
+
+class CanvasTest : public test::HomeTest {
+protected:
+    std::filesystem::path file(const std::string& name) const { return home() / name; }
+};
+
+TEST_F(CanvasTest, bitmapFillsStrokesAndClips)
+{
+    BitmapContext bitmap(100, 100);
+    ASSERT_TRUE(bitmap.isValid());
+    auto& canvas = bitmap.canvas();
+    canvas.setFillColor(Color::rgb(0xFF0000));
+    canvas.fillRect({10, 10, 20, 20});
+
+    canvas.save();
+    canvas.clipToRect({50, 0, 50, 50});
+    canvas.setFillColor(Color::rgb(0x0000FF));
+    canvas.beginPath();
+    canvas.addEllipse({40, 10, 40, 30});  // the left part is clipped away
+    canvas.fillPath();
+    canvas.restore();
+
+    canvas.save();
+    canvas.translate(50, 75);
+    canvas.rotate(std::numbers::pi / 2);  // a horizontal bar drawn turned is vertical
+    canvas.setFillColor(Color::rgb(0x00FF00));
+    canvas.fillRect({-20, -2, 40, 4});
+    canvas.restore();
+
+    canvas.setStrokeColor(Color::black());
+    canvas.setLineWidth(2);
+    const double dash[] = {4, 4};
+    canvas.setDash(dash);
+    canvas.beginPath();
+    canvas.moveTo({0, 98});
+    canvas.lineTo({100, 98});
+    canvas.strokePath();
+
+    const auto image = bitmap.image();
+    EXPECT_EQ(rgb(image.at(20, 20)), 0xFF0000u);
+    EXPECT_EQ(rgb(image.at(5, 5)), 0xFFFFFFu);
+    EXPECT_EQ(rgb(image.at(60, 25)), 0x0000FFu);
+    EXPECT_EQ(rgb(image.at(45, 25)), 0xFFFFFFu);  // outside the clip
+    EXPECT_EQ(rgb(image.at(50, 60)), 0x00FF00u);
+    EXPECT_EQ(rgb(image.at(30, 75)), 0xFFFFFFu);
+    EXPECT_EQ(rgb(image.at(2, 98)), 0x000000u);   // in a dash
+    EXPECT_EQ(rgb(image.at(6, 98)), 0xFFFFFFu);   // in a gap
+}
+
+TEST_F(CanvasTest, blendModesAndAlphaCombineColours)
+{
+    BitmapContext bitmap(20, 10);
+    auto& canvas = bitmap.canvas();
+    canvas.setFillColor(Color::rgb(0xFFFF00));
+    canvas.fillRect({0, 0, 20, 10});
+    canvas.setBlendMode(BlendMode::multiply);
+    canvas.setFillColor(Color::rgb(0x00FFFF));
+    canvas.fillRect({0, 0, 10, 10});
+    canvas.setBlendMode(BlendMode::normal);
+    canvas.setAlpha(0.5);
+    canvas.setFillColor(Color::black());
+    canvas.fillRect({10, 0, 10, 10});
+    const auto image = bitmap.image();
+    EXPECT_EQ(rgb(image.at(5, 5)), 0x00FF00u);  // yellow × cyan
+    const auto half = image.at(15, 5);
+    EXPECT_NEAR(double((half >> 16) & 0xFF), 128, 2);
+    EXPECT_EQ(half & 0xFF, 0u);
+}
+
+TEST_F(CanvasTest, drawsDecodedImagesUpright)
+{
+    BitmapContext bitmap(40, 80);
+    const auto jpeg = test::pdf::makeJPEG(80, 40, 6, 0.95);  // stored sideways
+    ASSERT_TRUE(bitmap.canvas().drawEncodedImage(jpeg, {0, 0, 40, 80}));
+    const auto image = bitmap.image();
+    EXPECT_GT((image.at(20, 10) >> 16) & 0xFF, 200u);  // red on top once turned
+    EXPECT_GT(image.at(20, 60) & 0xFF, 200u);          // blue below
+    const std::vector<std::uint8_t> junk{1, 2, 3};
+    EXPECT_FALSE(bitmap.canvas().drawEncodedImage(junk, {0, 0, 10, 10}));
+}
+
+TEST_F(CanvasTest, pdfPagesTakeTheirOwnSizesAndKeepText)
+{
+    {
+        PDFContext pdf(file("pages.pdf"));
+        ASSERT_TRUE(pdf.isValid());
+        pdf.setCreator("Quillo");
+        TextStyle latin;
+        latin.font.size = 18;
+        pdf.beginPage({612, 792}).drawText("Hello from the canvas", latin, {36, 36, 540, 100});
+        TextStyle arabic;
+        arabic.font.size = 18;
+        pdf.beginPage({300, 200}).drawText("مرحبا بالعالم", arabic, {10, 10, 280, 100});
+        TextStyle brand;
+        brand.font.face = FontFace::brand;
+        brand.font.weight = 700;
+        pdf.beginPage({200, 200}).drawText("Brand", brand, {10, 10, 180, 50});
+        EXPECT_EQ(pdf.pageCount(), 3);
+        ASSERT_TRUE(pdf.finish());
+    }
+    const auto info = runTool({"pdfinfo", "-f", "1", "-l", "3", file("pages.pdf").string()});
+    EXPECT_NE(info.output.find("Page    1 size:  612 x 792 pts"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Page    2 size:  300 x 200 pts"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Creator:         Quillo"), std::string::npos) << info.output;
+    const auto text = runTool({"pdftotext", file("pages.pdf").string(), "-"});
+    EXPECT_NE(text.output.find("Hello from the canvas"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("مرحبا بالعالم"), std::string::npos) << text.output;
+    const auto fonts = runTool({"pdffonts", file("pages.pdf").string()});
+    // The brand face is the only CFF (Type 1C) face among the candidates;
+    // Arabic comes from Noto Sans Arabic.
+    EXPECT_NE(fonts.output.find("Type 1C"), std::string::npos) << fonts.output;
+    EXPECT_NE(fonts.output.find("NotoSansArabic"), std::string::npos) << fonts.output;
+    EXPECT_EQ(runTool({"qpdf", "--check", file("pages.pdf").string()}).exitCode, 0);
+}
+
+TEST_F(CanvasTest, textAlignsWrapsAndTruncates)
+{
+    {
+        PDFContext pdf(file("layout.pdf"));
+        auto& canvas = pdf.beginPage({400, 400});
+        TextStyle right;
+        right.alignment = TextAlignment::right;
+        canvas.drawText("Right", right, {0, 0, 400, 30});
+        TextStyle natural;
+        canvas.drawText("مرحبا", natural, {0, 50, 400, 30});  // leading edge of Arabic is the right
+        TextStyle truncated;
+        truncated.wraps = false;
+        truncated.truncation = Truncation::tail;
+        canvas.drawText("A sentence far too long to fit in its narrow box", truncated, {0, 100, 120, 30});
+        TextStyle wrapped;
+        canvas.drawText("one two three four five six seven", wrapped, {0, 200, 90, 200});
+        ASSERT_TRUE(pdf.finish());
+    }
+    auto document = pdfdoc::Document::open(file("layout.pdf"));
+    const auto lines = document->page(0)->lines();
+    ASSERT_GE(lines.size(), 5u);
+    auto find = [&](const std::string& s) -> const pdfdoc::TextSelection* {
+        for (const auto& l : lines)
+            if (l.string.find(s) != std::string::npos)
+                return &l;
+        return nullptr;
+    };
+    ASSERT_TRUE(find("Right"));
+    EXPECT_GT(find("Right")->bounds.maxX(), 390);
+    ASSERT_TRUE(find("مرحبا"));
+    EXPECT_GT(find("مرحبا")->bounds.maxX(), 390);
+    const auto* cut = find("A sentence");
+    ASSERT_TRUE(cut);
+    EXPECT_LE(cut->bounds.maxX(), 121);  // cut visibly (the text layer keeps the words)
+    int wrappedLines = 0;
+    for (const auto& l : lines)
+        if (l.bounds.maxY() < 200 && l.bounds.maxX() <= 91)
+            ++wrappedLines;
+    EXPECT_GE(wrappedLines, 3);
+
+    BitmapContext bitmap(10, 10);
+    TextStyle style;
+    style.font.size = 20;
+    const Size oneLine = bitmap.canvas().measureText("word word word", style);
+    const Size wrappedSize = bitmap.canvas().measureText("word word word", style, 60.0);
+    EXPECT_GT(oneLine.width, 100);
+    EXPECT_LE(wrappedSize.width, 60);
+    EXPECT_GT(wrappedSize.height, oneLine.height * 2);
+}
+
+TEST_F(CanvasTest, unwritablePDFIsReportedAndLeavesNothing)
+{
+    PDFContext pdf(home() / "missing" / "x.pdf");
+    EXPECT_FALSE(pdf.isValid());
+    pdf.beginPage({100, 100}).fillRect({0, 0, 10, 10});
+    EXPECT_FALSE(pdf.finish());
+    EXPECT_FALSE(std::filesystem::exists(home() / "missing" / "x.pdf"));
+}
+
+}  // namespace
+}  // namespace quillo::graphics

@@ -1,0 +1,143 @@
+#include "platform/imaging/Image.h"
+
+#include "tests/platform/pdf/fixtures/PdfFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace quillo::imaging {
+namespace {
+
+using test::pdf::makeJPEG;
+using test::pdf::makePNG;
+
+std::uint32_t rgbOf(std::uint32_t p) { return p & 0xFFFFFF; }
+
+// True when the colour is within `tolerance` of the expected one on each channel.
+bool near(std::uint32_t actual, std::uint32_t expected, int tolerance = 40)
+{
+    for (int shift : {0, 8, 16}) {
+        const int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
+        if (std::abs(a - e) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+TEST(ImageTest, sniffsAndProbesWithoutDecoding)
+{
+    const auto jpeg = makeJPEG(64, 48, 6);
+    const auto png = makePNG(30, 20);
+    EXPECT_EQ(sniffFormat(jpeg), ImageFormat::jpeg);
+    EXPECT_EQ(sniffFormat(png), ImageFormat::png);
+    const std::vector<std::uint8_t> text{'h', 'e', 'l', 'l', 'o'};
+    EXPECT_EQ(sniffFormat(text), ImageFormat::unknown);
+    EXPECT_FALSE(probe(text));
+
+    const auto info = probe(jpeg);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->width, 64);
+    EXPECT_EQ(info->height, 48);
+    EXPECT_EQ(info->orientation, 6);
+    EXPECT_EQ(info->components, 3);
+    EXPECT_EQ(info->uprightWidth(), 48);
+    EXPECT_EQ(info->uprightHeight(), 64);
+    EXPECT_EQ(probe(png)->width, 30);
+}
+
+TEST(ImageTest, orientationTagAbsentOrBrokenIsOne)
+{
+    EXPECT_EQ(imageOrientation(makeJPEG(16, 16)), 1);
+    auto broken = makeJPEG(16, 16, 8);
+    broken[2 + 4 + 6] = 'X';  // TIFF byte order mark destroyed
+    EXPECT_EQ(imageOrientation(broken), 1);
+    const std::vector<std::uint8_t> cut(broken.begin(), broken.begin() + 12);
+    EXPECT_EQ(imageOrientation(cut), 1);
+    EXPECT_EQ(imageOrientation(makePNG(4, 4)), 1);
+}
+
+// The stored picture: left half red, right half blue, a green band on top.
+// Each orientation must bring the green band where that turn puts it.
+TEST(ImageTest, decodeAppliesEachOrientationOnce)
+{
+    struct Case {
+        const char* name;
+        int orientation;
+        int width, height;             // upright
+        std::uint32_t topLeft, bottomRight;
+    };
+    const Case cases[] = {
+        {"upright", 1, 80, 40, 0x00FF00, 0x0000FF},
+        {"mirrored", 2, 80, 40, 0x00FF00, 0xFF0000},
+        {"turned 180", 3, 80, 40, 0x0000FF, 0x00FF00},
+        {"turned 90 clockwise", 6, 40, 80, 0xFF0000, 0x00FF00},
+        {"turned 90 counter-clockwise", 8, 40, 80, 0x00FF00, 0xFF0000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto image = decode(makeJPEG(80, 40, c.orientation, 0.95));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+        EXPECT_TRUE(near(rgbOf(image->at(1, 1)), c.topLeft)) << std::hex << image->at(1, 1);
+        EXPECT_TRUE(near(rgbOf(image->at(image->width - 2, image->height - 2)), c.bottomRight))
+            << std::hex << image->at(image->width - 2, image->height - 2);
+    }
+}
+
+TEST(ImageTest, refusesPicturesBeyondTheLimits)
+{
+    const auto jpeg = makeJPEG(200, 100);
+    EXPECT_FALSE(decode(jpeg, {.maxPixels = 10'000, .maxSide = 40'000}));
+    EXPECT_FALSE(decode(jpeg, {.maxPixels = 1'000'000, .maxSide = 150}));
+    EXPECT_FALSE(decode(makePNG(200, 100), {.maxPixels = 10'000, .maxSide = 40'000}));
+    EXPECT_TRUE(decode(jpeg, {.maxPixels = 20'000, .maxSide = 200}));
+}
+
+TEST(ImageTest, damagedDataFailsInsteadOfCrashing)
+{
+    auto jpeg = makeJPEG(64, 64);
+    for (std::size_t cut : {std::size_t(3), std::size_t(20), jpeg.size() / 2}) {
+        SCOPED_TRACE(cut);
+        const std::vector<std::uint8_t> part(jpeg.begin(), jpeg.begin() + static_cast<long>(cut));
+        (void)decode(part);  // a partial scan may decode grey; the header-only cuts must fail
+    }
+    const std::vector<std::uint8_t> header(jpeg.begin(), jpeg.begin() + 20);
+    EXPECT_FALSE(decode(header));
+    auto png = makePNG(32, 32);
+    png.resize(png.size() / 2);
+    EXPECT_FALSE(decode(png));
+}
+
+TEST(ImageTest, pngKeepsAlphaAndRoundTrips)
+{
+    const auto image = decode(makePNG(20, 20, true));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->hasAlpha);
+    EXPECT_EQ(image->at(15, 15), 0x80000080u);  // premultiplied half blue survives the round trip
+    EXPECT_EQ(image->at(2, 15), 0xFFFF0000u);
+
+    const auto opaque = decode(makePNG(20, 20, false));
+    ASSERT_TRUE(opaque);
+    EXPECT_FALSE(opaque->hasAlpha);
+    const auto again = decode(*encodePNG(*opaque));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->pixels, opaque->pixels);
+}
+
+TEST(ImageTest, jpegQualityIsRaisedToATenth)
+{
+    Image noisy(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            noisy.at(x, y) = 0xFF000000u | std::uint32_t((x * 37 + y * 91) % 256) << 8;
+    const auto low = encodeJPEG(noisy, 0.01);
+    const auto tenth = encodeJPEG(noisy, 0.1);
+    const auto high = encodeJPEG(noisy, 0.95);
+    ASSERT_TRUE(low && tenth && high);
+    EXPECT_EQ(*low, *tenth);
+    EXPECT_LT(tenth->size(), high->size());
+    EXPECT_FALSE(encodeJPEG(Image(), 0.5));
+}
+
+}  // namespace
+}  // namespace quillo::imaging

@@ -1,0 +1,386 @@
+#include "platform/pdf/Document.h"
+
+#include "platform/imaging/Image.h"
+#include "tests/platform/pdf/fixtures/PdfFixtures.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/Tools.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quillo::pdfdoc {
+namespace {
+
+using test::runTool;
+namespace fx = test::pdf;
+
+class DocumentTest : public test::HomeTest {
+protected:
+    std::filesystem::path file(const std::string& name) const { return home() / name; }
+
+    std::filesystem::path textPDF(const std::string& name, const std::vector<fx::FixturePage>& pages)
+    {
+        const auto path = file(name);
+        fx::writeTextPDF(path, pages);
+        return path;
+    }
+
+    static void expectChecks(const std::filesystem::path& path, const std::string& password = {})
+    {
+        std::vector<std::string> argv{"qpdf", "--check"};
+        if (!password.empty())
+            argv.push_back("--password=" + password);
+        argv.push_back(path.string());
+        const auto result = runTool(argv);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+    }
+};
+
+// Mean absolute difference per channel, 0 to 255.
+double meanDifference(const imaging::Image& a, const imaging::Image& b)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        for (int shift : {0, 8, 16})
+            sum += std::abs(int((a.pixels[i] >> shift) & 0xFF) - int((b.pixels[i] >> shift) & 0xFF));
+    return sum / (a.pixels.size() * 3.0);
+}
+
+bool isRedish(std::uint32_t p) { return ((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100; }
+
+TEST_F(DocumentTest, opensOnlyPDFs)
+{
+    fx::writeBytes(file("notes.txt"), std::string("just some words, no PDF here\n"));
+    fx::writeBytes(file("photo.jpg"), fx::makeJPEG(32, 32));
+    EXPECT_EQ(Document::open(file("notes.txt")), nullptr);
+    EXPECT_EQ(Document::open(file("photo.jpg")), nullptr);
+    EXPECT_EQ(Document::open(file("missing.pdf")), nullptr);
+    EXPECT_EQ(Document::open(home()), nullptr);
+    fx::writeBytes(file("header-only.pdf"), std::string("%PDF-1.7\n%%EOF\n"));
+    EXPECT_EQ(Document::open(file("header-only.pdf")), nullptr);
+}
+
+TEST_F(DocumentTest, repairsAFileCutBeforeItsCrossReferenceTable)
+{
+    const auto source = textPDF("source.pdf", {{"First page"}, {"Second page"}});
+    fx::writeTruncatedCopy(source, file("xref-cut.pdf"));
+    auto document = Document::open(file("xref-cut.pdf"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->pageCount(), 2);
+    EXPECT_NE(document->page(1)->text().find("Second page"), std::string::npos);
+    ASSERT_TRUE(document->write(file("repaired.pdf")));
+    expectChecks(file("repaired.pdf"));
+}
+
+TEST_F(DocumentTest, pagesReportBoxesAndRotation)
+{
+    const auto path = textPDF("boxes.pdf", {{"plain"},
+                                            {"turned", {612, 792}, 90},
+                                            {"shifted", {612, 792}, -90, Rect{10, 20, 300, 400}, Rect{20, 30, 100, 100}}});
+    auto document = Document::open(path);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->pageCount(), 3);
+    EXPECT_FALSE(document->page(3));
+    EXPECT_FALSE(document->page(-1));
+    EXPECT_EQ(document->page(0)->bounds(Box::media), (Rect{0, 0, 612, 792}));
+    EXPECT_EQ(document->page(0)->bounds(Box::crop), (Rect{0, 0, 612, 792}));
+    EXPECT_EQ(document->page(1)->rotation(), 90);
+    EXPECT_EQ(document->page(2)->rotation(), 270);
+    EXPECT_EQ(document->page(2)->bounds(Box::media), (Rect{10, 20, 300, 400}));
+    EXPECT_EQ(document->page(2)->bounds(Box::crop), (Rect{20, 30, 100, 100}));
+
+    const auto info = runTool({"pdfinfo", "-f", "1", "-l", "3", "-box", path.string()});
+    EXPECT_NE(info.output.find("Page    2 rot:   90"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Page    3 rot:   270"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Page    3 MediaBox:     10.00    20.00   310.00   420.00"), std::string::npos)
+        << info.output;
+}
+
+TEST_F(DocumentTest, textLinesCarryPageSpaceBoundsUnderEveryRotation)
+{
+    const auto path = textPDF("lines.pdf", {{"Alpha beta\nGamma"}, {"Alpha beta\nGamma", {612, 792}, 90},
+                                            {"Alpha beta\nGamma", {612, 792}, 180}, {"Alpha beta\nGamma", {612, 792}, 270}});
+    auto document = Document::open(path);
+    ASSERT_NE(document, nullptr);
+    const auto upright = document->page(0)->lines();
+    ASSERT_EQ(upright.size(), 2u);
+    EXPECT_EQ(upright[0].string, "Alpha beta");
+    EXPECT_EQ(upright[1].string, "Gamma");
+    // Drawn 40 points from the top-left corner: high on the page in page space.
+    EXPECT_NEAR(upright[0].bounds.minX(), 40, 4);
+    EXPECT_GT(upright[0].bounds.minY(), 700);
+    EXPECT_LT(upright[0].bounds.maxY(), 760);
+    EXPECT_GT(upright[0].bounds.minY(), upright[1].bounds.maxY() - 2);  // the second line is below
+
+    // The rotation changes how the page is shown, never where its text is.
+    for (int i = 1; i < 4; ++i) {
+        SCOPED_TRACE(i * 90);
+        const auto lines = document->page(i)->lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].string, "Alpha beta");
+        EXPECT_NEAR(lines[0].bounds.x, upright[0].bounds.x, 1.5);
+        EXPECT_NEAR(lines[0].bounds.y, upright[0].bounds.y, 1.5);
+        EXPECT_NEAR(lines[0].bounds.width, upright[0].bounds.width, 1.5);
+        EXPECT_NEAR(lines[0].bounds.height, upright[0].bounds.height, 1.5);
+    }
+
+    // The text inside a rectangle: the first line only.
+    const Rect firstLine = upright[0].bounds.insetBy(-1, -1);
+    EXPECT_EQ(document->page(1)->text(firstLine), "Alpha beta");
+    EXPECT_EQ(document->page(0)->text(Rect{300, 0, 300, 300}), "");
+}
+
+TEST_F(DocumentTest, rightToLeftLinesComeInLogicalOrder)
+{
+    // A page with only Arabic: swept from its top-left corner Poppler finds nothing.
+    auto arabic = Document::open(textPDF("arabic.pdf", {{"مرحبا بالعالم\nسطر ثان"}}));
+    auto lines = arabic->page(0)->lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].string, "مرحبا بالعالم");
+    EXPECT_EQ(lines[1].string, "سطر ثان");
+    EXPECT_GT(lines[0].bounds.maxX(), lines[0].bounds.minX() + 50);
+    EXPECT_EQ(arabic->page(0)->text(), "مرحبا بالعالم\nسطر ثان");
+
+    auto mixed = Document::open(textPDF("mixed.pdf", {{"Invoice\nمرحبا"}}));
+    lines = mixed->page(0)->lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].string, "Invoice");
+    EXPECT_EQ(lines[1].string, "مرحبا");
+}
+
+TEST_F(DocumentTest, thumbnailMatchesTheReferenceRendererInSizeAndPixels)
+{
+    const auto path = textPDF("render.pdf", {{"Render me", {612, 792}, 90}});
+    auto document = Document::open(path);
+    ASSERT_NE(document, nullptr);
+    // 110 dpi of 792 × 612 displayed points, rounded up as the reference does.
+    const auto ours = document->page(0)->thumbnail(Box::media, 1210, 935);
+    ASSERT_TRUE(ours);
+    const auto reference = runTool({"pdftoppm", "-r", "110", "-png", "-singlefile", path.string(), file("ref").string()});
+    ASSERT_EQ(reference.exitCode, 0) << reference.output;
+    const auto bytes = imaging::readFile(file("ref.png"));
+    ASSERT_TRUE(bytes);
+    const auto theirs = imaging::decode(*bytes);
+    ASSERT_TRUE(theirs);
+    ASSERT_EQ(theirs->width, ours->width);
+    ASSERT_EQ(theirs->height, ours->height);
+    EXPECT_LT(meanDifference(*ours, *theirs), 3.0);
+    // The square at the media box's bottom-left corner shows at the top-left once upright.
+    EXPECT_TRUE(isRedish(ours->at(20, 20))) << std::hex << ours->at(20, 20);
+}
+
+TEST_F(DocumentTest, thumbnailDrawsTheMediaBoxNotTheCropBox)
+{
+    const auto path = textPDF("cropped.pdf", {{"Cropped", {612, 792}, 0, std::nullopt, Rect{100, 100, 400, 500}}});
+    auto document = Document::open(path);
+    ASSERT_NE(document, nullptr);
+    const auto media = document->page(0)->thumbnail(Box::media, 612, 792);
+    ASSERT_TRUE(media);
+    EXPECT_TRUE(isRedish(media->at(20, 772)));  // the corner square lies outside the crop box
+    const auto crop = document->page(0)->thumbnail(Box::crop, 400, 500);
+    ASSERT_TRUE(crop);
+    EXPECT_FALSE(isRedish(crop->at(5, 495)));
+    EXPECT_FALSE(document->page(0)->thumbnail(Box::media, 0, 100));
+    EXPECT_FALSE(document->page(0)->thumbnail(Box::media, 40'000, 10));
+}
+
+TEST_F(DocumentTest, pageWithoutAreaHasNoThumbnail)
+{
+    const auto path = textPDF("flat.pdf", {{"x", {612, 792}, 0, Rect{0, 0, 0, 792}}});
+    auto document = Document::open(path);
+    ASSERT_NE(document, nullptr);
+    EXPECT_FALSE(document->page(0)->thumbnail(Box::media, 10, 10));
+}
+
+TEST_F(DocumentTest, encryptionWithEachPasswordKind)
+{
+    const auto plain = textPDF("plain.pdf", {{"Secret text"}});
+    fx::writeEncryptedCopy(plain, file("user.pdf"), "open-sesame", "owner-pw", access::all);
+    fx::writeEncryptedCopy(plain, file("owner-only.pdf"), "", "owner-pw", access::lowQualityPrinting);
+
+    const auto shown = runTool({"qpdf", "--show-encryption", "--password=open-sesame", file("user.pdf").string()});
+    EXPECT_NE(shown.output.find("AESv3"), std::string::npos) << shown.output;
+    EXPECT_EQ(shown.output.find("RC4"), std::string::npos) << shown.output;
+    expectChecks(file("user.pdf"), "open-sesame");
+
+    auto locked = Document::open(file("user.pdf"));
+    ASSERT_NE(locked, nullptr);
+    EXPECT_TRUE(locked->isLocked());
+    EXPECT_TRUE(locked->isEncrypted());
+    EXPECT_EQ(locked->pageCount(), 0);
+    EXPECT_EQ(locked->accessPermissions(), 0u);
+    EXPECT_FALSE(locked->unlock(""));
+    EXPECT_FALSE(locked->unlock("wrong"));
+    EXPECT_TRUE(locked->isLocked());
+    EXPECT_TRUE(locked->unlock("open-sesame"));
+    EXPECT_FALSE(locked->isLocked());
+    EXPECT_EQ(locked->pageCount(), 1);
+    EXPECT_NE(locked->page(0)->text().find("Secret text"), std::string::npos);
+    EXPECT_TRUE(locked->page(0)->thumbnail(Box::media, 61, 79));
+
+    auto byOwner = Document::open(file("user.pdf"));
+    EXPECT_TRUE(byOwner->unlock("owner-pw"));
+    EXPECT_EQ(byOwner->accessPermissions(), access::all);
+
+    auto ownerOnly = Document::open(file("owner-only.pdf"));
+    ASSERT_NE(ownerOnly, nullptr);
+    EXPECT_FALSE(ownerOnly->isLocked());
+    EXPECT_TRUE(ownerOnly->isEncrypted());
+    EXPECT_EQ(ownerOnly->accessPermissions(), access::lowQualityPrinting | access::contentAccessibility);
+
+    // A plain write of an unlocked document drops the encryption.
+    ASSERT_TRUE(locked->write(file("decrypted.pdf")));
+    auto decrypted = Document::open(file("decrypted.pdf"));
+    EXPECT_FALSE(decrypted->isEncrypted());
+    EXPECT_EQ(decrypted->accessPermissions(), access::all);
+}
+
+TEST_F(DocumentTest, permissionBitsRoundTrip)
+{
+    const auto plain = textPDF("plain.pdf", {{"p"}});
+    const std::uint32_t cases[] = {0u, access::contentCopying | access::contentAccessibility,
+                                   access::documentChanges | access::commenting | access::formFieldEntry,
+                                   access::highQualityPrinting | access::lowQualityPrinting | access::documentAssembly,
+                                   access::formFieldEntry, access::all};
+    for (const auto bits : cases) {
+        SCOPED_TRACE(bits);
+        auto document = Document::open(plain);
+        ASSERT_TRUE(document->write(file("p.pdf"), {std::string("u"), std::string("o"), bits}));
+        auto reopened = Document::open(file("p.pdf"));
+        ASSERT_TRUE(reopened->unlock("u"));
+        // AES-256 files always allow accessibility: readers ignore that bit.
+        EXPECT_EQ(reopened->accessPermissions(), bits | access::contentAccessibility);
+    }
+}
+
+TEST_F(DocumentTest, pagesMoveBetweenDocuments)
+{
+    const auto source = textPDF("three.pdf", {{"one"}, {"two"}, {"three", {400, 300}, 90}});
+    auto target = Document::create();
+    {
+        auto from = Document::open(source);
+        for (int i = 0; i < 3; ++i)
+            target->insertPage(*from->page(i), target->pageCount());
+        target->insertPage(*from->page(0), 1);  // before "two"
+    }  // the source may go away before the target is written
+    ASSERT_EQ(target->pageCount(), 4);
+    target->exchangePages(0, 3);
+    target->removePage(2);
+    ASSERT_EQ(target->pageCount(), 3);
+    EXPECT_NE(target->page(0)->text().find("three"), std::string::npos);
+    EXPECT_NE(target->page(1)->text().find("one"), std::string::npos);
+    EXPECT_NE(target->page(2)->text().find("one"), std::string::npos);
+    EXPECT_EQ(target->page(0)->rotation(), 90);
+    EXPECT_EQ(target->page(0)->bounds(Box::media), (Rect{0, 0, 400, 300}));
+    target->page(1)->setRotation(-90);
+    EXPECT_EQ(target->page(1)->rotation(), 270);
+    EXPECT_EQ(target->page(2)->index(), 2);
+
+    ASSERT_TRUE(target->write(file("moved.pdf")));
+    expectChecks(file("moved.pdf"));
+    const auto text = runTool({"pdftotext", file("moved.pdf").string(), "-"});
+    EXPECT_LT(text.output.find("three"), text.output.find("one")) << text.output;
+}
+
+TEST_F(DocumentTest, composedPageKeepsTheSourceAsVectors)
+{
+    const auto source = textPDF("source.pdf", {{"Keep me as text"}, {"Turned page", {612, 792}, 90}});
+    auto from = Document::open(source);
+    auto target = Document::create();
+    // The first page at half size in the lower-left quarter of an A4 page; the
+    // turned page, upright, at quarter size top right.
+    const PageLayer layers[] = {
+        {*from->page(0), AffineTransform::scaling(0.5, 0.5)},
+        {*from->page(1), AffineTransform::scaling(0.25, 0.25).then(AffineTransform::translation(595 - 198, 842 - 153))},
+    };
+    target->insertComposedPage(0, {595, 842}, layers);
+    ASSERT_EQ(target->pageCount(), 1);
+    ASSERT_TRUE(target->write(file("composed.pdf")));
+    expectChecks(file("composed.pdf"));
+    const auto text = runTool({"pdftotext", file("composed.pdf").string(), "-"});
+    EXPECT_NE(text.output.find("Keep me as text"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("Turned page"), std::string::npos) << text.output;
+
+    auto composed = Document::open(file("composed.pdf"));
+    const auto image = composed->page(0)->thumbnail(Box::media, 595, 842);
+    ASSERT_TRUE(image);
+    // Page 1's corner square (0,0)-(60,60) lands at (0,0)-(30,30): bottom-left.
+    EXPECT_TRUE(isRedish(image->at(10, 832)));
+    // The turned page shows its corner square at its upright top-left.
+    EXPECT_TRUE(isRedish(image->at(595 - 198 + 5, 5)));
+    EXPECT_FALSE(isRedish(image->at(300, 400)));
+}
+
+TEST_F(DocumentTest, annotationsAreAddedReadAndRemoved)
+{
+    const auto path = textPDF("notes.pdf", {{"Annotated"}});
+    auto document = Document::open(path);
+    auto page = *document->page(0);
+    EXPECT_TRUE(page.annotations().empty());
+    AnnotationSpec square;
+    square.subtype = "Square";
+    square.rect = {100, 100, 50, 40};
+    square.contents = "Café note";
+    square.color = 0x3366FF;
+    square.appearanceContent = "0 0 1 RG 2 w 1 1 48 38 re S";
+    page.addAnnotation(square);
+    AnnotationSpec highlight;
+    highlight.subtype = "Highlight";
+    highlight.rect = {40, 700, 200, 30};
+    highlight.quadPoints = {40, 730, 240, 730, 40, 700, 240, 700};
+    page.addAnnotation(highlight);
+    ASSERT_TRUE(document->write(file("annotated.pdf")));
+    expectChecks(file("annotated.pdf"));
+
+    auto reopened = Document::open(file("annotated.pdf"));
+    auto annotations = reopened->page(0)->annotations();
+    ASSERT_EQ(annotations.size(), 2u);
+    EXPECT_EQ(annotations[0].subtype, "Square");
+    EXPECT_EQ(annotations[0].contents, "Café note");
+    EXPECT_EQ(annotations[0].rect, (Rect{100, 100, 50, 40}));
+    EXPECT_EQ(annotations[1].subtype, "Highlight");
+    // The appearance is drawn: blue ink inside the square's rectangle.
+    const auto image = reopened->page(0)->thumbnail(Box::media, 612, 792);
+    const std::uint32_t edge = image->at(101, 792 - 120);
+    EXPECT_GT(edge & 0xFF, 150u) << std::hex << edge;
+    EXPECT_LT((edge >> 16) & 0xFF, 100u) << std::hex << edge;
+
+    EXPECT_TRUE(reopened->page(0)->removeAnnotation(0));
+    EXPECT_FALSE(reopened->page(0)->removeAnnotation(5));
+    annotations = reopened->page(0)->annotations();
+    ASSERT_EQ(annotations.size(), 1u);
+    EXPECT_EQ(annotations[0].subtype, "Highlight");
+}
+
+TEST_F(DocumentTest, attributesAreReadAsTextAndDates)
+{
+    auto document = Document::open(textPDF("info.pdf", {{"i"}}));
+    document->setAttribute("Title", "  Quarterly report  ");
+    document->setAttribute("Author", "Zoë");
+    document->setAttribute("CreationDate", "D:20240229123000Z");
+    document->setAttribute("ModDate", "D:20240301080000+02'00'");
+    document->setAttribute("Keywords", "tax, 2024");
+    ASSERT_TRUE(document->write(file("info2.pdf")));
+    const auto attributes = Document::open(file("info2.pdf"))->attributes();
+    EXPECT_EQ(std::get<std::string>(attributes.at("Title")), "  Quarterly report  ");
+    EXPECT_EQ(std::get<std::string>(attributes.at("Author")), "Zoë");
+    EXPECT_EQ(std::get<std::string>(attributes.at("Keywords")), "tax, 2024");
+    using namespace std::chrono;
+    EXPECT_EQ(std::get<system_clock::time_point>(attributes.at("CreationDate")),
+              sys_days{2024y / February / 29} + 12h + 30min);
+    EXPECT_EQ(std::get<system_clock::time_point>(attributes.at("ModDate")), sys_days{2024y / March / 1} + 6h);
+}
+
+TEST_F(DocumentTest, writeFailureLeavesNothing)
+{
+    auto document = Document::open(textPDF("w.pdf", {{"w"}}));
+    EXPECT_FALSE(document->write(home() / "no-such-folder" / "out.pdf"));
+    auto locked = Document::open(textPDF("w2.pdf", {{"w"}}));
+    fx::writeEncryptedCopy(file("w2.pdf"), file("locked.pdf"), "pw", "pw");
+    EXPECT_FALSE(Document::open(file("locked.pdf"))->write(file("out.pdf")));
+    EXPECT_FALSE(std::filesystem::exists(file("out.pdf")));
+}
+
+}  // namespace
+}  // namespace quillo::pdfdoc
