@@ -4,6 +4,7 @@
 #include "quillo/capture/OverlayGeometry.h"
 #include "quillo/capture/ui/PreviewFrames.h"
 
+#include "platform/camera/FrameSourceCamera.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/imageproc/ImageProcessor.h"
 
@@ -133,6 +134,11 @@ CameraController& CameraController::shared()
             std::lock_guard lock(g_sharedMutex);
             if (g_sharedEnvironment)
                 env = *g_sharedEnvironment;
+        }
+        if (!env.device) {
+            // The machine's webcam; without one the camera reports itself unavailable.
+            static const std::unique_ptr<camera::FrameSourceCamera> webcam = camera::FrameSourceCamera::webcam(0);
+            env.device = webcam.get();
         }
         if (!env.patience)
             env.patience = [] { return foundation::UserDefaults::standard().getString("scan.patience", ""); };

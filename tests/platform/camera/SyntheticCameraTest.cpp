@@ -118,3 +118,76 @@ TEST(JpegOrientation, OnlyTouchesJpegs)
 
 }  // namespace
 }  // namespace quillo::camera
+
+#include "platform/camera/FrameSourceCamera.h"
+#include "tests/support/TestHome.h"
+
+#include <fstream>
+
+namespace quillo::camera {
+namespace {
+
+// Two photos of an empty desk as JPEG files, 80 × 60 stored and tagged to turn right.
+std::vector<std::filesystem::path> twoPictures(const std::filesystem::path& folder)
+{
+    concurrency::VirtualClock clock;
+    SyntheticScript s;
+    s.photoSize = {80, 60};
+    s.steps = {SyntheticStep{1, std::nullopt, 0, false}};
+    SyntheticCamera cam(s, clock);
+    cam.open(CameraPosition::back);
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 2; ++i) {
+        std::promise<PhotoResult> shot;
+        cam.capturePhoto(PhotoSettings{}, [&](PhotoResult r) { shot.set_value(std::move(r)); });
+        const auto result = shot.get_future().get();
+        const auto& jpeg = std::get<std::vector<std::uint8_t>>(result);
+        files.push_back(folder / ("frame" + std::to_string(i) + ".jpg"));
+        std::ofstream(files.back(), std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    }
+    return files;
+}
+
+TEST(FrameSourceCamera, PlaysImageFilesAsSensorFrames)
+{
+    test::TestHome home;
+    concurrency::VirtualClock clock;
+    auto cam = FrameSourceCamera::playing(twoPictures(home.path()), 10, clock);
+    ASSERT_TRUE(cam);
+    ASSERT_EQ(cam->positions().size(), 1u);
+    ASSERT_FALSE(cam->open(CameraPosition::back));
+    concurrency::SerialExecutor queue("frames");
+    std::atomic<int> frames{0};
+    std::atomic<int> width{0};
+    cam->setFrameHandler(&queue, [&](const PixelBuffer& f) {
+        width = f.width;
+        ++frames;
+    });
+    cam->startRunning();
+    clock.advance(std::chrono::milliseconds(500));
+    std::promise<void> done;
+    queue.post([&] { done.set_value(); });
+    done.get_future().wait();
+    EXPECT_EQ(frames.load(), 5);
+    // The files hold upright 60 × 80 pictures (tagged): stored turned, 80 wide.
+    EXPECT_EQ(width.load(), 80);
+    std::promise<PhotoResult> shot;
+    cam->capturePhoto(PhotoSettings{}, [&](PhotoResult r) { shot.set_value(std::move(r)); });
+    const auto photo = shot.get_future().get();
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(photo));
+    EXPECT_EQ(imaging::probe(std::get<std::vector<std::uint8_t>>(photo))->uprightWidth(), 60);
+    cam->stopRunning();
+}
+
+TEST(FrameSourceCamera, NothingToPlayOrNoWebcamMeansNoCamera)
+{
+    test::TestHome home;
+    EXPECT_FALSE(FrameSourceCamera::playing({home.path() / "missing.jpg"}));
+    EXPECT_FALSE(FrameSourceCamera::playing({}));
+    auto none = FrameSourceCamera::webcam(97);  // no such device
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->positions().empty());
+}
+
+}  // namespace
+}  // namespace quillo::camera
