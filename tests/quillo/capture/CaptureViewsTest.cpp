@@ -28,8 +28,9 @@ QGuiApplication& app()
     static char name[] = "capture_views_tests";
     static char* argv[] = {name, nullptr};
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QGuiApplication application(argc, argv);
-    return application;
+    // Kept for the whole run: destroyed at exit it would outlive Qt's own statics.
+    static QGuiApplication* application = new QGuiApplication(argc, argv);
+    return *application;
 }
 
 std::vector<std::uint8_t> bytes(const QByteArray& a) { return {a.begin(), a.end()}; }
