@@ -1,0 +1,132 @@
+#include "platform/vision/RectangleDetection.h"
+
+#include "platform/camera/SyntheticCamera.h"
+#include "platform/concurrency/Clock.h"
+
+#include <gtest/gtest.h>
+
+namespace quillo::vision {
+namespace {
+
+using camera::ScenePose;
+using camera::SyntheticCamera;
+using camera::SyntheticScript;
+using camera::SyntheticStep;
+using camera::SyntheticSubject;
+
+const ScenePose kPage{{{0.2, 0.18}, {0.8, 0.2}, {0.84, 0.8}, {0.16, 0.78}}};
+
+camera::PixelBuffer frameOf(const SyntheticCamera& cam, camera::PixelSize upright, std::uint64_t index)
+{
+    camera::PixelBuffer buffer;
+    buffer.width = upright.width;
+    buffer.height = upright.height;
+    buffer.bgr = std::make_shared<const std::vector<std::uint8_t>>(cam.render(1.0, upright, index));
+    return buffer;
+}
+
+void expectNear(const RectangleObservation& o, const ScenePose& pose, double tolerance)
+{
+    const NormalizedPoint got[4] = {o.topLeft, o.topRight, o.bottomRight, o.bottomLeft};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(got[i].x, pose[i].x, tolerance);
+        EXPECT_NEAR(got[i].y, pose[i].y, tolerance);
+    }
+}
+
+TEST(DocumentSegmentation, FindsThePageInEveryNoisyFrame)
+{
+    concurrency::VirtualClock clock;
+    for (const auto& [size, frames] : {std::pair{camera::PixelSize{240, 320}, 12}, std::pair{camera::PixelSize{1080, 1440}, 2}}) {
+        SCOPED_TRACE(size.width);
+        SyntheticScript script;
+        script.steps = {SyntheticStep{10, kPage, 0, false}};
+        script.noise = 6;
+        SyntheticCamera cam(script, clock);
+        for (std::uint64_t i = 0; i < static_cast<std::uint64_t>(frames); ++i) {
+            SCOPED_TRACE(i);
+            const ImageRequestHandler handler(frameOf(cam, size, i), 1);
+            const auto found = DocumentSegmentationRequest().perform(handler);
+            ASSERT_EQ(found.size(), 1u);
+            expectNear(found[0], kPage, 0.012);
+            EXPECT_GT(found[0].confidence, 0.6f);
+        }
+    }
+}
+
+TEST(DocumentSegmentation, FindsNothingOnAnEmptyDesk)
+{
+    concurrency::VirtualClock clock;
+    SyntheticScript script;
+    script.steps = {SyntheticStep{10, std::nullopt, 0, false}};
+    SyntheticCamera cam(script, clock);
+    const ImageRequestHandler handler(frameOf(cam, {240, 320}, 0), 1);
+    const auto found = DocumentSegmentationRequest().perform(handler);
+    EXPECT_TRUE(found.empty()) << found[0].topLeft.x << "," << found[0].topLeft.y << " " << found[0].bottomRight.x << ","
+                               << found[0].bottomRight.y << " confidence " << found[0].confidence;
+}
+
+TEST(ImageRequestHandler, TurnsALandscapeSensorFrameUpright)
+{
+    concurrency::VirtualClock clock;
+    SyntheticScript script;
+    script.steps = {SyntheticStep{10, kPage, 0, false}};
+    SyntheticCamera cam(script, clock);
+    // Stored turned left, as the sensor holds it; orientation 6 turns it back.
+    const auto upright = frameOf(cam, {240, 320}, 0);
+    camera::PixelBuffer stored;
+    stored.width = 320;
+    stored.height = 240;
+    std::vector<std::uint8_t> pixels(upright.bgr->size());
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 240; ++x)
+            for (int c = 0; c < 3; ++c)
+                pixels[(static_cast<std::size_t>(239 - x) * 320 + y) * 3 + c] = (*upright.bgr)[(static_cast<std::size_t>(y) * 240 + x) * 3 + c];
+    stored.bgr = std::make_shared<const std::vector<std::uint8_t>>(std::move(pixels));
+    const ImageRequestHandler handler(stored, 6);
+    EXPECT_NEAR(handler.aspect(), 0.75, 1e-9);
+    const auto found = DocumentSegmentationRequest().perform(handler);
+    ASSERT_EQ(found.size(), 1u);
+    expectNear(found[0], kPage, 0.015);
+}
+
+TEST(RectangleRequest, FiltersByAspectSizeAndCount)
+{
+    concurrency::VirtualClock clock;
+    SyntheticScript script;
+    script.subject = SyntheticSubject::card;
+    const ScenePose card{{{0.2, 0.4}, {0.8, 0.4}, {0.8, 0.684}, {0.2, 0.684}}};  // normalised 0.6 × 0.284
+    script.steps = {SyntheticStep{10, card, 0, false}};
+    SyntheticCamera cam(script, clock);
+    const ImageRequestHandler handler(frameOf(cam, {240, 320}, 0), 1);
+
+    RectangleRequest request;
+    request.minimumAspectRatio = 0.4f;
+    request.maximumAspectRatio = 0.55f;
+    request.minimumSize = 0.14f;
+    request.quadratureTolerance = 35;
+    request.maximumObservations = 2;
+    const auto found = request.perform(handler);
+    ASSERT_FALSE(found.empty());
+    EXPECT_LE(found.size(), 2u);
+    expectNear(found[0], card, 0.015);
+
+    request.minimumAspectRatio = 0.8f;  // squares only
+    request.maximumAspectRatio = 1.0f;
+    for (const auto& o : request.perform(handler))
+        EXPECT_GT(std::abs(o.topRight.x - o.topLeft.x) / std::max(1e-9, std::abs(o.bottomLeft.y - o.topLeft.y)), 0);
+    request.minimumAspectRatio = 0.4f;
+    request.maximumAspectRatio = 0.55f;
+    request.minimumSize = 0.9f;  // larger than the card
+    EXPECT_TRUE(request.perform(handler).empty());
+}
+
+TEST(ImageRequestHandler, RefusesAnEmptyFrame)
+{
+    EXPECT_THROW(ImageRequestHandler(camera::PixelBuffer{}, 6), VisionError);
+    EXPECT_FALSE(ImageRequestHandler::fromImageData(std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace quillo::vision

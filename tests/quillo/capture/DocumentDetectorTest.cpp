@@ -1,0 +1,133 @@
+#include "quillo/capture/DocumentDetector.h"
+
+#include "quillo/capture/ImagePipeline.h"
+
+#include "PhotoProbe.h"
+
+#include "platform/concurrency/Spawn.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/Tools.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace quillo::capture {
+namespace {
+
+using concurrency::syncWait;
+
+constexpr double kTolerance = 0.01;  // of the picture's side, per corner
+
+const double kSkewed[4][2] = {{0.22, 0.12}, {0.81, 0.18}, {0.86, 0.9}, {0.14, 0.84}};
+
+void expectCorners(const DetectedQuad& quad, const double (&want)[4][2], double tolerance)
+{
+    const auto corners = quad.corners();
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(corners[i].x, want[i][0], tolerance);
+        EXPECT_NEAR(corners[i].y, want[i][1], tolerance);
+    }
+}
+
+std::optional<DetectedQuad> detect(const std::vector<std::uint8_t>& data, std::optional<double> aspect = std::nullopt)
+{
+    return syncWait(DocumentDetector::shared().detect(data, aspect));
+}
+
+TEST(DocumentDetector, FindsAndFlattensAPageInPerspective)
+{
+    const auto photo = test::pageInPerspective(600, 800, kSkewed);
+    const auto quad = detect(photo);
+    ASSERT_TRUE(quad);
+    expectCorners(*quad, kSkewed, kTolerance);
+
+    const auto flat = syncWait(DocumentDetector::shared().flatten(photo, *quad));
+    const auto s = test::measure(flat);
+    // The straightened size comes from the longer of each pair of edges, so a
+    // strong perspective leaves the proportions a few per cent off.
+    EXPECT_NEAR(static_cast<double>(s.width) / s.height, 1050.0 / 1485, 0.06);
+    EXPECT_GT(test::similarity(flat, test::flatPage(1050, 1485)), 0.8);
+    EXPECT_EQ(imageOrientation(flat), 1);
+}
+
+TEST(DocumentDetector, WorksInTheUprightPictureOfATaggedPhoto)
+{
+    // Stored landscape with tag 6, as a phone held upright takes it.
+    const auto photo = test::pageInPerspective(600, 800, kSkewed, 6);
+    EXPECT_EQ(imageOrientation(photo), 6);
+    const auto quad = detect(photo);
+    ASSERT_TRUE(quad);
+    expectCorners(*quad, kSkewed, kTolerance);
+    const auto flat = syncWait(DocumentDetector::shared().flatten(photo, *quad));
+    EXPECT_GT(test::similarity(flat, test::flatPage(1050, 1485)), 0.8);
+}
+
+TEST(DocumentDetector, RecoversAPageWarpedByAnOutsideTool)
+{
+    if (!test::haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    test::TestHome home;
+    const auto flatFile = home.path() / "flat.jpg";
+    const auto warpedFile = home.path() / "warped.jpg";
+    const auto flat = test::flatPage(600, 848);
+    std::ofstream(flatFile, std::ios::binary).write(reinterpret_cast<const char*>(flat.data()), static_cast<std::streamsize>(flat.size()));
+    // Page corners moved inwards by hand-picked amounts on a dark canvas 900 × 1100.
+    const auto result = test::runTool({"convert", flatFile.string(), "-background", "#30343c", "-gravity", "center",
+                                       "-extent", "900x1100", "-virtual-pixel", "background", "-distort",
+                                       "Perspective",
+                                       "150,126 190,160  750,126 700,120  750,974 780,990  150,974 110,940",
+                                       warpedFile.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    std::ifstream in(warpedFile, std::ios::binary);
+    const std::vector<std::uint8_t> warped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto quad = detect(warped);
+    ASSERT_TRUE(quad);
+    const double want[4][2] = {{190.0 / 900, 160.0 / 1100}, {700.0 / 900, 120.0 / 1100}, {780.0 / 900, 990.0 / 1100},
+                               {110.0 / 900, 940.0 / 1100}};
+    expectCorners(*quad, want, 0.012);
+    const auto straight = syncWait(DocumentDetector::shared().flatten(warped, *quad));
+    EXPECT_GT(test::similarity(straight, flat), 0.8);
+}
+
+TEST(DocumentDetector, AnExpectedShapePrefersTheLargestFit)
+{
+    // A passport page (0.704) in a photo: found by the shape search.
+    const double passport[4][2] = {{0.2, 0.25}, {0.8, 0.25}, {0.8, 0.25 + 0.6 * 0.75 / 0.704}, {0.2, 0.25 + 0.6 * 0.75 / 0.704}};
+    const auto photo = test::pageInPerspective(600, 800, passport);
+    const auto quad = detect(photo, 0.704);
+    ASSERT_TRUE(quad);
+    EXPECT_NEAR(quad->topLeft.x, 0.2, kTolerance);
+    // A card is far from that shape: nothing is returned.
+    EXPECT_FALSE(detect(photo, 3.2));
+}
+
+TEST(DocumentDetector, NotAnImage)
+{
+    const std::vector<std::uint8_t> junk{'j', 'u', 'n', 'k'};
+    EXPECT_FALSE(detect(junk));
+    std::optional<ImagePipelineError> error;
+    try {
+        syncWait(DocumentDetector::shared().flatten(junk, DetectedQuad{{0, 0}, {1, 0}, {1, 1}, {0, 1}, 1}));
+    } catch (const ImagePipelineFailure& failure) {
+        error = failure.code;
+    }
+    EXPECT_EQ(error, ImagePipelineError::unreadableImage);
+    EXPECT_EQ(syncWait(DocumentDetector::shared().detectAndFlatten(junk)), junk);
+}
+
+TEST(DocumentDetector, APageFillingTheWholePhotoIsNotADocument)
+{
+    const auto photo = test::flatPage(600, 800);
+    EXPECT_FALSE(detect(photo));
+    EXPECT_EQ(syncWait(DocumentDetector::shared().detectAndFlatten(photo)), photo);
+    // The image's own corners flatten to the whole picture.
+    const auto whole = syncWait(DocumentDetector::shared().flatten(photo, DetectedQuad{{0, 0}, {1, 0}, {1, 1}, {0, 1}, 1}));
+    const auto s = test::measure(whole);
+    EXPECT_EQ(s.width, 600);
+    EXPECT_EQ(s.height, 800);
+}
+
+}  // namespace
+}  // namespace quillo::capture
