@@ -1,0 +1,121 @@
+#include "QmlHarness.h"
+
+#include "quillo/design/Theme.h"
+
+#include <QGuiApplication>
+#include <QMutex>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdlib>
+
+Q_IMPORT_QML_PLUGIN(Quillo_DesignPlugin)
+
+namespace quillo::design::test {
+
+namespace {
+
+QMutex g_mutex;
+QStringList g_warnings;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    QMutexLocker lock(&g_mutex);
+    g_warnings << message;
+}
+
+}  // namespace
+
+void ensureApplication()
+{
+    if (QGuiApplication::instance())
+        return;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        static QTemporaryDir runtime;
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
+    }
+    ::setenv("QT_QUICK_BACKEND", "software", 0);
+    static int argc = 1;
+    static char name[] = "design_qml_tests";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);  // lives for the process
+}
+
+struct QmlHarness::Impl {
+    QQmlEngine engine;
+    QtMessageHandler previous = nullptr;
+};
+
+QmlHarness::QmlHarness()
+{
+    ensureApplication();
+    m_impl = std::make_unique<Impl>();
+    m_impl->engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_impl->previous = qInstallMessageHandler(collect);
+    // Importing the module once registers its types, the singletons among them.
+    QQmlComponent probe(&m_impl->engine);
+    probe.setData("import QtQml\nimport Quillo.Design\nQtObject {}\n", QUrl(QStringLiteral("qrc:/probe.qml")));
+    std::unique_ptr<QObject> created(probe.create());
+    if (!created) {
+        QMutexLocker lock(&g_mutex);
+        for (const auto& error : probe.errors())
+            g_warnings << error.toString();
+    }
+}
+
+QmlHarness::~QmlHarness() { qInstallMessageHandler(m_impl->previous); }
+
+QQmlEngine& QmlHarness::engine() { return m_impl->engine; }
+
+QImage QmlHarness::render(const QString& qml, int width, int height, const QString& appearance)
+{
+    auto* theme = m_impl->engine.singletonInstance<Theme*>(qmlTypeId("Quillo.Design", 1, 0, "Theme"));
+    if (!theme) {
+        QMutexLocker lock(&g_mutex);
+        g_warnings << QStringLiteral("no Theme singleton");
+        return {};
+    }
+    theme->setAppearance(appearance);
+
+    QQmlComponent component(&m_impl->engine);
+    component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/sample.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    if (!object) {
+        QMutexLocker lock(&g_mutex);
+        for (const auto& error : component.errors())
+            g_warnings << error.toString();
+        return {};
+    }
+    auto* item = qobject_cast<QQuickItem*>(object.get());
+    QQuickWindow window;
+    window.resize(width, height);
+    window.setColor(theme->canvas());
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(width, height));
+    window.show();
+    // Let bindings, layouts and animations that start at once settle.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QImage image = window.grabWindow();
+    item->setParentItem(nullptr);
+    return image;
+}
+
+QStringList QmlHarness::takeWarnings()
+{
+    QCoreApplication::processEvents();
+    QMutexLocker lock(&g_mutex);
+    QStringList taken = g_warnings;
+    g_warnings.clear();
+    return taken;
+}
+
+}  // namespace quillo::design::test
