@@ -1,0 +1,11 @@
+#include "platform/camera/CameraDevice.h"
+
+namespace quillo::camera {
+
+concurrency::Task<bool> CameraAccess::request()
+{
+    m_status = m_grant ? CameraAuthorization::authorized : CameraAuthorization::denied;
+    co_return m_grant;
+}
+
+}  // namespace quillo::camera

@@ -1,0 +1,20 @@
+#pragma once
+
+// For the other platform layers only: OpenCV stays out of everything above them.
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace quillo::imageproc {
+
+// Upright 8-bit BGR pixels of JPEG or PNG data, reduced when the picture is
+// larger than kMaxDecodedPixels; nothing when the data does not decode.
+std::optional<cv::Mat> decodeBounded(std::span<const std::uint8_t> data);
+
+// The picture turned by an EXIF orientation (1 leaves it as it is).
+cv::Mat applyOrientation(const cv::Mat& image, int orientation);
+
+}  // namespace quillo::imageproc

@@ -1,0 +1,533 @@
+#include "platform/imageproc/ImageProcessor.h"
+
+#include "platform/imageproc/CvImage.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace quillo::imageproc {
+
+namespace {
+
+const char* errorText(ImageProcError code)
+{
+    switch (code) {
+    case ImageProcError::unreadableImage: return "This image could not be read.";
+    case ImageProcError::renderFailed: return "This image could not be processed.";
+    case ImageProcError::encodeFailed: return "This image could not be processed.";
+    }
+    return "This image could not be processed.";
+}
+
+std::uint16_t read16(const std::uint8_t* p, bool little)
+{
+    return little ? static_cast<std::uint16_t>(p[0] | (p[1] << 8)) : static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
+
+std::uint32_t read32(const std::uint8_t* p, bool little)
+{
+    return little ? (std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24))
+                  : ((std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]));
+}
+
+bool isJpeg(std::span<const std::uint8_t> d) { return d.size() >= 4 && d[0] == 0xFF && d[1] == 0xD8; }
+
+bool isPng(std::span<const std::uint8_t> d)
+{
+    static constexpr std::array<std::uint8_t, 8> sig{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return d.size() >= 24 && std::equal(sig.begin(), sig.end(), d.begin());
+}
+
+// Walks the JPEG segments before the image data; `visit` returns true to stop.
+template <class Visit>
+void walkJpeg(std::span<const std::uint8_t> d, Visit visit)
+{
+    std::size_t i = 2;
+    while (i + 4 <= d.size()) {
+        if (d[i] != 0xFF)
+            return;
+        const std::uint8_t marker = d[i + 1];
+        if (marker == 0xFF) {
+            ++i;  // fill byte
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA)
+            return;
+        const std::size_t length = read16(&d[i + 2], false);
+        if (length < 2 || i + 2 + length > d.size())
+            return;
+        if (visit(marker, d.subspan(i + 4, length - 2)))
+            return;
+        i += 2 + length;
+    }
+}
+
+uchar saturate(double v) { return cv::saturate_cast<uchar>(v * 255.0); }
+
+cv::Mat lut(const cv::Mat& image, auto curve)
+{
+    cv::Mat table(1, 256, CV_8U);
+    for (int i = 0; i < 256; ++i)
+        table.at<uchar>(i) = saturate(std::clamp(curve(i / 255.0), 0.0, 1.0));
+    cv::Mat out;
+    cv::LUT(image, table, out);
+    return out;
+}
+
+double srgbToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double linearToSrgb(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
+
+cv::Mat flattenShading(const cv::Mat& image, double divisor)
+{
+    if (image.cols <= 1 || image.rows <= 1)
+        return image;
+    const double radius = std::max(2.0, std::max(image.cols, image.rows) / divisor);
+    // A blur this wide holds only low frequencies: it is made on a reduced copy
+    // (about eight pixels per radius) and scaled back up, which is the same
+    // picture at a fraction of the cost.
+    const double scale = std::min(1.0, 8.0 / radius);
+    cv::Mat small;
+    if (scale < 1)
+        cv::resize(image, small, cv::Size(), scale, scale, cv::INTER_AREA);
+    else
+        small = image;
+    cv::Mat blurredSmall;
+    cv::GaussianBlur(small, blurredSmall, cv::Size(), radius * scale, radius * scale, cv::BORDER_REPLICATE);
+    cv::Mat blurred;
+    if (scale < 1)
+        cv::resize(blurredSmall, blurred, image.size(), 0, 0, cv::INTER_LINEAR);
+    else
+        blurred = blurredSmall;
+    cv::max(blurred, cv::Scalar::all(1), blurred);
+    cv::Mat out;
+    cv::divide(image, blurred, out, 255.0);
+    return out;
+}
+
+cv::Mat cleanPage(const cv::Mat& image, double strength)
+{
+    const double s = std::clamp(strength, 0.0, 1.0);
+    const double white = 0.93 + 0.06 * (1 - s);
+    const double contrast = 1 + 0.45 * s;
+    const double gamma = 1 + 0.5 * s;
+    return lut(image, [&](double v) {
+        v = std::min(1.0, v / white);
+        v = std::clamp((v - 0.5) * contrast + 0.5, 0.0, 1.0);
+        return std::pow(v, gamma);
+    });
+}
+
+cv::Mat colorControls(const cv::Mat& image, double saturation, double brightness, double contrast)
+{
+    cv::Mat mixed;
+    if (saturation == 0) {
+        cv::Mat grey;
+        cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+        cv::cvtColor(grey, mixed, cv::COLOR_GRAY2BGR);
+    } else if (saturation == 1) {
+        mixed = image;
+    } else {
+        // Every channel moves away from (or towards) the pixel's luma.
+        const double wb = 0.0722, wg = 0.7152, wr = 0.2126;
+        const double k = 1 - saturation;
+        const cv::Matx33f m(static_cast<float>(saturation + k * wb), static_cast<float>(k * wg), static_cast<float>(k * wr),
+                            static_cast<float>(k * wb), static_cast<float>(saturation + k * wg), static_cast<float>(k * wr),
+                            static_cast<float>(k * wb), static_cast<float>(k * wg), static_cast<float>(saturation + k * wr));
+        cv::transform(image, mixed, m);
+    }
+    return lut(mixed, [&](double v) { return (v + brightness - 0.5) * contrast + 0.5; });
+}
+
+cv::Mat otsu(const cv::Mat& image)
+{
+    cv::Mat grey;
+    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, grey, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    cv::Mat out;
+    cv::cvtColor(grey, out, cv::COLOR_GRAY2BGR);
+    return out;
+}
+
+cv::Mat whitenInk(const cv::Mat& image, double minSaturation, double minBrightness)
+{
+    constexpr int n = 32;
+    const std::vector<float> cube = inkCube(n, minSaturation, minBrightness);
+    cv::Mat out(image.size(), CV_8UC3);
+    const float scale = (n - 1) / 255.0f;
+    cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const auto* src = image.ptr<cv::Vec3b>(y);
+            auto* dst = out.ptr<cv::Vec3b>(y);
+            for (int x = 0; x < image.cols; ++x) {
+                // Trilinear lookup in the table, indexed by red, green, blue.
+                const float fr = src[x][2] * scale, fg = src[x][1] * scale, fb = src[x][0] * scale;
+                const int r0 = std::min(static_cast<int>(fr), n - 2), g0 = std::min(static_cast<int>(fg), n - 2),
+                          b0 = std::min(static_cast<int>(fb), n - 2);
+                const float tr = fr - r0, tg = fg - g0, tb = fb - b0;
+                float acc[3] = {0, 0, 0};
+                for (int c = 0; c < 8; ++c) {
+                    const int dr = c & 1, dg = (c >> 1) & 1, db = (c >> 2) & 1;
+                    const float w = (dr ? tr : 1 - tr) * (dg ? tg : 1 - tg) * (db ? tb : 1 - tb);
+                    const std::size_t idx = 4 * (static_cast<std::size_t>(r0 + dr) + n * (static_cast<std::size_t>(g0 + dg) + n * static_cast<std::size_t>(b0 + db)));
+                    acc[0] += w * cube[idx];
+                    acc[1] += w * cube[idx + 1];
+                    acc[2] += w * cube[idx + 2];
+                }
+                dst[x] = cv::Vec3b(cv::saturate_cast<uchar>(acc[2] * 255.0f), cv::saturate_cast<uchar>(acc[1] * 255.0f),
+                                   cv::saturate_cast<uchar>(acc[0] * 255.0f));
+            }
+        }
+    });
+    return out;
+}
+
+cv::Mat vibrance(const cv::Mat& image, double amount)
+{
+    cv::Mat out(image.size(), CV_8UC3);
+    cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const auto* src = image.ptr<cv::Vec3b>(y);
+            auto* dst = out.ptr<cv::Vec3b>(y);
+            for (int x = 0; x < image.cols; ++x) {
+                const int mx = std::max({src[x][0], src[x][1], src[x][2]});
+                const int mn = std::min({src[x][0], src[x][1], src[x][2]});
+                const double avg = (src[x][0] + src[x][1] + src[x][2]) / 3.0;
+                const double sat = mx > 0 ? static_cast<double>(mx - mn) / mx : 0;
+                // Dull colours gain the most; saturated ones are spared.
+                const double f = 1 + amount * (1 - sat);
+                for (int c = 0; c < 3; ++c)
+                    dst[x][c] = cv::saturate_cast<uchar>(avg + (src[x][c] - avg) * f);
+            }
+        }
+    });
+    return out;
+}
+
+cv::Mat noiseReduction(const cv::Mat& image, double level, double sharpness)
+{
+    cv::Mat blurred;
+    cv::GaussianBlur(image, blurred, cv::Size(3, 3), 0.8);
+    const double limit = level * 255.0;
+    cv::Mat out(image.size(), CV_8UC3);
+    cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const auto* src = image.ptr<cv::Vec3b>(y);
+            const auto* blur = blurred.ptr<cv::Vec3b>(y);
+            auto* dst = out.ptr<cv::Vec3b>(y);
+            for (int x = 0; x < image.cols; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const double detail = static_cast<double>(src[x][c]) - blur[x][c];
+                    // Small wiggles are noise and go; real edges are sharpened.
+                    dst[x][c] = std::abs(detail) < limit ? blur[x][c]
+                                                         : cv::saturate_cast<uchar>(src[x][c] + sharpness * detail);
+                }
+        }
+    });
+    return out;
+}
+
+struct Apply {
+    const cv::Mat& in;
+    cv::Mat operator()(const step::FlattenShading& s) const { return flattenShading(in, s.divisor); }
+    cv::Mat operator()(const step::CleanPage& s) const { return cleanPage(in, s.strength); }
+    cv::Mat operator()(const step::Exposure& s) const
+    {
+        const double gain = std::pow(2.0, s.ev);
+        return lut(in, [&](double v) { return linearToSrgb(std::min(1.0, srgbToLinear(v) * gain)); });
+    }
+    cv::Mat operator()(const step::Gamma& s) const { return lut(in, [&](double v) { return std::pow(v, s.power); }); }
+    cv::Mat operator()(const step::UnsharpMask& s) const
+    {
+        cv::Mat blurred;
+        cv::GaussianBlur(in, blurred, cv::Size(), s.radius, s.radius, cv::BORDER_REPLICATE);
+        cv::Mat out;
+        cv::addWeighted(in, 1 + s.intensity, blurred, -s.intensity, 0, out);
+        return out;
+    }
+    cv::Mat operator()(const step::ColorControls& s) const { return colorControls(in, s.saturation, s.brightness, s.contrast); }
+    cv::Mat operator()(const step::OtsuThreshold&) const { return otsu(in); }
+    cv::Mat operator()(const step::WhitenInk& s) const { return whitenInk(in, s.minSaturation, s.minBrightness); }
+    cv::Mat operator()(const step::WhitePoint& s) const
+    {
+        return lut(in, [&](double v) { return s.grey > 0 ? v / s.grey : v; });
+    }
+    cv::Mat operator()(const step::Vibrance& s) const { return vibrance(in, s.amount); }
+    cv::Mat operator()(const step::Median3&) const
+    {
+        cv::Mat out;
+        cv::medianBlur(in, out, 3);
+        return out;
+    }
+    cv::Mat operator()(const step::NoiseReduction& s) const { return noiseReduction(in, s.level, s.sharpness); }
+};
+
+cv::Mat runChain(cv::Mat image, std::span<const FilterStep> chain)
+{
+    for (const FilterStep& s : chain) {
+        cv::Mat next = std::visit(Apply{image}, s);
+        if (next.empty())
+            throw ImageProcFailure(ImageProcError::renderFailed);
+        image = std::move(next);
+    }
+    return image;
+}
+
+std::vector<std::uint8_t> encode(const cv::Mat& image, Encoding encoding)
+{
+    std::vector<std::uint8_t> out;
+    bool ok = false;
+    try {
+        if (encoding.format == Encoding::Format::png) {
+            ok = cv::imencode(".png", image, out);
+        } else {
+            const int q = std::clamp(static_cast<int>(std::lround(encoding.quality * 100)), 1, 100);
+            ok = cv::imencode(".jpg", image, out, {cv::IMWRITE_JPEG_QUALITY, q});
+        }
+    } catch (const cv::Exception&) {
+        ok = false;
+    }
+    if (!ok || out.empty())
+        throw ImageProcFailure(ImageProcError::encodeFailed);
+    return out;
+}
+
+cv::Mat decodeOrThrow(std::span<const std::uint8_t> data)
+{
+    auto image = decodeBounded(data);
+    if (!image)
+        throw ImageProcFailure(ImageProcError::unreadableImage);
+    return std::move(*image);
+}
+
+}  // namespace
+
+ImageProcFailure::ImageProcFailure(ImageProcError c) : std::runtime_error(errorText(c)), code(c) { }
+
+std::optional<EncodedSize> storedSize(std::span<const std::uint8_t> data)
+{
+    if (isPng(data)) {
+        const auto w = read32(&data[16], false);
+        const auto h = read32(&data[20], false);
+        if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
+            return std::nullopt;
+        return EncodedSize{static_cast<int>(w), static_cast<int>(h)};
+    }
+    if (!isJpeg(data))
+        return std::nullopt;
+    std::optional<EncodedSize> size;
+    walkJpeg(data, [&](std::uint8_t marker, std::span<const std::uint8_t> body) {
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (!sof || body.size() < 5)
+            return false;
+        const int h = read16(&body[1], false);
+        const int w = read16(&body[3], false);
+        if (w > 0 && h > 0)
+            size = EncodedSize{w, h};
+        return true;
+    });
+    return size;
+}
+
+int exifOrientation(std::span<const std::uint8_t> data)
+{
+    if (!isJpeg(data))
+        return 1;
+    int orientation = 1;
+    walkJpeg(data, [&](std::uint8_t marker, std::span<const std::uint8_t> body) {
+        if (marker != 0xE1 || body.size() < 14 || !std::equal(body.begin(), body.begin() + 6, "Exif\0\0"))
+            return false;
+        const auto tiff = body.subspan(6);
+        const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+        if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
+            return true;
+        const std::size_t ifd = read32(&tiff[4], little);
+        if (ifd + 2 > tiff.size())
+            return true;
+        const std::size_t count = read16(&tiff[ifd], little);
+        for (std::size_t e = 0; e < count; ++e) {
+            const std::size_t at = ifd + 2 + 12 * e;
+            if (at + 12 > tiff.size())
+                break;
+            if (read16(&tiff[at], little) != 0x0112)
+                continue;
+            const int type = read16(&tiff[at + 2], little);
+            const int value = type == 3 ? read16(&tiff[at + 8], little) : -1;
+            if (value >= 1 && value <= 8)
+                orientation = value;
+            break;
+        }
+        return true;
+    });
+    return orientation;
+}
+
+cv::Mat applyOrientation(const cv::Mat& image, int orientation)
+{
+    cv::Mat out;
+    switch (orientation) {
+    case 2: cv::flip(image, out, 1); break;
+    case 3: cv::rotate(image, out, cv::ROTATE_180); break;
+    case 4: cv::flip(image, out, 0); break;
+    case 5: cv::transpose(image, out); break;
+    case 6: cv::rotate(image, out, cv::ROTATE_90_CLOCKWISE); break;
+    case 7: cv::transpose(image, out); cv::rotate(out, out, cv::ROTATE_180); break;
+    case 8: cv::rotate(image, out, cv::ROTATE_90_COUNTERCLOCKWISE); break;
+    default: out = image; break;
+    }
+    return out;
+}
+
+std::optional<cv::Mat> decodeBounded(std::span<const std::uint8_t> data)
+{
+    const auto size = storedSize(data);
+    if (!size)
+        return std::nullopt;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(size->width) * static_cast<std::uint64_t>(size->height);
+    if (pixels > kMaxStoredPixels)
+        return std::nullopt;
+    int flags = cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION;
+    bool shrinkAfter = false;
+    if (pixels > kMaxDecodedPixels) {
+        if (isJpeg(data)) {
+            // The JPEG decoder scales by a half, quarter or eighth as it decodes.
+            const std::array<std::pair<int, int>, 3> reduced{{{2, cv::IMREAD_REDUCED_COLOR_2},
+                                                              {4, cv::IMREAD_REDUCED_COLOR_4},
+                                                              {8, cv::IMREAD_REDUCED_COLOR_8}}};
+            bool fits = false;
+            for (const auto& [factor, flag] : reduced)
+                if (pixels / (static_cast<std::uint64_t>(factor) * factor) <= kMaxDecodedPixels) {
+                    flags = flag | cv::IMREAD_IGNORE_ORIENTATION;
+                    fits = true;
+                    break;
+                }
+            if (!fits)
+                return std::nullopt;
+        } else if (pixels <= 2 * kMaxDecodedPixels) {
+            shrinkAfter = true;  // PNG cannot decode reduced; only a little larger is allowed
+        } else {
+            return std::nullopt;
+        }
+    }
+    cv::Mat image;
+    try {
+        const cv::Mat raw(1, static_cast<int>(data.size()), CV_8U, const_cast<std::uint8_t*>(data.data()));
+        image = cv::imdecode(raw, flags);
+    } catch (const cv::Exception&) {
+        return std::nullopt;
+    }
+    if (image.empty())
+        return std::nullopt;
+    if (shrinkAfter) {
+        const double scale = std::sqrt(static_cast<double>(kMaxDecodedPixels) / static_cast<double>(pixels));
+        cv::resize(image, image, cv::Size(), scale, scale, cv::INTER_AREA);
+    }
+    return applyOrientation(image, exifOrientation(data));
+}
+
+std::vector<std::uint8_t> filtered(std::span<const std::uint8_t> data, std::span<const FilterStep> chain, Encoding encoding)
+{
+    return encode(runChain(decodeOrThrow(data), chain), encoding);
+}
+
+std::vector<std::vector<std::uint8_t>> previews(std::span<const std::uint8_t> data,
+                                                std::span<const std::vector<FilterStep>> chains, double maxDimension,
+                                                double quality)
+{
+    cv::Mat image = decodeOrThrow(data);
+    const int longSide = std::max(image.cols, image.rows);
+    if (longSide > 0 && maxDimension < longSide) {
+        const double scale = maxDimension / longSide;
+        cv::Mat small;
+        cv::resize(image, small, cv::Size(), scale, scale, cv::INTER_AREA);
+        if (small.empty())
+            throw ImageProcFailure(ImageProcError::renderFailed);
+        image = small;
+    }
+    std::vector<std::vector<std::uint8_t>> out;
+    out.reserve(chains.size());
+    for (const auto& chain : chains)
+        out.push_back(encode(runChain(image, chain), Encoding{Encoding::Format::jpeg, quality}));
+    return out;
+}
+
+std::vector<std::uint8_t> perspectiveCorrected(std::span<const std::uint8_t> data,
+                                               const std::array<std::array<double, 2>, 4>& corners, double quality)
+{
+    const cv::Mat image = decodeOrThrow(data);
+    std::array<cv::Point2f, 4> src;
+    for (std::size_t i = 0; i < 4; ++i)
+        src[i] = cv::Point2f(static_cast<float>(corners[i][0] * image.cols), static_cast<float>(corners[i][1] * image.rows));
+    const double width = std::max(cv::norm(src[1] - src[0]), cv::norm(src[2] - src[3]));
+    const double height = std::max(cv::norm(src[3] - src[0]), cv::norm(src[2] - src[1]));
+    const int w = static_cast<int>(std::lround(width));
+    const int h = static_cast<int>(std::lround(height));
+    if (w < 1 || h < 1 || !std::isfinite(width) || !std::isfinite(height)
+        || static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > kMaxDecodedPixels * 2)
+        throw ImageProcFailure(ImageProcError::renderFailed);
+    const std::array<cv::Point2f, 4> dst{cv::Point2f(0, 0), cv::Point2f(static_cast<float>(w), 0),
+                                         cv::Point2f(static_cast<float>(w), static_cast<float>(h)),
+                                         cv::Point2f(0, static_cast<float>(h))};
+    cv::Mat out;
+    try {
+        const cv::Mat m = cv::getPerspectiveTransform(src.data(), dst.data());
+        cv::warpPerspective(image, out, m, cv::Size(w, h), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    } catch (const cv::Exception&) {
+        throw ImageProcFailure(ImageProcError::renderFailed);
+    }
+    if (out.empty())
+        throw ImageProcFailure(ImageProcError::renderFailed);
+    try {
+        return encode(out, Encoding{Encoding::Format::jpeg, quality});
+    } catch (const ImageProcFailure&) {
+        throw ImageProcFailure(ImageProcError::renderFailed);
+    }
+}
+
+std::optional<std::vector<std::uint8_t>> downscaledJPEG(std::span<const std::uint8_t> data, double maxPixelSize,
+                                                        double quality)
+{
+    auto image = decodeBounded(data);
+    if (!image || maxPixelSize < 1)
+        return std::nullopt;
+    const int longSide = std::max(image->cols, image->rows);
+    if (longSide > maxPixelSize) {
+        const double scale = maxPixelSize / longSide;
+        cv::resize(*image, *image, cv::Size(), scale, scale, cv::INTER_AREA);
+    }
+    try {
+        return encode(*image, Encoding{Encoding::Format::jpeg, quality});
+    } catch (const ImageProcFailure&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<float> inkCube(int n, double minSaturation, double minBrightness)
+{
+    std::vector<float> cube(static_cast<std::size_t>(n) * n * n * 4);
+    std::size_t i = 0;
+    for (int b = 0; b < n; ++b)
+        for (int g = 0; g < n; ++g)
+            for (int r = 0; r < n; ++r) {
+                const double rr = static_cast<double>(r) / (n - 1), gg = static_cast<double>(g) / (n - 1),
+                             bb = static_cast<double>(b) / (n - 1);
+                const double v = std::max({rr, gg, bb});
+                const double m = std::min({rr, gg, bb});
+                bool white = false;
+                if (v > 0)
+                    white = (v - m) / v >= minSaturation && v >= minBrightness;
+                else
+                    white = minSaturation <= 0 && minBrightness <= 0;
+                cube[i++] = static_cast<float>(white ? 1.0 : rr);
+                cube[i++] = static_cast<float>(white ? 1.0 : gg);
+                cube[i++] = static_cast<float>(white ? 1.0 : bb);
+                cube[i++] = 1.0f;
+            }
+    return cube;
+}
+
+}  // namespace quillo::imageproc

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "quillo/capture/DetectedQuad.h"
+
+#include "platform/camera/PixelBuffer.h"
+#include "platform/concurrency/Executor.h"
+#include "platform/concurrency/Task.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quillo::capture {
+
+// Finds the document in a photo and straightens it. An actor: calls run one at
+// a time on its own queue. Nothing here throws but flatten().
+class DocumentDetector {
+public:
+    DocumentDetector();
+    static DocumentDetector& shared();
+
+    // A frame read under an orientation; no aspect test, no throttle.
+    concurrency::Task<std::optional<DetectedQuad>> detect(camera::PixelBuffer buffer, int orientation);
+    // The document (or the card, passport or photo of `expectedAspect`, width ÷
+    // height) in the upright photo; none when nothing fits or the data is no image.
+    concurrency::Task<std::optional<DetectedQuad>> detect(std::vector<std::uint8_t> data,
+                                                          std::optional<double> expectedAspect);
+    // The quad's contents as an upright rectangle, JPEG of quality 0.93.
+    // Throws ImagePipelineFailure.
+    concurrency::Task<std::vector<std::uint8_t>> flatten(std::vector<std::uint8_t> data, DetectedQuad quad);
+    // Both; the input unchanged when nothing is found or flattening fails.
+    concurrency::Task<std::vector<std::uint8_t>> detectAndFlatten(std::vector<std::uint8_t> data);
+
+private:
+    std::optional<DetectedQuad> detectNow(const std::vector<std::uint8_t>& data, std::optional<double> expectedAspect) const;
+    std::vector<std::uint8_t> flattenNow(const std::vector<std::uint8_t>& data, const DetectedQuad& quad) const;
+
+    concurrency::SerialExecutor m_executor{"DocumentDetector"};
+};
+
+}  // namespace quillo::capture
