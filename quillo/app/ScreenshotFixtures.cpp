@@ -1,5 +1,11 @@
 #include "quillo/app/ScreenshotFixtures.h"
 
+#include "quillo/app/AppShell.h"
+#include "quillo/app/RootTabController.h"
+#include "quillo/design/Theme.h"
+
+#include <QQmlEngine>
+
 namespace quillo::app {
 
 void FixtureRegistry::add(const QString& name, FixtureSetup setup) { m_setups.insert_or_assign(name, std::move(setup)); }
@@ -22,7 +28,24 @@ const FixtureRegistry& screenshotFixtures()
 {
     static const FixtureRegistry registry = [] {
         FixtureRegistry fixtures;
-        // The empty root needs no data; screens register theirs here.
+        // The root over the services of the environment's library home, past
+        // the introduction, on a tab and in a colour scheme.
+        for (const char* scheme : {"light", "dark"}) {
+            for (const char* tab : {"home", "tools"}) {
+                const QString name = QStringLiteral("%1-%2").arg(QLatin1String(tab), QLatin1String(scheme));
+                fixtures.add(name, [scheme = QString::fromLatin1(scheme), tab = QString::fromLatin1(tab)](
+                                       FixtureContext& context) {
+                    static AppServices services;
+                    auto* shell = new AppShell(services, &context.owner);
+                    shell->root().setOnboardingSeen(true);
+                    shell->root().setSelectionName(tab);
+                    if (auto* theme = context.engine.singletonInstance<design::Theme*>(QStringLiteral("Quillo.Design"),
+                                                                                        QStringLiteral("Theme")))
+                        theme->setAppearance(scheme);
+                    context.properties.insert(QStringLiteral("shell"), QVariant::fromValue<QObject*>(shell));
+                });
+            }
+        }
         return fixtures;
     }();
     return registry;
