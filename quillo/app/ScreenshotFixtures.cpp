@@ -4,7 +4,9 @@
 #include "quillo/app/RootTabController.h"
 #include "quillo/design/Theme.h"
 
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 
 namespace quillo::app {
 
@@ -35,13 +37,21 @@ const FixtureRegistry& screenshotFixtures()
                 const QString name = QStringLiteral("%1-%2").arg(QLatin1String(tab), QLatin1String(scheme));
                 fixtures.add(name, [scheme = QString::fromLatin1(scheme), tab = QString::fromLatin1(tab)](
                                        FixtureContext& context) {
+                    // A library home of its own, so a screenshot never touches the user's.
+                    static QTemporaryDir home;
+                    if (qEnvironmentVariableIsEmpty("QUILLO_HOME"))
+                        qputenv("QUILLO_HOME", home.path().toLocal8Bit());
                     static AppServices services;
                     auto* shell = new AppShell(services, &context.owner);
                     shell->root().setOnboardingSeen(true);
                     shell->root().setSelectionName(tab);
-                    if (auto* theme = context.engine.singletonInstance<design::Theme*>(QStringLiteral("Quillo.Design"),
-                                                                                        QStringLiteral("Theme")))
-                        theme->setAppearance(scheme);
+                    // The design module is registered once an engine imports it.
+                    QQmlComponent importer(&context.engine);
+                    importer.setData("import Quillo.Design\nimport QtQml\nQtObject {}", QUrl());
+                    const int themeType = qmlTypeId("Quillo.Design", 1, 0, "Theme");
+                    if (auto* theme = context.engine.singletonInstance<design::Theme*>(themeType))
+                        theme->setDesktopPreference(scheme == QLatin1String("dark") ? design::InterfaceStyle::dark
+                                                                                     : design::InterfaceStyle::light);
                     context.properties.insert(QStringLiteral("shell"), QVariant::fromValue<QObject*>(shell));
                 });
             }

@@ -61,9 +61,12 @@ Controls.AbstractButton {
             }
         }
 
-        Text {
+        // The title box keeps its height; the text sits at its top.
+        Item {
             width: parent.width
             height: tile.labelHeight
+            Text {
+            width: parent.width
             text: tile.tool.title
             font.pixelSize: Theme.scaled(12, "caption1")
             color: tile.tool.isUnavailable ? Theme.textFaint : Theme.text
@@ -72,6 +75,8 @@ Controls.AbstractButton {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
+            lineHeight: 0.95
+            }
         }
     }
 }

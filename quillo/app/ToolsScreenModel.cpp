@@ -2,6 +2,7 @@
 
 #include "quillo/app/ToolCatalog.h"
 #include "quillo/app/ToolRouter.h"
+#include "quillo/design/Symbols.h"
 
 #include <QVariantMap>
 
@@ -16,6 +17,11 @@ QString toQString(std::string_view text)
 
 }  // namespace
 
+std::string ToolsScreenModel::drawableSymbol(const std::string& symbol)
+{
+    return design::symbolCodepoint(symbol) ? symbol : std::string("square.grid.2x2");
+}
+
 ToolsScreenModel::ToolsScreenModel(ToolRouter& router, QObject* parent) : QObject(parent), m_router(router)
 {
     for (const ToolCatalog::Group& group : ToolCatalog::groups()) {
@@ -24,7 +30,7 @@ ToolsScreenModel::ToolsScreenModel(ToolRouter& router, QObject* parent) : QObjec
             QVariantMap tile;
             tile.insert(QStringLiteral("key"), QString::fromStdString(tool.key));
             tile.insert(QStringLiteral("title"), QString::fromStdString(tool.title));
-            tile.insert(QStringLiteral("symbol"), QString::fromStdString(tool.symbol));
+            tile.insert(QStringLiteral("symbol"), QString::fromStdString(drawableSymbol(tool.symbol)));
             tile.insert(QStringLiteral("hue"), toQString(design::Palette::rawValue(tool.hue)));
             tile.insert(QStringLiteral("isUnavailable"), tool.isUnavailable);
             tools.append(tile);

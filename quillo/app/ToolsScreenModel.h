@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QVariantList>
 
+#include <string>
+
 namespace quillo::app {
 
 class ToolRouter;
@@ -26,6 +28,8 @@ public:
     bool showsSearch() const { return m_showsSearch; }
     void setShowsSearch(bool shows);
     bool showsRemoteBanner() const { return false; }
+    // The symbol, or "square.grid.2x2" when the icon table has no such name.
+    static std::string drawableSymbol(const std::string& symbol);
 
     // A tile: the router performs its action, unavailable tiles included.
     Q_INVOKABLE void tap(const QString& key);
