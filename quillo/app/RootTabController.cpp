@@ -97,6 +97,8 @@ void RootTabController::shown()
     if (m_shown)
         return;
     m_shown = true;
+    if (!onboardingSeen())
+        log().info("showing the introduction");
 
     if (PushService* push = m_services.push) {
         m_tasks.spawn(concurrency::taskFrom([push]() -> concurrency::Task<void> {

@@ -99,15 +99,14 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::listen(const QString& name)
 {
-    if (m_server->listen(name))
-        return true;
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // A socket file is there: an app that answers owns it, else it is stale.
+    // Qt moves a new socket over an old one, so ask first: an app that
+    // answers owns the name; a socket file nobody answers on is stale.
     QLocalSocket probe;
     probe.connectToServer(name);
-    if (probe.waitForConnected(500))
+    if (probe.waitForConnected(500)) {
+        probe.abort();
         return false;
+    }
     QLocalServer::removeServer(name);
     return m_server->listen(name);
 }
