@@ -1,5 +1,6 @@
 #include "quillo/app/EditorDocumentPicker.h"
 
+#include "quillo/app/QtStrings.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/storage/DocumentStore.h"
 
@@ -7,15 +8,6 @@
 #include <QVariantMap>
 
 namespace quillo::app {
-
-namespace {
-
-QString toQString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 EditorDocumentPicker::EditorDocumentPicker(EditorTool tool, storage::DocumentStore& store, OnPick onPick,
                                            QObject* parent)

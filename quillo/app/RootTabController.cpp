@@ -3,6 +3,7 @@
 #include "quillo/app/AppShortcuts.h"
 #include "quillo/app/LibraryListing.h"
 #include "quillo/app/PushService.h"
+#include "quillo/app/QtStrings.h"
 #include "quillo/app/ToolRouter.h"
 #include "quillo/record/AchievementStore.h"
 #include "quillo/storage/AppLock.h"
@@ -23,11 +24,6 @@ const foundation::Logger& log()
 {
     static const foundation::Logger logger("RootTabView");
     return logger;
-}
-
-QString toQString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace

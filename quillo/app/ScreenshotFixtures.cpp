@@ -2,10 +2,8 @@
 
 #include "quillo/app/AppShell.h"
 #include "quillo/app/RootTabController.h"
-#include "quillo/design/Theme.h"
+#include "platform/foundation/UserDefaults.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QTemporaryDir>
 
 namespace quillo::app {
@@ -37,21 +35,16 @@ const FixtureRegistry& screenshotFixtures()
                 const QString name = QStringLiteral("%1-%2").arg(QLatin1String(tab), QLatin1String(scheme));
                 fixtures.add(name, [scheme = QString::fromLatin1(scheme), tab = QString::fromLatin1(tab)](
                                        FixtureContext& context) {
-                    // A library home of its own, so a screenshot never touches the user's.
+                    // A library home of its own, so a screenshot never reads or
+                    // changes the user's library or settings.
                     static QTemporaryDir home;
-                    if (qEnvironmentVariableIsEmpty("QUILLO_HOME"))
-                        qputenv("QUILLO_HOME", home.path().toLocal8Bit());
+                    qputenv("QUILLO_HOME", home.path().toLocal8Bit());
                     static AppServices services;
                     auto* shell = new AppShell(services, &context.owner);
                     shell->root().setOnboardingSeen(true);
                     shell->root().setSelectionName(tab);
-                    // The design module is registered once an engine imports it.
-                    QQmlComponent importer(&context.engine);
-                    importer.setData("import Quillo.Design\nimport QtQml\nQtObject {}", QUrl());
-                    const int themeType = qmlTypeId("Quillo.Design", 1, 0, "Theme");
-                    if (auto* theme = context.engine.singletonInstance<design::Theme*>(themeType))
-                        theme->setDesktopPreference(scheme == QLatin1String("dark") ? design::InterfaceStyle::dark
-                                                                                     : design::InterfaceStyle::light);
+                    // The appearance is the user's setting; here it is the home's own.
+                    foundation::UserDefaults::standard().set("appearance", scheme.toStdString());
                     context.properties.insert(QStringLiteral("shell"), QVariant::fromValue<QObject*>(shell));
                 });
             }

@@ -1,5 +1,6 @@
 #include "quillo/app/ToolRouter.h"
 
+#include "quillo/app/QtStrings.h"
 #include "quillo/record/AchievementStore.h"
 
 #include "platform/concurrency/Clock.h"
@@ -153,17 +154,14 @@ void ToolRouter::resumeAfterScan(ScanReturn target, const storage::StoredDocumen
 
 QString ToolRouter::cameraModeName() const
 {
-    return m_cameraMode ? QString::fromUtf8(capture::rawValue(*m_cameraMode).data(),
-                                            static_cast<qsizetype>(capture::rawValue(*m_cameraMode).size()))
-                        : QString();
+    return m_cameraMode ? toQString(capture::rawValue(*m_cameraMode)) : QString();
 }
 
 QString ToolRouter::flowName() const
 {
     if (!m_flow)
         return {};
-    const auto raw = rawValue(*m_flow);
-    return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+    return toQString(rawValue(*m_flow));
 }
 
 QString ToolRouter::messageText() const { return m_message ? QString::fromStdString(*m_message) : QString(); }

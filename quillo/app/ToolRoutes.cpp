@@ -1,5 +1,6 @@
 #include "quillo/app/ToolRoutes.h"
 
+#include "quillo/app/QtStrings.h"
 #include "quillo/app/ToolRouter.h"
 #include "quillo/storage/DocumentStore.h"
 
@@ -22,11 +23,6 @@ const foundation::Logger& log()
 {
     static const foundation::Logger logger("ToolRoutes");
     return logger;
-}
-
-QString toQString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 bool isPDF(const std::filesystem::path& location)
@@ -236,7 +232,8 @@ concurrency::Task<void> ToolRoutes::importFiles(std::vector<std::filesystem::pat
     QList<QByteArray> contents;
     for (const auto& location : images) {
         QFile file(QString::fromStdString(location.string()));
-        if (!file.open(QIODevice::ReadOnly))
+        // A picture larger than any camera makes is not read into memory.
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageBytes)
             continue;
         contents.append(file.readAll());
     }

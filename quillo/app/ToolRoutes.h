@@ -47,6 +47,7 @@ public:
     // Reads image files into capture-session pages and says how many pages
     // the session holds afterwards.
     using PageReview = std::function<std::size_t(const QList<QByteArray>& images)>;
+    static constexpr qint64 kMaxImageBytes = 100 * 1024 * 1024;
 
     ToolRoutes(ToolRouter& router, storage::DocumentStore* store, PageReview review,
                concurrency::Clock* clock = nullptr, QObject* parent = nullptr);

@@ -66,16 +66,15 @@ Controls.AbstractButton {
             width: parent.width
             height: tile.labelHeight
             Text {
-            width: parent.width
-            text: tile.tool.title
-            font.pixelSize: Theme.scaled(12, "caption1")
-            color: tile.tool.isUnavailable ? Theme.textFaint : Theme.text
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignTop
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-            lineHeight: 0.95
+                width: parent.width
+                text: tile.tool.title
+                font.pixelSize: Theme.scaled(12, "caption1")
+                color: tile.tool.isUnavailable ? Theme.textFaint : Theme.text
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                lineHeight: 0.95
             }
         }
     }

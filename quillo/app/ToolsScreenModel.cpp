@@ -1,5 +1,6 @@
 #include "quillo/app/ToolsScreenModel.h"
 
+#include "quillo/app/QtStrings.h"
 #include "quillo/app/ToolCatalog.h"
 #include "quillo/app/ToolRouter.h"
 #include "quillo/design/Symbols.h"
@@ -7,15 +8,6 @@
 #include <QVariantMap>
 
 namespace quillo::app {
-
-namespace {
-
-QString toQString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 std::string ToolsScreenModel::drawableSymbol(const std::string& symbol)
 {
