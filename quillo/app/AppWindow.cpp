@@ -14,9 +14,10 @@ void chooseRendererForPlatform()
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
-std::unique_ptr<QQuickWindow> showMainWindow(QQmlEngine& engine, QString* errors)
+std::unique_ptr<QQuickWindow> showMainWindow(QQmlEngine& engine, const QVariantMap& properties, QString* errors)
 {
-    auto object = createComponent(engine, ComponentRef{QStringLiteral("Quillo"), QStringLiteral("Main"), {}}, {}, errors);
+    auto object =
+        createComponent(engine, ComponentRef{QStringLiteral("Quillo"), QStringLiteral("Main"), {}}, properties, errors);
     std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(object.get()));
     if (!window) {
         if (object && errors)

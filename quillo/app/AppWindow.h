@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -21,8 +22,9 @@ inline constexpr QSize kPhoneWindowSize{393, 852};
 void chooseRendererForPlatform();
 
 // Creates the app's window (`Main` of the `Quillo` module) at phone size and
-// shows it. Returns nothing and fills `errors` when the QML does not load.
-std::unique_ptr<QQuickWindow> showMainWindow(QQmlEngine& engine, QString* errors);
+// shows it, with `properties` set before it completes. Returns nothing and
+// fills `errors` when the QML does not load.
+std::unique_ptr<QQuickWindow> showMainWindow(QQmlEngine& engine, const QVariantMap& properties, QString* errors);
 
 // Calls `shown` once, after `window` has drawn its first frame.
 void onFirstFrame(QQuickWindow& window, std::function<void()> shown);

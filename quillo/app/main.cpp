@@ -1,32 +1,142 @@
+#include "quillo/app/Ads.h"
+#include "quillo/app/AppShell.h"
+#include "quillo/app/AppShortcuts.h"
 #include "quillo/app/AppWindow.h"
 #include "quillo/app/MainLoopDriver.h"
+#include "quillo/app/PushService.h"
 #include "quillo/app/QuitOnSignals.h"
+#include "quillo/app/RootTabController.h"
+#include "quillo/app/SingleInstance.h"
+#include "quillo/storage/FileStore.h"
+#include "quillo/telemetry/Telemetry.h"
+
+#include "platform/concurrency/Executor.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/persistence/ModelContainer.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <cstdio>
+#include <optional>
+
+namespace {
+
+using quillo::app::SingleInstance;
+
+// `quillo [quillo://link]` follows the link; `quillo --shortcut <link>` runs
+// an App Shortcut (a .desktop action).
+std::optional<SingleInstance::Message> requestFromArguments(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--shortcut") && i + 1 < arguments.size())
+            return SingleInstance::Message{SingleInstance::Message::Kind::shortcut, arguments[i + 1]};
+        if (arguments[i].startsWith(QLatin1String("quillo:")))
+            return SingleInstance::Message{SingleInstance::Message::Kind::openURL, arguments[i]};
+    }
+    return std::nullopt;
+}
+
+// The store of the one model type. Nothing reads it, so a store that cannot
+// be opened is logged and the app goes on without it.
+std::unique_ptr<quillo::persistence::ModelContainer> openModelContainer()
+{
+    const auto file = quillo::storage::FileStore::shared().applicationSupportURL() / "default.store";
+    try {
+        return std::make_unique<quillo::persistence::ModelContainer>(
+            file, quillo::persistence::Schema{{{"Item", {"timestamp"}}}, {1, 0, 0}});
+    } catch (const std::exception& error) {
+        quillo::foundation::Logger("App").error(std::string("Could not create ModelContainer: ") + error.what());
+        return nullptr;
+    }
+}
+
+void deliver(quillo::app::RootTabController& root, const SingleInstance::Message& message)
+{
+    switch (message.kind) {
+    case SingleInstance::Message::Kind::openURL:
+        root.handleOpenURL(message.link);
+        break;
+    case SingleInstance::Message::Kind::shortcut:
+        quillo::app::runShortcut(message.link.toStdString());
+        root.takePendingShortcut();
+        break;
+    case SingleInstance::Message::Kind::activate:
+        break;
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quillo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillo"));
+
+    // A second start hands its request to the running app and ends.
+    const auto request = requestFromArguments(QGuiApplication::arguments());
+    const QString socketName = SingleInstance::serverName();
+    SingleInstance instance;
+    if (!instance.listen(socketName)) {
+        if (SingleInstance::sendToRunning(socketName,
+                                          request.value_or(SingleInstance::Message{})))
+            return 0;
+        std::fprintf(stderr, "quillo: another instance holds %s but does not answer\n", qPrintable(socketName));
+        return 1;
+    }
 
     quillo::app::QuitOnSignals quitOnSignals;
     quillo::app::MainLoopDriver mainLoop;
     quillo::app::chooseRendererForPlatform();
 
+    const auto modelContainer = openModelContainer();
+    quillo::app::NoAdsClient ads;
+    quillo::app::AdGate::bootstrap(ads, quillo::foundation::UserDefaults::standard());
+    quillo::app::Telemetry::shared().bootstrap();
+
+    quillo::app::AppServices services;
+    quillo::concurrency::MainExecutor::shared().post([&services] { services.push().configure(); });
+    quillo::app::AppShell shell(services);
+    auto& root = shell.root();
+
     QQmlEngine engine;
     QObject::connect(&engine, &QQmlEngine::quit, &app, &QGuiApplication::quit);
     QString errors;
-    const auto window = quillo::app::showMainWindow(engine, &errors);
+    const auto window = quillo::app::showMainWindow(engine, {{QStringLiteral("shell"), QVariant::fromValue(&shell)}},
+                                                    &errors);
     if (!window) {
         std::fprintf(stderr, "quillo: cannot load the window\n%s\n", qPrintable(errors));
         return 1;
     }
+
+    const auto phase = [&window] {
+        if (window->visibility() == QWindow::Minimized || window->visibility() == QWindow::Hidden ||
+            QGuiApplication::applicationState() == Qt::ApplicationHidden ||
+            QGuiApplication::applicationState() == Qt::ApplicationSuspended)
+            return quillo::app::ScenePhase::background;
+        if (QGuiApplication::applicationState() == Qt::ApplicationInactive)
+            return quillo::app::ScenePhase::inactive;
+        return quillo::app::ScenePhase::active;
+    };
+    root.setScenePhase(phase());
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &root, [&] { root.setScenePhase(phase()); });
+    QObject::connect(window.get(), &QWindow::visibilityChanged, &root, [&] { root.setScenePhase(phase()); });
+    QObject::connect(&instance, &SingleInstance::received, &root, [&](const SingleInstance::Message& message) {
+        window->requestActivate();
+        deliver(root, message);
+    });
+
     // Scripts and tests wait for this line before they talk to the app.
-    quillo::app::onFirstFrame(*window, [] { std::fputs("quillo: window shown\n", stderr); });
+    quillo::app::onFirstFrame(*window, [&root, request] {
+        std::fputs("quillo: window shown\n", stderr);
+        root.shown();
+        if (request)
+            deliver(root, *request);
+    });
     return QGuiApplication::exec();
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <sys/wait.h>
 
 namespace quillo::test {
@@ -37,6 +39,58 @@ TEST_F(AppProcessTest, ShowsItsWindowOffscreenAndQuitsCleanlyWhenAsked)
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << app.errorOutput();
         EXPECT_EQ(WEXITSTATUS(status), 0) << app.errorOutput();
     }
+}
+
+}  // namespace
+}  // namespace quillo::test
+
+namespace quillo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ShellProcessTest : public HomeTest { };
+
+TEST_F(ShellProcessTest, ASecondStartHandsItsLinkToTheRunningApp)
+{
+    ChildProcess app({QUILLO_APP_EXECUTABLE, "-platform", "offscreen"});
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(app.waitForLine("quillo: window shown", 120s)) << app.errorOutput();
+    ASSERT_TRUE(app.waitForLine("quillo[RootTabView] info: showing the introduction", 10s)) << app.errorOutput();
+
+    ChildProcess second({QUILLO_APP_EXECUTABLE, "-platform", "offscreen", "quillo://flow?name=compress"});
+    ASSERT_TRUE(second.started());
+    const int secondStatus = second.wait();
+    ASSERT_TRUE(WIFEXITED(secondStatus)) << second.errorOutput();
+    EXPECT_EQ(WEXITSTATUS(secondStatus), 0) << second.errorOutput();
+    EXPECT_EQ(second.errorOutput().find("window shown"), std::string::npos) << "the second start shows no window";
+
+    EXPECT_TRUE(app.waitForLine("quillo[ToolRoutes] info: presenting flow compress", 30s)) << app.errorOutput();
+
+    // A link that is not one of the app's reaches it and changes nothing.
+    ChildProcess third({QUILLO_APP_EXECUTABLE, "-platform", "offscreen", "quillo://flow?name=shred"});
+    EXPECT_EQ(WEXITSTATUS(third.wait()), 0);
+
+    app.sendSignal(SIGTERM);
+    const int status = app.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << app.errorOutput();
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(app.errorOutput().find("presenting flow shred"), std::string::npos);
+}
+
+TEST_F(ShellProcessTest, TheIntroductionShowsOnlyUntilItWasSeen)
+{
+    {
+        std::filesystem::create_directories(home() / "Preferences");
+        std::ofstream(home() / "Preferences" / "defaults.json") << R"({"onboarding.seen": true})";
+    }
+    ChildProcess app({QUILLO_APP_EXECUTABLE, "-platform", "offscreen", "quillo://files"});
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(app.waitForLine("quillo: window shown", 120s)) << app.errorOutput();
+    ASSERT_TRUE(app.waitForLine("quillo[RootTabView] info: following files", 10s)) << app.errorOutput();
+    app.sendSignal(SIGTERM);
+    EXPECT_EQ(WEXITSTATUS(app.wait()), 0);
+    EXPECT_EQ(app.errorOutput().find("showing the introduction"), std::string::npos) << app.errorOutput();
 }
 
 }  // namespace

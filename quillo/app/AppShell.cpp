@@ -1,0 +1,142 @@
+#include "quillo/app/AppShell.h"
+
+#include "quillo/app/EditorDocumentPicker.h"
+#include "quillo/app/LibraryListing.h"
+#include "quillo/app/PushService.h"
+#include "quillo/app/RootTabController.h"
+#include "quillo/app/ToolRouter.h"
+#include "quillo/app/ToolRoutes.h"
+#include "quillo/app/ToolsScreenModel.h"
+#include "quillo/record/AchievementStore.h"
+#include "quillo/storage/AppLock.h"
+#include "quillo/storage/DocumentStore.h"
+#include "quillo/storage/EditSidecars.h"
+#include "quillo/storage/QpdfPageCounter.h"
+
+#include "platform/analytics/Analytics.h"
+#include "platform/auth/PamAuthentication.h"
+#include "platform/auth/PasswordPrompt.h"
+#include "platform/concurrency/Executor.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QLocale>
+#include <QQmlEngine>
+
+namespace quillo::app {
+
+namespace {
+
+// Until the edit store is built no document has edits to carry along.
+class NoEditSidecars final : public storage::EditSidecars {
+public:
+    concurrency::Task<void> discardEdits(storage::StoredDocument) override { co_return; }
+    concurrency::Task<void> moveEdits(storage::StoredDocument, storage::StoredDocument) override { co_return; }
+};
+
+// Until the vault's password sheet is built the prompt answers as cancelled,
+// so the vault stays locked rather than opening without a check.
+class CancellingPasswordPrompt final : public auth::PasswordPrompt {
+public:
+    concurrency::Task<std::optional<std::string>> askPassword(auth::PasswordRequest) override
+    {
+        co_return std::nullopt;
+    }
+};
+
+// The pages a capture session would make of the images: every one that
+// decodes as a picture. The capture session itself replaces this.
+std::size_t readablePages(const QList<QByteArray>& images)
+{
+    std::size_t pages = 0;
+    for (const QByteArray& data : images) {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        if (reader.canRead() && reader.size().isValid())
+            ++pages;
+    }
+    return pages;
+}
+
+}  // namespace
+
+struct AppServices::Impl {
+    foundation::UserDefaults& defaults = foundation::UserDefaults::standard();
+    storage::QpdfPageCounter pages;
+    NoEditSidecars edits;
+    storage::DocumentStore store{storage::FileStore::shared(), pages, edits,
+                                 [](const record::RecordEvent& event) { record::AchievementStore::post(event); }};
+    CancellingPasswordPrompt prompt;
+    auth::PamAuthentication authentication{prompt, concurrency::MainExecutor::shared()};
+    storage::AppLock appLock{authentication};
+    EmptySharedInbox inbox;
+    DesktopNotificationCenter notifications{defaults};
+    LoggingPushMessagingClient messaging;
+    PushService push{notifications, messaging, analytics::ServiceClients::system(), defaults,
+                     [] { return QLocale().name().section(QLatin1Char('_'), 0, 0).toStdString(); }};
+    NoRemoteConfig remoteConfig;
+};
+
+AppServices::AppServices() : m_impl(std::make_unique<Impl>()) { }
+AppServices::~AppServices() = default;
+
+foundation::UserDefaults& AppServices::defaults() { return m_impl->defaults; }
+storage::DocumentStore& AppServices::documentStore() { return m_impl->store; }
+storage::AppLock& AppServices::appLock() { return m_impl->appLock; }
+SharedInboxDraining& AppServices::inbox() { return m_impl->inbox; }
+PushService& AppServices::push() { return m_impl->push; }
+RemoteConfigRefreshing& AppServices::remoteConfig() { return m_impl->remoteConfig; }
+
+std::function<void()> AppServices::protectDocuments()
+{
+    return [store = storage::FileStore::shared()] { store.protectContents(); };
+}
+
+AppShell::AppShell(AppServices& services, QObject* parent)
+    : QObject(parent), m_services(services),
+      m_library(std::make_unique<StoreLibraryListing>(services.documentStore())),
+      m_router(std::make_unique<ToolRouter>()),
+      m_routes(std::make_unique<ToolRoutes>(*m_router, &services.documentStore(), readablePages))
+{
+    RootTabController::Services root{*m_router,
+                                     *m_library,
+                                     services.inbox(),
+                                     services.appLock(),
+                                     services.defaults(),
+                                     services.protectDocuments(),
+                                     &services.push(),
+                                     &services.remoteConfig(),
+                                     {}};
+    m_root = std::make_unique<RootTabController>(std::move(root));
+    m_tools = std::make_unique<ToolsScreenModel>(*m_router);
+    for (QObject* model : {static_cast<QObject*>(m_router.get()), static_cast<QObject*>(m_routes.get()),
+                           static_cast<QObject*>(m_root.get()), static_cast<QObject*>(m_tools.get())})
+        QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(&services.push(), QQmlEngine::CppOwnership);
+}
+
+AppShell::~AppShell() = default;
+
+QObject* AppShell::routerObject() const { return m_router.get(); }
+QObject* AppShell::routesObject() const { return m_routes.get(); }
+QObject* AppShell::rootObject() const { return m_root.get(); }
+QObject* AppShell::toolsObject() const { return m_tools.get(); }
+QObject* AppShell::pushObject() const { return &m_services.push(); }
+
+QObject* AppShell::makeEditorPicker()
+{
+    const auto request = m_routes->pickerRequest();
+    if (!request)
+        return nullptr;
+    auto* picker = new EditorDocumentPicker(request->tool, m_services.documentStore(),
+                                            [routes = m_routes.get()](const storage::StoredDocument& document) {
+                                                routes->pick(document);
+                                            });
+    QQmlEngine::setObjectOwnership(picker, QQmlEngine::JavaScriptOwnership);
+    return picker;
+}
+
+}  // namespace quillo::app

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace quillo::foundation {
+class UserDefaults;
+}
+namespace quillo::storage {
+class AppLock;
+class DocumentStore;
+}
+
+namespace quillo::app {
+
+class PushService;
+class RemoteConfigRefreshing;
+class RootTabController;
+class SharedInboxDraining;
+class ToolRouter;
+class ToolRoutes;
+class ToolsScreenModel;
+class LibraryListing;
+
+// The process-wide services the shell works with, built once (by main or by
+// a screenshot fixture) over the library home of the environment.
+class AppServices {
+public:
+    AppServices();
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    foundation::UserDefaults& defaults();
+    storage::DocumentStore& documentStore();
+    storage::AppLock& appLock();
+    SharedInboxDraining& inbox();
+    PushService& push();
+    RemoteConfigRefreshing& remoteConfig();
+    // Complete file protection of the documents folder.
+    std::function<void()> protectDocuments();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The window's models, as the root view binds to them: one router, the tool
+// routes over it, the root's logic and the Tools tab. Created once per
+// window.
+class AppShell final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* router READ routerObject CONSTANT)
+    Q_PROPERTY(QObject* routes READ routesObject CONSTANT)
+    Q_PROPERTY(QObject* root READ rootObject CONSTANT)
+    Q_PROPERTY(QObject* tools READ toolsObject CONSTANT)
+    Q_PROPERTY(QObject* push READ pushObject CONSTANT)
+
+public:
+    explicit AppShell(AppServices& services, QObject* parent = nullptr);
+    ~AppShell() override;
+
+    ToolRouter& router() const { return *m_router; }
+    ToolRoutes& routes() const { return *m_routes; }
+    RootTabController& root() const { return *m_root; }
+
+    QObject* routerObject() const;
+    QObject* routesObject() const;
+    QObject* rootObject() const;
+    QObject* toolsObject() const;
+    QObject* pushObject() const;
+
+    // The document picker of the editor request now showing; its owner is
+    // the caller (the cover that shows it).
+    Q_INVOKABLE QObject* makeEditorPicker();
+
+private:
+    AppServices& m_services;
+    std::unique_ptr<LibraryListing> m_library;
+    std::unique_ptr<ToolRouter> m_router;
+    std::unique_ptr<ToolRoutes> m_routes;
+    std::unique_ptr<RootTabController> m_root;
+    std::unique_ptr<ToolsScreenModel> m_tools;
+};
+
+}  // namespace quillo::app

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "quillo/app/EditorTool.h"
+#include "quillo/storage/StoredDocument.h"
+
+#include "platform/concurrency/Spawn.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quillo::storage {
+class DocumentStore;
+}
+
+namespace quillo::app {
+
+// The logic of the screen that asks which document an editor tool opens: the
+// library as listed (newest first, the vault left out), imports from the file
+// chooser, and the one failure alert. A new model per presentation, so
+// nothing survives from one to the next. Main thread only.
+class EditorDocumentPicker final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString tool READ toolName CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
+    Q_PROPERTY(QString symbol READ symbolName CONSTANT)
+    Q_PROPERTY(QVariantList documents READ documentRows NOTIFY documentsChanged)
+    Q_PROPERTY(QString errorMessage READ errorText NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
+
+public:
+    using OnPick = std::function<void(const storage::StoredDocument&)>;
+
+    EditorDocumentPicker(EditorTool tool, storage::DocumentStore& store, OnPick onPick, QObject* parent = nullptr);
+    ~EditorDocumentPicker() override;
+
+    EditorTool tool() const { return m_tool; }
+    const std::vector<storage::StoredDocument>& documents() const { return m_documents; }
+    const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
+
+    // Lists the library again.
+    concurrency::Task<void> loadDocuments();
+    // Imports the chosen files in order; the first failure shows its text and
+    // ends the batch (files imported before it stay). After a batch without
+    // failure the list is reloaded and the last imported document is picked.
+    concurrency::Task<void> importPicked(std::vector<std::filesystem::path> locations);
+
+    QString toolName() const;
+    QString title() const;
+    QString subtitle() const;
+    QString symbolName() const;
+    QVariantList documentRows() const;
+    QString errorText() const;
+    bool hasError() const { return m_errorMessage.has_value(); }
+
+    Q_INVOKABLE void appear();
+    Q_INVOKABLE void choose(int row);
+    Q_INVOKABLE void importFileUrls(const QStringList& files);
+    Q_INVOKABLE void clearError() { setErrorMessage(std::nullopt); }
+
+signals:
+    void documentsChanged();
+    void errorMessageChanged();
+
+private:
+    void setDocuments(std::vector<storage::StoredDocument> documents);
+    void setErrorMessage(std::optional<std::string> message);
+
+    EditorTool m_tool;
+    storage::DocumentStore& m_store;
+    OnPick m_onPick;
+    std::vector<storage::StoredDocument> m_documents;
+    std::optional<std::string> m_errorMessage;
+    concurrency::TaskScope m_tasks;
+};
+
+}  // namespace quillo::app

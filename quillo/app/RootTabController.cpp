@@ -1,0 +1,305 @@
+#include "quillo/app/RootTabController.h"
+
+#include "quillo/app/AppShortcuts.h"
+#include "quillo/app/LibraryListing.h"
+#include "quillo/app/PushService.h"
+#include "quillo/app/QtStrings.h"
+#include "quillo/app/ToolRouter.h"
+#include "quillo/record/AchievementStore.h"
+#include "quillo/storage/AppLock.h"
+
+#include "platform/foundation/Localized.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <algorithm>
+
+namespace quillo::app {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kTabNames{"home", "files", "tools", "me", "scan"};
+
+const foundation::Logger& log()
+{
+    static const foundation::Logger logger("RootTabView");
+    return logger;
+}
+
+}  // namespace
+
+std::string_view rawValue(RootTab tab) { return kTabNames[static_cast<std::size_t>(tab)]; }
+
+std::optional<RootTab> rootTabFromRawValue(std::string_view raw)
+{
+    for (std::size_t i = 0; i < kTabNames.size(); ++i)
+        if (kTabNames[i] == raw)
+            return kAllRootTabs[i];
+    return std::nullopt;
+}
+
+struct RootTabController::Observations {
+    foundation::UserDefaults::Observation onboarding;
+};
+
+RootTabController::RootTabController(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_observations(std::make_unique<Observations>())
+{
+    if (!m_services.usage)
+        m_services.usage = [](const record::RecordEvent& event) { record::AchievementStore::post(event); };
+    m_observations->onboarding = m_services.defaults.observe(kOnboardingSeenKey, [this](std::string_view) {
+        emit onboardingSeenChanged();
+    });
+}
+
+RootTabController::~RootTabController() = default;
+
+void RootTabController::setSelection(RootTab tab)
+{
+    if (m_selection == tab)
+        return;
+    const RootTab left = m_selection;
+    m_selection = tab;
+    if (left != RootTab::scan && m_previousTab != left) {
+        m_previousTab = left;
+        emit previousTabChanged();
+    }
+    emit selectionChanged();
+}
+
+bool RootTabController::onboardingSeen() const { return m_services.defaults.getBool(kOnboardingSeenKey, false); }
+
+void RootTabController::setOnboardingSeen(bool seen)
+{
+    if (!seen || onboardingSeen())
+        return;
+    m_services.defaults.set(kOnboardingSeenKey, true);
+}
+
+QString RootTabController::selectionName() const { return toQString(rawValue(m_selection)); }
+
+void RootTabController::setSelectionName(const QString& raw)
+{
+    if (const auto tab = rootTabFromRawValue(raw.toStdString()))
+        setSelection(*tab);
+}
+
+QString RootTabController::previousTabName() const { return toQString(rawValue(m_previousTab)); }
+
+void RootTabController::note(const record::RecordEvent& event) { m_services.usage(event); }
+
+void RootTabController::shown()
+{
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (!onboardingSeen())
+        log().info("showing the introduction");
+
+    if (PushService* push = m_services.push) {
+        m_tasks.spawn(concurrency::taskFrom([push]() -> concurrency::Task<void> {
+            co_await push->refreshStatus();
+            push->updateTopics();
+        }));
+        connect(push, &PushService::statusChanged, this, [push] { push->updateTopics(); });
+        connect(push, &PushService::pendingLinkChanged, this, &RootTabController::followPendingNotification);
+    }
+    m_tasks.spawn(launch());
+    // The shortcut link at launch is followed inside this task.
+    m_tasks.spawn(concurrency::taskFrom([this]() -> concurrency::Task<void> {
+        auto& pending = pendingShortcutURL();
+        if (!pending)
+            co_return;
+        const auto link = DeepLink::parse(*pending);
+        if (!link)
+            co_return;
+        pending.reset();
+        co_await follow(*link);
+    }));
+    if (m_services.remoteConfig)
+        m_services.remoteConfig->refresh(true);
+}
+
+concurrency::Task<void> RootTabController::launch()
+{
+    if (m_services.protectDocuments)
+        concurrency::ThreadPool::shared().post(m_services.protectDocuments);
+    co_await importInbox();
+    m_services.inbox.donateShareSuggestion();
+}
+
+concurrency::Task<void> RootTabController::importInbox()
+{
+    const auto imported = co_await m_services.inbox.drain();
+    if (!imported.empty() || m_services.library.documents().empty())
+        co_await m_services.library.reload();
+}
+
+void RootTabController::setScenePhase(ScenePhase phase)
+{
+    const bool initial = !m_phase.has_value();
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    // Hooks fire on later changes only, never for the phase the window starts in.
+    if (initial)
+        return;
+    switch (phase) {
+    case ScenePhase::active:
+        m_tasks.spawn(importInbox());
+        takePendingShortcut();
+        if (m_services.remoteConfig)
+            m_services.remoteConfig->refresh(false);
+        break;
+    case ScenePhase::background:
+        m_services.appLock.setUnlocked(false);
+        break;
+    case ScenePhase::inactive:
+        break;
+    }
+}
+
+void RootTabController::takePendingShortcut()
+{
+    // Read and cleared with no waiting point between, so a link is followed once.
+    auto& pending = pendingShortcutURL();
+    if (!pending)
+        return;
+    const auto link = DeepLink::parse(*pending);
+    if (!link)
+        return;
+    pending.reset();
+    m_tasks.spawn(follow(*link));
+}
+
+void RootTabController::handleOpenURL(const QString& url) { handleOpenURL(url.toStdString()); }
+
+void RootTabController::handleOpenURL(std::string_view url)
+{
+    const auto link = DeepLink::parse(url);
+    if (!link)
+        return;
+    log().info("following " + link->description());
+    m_tasks.spawn(follow(*link));
+}
+
+void RootTabController::followPendingNotification()
+{
+    PushService* push = m_services.push;
+    if (!push || !push->pendingLink())
+        return;
+    const auto link = DeepLink::parse(*push->pendingLink());
+    if (!link)
+        return;
+    push->setPendingLink(std::nullopt);
+    m_tasks.spawn(follow(*link));
+}
+
+concurrency::Task<std::optional<storage::StoredDocument>> RootTabController::findDocument(
+    const std::string& relativePath)
+{
+    co_await m_services.library.reload();
+    const auto& listed = m_services.library.documents();
+    const auto found = std::find_if(listed.begin(), listed.end(), [&](const storage::StoredDocument& document) {
+        return document.relativePath == relativePath;
+    });
+    if (found != listed.end())
+        co_return *found;
+
+    // A document kept in the vault or a locked folder opens only after the
+    // owner unlocked them; the prompt comes up only when one really matches.
+    const auto locked = co_await m_services.library.lockedDocuments();
+    const auto lockedMatch = std::find_if(locked.begin(), locked.end(), [&](const storage::StoredDocument& document) {
+        return document.relativePath == relativePath;
+    });
+    if (lockedMatch == locked.end())
+        co_return std::nullopt;
+    const storage::StoredDocument document = *lockedMatch;
+    const bool unlocked = co_await m_services.appLock.unlock(
+        foundation::localized("flow.common.unlockProtectedReason", "Show your protected documents"));
+    if (!unlocked)
+        co_return std::nullopt;
+    co_return document;
+}
+
+concurrency::Task<void> RootTabController::follow(DeepLink link)
+{
+    ToolRouter& router = m_services.router;
+    switch (link.kind()) {
+    case DeepLink::Kind::scan:
+        router.setCameraMode(link.mode());
+        break;
+    case DeepLink::Kind::flow:
+        router.setFlow(link.flowKind());
+        break;
+    case DeepLink::Kind::tool:
+        note(record::RecordEvent::usedTool("editor-" + std::string(rawValue(link.editorTool()))));
+        router.setEditorRequest(EditorRequest{link.editorTool(), std::nullopt});
+        break;
+    case DeepLink::Kind::importFiles:
+        router.perform(ToolAction::importFiles());
+        break;
+    case DeepLink::Kind::importImages:
+        router.perform(ToolAction::importImages());
+        break;
+    case DeepLink::Kind::files:
+        setSelection(RootTab::files);
+        co_await m_services.library.reload();
+        break;
+    case DeepLink::Kind::open:
+        if (auto document = co_await findDocument(link.relativePath()))
+            router.setOpenRequest(std::move(*document));
+        break;
+    case DeepLink::Kind::edit:
+        if (auto document = co_await findDocument(link.relativePath()))
+            router.setEditorRequest(EditorRequest{link.editorTool(), std::move(*document)});
+        break;
+    case DeepLink::Kind::inbox:
+        co_await followInbox(link.inboxAction());
+        break;
+    }
+}
+
+concurrency::Task<void> RootTabController::followInbox(DeepLink::InboxAction action)
+{
+    const auto imported = co_await m_services.inbox.drain();
+    co_await m_services.library.reload();
+    ToolRouter& router = m_services.router;
+    using Action = DeepLink::InboxAction;
+
+    if (action == Action::combine) {
+        router.setShowsMerge(true);
+        co_return;
+    }
+    // Only a document this drain brought in is routed: any program can open an
+    // inbox link, so an empty drain never hands an older library document to
+    // a tool. It shows the library instead.
+    if (action == Action::importOnly || imported.empty()) {
+        setSelection(RootTab::files);
+        co_return;
+    }
+    const storage::StoredDocument& target = imported.back();
+    switch (action) {
+    case Action::edit: router.setOpenRequest(target); break;
+    case Action::sign: router.setEditorRequest(EditorRequest{EditorTool::signature, target}); break;
+    case Action::markup: router.setEditorRequest(EditorRequest{EditorTool::markup, target}); break;
+    case Action::watermark: router.setEditorRequest(EditorRequest{EditorTool::watermark, target}); break;
+    case Action::compress:
+        router.setFlowDocument(target);
+        router.setFlow(ToolFlowKind::compress);
+        break;
+    case Action::split:
+        router.setFlowDocument(target);
+        router.setFlow(ToolFlowKind::split);
+        break;
+    case Action::fill:
+        router.setFlowDocument(target);
+        router.setFlow(ToolFlowKind::fillForm);
+        break;
+    case Action::importOnly:
+    case Action::combine:
+        break;
+    }
+}
+
+}  // namespace quillo::app

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "quillo/app/DeepLink.h"
+#include "quillo/record/RecordEvent.h"
+#include "quillo/storage/StoredDocument.h"
+
+#include "platform/concurrency/Spawn.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace quillo::foundation {
+class UserDefaults;
+}
+namespace quillo::storage {
+class AppLock;
+}
+
+namespace quillo::app {
+
+class LibraryListing;
+class PushService;
+class SharedInboxDraining;
+class ToolRouter;
+
+// The root tabs, in tab-bar order.
+enum class RootTab { home, files, tools, me, scan };
+inline constexpr std::array<RootTab, 5> kAllRootTabs{RootTab::home, RootTab::files, RootTab::tools, RootTab::me,
+                                                     RootTab::scan};
+std::string_view rawValue(RootTab tab);
+std::optional<RootTab> rootTabFromRawValue(std::string_view raw);
+
+// The phase of the window, as the desktop reports it: in front, covered, or
+// hidden (minimised or on another workspace).
+enum class ScenePhase { active, inactive, background };
+
+// Keeps the signed remote configuration fresh. The cloud services fill it in;
+// until then nothing is fetched.
+class RemoteConfigRefreshing {
+public:
+    virtual ~RemoteConfigRefreshing() = default;
+    virtual void refresh(bool force) = 0;
+};
+class NoRemoteConfig final : public RemoteConfigRefreshing {
+public:
+    void refresh(bool) override { }
+};
+
+// The logic of the window's root: which tab shows, the first-run gate, the
+// launch and activation duties (protecting the documents folder off the main
+// thread, draining the shared inbox, locking the vault in the background),
+// and following every link that reaches the app. The QML root view shows
+// what it says. Main thread only.
+class RootTabController final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString selection READ selectionName WRITE setSelectionName NOTIFY selectionChanged)
+    Q_PROPERTY(QString previousTab READ previousTabName NOTIFY previousTabChanged)
+    Q_PROPERTY(bool onboardingSeen READ onboardingSeen WRITE setOnboardingSeen NOTIFY onboardingSeenChanged)
+
+public:
+    static constexpr std::string_view kOnboardingSeenKey = "onboarding.seen";
+
+    struct Services {
+        ToolRouter& router;
+        LibraryListing& library;
+        SharedInboxDraining& inbox;
+        storage::AppLock& appLock;
+        foundation::UserDefaults& defaults;
+        // Complete file protection for the documents folder; runs off the main thread.
+        std::function<void()> protectDocuments;
+        PushService* push = nullptr;
+        RemoteConfigRefreshing* remoteConfig = nullptr;
+        // Usage events (the shared usage record when empty).
+        std::function<void(const record::RecordEvent&)> usage;
+    };
+
+    explicit RootTabController(Services services, QObject* parent = nullptr);
+    ~RootTabController() override;
+
+    RootTab selection() const { return m_selection; }
+    void setSelection(RootTab tab);
+    RootTab previousTab() const { return m_previousTab; }
+    bool onboardingSeen() const;
+    // Only `true` is stored: nothing here shows the introduction again.
+    void setOnboardingSeen(bool seen);
+
+    QString selectionName() const;
+    void setSelectionName(const QString& raw);
+    QString previousTabName() const;
+    // The camera's close action in the Scan tab.
+    Q_INVOKABLE void closeScanTab() { setSelection(m_previousTab); }
+
+    // The window's content came on screen: the launch duties, the
+    // notification status, the pending shortcut link and the remote
+    // configuration. Once per window.
+    Q_INVOKABLE void shown();
+    // The desktop reports a new phase of the window.
+    void setScenePhase(ScenePhase phase);
+    // A URL the system opened the app with. Returns at once.
+    Q_INVOKABLE void handleOpenURL(const QString& url);
+    void handleOpenURL(std::string_view url);
+    // An App Shortcut's link left in `pendingShortcutURL()`: taken when it
+    // parses, followed in a task of its own.
+    void takePendingShortcut();
+
+    // Turns one link into a change of the tab or of the router.
+    concurrency::Task<void> follow(DeepLink link);
+    // Drains the shared inbox and reloads the library when that imported
+    // something or the list is still empty.
+    concurrency::Task<void> importInbox();
+    // The launch task: protection in the background, the inbox, the share suggestion.
+    concurrency::Task<void> launch();
+
+signals:
+    void selectionChanged();
+    void previousTabChanged();
+    void onboardingSeenChanged();
+
+private:
+    concurrency::Task<void> followInbox(DeepLink::InboxAction action);
+    concurrency::Task<std::optional<storage::StoredDocument>> findDocument(const std::string& relativePath);
+    void followPendingNotification();
+    void note(const record::RecordEvent& event);
+
+    struct Observations;
+
+    Services m_services;
+    std::unique_ptr<Observations> m_observations;
+    RootTab m_selection = RootTab::home;
+    RootTab m_previousTab = RootTab::home;
+    bool m_shown = false;
+    std::optional<ScenePhase> m_phase;
+    concurrency::TaskScope m_tasks;
+};
+
+}  // namespace quillo::app

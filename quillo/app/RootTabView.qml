@@ -1,0 +1,172 @@
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import QtQuick.Layouts
+import Quillo.Design
+
+// The root of the window: the five tabs, the tool routes around them, the
+// first-run introduction over everything and the router's message alert.
+// Its logic is `shell.root` (tab selection, launch duties, links).
+Rectangle {
+    id: rootView
+
+    required property QtObject shell
+    readonly property QtObject root: shell.root
+    readonly property QtObject router: shell.router
+    readonly property var tabs: [
+        { key: "home", title: Theme.localized("tab.home", "Home"), symbol: "house" },
+        { key: "files", title: Theme.localized("tab.files", "Files"), symbol: "folder" },
+        { key: "tools", title: Theme.localized("tab.tools", "Tools"), symbol: "square.grid.2x2" },
+        { key: "me", title: Theme.localized("tab.me", "Me"), symbol: "person.crop.circle" }
+    ]
+
+    color: Theme.canvas
+
+    StackLayout {
+        id: content
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: tabBar.visible ? tabBar.top : parent.bottom
+        currentIndex: ["home", "files", "tools", "me", "scan"].indexOf(rootView.root.selection)
+
+        TabPlaceholder {
+            title: Theme.localized("tab.home", "Home")
+            symbol: "house"
+        }
+        TabPlaceholder {
+            title: Theme.localized("tab.files", "Files")
+            symbol: "folder"
+        }
+        ToolsScreen {
+            model: rootView.shell.tools
+        }
+        TabPlaceholder {
+            title: Theme.localized("tab.me", "Me")
+            symbol: "person.crop.circle"
+        }
+        // The live camera inside the tab; its close action goes back to the
+        // tab that was left. The tab bar is hidden meanwhile.
+        RoutePlaceholder {
+            objectName: "scanTab"
+            title: Theme.localized("Scan a document", "Scan a document")
+            detail: "scan"
+            Accessible.name: Theme.localized("Scan a document", "Scan a document")
+            onClosed: rootView.root.closeScanTab()
+        }
+    }
+
+    // The four content tabs, and the Scan tab set apart at the trailing end.
+    Rectangle {
+        id: tabBar
+        objectName: "tabBar"
+        visible: rootView.root.selection !== "scan"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 84
+        color: Theme.bar
+
+        Rectangle {
+            anchors.top: parent.top
+            width: parent.width
+            height: 1
+            color: Theme.hairline
+        }
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 16
+            anchors.bottomMargin: 22
+            spacing: 4
+
+            Repeater {
+                model: rootView.tabs
+                delegate: Controls.AbstractButton {
+                    id: tabButton
+                    required property var modelData
+                    readonly property bool selected: rootView.root.selection === modelData.key
+                    objectName: "tab-" + modelData.key
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Accessible.name: modelData.title
+                    onClicked: rootView.root.selection = modelData.key
+                    contentItem: Column {
+                        spacing: 3
+                        topPadding: 8
+                        SymbolIcon {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            name: tabButton.modelData.symbol
+                            size: 24
+                            color: tabButton.selected ? Theme.accent : Theme.textTertiary
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: tabButton.modelData.title
+                            font.pixelSize: 10
+                            font.weight: Font.Medium
+                            color: tabButton.selected ? Theme.accent : Theme.textTertiary
+                        }
+                    }
+                }
+            }
+
+            // The Scan tab: its icon keeps the accent of the current scheme.
+            Controls.AbstractButton {
+                objectName: "tab-scan"
+                Layout.preferredWidth: 56
+                Layout.preferredHeight: 56
+                Layout.alignment: Qt.AlignVCenter
+                Accessible.name: Theme.localized("tab.scan", "Scan")
+                onClicked: rootView.root.selection = "scan"
+                contentItem: Rectangle {
+                    radius: width / 2
+                    color: Theme.surface
+                    border.width: 1
+                    border.color: Theme.hairline
+                    SymbolIcon {
+                        anchors.centerIn: parent
+                        name: "doc.viewfinder"
+                        size: 25
+                        color: Theme.accent
+                    }
+                }
+            }
+        }
+    }
+
+    RoutePresenter {
+        anchors.fill: parent
+        shell: rootView.shell
+    }
+
+    // The router's message: "Not yet", the text, and OK to clear it.
+    Controls.Dialog {
+        id: messageAlert
+        objectName: "messageAlert"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 60, 300)
+        modal: true
+        visible: rootView.router.hasMessage
+        title: Theme.localized("Not yet", "Not yet")
+        Controls.Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: rootView.router.message
+        }
+        standardButtons: Controls.Dialog.Ok
+        onClosed: rootView.router.clearMessage()
+    }
+
+    // The first run: the introduction covers the app until it is finished
+    // or dismissed.
+    Loader {
+        objectName: "onboarding"
+        anchors.fill: parent
+        active: !rootView.root.onboardingSeen
+        sourceComponent: OnboardingScreen {
+            onFinished: rootView.root.onboardingSeen = true
+        }
+    }
+}

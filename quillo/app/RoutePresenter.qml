@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Dialogs
+import Quillo.Design
+
+// What the tool routes present: one cover at a time over the tabs, and the
+// system file chooser. Closing a cover clears the request that opened it.
+Item {
+    id: presenter
+
+    required property QtObject shell
+    readonly property QtObject routes: shell.routes
+    readonly property QtObject router: shell.router
+    readonly property var titles: ({
+        networkShare: Theme.localized("tool.item.shareOnWiFi.title", "Share on Wi-Fi"),
+        camera: Theme.localized("tab.scan", "Scan"),
+        flow: "",
+        merge: Theme.localized("tool.item.combine.title", "Combine"),
+        editor: Theme.localized("Edit", "Edit"),
+        document: Theme.localized("Edit", "Edit"),
+        imageReview: Theme.localized("Review", "Review")
+    })
+
+    visible: routes.route !== ""
+
+    Loader {
+        anchors.fill: parent
+        active: presenter.routes.route !== "" && presenter.routes.route !== "editorPicker"
+        sourceComponent: RoutePlaceholder {
+            objectName: "route-" + presenter.routes.route
+            title: presenter.routes.route === "flow" ? presenter.routes.routeDetail
+                                                    : presenter.titles[presenter.routes.route] || ""
+            detail: presenter.routes.route === "flow" ? "" : presenter.routes.routeDetail
+            onClosed: presenter.routes.close()
+        }
+    }
+
+    // Keyed by the request: a new picker model for each presentation.
+    Loader {
+        anchors.fill: parent
+        active: presenter.routes.route === "editorPicker"
+        sourceComponent: EditorDocumentPickerView {
+            picker: presenter.shell.makeEditorPicker()
+            onClosed: presenter.routes.close()
+        }
+    }
+
+    FileDialog {
+        id: importer
+        title: Theme.localized("tool.item.importFiles.title", "Import Files")
+        fileMode: FileDialog.OpenFiles
+        nameFilters: ["PDF and images (*.pdf *.PDF *.jpg *.jpeg *.png *.heic *.tif *.tiff *.webp *.gif *.bmp)"]
+        onAccepted: presenter.routes.importFileUrls(selectedFiles.map(f => f.toString()))
+        onVisibleChanged: if (!visible) presenter.router.isImportingFiles = false
+    }
+    Connections {
+        target: presenter.router
+        function onIsImportingFilesChanged() {
+            if (presenter.router.isImportingFiles)
+                importer.open()
+        }
+    }
+}

@@ -1,0 +1,145 @@
+#include "quillo/app/SingleInstance.h"
+
+#include "platform/foundation/Log.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+#include <optional>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace quillo::app {
+
+namespace {
+
+const foundation::Logger& log()
+{
+    static const foundation::Logger logger("SingleInstance");
+    return logger;
+}
+
+// The peer's user, from the kernel; nothing when it cannot tell.
+std::optional<uid_t> peerUser(qintptr descriptor)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return std::nullopt;
+    return credentials.uid;
+}
+
+}  // namespace
+
+QString SingleInstance::serverName()
+{
+    QString home = qEnvironmentVariable("QUILLO_HOME");
+    if (home.isEmpty())
+        home = QDir::homePath() + QStringLiteral("/.local/share/quillo");
+    const QByteArray digest =
+        QCryptographicHash::hash(QDir::cleanPath(home).toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::tempPath();
+    return folder + QStringLiteral("/quillo-%1-%2.socket").arg(getuid()).arg(QString::fromLatin1(digest));
+}
+
+QByteArray SingleInstance::encode(const Message& message)
+{
+    switch (message.kind) {
+    case Message::Kind::activate: return QByteArrayLiteral("activate\n");
+    case Message::Kind::openURL: return "open " + message.link.toUtf8() + '\n';
+    case Message::Kind::shortcut: return "shortcut " + message.link.toUtf8() + '\n';
+    }
+    return {};
+}
+
+std::optional<SingleInstance::Message> SingleInstance::decode(const QByteArray& bytes)
+{
+    if (bytes.size() > kMaxMessageBytes || !bytes.endsWith('\n'))
+        return std::nullopt;
+    const QByteArray line = bytes.left(bytes.size() - 1);
+    if (line.contains('\n') || line.contains('\0'))
+        return std::nullopt;
+    if (line == "activate")
+        return Message{Message::Kind::activate, {}};
+    if (line.startsWith("open "))
+        return Message{Message::Kind::openURL, QString::fromUtf8(line.mid(5))};
+    if (line.startsWith("shortcut "))
+        return Message{Message::Kind::shortcut, QString::fromUtf8(line.mid(9))};
+    return std::nullopt;
+}
+
+bool SingleInstance::sendToRunning(const QString& name, const Message& message, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(encode(message));
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    // The app answers once it took the message.
+    if (!socket.waitForReadyRead(timeoutMs))
+        return false;
+    return socket.readAll().startsWith("ok");
+}
+
+SingleInstance::SingleInstance(QObject* parent) : QObject(parent), m_server(new QLocalServer(this))
+{
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::listen(const QString& name)
+{
+    // Qt moves a new socket over an old one, so ask first: an app that
+    // answers owns the name; a socket file nobody answers on is stale.
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(500)) {
+        probe.abort();
+        return false;
+    }
+    QLocalServer::removeServer(name);
+    return m_server->listen(name);
+}
+
+void SingleInstance::accept()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        const auto user = peerUser(socket->socketDescriptor());
+        if (!user || *user != getuid()) {
+            log().warning("refused a connection from another user");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            QByteArray buffered = socket->property("buffered").toByteArray() + socket->readAll();
+            if (buffered.size() > kMaxMessageBytes) {
+                socket->abort();
+                return;
+            }
+            if (!buffered.contains('\n')) {
+                socket->setProperty("buffered", buffered);
+                return;
+            }
+            const auto message = decode(buffered.left(buffered.indexOf('\n') + 1));
+            socket->write(message ? "ok\n" : "refused\n");
+            socket->flush();
+            socket->disconnectFromServer();
+            if (message)
+                emit received(*message);
+        });
+    }
+}
+
+}  // namespace quillo::app

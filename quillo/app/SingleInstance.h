@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+
+namespace quillo::app {
+
+// One running app per user and library home. The first start listens on a
+// local socket that only its user can open; a later start hands its link (or
+// nothing, to bring the window forward) to it and exits. Peers of another
+// user are refused, messages are bounded, and what arrives is only ever
+// parsed as a link.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+
+public:
+    // What one start asks of the running app.
+    struct Message {
+        enum class Kind { activate, openURL, shortcut };
+        Kind kind = Kind::activate;
+        QString link;
+    };
+
+    static constexpr qsizetype kMaxMessageBytes = 8 * 1024;
+
+    // The socket of this user's app for the library home (QUILLO_HOME or the default).
+    static QString serverName();
+
+    // Hands `message` to a running app; true when one took it.
+    static bool sendToRunning(const QString& name, const Message& message, int timeoutMs = 2000);
+
+    explicit SingleInstance(QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Listens under `name`, replacing a socket that no app answers on any
+    // more. False when another app is listening.
+    bool listen(const QString& name);
+
+    static QByteArray encode(const Message& message);
+    // Nothing for a message of the wrong form.
+    static std::optional<Message> decode(const QByteArray& bytes);
+
+signals:
+    void received(const quillo::app::SingleInstance::Message& message);
+
+private:
+    void accept();
+
+    QLocalServer* m_server = nullptr;
+};
+
+}  // namespace quillo::app

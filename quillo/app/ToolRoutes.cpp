@@ -1,0 +1,255 @@
+#include "quillo/app/ToolRoutes.h"
+
+#include "quillo/app/QtStrings.h"
+#include "quillo/app/ToolRouter.h"
+#include "quillo/storage/DocumentStore.h"
+
+#include "platform/concurrency/Clock.h"
+#include "platform/foundation/Localized.h"
+#include "platform/foundation/Log.h"
+
+#include <QFile>
+#include <QUrl>
+#include <QUuid>
+
+#include <algorithm>
+#include <cctype>
+
+namespace quillo::app {
+
+namespace {
+
+const foundation::Logger& log()
+{
+    static const foundation::Logger logger("ToolRoutes");
+    return logger;
+}
+
+bool isPDF(const std::filesystem::path& location)
+{
+    std::string extension = location.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".pdf";
+}
+
+}  // namespace
+
+ToolRoutes::ToolRoutes(ToolRouter& router, storage::DocumentStore* store, PageReview review,
+                       concurrency::Clock* clock, QObject* parent)
+    : QObject(parent), m_router(router), m_store(store), m_review(std::move(review)),
+      m_clock(clock ? *clock : concurrency::Clock::system())
+{
+    const auto changed = [this] { routeMayHaveChanged(); };
+    connect(&router, &ToolRouter::showsNetworkShareChanged, this, changed);
+    connect(&router, &ToolRouter::cameraModeChanged, this, [this] {
+        // A scan abandoned in the camera returns nowhere.
+        if (!m_router.cameraMode())
+            m_router.setScanReturn(std::nullopt);
+        routeMayHaveChanged();
+    });
+    connect(&router, &ToolRouter::flowChanged, this, changed);
+    connect(&router, &ToolRouter::showsMergeChanged, this, changed);
+    connect(&router, &ToolRouter::editorRequestChanged, this, [this] { watchEditorRequest(); });
+    connect(&router, &ToolRouter::openRequestChanged, this, changed);
+    connect(&router, &ToolRouter::pendingImagesChanged, this, [this] { watchPendingImages(); });
+}
+
+ToolRoutes::~ToolRoutes() = default;
+
+std::optional<EditorRequest> ToolRoutes::pickerRequest() const
+{
+    const auto& request = m_router.editorRequest();
+    if (request && !request->document)
+        return request;
+    return std::nullopt;
+}
+
+void ToolRoutes::watchEditorRequest()
+{
+    const auto request = m_router.editorRequest();
+    if (request && request->document) {
+        // A request that names its document opens the editor directly.
+        m_router.setEditorRequest(std::nullopt);
+        setEditorPick(request);
+    }
+    routeMayHaveChanged();
+}
+
+void ToolRoutes::watchPendingImages()
+{
+    if (m_router.pendingImages().isEmpty())
+        return;
+    const QList<QByteArray> images = m_router.pendingImages();
+    m_router.setPendingImages({});
+    m_tasks.spawn(concurrency::taskFrom([this, images]() -> concurrency::Task<void> {
+        reviewImages(images);
+        co_return;
+    }));
+}
+
+void ToolRoutes::setEditorPick(std::optional<EditorRequest> request)
+{
+    if (m_editorPick == request)
+        return;
+    m_editorPick = std::move(request);
+    routeMayHaveChanged();
+}
+
+void ToolRoutes::setImageImport(std::optional<ImageImport> batch)
+{
+    m_imageImport = std::move(batch);
+    routeMayHaveChanged();
+}
+
+QString ToolRoutes::route() const
+{
+    if (m_router.showsNetworkShare())
+        return QStringLiteral("networkShare");
+    if (m_router.cameraMode())
+        return QStringLiteral("camera");
+    if (m_router.flowKind())
+        return QStringLiteral("flow");
+    if (m_router.showsMerge())
+        return QStringLiteral("merge");
+    if (pickerRequest())
+        return QStringLiteral("editorPicker");
+    if (m_editorPick)
+        return QStringLiteral("editor");
+    if (m_router.openRequest())
+        return QStringLiteral("document");
+    if (m_imageImport)
+        return QStringLiteral("imageReview");
+    return {};
+}
+
+QString ToolRoutes::routeDetail() const
+{
+    const QString current = route();
+    if (current == QLatin1String("camera"))
+        return toQString(capture::rawValue(*m_router.cameraMode()));
+    if (current == QLatin1String("flow"))
+        return toQString(rawValue(*m_router.flowKind()));
+    if (current == QLatin1String("editorPicker"))
+        return toQString(rawValue(pickerRequest()->tool));
+    if (current == QLatin1String("editor"))
+        return toQString(rawValue(m_editorPick->tool)) + QLatin1Char(' ') +
+               QString::fromStdString(m_editorPick->document ? m_editorPick->document->name : std::string());
+    if (current == QLatin1String("document"))
+        return QString::fromStdString(m_router.openRequest()->name);
+    if (current == QLatin1String("imageReview"))
+        return QString::number(m_imageImport->pageCount);
+    return {};
+}
+
+QString ToolRoutes::pickerTool() const
+{
+    const auto request = pickerRequest();
+    return request ? toQString(rawValue(request->tool)) : QString();
+}
+
+void ToolRoutes::routeMayHaveChanged()
+{
+    const QString current = route();
+    const QString detail = routeDetail();
+    if (current == m_lastRoute && detail == m_lastDetail)
+        return;
+    m_lastRoute = current;
+    m_lastDetail = detail;
+    log().info(current.isEmpty() ? std::string("presenting nothing")
+                                 : "presenting " + current.toStdString() + " " + detail.toStdString());
+    emit routeChanged();
+}
+
+void ToolRoutes::close()
+{
+    const QString current = route();
+    if (current == QLatin1String("networkShare"))
+        m_router.setShowsNetworkShare(false);
+    else if (current == QLatin1String("camera"))
+        m_router.setCameraMode(std::nullopt);
+    else if (current == QLatin1String("flow"))
+        m_router.setFlow(std::nullopt);
+    else if (current == QLatin1String("merge"))
+        m_router.setShowsMerge(false);
+    else if (current == QLatin1String("editorPicker"))
+        m_router.setEditorRequest(std::nullopt);
+    else if (current == QLatin1String("editor"))
+        setEditorPick(std::nullopt);
+    else if (current == QLatin1String("document")) {
+        m_router.setOpenRequest(std::nullopt);
+        m_router.setOpenPage(std::nullopt);
+    } else if (current == QLatin1String("imageReview"))
+        setImageImport(std::nullopt);
+}
+
+void ToolRoutes::pick(const storage::StoredDocument& document)
+{
+    const auto request = pickerRequest();
+    if (!request)
+        return;
+    const EditorTool tool = request->tool;
+    m_router.setEditorRequest(std::nullopt);
+    m_tasks.spawn(concurrency::taskFrom([this, tool, document]() -> concurrency::Task<void> {
+        try {
+            co_await m_clock.sleep(std::chrono::milliseconds(320));
+        } catch (const concurrency::CancellationError&) {
+            // The editor opens all the same.
+        }
+        setEditorPick(EditorRequest{tool, document});
+    }));
+}
+
+void ToolRoutes::importFileUrls(const QStringList& localFiles)
+{
+    std::vector<std::filesystem::path> locations;
+    for (const QString& file : localFiles) {
+        const QUrl url(file);
+        const QString local = url.isLocalFile() ? url.toLocalFile() : file;
+        locations.emplace_back(local.toStdString());
+    }
+    m_tasks.spawn(importFiles(std::move(locations)));
+}
+
+concurrency::Task<void> ToolRoutes::importFiles(std::vector<std::filesystem::path> locations)
+{
+    std::vector<std::filesystem::path> images;
+    for (const auto& location : locations) {
+        if (!isPDF(location)) {
+            images.push_back(location);
+            continue;
+        }
+        if (!m_store)
+            continue;
+        try {
+            co_await m_store->importExternalFile(location);
+        } catch (const std::exception& error) {
+            log().warning(std::string("a picked PDF was not imported: ") + error.what());
+        }
+    }
+    if (images.empty())
+        co_return;
+    QList<QByteArray> contents;
+    for (const auto& location : images) {
+        QFile file(QString::fromStdString(location.string()));
+        // A picture larger than any camera makes is not read into memory.
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageBytes)
+            continue;
+        contents.append(file.readAll());
+    }
+    reviewImages(contents);
+}
+
+void ToolRoutes::reviewImages(const QList<QByteArray>& images)
+{
+    if (images.isEmpty())
+        return;
+    const std::size_t pages = m_review ? m_review(images) : 0;
+    if (pages == 0) {
+        m_router.setMessage(foundation::localized("toolRoutes.picturesNotRead", "Those pictures could not be read."));
+        return;
+    }
+    setImageImport(ImageImport{QUuid::createUuid().toString(QUuid::WithoutBraces), pages});
+}
+
+}  // namespace quillo::app

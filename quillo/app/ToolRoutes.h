@@ -1,0 +1,102 @@
+#pragma once
+
+#include "quillo/app/EditorRequest.h"
+
+#include "platform/concurrency/Spawn.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quillo::concurrency {
+class Clock;
+}
+namespace quillo::storage {
+class DocumentStore;
+}
+
+namespace quillo::app {
+
+class ToolRouter;
+
+// Turns the router's requests into what the window presents, one cover at a
+// time: the Wi-Fi share screen, the camera, a flow, the merge flow, the
+// editor's document picker, the editor, a document opened in the editor and
+// the review of imported images, in that order of precedence; the file
+// importer, the photo picker and the message alert beside them. Closing a
+// cover writes none (or false) into the field that presented it. It also owns
+// what happens to picked files: PDFs go into the library, images into a page
+// review. Main thread only.
+class ToolRoutes final : public QObject {
+    Q_OBJECT
+    // The cover showing now: "networkShare", "camera", "flow", "merge",
+    // "editorPicker", "editor", "document", "imageReview", or "" for none.
+    Q_PROPERTY(QString route READ route NOTIFY routeChanged)
+    // What the cover shows: the mode, the flow, the tool, the document's name.
+    Q_PROPERTY(QString routeDetail READ routeDetail NOTIFY routeChanged)
+    Q_PROPERTY(QString pickerTool READ pickerTool NOTIFY routeChanged)
+
+public:
+    // Reads image files into capture-session pages and says how many pages
+    // the session holds afterwards.
+    using PageReview = std::function<std::size_t(const QList<QByteArray>& images)>;
+    static constexpr qint64 kMaxImageBytes = 100 * 1024 * 1024;
+
+    ToolRoutes(ToolRouter& router, storage::DocumentStore* store, PageReview review,
+               concurrency::Clock* clock = nullptr, QObject* parent = nullptr);
+    ~ToolRoutes() override;
+
+    struct ImageImport {
+        QString id;
+        std::size_t pageCount = 0;
+    };
+
+    QString route() const;
+    QString routeDetail() const;
+    QString pickerTool() const;
+    const std::optional<EditorRequest>& editorPick() const { return m_editorPick; }
+    const std::optional<ImageImport>& imageImport() const { return m_imageImport; }
+    // The request the picker shows: the router's request while it names no document.
+    std::optional<EditorRequest> pickerRequest() const;
+
+    // The presented screen closed itself.
+    Q_INVOKABLE void close();
+    // The picker's choice: closes the picker at once and opens the editor on
+    // the document with the picker's tool 0.32 s later.
+    void pick(const storage::StoredDocument& document);
+    // Picked files: PDFs into the library in order (a failure skips the
+    // file), then the images, read whole, into one page review.
+    concurrency::Task<void> importFiles(std::vector<std::filesystem::path> locations);
+    Q_INVOKABLE void importFileUrls(const QStringList& localFiles);
+    // Images become the pages of one new review; none read gives a message.
+    void reviewImages(const QList<QByteArray>& images);
+
+signals:
+    void routeChanged();
+
+private:
+    void watchEditorRequest();
+    void watchPendingImages();
+    void setEditorPick(std::optional<EditorRequest> request);
+    void setImageImport(std::optional<ImageImport> batch);
+    void routeMayHaveChanged();
+
+    ToolRouter& m_router;
+    storage::DocumentStore* m_store;
+    PageReview m_review;
+    concurrency::Clock& m_clock;
+    std::optional<EditorRequest> m_editorPick;
+    std::optional<ImageImport> m_imageImport;
+    QString m_lastRoute;
+    QString m_lastDetail;
+    concurrency::TaskScope m_tasks;
+};
+
+}  // namespace quillo::app

@@ -1,0 +1,55 @@
+#include "quillo/app/ToolsScreenModel.h"
+
+#include "quillo/app/QtStrings.h"
+#include "quillo/app/ToolCatalog.h"
+#include "quillo/app/ToolRouter.h"
+#include "quillo/design/Symbols.h"
+
+#include <QVariantMap>
+
+namespace quillo::app {
+
+std::string ToolsScreenModel::drawableSymbol(const std::string& symbol)
+{
+    return design::symbolCodepoint(symbol) ? symbol : std::string("square.grid.2x2");
+}
+
+ToolsScreenModel::ToolsScreenModel(ToolRouter& router, QObject* parent) : QObject(parent), m_router(router)
+{
+    for (const ToolCatalog::Group& group : ToolCatalog::groups()) {
+        QVariantList tools;
+        for (const ToolItem& tool : group.tools) {
+            QVariantMap tile;
+            tile.insert(QStringLiteral("key"), QString::fromStdString(tool.key));
+            tile.insert(QStringLiteral("title"), QString::fromStdString(tool.title));
+            tile.insert(QStringLiteral("symbol"), QString::fromStdString(drawableSymbol(tool.symbol)));
+            tile.insert(QStringLiteral("hue"), toQString(design::Palette::rawValue(tool.hue)));
+            tile.insert(QStringLiteral("isUnavailable"), tool.isUnavailable);
+            tools.append(tile);
+        }
+        QVariantMap row;
+        row.insert(QStringLiteral("key"), QString::fromStdString(group.key));
+        row.insert(QStringLiteral("title"), QString::fromStdString(group.title));
+        row.insert(QStringLiteral("count"), static_cast<int>(group.tools.size()));
+        row.insert(QStringLiteral("tools"), tools);
+        m_groups.append(row);
+    }
+}
+
+void ToolsScreenModel::setShowsSearch(bool shows)
+{
+    if (m_showsSearch == shows)
+        return;
+    m_showsSearch = shows;
+    emit showsSearchChanged();
+}
+
+void ToolsScreenModel::tap(const QString& key)
+{
+    if (const auto tool = ToolCatalog::tool(key.toStdString()))
+        m_router.perform(tool->action);
+}
+
+void ToolsScreenModel::scan() { m_router.perform(ToolAction::camera(capture::CaptureMode::scan)); }
+
+}  // namespace quillo::app

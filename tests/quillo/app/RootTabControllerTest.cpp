@@ -1,0 +1,313 @@
+#include "quillo/app/RootTabController.h"
+
+#include "quillo/app/AppShortcuts.h"
+#include "quillo/app/PushService.h"
+#include "quillo/app/ToolRouter.h"
+#include "quillo/storage/AppLock.h"
+
+#include "tests/quillo/app/ShellFakes.h"
+#include "tests/support/TestHome.h"
+
+#include "platform/analytics/RecordingClients.h"
+#include "platform/concurrency/Clock.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace quillo::app {
+namespace {
+
+using capture::CaptureMode;
+using test::document;
+using Action = DeepLink::InboxAction;
+
+class RemoteCalls final : public RemoteConfigRefreshing {
+public:
+    void refresh(bool force) override { calls.push_back(force); }
+    std::vector<bool> calls;
+};
+
+class RootTabControllerTest : public quillo::test::HomeTest {
+protected:
+    RootTabController::Services services()
+    {
+        return {router, library, inbox, appLock, defaults, [this] { ++protections; }, nullptr, &remote, usage.sink()};
+    }
+    void follow(const DeepLink& link)
+    {
+        concurrency::syncWait(root.follow(link));
+    }
+
+    foundation::UserDefaults defaults{home() / "defaults.json"};
+    test::UsageLog usage;
+    concurrency::VirtualClock clock;
+    ToolRouter router{usage.sink(), &clock};
+    test::FakeListing library;
+    test::FakeInbox inbox;
+    test::FakeOwner owner;
+    storage::AppLock appLock{owner};
+    RemoteCalls remote;
+    std::atomic<int> protections{0};
+    RootTabController root{services()};
+};
+
+TEST_F(RootTabControllerTest, LinksSetTheRouterOrTheTab)
+{
+    follow(DeepLink::scan(CaptureMode::book));
+    EXPECT_EQ(router.cameraMode(), CaptureMode::book);
+    follow(DeepLink::flow(ToolFlowKind::compress));
+    EXPECT_EQ(router.flowKind(), ToolFlowKind::compress);
+    EXPECT_TRUE(usage.events.empty()) << "scan and flow links note nothing";
+
+    follow(DeepLink::tool(EditorTool::signature));
+    EXPECT_EQ(router.editorRequest(), (EditorRequest{EditorTool::signature, std::nullopt}));
+    ASSERT_EQ(usage.events.size(), 1u);
+    EXPECT_EQ(usage.events[0], record::RecordEvent::usedTool("editor-signature"));
+
+    follow(DeepLink::importFiles());
+    follow(DeepLink::importImages());
+    EXPECT_TRUE(router.isImportingFiles());
+    EXPECT_TRUE(router.isImportingImages());
+    EXPECT_EQ(root.selection(), RootTab::home) << "none of these changes the tab";
+}
+
+TEST_F(RootTabControllerTest, FilesSelectsTheTabBeforeTheReloadEnds)
+{
+    QSignalSpy selection(&root, &RootTabController::selectionChanged);
+    RootTab seenAtReload = RootTab::home;
+    QObject::connect(&root, &RootTabController::selectionChanged, [&] { seenAtReload = root.selection(); });
+    follow(DeepLink::files());
+    EXPECT_EQ(root.selection(), RootTab::files);
+    EXPECT_EQ(seenAtReload, RootTab::files);
+    EXPECT_EQ(library.reloads, 1);
+}
+
+TEST_F(RootTabControllerTest, OpenAndEditResolveAmongTheListedDocumentsExactly)
+{
+    const auto work = document("Work/Report.pdf");
+    library.next = {document("a.pdf"), work};
+    follow(DeepLink::open("work/report.pdf"));
+    EXPECT_EQ(router.openRequest(), std::nullopt) << "letter case matters";
+    follow(DeepLink::open("Work/Report.pdf"));
+    EXPECT_EQ(router.openRequest(), work);
+    follow(DeepLink::edit("Work/Report.pdf", EditorTool::markup));
+    // The routes turn a request with a document into the editor; here the router keeps it.
+    EXPECT_EQ(router.editorRequest(), (EditorRequest{EditorTool::markup, work}));
+    follow(DeepLink::edit("gone.pdf", EditorTool::blur));
+    EXPECT_EQ(router.editorRequest(), (EditorRequest{EditorTool::markup, work}));
+    EXPECT_TRUE(owner.reasons.empty());
+}
+
+TEST_F(RootTabControllerTest, ALinkToAVaultDocumentAsksTheOwnerFirst)
+{
+    const auto secret = document("Locked/Passport.pdf");
+    library.locked = {secret};
+
+    owner.answer = auth::AuthenticationResult::failed;
+    follow(DeepLink::open("Locked/Passport.pdf"));
+    EXPECT_EQ(router.openRequest(), std::nullopt);
+    EXPECT_FALSE(appLock.isUnlocked());
+    ASSERT_EQ(owner.reasons.size(), 1u);
+    EXPECT_EQ(owner.reasons[0], "Show your protected documents");
+
+    owner.answer = auth::AuthenticationResult::success;
+    follow(DeepLink::edit("Locked/Passport.pdf", EditorTool::signature));
+    EXPECT_EQ(router.editorRequest(), (EditorRequest{EditorTool::signature, secret}));
+    EXPECT_TRUE(appLock.isUnlocked());
+
+    // A path that is in neither list asks nobody.
+    follow(DeepLink::open("Locked/Other.pdf"));
+    EXPECT_EQ(owner.reasons.size(), 2u);
+}
+
+TEST_F(RootTabControllerTest, InboxLinksRouteTheNewestDocumentThisDrainImported)
+{
+    struct Case {
+        const char* name;
+        Action action;
+        std::function<bool(const ToolRouter&, const storage::StoredDocument&)> routed;
+    };
+    const Case cases[] = {
+        {"sign opens the editor with the signature tool", Action::sign,
+         [](const ToolRouter& r, const auto& d) { return r.editorRequest() == EditorRequest{EditorTool::signature, d}; }},
+        {"markup", Action::markup,
+         [](const ToolRouter& r, const auto& d) { return r.editorRequest() == EditorRequest{EditorTool::markup, d}; }},
+        {"watermark", Action::watermark,
+         [](const ToolRouter& r, const auto& d) { return r.editorRequest() == EditorRequest{EditorTool::watermark, d}; }},
+        {"edit opens it with no tool", Action::edit, [](const ToolRouter& r, const auto& d) { return r.openRequest() == d; }},
+        {"compress", Action::compress,
+         [](const ToolRouter& r, const auto& d) { return r.flowKind() == ToolFlowKind::compress && r.flowDocument() == d; }},
+        {"split", Action::split,
+         [](const ToolRouter& r, const auto& d) { return r.flowKind() == ToolFlowKind::split && r.flowDocument() == d; }},
+        {"fill", Action::fill,
+         [](const ToolRouter& r, const auto& d) { return r.flowKind() == ToolFlowKind::fillForm && r.flowDocument() == d; }},
+        {"combine opens the merge screen with no document", Action::combine,
+         [](const ToolRouter& r, const auto&) { return r.showsMerge() && !r.mergeDocument(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::UsageLog log;
+        ToolRouter fresh(log.sink(), &clock);
+        test::FakeListing listing;
+        test::FakeInbox drops;
+        const auto older = document("Shared.pdf", 1);
+        const auto newer = document("Shared 2.pdf", 2);
+        drops.batches.push_back({older, newer});
+        listing.next = {newer, older, document("Old.pdf")};
+        RootTabController controller({fresh, listing, drops, appLock, defaults, {}, nullptr, nullptr, log.sink()});
+        concurrency::syncWait(controller.follow(DeepLink::inbox(c.action)));
+        EXPECT_EQ(drops.drains, 1);
+        EXPECT_EQ(listing.reloads, 1);
+        EXPECT_TRUE(c.routed(fresh, newer));
+        EXPECT_EQ(controller.selection(), RootTab::home);
+    }
+}
+
+TEST_F(RootTabControllerTest, AnInboxLinkWithNothingImportedShowsTheLibraryInstead)
+{
+    // Any program can open an inbox link: with an empty drain it must not
+    // hand the newest library document to a tool.
+    library.next = {document("Private.pdf")};
+    for (const Action action : {Action::sign, Action::compress, Action::edit, Action::importOnly}) {
+        SCOPED_TRACE(std::string(rawValue(action)));
+        root.setSelection(RootTab::tools);
+        follow(DeepLink::inbox(action));
+        EXPECT_EQ(root.selection(), RootTab::files);
+        EXPECT_EQ(router.editorRequest(), std::nullopt);
+        EXPECT_EQ(router.openRequest(), std::nullopt);
+        EXPECT_EQ(router.flowKind(), std::nullopt);
+        EXPECT_EQ(router.flowDocument(), std::nullopt);
+    }
+    follow(DeepLink::inbox(Action::combine));
+    EXPECT_TRUE(router.showsMerge()) << "merge takes no document, with or without one";
+}
+
+TEST_F(RootTabControllerTest, ImportOnlyShowsFilesEvenAfterAnImport)
+{
+    inbox.batches.push_back({document("In.pdf")});
+    follow(DeepLink::inbox(Action::importOnly));
+    EXPECT_EQ(root.selection(), RootTab::files);
+    EXPECT_EQ(router.openRequest(), std::nullopt);
+}
+
+TEST_F(RootTabControllerTest, TheInboxImportReloadsOnlyWhenItMatters)
+{
+    concurrency::syncWait(root.importInbox());
+    EXPECT_EQ(library.reloads, 1) << "an empty list reloads even after an empty drain";
+
+    library.next = {document("a.pdf")};
+    concurrency::syncWait(root.importInbox());
+    EXPECT_EQ(library.reloads, 2);
+    concurrency::syncWait(root.importInbox());
+    EXPECT_EQ(library.reloads, 2) << "nothing imported and a list already there";
+    inbox.batches.push_back({document("b.pdf")});
+    concurrency::syncWait(root.importInbox());
+    EXPECT_EQ(library.reloads, 3);
+}
+
+TEST_F(RootTabControllerTest, LaunchAndPhasesRunTheirDuties)
+{
+    root.setScenePhase(ScenePhase::active);
+    root.shown();
+    test::runMain();
+    concurrency::MainExecutor::shared().runUntil([this] { return protections.load() == 1; },
+                                                  std::chrono::seconds(10));
+    EXPECT_EQ(protections.load(), 1);
+    EXPECT_EQ(inbox.drains, 1);
+    EXPECT_EQ(inbox.donations, 1);
+    EXPECT_EQ(remote.calls, std::vector<bool>{true});
+    root.shown();
+    test::runMain();
+    EXPECT_EQ(inbox.drains, 1) << "once per window";
+
+    appLock.setUnlocked(true);
+    root.setScenePhase(ScenePhase::inactive);
+    EXPECT_TRUE(appLock.isUnlocked()) << "a system overlay does not lock the vault";
+    root.setScenePhase(ScenePhase::background);
+    EXPECT_FALSE(appLock.isUnlocked());
+    root.setScenePhase(ScenePhase::active);
+    test::runMain();
+    EXPECT_EQ(inbox.drains, 2);
+    EXPECT_EQ(remote.calls, (std::vector<bool>{true, false}));
+}
+
+TEST_F(RootTabControllerTest, TheScanTabReturnsToTheTabThatWasLeft)
+{
+    root.setSelection(RootTab::files);
+    root.setSelection(RootTab::scan);
+    root.closeScanTab();
+    EXPECT_EQ(root.selection(), RootTab::files);
+    root.setSelection(RootTab::home);
+    root.setSelection(RootTab::scan);
+    root.closeScanTab();
+    EXPECT_EQ(root.selection(), RootTab::home);
+}
+
+TEST_F(RootTabControllerTest, OnboardingIsSeenOnceAndForGood)
+{
+    EXPECT_FALSE(root.onboardingSeen());
+    QSignalSpy changed(&root, &RootTabController::onboardingSeenChanged);
+    root.setOnboardingSeen(true);
+    EXPECT_TRUE(root.onboardingSeen());
+    EXPECT_TRUE(defaults.getBool("onboarding.seen", false));
+    root.setOnboardingSeen(false);
+    root.setOnboardingSeen(true);
+    EXPECT_TRUE(root.onboardingSeen());
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(RootTabControllerTest, AShortcutLinkIsFollowedOnceAndAnUnparsableOneStays)
+{
+    runShortcut("quillo://nothing");
+    runShortcut("quillo://flow?name=fillForm");
+    root.setScenePhase(ScenePhase::background);
+    root.shown();
+    root.setScenePhase(ScenePhase::active);
+    test::runMain();
+    EXPECT_EQ(router.flowKind(), ToolFlowKind::fillForm);
+    EXPECT_EQ(pendingShortcutURL(), std::nullopt);
+
+    router.setFlow(std::nullopt);
+    runShortcut("quillo://flow?name=nothing");
+    root.takePendingShortcut();
+    test::runMain();
+    EXPECT_EQ(pendingShortcutURL(), std::optional<std::string>("quillo://flow?name=nothing"));
+    EXPECT_EQ(router.flowKind(), std::nullopt);
+    pendingShortcutURL().reset();
+}
+
+TEST_F(RootTabControllerTest, OpenedURLsThatDoNotParseAreIgnored)
+{
+    root.handleOpenURL(std::string_view("https://example.com"));
+    root.handleOpenURL(std::string_view("quillo://flow?name=compress"));
+    test::runMain();
+    EXPECT_EQ(router.flowKind(), ToolFlowKind::compress);
+}
+
+TEST_F(RootTabControllerTest, NotificationLinksAreTakenOnlyWhenTheyParse)
+{
+    analytics::RecordingClients clients;
+    clients.configure();
+    DesktopNotificationCenter center(defaults);
+    LoggingPushMessagingClient messaging;
+    PushService push(center, messaging, clients, defaults, [] { return std::string("en"); });
+    auto withPush = services();
+    withPush.push = &push;
+    RootTabController controller(std::move(withPush));
+    controller.shown();
+    test::runMain();
+
+    push.didReceive(foundation::Json{{"link", "quillo://nowhere"}});
+    test::runMain();
+    EXPECT_EQ(push.pendingLink(), std::optional<std::string>("quillo://nowhere"));
+    push.didReceive(foundation::Json{{"link", "quillo://scan?mode=qrCode"}});
+    test::runMain();
+    EXPECT_EQ(push.pendingLink(), std::nullopt);
+    EXPECT_EQ(router.cameraMode(), CaptureMode::qrCode);
+}
+
+}  // namespace
+}  // namespace quillo::app

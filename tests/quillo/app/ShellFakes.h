@@ -1,0 +1,92 @@
+#pragma once
+
+#include "quillo/app/LibraryListing.h"
+#include "quillo/record/RecordEvent.h"
+#include "quillo/storage/StoredDocument.h"
+
+#include "platform/auth/OwnerAuthentication.h"
+#include "platform/concurrency/Executor.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace quillo::app::test {
+
+// A library record with only what the shell looks at filled in.
+inline storage::StoredDocument document(const std::string& relativePath, int minute = 0)
+{
+    storage::StoredDocument made;
+    made.relativePath = relativePath;
+    made.name = relativePath.substr(relativePath.rfind('/') + 1);
+    made.pageCount = 1;
+    made.byteCount = 100;
+    made.modified = foundation::Date(std::chrono::minutes(minute));
+    return made;
+}
+
+// The library list: what a reload yields is set by the test; reloads are counted.
+class FakeListing final : public LibraryListing {
+public:
+    concurrency::Task<void> reload() override
+    {
+        ++reloads;
+        m_documents = next;
+        co_return;
+    }
+    const std::vector<storage::StoredDocument>& documents() const override { return m_documents; }
+    concurrency::Task<std::vector<storage::StoredDocument>> lockedDocuments() override { co_return locked; }
+
+    std::vector<storage::StoredDocument> next;
+    std::vector<storage::StoredDocument> locked;
+    int reloads = 0;
+
+private:
+    std::vector<storage::StoredDocument> m_documents;
+};
+
+// Each drain takes the next prepared batch (nothing when none is left).
+class FakeInbox final : public SharedInboxDraining {
+public:
+    concurrency::Task<std::vector<storage::StoredDocument>> drain() override
+    {
+        ++drains;
+        if (batches.empty())
+            co_return std::vector<storage::StoredDocument>{};
+        auto batch = batches.front();
+        batches.pop_front();
+        co_return batch;
+    }
+    void donateShareSuggestion() override { ++donations; }
+
+    std::deque<std::vector<storage::StoredDocument>> batches;
+    int drains = 0;
+    int donations = 0;
+};
+
+// The owner answers as told; the questions are counted.
+class FakeOwner final : public auth::OwnerAuthentication {
+public:
+    bool canAuthenticate() override { return true; }
+    concurrency::Task<auth::AuthenticationResult> authenticate(std::string reason) override
+    {
+        reasons.push_back(reason);
+        co_return answer;
+    }
+
+    auth::AuthenticationResult answer = auth::AuthenticationResult::success;
+    std::vector<std::string> reasons;
+};
+
+// Usage events as the router and the root send them.
+struct UsageLog {
+    std::vector<record::RecordEvent> events;
+    auto sink()
+    {
+        return [this](const record::RecordEvent& event) { events.push_back(event); };
+    }
+};
+
+inline void runMain() { concurrency::MainExecutor::shared().runUntilIdle(); }
+
+}  // namespace quillo::app::test

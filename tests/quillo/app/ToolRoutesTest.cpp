@@ -1,0 +1,161 @@
+#include "quillo/app/ToolRoutes.h"
+
+#include "quillo/app/ToolRouter.h"
+
+#include "tests/quillo/app/ShellFakes.h"
+
+#include "platform/concurrency/Clock.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace quillo::app {
+namespace {
+
+using namespace std::chrono_literals;
+using capture::CaptureMode;
+using test::document;
+
+class ToolRoutesTest : public ::testing::Test {
+protected:
+    test::UsageLog usage;
+    concurrency::VirtualClock clock;
+    ToolRouter router{usage.sink(), &clock};
+    std::vector<QList<QByteArray>> reviewed;
+    std::size_t pagesPerReview = 1;
+    ToolRoutes routes{router, nullptr,
+                      [this](const QList<QByteArray>& images) {
+                          reviewed.push_back(images);
+                          return pagesPerReview * static_cast<std::size_t>(images.size());
+                      },
+                      &clock};
+};
+
+TEST_F(ToolRoutesTest, SelectsOneCoverByTheOrderOfAttachment)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ToolRouter&)> set;
+        const char* route;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"nothing asked", [](ToolRouter&) {}, "", ""},
+        {"the camera", [](ToolRouter& r) { r.setCameraMode(CaptureMode::book); }, "camera", "book"},
+        {"a flow", [](ToolRouter& r) { r.setFlow(ToolFlowKind::compress); }, "flow", "compress"},
+        {"merge", [](ToolRouter& r) { r.setShowsMerge(true); }, "merge", ""},
+        {"an editor request without a document shows the picker",
+         [](ToolRouter& r) { r.setEditorRequest(EditorRequest{EditorTool::watermark, std::nullopt}); },
+         "editorPicker", "watermark"},
+        {"an opened document", [](ToolRouter& r) { r.setOpenRequest(document("a.pdf")); }, "document", "a.pdf"},
+        {"the share screen wins over the camera",
+         [](ToolRouter& r) {
+             r.setCameraMode(CaptureMode::scan);
+             r.setShowsNetworkShare(true);
+         },
+         "networkShare", ""},
+        {"the camera wins over a flow",
+         [](ToolRouter& r) {
+             r.setFlow(ToolFlowKind::split);
+             r.setCameraMode(CaptureMode::scan);
+         },
+         "camera", "scan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        concurrency::VirtualClock time;
+        ToolRouter fresh({}, &time);
+        ToolRoutes presenter(fresh, nullptr, {}, &time);
+        c.set(fresh);
+        EXPECT_EQ(presenter.route(), QString::fromLatin1(c.route));
+        EXPECT_EQ(presenter.routeDetail(), QString::fromLatin1(c.detail));
+    }
+}
+
+TEST_F(ToolRoutesTest, ClosingACoverClearsTheFieldThatPresentedIt)
+{
+    router.setOpenRequest(document("a.pdf"));
+    router.setOpenPage(4);
+    routes.close();
+    EXPECT_EQ(router.openRequest(), std::nullopt);
+    EXPECT_EQ(router.openPage(), std::nullopt);
+
+    router.setFlowDocument(document("b.pdf"));
+    router.setFlow(ToolFlowKind::compress);
+    routes.close();
+    EXPECT_EQ(router.flowKind(), std::nullopt);
+    EXPECT_EQ(router.flowDocument(), document("b.pdf")) << "the flow's Close leaves flowDocument";
+
+    router.setScanReturn(ScanReturn::merge());
+    router.setCameraMode(CaptureMode::scan);
+    routes.close();
+    EXPECT_EQ(router.cameraMode(), std::nullopt);
+    EXPECT_EQ(router.scanReturn(), std::nullopt) << "a scan abandoned in the camera returns nowhere";
+    EXPECT_EQ(routes.route(), QString());
+}
+
+TEST_F(ToolRoutesTest, ARequestWithADocumentOpensTheEditorDirectly)
+{
+    const auto doc = document("Contract.pdf");
+    router.setEditorRequest(EditorRequest{EditorTool::signature, doc});
+    EXPECT_EQ(router.editorRequest(), std::nullopt);
+    EXPECT_EQ(routes.editorPick(), (EditorRequest{EditorTool::signature, doc}));
+    EXPECT_EQ(routes.route(), QStringLiteral("editor"));
+    routes.close();
+    EXPECT_EQ(routes.editorPick(), std::nullopt);
+    EXPECT_EQ(router.editorRequest(), std::nullopt);
+}
+
+TEST_F(ToolRoutesTest, APickClosesThePickerAndOpensTheEditorAfterAPause)
+{
+    router.setEditorRequest(EditorRequest{EditorTool::markup, std::nullopt});
+    ASSERT_EQ(routes.route(), QStringLiteral("editorPicker"));
+    routes.pick(document("Notes.pdf"));
+    EXPECT_EQ(router.editorRequest(), std::nullopt);
+    EXPECT_EQ(routes.route(), QString()) << "handed over: nothing shows during the pause";
+    test::runMain();
+    clock.advance(319ms);
+    test::runMain();
+    EXPECT_EQ(routes.editorPick(), std::nullopt);
+    clock.advance(1ms);
+    test::runMain();
+    EXPECT_EQ(routes.editorPick(), (EditorRequest{EditorTool::markup, document("Notes.pdf")}));
+
+    // Closing the picker without a choice opens nothing.
+    routes.close();
+    router.setEditorRequest(EditorRequest{EditorTool::blur, std::nullopt});
+    routes.close();
+    EXPECT_EQ(router.editorRequest(), std::nullopt);
+    clock.advance(1s);
+    test::runMain();
+    EXPECT_EQ(routes.editorPick(), std::nullopt);
+}
+
+TEST_F(ToolRoutesTest, PendingImagesAreTakenAtOnceAndReviewed)
+{
+    const QList<QByteArray> images{"one", "two"};
+    router.setPendingImages(images);
+    EXPECT_TRUE(router.pendingImages().isEmpty());
+    test::runMain();
+    ASSERT_EQ(reviewed.size(), 1u);
+    EXPECT_EQ(reviewed[0], images);
+    ASSERT_TRUE(routes.imageImport());
+    EXPECT_EQ(routes.imageImport()->pageCount, 2u);
+    EXPECT_EQ(routes.route(), QStringLiteral("imageReview"));
+}
+
+TEST_F(ToolRoutesTest, ImagesThatMakeNoPageGiveTheMessage)
+{
+    routes.reviewImages({});
+    EXPECT_TRUE(reviewed.empty()) << "no images: no review and no alert";
+    EXPECT_FALSE(router.message());
+    pagesPerReview = 0;
+    routes.reviewImages({"broken"});
+    EXPECT_EQ(router.message(), std::optional<std::string>("Those pictures could not be read."));
+    EXPECT_FALSE(routes.imageImport());
+    router.clearMessage();
+    EXPECT_FALSE(router.hasMessage());
+}
+
+}  // namespace
+}  // namespace quillo::app
