@@ -43,6 +43,7 @@ function(quillo_add_test name)
   quillo_target_defaults(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60  # listing a program that loads large libraries can be slow on a busy machine
     PROPERTIES LABELS "${ARG_LABEL}"
     ENVIRONMENT "QUILLO_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILLO_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

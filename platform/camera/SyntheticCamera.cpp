@@ -138,18 +138,7 @@ SyntheticCamera::SyntheticCamera(SyntheticScript script, Clock& clock)
 {
 }
 
-SyntheticCamera::~SyntheticCamera()
-{
-    std::uint64_t pending = 0;
-    {
-        std::lock_guard lock(m_shared->mutex);
-        m_shared->running = false;
-        ++m_shared->generation;
-        pending = std::exchange(m_shared->pendingFrame, 0);
-    }
-    if (pending)
-        m_clock.cancel(pending);
-}
+SyntheticCamera::~SyntheticCamera() { stopRunning(); }
 
 std::optional<ScenePose> SyntheticCamera::poseAt(double t) const
 {

@@ -2,6 +2,9 @@
 
 // For the other platform layers only: OpenCV stays out of everything above them.
 
+#include "platform/imageproc/ImageProcessor.h"
+#include "platform/imaging/Image.h"
+
 #include <opencv2/core.hpp>
 
 #include <cstdint>
@@ -12,7 +15,11 @@ namespace quillo::imageproc {
 
 // Upright 8-bit BGR pixels of JPEG or PNG data, reduced when the picture is
 // larger than kMaxDecodedPixels; nothing when the data does not decode.
-std::optional<cv::Mat> decodeBounded(std::span<const std::uint8_t> data);
+std::optional<cv::Mat> decodeBounded(std::span<const std::uint8_t> data, std::uint64_t maxPixels = kMaxDecodedPixels);
+
+// Between the imaging layer's pixels and OpenCV's 8-bit BGR.
+cv::Mat toMat(const imaging::Image& image);
+imaging::Image fromMat(const cv::Mat& bgr);
 
 // The picture turned by an EXIF orientation (1 leaves it as it is).
 cv::Mat applyOrientation(const cv::Mat& image, int orientation);

@@ -2,6 +2,8 @@
 
 #include "platform/imageproc/CvImage.h"
 
+#include "platform/imaging/Image.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -24,48 +26,7 @@ const char* errorText(ImageProcError code)
     return "This image could not be processed.";
 }
 
-std::uint16_t read16(const std::uint8_t* p, bool little)
-{
-    return little ? static_cast<std::uint16_t>(p[0] | (p[1] << 8)) : static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-
-std::uint32_t read32(const std::uint8_t* p, bool little)
-{
-    return little ? (std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24))
-                  : ((std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]));
-}
-
-bool isJpeg(std::span<const std::uint8_t> d) { return d.size() >= 4 && d[0] == 0xFF && d[1] == 0xD8; }
-
-bool isPng(std::span<const std::uint8_t> d)
-{
-    static constexpr std::array<std::uint8_t, 8> sig{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    return d.size() >= 24 && std::equal(sig.begin(), sig.end(), d.begin());
-}
-
-// Walks the JPEG segments before the image data; `visit` returns true to stop.
-template <class Visit>
-void walkJpeg(std::span<const std::uint8_t> d, Visit visit)
-{
-    std::size_t i = 2;
-    while (i + 4 <= d.size()) {
-        if (d[i] != 0xFF)
-            return;
-        const std::uint8_t marker = d[i + 1];
-        if (marker == 0xFF) {
-            ++i;  // fill byte
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xDA)
-            return;
-        const std::size_t length = read16(&d[i + 2], false);
-        if (length < 2 || i + 2 + length > d.size())
-            return;
-        if (visit(marker, d.subspan(i + 4, length - 2)))
-            return;
-        i += 2 + length;
-    }
-}
+bool isJpeg(std::span<const std::uint8_t> d) { return imaging::sniffFormat(d) == imaging::ImageFormat::jpeg; }
 
 uchar saturate(double v) { return cv::saturate_cast<uchar>(v * 255.0); }
 
@@ -308,64 +269,6 @@ cv::Mat decodeOrThrow(std::span<const std::uint8_t> data)
 
 ImageProcFailure::ImageProcFailure(ImageProcError c) : std::runtime_error(errorText(c)), code(c) { }
 
-std::optional<EncodedSize> storedSize(std::span<const std::uint8_t> data)
-{
-    if (isPng(data)) {
-        const auto w = read32(&data[16], false);
-        const auto h = read32(&data[20], false);
-        if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
-            return std::nullopt;
-        return EncodedSize{static_cast<int>(w), static_cast<int>(h)};
-    }
-    if (!isJpeg(data))
-        return std::nullopt;
-    std::optional<EncodedSize> size;
-    walkJpeg(data, [&](std::uint8_t marker, std::span<const std::uint8_t> body) {
-        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (!sof || body.size() < 5)
-            return false;
-        const int h = read16(&body[1], false);
-        const int w = read16(&body[3], false);
-        if (w > 0 && h > 0)
-            size = EncodedSize{w, h};
-        return true;
-    });
-    return size;
-}
-
-int exifOrientation(std::span<const std::uint8_t> data)
-{
-    if (!isJpeg(data))
-        return 1;
-    int orientation = 1;
-    walkJpeg(data, [&](std::uint8_t marker, std::span<const std::uint8_t> body) {
-        if (marker != 0xE1 || body.size() < 14 || !std::equal(body.begin(), body.begin() + 6, "Exif\0\0"))
-            return false;
-        const auto tiff = body.subspan(6);
-        const bool little = tiff[0] == 'I' && tiff[1] == 'I';
-        if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
-            return true;
-        const std::size_t ifd = read32(&tiff[4], little);
-        if (ifd + 2 > tiff.size())
-            return true;
-        const std::size_t count = read16(&tiff[ifd], little);
-        for (std::size_t e = 0; e < count; ++e) {
-            const std::size_t at = ifd + 2 + 12 * e;
-            if (at + 12 > tiff.size())
-                break;
-            if (read16(&tiff[at], little) != 0x0112)
-                continue;
-            const int type = read16(&tiff[at + 2], little);
-            const int value = type == 3 ? read16(&tiff[at + 8], little) : -1;
-            if (value >= 1 && value <= 8)
-                orientation = value;
-            break;
-        }
-        return true;
-    });
-    return orientation;
-}
-
 cv::Mat applyOrientation(const cv::Mat& image, int orientation)
 {
     cv::Mat out;
@@ -382,32 +285,36 @@ cv::Mat applyOrientation(const cv::Mat& image, int orientation)
     return out;
 }
 
-std::optional<cv::Mat> decodeBounded(std::span<const std::uint8_t> data)
+std::optional<cv::Mat> decodeBounded(std::span<const std::uint8_t> data, std::uint64_t maxPixels)
 {
-    const auto size = storedSize(data);
-    if (!size)
+    const auto info = imaging::probe(data);
+    if (!info || info->width <= 0 || info->height <= 0)
         return std::nullopt;
-    const std::uint64_t pixels = static_cast<std::uint64_t>(size->width) * static_cast<std::uint64_t>(size->height);
+    const std::uint64_t pixels = static_cast<std::uint64_t>(info->width) * static_cast<std::uint64_t>(info->height);
     if (pixels > kMaxStoredPixels)
         return std::nullopt;
     int flags = cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION;
     bool shrinkAfter = false;
-    if (pixels > kMaxDecodedPixels) {
+    if (pixels > maxPixels) {
         if (isJpeg(data)) {
             // The JPEG decoder scales by a half, quarter or eighth as it decodes.
             const std::array<std::pair<int, int>, 3> reduced{{{2, cv::IMREAD_REDUCED_COLOR_2},
                                                               {4, cv::IMREAD_REDUCED_COLOR_4},
                                                               {8, cv::IMREAD_REDUCED_COLOR_8}}};
             bool fits = false;
-            for (const auto& [factor, flag] : reduced)
-                if (pixels / (static_cast<std::uint64_t>(factor) * factor) <= kMaxDecodedPixels) {
+            for (const auto& [factor, flag] : reduced) {
+                // The decoder rounds each side up.
+                const std::uint64_t w = (static_cast<std::uint64_t>(info->width) + factor - 1) / factor;
+                const std::uint64_t h = (static_cast<std::uint64_t>(info->height) + factor - 1) / factor;
+                if (w * h <= maxPixels) {
                     flags = flag | cv::IMREAD_IGNORE_ORIENTATION;
                     fits = true;
                     break;
                 }
+            }
             if (!fits)
                 return std::nullopt;
-        } else if (pixels <= 2 * kMaxDecodedPixels) {
+        } else if (pixels <= 2 * maxPixels) {
             shrinkAfter = true;  // PNG cannot decode reduced; only a little larger is allowed
         } else {
             return std::nullopt;
@@ -423,10 +330,51 @@ std::optional<cv::Mat> decodeBounded(std::span<const std::uint8_t> data)
     if (image.empty())
         return std::nullopt;
     if (shrinkAfter) {
-        const double scale = std::sqrt(static_cast<double>(kMaxDecodedPixels) / static_cast<double>(pixels));
-        cv::resize(image, image, cv::Size(), scale, scale, cv::INTER_AREA);
+        const double scale = std::sqrt(static_cast<double>(maxPixels) / static_cast<double>(pixels));
+        const cv::Size size(std::max(1, static_cast<int>(image.cols * scale)), std::max(1, static_cast<int>(image.rows * scale)));
+        cv::resize(image, image, size, 0, 0, cv::INTER_AREA);
     }
-    return applyOrientation(image, exifOrientation(data));
+    return applyOrientation(image, info->orientation);
+}
+
+cv::Mat toMat(const imaging::Image& image)
+{
+    cv::Mat out(image.height, image.width, CV_8UC3);
+    for (int y = 0; y < image.height; ++y) {
+        auto* row = out.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t p = image.at(x, y);
+            const std::uint32_t a = p >> 24;
+            std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (image.hasAlpha && a > 0 && a < 255) {  // stored premultiplied
+                r = std::min<std::uint32_t>(255, (r * 255 + a / 2) / a);
+                g = std::min<std::uint32_t>(255, (g * 255 + a / 2) / a);
+                b = std::min<std::uint32_t>(255, (b * 255 + a / 2) / a);
+            } else if (image.hasAlpha && a == 0) {
+                r = g = b = 255;  // transparent shows as paper
+            }
+            row[x] = cv::Vec3b(static_cast<uchar>(b), static_cast<uchar>(g), static_cast<uchar>(r));
+        }
+    }
+    return out;
+}
+
+imaging::Image fromMat(const cv::Mat& bgr)
+{
+    imaging::Image image(bgr.cols, bgr.rows, false);
+    for (int y = 0; y < bgr.rows; ++y) {
+        const auto* row = bgr.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < bgr.cols; ++x)
+            image.at(x, y) = 0xFF000000u | (std::uint32_t(row[x][2]) << 16) | (std::uint32_t(row[x][1]) << 8) | row[x][0];
+    }
+    return image;
+}
+
+imaging::Image filtered(const imaging::Image& image, std::span<const FilterStep> chain)
+{
+    if (image.isEmpty())
+        throw ImageProcFailure(ImageProcError::renderFailed);
+    return fromMat(runChain(toMat(image), chain));
 }
 
 std::vector<std::uint8_t> filtered(std::span<const std::uint8_t> data, std::span<const FilterStep> chain, Encoding encoding)

@@ -8,6 +8,10 @@
 #include <variant>
 #include <vector>
 
+namespace quillo::imaging {
+struct Image;
+}
+
 namespace quillo::imageproc {
 
 // Image work on encoded photos: decode (upright, bounded), a chain of page
@@ -27,17 +31,6 @@ struct ImageProcFailure : std::runtime_error {
 inline constexpr std::uint64_t kMaxDecodedPixels = 50'000'000;
 // Above this nothing is decoded at all.
 inline constexpr std::uint64_t kMaxStoredPixels = 1'000'000'000;
-
-// The EXIF orientation (1 to 8) of image data; 1 when there is none or the data
-// cannot be read.
-int exifOrientation(std::span<const std::uint8_t> data);
-
-struct EncodedSize {
-    int width = 0;   // as stored, before the orientation
-    int height = 0;
-};
-// The stored size from the header, without decoding the pixels.
-std::optional<EncodedSize> storedSize(std::span<const std::uint8_t> data);
 
 namespace step {
 struct FlattenShading { double divisor; };          // divide by the blur of radius long side ÷ divisor
@@ -62,6 +55,9 @@ struct Encoding {
     enum class Format { jpeg, png } format = Format::jpeg;
     double quality = 0.9;  // JPEG only, 0 to 1
 };
+
+// The chain on a decoded picture. Throws ImageProcFailure.
+imaging::Image filtered(const imaging::Image& image, std::span<const FilterStep> chain);
 
 // Decodes, turns upright, runs the chain and encodes. Throws ImageProcFailure.
 std::vector<std::uint8_t> filtered(std::span<const std::uint8_t> data, std::span<const FilterStep> chain, Encoding encoding);

@@ -1,6 +1,6 @@
 #include "quillo/capture/DetectedQuad.h"
 
-#include "platform/imageproc/ImageProcessor.h"
+#include "platform/imaging/Image.h"
 #include "platform/vision/RectangleDetection.h"
 
 #include <algorithm>
@@ -83,6 +83,6 @@ std::pair<float, float> rectangleAspectRange(double expected, double frameAspect
     return {lower, upper};
 }
 
-std::int32_t imageOrientation(std::span<const std::uint8_t> data) { return imageproc::exifOrientation(data); }
+std::int32_t imageOrientation(std::span<const std::uint8_t> data) { return imaging::imageOrientation(data); }
 
 }  // namespace quillo::capture

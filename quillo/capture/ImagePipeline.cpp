@@ -1,6 +1,7 @@
 #include "quillo/capture/ImagePipeline.h"
 
 #include "platform/imageproc/ImageProcessor.h"
+#include "platform/imaging/Image.h"
 
 #include <fstream>
 
@@ -139,6 +140,31 @@ ImagePipeline::previews(std::vector<std::uint8_t> data, std::vector<ScanFilter> 
     co_return out;
 }
 
-std::int32_t ImagePipeline::orientation(std::span<const std::uint8_t> data) { return imageproc::exifOrientation(data); }
+std::int32_t ImagePipeline::orientation(std::span<const std::uint8_t> data) { return imaging::imageOrientation(data); }
+
+concurrency::Task<imaging::Image> ImagePipeline::applyFilter(ScanFilter filter, imaging::Image image)
+{
+    co_await concurrency::on(m_executor);
+    if (filter == ScanFilter::original)
+        co_return image;
+    const Chain chain = chainOf(filter);
+    try {
+        co_return imageproc::filtered(image, chain);
+    } catch (const imageproc::ImageProcFailure& failure) {
+        throw ImagePipelineFailure(fromImageProc(failure.code));
+    }
+}
+
+concurrency::Task<std::vector<std::uint8_t>> ImagePipeline::encode(imaging::Image image, ImageOutputFormat format)
+{
+    co_await concurrency::on(m_executor);
+    if (image.isEmpty())
+        throw ImagePipelineFailure(ImagePipelineError::renderFailed);
+    auto data = format.kind == ImageOutputFormat::Kind::png ? imaging::encodePNG(image)
+                                                            : imaging::encodeJPEG(image, format.quality);
+    if (!data || data->empty())
+        throw ImagePipelineFailure(ImagePipelineError::encodeFailed);
+    co_return std::move(*data);
+}
 
 }  // namespace quillo::capture

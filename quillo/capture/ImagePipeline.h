@@ -4,6 +4,7 @@
 
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Task.h"
+#include "platform/imaging/Image.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -52,6 +53,10 @@ public:
     // One JPEG (quality 0.8) per filter, made from a copy no larger than maxDimension.
     concurrency::Task<std::vector<std::pair<ScanFilter, std::vector<std::uint8_t>>>>
     previews(std::vector<std::uint8_t> data, std::vector<ScanFilter> filters, double maxDimension);
+
+    // The filter's chain on an upright picture.
+    concurrency::Task<imaging::Image> applyFilter(ScanFilter filter, imaging::Image image);
+    concurrency::Task<std::vector<std::uint8_t>> encode(imaging::Image image, ImageOutputFormat format);
 
     static std::int32_t orientation(std::span<const std::uint8_t> data);
 

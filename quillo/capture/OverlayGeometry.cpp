@@ -80,4 +80,34 @@ ViewRect boundingRect(const std::vector<ViewPoint>& points)
     return {minX, minY, maxX - minX, maxY - minY};
 }
 
+std::vector<ViewPoint> trimmedOutline(const std::vector<ViewPoint>& points, double fraction)
+{
+    std::vector<ViewPoint> out;
+    if (points.size() < 2)
+        return out;
+    const double f = std::clamp(fraction, 0.0001, 1.0);
+    double perimeter = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto& a = points[i];
+        const auto& b = points[(i + 1) % points.size()];
+        perimeter += std::hypot(b.x - a.x, b.y - a.y);
+    }
+    double left = perimeter * f;
+    out.push_back(points[0]);
+    for (std::size_t i = 0; i < points.size() && left > 0; ++i) {
+        const auto& a = points[i];
+        const auto& b = points[(i + 1) % points.size()];
+        const double edge = std::hypot(b.x - a.x, b.y - a.y);
+        if (edge <= left) {
+            out.push_back(b);
+            left -= edge;
+        } else {
+            const double t = edge > 0 ? left / edge : 0;
+            out.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+            left = 0;
+        }
+    }
+    return out;
+}
+
 }  // namespace quillo::capture

@@ -52,4 +52,8 @@ std::vector<std::array<ViewPoint, 3>> cornerBrackets(const std::vector<ViewPoint
 
 ViewRect boundingRect(const std::vector<ViewPoint>& points);
 
+// The closed outline from its first point, clockwise, cut after `fraction` of
+// its length (at least 0.0001, at most the whole).
+std::vector<ViewPoint> trimmedOutline(const std::vector<ViewPoint>& points, double fraction);
+
 }  // namespace quillo::capture

@@ -4,8 +4,11 @@
 #include "quillo/capture/OverlayGeometry.h"
 #include "quillo/capture/ui/PreviewFrames.h"
 
+#include "platform/camera/FrameSourceCamera.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/imageproc/ImageProcessor.h"
+
+#include <QRectF>
 
 #include <algorithm>
 #include <chrono>
@@ -131,6 +134,11 @@ CameraController& CameraController::shared()
             std::lock_guard lock(g_sharedMutex);
             if (g_sharedEnvironment)
                 env = *g_sharedEnvironment;
+        }
+        if (!env.device) {
+            // The machine's webcam; without one the camera reports itself unavailable.
+            static const std::unique_ptr<camera::FrameSourceCamera> webcam = camera::FrameSourceCamera::webcam(0);
+            env.device = webcam.get();
         }
         if (!env.patience)
             env.patience = [] { return foundation::UserDefaults::standard().getString("scan.patience", ""); };
@@ -671,8 +679,8 @@ void CameraController::takePhoto()
 
 void CameraController::focusAtViewPoint(double x, double y, double width, double height)
 {
-    const auto point = devicePointOfInterest(ViewPoint{x, y}, AspectFill::of(width, height, m_previewAspect));
-    focus(point.x, point.y);
+    const QPointF point = devicePointAt(x, y, width, height);
+    focus(point.x(), point.y());
 }
 
 QVariantList CameraController::quadInView(double width, double height) const
@@ -683,6 +691,43 @@ QVariantList CameraController::quadInView(double width, double height) const
     for (const auto& p : mapQuad(*m_detectedQuad, AspectFill::of(width, height, m_previewAspect)))
         out.append(QPointF(p.x, p.y));
     return out;
+}
+
+QVariantMap CameraController::quadOverlay(double width, double height) const
+{
+    QVariantMap out;
+    if (!m_detectedQuad)
+        return out;
+    const auto fill = AspectFill::of(width, height, m_previewAspect);
+    const auto mapped = mapQuad(*m_detectedQuad, fill);
+    const std::vector<ViewPoint> points(mapped.begin(), mapped.end());
+    const double length = std::max(0.06 * std::min(fill.contentWidth, fill.contentHeight), 16.0);
+    QVariantList corners;
+    for (const auto& p : points)
+        corners.append(QPointF(p.x, p.y));
+    QVariantList brackets;
+    for (const auto& mark : cornerBrackets(points, length)) {
+        QVariantList line;
+        for (const auto& p : mark)
+            line.append(QPointF(p.x, p.y));
+        brackets.append(QVariant(line));
+    }
+    const ViewRect bounds = boundingRect(points);
+    out.insert(QStringLiteral("points"), corners);
+    out.insert(QStringLiteral("brackets"), brackets);
+    out.insert(QStringLiteral("bounds"), QRectF(bounds.x, bounds.y, bounds.width, bounds.height));
+    out.insert(QStringLiteral("bracketLength"), length);
+    QVariantList trace;
+    for (const auto& p : trimmedOutline(points, m_stabilityProgress))
+        trace.append(QPointF(p.x, p.y));
+    out.insert(QStringLiteral("trace"), trace);
+    return out;
+}
+
+QPointF CameraController::devicePointAt(double x, double y, double width, double height) const
+{
+    const auto point = devicePointOfInterest(ViewPoint{x, y}, AspectFill::of(width, height, m_previewAspect));
+    return {point.x, point.y};
 }
 
 QString CameraController::sizeLabelFor(const QString& quality) const

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <atomic>
@@ -162,6 +163,14 @@ public:
     Q_INVOKABLE void focusAtViewPoint(double x, double y, double width, double height);
     // The detected quad's corners in a view of w × h (empty without a quad).
     Q_INVOKABLE QVariantList quadInView(double width, double height) const;
+    // What the overlay draws in a view of w × h: "points" (the corners),
+    // "brackets" (three points per corner mark), "bounds" (a rect),
+    // "bracketLength" and "trace" (the outline cut at the stability progress);
+    // an empty map without a quad.
+    Q_INVOKABLE QVariantMap quadOverlay(double width, double height) const;
+    // A tap in a view of w × h as the camera's point of interest.
+    Q_INVOKABLE QPointF devicePointAt(double x, double y, double width, double height) const;
+    Q_INVOKABLE void focusAt(double x, double y) { focus(x, y); }
     Q_INVOKABLE QString sizeLabelFor(const QString& quality) const;
 
 signals:

@@ -5,7 +5,7 @@
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Spawn.h"
-#include "platform/imageproc/ImageProcessor.h"
+#include "platform/imaging/Image.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -544,10 +544,10 @@ TEST_F(ControllerTest, PhotosAreSizedByTheQuality)
         controller->setQuality(c.quality);
         std::vector<std::uint8_t> jpeg;
         run(concurrency::taskFrom([&]() -> Task<void> { jpeg = co_await controller->capture(); }));
-        const auto size = imageproc::storedSize(jpeg);
+        const auto size = imaging::probe(jpeg);
         ASSERT_TRUE(size);
         EXPECT_NEAR(std::max(size->width, size->height), c.longSide, 1);
-        EXPECT_EQ(imageproc::exifOrientation(jpeg) == 6, c.hasOrientationTag);
+        EXPECT_EQ(imaging::imageOrientation(jpeg) == 6, c.hasOrientationTag);
         if (!c.hasOrientationTag) {
             EXPECT_GT(size->height, size->width);  // re-encoded upright
         }

@@ -1,0 +1,283 @@
+#include "platform/camera/FrameSourceCamera.h"
+
+#include "platform/camera/JpegOrientation.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace quillo::camera {
+
+namespace {
+
+constexpr int kMaxSide = 4096;  // pictures from files are reduced to this
+
+cv::Mat asSensorFrame(const cv::Mat& upright)
+{
+    cv::Mat picture = upright;
+    const int side = std::max(picture.cols, picture.rows);
+    if (side > kMaxSide) {
+        const double scale = static_cast<double>(kMaxSide) / side;
+        cv::resize(picture, picture, cv::Size(), scale, scale, cv::INTER_AREA);
+    }
+    cv::Mat stored;
+    cv::rotate(picture, stored, cv::ROTATE_90_COUNTERCLOCKWISE);
+    return stored;
+}
+
+}  // namespace
+
+struct FrameSourceCamera::Impl {
+    // Reads the next upright picture; an empty one when there is none.
+    std::function<cv::Mat()> read;
+    bool pacedByClock = true;
+    double fps = 30;
+    concurrency::Clock* clock = nullptr;
+    std::string name;
+
+    mutable std::mutex mutex;
+    bool open = false;
+    bool running = false;
+    std::uint64_t generation = 0;
+    std::uint64_t pending = 0;
+    concurrency::Executor* queue = nullptr;
+    std::function<void(const PixelBuffer&)> handler;
+    std::function<void(CameraEvent)> events;
+    cv::Mat latest;
+    PixelSize size;
+    std::thread reader;
+    std::atomic<bool> stopReader{false};
+    concurrency::SerialExecutor photos{"frame source photos"};
+
+    void deliver(const cv::Mat& upright)
+    {
+        if (upright.empty())
+            return;
+        const cv::Mat stored = asSensorFrame(upright);
+        concurrency::Executor* q = nullptr;
+        std::function<void(const PixelBuffer&)> h;
+        {
+            std::lock_guard lock(mutex);
+            latest = stored;
+            size = {stored.cols, stored.rows};
+            q = queue;
+            h = handler;
+        }
+        if (!q || !h)
+            return;
+        PixelBuffer frame;
+        frame.width = stored.cols;
+        frame.height = stored.rows;
+        frame.time = clock ? clock->now() : std::chrono::system_clock::now();
+        frame.bgr = std::make_shared<const std::vector<std::uint8_t>>(stored.datastart, stored.dataend);
+        q->post([h = std::move(h), frame = std::move(frame)] { h(frame); });
+    }
+
+    void schedule(std::uint64_t gen)
+    {
+        const auto interval = std::chrono::duration_cast<concurrency::Clock::Duration>(
+            std::chrono::duration<double>(1.0 / std::max(1.0, fps)));
+        const std::uint64_t id = clock->after(interval, [this, gen] {
+            {
+                std::lock_guard lock(mutex);
+                if (!running || generation != gen)
+                    return;
+                pending = 0;
+            }
+            deliver(read());
+            schedule(gen);
+        });
+        std::lock_guard lock(mutex);
+        if (running && generation == gen)
+            pending = id;
+    }
+};
+
+FrameSourceCamera::FrameSourceCamera(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) { }
+
+FrameSourceCamera::~FrameSourceCamera() { stopRunning(); }
+
+std::unique_ptr<FrameSourceCamera> FrameSourceCamera::playing(std::vector<std::filesystem::path> files, double fps,
+                                                              concurrency::Clock& clock)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->fps = fps;
+    impl->clock = &clock;
+    if (files.size() == 1 && cv::imread(files[0].string(), cv::IMREAD_COLOR).empty()) {
+        auto video = std::make_shared<cv::VideoCapture>(files[0].string());
+        if (!video->isOpened())
+            return nullptr;
+        impl->name = "Video " + files[0].filename().string();
+        impl->read = [video] {
+            cv::Mat frame;
+            if (!video->read(frame)) {
+                video->set(cv::CAP_PROP_POS_FRAMES, 0);  // loop
+                video->read(frame);
+            }
+            return frame;
+        };
+    } else {
+        std::vector<cv::Mat> pictures;
+        for (const auto& f : files) {
+            cv::Mat picture = cv::imread(f.string(), cv::IMREAD_COLOR);  // upright by the file's EXIF tag
+            if (!picture.empty())
+                pictures.push_back(picture);
+        }
+        if (pictures.empty())
+            return nullptr;
+        impl->name = "Image sequence";
+        impl->read = [pictures = std::move(pictures), next = std::size_t{0}]() mutable {
+            return pictures[next++ % pictures.size()];
+        };
+    }
+    return std::unique_ptr<FrameSourceCamera>(new FrameSourceCamera(std::move(impl)));
+}
+
+std::unique_ptr<FrameSourceCamera> FrameSourceCamera::webcam(int index)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->pacedByClock = false;
+    impl->name = "Webcam " + std::to_string(index);
+    auto capture = std::make_shared<cv::VideoCapture>();
+    if (std::filesystem::exists("/dev/video" + std::to_string(index)))
+        capture->open(index, cv::CAP_V4L2);
+    if (capture->isOpened())
+        impl->read = [capture] {
+            cv::Mat frame;
+            capture->read(frame);
+            return frame;
+        };
+    return std::unique_ptr<FrameSourceCamera>(new FrameSourceCamera(std::move(impl)));
+}
+
+std::vector<CameraPosition> FrameSourceCamera::positions() const
+{
+    if (!m_impl->read)
+        return {};  // no camera at all
+    return {CameraPosition::back};
+}
+
+std::optional<std::string> FrameSourceCamera::open(CameraPosition)
+{
+    if (!m_impl->read)
+        return std::string("The camera could not be opened.");
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->open = true;
+    return std::nullopt;
+}
+
+void FrameSourceCamera::close()
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->open = false;
+}
+
+std::optional<CameraCapabilities> FrameSourceCamera::capabilities() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->open)
+        return std::nullopt;
+    CameraCapabilities caps;
+    caps.name = m_impl->name;
+    caps.videoSize = m_impl->size.width > 0 ? m_impl->size : PixelSize{1920, 1080};
+    caps.maxPhotoSize = caps.videoSize;
+    return caps;
+}
+
+void FrameSourceCamera::startRunning()
+{
+    std::uint64_t gen = 0;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        if (m_impl->running || !m_impl->open || !m_impl->read)
+            return;
+        m_impl->running = true;
+        gen = ++m_impl->generation;
+    }
+    if (m_impl->pacedByClock) {
+        m_impl->schedule(gen);
+        return;
+    }
+    m_impl->stopReader = false;
+    m_impl->reader = std::thread([impl = m_impl.get()] {
+        while (!impl->stopReader.load()) {
+            const cv::Mat frame = impl->read();  // blocks until the webcam has one
+            if (frame.empty()) {
+                std::function<void(CameraEvent)> events;
+                {
+                    std::lock_guard lock(impl->mutex);
+                    impl->running = false;
+                    events = impl->events;
+                }
+                if (events)
+                    events(CameraEvent::runtimeError);
+                return;
+            }
+            impl->deliver(frame);
+        }
+    });
+}
+
+void FrameSourceCamera::stopRunning()
+{
+    std::uint64_t pending = 0;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->running = false;
+        ++m_impl->generation;
+        pending = std::exchange(m_impl->pending, 0);
+    }
+    if (pending && m_impl->clock)
+        m_impl->clock->cancel(pending);
+    m_impl->stopReader = true;
+    if (m_impl->reader.joinable())
+        m_impl->reader.join();
+}
+
+bool FrameSourceCamera::isRunning() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->running;
+}
+
+void FrameSourceCamera::setFrameHandler(concurrency::Executor* queue, std::function<void(const PixelBuffer&)> handler)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->queue = queue;
+    m_impl->handler = std::move(handler);
+}
+
+void FrameSourceCamera::setEventHandler(std::function<void(CameraEvent)> handler)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->events = std::move(handler);
+}
+
+void FrameSourceCamera::capturePhoto(const PhotoSettings&, std::function<void(PhotoResult)> completion)
+{
+    cv::Mat latest;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        latest = m_impl->latest.clone();
+    }
+    m_impl->photos.post([latest, completion = std::move(completion)] {
+        if (latest.empty()) {
+            completion(std::string("The camera has no picture yet."));
+            return;
+        }
+        std::vector<std::uint8_t> jpeg;
+        if (!cv::imencode(".jpg", latest, jpeg, {cv::IMWRITE_JPEG_QUALITY, 92})) {
+            completion(std::string("The photo could not be encoded."));
+            return;
+        }
+        insertOrientationTag(jpeg, 6);
+        completion(std::move(jpeg));
+    });
+}
+
+}  // namespace quillo::camera

@@ -1,0 +1,193 @@
+#include "platform/camera/SyntheticCamera.h"
+
+#include "platform/camera/JpegOrientation.h"
+#include "platform/concurrency/Executor.h"
+#include "platform/imaging/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace quillo::camera {
+namespace {
+
+using namespace std::chrono_literals;
+
+const ScenePose kA{{{0.1, 0.1}, {0.5, 0.1}, {0.5, 0.5}, {0.1, 0.5}}};
+const ScenePose kB{{{0.3, 0.3}, {0.7, 0.3}, {0.7, 0.7}, {0.3, 0.7}}};
+
+SyntheticScript script()
+{
+    SyntheticScript s;
+    s.videoSize = {64, 48};
+    s.photoSize = {400, 300};
+    s.fps = 10;
+    s.steps = {SyntheticStep{1, kA, 0, false}, SyntheticStep{1, kB, 0, true}, SyntheticStep{1, std::nullopt, 0, false},
+               SyntheticStep{1, kB, 0, false}};
+    return s;
+}
+
+TEST(SyntheticCamera, FollowsItsScript)
+{
+    concurrency::VirtualClock clock;
+    SyntheticCamera cam(script(), clock);
+    EXPECT_EQ(cam.poseAt(0.5)->at(0).x, 0.1);
+    EXPECT_NEAR(cam.poseAt(1.5)->at(0).x, 0.2, 1e-12);  // halfway through the glide
+    EXPECT_FALSE(cam.poseAt(2.5));                       // left the picture
+    EXPECT_EQ(cam.poseAt(100)->at(0).x, 0.3);            // the last step lasts
+}
+
+TEST(SyntheticCamera, TheSameSeedDrawsTheSameFrames)
+{
+    concurrency::VirtualClock clock;
+    SyntheticCamera a(script(), clock);
+    SyntheticCamera b(script(), clock);
+    EXPECT_EQ(a.render(0.5, {48, 64}, 3), b.render(0.5, {48, 64}, 3));
+    EXPECT_NE(a.render(0.5, {48, 64}, 3), a.render(0.5, {48, 64}, 4));  // fresh noise each frame
+}
+
+TEST(SyntheticCamera, DeliversFramesOnlyWhileRunning)
+{
+    concurrency::VirtualClock clock;
+    SyntheticCamera cam(script(), clock);
+    concurrency::SerialExecutor queue("frames");
+    std::atomic<int> frames{0};
+    std::atomic<int> width{0};
+    cam.setFrameHandler(&queue, [&](const PixelBuffer& f) {
+        width = f.width;
+        ++frames;
+    });
+    ASSERT_FALSE(cam.open(CameraPosition::back));
+    cam.startRunning();
+    ASSERT_TRUE(cam.isRunning());
+    clock.advance(1000ms);
+    cam.stopRunning();
+    clock.advance(1000ms);
+    std::promise<void> done;
+    queue.post([&] { done.set_value(); });
+    done.get_future().wait();
+    EXPECT_EQ(frames.load(), 10);
+    EXPECT_EQ(width.load(), 64);  // landscape, as the sensor stores it
+}
+
+TEST(SyntheticCamera, PhotosAreLandscapeJpegsTaggedToTurnRight)
+{
+    concurrency::VirtualClock clock;
+    SyntheticCamera cam(script(), clock);
+    ASSERT_FALSE(cam.open(CameraPosition::back));
+    cam.startRunning();
+    std::promise<PhotoResult> shot;
+    cam.capturePhoto(PhotoSettings{}, [&](PhotoResult r) { shot.set_value(std::move(r)); });
+    const auto result = shot.get_future().get();
+    const auto* jpeg = std::get_if<std::vector<std::uint8_t>>(&result);
+    ASSERT_TRUE(jpeg);
+    const auto info = imaging::probe(*jpeg);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->width, 400);
+    EXPECT_EQ(info->orientation, 6);
+    EXPECT_EQ(info->uprightHeight(), 400);
+}
+
+TEST(SyntheticCamera, ScriptedFailures)
+{
+    concurrency::VirtualClock clock;
+    auto s = script();
+    s.refuseInput = true;
+    s.refuseLock = true;
+    s.startsBeforeRunning = 0;
+    s.lenses = {CameraPosition::back};
+    SyntheticCamera cam(s, clock);
+    EXPECT_TRUE(cam.open(CameraPosition::back));
+    EXPECT_FALSE(cam.lockForConfiguration());
+    cam.startRunning();
+    EXPECT_FALSE(cam.isRunning());
+    EXPECT_EQ(cam.positions().size(), 1u);
+}
+
+TEST(JpegOrientation, OnlyTouchesJpegs)
+{
+    std::vector<std::uint8_t> notJpeg{1, 2, 3, 4};
+    insertOrientationTag(notJpeg, 6);
+    EXPECT_EQ(notJpeg.size(), 4u);
+    std::vector<std::uint8_t> jpeg{0xFF, 0xD8, 0xFF, 0xD9};
+    insertOrientationTag(jpeg, 9);  // not an orientation
+    EXPECT_EQ(jpeg.size(), 4u);
+    insertOrientationTag(jpeg, 8);
+    EXPECT_EQ(imaging::imageOrientation(jpeg), 8);
+}
+
+}  // namespace
+}  // namespace quillo::camera
+
+#include "platform/camera/FrameSourceCamera.h"
+#include "tests/support/TestHome.h"
+
+#include <fstream>
+
+namespace quillo::camera {
+namespace {
+
+// Two photos of an empty desk as JPEG files, 80 × 60 stored and tagged to turn right.
+std::vector<std::filesystem::path> twoPictures(const std::filesystem::path& folder)
+{
+    concurrency::VirtualClock clock;
+    SyntheticScript s;
+    s.photoSize = {80, 60};
+    s.steps = {SyntheticStep{1, std::nullopt, 0, false}};
+    SyntheticCamera cam(s, clock);
+    cam.open(CameraPosition::back);
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 2; ++i) {
+        std::promise<PhotoResult> shot;
+        cam.capturePhoto(PhotoSettings{}, [&](PhotoResult r) { shot.set_value(std::move(r)); });
+        const auto result = shot.get_future().get();
+        const auto& jpeg = std::get<std::vector<std::uint8_t>>(result);
+        files.push_back(folder / ("frame" + std::to_string(i) + ".jpg"));
+        std::ofstream(files.back(), std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    }
+    return files;
+}
+
+TEST(FrameSourceCamera, PlaysImageFilesAsSensorFrames)
+{
+    test::TestHome home;
+    concurrency::VirtualClock clock;
+    auto cam = FrameSourceCamera::playing(twoPictures(home.path()), 10, clock);
+    ASSERT_TRUE(cam);
+    ASSERT_EQ(cam->positions().size(), 1u);
+    ASSERT_FALSE(cam->open(CameraPosition::back));
+    concurrency::SerialExecutor queue("frames");
+    std::atomic<int> frames{0};
+    std::atomic<int> width{0};
+    cam->setFrameHandler(&queue, [&](const PixelBuffer& f) {
+        width = f.width;
+        ++frames;
+    });
+    cam->startRunning();
+    clock.advance(std::chrono::milliseconds(500));
+    std::promise<void> done;
+    queue.post([&] { done.set_value(); });
+    done.get_future().wait();
+    EXPECT_EQ(frames.load(), 5);
+    // The files hold upright 60 × 80 pictures (tagged): stored turned, 80 wide.
+    EXPECT_EQ(width.load(), 80);
+    std::promise<PhotoResult> shot;
+    cam->capturePhoto(PhotoSettings{}, [&](PhotoResult r) { shot.set_value(std::move(r)); });
+    const auto photo = shot.get_future().get();
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(photo));
+    EXPECT_EQ(imaging::probe(std::get<std::vector<std::uint8_t>>(photo))->uprightWidth(), 60);
+    cam->stopRunning();
+}
+
+TEST(FrameSourceCamera, NothingToPlayOrNoWebcamMeansNoCamera)
+{
+    test::TestHome home;
+    EXPECT_FALSE(FrameSourceCamera::playing({home.path() / "missing.jpg"}));
+    EXPECT_FALSE(FrameSourceCamera::playing({}));
+    auto none = FrameSourceCamera::webcam(97);  // no such device
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->positions().empty());
+}
+
+}  // namespace
+}  // namespace quillo::camera

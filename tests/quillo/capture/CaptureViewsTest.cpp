@@ -1,0 +1,172 @@
+#include "quillo/capture/ui/CameraController.h"
+#include "quillo/capture/ui/CameraFrameProvider.h"
+#include "quillo/capture/ui/DocumentScanner.h"
+
+#include "PhotoProbe.h"
+
+#include "platform/camera/SyntheticCamera.h"
+#include "platform/concurrency/Spawn.h"
+#include "platform/imaging/Image.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace quillo::capture {
+namespace {
+
+using concurrency::MainExecutor;
+
+QGuiApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "capture_views_tests";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Kept for the whole run: destroyed at exit it would outlive Qt's own statics.
+    static QGuiApplication* application = new QGuiApplication(argc, argv);
+    return *application;
+}
+
+std::vector<std::uint8_t> bytes(const QByteArray& a) { return {a.begin(), a.end()}; }
+
+TEST(DocumentScanner, HandsBackOneStraightenedJpegPerPageInOrder)
+{
+    app();
+    const double corners[4][2] = {{0.2, 0.12}, {0.8, 0.16}, {0.84, 0.88}, {0.16, 0.84}};
+    DocumentScanner scanner;
+    QSignalSpy completed(&scanner, &DocumentScanner::completed);
+    QSignalSpy cancelled(&scanner, &DocumentScanner::cancelled);
+    const std::vector<std::vector<std::uint8_t>> photos{test::pageInPerspective(300, 400, corners),
+                                                        test::flatPage(200, 280), test::pageInPerspective(330, 440, corners)};
+    for (const auto& p : photos)
+        concurrency::syncWait(scanner.addPage(p));
+    EXPECT_EQ(scanner.pageCount(), 3);
+    scanner.save();
+    scanner.cancel();  // after saving: nothing more
+    ASSERT_EQ(completed.count(), 1);
+    EXPECT_EQ(cancelled.count(), 0);
+    const auto pages = completed.first().first().toList();
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_LT(imaging::probe(bytes(pages[0].toByteArray()))->width, 300);  // cut out of the desk
+    EXPECT_EQ(imaging::probe(bytes(pages[1].toByteArray()))->width, 200);  // nothing found: kept whole
+    EXPECT_LT(imaging::probe(bytes(pages[2].toByteArray()))->width, 330);
+    for (const auto& page : pages)
+        EXPECT_EQ(imaging::probe(bytes(page.toByteArray()))->format, imaging::ImageFormat::jpeg);
+}
+
+TEST(DocumentScanner, SavingNothingGivesAnEmptyListAndCancelOnlyCancels)
+{
+    app();
+    DocumentScanner empty;
+    QSignalSpy completed(&empty, &DocumentScanner::completed);
+    empty.save();
+    ASSERT_EQ(completed.count(), 1);
+    EXPECT_TRUE(completed.first().first().toList().isEmpty());
+
+    DocumentScanner other;
+    QSignalSpy done(&other, &DocumentScanner::completed);
+    QSignalSpy cancelled(&other, &DocumentScanner::cancelled);
+    QSignalSpy failed(&other, &DocumentScanner::failed);
+    other.cancel();
+    other.fail("late");
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_EQ(failed.count(), 0);
+}
+
+class ViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        camera::SyntheticScript script;
+        script.videoSize = {320, 240};
+        script.steps = {camera::SyntheticStep{60, camera::ScenePose{{{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}}}, 0, false}};
+        cam = std::make_unique<camera::SyntheticCamera>(script, clock);
+        controller = std::make_unique<CameraController>(
+            CameraController::Environment{cam.get(), &cam->access(), &clock, &MainExecutor::shared(), {}});
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        CameraFrameProvider::install(*engine, *controller);
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        controller->stop(std::nullopt);
+        MainExecutor::shared().runUntilIdle();
+        controller.reset();
+    }
+
+    std::unique_ptr<QObject> create(const char* qml, const QVariantMap& properties)
+    {
+        QQmlComponent component(engine.get());
+        component.setData(qml, QUrl(QStringLiteral("file:///test.qml")));
+        EXPECT_TRUE(component.isReady()) << component.errorString().toStdString();
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        return object;
+    }
+
+    concurrency::VirtualClock clock;
+    std::unique_ptr<camera::SyntheticCamera> cam;
+    std::unique_ptr<CameraController> controller;
+    std::unique_ptr<QQmlEngine> engine;
+};
+
+TEST_F(ViewsTest, TheComponentsLoad)
+{
+    auto ring = create("import Quillo.Capture\nAutoCaptureRing { width: 72; height: 72 }", {});
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->property("opacity").toDouble(), 0);  // invisible at 0
+    ring->setProperty("progress", 0.5);
+    EXPECT_EQ(ring->property("opacity").toDouble(), 1);
+
+    auto overlay = create("import Quillo.Capture\nDocumentQuadOverlay { width: 390; height: 844 }", {});
+    ASSERT_TRUE(overlay);
+    EXPECT_FALSE(overlay->property("visible").toBool());  // no quad yet
+
+    auto preview = create("import Quillo.Capture\nCameraPreview { width: 390; height: 844 }",
+                          {{QStringLiteral("controller"), QVariant::fromValue(controller.get())}});
+    ASSERT_TRUE(preview);
+}
+
+TEST_F(ViewsTest, TheOverlayShowsTheControllersQuad)
+{
+    controller->handleDetectedQuad(DetectedQuad{{0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.25, 0.75}, 1});
+    const auto geometry = controller->quadOverlay(390, 844);
+    const auto points = geometry.value("points").toList();
+    ASSERT_EQ(points.size(), 4);
+    EXPECT_NEAR(points[0].toPointF().x(), -121.5 + 633 * 0.25, 1e-9);
+    EXPECT_EQ(geometry.value("brackets").toList().size(), 4);
+    EXPECT_EQ(geometry.value("trace").toList().size(), 2);  // 1/7 of the outline: along the top edge
+    auto overlay = create("import Quillo.Capture\nDocumentQuadOverlay { width: 390; height: 844 }",
+                          {{QStringLiteral("geometry"), geometry}});
+    ASSERT_TRUE(overlay);
+    EXPECT_TRUE(overlay->property("visible").toBool());
+}
+
+TEST_F(ViewsTest, TheFrameProviderServesTheLatestFrameUpright)
+{
+    CameraFrameProvider provider(controller->previewFrames());
+    QSize size;
+    EXPECT_EQ(provider.requestImage("0", &size, {}).size(), QSize(1, 1));  // black until a frame arrives
+    concurrency::syncWait(controller->start(std::nullopt));
+    for (int i = 0; i < 5 && controller->previewFrame() == 0; ++i) {
+        clock.advance(std::chrono::milliseconds(100));
+        MainExecutor::shared().runUntil([&] { return controller->previewFrame() > 0; }, std::chrono::milliseconds(200));
+    }
+    ASSERT_GT(controller->previewFrame(), 0);
+    const QImage image = provider.requestImage("1", &size, {});
+    EXPECT_EQ(image.size(), QSize(240, 320));  // portrait
+    EXPECT_EQ(size, image.size());
+}
+
+}  // namespace
+}  // namespace quillo::capture
