@@ -1,13 +1,14 @@
 // Measures text recognition of scanned pages against the tesseract command on
 // the same pictures, so that our overhead over the engine itself shows.
 //
-//   text_recognition_bench [--pages N] [--runs N] [--keep DIR]
+//   text_recognition_bench [--runs N] [--warmup N]
 //
-// The pages are A4 at 150 dpi, about thirty lines of text each, drawn by code
-// and written as PNG; both sides decode the PNGs and recognise them in English
-// with one engine load for all pages.
+// Twenty pages, A4 at 150 dpi with thirty lines of text each, are drawn by
+// code and written as PNG; both sides decode the PNGs and recognise them in
+// English, the command with one engine load for all pages (a list file). Each
+// run takes tens of seconds: `--runs 3 --warmup 0` is plenty.
 
-#include "bench/support/BenchSupport.h"
+#include "bench/support/Bench.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
 #include "quillo/pdf/engine/PDFEngine.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -81,54 +83,36 @@ fs::path writePage(const fs::path& dir, int page)
 
 int main(int argc, char** argv)
 {
-    int pages = 20;
-    int runs = 3;
-    std::optional<fs::path> keep;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--pages" && i + 1 < argc)
-            pages = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--runs" && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--keep" && i + 1 < argc)
-            keep = fs::path(argv[++i]);
-        else {
-            std::fprintf(stderr, "usage: %s [--pages N] [--runs N] [--keep DIR]\n", argv[0]);
-            return 2;
-        }
-    }
+    const auto options = bench::parseOptions(argc, argv);
+    constexpr int kPages = 20;
     // Our recogniser runs the engine's thread teams with one thread (pages are
     // recognised in parallel instead); the command gets the same setting, or
     // on a busy machine its spinning teams would measure the load, not the engine.
     ::setenv("OMP_THREAD_LIMIT", "1", 1);
-    const fs::path dir = keep ? *keep : fs::temp_directory_path() / ("quillo-bench-" + std::to_string(::getpid()));
+    const fs::path dir = fs::temp_directory_path() / ("quillo-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::vector<fs::path> files;
     {
         std::ofstream list(dir / "pages.txt");
-        for (int p = 0; p < pages; ++p) {
+        for (int p = 0; p < kPages; ++p) {
             files.push_back(writePage(dir, p));
             list << files.back().string() << '\n';
         }
     }
 
-    const auto ours = bench::medianOf(runs, [&] {
-        return bench::measureInChild([&] {
-            std::size_t lines = 0;
-            for (const auto& file : files) {
-                const auto bytes = imaging::readFile(file);
-                lines += pdf::PDFEngine::recognizeText(*bytes, {"en-US"}).size();
-            }
-            if (lines == 0)
-                std::abort();
-        });
+    const auto ours = bench::timeRuns(options, [&] {
+        std::size_t lines = 0;
+        for (const auto& file : files) {
+            const auto bytes = imaging::readFile(file);
+            lines += pdf::PDFEngine::recognizeText(*bytes, {"en-US"}).size();
+        }
+        if (lines == 0)
+            throw std::runtime_error("nothing was recognised");
     });
-    const auto theirs = bench::medianOf(runs, [&] {
-        return bench::measureTool({"tesseract", (dir / "pages.txt").string(), (dir / "tesseract-out").string(), "-l",
-                                   "eng", "--oem", "1", "--psm", "3", "quiet"});
-    });
-    bench::printComparison("recognise " + std::to_string(pages) + " scanned pages", "tesseract", ours, theirs);
-    if (!keep)
-        fs::remove_all(dir);
-    return ours.ok && theirs.ok ? 0 : 1;
+    const auto theirs = bench::timeProgram(options, {"tesseract", (dir / "pages.txt").string(),
+                                                     (dir / "tesseract-out").string(), "-l", "eng", "--oem", "1",
+                                                     "--psm", "3", "quiet"});
+    bench::printComparison("recognise " + std::to_string(kPages) + " scanned pages", ours, theirs);
+    fs::remove_all(dir);
+    return 0;
 }

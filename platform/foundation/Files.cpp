@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <random>
 #include <utility>
 
@@ -151,6 +152,26 @@ void keepModificationDate(const Path& from, const Path& to)
     ::utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
+bool sameItem(const Path& a, const Path& b)
+{
+    struct stat first, second;
+    return lstatOf(a, first) && lstatOf(b, second) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Whether `inner` is `outer` or lies below it, links resolved.
+bool isWithin(const Path& inner, const Path& outer)
+{
+    std::error_code ec;
+    const Path a = std::filesystem::weakly_canonical(inner, ec);
+    if (ec)
+        return false;
+    const Path b = std::filesystem::weakly_canonical(outer, ec);
+    if (ec)
+        return false;
+    auto [end, ignored] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
+    return end == b.end();
+}
+
 // Copies `from` to a scratch item beside `to`, so that a failure leaves
 // nothing behind at `to`; returns the scratch item's path.
 Path copyToScratch(FileOperation operation, const Path& from, const Path& to)
@@ -158,6 +179,8 @@ Path copyToScratch(FileOperation operation, const Path& from, const Path& to)
     struct stat st;
     if (!lstatOf(from, st))
         failErrno(operation, from, to);
+    if (S_ISDIR(st.st_mode) && isWithin(to, from))  // a folder into itself would never end
+        fail(operation, std::make_error_code(std::errc::invalid_argument), from, to);
     const Path scratch = scratchPathBeside(to);
     std::error_code ec;
     if (S_ISDIR(st.st_mode)) {
@@ -418,6 +441,9 @@ void replaceItem(const Path& original, const Path& replacement)
     if (!files::exists(replacement))
         fail(FileOperation::replace, std::make_error_code(std::errc::no_such_file_or_directory), replacement,
              original);
+    // Swapping an item with itself and removing "the old one" would lose it.
+    if (sameItem(original, replacement))
+        fail(FileOperation::replace, std::make_error_code(std::errc::invalid_argument), original, replacement);
 
     // The two items swap places in one step, whatever their kinds; the old
     // item then sits where the replacement was and is removed.

@@ -14,6 +14,8 @@
 // The file manager: the file operations the storage layer builds on. Paths are
 // used as given (no tilde or environment expansion); symbolic links are never
 // followed into, so a walk or a removal stays inside the folder it was given.
+// Call these qualified (`files::exists(p)`): unqualified, argument-dependent
+// lookup also finds the std::filesystem functions of the same names.
 namespace quillo::foundation::files {
 
 using Path = std::filesystem::path;

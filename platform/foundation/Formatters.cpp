@@ -72,7 +72,7 @@ std::string formatByteCount(std::int64_t bytes, const std::string& localeId)
     const double sign = bytes < 0 ? -1.0 : 1.0;
     if (magnitude < 1000.0) {
         const std::string number = formatNumber(sign * magnitude, 0, localeId);
-        if (magnitude == 1.0)
+        if (bytes == 1)
             return localizedFormat("byteCount.byte", "%@ byte", number);
         return localizedFormat("byteCount.bytes", "%@ bytes", number);
     }

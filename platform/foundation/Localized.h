@@ -67,6 +67,8 @@ private:
 // "%2$lld" and the like take the numbered one, "%%" is a percent sign. Each
 // argument is written as its own text, never read as a pattern; an argument
 // that is missing gives nothing and an unknown directive stays as written.
+// Call it qualified (`foundation::format`) so that it never competes with a
+// std::format found through the arguments' namespace.
 std::string format(std::string_view pattern, std::span<const FormatArg> args);
 
 template <class... Args>

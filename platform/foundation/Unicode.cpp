@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <stdexcept>
 #include <vector>
 
@@ -46,6 +47,37 @@ icu::BreakIterator& graphemeIterator()
     }();
     return *iterator;
 }
+
+// Answers "is this byte offset between two characters?" over one text.
+class GraphemeCursor {
+public:
+    explicit GraphemeCursor(std::string_view text) : m_text(text) { }
+    ~GraphemeCursor()
+    {
+        if (m_utext)
+            utext_close(m_utext);
+    }
+    GraphemeCursor(const GraphemeCursor&) = delete;
+    GraphemeCursor& operator=(const GraphemeCursor&) = delete;
+
+    bool isBoundary(std::size_t offset)
+    {
+        if (offset == 0 || offset == m_text.size())
+            return true;
+        if (!m_utext) {
+            UErrorCode status = U_ZERO_ERROR;
+            m_utext = utext_openUTF8(nullptr, m_text.data(), static_cast<std::int64_t>(m_text.size()), &status);
+            if (U_FAILURE(status))
+                throw std::runtime_error("ICU cannot read the text");
+            graphemeIterator().setText(m_utext, status);
+        }
+        return graphemeIterator().isBoundary(static_cast<std::int32_t>(offset));
+    }
+
+private:
+    std::string_view m_text;
+    UText* m_utext = nullptr;
+};
 
 // The byte offsets of every grapheme boundary of the text, 0 and size included.
 std::vector<std::size_t> graphemeBoundaries(std::string_view text)
@@ -93,7 +125,7 @@ bool isMark(char32_t c)
 // The folded form of one code point, appended to `out`. Canonical
 // decomposition always applies, so precomposed and combining spellings of
 // the same letter compare equal.
-void foldCodePoint(char32_t c, TextOptions options, std::u32string& out)
+std::u32string foldOutsideAscii(char32_t c, TextOptions options)
 {
     icu::UnicodeString text(static_cast<UChar32>(c));
     UErrorCode status = U_ZERO_ERROR;
@@ -108,41 +140,54 @@ void foldCodePoint(char32_t c, TextOptions options, std::u32string& out)
     text = normalizer(false).normalize(text, status);
     std::u32string folded;
     appendCodePoints(text, folded);
-    for (const char32_t f : folded) {
-        if (has(options, TextOptions::diacriticInsensitive) && isMark(f))
-            continue;
-        out.push_back(f);
+    if (has(options, TextOptions::diacriticInsensitive))
+        std::erase_if(folded, isMark);
+    return folded;
+}
+
+void foldCodePoint(char32_t c, TextOptions options, std::u32string& out)
+{
+    if (c < 0x80) {  // ASCII has nothing to decompose or widen: the common case, kept fast
+        out.push_back(has(options, TextOptions::caseInsensitive) && c >= U'A' && c <= U'Z' ? c + 32 : c);
+        return;
     }
+    // A text uses few distinct characters: their folded forms are kept per
+    // thread, with a bound so that a text of many scripts cannot grow it.
+    thread_local std::unordered_map<std::uint64_t, std::u32string> cache;
+    const std::uint64_t key = (static_cast<std::uint64_t>(options) << 32) | c;
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() >= 8192)
+            cache.clear();
+        it = cache.emplace(key, foldOutsideAscii(c, options)).first;
+    }
+    out += it->second;
 }
 
 struct Folded {
     std::u32string text;
-    std::vector<std::size_t> source;  // per folded code point: the index of its original code point
+    std::vector<std::size_t> source;  // per folded code point: the byte offset of the code point it came from
 };
 
-struct CodePointSpan {
-    std::size_t begin;
-    std::size_t end;
-};
-
-Folded foldWithMap(std::string_view text, TextOptions options, std::vector<CodePointSpan>* spans)
+// Folds the text; with `mapped`, also records where each folded code point came from.
+Folded foldWithMap(std::string_view text, TextOptions options, bool mapped)
 {
     Folded folded;
-    std::size_t index = 0;
-    forEachCodePoint(text, [&](char32_t c, std::size_t begin, std::size_t end) {
+    folded.text.reserve(text.size());
+    if (mapped)
+        folded.source.reserve(text.size());
+    forEachCodePoint(text, [&](char32_t c, std::size_t begin, std::size_t) {
         const std::size_t before = folded.text.size();
         foldCodePoint(c, options, folded.text);
-        folded.source.insert(folded.source.end(), folded.text.size() - before, index);
-        if (spans)
-            spans->push_back({begin, end});
-        ++index;
+        if (mapped)
+            folded.source.insert(folded.source.end(), folded.text.size() - before, begin);
     });
     return folded;
 }
 
 std::u32string foldedCodePoints(std::string_view text, TextOptions options)
 {
-    return foldWithMap(text, options, nullptr).text;
+    return foldWithMap(text, options, false).text;
 }
 
 }  // namespace
@@ -252,33 +297,28 @@ std::optional<TextRange> find(std::string_view haystack, std::string_view needle
     const std::u32string pattern = foldedCodePoints(needle, options);
     if (pattern.empty() || haystack.empty())
         return std::nullopt;
-    std::vector<CodePointSpan> spans;
-    const Folded folded = foldWithMap(haystack, options, &spans);
-    const std::vector<std::size_t> boundaries = graphemeBoundaries(haystack);
-    const auto isBoundary = [&](std::size_t offset) {
-        return std::binary_search(boundaries.begin(), boundaries.end(), offset);
-    };
+    const Folded folded = foldWithMap(haystack, options, true);
+    // Character boundaries are only asked for where a match was found.
+    GraphemeCursor cursor(haystack);
 
     const std::boyer_moore_horspool_searcher searcher(pattern.begin(), pattern.end());
+    const std::size_t count = folded.text.size();
     auto from = folded.text.begin();
     while (from != folded.text.end()) {
         const auto [matchBegin, matchEnd] = searcher(from, folded.text.end());
         if (matchBegin == folded.text.end())
             break;
         const auto first = static_cast<std::size_t>(matchBegin - folded.text.begin());
-        const auto last = static_cast<std::size_t>(matchEnd - folded.text.begin()) - 1;
-        const std::size_t firstSource = folded.source[first];
-        const std::size_t lastSource = folded.source[last];
-        // The match must take whole original code points...
-        const bool wholeStart = first == 0 || folded.source[first - 1] != firstSource;
-        const bool wholeEnd = last + 1 == folded.source.size() || folded.source[last + 1] != lastSource;
+        const auto end = static_cast<std::size_t>(matchEnd - folded.text.begin());
+        // The match must take whole original code points: its first folded
+        // code point starts one, and the one after it starts another. Marks
+        // that folded to nothing between them are taken along.
+        const bool wholeStart = first == 0 || folded.source[first - 1] != folded.source[first];
+        const bool wholeEnd = end == count || folded.source[end] != folded.source[end - 1];
         if (wholeStart && wholeEnd) {
-            // ...and whole characters: it swallows marks that folded to nothing.
-            std::size_t endSource = lastSource + 1;
-            const std::size_t nextFolded = last + 1 < folded.source.size() ? folded.source[last + 1] : spans.size();
-            endSource = std::max(endSource, nextFolded);
-            const TextRange range{spans[firstSource].begin, spans[endSource - 1].end};
-            if (isBoundary(range.begin) && isBoundary(range.end))
+            const TextRange range{folded.source[first], end == count ? haystack.size() : folded.source[end]};
+            // ...and whole characters.
+            if (cursor.isBoundary(range.begin) && cursor.isBoundary(range.end))
                 return range;
         }
         from = matchBegin + 1;

@@ -7,6 +7,8 @@
 #include <string_view>
 
 // Text helpers over ICU. Text is UTF-8; a malformed byte counts as U+FFFD.
+// Call find() and contains() qualified (`unicode::find`): with std::string
+// arguments, argument-dependent lookup also finds std::find.
 namespace quillo::foundation::unicode {
 
 std::u32string decodeUtf8(std::string_view text);

@@ -75,47 +75,42 @@ bool UserDefaults::contains(std::string_view key) const
     return m_values.contains(key);
 }
 
+// Each getter copies the value under the lock and checks its type outside it.
+
 bool UserDefaults::getBool(std::string_view key, bool fallback) const
 {
-    const std::lock_guard lock(m_mutex);
-    const auto it = m_values.find(key);
-    return it != m_values.end() && it->is_boolean() ? it->get<bool>() : fallback;
+    const Json value = getJson(key);
+    return value.is_boolean() ? value.get<bool>() : fallback;
 }
 
 std::int64_t UserDefaults::getInt(std::string_view key, std::int64_t fallback) const
 {
-    const std::lock_guard lock(m_mutex);
-    const auto it = m_values.find(key);
-    if (it == m_values.end())
-        return fallback;
-    if (it->is_number_unsigned())
-        return it->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX) ? it->get<std::int64_t>() : fallback;
-    return it->is_number_integer() ? it->get<std::int64_t>() : fallback;
+    const Json value = getJson(key);
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX) ? value.get<std::int64_t>() : fallback;
+    return value.is_number_integer() ? value.get<std::int64_t>() : fallback;
 }
 
 double UserDefaults::getDouble(std::string_view key, double fallback) const
 {
-    const std::lock_guard lock(m_mutex);
-    const auto it = m_values.find(key);
-    return it != m_values.end() && it->is_number() ? it->get<double>() : fallback;
+    const Json value = getJson(key);
+    return value.is_number() ? value.get<double>() : fallback;
 }
 
 std::string UserDefaults::getString(std::string_view key, std::string_view fallback) const
 {
-    const std::lock_guard lock(m_mutex);
-    const auto it = m_values.find(key);
-    return it != m_values.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
+    const Json value = getJson(key);
+    return value.is_string() ? value.get<std::string>() : std::string(fallback);
 }
 
 std::vector<std::string> UserDefaults::getStringList(std::string_view key, std::vector<std::string> fallback) const
 {
-    const std::lock_guard lock(m_mutex);
-    const auto it = m_values.find(key);
-    if (it == m_values.end() || !it->is_array())
+    const Json value = getJson(key);
+    if (!value.is_array())
         return fallback;
     std::vector<std::string> list;
-    list.reserve(it->size());
-    for (const Json& element : *it) {
+    list.reserve(value.size());
+    for (const Json& element : value) {
         if (!element.is_string())
             return fallback;
         list.push_back(element.get<std::string>());
