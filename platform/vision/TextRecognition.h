@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/graphics/Geometry.h"
 #include "platform/vision/RectangleDetection.h"
 
 #include <optional>
@@ -14,13 +15,7 @@ struct Image;
 namespace quillo::vision {
 
 // A box as fractions of the image, origin at the top left, y growing down.
-struct NormalizedBox {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    friend bool operator==(const NormalizedBox&, const NormalizedBox&) = default;
-};
+using NormalizedBox = graphics::Rect;
 
 // One word of a recognised line. Right-to-left words (Arabic) keep their
 // characters in logical order; the flag says how they run on the image.
