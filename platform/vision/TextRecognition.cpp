@@ -195,19 +195,25 @@ GreyImage greyOf(const imaging::Image& image)
     grey.width = std::max(1, image.width / f);
     grey.height = std::max(1, image.height / f);
     grey.pixels.resize(static_cast<std::size_t>(grey.width) * static_cast<std::size_t>(grey.height));
+    auto level = [&](std::uint32_t p) {
+        // Premultiplied: a channel over white is c + (255 − alpha).
+        const unsigned over = image.hasAlpha ? 255 - ((p >> 24) & 0xFF) : 0;
+        const unsigned r = std::min(255u, ((p >> 16) & 0xFF) + over);
+        const unsigned g = std::min(255u, ((p >> 8) & 0xFF) + over);
+        const unsigned b = std::min(255u, (p & 0xFF) + over);
+        return (r * 299 + g * 587 + b * 114) / 1000;
+    };
+    if (f == 1) {
+        for (std::size_t i = 0; i < grey.pixels.size(); ++i)
+            grey.pixels[i] = static_cast<unsigned char>(level(image.pixels[i]));
+        return grey;
+    }
     for (int y = 0; y < grey.height; ++y) {
         for (int x = 0; x < grey.width; ++x) {
             unsigned sum = 0, n = 0;
             for (int dy = 0; dy < f && y * f + dy < image.height; ++dy) {
                 for (int dx = 0; dx < f && x * f + dx < image.width; ++dx) {
-                    const std::uint32_t p = image.at(x * f + dx, y * f + dy);
-                    // Premultiplied: a channel over white is c + (255 − alpha).
-                    const unsigned a = (p >> 24) & 0xFF;
-                    const unsigned over = image.hasAlpha ? 255 - a : 0;
-                    const unsigned r = std::min(255u, ((p >> 16) & 0xFF) + over);
-                    const unsigned g = std::min(255u, ((p >> 8) & 0xFF) + over);
-                    const unsigned b = std::min(255u, (p & 0xFF) + over);
-                    sum += (r * 299 + g * 587 + b * 114) / 1000;
+                    sum += level(image.at(x * f + dx, y * f + dy));
                     ++n;
                 }
             }
