@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -108,6 +109,8 @@ std::unique_ptr<FrameSourceCamera> FrameSourceCamera::playing(std::vector<std::f
     auto impl = std::make_unique<Impl>();
     impl->fps = fps;
     impl->clock = &clock;
+    files.erase(std::remove_if(files.begin(), files.end(), [](const auto& f) { return !std::filesystem::is_regular_file(f); }),
+                files.end());
     if (files.size() == 1 && cv::imread(files[0].string(), cv::IMREAD_COLOR).empty()) {
         auto video = std::make_shared<cv::VideoCapture>(files[0].string());
         if (!video->isOpened())

@@ -107,7 +107,7 @@ CameraController::CameraController(Environment environment, QObject* parent)
     : QObject(parent), m_env(std::move(environment)),
       m_clock(m_env.clock ? *m_env.clock : concurrency::Clock::system()),
       m_main(m_env.main ? *m_env.main : concurrency::MainExecutor::shared()), m_stability(m_env.patience),
-      m_preview(std::make_shared<PreviewFrames>()), m_self(std::make_shared<CameraController*>(this))
+      m_preview(std::make_shared<PreviewFrames>()), m_self(std::make_shared<std::atomic<CameraController*>>(this))
 {
     observeSessionNotifications();
 }
@@ -123,7 +123,7 @@ CameraController::~CameraController()
                 device->stopRunning();
         });
     }
-    m_self.reset();
+    m_self->store(nullptr);
 }
 
 CameraController& CameraController::shared()
@@ -284,23 +284,23 @@ Task<bool> CameraController::configureSession(bool front)
         m_device = std::make_unique<DeviceState>(DeviceState{*caps, device->zoomFactor()});
 
         if (!m_frameDelegate) {
-            std::weak_ptr<CameraController*> weak = m_self;
+            std::shared_ptr<std::atomic<CameraController*>> alive = m_self;
             concurrency::Executor* main = &m_main;
             m_frameDelegate = std::make_shared<FrameDelegate>(
-                [weak, main](std::optional<DetectedQuad> quad) {
-                    main->post([weak, quad] {
-                        if (const auto self = weak.lock())
-                            (*self)->handleDetectedQuad(quad);
+                [alive, main](std::optional<DetectedQuad> quad) {
+                    main->post([alive, quad] {
+                        if (CameraController* self = alive->load())
+                            self->handleDetectedQuad(quad);
                     });
                 },
                 m_clock);
-            device->setFrameHandler(&m_videoQueue, [delegate = m_frameDelegate, preview = m_preview, weak, main](
+            device->setFrameHandler(&m_videoQueue, [delegate = m_frameDelegate, preview = m_preview, alive, main](
                                                        const camera::PixelBuffer& frame) {
                 preview->store(frame);
-                main->post([weak] {
-                    if (const auto self = weak.lock()) {
-                        ++(*self)->m_previewFrame;
-                        emit(*self)->previewFrameChanged();
+                main->post([alive] {
+                    if (CameraController* self = alive->load()) {
+                        ++self->m_previewFrame;
+                        emit self->previewFrameChanged();
                     }
                 });
                 delegate->handle(frame);
@@ -326,14 +326,13 @@ void CameraController::observeSessionNotifications()
 {
     if (!m_env.device)
         return;
-    std::weak_ptr<CameraController*> weak = m_self;
+    std::shared_ptr<std::atomic<CameraController*>> alive = m_self;
     concurrency::Executor* main = &m_main;
-    m_env.device->setEventHandler([weak, main](camera::CameraEvent event) {
-        main->post([weak, event] {
-            const auto self = weak.lock();
-            if (!self)
+    m_env.device->setEventHandler([alive, main](camera::CameraEvent event) {
+        main->post([alive, event] {
+            CameraController* controller = alive->load();
+            if (!controller)
                 return;
-            CameraController* controller = *self;
             if (event == camera::CameraEvent::interrupted)
                 controller->setStatus(CameraStatus::of(CameraStatus::Kind::idle));
             else
@@ -385,9 +384,9 @@ Task<void> CameraController::useFrontCamera(bool front)
 void CameraController::applyTorch()
 {
     const bool on = m_torchOn;
-    std::weak_ptr<CameraController*> weak = m_self;
-    m_sessionQueue.post([this, weak, on] {
-        if (!weak.lock() || !m_device || !m_device->capabilities.hasTorch || !m_env.device)
+    std::shared_ptr<std::atomic<CameraController*>> alive = m_self;
+    m_sessionQueue.post([this, alive, on] {
+        if (!alive->load() || !m_device || !m_device->capabilities.hasTorch || !m_env.device)
             return;
         if (!m_env.device->lockForConfiguration())
             return;  // left as it is, silently
@@ -417,9 +416,9 @@ void CameraController::setZoom(double factor)
 {
     const double zoom = std::min(std::max(factor, 1.0), m_maximumZoom);
     setZoomValue(zoom);
-    std::weak_ptr<CameraController*> weak = m_self;
-    m_sessionQueue.post([this, weak, zoom] {
-        if (!weak.lock() || !m_device || !m_env.device || !m_env.device->lockForConfiguration())
+    std::shared_ptr<std::atomic<CameraController*>> alive = m_self;
+    m_sessionQueue.post([this, alive, zoom] {
+        if (!alive->load() || !m_device || !m_env.device || !m_env.device->lockForConfiguration())
             return;
         m_env.device->setZoomFactor(zoom);  // not clamped to the device's range
         m_device->zoomFactor = zoom;
@@ -452,9 +451,9 @@ void CameraController::setUltraWide(bool preferred)
 
 void CameraController::focus(double x, double y)
 {
-    std::weak_ptr<CameraController*> weak = m_self;
-    m_sessionQueue.post([this, weak, x, y] {
-        if (!weak.lock() || !m_device || !m_env.device || !m_env.device->lockForConfiguration())
+    std::shared_ptr<std::atomic<CameraController*>> alive = m_self;
+    m_sessionQueue.post([this, alive, x, y] {
+        if (!alive->load() || !m_device || !m_env.device || !m_env.device->lockForConfiguration())
             return;
         if (m_device->capabilities.supportsFocusPoint || m_device->capabilities.supportsExposurePoint)
             m_env.device->focus(x, y);
@@ -496,14 +495,16 @@ Task<std::vector<std::uint8_t>> CameraController::capture()
     emit inFlightCountChanged();
 
     camera::CameraDevice* device = m_env.device;
-    std::weak_ptr<CameraController*> weak = m_self;
+    std::shared_ptr<std::atomic<CameraController*>> alive = m_self;
     concurrency::Executor* main = &m_main;
-    camera::PhotoResult result = co_await ShotAwaiter([this, device, settings, weak, main, id](auto complete) {
-        m_sessionQueue.post([device, settings, weak, main, id, complete = std::move(complete)] {
-            auto finish = [weak, main, id, complete](camera::PhotoResult r) {
-                main->post([weak, id] {
-                    if (const auto self = weak.lock())
-                        (*self)->removeInFlight(id);
+    // A named awaiter, not a temporary in the co_await: g++ 12 may destroy a
+    // temporary holding captures twice.
+    ShotAwaiter shot([this, device, settings, alive, main, id](auto complete) {
+        m_sessionQueue.post([device, settings, alive, main, id, complete = std::move(complete)] {
+            auto finish = [alive, main, id, complete](camera::PhotoResult r) {
+                main->post([alive, id] {
+                    if (CameraController* self = alive->load())
+                        self->removeInFlight(id);
                 });
                 complete(std::move(r));
             };
@@ -514,6 +515,7 @@ Task<std::vector<std::uint8_t>> CameraController::capture()
             device->capturePhoto(settings, finish);
         });
     });
+    camera::PhotoResult result = co_await shot;
 
     if (m_frameDelegate)
         m_frameDelegate->setPaused(false);

@@ -246,7 +246,9 @@ private:
     bool m_prefersUltraWide = true;
     std::shared_ptr<PreviewFrames> m_preview;
     int m_previewFrame = 0;
-    std::shared_ptr<CameraController*> m_self;  // frames and events reach the controller only while it exists
+    // Frames, events and shots reach the controller only while it exists: the
+    // destructor clears it, and the jobs that read it run on the main thread.
+    std::shared_ptr<std::atomic<CameraController*>> m_self;
     concurrency::TaskScope m_tasks;
     // Last: destroyed first, so no queued work outlives the state it touches.
     concurrency::SerialExecutor m_videoQueue{"com.orvik.quillo.camera.video"};
