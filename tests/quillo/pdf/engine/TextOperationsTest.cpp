@@ -115,12 +115,16 @@ TEST_F(TextOperationsTest, CancellationStopsBetweenPages)
     const auto pdf = scan("Long.pdf", {scanOf("One"), scanOf("Two"), scanOf("Three")});
     int calls = 0;
     EXPECT_THROW(syncWait(concurrency::taskFrom([&]() -> Task<void> {
-                     const auto token = co_await concurrency::currentCancellation();
-                     co_await engine.recognizePages(pdf, PageScope::allPages(), kEnglish, 100, std::nullopt,
-                                                    [&, token](double) {
-                                                        ++calls;
-                                                        token.cancel();
-                                                    });
+                     // Named, both: g++ 12 destroys temporaries of a co_await
+                     // expression twice when an exception leaves it.
+                     auto current = concurrency::currentCancellation();
+                     const auto token = co_await current;
+                     auto pages = engine.recognizePages(pdf, PageScope::allPages(), kEnglish, 100, std::nullopt,
+                                                        [&, token](double) {
+                                                            ++calls;
+                                                            token.cancel();
+                                                        });
+                     co_await pages;
                  })),
                  concurrency::CancellationError);
     EXPECT_EQ(calls, 1);
