@@ -63,6 +63,16 @@ struct TextSelection {
     Rect bounds;
 };
 
+// Text laid invisibly over a page: found by search, selection and text
+// extraction, never drawn. `box` is where the text shows on the upright page,
+// in points with the origin at its top-left corner; the text is stretched over
+// it. Right-to-left text keeps its characters in logical order.
+struct InvisibleText {
+    std::string string;
+    Rect box;
+    bool rightToLeft = false;
+};
+
 // An annotation as read from a page.
 struct Annotation {
     std::string subtype;          // "Widget", "Highlight", "Text", ... without the slash
@@ -124,6 +134,10 @@ public:
     void addAnnotation(const NewAnnotation& wanted);
     // Removes the annotation at an index of annotations(); false when there is none.
     bool removeAnnotation(int index);
+
+    // Adds the runs as a text layer over the page. The page's own content is
+    // kept as it is, wrapped so that its graphics state cannot move the layer.
+    void addInvisibleText(std::span<const InvisibleText> runs);
 
     // The 0-based index in its document; -1 when the page is no longer in it.
     int index() const;

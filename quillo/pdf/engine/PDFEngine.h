@@ -10,17 +10,23 @@
 #include "quillo/pdf/engine/PDFDocumentInfo.h"
 #include "quillo/pdf/engine/PDFEngineError.h"
 #include "quillo/pdf/engine/PageScope.h"
+#include "quillo/pdf/engine/RecognizedPage.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace quillo::graphics {
 class PDFContext;
+}
+
+namespace quillo::imaging {
+struct Image;
 }
 
 namespace quillo::pdf {
@@ -115,6 +121,38 @@ public:
                                                           std::optional<std::string> outputName,
                                                           std::optional<std::string> password,
                                                           ProgressHandler progress = {});
+
+    // --- text: the text layer, recognition and searchable copies ---
+
+    // The lines recognised in a picture (languages as tags such as "en-US"),
+    // each with its frame as fractions of the picture. The recogniser's own
+    // failure (vision::VisionError) passes through.
+    static std::vector<RecognizedText> recognizeText(const imaging::Image& image,
+                                                     const std::vector<std::string>& languages);
+    // The same for encoded image data; unreadableImage with the location "/"
+    // when it does not decode.
+    static std::vector<RecognizedText> recognizeText(std::span<const std::uint8_t> imageData,
+                                                     const std::vector<std::string>& languages);
+    // The tags of the recognition languages installed on this machine.
+    static std::vector<std::string> supportedRecognitionLanguages();
+    // Whether the file opens (unlocked with the password when one is given)
+    // and its text layer holds more than white space. Never throws.
+    static bool hasSelectableText(const std::filesystem::path& file, const std::optional<std::string>& password);
+
+    // The document's own text when it has any; otherwise the text recognised
+    // on every page rendered at 200 dpi, pages joined by blank lines.
+    Task<std::string> extractText(std::filesystem::path file, std::vector<std::string> languages,
+                                  std::optional<std::string> password, ProgressHandler progress = {});
+    // The lines of each page of the scope, ascending, recognised on the page
+    // rendered upright at `dpi`.
+    Task<std::vector<RecognizedPage>> recognizePages(std::filesystem::path file, PageScope scope,
+                                                     std::vector<std::string> languages, double dpi,
+                                                     std::optional<std::string> password,
+                                                     ProgressHandler progress = {});
+    // A copy whose pages carry an invisible layer of the text recognised on
+    // them, their own content untouched.
+    Task<std::filesystem::path> makeSearchable(std::filesystem::path file, std::string outputName,
+                                               std::optional<std::string> password, ProgressHandler progress = {});
 
     // A fresh workspace location (the workspace's errors pass through).
     std::filesystem::path temporaryURL(const std::string& name, const std::string& pathExtension) const;

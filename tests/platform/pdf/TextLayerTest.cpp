@@ -1,0 +1,158 @@
+#include "platform/pdf/Document.h"
+
+#include "tests/platform/pdf/fixtures/PdfFixtures.h"
+#include "tests/platform/vision/fixtures/TextImages.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/Tools.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quillo::pdfdoc {
+namespace {
+
+using test::vision::FoundWord;
+using test::vision::wordsFound;
+
+class TextLayerTest : public test::HomeTest {
+protected:
+    std::filesystem::path layered(const std::string& name, const std::vector<test::pdf::FixturePage>& pages,
+                                  const std::vector<InvisibleText>& runs)
+    {
+        const auto source = home() / ("source-" + name);
+        test::pdf::writeTextPDF(source, pages);
+        auto document = Document::open(source);
+        EXPECT_TRUE(document);
+        for (int i = 0; i < document->pageCount(); ++i)
+            document->page(i)->addInvisibleText(runs);
+        const auto out = home() / name;
+        EXPECT_TRUE(document->write(out));
+        const auto check = test::runTool({"qpdf", "--check", out.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        return out;
+    }
+
+    static const FoundWord* find(const std::vector<FoundWord>& words, const std::string& text, int page = 0)
+    {
+        for (const auto& w : words)
+            if (w.text == text && w.page == page)
+                return &w;
+        std::string seen;
+        for (const auto& w : words)
+            seen += " [" + w.text + "]";
+        ADD_FAILURE() << "no word " << text << " on page " << page << "; found" << seen;
+        return nullptr;
+    }
+
+    static void expectBoxNear(const FoundWord* word, const graphics::Rect& want, double tolerance = 2)
+    {
+        if (!word)
+            return;
+        SCOPED_TRACE(word->text);
+        EXPECT_NEAR(word->box.minX(), want.minX(), tolerance);
+        EXPECT_NEAR(word->box.maxX(), want.maxX(), tolerance);
+        EXPECT_NEAR(word->box.minY(), want.minY(), tolerance);
+        EXPECT_NEAR(word->box.maxY(), want.maxY(), tolerance);
+    }
+};
+
+TEST_F(TextLayerTest, WordsAreFoundAtTheirBoxesOnUprightAndTurnedPages)
+{
+    const std::vector<InvisibleText> runs{{"Quarterly", {100, 300, 120, 20}}, {"report", {230, 300, 80, 20}}};
+    struct Case {
+        const char* name;
+        test::pdf::FixturePage page;
+    };
+    const Case cases[] = {
+        {"upright", {"", {612, 792}}},
+        {"turned a quarter", {"", {612, 792}, 90}},
+        {"turned half", {"", {612, 792}, 180}},
+        {"turned three quarters", {"", {612, 792}, 270}},
+        {"media box off the origin", {"", {612, 792}, 0, graphics::Rect{30, 40, 500, 600}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto words = wordsFound(layered(std::string(c.name) + ".pdf", {c.page}, runs));
+        expectBoxNear(find(words, "Quarterly"), runs[0].box);
+        expectBoxNear(find(words, "report"), runs[1].box);
+    }
+}
+
+TEST_F(TextLayerTest, PageContentAndTextStayAndNothingIsDrawn)
+{
+    const auto plain = home() / "plain.pdf";
+    test::pdf::writeTextPDF(plain, {test::pdf::FixturePage("Original words")});
+    const auto out = layered("kept.pdf", {test::pdf::FixturePage("Original words")}, {{"Hidden", {300, 500, 60, 14}}});
+    const auto text = test::runTool({"pdftotext", out.string(), "-"}).output;
+    EXPECT_NE(text.find("Original words"), std::string::npos);
+    EXPECT_NE(text.find("Hidden"), std::string::npos);
+    // The layer draws nothing: the page renders as it did.
+    auto before = Document::open(plain);
+    auto after = Document::open(out);
+    const auto a = before->page(0)->thumbnail(Box::media, 153, 198);
+    const auto b = after->page(0)->thumbnail(Box::media, 153, 198);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->pixels, b->pixels);
+}
+
+TEST_F(TextLayerTest, RightToLeftTextComesBackInLogicalOrder)
+{
+    const auto out = layered("arabic.pdf", {test::pdf::FixturePage("")},
+                             {{"مرحبا", {300, 100, 80, 24}, true}, {"بالعالم", {200, 100, 90, 24}, true}});
+    // Readers put the glyphs drawn from the right back into logical order.
+    const auto text = test::runTool({"pdftotext", out.string(), std::string("-")}).output;
+    EXPECT_NE(text.find("مرحبا بالعالم"), std::string::npos) << text;
+    EXPECT_EQ(Document::open(out)->page(0)->text(), "مرحبا بالعالم");
+    const auto words = wordsFound(out);
+    expectBoxNear(find(words, test::vision::drawnOrder("مرحبا")), {300, 100, 80, 24});
+    expectBoxNear(find(words, test::vision::drawnOrder("بالعالم")), {200, 100, 90, 24});
+}
+
+TEST_F(TextLayerTest, ManyDistinctCharactersSpreadOverSeveralFonts)
+{
+    // More characters than one simple font has codes for, beyond the basic
+    // plane too.
+    std::vector<InvisibleText> runs;
+    std::vector<std::string> wanted;
+    for (int k = 0; k < 12; ++k) {
+        std::u32string word;
+        for (int i = 0; i < 30; ++i)
+            word += static_cast<char32_t>(0x4E00 + k * 30 + i);
+        if (k == 11)
+            word += U'\U00020000';
+        std::string utf8;
+        for (const char32_t c : word) {
+            if (c < 0x10000) {
+                utf8 += static_cast<char>(0xE0 | (c >> 12));
+                utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                utf8 += static_cast<char>(0xF0 | (c >> 18));
+                utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        runs.push_back({utf8, {40, 40.0 + k * 30, 500, 16}});
+        wanted.push_back(utf8);
+    }
+    const auto words = wordsFound(layered("many.pdf", {test::pdf::FixturePage("")}, runs));
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+        SCOPED_TRACE(k);
+        expectBoxNear(find(words, wanted[k]), runs[k].box);
+    }
+}
+
+TEST_F(TextLayerTest, RunsWithoutTextOrAreaAreLeftOut)
+{
+    const auto out = layered("empty-runs.pdf", {test::pdf::FixturePage("")},
+                             {{"", {10, 10, 50, 10}}, {"flat", {10, 10, 50, 0}}, {"nan", {std::nan(""), 10, 5, 5}},
+                              {"kept", {100, 100, 40, 12}}});
+    const auto words = wordsFound(out);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].text, "kept");
+}
+
+}  // namespace
+}  // namespace quillo::pdfdoc

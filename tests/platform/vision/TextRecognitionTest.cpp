@@ -1,0 +1,155 @@
+#include "platform/vision/TextRecognition.h"
+
+#include "tests/platform/vision/fixtures/TextImages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+namespace quillo::vision {
+namespace {
+
+using test::vision::kArabicFamily;
+using test::vision::kLatinFamily;
+using test::vision::textImage;
+
+// The drawn box is the font's whole line height; the ink the recogniser boxes
+// sits inside it, around the same middle.
+void expectBoxNear(const NormalizedBox& box, const graphics::Rect& drawn, int width, int height, double tolerance)
+{
+    EXPECT_NEAR(box.x, drawn.x / width, tolerance);
+    EXPECT_NEAR(box.x + box.width, drawn.maxX() / width, tolerance);
+    EXPECT_GE(box.y, drawn.y / height - 0.02);
+    EXPECT_LE(box.y + box.height, drawn.maxY() / height + 0.02);
+    EXPECT_NEAR(box.y + box.height / 2, drawn.midY() / height, 0.08);
+}
+
+std::vector<TextObservation> recognise(const imaging::Image& image, std::vector<std::string> languages)
+{
+    TextRecognitionRequest request;
+    request.recognitionLanguages = std::move(languages);
+    return request.perform(image);
+}
+
+TEST(TextRecognition, ReadsEnglishLinesWithTheirBoxesFromTheTopLeft)
+{
+    std::vector<graphics::Rect> drawn;
+    const auto image = textImage(900, 240, {{"The quick brown fox", {40, 30}}, {"jumps over 42 lazy dogs", {300, 130}}},
+                                 kLatinFamily, 44, &drawn);
+    const auto lines = recognise(image, {"en-US"});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].string, "The quick brown fox");
+    EXPECT_EQ(lines[1].string, "jumps over 42 lazy dogs");
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        expectBoxNear(lines[i].boundingBox, drawn[i], 900, 240, 0.03);
+        EXPECT_GT(lines[i].confidence, 0.5f);
+        EXPECT_LE(lines[i].confidence, 1.0f);
+    }
+    ASSERT_EQ(lines[1].words.size(), 5u);
+    EXPECT_EQ(lines[1].words[2].string, "42");
+    EXPECT_FALSE(lines[1].words[0].rightToLeft);
+    // Words run left to right inside their line.
+    EXPECT_LT(lines[1].words[0].boundingBox.x, lines[1].words[4].boundingBox.x);
+    EXPECT_GE(lines[1].words[0].boundingBox.x, lines[1].boundingBox.x - 1e-9);
+}
+
+TEST(TextRecognition, ReadsArabicInLogicalOrderWithRightToLeftWords)
+{
+    std::vector<graphics::Rect> drawn;
+    const auto image = textImage(700, 140, {{"مرحبا بالعالم", {60, 30}}}, kArabicFamily, 48, &drawn);
+    const auto lines = recognise(image, {"ar-SA"});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].string, "مرحبا بالعالم");
+    expectBoxNear(lines[0].boundingBox, drawn[0], 700, 140, 0.03);
+    ASSERT_EQ(lines[0].words.size(), 2u);
+    EXPECT_EQ(lines[0].words[0].string, "مرحبا");
+    EXPECT_TRUE(lines[0].words[0].rightToLeft);
+    // The first word of a right-to-left line stands on the right.
+    EXPECT_GT(lines[0].words[0].boundingBox.x, lines[0].words[1].boundingBox.x);
+}
+
+TEST(TextRecognition, LanguagesWithoutDataAreSkippedAndNoneLeftMeansEnglish)
+{
+    const auto image = textImage(520, 90, {{"Invoice total", {20, 15}}}, kLatinFamily, 40);
+    for (const auto& languages : std::vector<std::vector<std::string>>{{}, {"tlh"}, {"xx-YY", "en-GB"}}) {
+        SCOPED_TRACE(languages.empty() ? "none" : languages.front());
+        const auto lines = recognise(image, languages);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].string, "Invoice total");
+    }
+}
+
+TEST(TextRecognition, EnglishWithArabicReadsEitherScript)
+{
+    // English listed first must not make the Latin model misread Arabic.
+    const std::vector<std::string> both{"en-US", "ar-SA"};
+    const auto latin = recognise(textImage(520, 90, {{"Invoice total", {20, 15}}}, kLatinFamily, 40), both);
+    ASSERT_EQ(latin.size(), 1u);
+    EXPECT_EQ(latin[0].string, "Invoice total");
+    const auto arabic = recognise(textImage(700, 140, {{"مرحبا بالعالم", {60, 30}}}, kArabicFamily, 48), both);
+    ASSERT_EQ(arabic.size(), 1u);
+    EXPECT_EQ(arabic[0].string, "مرحبا بالعالم");
+}
+
+TEST(TextRecognition, BlankPictureHasNoLinesAndAnEmptyOneCannotBeRead)
+{
+    imaging::Image white(200, 100);
+    std::fill(white.pixels.begin(), white.pixels.end(), 0xFFFFFFFFu);
+    EXPECT_TRUE(recognise(white, {"en-US"}).empty());
+    EXPECT_THROW(recognise(imaging::Image(), {"en-US"}), VisionError);
+}
+
+TEST(TextRecognition, EachThreadUsesItsOwnEngine)
+{
+    const auto image = textImage(520, 90, {{"Parallel pages", {20, 15}}}, kLatinFamily, 40);
+    std::vector<std::string> results(3);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        threads.emplace_back([&, i] {
+            // Twice on each thread: the second call reuses the thread's engine.
+            for (int k = 0; k < 2; ++k) {
+                const auto lines = recognise(image, {"en-US"});
+                results[i] += lines.empty() ? std::string("-") : lines[0].string;
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    for (const auto& r : results)
+        EXPECT_EQ(r, "Parallel pagesParallel pages");
+}
+
+TEST(TextRecognition, LanguageTagsMapToTesseractNames)
+{
+    struct Case {
+        const char* name;
+        const char* tag;
+        std::optional<std::string> want;
+    };
+    const Case cases[] = {
+        {"US English", "en-US", "eng"},      {"British English", "en-GB", "eng"},
+        {"bare primary tag", "ar", "ara"},    {"Saudi Arabic", "ar-SA", "ara"},
+        {"upper case", "EN_us", "eng"},       {"Simplified Chinese", "zh-Hans", "chi_sim"},
+        {"Taiwan Chinese", "zh-TW", "chi_tra"}, {"unknown language", "tlh", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tesseractLanguage(c.tag), c.want);
+    }
+}
+
+TEST(TextRecognition, OffersOnlyInstalledLanguages)
+{
+    const auto tags = TextRecognitionRequest::supportedRecognitionLanguages();
+    // Setup installs English and Arabic data; each tag is offered once.
+    EXPECT_NE(std::find(tags.begin(), tags.end(), "en-US"), tags.end());
+    EXPECT_NE(std::find(tags.begin(), tags.end(), "ar-SA"), tags.end());
+    EXPECT_EQ(std::set<std::string>(tags.begin(), tags.end()).size(), tags.size());
+}
+
+}  // namespace
+}  // namespace quillo::vision
