@@ -1,12 +1,19 @@
 # Shared helpers for Quillo's targets.
 
 # Warnings for our own code; third-party headers come in as SYSTEM includes.
+set(QUILLO_WARNING_FLAGS -Wall -Wextra -Wpedantic
+  -Wnon-virtual-dtor -Wcast-qual -Wformat=2 -Wimplicit-fallthrough)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND QUILLO_WARNING_FLAGS -Wshadow=local)
+else()
+  list(APPEND QUILLO_WARNING_FLAGS -Wshadow-uncaptured-local)
+endif()
+if(QUILLO_WERROR)
+  list(APPEND QUILLO_WARNING_FLAGS -Werror)
+endif()
+
 function(quillo_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
-    -Wnon-virtual-dtor -Wcast-qual -Wformat=2 -Wimplicit-fallthrough)
-  if(QUILLO_WERROR)
-    target_compile_options(${target} PRIVATE -Werror)
-  endif()
+  target_compile_options(${target} PRIVATE ${QUILLO_WARNING_FLAGS})
 endfunction()
 
 # Adds every child folder that holds a CMakeLists.txt, in name order, so that
@@ -45,4 +52,40 @@ function(quillo_add_test name)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${ARG_LABEL}"
     ENVIRONMENT "QUILLO_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILLO_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# quillo_add_qml_module(NAME URI uri [QML_FILES ...] [SOURCES ...] [RESOURCES ...]
+#                       [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# A QML module in a static library: `NAME` holds its C++ (types registered with
+# QML_ELEMENT), `NAMEplugin` its static plugin. A program links `NAME_module`,
+# which brings both and imports the plugin by itself, so `import <uri>` then
+# works in any engine of that program. The QML files live in the resources
+# under qrc:/qt/qml/<uri as path>/.
+#   quillo_add_qml_module(quillo_design URI Quillo.Design
+#     QML_FILES PrimaryButton.qml SOURCES Palette.h Palette.cpp
+#     PUBLIC_DEPS quillo_concurrency)
+function(quillo_add_qml_module name)
+  cmake_parse_arguments(ARG "" "URI" "QML_FILES;SOURCES;RESOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT ARG_URI)
+    message(FATAL_ERROR "quillo_add_qml_module(${name}) needs a URI")
+  endif()
+  string(REPLACE "." "/" module_path "${ARG_URI}")
+  qt_add_library(${name} STATIC)
+  qt_add_qml_module(${name}
+    URI ${ARG_URI}
+    VERSION 1.0
+    RESOURCE_PREFIX /qt/qml
+    OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/qml/${module_path}"
+    PLUGIN_TARGET ${name}plugin
+    QML_FILES ${ARG_QML_FILES}
+    SOURCES ${ARG_SOURCES}
+    RESOURCES ${ARG_RESOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
+  target_link_libraries(${name} PUBLIC Qt6::Qml ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  # Our warnings on our sources only: the code Qt generates from the QML
+  # files does not build clean under them.
+  set_source_files_properties(${ARG_SOURCES} TARGET_DIRECTORY ${name}
+    PROPERTIES COMPILE_OPTIONS "${QUILLO_WARNING_FLAGS}")
+  add_library(${name}_module INTERFACE)
+  target_link_libraries(${name}_module INTERFACE ${name} ${name}plugin)
 endfunction()

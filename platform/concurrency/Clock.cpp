@@ -4,6 +4,21 @@
 
 namespace quillo::concurrency {
 
+namespace {
+
+// Removes the job with `id` from a deadline-ordered queue; false when absent.
+template <class Queue>
+bool eraseJob(Queue& jobs, std::uint64_t id)
+{
+    const auto found = std::find_if(jobs.begin(), jobs.end(), [id](const auto& entry) { return entry.second.first == id; });
+    if (found == jobs.end())
+        return false;
+    jobs.erase(found);
+    return true;
+}
+
+}  // namespace
+
 void Clock::SleepAwaiter::suspend(std::coroutine_handle<> handle, const detail::ChainContext& chain)
 {
     m_token = chain.token;
@@ -75,11 +90,7 @@ std::uint64_t SystemClock::after(Duration delay, Job job)
 bool SystemClock::cancel(std::uint64_t id)
 {
     std::lock_guard lock(m_mutex);
-    const auto found = std::find_if(m_jobs.begin(), m_jobs.end(), [id](const auto& entry) { return entry.second.first == id; });
-    if (found == m_jobs.end())
-        return false;
-    m_jobs.erase(found);
-    return true;
+    return eraseJob(m_jobs, id);
 }
 
 void SystemClock::run()
@@ -132,11 +143,7 @@ std::uint64_t VirtualClock::after(Duration delay, Job job)
 bool VirtualClock::cancel(std::uint64_t id)
 {
     std::lock_guard lock(m_mutex);
-    const auto found = std::find_if(m_jobs.begin(), m_jobs.end(), [id](const auto& entry) { return entry.second.first == id; });
-    if (found == m_jobs.end())
-        return false;
-    m_jobs.erase(found);
-    return true;
+    return eraseJob(m_jobs, id);
 }
 
 void VirtualClock::advance(Duration by)

@@ -19,7 +19,13 @@ void DetachedRoot::promise_type::unhandled_exception() const noexcept
     }
 }
 
-DetachedRoot runDetached(Task<void> task) { co_await std::move(task); }
+DetachedRoot runDetached(Task<void> task)
+{
+    // A local, not the parameter: locals go before the promise when a dropped
+    // chain is destroyed, so `finished` is only set once every frame is gone.
+    Task<void> owned = std::move(task);
+    co_await owned;
+}
 
 TaskHandle start(Task<void> task, Executor* startOn, std::shared_ptr<Life> life)
 {

@@ -155,6 +155,8 @@ TEST_F(TaskTest, ServiceOperationsInterleaveAtAwaitPoints)
     std::string second;
     detach(taskFrom([&]() -> Task<void> { first = co_await service.slowAppend("a", 10ms); }));
     detach(taskFrom([&]() -> Task<void> { second = co_await service.slowAppend("b", 5ms); }));
+    // Both must be asleep before virtual time moves, or the deadlines shift.
+    ASSERT_TRUE(MainExecutor::shared().runUntil([&] { return clock.pendingCount() == 2; }, 10s));
     advanceUntil([&] { return !first.empty() && !second.empty(); });
     // "b" started while "a" slept, and woke first.
     EXPECT_EQ(second, "<a<bb>");

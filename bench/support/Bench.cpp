@@ -1,0 +1,238 @@
+#include "bench/support/Bench.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quillo::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+[[noreturn]] void usage(const char* program)
+{
+    std::fprintf(stderr, "usage: %s [--runs N] [--warmup N]\n", program);
+    std::exit(2);
+}
+
+constexpr const char* kGnuTime = "/usr/bin/time";
+
+template <class Number>
+bool parseNumber(std::string_view text, Number& out)
+{
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return false;
+    out = value;
+    return true;
+}
+
+bool parseCount(std::string_view text, int minimum, int& out)
+{
+    int value = 0;
+    if (!parseNumber(text, value) || value < minimum)
+        return false;
+    out = value;
+    return true;
+}
+
+// Fixed-point, never with the locale's decimal comma.
+std::string fixed(double value, int decimals)
+{
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return error == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+std::string mebibytes(long kib)
+{
+    return kib < 0 ? std::string("n/a") : fixed(static_cast<double>(kib) / 1024.0, 1) + " MiB";
+}
+
+}  // namespace
+
+Options parseOptions(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (i + 1 >= argc)
+            usage(argv[0]);
+        const std::string_view value = argv[++i];
+        if (argument == "--runs" && parseCount(value, 1, options.runs))
+            continue;
+        if (argument == "--warmup" && parseCount(value, 0, options.warmup))
+            continue;
+        usage(argv[0]);
+    }
+    return options;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
+    const double upper = values[middle];
+    if (values.size() % 2 == 1)
+        return upper;
+    const double lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
+    return (lower + upper) / 2;
+}
+
+double Samples::median() const { return bench::median(milliseconds); }
+
+Samples timeRuns(const Options& options, const std::function<void()>& operation)
+{
+    for (int i = 0; i < options.warmup; ++i)
+        operation();
+    Samples samples;
+    samples.milliseconds.reserve(static_cast<std::size_t>(options.runs));
+    for (int i = 0; i < options.runs; ++i) {
+        const auto start = Clock::now();
+        operation();
+        samples.milliseconds.push_back(millisecondsSince(start));
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    samples.peakRssKiB = usage.ru_maxrss;
+    return samples;
+}
+
+ProgramRun runProgram(const std::vector<std::string>& argv, bool captureOutput)
+{
+    ProgramRun run;
+    if (argv.empty())
+        return run;
+    int fds[2] = {-1, -1};
+    if (captureOutput && ::pipe2(fds, O_CLOEXEC) != 0)
+        return run;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (captureOutput)
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (captureOutput)
+        ::close(fds[1]);
+    if (rc == 0 && captureOutput) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            run.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (captureOutput)
+        ::close(fds[0]);
+    if (rc != 0)
+        return run;
+
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR)
+            return run;
+    }
+    run.milliseconds = millisecondsSince(start);
+    run.peakRssKiB = usage.ru_maxrss;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+long peakRssOfProgram(const std::vector<std::string>& argv)
+{
+    // Linux carries the spawning process's resident high-water mark into the
+    // child's at exec, so wait4 from a benchmark holding its input reports at
+    // least the benchmark's size. GNU time is a small parent whose own figure
+    // is close to the tool's.
+    if (::access(kGnuTime, X_OK) != 0)
+        return -1;
+    std::string report = (std::filesystem::temp_directory_path() / "quillo-bench-rss-XXXXXX").string();
+    const int fd = ::mkstemp(report.data());
+    if (fd < 0)
+        return -1;
+    ::close(fd);
+    std::vector<std::string> timed{kGnuTime, "--format=%M", "--output=" + report};
+    timed.insert(timed.end(), argv.begin(), argv.end());
+    long kib = -1;
+    if (runProgram(timed).exitCode == 0) {
+        std::ifstream in(report);
+        std::string text;
+        std::getline(in, text);
+        if (!parseNumber(text, kib))
+            kib = -1;
+    }
+    ::unlink(report.c_str());
+    return kib;
+}
+
+Samples timeProgram(const Options& options, const std::vector<std::string>& argv)
+{
+    Samples samples;
+    const int total = options.warmup + options.runs;
+    for (int i = 0; i < total; ++i) {
+        const ProgramRun run = runProgram(argv);
+        if (run.exitCode != 0)
+            throw std::runtime_error((argv.empty() ? std::string("(nothing)") : argv.front()) + " failed");
+        if (i >= options.warmup)
+            samples.milliseconds.push_back(run.milliseconds);
+    }
+    samples.peakRssKiB = peakRssOfProgram(argv);
+    return samples;
+}
+
+std::string formatComparison(std::string_view name, const Samples& ours, const Samples& theirs)
+{
+    const double oursMedian = ours.median();
+    const double theirsMedian = theirs.median();
+    const std::string ratio = theirsMedian > 0 ? fixed(oursMedian / theirsMedian, 2) : std::string("n/a");
+    std::string line(name);
+    line += ": ours " + fixed(oursMedian, 3) + " ms, theirs " + fixed(theirsMedian, 3) + " ms, ratio " + ratio;
+    const auto runs = [](const Samples& samples) { return std::to_string(samples.milliseconds.size()); };
+    line += " (median of " + runs(ours);
+    if (ours.milliseconds.size() != theirs.milliseconds.size())
+        line += " and " + runs(theirs);
+    line += " runs; peak RSS ours " + mebibytes(ours.peakRssKiB) + ", theirs " + mebibytes(theirs.peakRssKiB) + ")";
+    return line;
+}
+
+void printComparison(std::string_view name, const Samples& ours, const Samples& theirs)
+{
+    const std::string line = formatComparison(name, ours, theirs) + '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace quillo::bench

@@ -1,0 +1,91 @@
+#pragma once
+
+// Benchmarks put one of our operations beside an outside tool that does the
+// same job, on the same input, in the same run, and print both medians and
+// their ratio, so a number always comes with what it is compared to:
+//
+//   #include "bench/support/Bench.h"
+//   namespace bench = quillo::bench;
+//
+//   int main(int argc, char** argv)
+//   {
+//       const auto options = bench::parseOptions(argc, argv);  // --runs N --warmup N
+//       const auto input = ...;                                // made once, before timing
+//       const auto ours = bench::timeRuns(options, [&] { countLines(input); });
+//       const auto theirs = bench::timeProgram(options, {"wc", "-l", input.string()});
+//       bench::printComparison("count lines in 64 MiB", ours, theirs);
+//   }
+//
+// prints one line on standard output:
+//
+//   count lines in 64 MiB: ours 21.4 ms, theirs 30.2 ms, ratio 0.71 (median of 15 runs;
+//   peak RSS ours 9.6 MiB, theirs 2.1 MiB)
+//
+// The ratio is ours over theirs: below 1 we are faster. Each side is run
+// `warmup` times untimed (caches, page faults), then `runs` times timed, and
+// the median is reported, which one slow run cannot move. An outside program
+// is timed from spawn to exit, because that is what using it costs; it runs
+// without a shell, with standard input from /dev/null and its output
+// discarded unless asked for. Peak RSS is, for the tool, the largest resident
+// set of one extra run under GNU time (`time` package; "n/a" without it),
+// because wait4 from a large parent reports at least the parent's size; for
+// our side it is this whole process's (getrusage), which includes whatever
+// the benchmark set up before.
+//
+// Benchmarks are run on demand (build the `release` preset), never by ctest.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillo::bench {
+
+struct Options {
+    int runs = 15;
+    int warmup = 2;
+};
+
+// Reads `--runs N` and `--warmup N`; prints usage and exits with status 2 on
+// anything else.
+Options parseOptions(int argc, char** argv);
+
+// The timings of one side, in milliseconds, in run order.
+struct Samples {
+    std::vector<double> milliseconds;
+    long peakRssKiB = -1;  // -1 when unknown
+
+    double median() const;
+};
+
+// The middle value (the mean of the two middle ones for an even count); 0
+// for none.
+double median(std::vector<double> values);
+
+// Times `operation` in this process.
+Samples timeRuns(const Options& options, const std::function<void()>& operation);
+
+struct ProgramRun {
+    int exitCode = -1;  // -1 when it could not start or was killed by a signal
+    double milliseconds = 0;
+    long peakRssKiB = -1;  // from wait4; see above for why it can be too high
+    std::string output;    // standard output, when captured
+};
+
+// Runs an outside program once, without a shell. Standard error is left to
+// the terminal, so that a tool's complaint is seen.
+ProgramRun runProgram(const std::vector<std::string>& argv, bool captureOutput = false);
+
+// The peak resident set of one run of an outside program, in KiB, measured
+// under GNU time; -1 when that is not possible.
+long peakRssOfProgram(const std::vector<std::string>& argv);
+
+// Times an outside program; throws std::runtime_error when a run fails, since
+// a timing of a failing tool compares nothing.
+Samples timeProgram(const Options& options, const std::vector<std::string>& argv);
+
+// "name: ours X ms, theirs Y ms, ratio Z (median of N runs; peak RSS ...)"
+std::string formatComparison(std::string_view name, const Samples& ours, const Samples& theirs);
+void printComparison(std::string_view name, const Samples& ours, const Samples& theirs);
+
+}  // namespace quillo::bench

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "platform/foundation/Date.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+// The file manager: the file operations the storage layer builds on. Paths are
+// used as given (no tilde or environment expansion); symbolic links are never
+// followed into, so a walk or a removal stays inside the folder it was given.
+// Call these qualified (`files::exists(p)`): unqualified, argument-dependent
+// lookup also finds the std::filesystem functions of the same names.
+namespace quillo::foundation::files {
+
+using Path = std::filesystem::path;
+
+// What an operation that failed was doing; it chooses the first sentence of
+// the error's text.
+enum class FileOperation {
+    read,
+    write,
+    createFolder,
+    move,
+    copy,
+    replace,
+    remove,
+    enumerate,
+    setAttributes,
+};
+
+// The file manager's error, passed on unchanged by the layers above: the
+// operation, the system's error code and the item(s) involved.
+class FileError : public std::runtime_error {
+public:
+    FileError(FileOperation operation, std::error_code code, Path path, Path otherPath = {});
+
+    FileOperation operation() const { return m_operation; }
+    const std::error_code& code() const { return m_code; }
+    const Path& path() const { return m_path; }            // the item the operation was on
+    const Path& otherPath() const { return m_otherPath; }  // the destination of a move, copy or replace
+
+    // User-facing texts: "The file “Scan.pdf” couldn’t be moved." and
+    // "The volume is out of space." (or the system's own text for a rare code).
+    std::string description() const;
+    std::string failureReason() const;
+
+private:
+    FileOperation m_operation;
+    std::error_code m_code;
+    Path m_path;
+    Path m_otherPath;
+};
+
+enum class ItemKind { file, folder, symbolicLink, other };
+
+// One item with the values a listing reads in the same pass.
+struct ItemInfo {
+    Path path;
+    ItemKind kind = ItemKind::other;
+    std::uint64_t size = 0;  // bytes for a file; 0 for anything else
+    Date modified;           // content modification date
+    Date accessed;           // last access date
+};
+
+// Whether anything (file, folder, even a dangling link) occupies the path.
+bool exists(const Path& path) noexcept;
+bool isFolder(const Path& path) noexcept;       // a real folder, not a link to one
+bool isRegularFile(const Path& path) noexcept;  // a real file, not a link to one
+
+// The item's values; nothing when it does not exist or cannot be read.
+std::optional<ItemInfo> info(const Path& path) noexcept;
+// A regular file's size; nothing for a missing item, a folder or a link.
+std::optional<std::uint64_t> fileSize(const Path& path) noexcept;
+std::optional<Date> modificationDate(const Path& path) noexcept;
+std::optional<Date> accessDate(const Path& path) noexcept;
+void setModificationDate(const Path& path, Date date);  // throws FileError
+
+// Creates the folder and every missing folder above it. An existing folder is
+// success; a file in the way is an error.
+void createFolder(const Path& path);
+
+// Moves an item to a location where nothing is yet; fails when something is
+// there. Works across volumes (copies, then removes the source).
+void move(const Path& from, const Path& to);
+// Copies a file or a whole folder to a location where nothing is yet.
+void copy(const Path& from, const Path& to);
+// Puts the item at `replacement` in the place of the existing item at
+// `original` in one step that readers never see half done; the replacement is
+// consumed. Fails when nothing is at `original`.
+void replaceItem(const Path& original, const Path& replacement);
+// Removes a file, or a folder with everything in it. Fails when nothing is there.
+void remove(const Path& path);
+// The same, but a missing item is success.
+void removeIfPresent(const Path& path);
+
+// The items directly inside a folder, hidden ones included, in no fixed order.
+std::vector<ItemInfo> contents(const Path& folder);
+// Every item below a folder, hidden ones included, parents before children,
+// without following links. Throws when the folder itself cannot be read; a
+// sub-folder that cannot be read is listed but not entered.
+std::vector<ItemInfo> enumerate(const Path& folder);
+
+// Protection classes: `complete` means the owner only (0600 files, 0700
+// folders); `none` means the usual 0644 / 0755.
+enum class FileProtection { none, complete };
+void setProtection(const Path& path, FileProtection protection);  // throws FileError
+
+// Bytes available to an unprivileged user on the volume holding `path`.
+std::optional<std::int64_t> availableCapacity(const Path& path) noexcept;
+
+// The whole file. A file larger than `limit` bytes is an error (EFBIG), so
+// callers can bound what they read from outside.
+std::string readFile(const Path& path, std::uint64_t limit = UINT64_MAX);
+// Writes the bytes to a new file in the same folder, flushes it to disk and
+// renames it over `path`: readers see the old file or the new, never a part.
+// The new file gets the given protection.
+void writeFileAtomically(const Path& path, std::string_view bytes,
+                         FileProtection protection = FileProtection::complete);
+
+// A file opened for appending, created (with complete protection) when absent.
+class AppendHandle {
+public:
+    explicit AppendHandle(const Path& path);  // throws FileError
+    ~AppendHandle();
+    AppendHandle(AppendHandle&& other) noexcept;
+    AppendHandle& operator=(AppendHandle&& other) noexcept;
+    AppendHandle(const AppendHandle&) = delete;
+    AppendHandle& operator=(const AppendHandle&) = delete;
+
+    void append(std::string_view bytes);  // all of them, or throws FileError
+    void synchronize();                   // flushes to disk
+    void close();                         // idempotent
+
+    const Path& path() const { return m_path; }
+
+private:
+    Path m_path;
+    int m_fd = -1;
+};
+
+}  // namespace quillo::foundation::files

@@ -1,0 +1,141 @@
+#include "platform/foundation/Formatters.h"
+
+#include "platform/foundation/Localized.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/numberformatter.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <stdexcept>
+
+namespace quillo::foundation {
+
+namespace {
+
+std::string toUtf8(const icu::UnicodeString& text)
+{
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+// The number with at most `fractionDigits` decimals, trailing zeros dropped.
+std::string formatNumber(double value, int fractionDigits, const std::string& localeId)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const auto formatter = icu::number::NumberFormatter::withLocale(icu::Locale(localeId.c_str()))
+                               .precision(icu::number::Precision::minMaxFraction(0, fractionDigits))
+                               .roundingMode(UNUM_ROUND_HALFUP);
+    const icu::UnicodeString text = formatter.formatDouble(value, status).toString(status);
+    if (U_FAILURE(status))
+        throw std::runtime_error("ICU cannot format a number");
+    return toUtf8(text);
+}
+
+icu::DateFormat::EStyle icuStyle(DateStyle style)
+{
+    switch (style) {
+    case DateStyle::none:
+        return icu::DateFormat::kNone;
+    case DateStyle::shortStyle:
+        return icu::DateFormat::kShort;
+    case DateStyle::mediumStyle:
+        return icu::DateFormat::kMedium;
+    case DateStyle::longStyle:
+        return icu::DateFormat::kLong;
+    case DateStyle::fullStyle:
+        return icu::DateFormat::kFull;
+    }
+    return icu::DateFormat::kNone;
+}
+
+icu::TimeZone* makeTimeZone(const std::string& timeZone)
+{
+    if (timeZone.empty())
+        return icu::TimeZone::createDefault();
+    return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone));
+}
+
+}  // namespace
+
+std::string formatByteCount(std::int64_t bytes, const std::string& localeId)
+{
+    if (bytes == 0)
+        return localized("byteCount.zero", "Zero KB");
+    // The magnitude in double: exact below 2^53, and past that the shown
+    // two decimals of exabytes do not see the difference.
+    const double magnitude = std::fabs(static_cast<double>(bytes));
+    const double sign = bytes < 0 ? -1.0 : 1.0;
+    if (magnitude < 1000.0) {
+        const std::string number = formatNumber(sign * magnitude, 0, localeId);
+        if (bytes == 1)
+            return localizedFormat("byteCount.byte", "%@ byte", number);
+        return localizedFormat("byteCount.bytes", "%@ bytes", number);
+    }
+    static constexpr std::array<const char*, 6> kUnits = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    double scaled = magnitude;
+    for (std::size_t unit = 0; unit < kUnits.size(); ++unit) {
+        scaled /= 1000.0;
+        const int digits = unit == 0 ? 0 : (unit == 1 ? 1 : 2);
+        const double factor = std::pow(10.0, digits);
+        const double rounded = std::floor(scaled * factor + 0.5) / factor;
+        // 999,999 bytes round to 1000 KB: shown as 1 MB instead.
+        if (rounded >= 1000.0 && unit + 1 < kUnits.size())
+            continue;
+        return formatNumber(sign * scaled, digits, localeId) + " " + kUnits[unit];
+    }
+    return {};  // not reached: the last unit always returns
+}
+
+struct DateFormatter::Impl {
+    std::mutex mutex;  // ICU formatters are not safe for concurrent use
+    std::unique_ptr<icu::DateFormat> format;
+};
+
+DateFormatter::DateFormatter(std::shared_ptr<Impl> impl)
+    : m_impl(std::move(impl))
+{
+}
+
+DateFormatter DateFormatter::withPattern(std::string_view pattern, const std::string& localeId,
+                                         const std::string& timeZone)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto impl = std::make_shared<Impl>();
+    impl->format = std::make_unique<icu::SimpleDateFormat>(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<std::int32_t>(pattern.size()))),
+        icu::Locale(localeId.c_str()), status);
+    if (U_FAILURE(status))
+        throw std::invalid_argument("invalid date pattern: " + std::string(pattern));
+    impl->format->adoptTimeZone(makeTimeZone(timeZone));
+    return DateFormatter(std::move(impl));
+}
+
+DateFormatter DateFormatter::withStyles(DateStyle dateStyle, DateStyle timeStyle, const std::string& localeId,
+                                        const std::string& timeZone)
+{
+    auto impl = std::make_shared<Impl>();
+    impl->format.reset(
+        icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle), icuStyle(timeStyle), icu::Locale(localeId.c_str())));
+    if (!impl->format)
+        throw std::invalid_argument("no date format for locale " + localeId);
+    impl->format->adoptTimeZone(makeTimeZone(timeZone));
+    return DateFormatter(std::move(impl));
+}
+
+std::string DateFormatter::format(Date date) const
+{
+    const auto milliseconds = std::chrono::duration<double, std::milli>(date.time_since_epoch()).count();
+    icu::UnicodeString text;
+    {
+        const std::lock_guard lock(m_impl->mutex);
+        m_impl->format->format(static_cast<UDate>(milliseconds), text);
+    }
+    return toUtf8(text);
+}
+
+}  // namespace quillo::foundation

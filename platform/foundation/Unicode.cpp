@@ -1,0 +1,334 @@
+#include "platform/foundation/Unicode.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <stdexcept>
+#include <vector>
+
+namespace quillo::foundation::unicode {
+
+namespace {
+
+// Calls `visit(codePoint, begin, end)` for each code point with its byte range.
+template <class Visit>
+void forEachCodePoint(std::string_view text, Visit&& visit)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t i = 0;
+    while (i < length) {
+        const std::int32_t begin = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            c = 0xFFFD;
+        visit(static_cast<char32_t>(c), static_cast<std::size_t>(begin), static_cast<std::size_t>(i));
+    }
+}
+
+// A character break iterator per thread: making one loads rule data.
+icu::BreakIterator& graphemeIterator()
+{
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !made)
+            throw std::runtime_error("ICU character break iterator unavailable");
+        return made;
+    }();
+    return *iterator;
+}
+
+// Answers "is this byte offset between two characters?" over one text.
+class GraphemeCursor {
+public:
+    explicit GraphemeCursor(std::string_view text) : m_text(text) { }
+    ~GraphemeCursor()
+    {
+        if (m_utext)
+            utext_close(m_utext);
+    }
+    GraphemeCursor(const GraphemeCursor&) = delete;
+    GraphemeCursor& operator=(const GraphemeCursor&) = delete;
+
+    bool isBoundary(std::size_t offset)
+    {
+        if (offset == 0 || offset == m_text.size())
+            return true;
+        if (!m_utext) {
+            UErrorCode status = U_ZERO_ERROR;
+            m_utext = utext_openUTF8(nullptr, m_text.data(), static_cast<std::int64_t>(m_text.size()), &status);
+            if (U_FAILURE(status))
+                throw std::runtime_error("ICU cannot read the text");
+            graphemeIterator().setText(m_utext, status);
+        }
+        return graphemeIterator().isBoundary(static_cast<std::int32_t>(offset));
+    }
+
+private:
+    std::string_view m_text;
+    UText* m_utext = nullptr;
+};
+
+// The byte offsets of every grapheme boundary of the text, 0 and size included.
+std::vector<std::size_t> graphemeBoundaries(std::string_view text)
+{
+    std::vector<std::size_t> boundaries;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+    if (U_FAILURE(status))
+        throw std::runtime_error("ICU cannot read the text");
+    icu::BreakIterator& iterator = graphemeIterator();
+    iterator.setText(utext, status);
+    for (std::int32_t b = iterator.first(); b != icu::BreakIterator::DONE; b = iterator.next())
+        boundaries.push_back(static_cast<std::size_t>(b));
+    utext_close(utext);
+    if (boundaries.empty() || boundaries.back() != text.size())
+        boundaries.push_back(text.size());
+    return boundaries;
+}
+
+const icu::Normalizer2& normalizer(bool compatibility)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* instance
+        = compatibility ? icu::Normalizer2::getNFKDInstance(status) : icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status) || !instance)
+        throw std::runtime_error("ICU normalizer unavailable");
+    return *instance;
+}
+
+void appendCodePoints(const icu::UnicodeString& text, std::u32string& out)
+{
+    for (std::int32_t i = 0; i < text.length();) {
+        const UChar32 c = text.char32At(i);
+        out.push_back(static_cast<char32_t>(c));
+        i += U16_LENGTH(c);
+    }
+}
+
+bool isMark(char32_t c)
+{
+    const auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
+// The folded form of one code point, appended to `out`. Canonical
+// decomposition always applies, so precomposed and combining spellings of
+// the same letter compare equal.
+std::u32string foldOutsideAscii(char32_t c, TextOptions options)
+{
+    icu::UnicodeString text(static_cast<UChar32>(c));
+    UErrorCode status = U_ZERO_ERROR;
+    const bool wide = has(options, TextOptions::widthInsensitive) && [&] {
+        const auto type = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_DECOMPOSITION_TYPE);
+        return type == U_DT_WIDE || type == U_DT_NARROW;
+    }();
+    text = normalizer(wide).normalize(text, status);
+    if (has(options, TextOptions::caseInsensitive))
+        text.foldCase(U_FOLD_CASE_DEFAULT);
+    // Case folding can produce composed letters again (rarely); decompose once more.
+    text = normalizer(false).normalize(text, status);
+    std::u32string folded;
+    appendCodePoints(text, folded);
+    if (has(options, TextOptions::diacriticInsensitive))
+        std::erase_if(folded, isMark);
+    return folded;
+}
+
+void foldCodePoint(char32_t c, TextOptions options, std::u32string& out)
+{
+    if (c < 0x80) {  // ASCII has nothing to decompose or widen: the common case, kept fast
+        out.push_back(has(options, TextOptions::caseInsensitive) && c >= U'A' && c <= U'Z' ? c + 32 : c);
+        return;
+    }
+    // A text uses few distinct characters: their folded forms are kept per
+    // thread, with a bound so that a text of many scripts cannot grow it.
+    thread_local std::unordered_map<std::uint64_t, std::u32string> cache;
+    const std::uint64_t key = (static_cast<std::uint64_t>(options) << 32) | c;
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() >= 8192)
+            cache.clear();
+        it = cache.emplace(key, foldOutsideAscii(c, options)).first;
+    }
+    out += it->second;
+}
+
+struct Folded {
+    std::u32string text;
+    std::vector<std::size_t> source;  // per folded code point: the byte offset of the code point it came from
+};
+
+// Folds the text; with `mapped`, also records where each folded code point came from.
+Folded foldWithMap(std::string_view text, TextOptions options, bool mapped)
+{
+    Folded folded;
+    folded.text.reserve(text.size());
+    if (mapped)
+        folded.source.reserve(text.size());
+    forEachCodePoint(text, [&](char32_t c, std::size_t begin, std::size_t) {
+        const std::size_t before = folded.text.size();
+        foldCodePoint(c, options, folded.text);
+        if (mapped)
+            folded.source.insert(folded.source.end(), folded.text.size() - before, begin);
+    });
+    return folded;
+}
+
+std::u32string foldedCodePoints(std::string_view text, TextOptions options)
+{
+    return foldWithMap(text, options, false).text;
+}
+
+}  // namespace
+
+std::u32string decodeUtf8(std::string_view text)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    forEachCodePoint(text, [&](char32_t c, std::size_t, std::size_t) { out.push_back(c); });
+    return out;
+}
+
+std::string encodeUtf8(std::u32string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        std::uint8_t buffer[4];
+        std::int32_t length = 0;
+        U8_APPEND_UNSAFE(buffer, length, static_cast<UChar32>(c));
+        out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
+    }
+    return out;
+}
+
+std::size_t graphemeCount(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    return graphemeBoundaries(text).size() - 1;
+}
+
+std::string graphemePrefix(std::string_view text, std::size_t count)
+{
+    if (count == 0)
+        return {};
+    const auto boundaries = graphemeBoundaries(text);
+    if (count + 1 >= boundaries.size())
+        return std::string(text);
+    return std::string(text.substr(0, boundaries[count]));
+}
+
+bool isControlOrFormat(char32_t c)
+{
+    const auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+}
+
+bool isSeparator(char32_t c)
+{
+    const auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+bool isWhitespaceOrNewline(char32_t c)
+{
+    return isSeparator(c) || (c >= 0x09 && c <= 0x0D) || c == 0x85;
+}
+
+std::string removingControlAndFormat(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    forEachCodePoint(text, [&](char32_t c, std::size_t begin, std::size_t end) {
+        if (!isControlOrFormat(c))
+            out.append(text.substr(begin, end - begin));
+    });
+    return out;
+}
+
+std::string trimmingWhitespaceAndNewlines(std::string_view text)
+{
+    std::size_t first = std::string_view::npos;
+    std::size_t last = 0;
+    forEachCodePoint(text, [&](char32_t c, std::size_t begin, std::size_t end) {
+        if (isWhitespaceOrNewline(c))
+            return;
+        if (first == std::string_view::npos)
+            first = begin;
+        last = end;
+    });
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, last - first));
+}
+
+std::string fold(std::string_view text, TextOptions options)
+{
+    return encodeUtf8(foldedCodePoints(text, options));
+}
+
+int compare(std::string_view a, std::string_view b, TextOptions options)
+{
+    const int order = foldedCodePoints(a, options).compare(foldedCodePoints(b, options));
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+bool equals(std::string_view a, std::string_view b, TextOptions options)
+{
+    return compare(a, b, options) == 0;
+}
+
+std::optional<TextRange> find(std::string_view haystack, std::string_view needle, TextOptions options)
+{
+    const std::u32string pattern = foldedCodePoints(needle, options);
+    if (pattern.empty() || haystack.empty())
+        return std::nullopt;
+    const Folded folded = foldWithMap(haystack, options, true);
+    // Character boundaries are only asked for where a match was found.
+    GraphemeCursor cursor(haystack);
+
+    const std::boyer_moore_horspool_searcher searcher(pattern.begin(), pattern.end());
+    const std::size_t count = folded.text.size();
+    auto from = folded.text.begin();
+    while (from != folded.text.end()) {
+        const auto [matchBegin, matchEnd] = searcher(from, folded.text.end());
+        if (matchBegin == folded.text.end())
+            break;
+        const auto first = static_cast<std::size_t>(matchBegin - folded.text.begin());
+        const auto end = static_cast<std::size_t>(matchEnd - folded.text.begin());
+        // The match must take whole original code points: its first folded
+        // code point starts one, and the one after it starts another. Marks
+        // that folded to nothing between them are taken along.
+        const bool wholeStart = first == 0 || folded.source[first - 1] != folded.source[first];
+        const bool wholeEnd = end == count || folded.source[end] != folded.source[end - 1];
+        if (wholeStart && wholeEnd) {
+            const TextRange range{folded.source[first], end == count ? haystack.size() : folded.source[end]};
+            // ...and whole characters.
+            if (cursor.isBoundary(range.begin) && cursor.isBoundary(range.end))
+                return range;
+        }
+        from = matchBegin + 1;
+    }
+    return std::nullopt;
+}
+
+bool contains(std::string_view haystack, std::string_view needle, TextOptions options)
+{
+    return find(haystack, needle, options).has_value();
+}
+
+}  // namespace quillo::foundation::unicode

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Text helpers over ICU. Text is UTF-8; a malformed byte counts as U+FFFD.
+// Call find() and contains() qualified (`unicode::find`): with std::string
+// arguments, argument-dependent lookup also finds std::find.
+namespace quillo::foundation::unicode {
+
+std::u32string decodeUtf8(std::string_view text);
+std::string encodeUtf8(std::u32string_view text);
+
+// User-perceived characters (extended grapheme clusters).
+std::size_t graphemeCount(std::string_view text);
+// The first `count` user-perceived characters (all of them when fewer).
+std::string graphemePrefix(std::string_view text, std::size_t count);
+
+bool isControlOrFormat(char32_t c);      // general category Cc or Cf
+bool isSeparator(char32_t c);            // general category Z (Zs, Zl, Zp)
+bool isWhitespaceOrNewline(char32_t c);  // Z, U+0009 to U+000D and U+0085
+
+// Without any Cc or Cf character.
+std::string removingControlAndFormat(std::string_view text);
+// Without white space and line breaks at either end.
+std::string trimmingWhitespaceAndNewlines(std::string_view text);
+
+// Which differences comparison and search ignore.
+enum class TextOptions : unsigned {
+    none = 0,
+    caseInsensitive = 1,       // full case folding: "STRASSE" matches "straße"
+    diacriticInsensitive = 2,  // "é" matches "e"
+    widthInsensitive = 4,      // full-width "Ａ" matches "A", half-width kana match full-width
+};
+constexpr TextOptions operator|(TextOptions a, TextOptions b)
+{
+    return static_cast<TextOptions>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool has(TextOptions set, TextOptions option)
+{
+    return (static_cast<unsigned>(set) & static_cast<unsigned>(option)) != 0;
+}
+
+// The text with the ignored differences removed, ready for comparing.
+std::string fold(std::string_view text, TextOptions options);
+// Orders the folded texts by code point: negative, zero or positive.
+int compare(std::string_view a, std::string_view b, TextOptions options);
+bool equals(std::string_view a, std::string_view b, TextOptions options);
+
+// Bytes [begin, end) of the haystack.
+struct TextRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    friend bool operator==(const TextRange&, const TextRange&) = default;
+};
+
+// The first place where the needle occurs, ignoring the given differences; a
+// match always begins and ends between whole characters of the haystack. An
+// empty needle is never found.
+std::optional<TextRange> find(std::string_view haystack, std::string_view needle, TextOptions options);
+bool contains(std::string_view haystack, std::string_view needle, TextOptions options);
+
+}  // namespace quillo::foundation::unicode

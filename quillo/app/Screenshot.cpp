@@ -1,0 +1,123 @@
+#include "quillo/app/Screenshot.h"
+
+#include "quillo/app/QmlComponents.h"
+#include "quillo/app/ScreenshotFixtures.h"
+
+#include <QEventLoop>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+namespace quillo::app {
+
+namespace {
+
+constexpr int kMaxSide = 8192;
+// Generous: a frame takes milliseconds; this only ends a hang.
+constexpr std::chrono::seconds kFrameTimeout{30};
+
+bool waitForFrame(QQuickWindow& window)
+{
+    QEventLoop loop;
+    bool drawn = false;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+        drawn = true;
+        loop.quit();
+    });
+    QTimer::singleShot(kFrameTimeout, &loop, &QEventLoop::quit);
+    window.show();
+    if (!drawn)
+        loop.exec();
+    return drawn;
+}
+
+}  // namespace
+
+QString screenshotErrorText(ScreenshotError error)
+{
+    switch (error) {
+    case ScreenshotError::badComponentName:
+        return QStringLiteral("Not a component name (Type, Module.Type or a .qml file):");
+    case ScreenshotError::componentFailed:
+        return QStringLiteral("The component did not load:");
+    case ScreenshotError::notVisual:
+        return QStringLiteral("The component is neither an item nor a window:");
+    case ScreenshotError::unknownFixture:
+        return QStringLiteral("No such fixture:");
+    case ScreenshotError::badSize:
+        return QStringLiteral("The size must be between 1x1 and 8192x8192:");
+    case ScreenshotError::renderFailed:
+        return QStringLiteral("The window did not draw a frame:");
+    case ScreenshotError::writeFailed:
+        return QStringLiteral("Cannot write the image:");
+    }
+    return {};
+}
+
+std::variant<QImage, ScreenshotFailure> renderScreenshot(const ScreenshotRequest& request,
+                                                         const FixtureRegistry& fixtures)
+{
+    const QSize size = request.size;
+    if (size.width() < 1 || size.height() < 1 || size.width() > kMaxSide || size.height() > kMaxSide)
+        return ScreenshotFailure{ScreenshotError::badSize,
+                                 QStringLiteral("%1x%2").arg(size.width()).arg(size.height())};
+    const auto component = parseComponentName(request.component);
+    if (!component)
+        return ScreenshotFailure{ScreenshotError::badComponentName, request.component};
+
+    // Declared in this order so that the component goes before its window
+    // and both before the engine and the fixture's models.
+    QQmlEngine engine;
+    QObject owner;
+    QVariantMap properties;
+    if (!request.fixture.isEmpty()) {
+        const FixtureSetup* setup = fixtures.find(request.fixture);
+        if (!setup)
+            return ScreenshotFailure{ScreenshotError::unknownFixture,
+                                     request.fixture + QStringLiteral(" (known: ") +
+                                         fixtures.names().join(QStringLiteral(", ")) + ')'};
+        FixtureContext context{engine, owner, properties};
+        (*setup)(context);
+    }
+
+    std::unique_ptr<QQuickWindow> frame;
+    QString errors;
+    auto object = createComponent(engine, *component, properties, &errors);
+    if (!object)
+        return ScreenshotFailure{ScreenshotError::componentFailed, errors};
+
+    QQuickWindow* window = qobject_cast<QQuickWindow*>(object.get());
+    if (!window) {
+        auto* item = qobject_cast<QQuickItem*>(object.get());
+        if (!item)
+            return ScreenshotFailure{ScreenshotError::notVisual, request.component};
+        frame = std::make_unique<QQuickWindow>();
+        frame->setColor(Qt::white);
+        window = frame.get();
+        item->setParentItem(window->contentItem());
+        item->setSize(size);
+    }
+    window->resize(size);
+    if (!waitForFrame(*window))
+        return ScreenshotFailure{ScreenshotError::renderFailed, request.component};
+    QImage image = window->grabWindow();
+    window->hide();
+    if (image.isNull())
+        return ScreenshotFailure{ScreenshotError::renderFailed, request.component};
+    return image;
+}
+
+std::optional<ScreenshotFailure> savePNG(const QImage& image, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+        return ScreenshotFailure{ScreenshotError::writeFailed, path};
+    return std::nullopt;
+}
+
+}  // namespace quillo::app

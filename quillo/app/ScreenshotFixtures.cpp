@@ -1,0 +1,31 @@
+#include "quillo/app/ScreenshotFixtures.h"
+
+namespace quillo::app {
+
+void FixtureRegistry::add(const QString& name, FixtureSetup setup) { m_setups.insert_or_assign(name, std::move(setup)); }
+
+const FixtureSetup* FixtureRegistry::find(const QString& name) const
+{
+    const auto found = m_setups.find(name);
+    return found == m_setups.end() ? nullptr : &found->second;
+}
+
+QStringList FixtureRegistry::names() const
+{
+    QStringList names;
+    for (const auto& [name, setup] : m_setups)
+        names << name;
+    return names;
+}
+
+const FixtureRegistry& screenshotFixtures()
+{
+    static const FixtureRegistry registry = [] {
+        FixtureRegistry fixtures;
+        // The empty root needs no data; screens register theirs here.
+        return fixtures;
+    }();
+    return registry;
+}
+
+}  // namespace quillo::app

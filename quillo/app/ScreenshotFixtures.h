@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <map>
+
+class QObject;
+class QQmlEngine;
+
+namespace quillo::app {
+
+// What a fixture may touch while a screenshot is set up: the engine, an owner
+// for the models it creates (alive until the image is taken) and the initial
+// properties of the component, where it hands those models over.
+struct FixtureContext {
+    QQmlEngine& engine;
+    QObject& owner;
+    QVariantMap& properties;
+};
+
+using FixtureSetup = std::function<void(FixtureContext&)>;
+
+// Named fixture setups for the screenshot tool: a screen adds one that builds
+// its model over fixed data, and the tool renders it with `--fixture <name>`.
+class FixtureRegistry {
+public:
+    void add(const QString& name, FixtureSetup setup);
+    const FixtureSetup* find(const QString& name) const;
+    QStringList names() const;
+
+private:
+    std::map<QString, FixtureSetup> m_setups;
+};
+
+// The fixtures the screenshot tool knows; each area's screens add theirs here.
+const FixtureRegistry& screenshotFixtures();
+
+}  // namespace quillo::app

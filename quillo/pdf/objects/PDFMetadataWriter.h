@@ -1,0 +1,23 @@
+#pragma once
+
+#include "quillo/pdf/objects/PDFFileUpdate.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Stamps PDFs the app has just written with its name and version as /Producer
+// (and a /Creator when asked), by a small incremental update.
+namespace quillo::pdf::PDFMetadataWriter {
+
+// "Quillo <version>", the version being the build's.
+std::string producer();
+
+// Sets /Producer to `producer()` and adds /Creator when `creator` is given and
+// the file has none. Best effort: never throws and reports nothing; a file it
+// cannot read or change stays exactly as it was. A file already carrying the
+// same stamp gets nothing appended.
+void stamp(const std::filesystem::path& file, const std::optional<std::string>& creator = std::nullopt,
+    const UpdateOptions& options = {});
+
+}  // namespace quillo::pdf::PDFMetadataWriter

@@ -1,0 +1,76 @@
+#include "quillo/record/AchievementStoreModel.h"
+
+#include "quillo/record/Record.h"
+
+#include <chrono>
+
+namespace quillo::record {
+
+AchievementStoreModel::AchievementStoreModel(QObject* parent) : AchievementStoreModel(AchievementStore::shared(), parent)
+{
+}
+
+AchievementStoreModel::AchievementStoreModel(AchievementStore& store, QObject* parent)
+    : QObject(parent), m_store(store)
+{
+    m_observation = m_store.observe([this](AchievementStore::Change change) {
+        switch (change) {
+        case AchievementStore::Change::snapshot:
+            emit snapshotChanged();
+            break;
+        case AchievementStore::Change::justEarned:
+            emit justEarnedChanged();
+            break;
+        case AchievementStore::Change::isLoaded:
+            emit isLoadedChanged();
+            break;
+        }
+    });
+}
+
+QStringList AchievementStoreModel::tools() const
+{
+    QStringList list;
+    for (const std::string& tool : m_store.snapshot().tools)
+        list.append(QString::fromStdString(tool));
+    return list;
+}
+
+QString AchievementStoreModel::timeSaved() const
+{
+    return QString::fromStdString(Record::timeSaved(m_store.snapshot().minutesSaved));
+}
+
+QVariantMap AchievementStoreModel::toMap(const Achievement& achievement)
+{
+    return {
+        {QStringLiteral("id"), QString::fromStdString(achievement.id)},
+        {QStringLiteral("title"), QString::fromStdString(achievement.title)},
+        {QStringLiteral("detail"), QString::fromStdString(achievement.detail)},
+        {QStringLiteral("symbol"), QString::fromStdString(achievement.symbol)},
+        {QStringLiteral("kind"), QString::fromUtf8(rawValue(achievement.kind).data(),
+                                                   static_cast<qsizetype>(rawValue(achievement.kind).size()))},
+        {QStringLiteral("isMajor"), achievement.isMajor},
+    };
+}
+
+QVariantMap AchievementStoreModel::justEarned() const
+{
+    const auto& waiting = m_store.justEarned();
+    return waiting ? toMap(*waiting) : QVariantMap();
+}
+
+QDateTime AchievementStoreModel::earnedDate(const QString& id) const
+{
+    const auto date = m_store.snapshot().earnedDate(id.toStdString());
+    if (!date)
+        return {};
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date->time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+bool AchievementStoreModel::hasEarned(const QString& id) const { return m_store.snapshot().hasEarned(id.toStdString()); }
+
+void AchievementStoreModel::clearJustEarned() { m_store.setJustEarned(std::nullopt); }
+
+}  // namespace quillo::record

@@ -1,0 +1,423 @@
+#include "platform/foundation/Files.h"
+
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quillo::foundation;
+using namespace quillo::foundation::files;
+using quillo::test::HomeTest;
+
+namespace {
+
+void writeText(const Path& path, std::string_view text)
+{
+    writeFileAtomically(path, text, FileProtection::none);
+}
+
+unsigned modeOf(const Path& path)
+{
+    struct stat st;
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Runs `action` and returns the FileError it throws; fails the test when it throws none.
+FileError errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const FileError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no FileError thrown";
+    return FileError(FileOperation::read, {}, {});
+}
+
+std::vector<std::string> relativeNames(const std::vector<ItemInfo>& items, const Path& root)
+{
+    std::vector<std::string> names;
+    for (const ItemInfo& item : items)
+        names.push_back(item.path.lexically_relative(root).string());
+    return names;
+}
+
+std::vector<std::string> scratchFilesIn(const Path& folder)
+{
+    std::vector<std::string> found;
+    for (const ItemInfo& item : contents(folder)) {
+        if (item.path.filename().string().find(".tmp-") != std::string::npos)
+            found.push_back(item.path.filename().string());
+    }
+    return found;
+}
+
+}  // namespace
+
+using Files = HomeTest;
+
+TEST_F(Files, CreateFolderMakesIntermediatesAcceptsAnExistingFolderAndRefusesAFileInTheWay)
+{
+    const Path deep = home() / "a" / "b" / "c";
+    createFolder(deep);
+    EXPECT_TRUE(isFolder(deep));
+    createFolder(deep);  // already there: success
+
+    writeText(home() / "plain", "x");
+    const FileError blocked = errorOf([&] { createFolder(home() / "plain"); });
+    EXPECT_EQ(blocked.operation(), FileOperation::createFolder);
+    EXPECT_TRUE(isRegularFile(home() / "plain"));
+    const FileError below = errorOf([&] { createFolder(home() / "plain" / "sub"); });
+    EXPECT_EQ(below.code(), std::errc::not_a_directory);
+}
+
+TEST_F(Files, ExistenceAndKindTestsDoNotFollowLinks)
+{
+    writeText(home() / "file", "abc");
+    createFolder(home() / "folder");
+    std::filesystem::create_symlink(home() / "missing", home() / "dangling");
+    std::filesystem::create_symlink(home() / "folder", home() / "folderLink");
+
+    struct Case {
+        const char* name;
+        bool exists, folder, regular;
+        std::optional<std::uint64_t> size;
+    };
+    const Case cases[] = {
+        {"file", true, false, true, 3},
+        {"folder", true, true, false, std::nullopt},
+        {"dangling", true, false, false, std::nullopt},  // occupies the name although its target is gone
+        {"folderLink", true, false, false, std::nullopt},
+        {"nothing", false, false, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(files::exists(home() / c.name), c.exists);
+        EXPECT_EQ(isFolder(home() / c.name), c.folder);
+        EXPECT_EQ(isRegularFile(home() / c.name), c.regular);
+        EXPECT_EQ(fileSize(home() / c.name), c.size);
+    }
+}
+
+TEST_F(Files, ModificationDateCanBeSetAndIsReadBackWithSubsecondPrecision)
+{
+    writeText(home() / "doc.pdf", "%PDF");
+    const Date when = Date(std::chrono::seconds(1'700'000'000)) + std::chrono::milliseconds(250);
+    setModificationDate(home() / "doc.pdf", when);
+    EXPECT_EQ(modificationDate(home() / "doc.pdf"), when);
+    const auto item = info(home() / "doc.pdf");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->modified, when);
+    EXPECT_EQ(item->kind, ItemKind::file);
+    EXPECT_EQ(item->size, 4u);
+    EXPECT_TRUE(accessDate(home() / "doc.pdf").has_value());
+    EXPECT_FALSE(modificationDate(home() / "none").has_value());
+    EXPECT_EQ(errorOf([&] { setModificationDate(home() / "none", when); }).code(), std::errc::no_such_file_or_directory);
+}
+
+TEST_F(Files, MoveNeverReplacesAndReportsTheFailure)
+{
+    writeText(home() / "a.pdf", "A");
+    writeText(home() / "b.pdf", "B");
+
+    move(home() / "a.pdf", home() / "c.pdf");
+    EXPECT_FALSE(files::exists(home() / "a.pdf"));
+    EXPECT_EQ(readFile(home() / "c.pdf"), "A");
+
+    const FileError taken = errorOf([&] { move(home() / "c.pdf", home() / "b.pdf"); });
+    EXPECT_EQ(taken.code(), std::errc::file_exists);
+    EXPECT_EQ(taken.operation(), FileOperation::move);
+    EXPECT_EQ(taken.path(), home() / "c.pdf");
+    EXPECT_EQ(taken.otherPath(), home() / "b.pdf");
+    EXPECT_EQ(readFile(home() / "b.pdf"), "B");  // untouched
+    EXPECT_EQ(readFile(home() / "c.pdf"), "A");
+
+    EXPECT_EQ(errorOf([&] { move(home() / "gone.pdf", home() / "d.pdf"); }).code(),
+              std::errc::no_such_file_or_directory);
+    EXPECT_EQ(errorOf([&] { move(home() / "c.pdf", home() / "no" / "d.pdf"); }).code(),
+              std::errc::no_such_file_or_directory);
+}
+
+TEST_F(Files, MoveAndReplaceAcrossVolumesCopyKeepTheDateAndConsumeTheSource)
+{
+    // /dev/shm is a separate tmpfs on most systems; without one there is nothing to test.
+    const Path other = "/dev/shm";
+    struct stat homeStat, otherStat;
+    if (::stat(other.c_str(), &otherStat) != 0 || ::stat(home().c_str(), &homeStat) != 0
+        || homeStat.st_dev == otherStat.st_dev || ::access(other.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "no second writable volume";
+    const Path source = other / ("quillo-move-" + std::to_string(::getpid()));
+    writeText(source, "across");
+    const Date when = Date(std::chrono::seconds(1'600'000'000));
+    setModificationDate(source, when);
+
+    move(source, home() / "arrived.pdf");
+    EXPECT_FALSE(files::exists(source));
+    EXPECT_EQ(readFile(home() / "arrived.pdf"), "across");
+    EXPECT_EQ(modificationDate(home() / "arrived.pdf"), when);
+
+    writeText(source, "replacement");
+    replaceItem(home() / "arrived.pdf", source);
+    EXPECT_FALSE(files::exists(source));
+    EXPECT_EQ(readFile(home() / "arrived.pdf"), "replacement");
+    EXPECT_EQ(contents(home()).size(), 1u);  // no scratch copy and no old item left beside
+}
+
+TEST_F(Files, ReplaceItemPutsTheReplacementInPlaceWhateverTheKinds)
+{
+    struct Case {
+        const char* name;
+        bool originalIsFolder;
+        bool replacementIsFolder;
+    };
+    const Case cases[] = {
+        {"file over file", false, false},
+        {"folder over non-empty folder", true, true},
+        {"file over folder", true, false},
+        {"folder over file", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Path original = home() / "original";
+        const Path replacement = home() / "replacement";
+        removeIfPresent(original);
+        if (c.originalIsFolder) {
+            createFolder(original / "sub");
+            writeText(original / "sub" / "old.txt", "old");
+        } else {
+            writeText(original, "old");
+        }
+        if (c.replacementIsFolder) {
+            createFolder(replacement);
+            writeText(replacement / "new.txt", "new");
+        } else {
+            writeText(replacement, "new");
+        }
+
+        replaceItem(original, replacement);
+
+        EXPECT_FALSE(files::exists(replacement));
+        if (c.replacementIsFolder) {
+            EXPECT_EQ(readFile(original / "new.txt"), "new");
+            EXPECT_FALSE(files::exists(original / "sub"));
+        } else {
+            EXPECT_EQ(readFile(original), "new");
+        }
+        EXPECT_EQ(contents(home()).size(), 1u) << "the old item must be gone, not left beside";
+    }
+}
+
+TEST_F(Files, ReplaceItemFailsWithoutAnOriginalAndKeepsTheReplacement)
+{
+    writeText(home() / "new.pdf", "new");
+    const FileError error = errorOf([&] { replaceItem(home() / "absent.pdf", home() / "new.pdf"); });
+    EXPECT_EQ(error.operation(), FileOperation::replace);
+    EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(readFile(home() / "new.pdf"), "new");
+    EXPECT_FALSE(files::exists(home() / "absent.pdf"));
+
+    // The same item under two names must not be swapped with itself and removed.
+    EXPECT_EQ(errorOf([&] { replaceItem(home() / "new.pdf", home() / "." / "new.pdf"); }).code(),
+              std::errc::invalid_argument);
+    EXPECT_EQ(readFile(home() / "new.pdf"), "new");
+}
+
+TEST_F(Files, CopyDuplicatesFilesAndFoldersButNeverOverwrites)
+{
+    createFolder(home() / "src" / "inner");
+    writeText(home() / "src" / "inner" / ".hidden", "h");
+    writeText(home() / "src" / "a.pdf", "a");
+    files::copy(home() / "src", home() / "dst");
+    EXPECT_EQ(readFile(home() / "dst" / "inner" / ".hidden"), "h");
+    EXPECT_EQ(readFile(home() / "src" / "a.pdf"), "a");
+
+    files::copy(home() / "src" / "a.pdf", home() / "b.pdf");
+    EXPECT_EQ(readFile(home() / "b.pdf"), "a");
+    EXPECT_EQ(errorOf([&] { files::copy(home() / "src" / "a.pdf", home() / "b.pdf"); }).code(), std::errc::file_exists);
+    EXPECT_EQ(errorOf([&] { files::copy(home() / "src", home() / "src" / "inner" / "again"); }).code(),
+              std::errc::invalid_argument);
+    EXPECT_FALSE(files::exists(home() / "src" / "inner" / "again"));
+    EXPECT_TRUE(scratchFilesIn(home()).empty());
+}
+
+TEST_F(Files, RemoveTakesFoldersWholeButNeverFollowsALinkOut)
+{
+    const Path outside = home() / "outside";
+    createFolder(outside);
+    writeText(outside / "keep.pdf", "keep");
+    createFolder(home() / "library" / "deep");
+    writeText(home() / "library" / "deep" / "x.pdf", "x");
+    std::filesystem::create_symlink(outside, home() / "library" / "link");
+
+    files::remove(home() / "library");
+    EXPECT_FALSE(files::exists(home() / "library"));
+    EXPECT_EQ(readFile(outside / "keep.pdf"), "keep");
+
+    EXPECT_EQ(errorOf([&] { files::remove(home() / "library"); }).code(), std::errc::no_such_file_or_directory);
+    removeIfPresent(home() / "library");  // a missing item is fine here
+}
+
+TEST_F(Files, EnumerationIsDeepIncludesHiddenItemsAndStaysInsideTheFolder)
+{
+    const Path root = home() / "Documents";
+    createFolder(root / ".edits" / "originals");
+    createFolder(root / "Work");
+    writeText(root / "Scan.pdf", "12345");
+    writeText(root / ".edits" / "originals" / "Scan.pdf", "1");
+    writeText(root / "Work" / ".locked", "");
+    createFolder(home() / "elsewhere");
+    writeText(home() / "elsewhere" / "secret.pdf", "s");
+    std::filesystem::create_symlink(home() / "elsewhere", root / "Work" / "link");
+
+    const auto items = enumerate(root);
+    auto names = relativeNames(items, root);
+    auto sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{".edits", ".edits/originals", ".edits/originals/Scan.pdf", "Scan.pdf",
+                                                "Work", "Work/.locked", "Work/link"}));
+    // Every folder comes before what it holds.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const Path parent = Path(names[i]).parent_path();
+        if (parent.empty())
+            continue;
+        const auto at = std::find(names.begin(), names.end(), parent.string());
+        ASSERT_NE(at, names.end());
+        EXPECT_LT(static_cast<std::size_t>(at - names.begin()), i) << names[i];
+    }
+    const auto scan = std::find_if(items.begin(), items.end(), [&](const ItemInfo& i) { return i.path == root / "Scan.pdf"; });
+    ASSERT_NE(scan, items.end());
+    EXPECT_EQ(scan->size, 5u);
+    const auto link = std::find_if(items.begin(), items.end(), [&](const ItemInfo& i) { return i.path.filename() == "link"; });
+    ASSERT_NE(link, items.end());
+    EXPECT_EQ(link->kind, ItemKind::symbolicLink);
+
+    EXPECT_EQ(relativeNames(contents(root), root).size(), 3u);  // .edits, Scan.pdf, Work
+    EXPECT_EQ(errorOf([&] { enumerate(home() / "absent"); }).operation(), FileOperation::enumerate);
+    EXPECT_EQ(errorOf([&] { contents(root / "Scan.pdf"); }).code(), std::errc::not_a_directory);
+}
+
+TEST_F(Files, ProtectionSetsOwnerOnlyModesAndLeavesLinkTargetsAlone)
+{
+    createFolder(home() / "folder");
+    writeText(home() / "file", "x");
+    writeText(home() / "target", "t");
+    std::filesystem::permissions(home() / "target", std::filesystem::perms(0644));
+    std::filesystem::create_symlink(home() / "target", home() / "link");
+
+    setProtection(home() / "folder", FileProtection::complete);
+    setProtection(home() / "file", FileProtection::complete);
+    setProtection(home() / "link", FileProtection::complete);
+    EXPECT_EQ(modeOf(home() / "folder"), 0700u);
+    EXPECT_EQ(modeOf(home() / "file"), 0600u);
+    EXPECT_EQ(modeOf(home() / "target"), 0644u);
+
+    setProtection(home() / "folder", FileProtection::none);
+    setProtection(home() / "file", FileProtection::none);
+    EXPECT_EQ(modeOf(home() / "folder"), 0755u);
+    EXPECT_EQ(modeOf(home() / "file"), 0644u);
+    EXPECT_EQ(errorOf([&] { setProtection(home() / "absent", FileProtection::complete); }).operation(),
+              FileOperation::setAttributes);
+}
+
+TEST_F(Files, AvailableCapacityIsReadForAnExistingPathOnly)
+{
+    const auto capacity = availableCapacity(home());
+    ASSERT_TRUE(capacity.has_value());
+    EXPECT_GE(*capacity, 0);
+    EXPECT_FALSE(availableCapacity(home() / "absent").has_value());
+}
+
+TEST_F(Files, ReadFileReturnsEveryByteAndHonoursTheLimit)
+{
+    const std::string bytes("a\0b\xff\n", 5);
+    writeText(home() / "bin", bytes);
+    EXPECT_EQ(readFile(home() / "bin"), bytes);
+    EXPECT_EQ(readFile(home() / "bin", 5), bytes);
+    EXPECT_EQ(errorOf([&] { readFile(home() / "bin", 4); }).code(), std::errc::file_too_large);
+    EXPECT_EQ(errorOf([&] { readFile(home()); }).code(), std::errc::is_a_directory);
+    const FileError missing = errorOf([&] { readFile(home() / "none.json"); });
+    EXPECT_EQ(missing.code(), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(missing.operation(), FileOperation::read);
+}
+
+TEST_F(Files, AtomicWriteReplacesWholeLeavesNoScratchAndKeepsTheOldFileOnFailure)
+{
+    const Path file = home() / "index.json";
+    writeFileAtomically(file, "old");
+    EXPECT_EQ(modeOf(file), 0600u);
+    writeFileAtomically(file, "new contents");
+    EXPECT_EQ(readFile(file), "new contents");
+    EXPECT_TRUE(scratchFilesIn(home()).empty());
+
+    // A folder in the way: the rename fails, the folder stays, no scratch is left.
+    createFolder(home() / "busy" / "child");
+    const FileError error = errorOf([&] { writeFileAtomically(home() / "busy", "data"); });
+    EXPECT_EQ(error.operation(), FileOperation::write);
+    EXPECT_TRUE(isFolder(home() / "busy" / "child"));
+    EXPECT_TRUE(scratchFilesIn(home()).empty());
+
+    EXPECT_EQ(errorOf([&] { writeFileAtomically(home() / "no" / "such" / "f", "x"); }).code(),
+              std::errc::no_such_file_or_directory);
+}
+
+TEST_F(Files, AppendHandleAddsToTheEndAndRefusesALink)
+{
+    const Path log = home() / "events.log";
+    {
+        AppendHandle handle(log);
+        handle.append("one\n");
+        handle.synchronize();
+    }
+    {
+        AppendHandle handle(log);
+        handle.append("two\n");
+        AppendHandle moved = std::move(handle);
+        moved.append("three\n");
+        moved.close();
+        EXPECT_EQ(errorOf([&] { moved.append("late"); }).operation(), FileOperation::write);
+    }
+    EXPECT_EQ(readFile(log), "one\ntwo\nthree\n");
+    EXPECT_EQ(modeOf(log), 0600u);
+
+    std::filesystem::create_symlink(log, home() / "link.log");
+    EXPECT_EQ(errorOf([&] { AppendHandle handle(home() / "link.log"); }).code().value(), ELOOP);
+}
+
+TEST_F(Files, ErrorTextsNameTheItemAndTheReason)
+{
+    struct Case {
+        const char* name;
+        FileOperation operation;
+        std::errc code;
+        const char* description;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"move onto a taken name", FileOperation::move, std::errc::file_exists, "“Scan.pdf” couldn’t be moved.",
+         "An item with the same name already exists."},
+        {"full disk on save", FileOperation::write, std::errc::no_space_on_device,
+         "The file “Scan.pdf” couldn’t be saved.", "The volume is out of space."},
+        {"missing on read", FileOperation::read, std::errc::no_such_file_or_directory,
+         "The file “Scan.pdf” couldn’t be opened.", "No such file or folder exists."},
+        {"permission on remove", FileOperation::remove, std::errc::permission_denied, "“Scan.pdf” couldn’t be removed.",
+         "You don’t have permission to access it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileError error(c.operation, std::make_error_code(c.code), "/library/Scan.pdf");
+        EXPECT_EQ(error.description(), c.description);
+        EXPECT_EQ(error.failureReason(), c.reason);
+        EXPECT_NE(std::string(error.what()).find("/library/Scan.pdf"), std::string::npos);
+    }
+    const FileError folder(FileOperation::createFolder, std::make_error_code(std::errc::read_only_file_system),
+                           "/library/Work/");
+    EXPECT_EQ(folder.description(), "The folder “Work” couldn’t be created.");
+    EXPECT_EQ(folder.failureReason(), "The volume is read only.");
+}

@@ -1,0 +1,167 @@
+#include "platform/foundation/Unicode.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillo::foundation;
+using namespace quillo::foundation::unicode;
+
+namespace {
+
+std::string repeat(std::string_view piece, std::size_t times)
+{
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+constexpr const char* kFamily = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // one character, five code points
+
+}  // namespace
+
+TEST(Graphemes, CountAndCutByUserPerceivedCharacters)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t count;
+        std::size_t cut;
+        std::string prefix;
+    };
+    const Case cases[] = {
+        {"empty", "", 0, 3, ""},
+        {"ASCII", "abcdef", 6, 3, "abc"},
+        {"combining accent stays with its letter", "e\u0301x", 2, 1, "e\u0301"},
+        {"emoji family is one character", std::string(kFamily) + "b", 2, 1, kFamily},
+        {"two flags", "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 2, 1, "\U0001F1E9\U0001F1EA"},
+        {"CR LF is one character", "a\r\nb", 3, 2, "a\r\n"},
+        {"cut beyond the end keeps all", "ab", 2, 10, "ab"},
+        {"cut to zero", "ab", 2, 0, ""},
+        {"120 emoji keep all 120", repeat("\U0001F600", 120), 120, 120, repeat("\U0001F600", 120)},
+        {"200 letters keep 120", repeat("a", 200), 200, 120, repeat("a", 120)},
+        {"malformed byte counts once", "a\xff" "b", 3, 2, "a\xff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(graphemeCount(c.text), c.count);
+        EXPECT_EQ(graphemePrefix(c.text, c.cut), c.prefix);
+    }
+}
+
+TEST(Categories, ControlFormatAndSeparatorTests)
+{
+    struct Case {
+        const char* name;
+        char32_t c;
+        bool controlOrFormat;
+        bool separator;
+        bool whitespace;
+    };
+    const Case cases[] = {
+        {"letter", U'a', false, false, false},
+        {"bell (Cc)", U'\u0007', true, false, false},
+        {"tab (Cc, a line-break-ish space)", U'\t', true, false, true},
+        {"line feed", U'\n', true, false, true},
+        {"next line U+0085", U'\u0085', true, false, true},
+        {"zero-width space (Cf)", U'\u200B', true, false, false},
+        {"byte-order mark (Cf)", U'\uFEFF', true, false, false},
+        {"soft hyphen (Cf)", U'\u00AD', true, false, false},
+        {"space (Zs)", U' ', false, true, true},
+        {"no-break space (Zs)", U'\u00A0', false, true, true},
+        {"ideographic space (Zs)", U'\u3000', false, true, true},
+        {"line separator (Zl)", U'\u2028', false, true, true},
+        {"paragraph separator (Zp)", U'\u2029', false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isControlOrFormat(c.c), c.controlOrFormat);
+        EXPECT_EQ(isSeparator(c.c), c.separator);
+        EXPECT_EQ(isWhitespaceOrNewline(c.c), c.whitespace);
+    }
+}
+
+TEST(Cleaning, RemovesControlAndFormatAndTrimsSpaceAndLineBreaks)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string removed;
+        std::string trimmed;
+    };
+    const Case cases[] = {
+        {"bell inside", "a\u0007b", "ab", "a\u0007b"},
+        {"format characters", "\uFEFFRe\u200Bport", "Report", "\uFEFFRe\u200Bport"},
+        {"spaces around", "  two words \n", "  two words ", "two words"},
+        {"only spaces", "  ", "  ", ""},
+        {"wide spaces and separators", "\u3000x\u2029", "\u3000x\u2029", "x"},
+        {"format character is not white space", "\u200B x ", " x ", "\u200B x"},
+        {"text is kept as written", "\u00E9 e\u0301", "\u00E9 e\u0301", "\u00E9 e\u0301"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(removingControlAndFormat(c.text), c.removed);
+        EXPECT_EQ(trimmingWhitespaceAndNewlines(c.text), c.trimmed);
+    }
+}
+
+TEST(InsensitiveSearch, FindsWholeCharactersIgnoringOnlyWhatIsAsked)
+{
+    const TextOptions caseOnly = TextOptions::caseInsensitive;
+    const TextOptions caseAndMarks = TextOptions::caseInsensitive | TextOptions::diacriticInsensitive;
+    const TextOptions all = caseAndMarks | TextOptions::widthInsensitive;
+    struct Case {
+        const char* name;
+        std::string haystack;
+        std::string needle;
+        TextOptions options;
+        std::optional<TextRange> want;
+    };
+    const Case cases[] = {
+        {"plain case", "Annual Report", "REPORT", caseOnly, TextRange{7, 13}},
+        {"case counts without the option", "Annual Report", "REPORT", TextOptions::none, std::nullopt},
+        {"sharp s folds to ss", "Straße", "STRASSE", caseOnly, TextRange{0, 7}},
+        {"half of a folded letter is no match", "aß", "s", caseOnly, std::nullopt},
+        {"ligature folds to its letters", "\uFB01le", "FILE", caseOnly, TextRange{0, 5}},
+        {"accent counts without the option", "Café", "cafe", caseOnly, std::nullopt},
+        {"accent ignored", "Café", "cafe", caseAndMarks, TextRange{0, 5}},
+        {"accent ignored in the needle", "resume", "RÉSUMÉ", caseAndMarks, TextRange{0, 6}},
+        {"precomposed equals combining", "Cafe\u0301", "café", caseOnly, TextRange{0, 6}},
+        {"a match may not split a character", "Cafe\u0301", "cafe", caseOnly, std::nullopt},
+        {"ignored mark is taken with its letter", "Cafe\u0301!", "cafe", caseAndMarks, TextRange{0, 6}},
+        {"later in the text", "The \u00DCmlaut", "umlaut", caseAndMarks, TextRange{4, 11}},
+        {"full-width letters", "\uFF21\uFF22\uFF23", "abc", all, TextRange{0, 9}},
+        {"width counts without the option", "\uFF21\uFF22\uFF23", "abc", caseAndMarks, std::nullopt},
+        {"half-width katakana", "\uFF76\uFF80\uFF76\uFF85", "\u30AB\u30BF\u30AB\u30CA", all, TextRange{0, 12}},
+        {"second occurrence after a rejected one", "e\u0301 e", "e", caseOnly, TextRange{4, 5}},
+        {"empty needle", "abc", "", caseOnly, std::nullopt},
+        {"empty haystack", "", "a", caseOnly, std::nullopt},
+        {"needle longer than haystack", "ab", "abc", caseOnly, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(unicode::find(c.haystack, c.needle, c.options), c.want);
+        EXPECT_EQ(unicode::contains(c.haystack, c.needle, c.options), c.want.has_value());
+    }
+}
+
+TEST(InsensitiveComparison, EqualityOrderAndFolding)
+{
+    const TextOptions caseOnly = TextOptions::caseInsensitive;
+    const TextOptions caseAndMarks = TextOptions::caseInsensitive | TextOptions::diacriticInsensitive;
+    EXPECT_TRUE(equals("ÉCOLE", "école", caseOnly));
+    EXPECT_FALSE(equals("école", "ecole", caseOnly));
+    EXPECT_TRUE(equals("école", "ECOLE", caseAndMarks));
+    EXPECT_TRUE(equals("\u00E9", "e\u0301", TextOptions::none));  // canonical equivalents are equal
+    EXPECT_FALSE(equals("Tax", "tax", TextOptions::none));
+    EXPECT_LT(compare("apple", "Banana", caseOnly), 0);
+    EXPECT_GT(compare("apple", "Banana", TextOptions::none), 0);  // 'a' sorts after 'B' by code point
+    EXPECT_EQ(compare("", "", caseOnly), 0);
+    EXPECT_EQ(fold("\uFF23af\u00E9", caseAndMarks | TextOptions::widthInsensitive), "cafe");
+}
+
+TEST(Utf8, DecodesAndEncodesWithReplacement)
+{
+    EXPECT_EQ(decodeUtf8("a\xC3\xA9\xF0\x9F\x98\x80"), (std::u32string{U'a', U'\u00E9', U'\U0001F600'}));
+    EXPECT_EQ(decodeUtf8("\xC3"), std::u32string{U'\uFFFD'});  // cut in the middle of a character
+    EXPECT_EQ(encodeUtf8(std::u32string{U'a', U'\u00E9', static_cast<char32_t>(0xD800)}), "a\xC3\xA9\xEF\xBF\xBD");
+}

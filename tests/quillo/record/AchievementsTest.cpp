@@ -1,0 +1,111 @@
+#include "quillo/record/Achievement.h"
+
+#include <gtest/gtest.h>
+
+namespace quillo::record {
+namespace {
+
+using Kind = Achievement::Kind;
+
+TEST(AchievementsTest, TheCatalogueHoldsTheFifteenStampsInOrder)
+{
+    const std::vector<Achievement> want = {
+        {"first_scan", "First scan", "Scan anything at all.", "doc.viewfinder", Kind::moment, false},
+        {"signed", "Signed", "Put your signature on a document.", "signature", Kind::moment, false},
+        {"edited", "Marked up", "Change a document and save it.", "square.and.pencil", Kind::moment, false},
+        {"form_maker", "Form maker", "Add fields to a page so someone else can fill it in.", "text.badge.plus",
+         Kind::moment, true},
+        {"form_filled", "Filled in", "Fill in a form without printing it.", "checklist", Kind::moment, false},
+        {"translator", "Translator", "Translate a document into another language.", "character.bubble",
+         Kind::moment, true},
+        {"live_reader", "Read the sign", "Point the camera at something and read it translated.", "translate",
+         Kind::moment, false},
+        {"converted", "Made editable", "Turn a PDF into Word, Excel or PowerPoint.", "doc.richtext", Kind::moment,
+         false},
+        {"protected", "Under lock", "Put a password on something worth protecting.", "lock", Kind::moment, false},
+        {"from_nothing", "From nothing", "Start a document from an empty page.", "doc.badge.plus", Kind::moment,
+         false},
+        {"five_tools", "Five tools", "Use five different tools.", "square.grid.2x2", Kind::range, false},
+        {"ten_tools", "Ten tools", "Use ten different tools.", "square.grid.3x3", Kind::range, true},
+        {"pages_100", "A hundred", "A hundred pages that never went near a printer.", "doc.on.doc", Kind::volume,
+         false},
+        {"pages_500", "Five hundred", "Five hundred pages kept off paper.", "doc.on.doc", Kind::volume, false},
+        {"pages_1000", "A thousand", "A thousand pages kept off paper.", "doc.on.doc", Kind::volume, true},
+    };
+    ASSERT_EQ(Achievements::all().size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(want[i].id);
+        EXPECT_EQ(Achievements::all()[i], want[i]);
+    }
+}
+
+TEST(AchievementsTest, FindIsExact)
+{
+    const Achievement* last = Achievements::find("pages_1000");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last, &Achievements::all()[14]);
+    EXPECT_EQ(Achievements::find("pages_10"), nullptr);
+    EXPECT_EQ(Achievements::find("First_scan"), nullptr);
+    EXPECT_EQ(Achievements::find(""), nullptr);
+}
+
+TEST(AchievementsTest, KindsHaveTheirRawValues)
+{
+    for (const Kind kind : {Kind::moment, Kind::range, Kind::volume})
+        EXPECT_EQ(achievementKind(rawValue(kind)), kind);
+    EXPECT_EQ(rawValue(Kind::range), "range");
+    EXPECT_EQ(achievementKind("Moment"), std::nullopt);
+    EXPECT_EQ(achievementKind(""), std::nullopt);
+}
+
+struct QualifyCase {
+    const char* name;
+    std::int64_t pages;
+    std::set<std::string> tools;
+    std::set<std::string> want;
+};
+
+TEST(AchievementsTest, QualifyingLooksOnlyAtToolsAndPages)
+{
+    const std::vector<QualifyCase> cases = {
+        {"empty record", 0, {}, {}},
+        {"four tools and 99 pages earn only what the tools name", 99,
+         {"document", "merge", "signature", "importFiles"}, {"signed"}},
+        {"a fifth distinct tool adds five tools", 99, {"document", "merge", "signature", "importFiles", "print"},
+         {"signed", "five_tools"}},
+        {"opening flows by their raw values already counts", 0, {"password", "fillForm", "translate", "scan"},
+         {"protected", "form_filled", "translator", "first_scan"}},
+        {"opening the blank flow is not making a blank document", 0, {"blankDocument"}, {}},
+        {"a made blank document", 0, {"blank"}, {"from_nothing"}},
+        {"any convert- identifier", 0, {"convert-xlsx"}, {"converted"}},
+        {"convert without a hyphen is not a conversion", 0, {"convert"}, {}},
+        {"matching is case-sensitive", 0, {"Scan", "SIGNATURE", "Editor"}, {}},
+        {"the other moments", 0, {"editor", "createForm", "liveTranslate"}, {"edited", "form_maker", "live_reader"}},
+        {"ten tools earn both range stamps", 0,
+         {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, {"five_tools", "ten_tools"}},
+        {"nine tools are not ten", 0, {"a", "b", "c", "d", "e", "f", "g", "h", "i"}, {"five_tools"}},
+        {"100 pages", 100, {}, {"pages_100"}},
+        {"499 pages", 499, {}, {"pages_100"}},
+        {"500 pages", 500, {}, {"pages_100", "pages_500"}},
+        {"999 pages", 999, {}, {"pages_100", "pages_500"}},
+        {"1000 pages earn all three at once", 1000, {}, {"pages_100", "pages_500", "pages_1000"}},
+        {"negative pages", -5, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Achievements::qualifying(c.pages, c.tools), c.want);
+    }
+}
+
+TEST(AchievementsTest, EveryQualifyingIdIsInTheCatalogue)
+{
+    std::set<std::string> tools = {"scan", "signature", "editor", "createForm", "fillForm", "translate",
+                                   "liveTranslate", "convert-docx", "password", "blank"};
+    const auto ids = Achievements::qualifying(1000, tools);
+    EXPECT_EQ(ids.size(), 15u);
+    for (const std::string& id : ids)
+        EXPECT_NE(Achievements::find(id), nullptr) << id;
+}
+
+}  // namespace
+}  // namespace quillo::record
