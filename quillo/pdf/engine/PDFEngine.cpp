@@ -33,8 +33,8 @@ std::int64_t fileSize(const std::filesystem::path& file)
 
 }  // namespace
 
-PDFEngine::PDFEngine(TemporaryLocation temporaryURL)
-    : m_temporaryURL(std::move(temporaryURL)), m_executor("com.orvik.quillo.pdfengine")
+PDFEngine::PDFEngine(TemporaryLocation temporaryURL, UsageSink usage)
+    : m_temporaryURL(std::move(temporaryURL)), m_usage(std::move(usage)), m_executor("com.orvik.quillo.pdfengine")
 {
 }
 

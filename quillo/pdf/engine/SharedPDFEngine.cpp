@@ -1,5 +1,7 @@
 #include "quillo/pdf/engine/PDFEngine.h"
 
+#include "quillo/record/AchievementStore.h"
+
 #include <cstdlib>
 #include <string_view>
 #include <sys/stat.h>
@@ -67,7 +69,7 @@ std::unique_ptr<PDFEngine> makeSharedPDFEngine()
             if (!std::filesystem::exists(candidate, error))
                 return candidate;
         }
-    });
+    }, [](const record::RecordEvent& event) { record::AchievementStore::post(event); });
 }
 
 }  // namespace quillo::pdf
