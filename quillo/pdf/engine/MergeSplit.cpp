@@ -108,10 +108,10 @@ Task<std::filesystem::path> PDFEngine::applyEditPlan(std::filesystem::path file,
         if (const auto page = document->page(placement.sourceIndex)) {
             const int at = output->pageCount();
             output->insertPage(*page, at);
-            // A repeated page is its own copy, so each can turn on its own.
-            if (placement.rotationDelta != 0)
-                if (auto copy = output->page(at))
-                    copy->setRotation(rotatedBy(copy->rotation(), placement.rotationDelta));
+            // Turned from the source's rotation: a repeated page is its own
+            // copy, but it starts out as the copy made before it.
+            if (auto copy = output->page(at); copy && placement.rotationDelta != 0)
+                copy->setRotation(rotatedBy(page->rotation(), placement.rotationDelta));
         }
         concurrency::report(progress, double(p + 1) / n * 0.95);
     }
