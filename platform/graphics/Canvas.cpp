@@ -170,6 +170,7 @@ LayoutPtr makeLayout(cairo_t* cr, std::string_view text, const TextStyle& style,
 
 Canvas::Canvas(cairo_t* context) : m_context(context) { }
 
+
 void Canvas::save() { cairo_save(m_context); }
 void Canvas::restore() { cairo_restore(m_context); }
 void Canvas::translate(double x, double y) { cairo_translate(m_context, x, y); }
@@ -315,10 +316,12 @@ bool Canvas::drawEncodedImage(std::span<const std::uint8_t> data, const Rect& re
     const bool toPDF = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_PDF;
     // cairo embeds grey and colour JPEG streams directly; others are decoded.
     if (toPDF && info->format == imaging::ImageFormat::jpeg && (info->components == 1 || info->components == 3)) {
-        // The PDF writer takes the JPEG stream itself; the surface only gives
-        // the picture its size. Its pixels are never touched, so the kernel
-        // never backs them with memory.
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, info->width, info->height);
+        // The PDF writer takes the JPEG stream itself and gives the image
+        // its own width and height; the surface only stands for it, as one
+        // pixel drawn over the unit square. (A surface of the picture's size
+        // would cost its pixels in memory, and cairo copies a source's pixels
+        // when it is destroyed before the document.)
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
         if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(surface);
             return false;
@@ -326,7 +329,7 @@ bool Canvas::drawEncodedImage(std::span<const std::uint8_t> data, const Rect& re
         auto* copy = static_cast<unsigned char*>(g_malloc(data.size()));
         std::memcpy(copy, data.data(), data.size());
         cairo_surface_set_mime_data(surface, CAIRO_MIME_TYPE_JPEG, copy, data.size(), g_free, copy);
-        paintSurface(m_context, surface, info->width, info->height, info->orientation, rect, m_alpha);
+        paintSurface(m_context, surface, 1, 1, info->orientation, rect, m_alpha);
         cairo_surface_destroy(surface);
         return true;
     }
@@ -424,15 +427,20 @@ bool PDFContext::finish()
     if (m_impl->context) {
         cairo_show_page(m_impl->context);
         ok = ok && cairo_status(m_impl->context) == CAIRO_STATUS_SUCCESS;
-        cairo_destroy(m_impl->context);
-        m_impl->context = nullptr;
     }
     if (m_impl->surface) {
         cairo_surface_finish(m_impl->surface);
         ok = ok && cairo_surface_status(m_impl->surface) == CAIRO_STATUS_SUCCESS;
+    }
+    if (m_impl->context) {
+        cairo_destroy(m_impl->context);
+        m_impl->context = nullptr;
+    }
+    if (m_impl->surface) {
         cairo_surface_destroy(m_impl->surface);
         m_impl->surface = nullptr;
     }
+
     if (!ok) {
         std::error_code ignored;
         std::filesystem::remove(m_impl->file, ignored);

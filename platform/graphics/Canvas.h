@@ -73,6 +73,8 @@ struct TextStyle {
 class Canvas {
 public:
     explicit Canvas(cairo_t* context);
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
 
     cairo_t* native() const { return m_context; }
 

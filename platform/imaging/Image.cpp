@@ -31,6 +31,15 @@ void jpegErrorExit(j_common_ptr info)
 
 void jpegQuiet(j_common_ptr, int) { }
 
+// Routes libjpeg's errors to our jump and keeps its warnings quiet.
+template <class Info>
+void installErrorHandler(Info& info, JpegError& error)
+{
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegErrorExit;
+    error.manager.emit_message = jpegQuiet;
+}
+
 std::uint16_t read16(const std::uint8_t* p, bool little)
 {
     return little ? static_cast<std::uint16_t>(p[0] | (p[1] << 8)) : static_cast<std::uint16_t>((p[0] << 8) | p[1]);
@@ -85,9 +94,7 @@ std::optional<JpegHeader> readJpegHeader(std::span<const std::uint8_t> data)
 {
     jpeg_decompress_struct info;
     JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = jpegErrorExit;
-    error.manager.emit_message = jpegQuiet;
+    installErrorHandler(info, error);
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         return std::nullopt;
@@ -108,18 +115,13 @@ bool withinLimits(std::uint64_t width, std::uint64_t height, const DecodeLimits&
 
 std::optional<Image> decodeJpeg(std::span<const std::uint8_t> data, const DecodeLimits& limits)
 {
-    const auto header = readJpegHeader(data);
-    if (!header || !withinLimits(std::uint64_t(header->width), std::uint64_t(header->height), limits))
-        return std::nullopt;
-    Image image(header->width, header->height);
-    const bool cmyk = header->components == 4;
-    std::vector<std::uint8_t> cmykRow(cmyk ? std::size_t(header->width) * 4 : 0);
+    // Declared before the jump point, so that they are destroyed however we leave.
+    Image image;
+    std::vector<std::uint8_t> cmykRow;
 
     jpeg_decompress_struct info;
     JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = jpegErrorExit;
-    error.manager.emit_message = jpegQuiet;
+    installErrorHandler(info, error);
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         return std::nullopt;
@@ -127,6 +129,13 @@ std::optional<Image> decodeJpeg(std::span<const std::uint8_t> data, const Decode
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
+    if (!withinLimits(info.image_width, info.image_height, limits)) {
+        jpeg_destroy_decompress(&info);
+        return std::nullopt;
+    }
+    const bool cmyk = info.num_components == 4;
+    image = Image(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+    cmykRow.resize(cmyk ? std::size_t(image.width) * 4 : 0);
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
     while (info.output_scanline < info.output_height) {
@@ -352,9 +361,7 @@ std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, double q
 
     jpeg_compress_struct info;
     JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = jpegErrorExit;
-    error.manager.emit_message = jpegQuiet;
+    installErrorHandler(info, error);
     if (setjmp(error.jump)) {
         jpeg_destroy_compress(&info);
         std::free(buffer);

@@ -627,7 +627,7 @@ std::vector<Annotation> Page::annotations() const
     return out;
 }
 
-void Page::addAnnotation(const AnnotationSpec& spec)
+void Page::addAnnotation(const NewAnnotation& wanted)
 {
     auto& state = *m_ref->document;
     if (!state.qpdf)
@@ -636,14 +636,14 @@ void Page::addAnnotation(const AnnotationSpec& spec)
         QPDF& q = *state.qpdf;
         auto annot = QPDFObjectHandle::newDictionary();
         annot.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
-        annot.replaceKey("/Subtype", QPDFObjectHandle::newName("/" + spec.subtype));
-        annot.replaceKey("/Rect", rectArray(spec.rect));
-        annot.replaceKey("/F", QPDFObjectHandle::newInteger(spec.flags));
+        annot.replaceKey("/Subtype", QPDFObjectHandle::newName("/" + wanted.subtype));
+        annot.replaceKey("/Rect", rectArray(wanted.rect));
+        annot.replaceKey("/F", QPDFObjectHandle::newInteger(wanted.flags));
         annot.replaceKey("/P", m_ref->object);
-        if (!spec.contents.empty())
-            annot.replaceKey("/Contents", QPDFObjectHandle::newUnicodeString(spec.contents));
-        if (spec.color) {
-            const std::uint32_t c = *spec.color;
+        if (!wanted.contents.empty())
+            annot.replaceKey("/Contents", QPDFObjectHandle::newUnicodeString(wanted.contents));
+        if (wanted.color) {
+            const std::uint32_t c = *wanted.color;
             annot.replaceKey("/C", QPDFObjectHandle::parse([&] {
                 std::string s = "[";
                 appendNumber(s, ((c >> 16) & 0xFF) / 255.0);
@@ -654,21 +654,21 @@ void Page::addAnnotation(const AnnotationSpec& spec)
                 return s + "]";
             }()));
         }
-        if (!spec.quadPoints.empty()) {
+        if (!wanted.quadPoints.empty()) {
             auto quads = QPDFObjectHandle::newArray();
-            for (double v : spec.quadPoints)
+            for (double v : wanted.quadPoints)
                 quads.appendItem(QPDFObjectHandle::newReal(v, 4));
             annot.replaceKey("/QuadPoints", quads);
         }
-        if (!spec.appearanceContent.empty()) {
-            const Rect r = spec.rect.standardized();
-            auto stream = QPDFObjectHandle::newStream(&q, spec.appearanceContent);
+        if (!wanted.appearanceContent.empty()) {
+            const Rect r = wanted.rect.standardized();
+            auto stream = QPDFObjectHandle::newStream(&q, wanted.appearanceContent);
             auto dict = stream.getDict();
             dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
             dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
             dict.replaceKey("/BBox", rectArray({0, 0, r.width, r.height}));
-            if (!spec.appearanceResources.empty())
-                dict.replaceKey("/Resources", QPDFObjectHandle::parse(spec.appearanceResources));
+            if (!wanted.appearanceResources.empty())
+                dict.replaceKey("/Resources", QPDFObjectHandle::parse(wanted.appearanceResources));
             auto ap = QPDFObjectHandle::newDictionary();
             ap.replaceKey("/N", stream);
             annot.replaceKey("/AP", ap);
@@ -715,6 +715,16 @@ Document::Document() : m_state(std::make_shared<DocumentState>()) { }
 Document::~Document() = default;
 
 namespace {
+
+// Puts a page before `index`, or at the end when the index is outside the document.
+void placePage(QPDFPageDocumentHelper& pages, const std::vector<QPDFObjectHandle>& all, QPDFPageObjectHelper page,
+               int index)
+{
+    if (index < 0 || index >= static_cast<int>(all.size()))
+        pages.addPage(page, false);
+    else
+        pages.addPageAt(page, true, QPDFPageObjectHelper(all[static_cast<std::size_t>(index)]));
+}
 
 std::unique_ptr<QPDF> openQPDF(const std::filesystem::path& file, const std::string& password)
 {
@@ -792,23 +802,20 @@ std::uint32_t Document::accessPermissions() const
         QPDF& q = *m_state->qpdf;
         if (!q.isEncrypted() || q.ownerPasswordMatched())
             return access::all;
+        static constexpr std::pair<bool (QPDF::*)(), std::uint32_t> kAllowed[] = {
+            {&QPDF::allowPrintLowRes, access::lowQualityPrinting},
+            {&QPDF::allowPrintHighRes, access::highQualityPrinting},
+            {&QPDF::allowModifyOther, access::documentChanges},
+            {&QPDF::allowModifyAssembly, access::documentAssembly},
+            {&QPDF::allowExtractAll, access::contentCopying},
+            {&QPDF::allowAccessibility, access::contentAccessibility},
+            {&QPDF::allowModifyAnnotation, access::commenting},
+            {&QPDF::allowModifyForm, access::formFieldEntry},
+        };
         std::uint32_t bits = 0;
-        if (q.allowPrintLowRes())
-            bits |= access::lowQualityPrinting;
-        if (q.allowPrintHighRes())
-            bits |= access::highQualityPrinting;
-        if (q.allowModifyOther())
-            bits |= access::documentChanges;
-        if (q.allowModifyAssembly())
-            bits |= access::documentAssembly;
-        if (q.allowExtractAll())
-            bits |= access::contentCopying;
-        if (q.allowAccessibility())
-            bits |= access::contentAccessibility;
-        if (q.allowModifyAnnotation())
-            bits |= access::commenting;
-        if (q.allowModifyForm())
-            bits |= access::formFieldEntry;
+        for (const auto& [allowed, bit] : kAllowed)
+            if ((q.*allowed)())
+                bits |= bit;
         return bits;
     } catch (const std::exception&) {
         return 0;
@@ -894,10 +901,7 @@ void Document::insertPage(const Page& page, int index)
             m_state->sources.push_back(page.m_ref->document);
         // qpdf copies a page of another document, and makes a shallow copy of
         // one already in this document.
-        if (index < 0 || index >= static_cast<int>(all.size()))
-            pages.addPage(source, false);
-        else
-            pages.addPageAt(source, true, QPDFPageObjectHelper(all[static_cast<std::size_t>(index)]));
+        placePage(pages, all, source, index);
         m_state->changed();
     } catch (const std::exception&) {
     }
@@ -984,11 +988,7 @@ Page Document::insertComposedPage(int index, Size mediaSize, std::span<const Pag
     page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, content));
     auto indirect = q.makeIndirectObject(page);
     QPDFPageDocumentHelper helper(q);
-    auto all = m_state->pages();
-    if (index < 0 || index >= static_cast<int>(all.size()))
-        helper.addPage(QPDFPageObjectHelper(indirect), false);
-    else
-        helper.addPageAt(QPDFPageObjectHelper(indirect), true, QPDFPageObjectHelper(all[static_cast<std::size_t>(index)]));
+    placePage(helper, m_state->pages(), QPDFPageObjectHelper(indirect), index);
     m_state->changed();
     return Page(std::make_shared<PageRef>(PageRef{m_state, indirect}));
 }
@@ -997,6 +997,10 @@ bool Document::write(const std::filesystem::path& file, const WriteOptions& opti
 {
     if (!m_state->qpdf)
         return false;
+    // Written beside the destination and moved into place: the destination
+    // may be the very file qpdf is still reading pages from, and a failed
+    // write must leave whatever was there.
+    const std::filesystem::path partial = file.parent_path() / ("." + file.filename().string() + ".partial");
     try {
         // Pictures are re-encoded in a copy made through memory, so that the
         // document (and whatever renders from it) keeps its own.
@@ -1014,7 +1018,7 @@ bool Document::write(const std::filesystem::path& file, const WriteOptions& opti
                                             copyBytes->getSize());
             recompressImages(*recompressed, *options.images);
         }
-        QPDFWriter writer(recompressed ? *recompressed : *m_state->qpdf, file.c_str());
+        QPDFWriter writer(recompressed ? *recompressed : *m_state->qpdf, partial.c_str());
         writer.setPreserveEncryption(false);
         if (recompressed) {
             writer.setCompressStreams(true);
@@ -1033,10 +1037,11 @@ bool Document::write(const std::filesystem::path& file, const WriteOptions& opti
                                              (bits & access::documentChanges) != 0, print, true);
         }
         writer.write();
+        std::filesystem::rename(partial, file);
         return true;
     } catch (const std::exception&) {
         std::error_code ignored;
-        std::filesystem::remove(file, ignored);
+        std::filesystem::remove(partial, ignored);
         return false;
     }
 }

@@ -95,7 +95,7 @@ struct Annotation {
 
 // A new annotation. Its look is the appearance stream: PDF content drawn in a
 // form of the annotation's size, origin bottom-left.
-struct AnnotationSpec {
+struct NewAnnotation {
     std::string subtype = "Square";
     Rect rect;
     std::uint32_t flags = 4;  // printable
@@ -134,7 +134,7 @@ public:
     std::optional<imaging::Image> thumbnail(Box box, int pixelWidth, int pixelHeight) const;
 
     std::vector<Annotation> annotations() const;
-    void addAnnotation(const AnnotationSpec& spec);
+    void addAnnotation(const NewAnnotation& wanted);
     // Removes the annotation at an index of annotations(); false when there is none.
     bool removeAnnotation(int index);
 
@@ -195,8 +195,9 @@ public:
     // before `index`. Annotations of the layers are not carried over.
     Page insertComposedPage(int index, Size mediaSize, std::span<const PageLayer> layers);
 
-    // Writes the document to `file`; false on any failure (nothing is left at
-    // `file` then).
+    // Writes the document to `file` (which may be the file it was opened
+    // from): completely beside it first, then moved into place. False on any
+    // failure, which leaves `file` as it was.
     bool write(const std::filesystem::path& file, const WriteOptions& options = {}) const;
 
 private:

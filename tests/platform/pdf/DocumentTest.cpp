@@ -318,14 +318,14 @@ TEST_F(DocumentTest, annotationsAreAddedReadAndRemoved)
     auto document = Document::open(path);
     auto page = *document->page(0);
     EXPECT_TRUE(page.annotations().empty());
-    AnnotationSpec square;
+    NewAnnotation square;
     square.subtype = "Square";
     square.rect = {100, 100, 50, 40};
     square.contents = "Café note";
     square.color = 0x3366FF;
     square.appearanceContent = "0 0 1 RG 2 w 1 1 48 38 re S";
     page.addAnnotation(square);
-    AnnotationSpec highlight;
+    NewAnnotation highlight;
     highlight.subtype = "Highlight";
     highlight.rect = {40, 700, 200, 30};
     highlight.quadPoints = {40, 730, 240, 730, 40, 700, 240, 700};
@@ -353,6 +353,45 @@ TEST_F(DocumentTest, annotationsAreAddedReadAndRemoved)
     EXPECT_EQ(annotations[0].subtype, "Highlight");
 }
 
+TEST_F(DocumentTest, widgetsReportTheirFieldProperties)
+{
+    // A form written by hand: a text field inheriting its type from a parent,
+    // a checked check box and a choice field. qpdf repairs the offsets.
+    fx::writeBytes(file("form-raw.pdf"), std::string(R"(%PDF-1.7
+1 0 obj << /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R 7 0 R] >> >> endobj
+2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj
+3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R 6 0 R 7 0 R] >> endobj
+4 0 obj << /T (customer) /FT /Tx /Kids [5 0 R] >> endobj
+5 0 obj << /Type /Annot /Subtype /Widget /Parent 4 0 R /T (name) /V (Zo\353) /Rect [100 700 300 720] /F 4 /Ff 4096 >> endobj
+6 0 obj << /Type /Annot /Subtype /Widget /T (agree) /FT /Btn /V /Yes /AS /Yes /Rect [100 650 115 665]
+   /AP << /N << /Yes 8 0 R /Off 8 0 R >> >> >> endobj
+7 0 obj << /Type /Annot /Subtype /Widget /T (size) /FT /Ch /Ff 131072 /V (M) /Opt [(S) (M) (L)] /Rect [100 600 200 620] >> endobj
+8 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 15 15] /Length 0 >> stream
+endstream endobj
+trailer << /Root 1 0 R >>
+%%EOF
+)"));
+    // Exit code 3: written with warnings about the repaired offsets.
+    const auto repaired = runTool({"qpdf", file("form-raw.pdf").string(), file("form.pdf").string()});
+    ASSERT_TRUE(repaired.exitCode == 0 || repaired.exitCode == 3) << repaired.output;
+    auto document = Document::open(file("form.pdf"));
+    ASSERT_NE(document, nullptr);
+    const auto widgets = document->page(0)->annotations();
+    ASSERT_EQ(widgets.size(), 3u);
+    EXPECT_EQ(widgets[0].subtype, "Widget");
+    EXPECT_EQ(widgets[0].fieldName, "customer.name");
+    EXPECT_EQ(widgets[0].fieldType, "Tx");
+    EXPECT_EQ(widgets[0].fieldFlags, 4096u);
+    EXPECT_EQ(widgets[0].value, "Zoë");
+    EXPECT_EQ(widgets[0].rect, (Rect{100, 700, 200, 20}));
+    EXPECT_EQ(widgets[1].fieldType, "Btn");
+    EXPECT_EQ(widgets[1].appearanceState, "Yes");
+    EXPECT_EQ(widgets[1].onStates, (std::vector<std::string>{"Yes"}));
+    EXPECT_EQ(widgets[2].fieldType, "Ch");
+    EXPECT_EQ(widgets[2].options, (std::vector<std::string>{"S", "M", "L"}));
+    EXPECT_EQ(widgets[2].value, "M");
+}
+
 TEST_F(DocumentTest, attributesAreReadAsTextAndDates)
 {
     auto document = Document::open(textPDF("info.pdf", {{"i"}}));
@@ -372,14 +411,31 @@ TEST_F(DocumentTest, attributesAreReadAsTextAndDates)
     EXPECT_EQ(std::get<system_clock::time_point>(attributes.at("ModDate")), sys_days{2024y / March / 1} + 6h);
 }
 
+TEST_F(DocumentTest, writesOverTheFileItWasOpenedFrom)
+{
+    const auto path = textPDF("in-place.pdf", {{"one"}, {"two"}});
+    auto document = Document::open(path);
+    document->page(1)->setRotation(90);
+    ASSERT_TRUE(document->write(path));
+    expectChecks(path);
+    auto reopened = Document::open(path);
+    EXPECT_EQ(reopened->pageCount(), 2);
+    EXPECT_EQ(reopened->page(1)->rotation(), 90);
+    EXPECT_NE(reopened->page(1)->text().find("two"), std::string::npos);
+}
+
 TEST_F(DocumentTest, writeFailureLeavesNothing)
 {
     auto document = Document::open(textPDF("w.pdf", {{"w"}}));
     EXPECT_FALSE(document->write(home() / "no-such-folder" / "out.pdf"));
-    auto locked = Document::open(textPDF("w2.pdf", {{"w"}}));
+    textPDF("w2.pdf", {{"w"}});
     fx::writeEncryptedCopy(file("w2.pdf"), file("locked.pdf"), "pw", "pw");
     EXPECT_FALSE(Document::open(file("locked.pdf"))->write(file("out.pdf")));
     EXPECT_FALSE(std::filesystem::exists(file("out.pdf")));
+    // A failed write over an existing file leaves it as it was.
+    const auto before = std::filesystem::file_size(file("w.pdf"));
+    EXPECT_FALSE(Document::open(file("locked.pdf"))->write(file("w.pdf")));
+    EXPECT_EQ(std::filesystem::file_size(file("w.pdf")), before);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "quillo/pdf/engine/PDFEngine.h"
 
 #include "platform/concurrency/Spawn.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"
 #include "tests/support/Tools.h"
@@ -152,20 +153,36 @@ TEST_F(ImagePagesTest, makePDFFailures)
     EXPECT_TRUE(stamps().empty());
 }
 
-TEST_F(ImagePagesTest, cancellationStopsBeforeTheNextImageAndWritesNothing)
+TEST_F(ImagePagesTest, cancellationStopsBeforeTheNextImage)
 {
     const std::vector<std::filesystem::path> images{jpeg("a.jpg", 50, 50), jpeg("b.jpg", 50, 50), jpeg("c.jpg", 50, 50)};
+    concurrency::CancellationToken token;
     int calls = 0;
+    int pagesDrawn = 0;
+    {
+        graphics::PDFContext context(file("partial.pdf"));
+        PDFEngine::drawImagePages(images, context, config(PDFPageSizing::fitImage()), pagesDrawn,
+                                  [&](double) {
+                                      ++calls;
+                                      token.cancel();
+                                  },
+                                  token);
+        context.finish();
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(pagesDrawn, 1);
+}
+
+TEST_F(ImagePagesTest, cancelledMakePDFWritesNothing)
+{
+    const std::vector<std::filesystem::path> images{jpeg("a.jpg", 50, 50), jpeg("b.jpg", 50, 50)};
     EXPECT_THROW(syncWait(concurrency::taskFrom([&]() -> Task<void> {
-                     const auto token = co_await concurrency::currentCancellation();
-                     co_await engine.makePDF(images, config(PDFPageSizing::fitImage()), "Cancelled", [&, token](double) {
-                         ++calls;
-                         token.cancel();
-                     });
+                     (co_await concurrency::currentCancellation()).cancel();
+                     co_await engine.makePDF(images, config(PDFPageSizing::fitImage()), "Cancelled");
                  })),
                  concurrency::CancellationError);
-    EXPECT_EQ(calls, 1);
     EXPECT_FALSE(std::filesystem::exists(workspace() / "Cancelled.pdf"));
+    EXPECT_TRUE(stamps().empty());
 }
 
 TEST_F(ImagePagesTest, exportImagesWritesOnePNGPerPage)

@@ -1,0 +1,202 @@
+// Measures page rendering against pdftoppm and images-to-PDF against img2pdf,
+// on any inputs given on the command line.
+//
+//   pdf_engine_bench make-inputs DIR            a 100-page PDF and 50 photos to measure with
+//   pdf_engine_bench render FILE.pdf [--dpi N] [--runs N] [--keep DIR]
+//   pdf_engine_bench images IMAGE... [--quality Q] [--runs N] [--keep DIR]
+
+#include "bench/support/BenchSupport.h"
+#include "platform/concurrency/Spawn.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/imaging/Image.h"
+#include "quillo/pdf/engine/PDFEngine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace quillo;
+
+namespace {
+
+struct Options {
+    std::vector<std::string> inputs;
+    double dpi = 110;
+    double quality = 1.0;
+    int runs = 3;
+    std::optional<fs::path> keep;
+};
+
+Options parse(int argc, char** argv, int first)
+{
+    Options o;
+    for (int i = first; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--dpi" && i + 1 < argc)
+            o.dpi = std::atof(argv[++i]);
+        else if (a == "--quality" && i + 1 < argc)
+            o.quality = std::atof(argv[++i]);
+        else if (a == "--runs" && i + 1 < argc)
+            o.runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--keep" && i + 1 < argc)
+            o.keep = fs::path(argv[++i]);
+        else
+            o.inputs.push_back(a);
+    }
+    return o;
+}
+
+// A scratch folder for outputs nobody asked to keep.
+fs::path scratch(const std::string& name)
+{
+    const fs::path dir = fs::temp_directory_path() / ("quillo-bench-" + std::to_string(::getpid())) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void writeFile(const fs::path& file, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+int makeInputs(const fs::path& dir)
+{
+    fs::create_directories(dir / "photos");
+    {
+        graphics::PDFContext pdf(dir / "pages-100.pdf");
+        graphics::TextStyle body;
+        body.font.size = 11;
+        const std::string paragraph =
+            "The quarterly figures show steady growth across every region, with the strongest gains in the "
+            "northern offices. Costs stayed within the plan, and the new warehouse opened two weeks early. ";
+        for (int page = 0; page < 100; ++page) {
+            auto& canvas = pdf.beginPage({612, 792});
+            graphics::TextStyle title;
+            title.font.size = 20;
+            title.font.weight = 700;
+            canvas.drawText("Report page " + std::to_string(page + 1), title, {54, 54, 504, 30});
+            std::string text;
+            for (int i = 0; i < 14; ++i)
+                text += paragraph;
+            canvas.drawText(text, body, {54, 100, 504, 560});
+            canvas.setFillColor(graphics::Color::rgb(0x2A6FDB, 0.8));
+            for (int bar = 0; bar < 8; ++bar)
+                canvas.fillRect({70.0 + bar * 60, 740 - (bar + 2) * 7.0, 40, (bar + 2) * 7.0});
+        }
+        if (!pdf.finish())
+            return 1;
+    }
+    for (int i = 0; i < 50; ++i) {
+        imaging::Image photo(2400, 1800);
+        for (int y = 0; y < photo.height; ++y)
+            for (int x = 0; x < photo.width; ++x) {
+                const std::uint32_t r = std::uint32_t((x * 255) / photo.width), g = std::uint32_t((y * 255) / photo.height);
+                const std::uint32_t b = std::uint32_t(((x ^ y) + i * 13) & 0xFF);
+                photo.at(x, y) = 0xFF000000u | (r << 16) | (g << 8) | b;
+            }
+        char name[32];
+        std::snprintf(name, sizeof name, "photo-%02d.jpg", i + 1);
+        writeFile(dir / "photos" / name, *imaging::encodeJPEG(photo, 0.9));
+    }
+    std::printf("wrote %s and 50 photos in %s\n", (dir / "pages-100.pdf").c_str(), (dir / "photos").c_str());
+    return 0;
+}
+
+int benchRender(const Options& o)
+{
+    if (o.inputs.size() != 1) {
+        std::fprintf(stderr, "render takes one PDF\n");
+        return 2;
+    }
+    const fs::path pdf = o.inputs[0];
+    const fs::path oursDir = o.keep ? *o.keep / "ours" : scratch("render-ours");
+    const fs::path theirsDir = o.keep ? *o.keep / "pdftoppm" : scratch("render-pdftoppm");
+    fs::create_directories(oursDir);
+    fs::create_directories(theirsDir);
+    const auto ours = bench::medianOf(o.runs, [&] {
+        return bench::measureInChild([&] {
+            const auto document = pdf::PDFEngine::openDocument(pdf, std::nullopt);
+            for (int i = 0; i < document->pageCount(); ++i) {
+                const auto png = pdf::PDFEngine::pngData(*document->page(i), o.dpi);
+                if (!png)
+                    throw std::runtime_error("page " + std::to_string(i + 1) + " did not render");
+                writeFile(oursDir / ("page-" + std::to_string(i + 1) + ".png"), *png);
+            }
+        });
+    });
+    char dpi[32];
+    std::snprintf(dpi, sizeof dpi, "%g", o.dpi);
+    const auto theirs = bench::medianOf(o.runs, [&] {
+        return bench::measureTool({"pdftoppm", "-r", dpi, "-png", pdf.string(), (theirsDir / "page").string()});
+    });
+    bench::printComparison("render every page of " + pdf.filename().string() + " at " + dpi + " dpi to PNG",
+                           "pdftoppm", ours, theirs);
+    if (o.keep)
+        std::printf("  outputs in %s\n", o.keep->c_str());
+    return ours.ok && theirs.ok ? 0 : 1;
+}
+
+int benchImages(const Options& o)
+{
+    if (o.inputs.empty()) {
+        std::fprintf(stderr, "images takes image files\n");
+        return 2;
+    }
+    std::vector<fs::path> images(o.inputs.begin(), o.inputs.end());
+    const fs::path dir = o.keep ? *o.keep : scratch("images");
+    fs::create_directories(dir);
+    const auto ours = bench::medianOf(o.runs, [&] {
+        fs::remove(dir / "ours.pdf");
+        return bench::measureInChild([&] {
+            pdf::PDFEngine engine([&](const std::string& name, const std::string& extension) {
+                return dir / (name + "." + extension);
+            });
+            pdf::ImageToPDFConfig config;
+            config.sizing = pdf::PDFPageSizing::fitImage();
+            config.imageQuality = o.quality;
+            concurrency::syncWait(engine.makePDF(images, config, "ours"));
+        });
+    });
+    std::vector<std::string> argv{"img2pdf", "--output", (dir / "img2pdf.pdf").string()};
+    for (const auto& i : images)
+        argv.push_back(i.string());
+    const auto theirs = bench::medianOf(o.runs, [&] { return bench::measureTool(argv); });
+    char quality[32];
+    std::snprintf(quality, sizeof quality, "%g", o.quality);
+    bench::printComparison("make a PDF from " + std::to_string(images.size()) + " images (quality " + quality + ")",
+                           "img2pdf", ours, theirs);
+    if (o.keep)
+        std::printf("  outputs in %s\n", o.keep->c_str());
+    return ours.ok && theirs.ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr,
+                     "usage: %s make-inputs DIR\n"
+                     "       %s render FILE.pdf [--dpi N] [--runs N] [--keep DIR]\n"
+                     "       %s images IMAGE... [--quality Q] [--runs N] [--keep DIR]\n",
+                     argv[0], argv[0], argv[0]);
+        return 2;
+    }
+    const std::string command = argv[1];
+    int result = 2;
+    if (command == "make-inputs")
+        result = makeInputs(argv[2]);
+    else if (command == "render")
+        result = benchRender(parse(argc, argv, 2));
+    else if (command == "images")
+        result = benchImages(parse(argc, argv, 2));
+    std::error_code ignored;
+    fs::remove_all(fs::temp_directory_path() / ("quillo-bench-" + std::to_string(::getpid())), ignored);
+    return result;
+}
