@@ -64,8 +64,8 @@ protected:
 
 TEST_F(CompressionTest, theStrongerLevelsBringPicturesDownToScreenSizeAsJPEG)
 {
-    // 2400 × 1600 pixels on a 612 × 408 point page: a screen needs 1224 × 816.
-    const auto input = scan("photo", *imaging::encodePNG(grainyPicture(2400, 1600, 7)), {612, 408});
+    // 1200 × 800 pixels on a 306 × 204 point page: a screen needs 612 × 408.
+    const auto input = scan("photo", *imaging::encodePNG(grainyPicture(1200, 800, 7)), {306, 204});
     ASSERT_EQ(toolImages(input).at(0).encoding, "image");
     std::vector<double> progress;
     const auto result = syncWait(engine.compress(input, CompressionLevel::balanced, "Smaller", std::nullopt,
@@ -79,9 +79,9 @@ TEST_F(CompressionTest, theStrongerLevelsBringPicturesDownToScreenSizeAsJPEG)
     const auto images = toolImages(result.url);
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].encoding, "jpeg");
-    EXPECT_EQ(images[0].width, 1224);
-    EXPECT_EQ(images[0].height, 816);
-    EXPECT_EQ(toolPages(result.url).at(0).size, (graphics::Size{612, 408}));
+    EXPECT_EQ(images[0].width, 612);
+    EXPECT_EQ(images[0].height, 408);
+    EXPECT_EQ(toolPages(result.url).at(0).size, (graphics::Size{306, 204}));
     EXPECT_EQ(progress, (std::vector<double>{0.1, 0.3, 0.8, 1.0}));
     EXPECT_EQ(workspaceNames(), std::vector<std::string>{"Smaller.pdf"});
 
@@ -89,7 +89,7 @@ TEST_F(CompressionTest, theStrongerLevelsBringPicturesDownToScreenSizeAsJPEG)
     const auto light = syncWait(engine.compress(input, CompressionLevel::light, "Light", std::nullopt));
     const auto lightImages = toolImages(light.url);
     ASSERT_EQ(lightImages.size(), 1u);
-    EXPECT_EQ(lightImages[0].width, 2400);
+    EXPECT_EQ(lightImages[0].width, 1200);
     EXPECT_EQ(lightImages[0].encoding, "jpeg");
 }
 

@@ -141,7 +141,7 @@ TEST_F(StampingTest, pagesOutsideTheScopeKeepTheirAnnotationsAndTheOutputNoAttri
     {
         auto document = pdfdoc::Document::open(three);
         for (int i = 0; i < 2; ++i) {
-            pdfdoc::AnnotationSpec note;
+            pdfdoc::NewAnnotation note;
             note.subtype = "Square";
             note.rect = {50, 50, 100, 100};
             document->page(i)->addAnnotation(note);
