@@ -272,6 +272,10 @@ private:
                                   const ProgressHandler& progress, const concurrency::CancellationToken& cancellation);
     std::filesystem::path rasterize(const pdfdoc::Document& document, const RasterSettings& settings,
                                     const std::string& outputName, const concurrency::CancellationToken& cancellation);
+    // Writes a document of redrawn pages (documentHasNoPages with `source`
+    // when it has none) to a fresh location, reports 1.0 and returns it.
+    std::filesystem::path writePages(const pdfdoc::Document& output, const std::filesystem::path& source,
+                                     const std::string& outputName, const ProgressHandler& progress);
     std::filesystem::path stampNow(const std::filesystem::path& file, const std::optional<std::string>& password,
                                    const PageScope& scope, const std::string& outputName,
                                    const ProgressHandler& progress, const PageDrawing& draw,

@@ -83,12 +83,7 @@ Task<std::filesystem::path> PDFEngine::fitToPaper(std::filesystem::path file, Pa
         }
         concurrency::report(progress, double(i + 1) / double(count) * 0.95);
     }
-    if (output->pageCount() == 0)
-        throw PDFEngineFailure(PDFEngineError::documentHasNoPages, file);
-    const auto location = temporaryURL(outputName, "pdf");
-    write(*output, location);
-    concurrency::report(progress, 1.0);
-    co_return location;
+    co_return writePages(*output, file, outputName, progress);
 }
 
 }  // namespace quillo::pdf

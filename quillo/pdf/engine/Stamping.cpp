@@ -170,6 +170,17 @@ void SignaturePlacement::draw(const std::optional<std::string>& captionText, gra
 
 // --- the pass ---
 
+std::filesystem::path PDFEngine::writePages(const pdfdoc::Document& output, const std::filesystem::path& source,
+                                            const std::string& outputName, const ProgressHandler& progress)
+{
+    if (output.pageCount() == 0)
+        throw PDFEngineFailure(PDFEngineError::documentHasNoPages, source);
+    const auto location = temporaryURL(outputName, "pdf");
+    write(output, location);
+    concurrency::report(progress, 1.0);
+    return location;
+}
+
 std::filesystem::path PDFEngine::stampNow(const std::filesystem::path& file, const std::optional<std::string>& password,
                                           const PageScope& scope, const std::string& outputName,
                                           const ProgressHandler& progress, const PageDrawing& draw,
@@ -234,12 +245,7 @@ std::filesystem::path PDFEngine::stampNow(const std::filesystem::path& file, con
         }
         concurrency::report(progress, double(i + 1) / double(count) * 0.95);
     }
-    if (output->pageCount() == 0)
-        throw PDFEngineFailure(PDFEngineError::documentHasNoPages, file);
-    const auto location = temporaryURL(outputName, "pdf");
-    write(*output, location);
-    concurrency::report(progress, 1.0);
-    return location;
+    return writePages(*output, file, outputName, progress);
 }
 
 Task<std::filesystem::path> PDFEngine::stampPages(std::filesystem::path file, std::optional<std::string> password,

@@ -51,15 +51,7 @@ protected:
         return kept;
     }
 
-    std::vector<std::string> workspaceNames() const
-    {
-        std::vector<std::string> names;
-        if (std::filesystem::exists(workspace()))
-            for (const auto& entry : std::filesystem::directory_iterator(workspace()))
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> workspaceNames() const { return fileNamesIn(workspace()); }
 };
 
 TEST_F(CompressionTest, theStrongerLevelsBringPicturesDownToScreenSizeAsJPEG)

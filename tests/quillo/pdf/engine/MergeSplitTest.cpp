@@ -33,15 +33,7 @@ protected:
         fx::writeBytes(file("notes.pdf"), std::string("not a PDF at all"));
     }
 
-    std::vector<std::string> workspaceNames() const
-    {
-        std::vector<std::string> names;
-        if (std::filesystem::exists(workspace()))
-            for (const auto& entry : std::filesystem::directory_iterator(workspace()))
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> workspaceNames() const { return fileNamesIn(workspace()); }
 
     std::vector<std::filesystem::path> splitOf(const std::filesystem::path& source, const SplitMode& mode)
     {

@@ -2,6 +2,7 @@
 
 #include "tests/support/Tools.h"
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -93,6 +94,16 @@ std::vector<ToolImage> toolImages(const std::filesystem::path& file)
             images.push_back(image);
     }
     return images;
+}
+
+std::vector<std::string> fileNamesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    if (std::filesystem::exists(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string toolEncryption(const std::filesystem::path& file, const std::string& password)

@@ -42,6 +42,9 @@ struct ToolImage {
 // pdfimages -list, soft masks left out.
 std::vector<ToolImage> toolImages(const std::filesystem::path& file);
 
+// The names of the files in a folder, sorted; none when it does not exist.
+std::vector<std::string> fileNamesIn(const std::filesystem::path& folder);
+
 // qpdf --show-encryption with a password.
 std::string toolEncryption(const std::filesystem::path& file, const std::string& password);
 

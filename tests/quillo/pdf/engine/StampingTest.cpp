@@ -207,10 +207,7 @@ TEST_F(StampingTest, theSharedPassDrawsSelectedPagesInOrder)
     });
     EXPECT_EQ(failure->code(), PDFEngineError::emptyPageSelection);
     // Only the result is left behind, not the drawings.
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(workspace()))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"Pass.pdf"});
+    EXPECT_EQ(fileNamesIn(workspace()), std::vector<std::string>{"Pass.pdf"});
 }
 
 TEST_F(StampingTest, signatureGoesOnItsPageWithItsCaption)
