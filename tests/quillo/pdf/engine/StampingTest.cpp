@@ -17,12 +17,12 @@ PageNumberConfig numbers(std::string format, PageNumberPosition position = PageN
                             start, std::move(scope)};
 }
 
-const ToolWord* findWord(const std::vector<ToolWord>& words, const std::string& text)
+std::optional<ToolWord> findWord(const std::vector<ToolWord>& words, const std::string& text)
 {
     for (const auto& word : words)
         if (word.text == text)
-            return &word;
-    return nullptr;
+            return word;
+    return std::nullopt;
 }
 
 class StampingTest : public EngineTest {
@@ -80,8 +80,8 @@ TEST_F(StampingTest, labelsSitAtTheirPositionsAsTextThatToolsFind)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto numbered = syncWait(engine.addPageNumbers(a4, numbers("N{n}", c.position), std::nullopt, "Placed"));
-        const auto* word = findWord(toolWords(numbered, 1), "N1");
-        ASSERT_NE(word, nullptr);
+        const auto word = findWord(toolWords(numbered, 1), "N1");
+        ASSERT_TRUE(word);
         // The layout box of a line is a little taller than its glyphs.
         if (!std::isnan(c.left)) {
             EXPECT_NEAR(word->box.minX(), c.left, 1.5);
@@ -97,8 +97,8 @@ TEST_F(StampingTest, labelsSitAtTheirPositionsAsTextThatToolsFind)
         }
     }
     const auto centred = syncWait(engine.addPageNumbers(a4, numbers("N{n}", PageNumberPosition::topCenter), std::nullopt, "C"));
-    const auto* word = findWord(toolWords(centred, 1), "N1");
-    ASSERT_NE(word, nullptr);
+    const auto word = findWord(toolWords(centred, 1), "N1");
+    ASSERT_TRUE(word);
     EXPECT_NEAR(word->box.midX(), 297.5, 1);
 }
 
@@ -127,8 +127,8 @@ TEST_F(StampingTest, aTurnedPageIsRedrawnUprightAndStaysVector)
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0].size, (graphics::Size{792, 612}));
     EXPECT_EQ(pages[0].rotation, 0);
-    const auto* word = findWord(toolWords(numbered, 1), "N1");
-    ASSERT_NE(word, nullptr);
+    const auto word = findWord(toolWords(numbered, 1), "N1");
+    ASSERT_TRUE(word);
     EXPECT_NEAR(word->box.maxX(), 772, 1.5);
     EXPECT_NEAR(word->box.maxY(), 582, 3);
     EXPECT_NE(toolPageText(numbered, 1).find("Sideways"), std::string::npos);
@@ -168,8 +168,8 @@ TEST_F(StampingTest, watermarkIsCentredAndBlankTextFailsFirst)
                                                      std::nullopt, "Marked"));
     for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE(page);
-        const auto* word = findWord(toolWords(marked, page), "DRAFT");
-        ASSERT_NE(word, nullptr);
+        const auto word = findWord(toolWords(marked, page), "DRAFT");
+        ASSERT_TRUE(word);
         EXPECT_NEAR(word->box.midX(), 306, 1);
         EXPECT_NEAR(word->box.midY(), 396, 4);
     }
