@@ -4,6 +4,7 @@
 #include "platform/pdf/PageGeometry.h"
 #include "quillo/pdf/engine/PDFGeometry.h"
 #include "quillo/pdf/engine/TextHelpers.h"
+#include "quillo/storage/FileStore.h"
 
 #include <cmath>
 #include <mutex>
@@ -22,13 +23,6 @@ MetadataStamp& metadataStamp()
 {
     static MetadataStamp stamp;
     return stamp;
-}
-
-std::int64_t fileSize(const std::filesystem::path& file)
-{
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    return error ? 0 : static_cast<std::int64_t>(size);
 }
 
 }  // namespace
@@ -184,7 +178,7 @@ Task<PDFDocumentInfo> PDFEngine::info(std::filesystem::path file, std::optional<
     const pdfdoc::Attributes attributes = document->attributes();
     PDFDocumentInfo info;
     info.pageCount = document->pageCount();
-    info.byteCount = fileSize(file);
+    info.byteCount = storage::FileStore::fileSize(file);
     info.title = attributeString("Title", attributes);
     info.author = attributeString("Author", attributes);
     info.subject = attributeString("Subject", attributes);

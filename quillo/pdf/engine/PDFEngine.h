@@ -79,7 +79,8 @@ public:
     concurrency::SerialExecutor& executor() { return m_executor; }
 
     // Called after every plain write (see write()). Set once at start-up,
-    // before any engine work; none is set by default.
+    // before any engine work (makeSharedPDFEngine() installs the app's); none
+    // is set by default, which keeps the engine free of the object layer.
     static void setMetadataStamp(MetadataStamp stamp);
     static void stampMetadata(const std::filesystem::path& file, const std::optional<std::string>& creator);
 
@@ -286,8 +287,8 @@ private:
     concurrency::SerialExecutor m_executor;
 };
 
-// Builds the app-wide engine over the app's workspace. This is the one place
-// that decides where the shared engine writes.
+// Builds the app-wide engine over the app's workspace (FileStore::shared())
+// and installs the producer stamp for plain writes.
 std::unique_ptr<PDFEngine> makeSharedPDFEngine();
 
 }  // namespace quillo::pdf

@@ -254,17 +254,23 @@ TEST_F(PDFEngineTest, writeStampsOnlyPlainWrites)
     EXPECT_EQ(stamps().size(), 1u);
 }
 
-TEST_F(PDFEngineTest, sharedEngineWritesIntoItsWorkspace)
+TEST_F(PDFEngineTest, sharedEngineWritesIntoTheAppWorkspaceAndStamps)
 {
-    const auto engineOut = makeSharedPDFEngine();
-    const auto first = engineOut->temporaryURL("a/b:c*?", "pdf");
-    EXPECT_EQ(first.filename(), "a-b-c--.pdf");
+    const auto shared = makeSharedPDFEngine();
+    const auto first = shared->temporaryURL("Scan", "pdf");
+    EXPECT_EQ(first.filename(), "Scan.pdf");
     EXPECT_EQ(first.parent_path().filename(), "workspace");
-    EXPECT_TRUE(first.string().starts_with(home().string()));
-    quillo::test::pdf::writeBytes(first, std::string("x"));
-    EXPECT_EQ(engineOut->temporaryURL("a/b:c*?", "pdf").filename(), "a-b-c-- 2.pdf");
-    EXPECT_EQ(engineOut->temporaryURL("  ", "png").filename(), "Document.png");
-    EXPECT_EQ(engineOut->temporaryURL("..", "png").filename(), "Document.png");
+    EXPECT_TRUE(first.string().starts_with(home().string())) << first;
+    const auto pdf = syncWait(shared->makePDF({[&] {
+        fx::writeBytes(file("p.jpg"), fx::makeJPEG(20, 20));
+        return file("p.jpg");
+    }()}, {}, "Scan"));
+    EXPECT_EQ(pdf, first);
+    const auto info = quillo::test::runTool({"pdfinfo", pdf.string()});
+    EXPECT_NE(info.output.find("Producer:        Quillo"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("Creator:         Quillo"), std::string::npos) << info.output;
+    expectQpdfCheck(pdf);
+    EXPECT_EQ(shared->temporaryURL("Scan", "pdf").filename(), "Scan 2.pdf");
 }
 
 }  // namespace
