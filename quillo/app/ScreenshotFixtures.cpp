@@ -1,5 +1,8 @@
 #include "quillo/app/ScreenshotFixtures.h"
 
+#include "quillo/design/Theme.h"
+
+
 namespace quillo::app {
 
 void FixtureRegistry::add(const QString& name, FixtureSetup setup) { m_setups.insert_or_assign(name, std::move(setup)); }
@@ -23,6 +26,12 @@ const FixtureRegistry& screenshotFixtures()
     static const FixtureRegistry registry = [] {
         FixtureRegistry fixtures;
         // The empty root needs no data; screens register theirs here.
+        // "light" and "dark" draw any component in that appearance without
+        // touching the stored choice.
+        for (auto [name, style] : {std::pair{QStringLiteral("light"), design::InterfaceStyle::light},
+                                   std::pair{QStringLiteral("dark"), design::InterfaceStyle::dark}}) {
+            fixtures.add(name, [style](FixtureContext&) { design::Theme::setPreviewStyleForNewThemes(style); });
+        }
         return fixtures;
     }();
     return registry;

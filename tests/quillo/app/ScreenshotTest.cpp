@@ -2,6 +2,7 @@
 
 #include "quillo/app/AppWindow.h"
 #include "quillo/app/ScreenshotFixtures.h"
+#include "quillo/design/Theme.h"
 #include "tests/quillo/app/SwatchModel.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
@@ -73,6 +74,24 @@ TEST(ScreenshotTest, FixtureHandsItsModelToTheComponent)
     const QImage& image = std::get<QImage>(result);
     EXPECT_EQ(image.size(), QSize(40, 30));
     EXPECT_TRUE(isFilledWith(image, Qt::red)) << "the model's colour, not the default black";
+}
+
+TEST(ScreenshotTest, AppearanceFixturesDrawInThatAppearance)
+{
+    const test::TestHome home;  // the theme reads the standard defaults: never the user's
+    struct Case {
+        const char* fixture;
+        QColor canvas;
+    };
+    for (const Case& c : {Case{"dark", QColor(0, 0, 0)}, Case{"light", QColor(243, 244, 246)}}) {
+        SCOPED_TRACE(c.fixture);
+        const auto result = renderScreenshot(
+            {QStringLiteral("Quillo.Design.DesignGallery"), QSize(360, 200), QString::fromUtf8(c.fixture)},
+            screenshotFixtures());
+        ASSERT_TRUE(std::holds_alternative<QImage>(result)) << failureOf(result).detail.toStdString();
+        EXPECT_EQ(std::get<QImage>(result).pixelColor(2, 2), c.canvas) << "the gallery's canvas";
+    }
+    design::Theme::setPreviewStyleForNewThemes(std::nullopt);
 }
 
 TEST(ScreenshotTest, FailuresSayWhatWentWrong)

@@ -1,0 +1,106 @@
+#include "quillo/pdf/forms/FormObjectEdits.h"
+
+#include "quillo/pdf/objects/TextCoding.h"
+
+#include <charconv>
+#include <vector>
+
+namespace quillo::pdf::formedits {
+
+std::string settingValue(std::string_view key, std::string_view value, std::string_view dictionary)
+{
+    const auto entry = PDFSource::value(key, dictionary);
+    if (!entry || entry->value.kind == PDFSource::Value::Kind::none)
+        return ObjectWriter::addingEntry("/" + std::string(key) + " " + std::string(value), dictionary);
+    std::string out(dictionary.substr(0, entry->begin));
+    out += value;
+    out += dictionary.substr(entry->end);
+    return out;
+}
+
+std::optional<PDFFormWriter::Rect> rectOf(std::string_view dictionary)
+{
+    const auto entry = PDFSource::value("Rect", dictionary);
+    if (!entry || entry->value.kind != PDFSource::Value::Kind::array)
+        return std::nullopt;
+    std::vector<double> numbers;
+    const std::string_view text = entry->value.text;
+    std::size_t pos = 0;
+    while (pos < text.size() && numbers.size() < 4) {
+        const auto start = text.find_first_not_of(" \t\r\n", pos);
+        if (start == std::string_view::npos)
+            break;
+        auto end = text.find_first_of(" \t\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view piece = text.substr(start, end - start);
+        double v = 0;
+        const char* first = piece.data();
+        if (!piece.empty() && piece.front() == '+')
+            ++first;
+        const auto result = std::from_chars(first, piece.data() + piece.size(), v);
+        if (result.ec == std::errc() && result.ptr == piece.data() + piece.size())
+            numbers.push_back(v);
+        pos = end;
+    }
+    if (numbers.size() < 4)
+        return std::nullopt;
+    const double a = numbers[0], b = numbers[1], c = numbers[2], d = numbers[3];
+    return PDFFormWriter::Rect { std::min(a, c), std::min(b, d), std::abs(c - a), std::abs(d - b) };
+}
+
+std::string referenceText(const ObjectRef& ref)
+{
+    return coding::decimal(ref.number) + " " + coding::decimal(ref.generation) + " R";
+}
+
+std::string referenceText(std::int64_t number)
+{
+    return coding::decimal(number) + " 0 R";
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    constexpr std::string_view white = " \t\r\n\f";
+    const auto first = text.find_first_not_of(white);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(white);
+    return text.substr(first, last - first + 1);
+}
+
+std::string_view dictionaryInner(std::string_view dictionary)
+{
+    std::string_view t = trimmed(dictionary);
+    if (t.size() >= 4 && t.substr(0, 2) == "<<" && t.substr(t.size() - 2) == ">>")
+        t = trimmed(t.substr(2, t.size() - 4));
+    return t;
+}
+
+std::optional<std::string> ownName(std::string_view body)
+{
+    const auto t = PDFSource::value("T", body);
+    if (!t || t->value.kind != PDFSource::Value::Kind::other)
+        return std::nullopt;
+    std::string name = PDFSource::text(t->value.text);
+    if (name.empty())
+        return std::nullopt;
+    return name;
+}
+
+std::optional<std::string> BodyEdits::body(std::int64_t number) const
+{
+    if (const auto it = m_bodies.find(number); it != m_bodies.end())
+        return it->second;
+    if (const auto b = m_writer.source().body(number))
+        return std::string(*b);
+    return std::nullopt;
+}
+
+void BodyEdits::set(std::int64_t number, std::string body)
+{
+    m_writer.set(number, body);
+    m_bodies[number] = std::move(body);
+}
+
+}  // namespace quillo::pdf::formedits

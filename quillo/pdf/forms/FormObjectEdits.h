@@ -1,0 +1,56 @@
+#pragma once
+
+#include "quillo/pdf/objects/ObjectWriter.h"
+#include "quillo/pdf/objects/PDFFormWriter.h"
+#include "quillo/pdf/objects/PDFSource.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Text edits of object bodies shared by form filling and the field writer.
+// Internal to the forms library.
+namespace quillo::pdf::formedits {
+
+// `dictionary` with `key` (no "/") set to `value`: the old value's text is
+// replaced, or the entry added before the closing ">>" when there is none.
+std::string settingValue(std::string_view key, std::string_view value, std::string_view dictionary);
+
+// The widget rectangle of a /Rect array: origin at the smaller corner; absent
+// without four numbers.
+std::optional<PDFFormWriter::Rect> rectOf(std::string_view dictionary);
+
+// "n g R".
+std::string referenceText(const ObjectRef& ref);
+std::string referenceText(std::int64_t number);  // generation 0, for new objects
+
+// The inner text of a dictionary: "<<" and ">>" and the white space inside
+// them trimmed.
+std::string_view dictionaryInner(std::string_view dictionary);
+std::string_view trimmed(std::string_view text);
+
+// The decoded /T of a body when it is a non-empty string.
+std::optional<std::string> ownName(std::string_view body);
+
+// The bodies of one update as edited so far: reads see earlier edits, and
+// every edit is set in the writer at once (an object keeps its first place).
+class BodyEdits {
+public:
+    explicit BodyEdits(ObjectWriter& writer)
+        : m_writer(writer)
+    {
+    }
+
+    std::optional<std::string> body(std::int64_t number) const;
+    void set(std::int64_t number, std::string body);
+    bool empty() const { return m_bodies.empty(); }
+    ObjectWriter& writer() { return m_writer; }
+
+private:
+    ObjectWriter& m_writer;
+    std::map<std::int64_t, std::string> m_bodies;
+};
+
+}  // namespace quillo::pdf::formedits

@@ -1,0 +1,301 @@
+#include "quillo/pdf/forms/PDFFormReader.h"
+
+#include "platform/foundation/Unicode.h"
+#include "platform/pdf/PageGeometry.h"
+#include "quillo/pdf/forms/ArabicScript.h"
+#include "quillo/pdf/forms/PlatformFormDocument.h"
+#include "quillo/pdf/objects/PDFLexer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quillo::pdf::PDFFormReader {
+
+namespace {
+
+namespace unicode = foundation::unicode;
+using graphics::Rect;
+using Control = FormAnnotationInfo::Control;
+
+constexpr std::int64_t kMultiline = 4096;
+constexpr std::int64_t kRadio = 32768;
+constexpr std::int64_t kCombo = 131072;
+
+bool isWidget(const FormAnnotationInfo& annotation)
+{
+    std::string type = annotation.typeName;
+    for (char& c : type)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return type == "widget";
+}
+
+// A number gives its integer value; a text a strict decimal integer.
+std::optional<std::int64_t> integerOf(const FormEntry& entry)
+{
+    if (const double* n = std::get_if<double>(&entry)) {
+        if (!std::isfinite(*n) || std::fabs(*n) >= 9.2e18)
+            return std::nullopt;
+        return static_cast<std::int64_t>(*n);
+    }
+    return lexer::signedInteger(std::get<std::string>(entry));
+}
+
+std::optional<std::int64_t> integerEntry(const std::map<std::string, FormEntry>& entries, const std::string& key)
+{
+    const auto it = entries.find(key);
+    return it == entries.end() ? std::nullopt : integerOf(it->second);
+}
+
+std::optional<std::string> textEntry(const std::map<std::string, FormEntry>& entries, const std::string& key)
+{
+    const auto it = entries.find(key);
+    if (it == entries.end())
+        return std::nullopt;
+    if (const auto* text = std::get_if<std::string>(&it->second))
+        return *text;
+    return std::nullopt;
+}
+
+std::int64_t fieldFlags(const FormAnnotationInfo& a)
+{
+    if (const auto own = integerEntry(a.entries, "Ff"))
+        return *own;
+    if (a.parentEntries)
+        if (const auto inherited = integerEntry(*a.parentEntries, "Ff"))
+            return *inherited;
+    return 0;
+}
+
+PDFFormField::Kind kindOf(const FormAnnotationInfo& a, std::int64_t flags)
+{
+    using Kind = PDFFormField::Kind;
+    if (a.fieldType == "Btn") {
+        switch (a.control) {
+        case Control::pushButton: return Kind::button;
+        case Control::radioButton: return Kind::radio;
+        case Control::checkBox: return Kind::checkbox;
+        case Control::unknown: return (flags & kRadio) ? Kind::radio : Kind::checkbox;
+        }
+    }
+    if (a.fieldType == "Ch")
+        return (flags & kCombo) ? Kind::dropdown : Kind::list;
+    if (a.fieldType == "Sig")
+        return Kind::signature;
+    if (a.fieldType == "Tx")
+        return (flags & kMultiline) ? Kind::multilineText : Kind::text;
+    return Kind::text;
+}
+
+std::string buttonState(const FormAnnotationInfo& a)
+{
+    std::string state = textEntry(a.entries, "AS").value_or(textEntry(a.entries, "V").value_or("Off"));
+    if (!state.empty() && state.front() == '/')
+        state.erase(0, 1);
+    return state;
+}
+
+double top(const Rect& r) { return r.maxY(); }
+
+// Whether `a` comes before `b` in reading order: rows from the top, then left
+// to right. Not transitive for staggered widgets.
+bool comesBefore(const Rect& a, const Rect& b)
+{
+    const double d = std::fabs(top(a) - top(b));
+    const double h = std::max(a.standardized().height, b.standardized().height);
+    if (d > 0.6 * h)
+        return top(a) > top(b);
+    return a.minX() < b.minX();
+}
+
+// A stable insertion sort: it accepts a test that is not a strict weak order
+// (which std::stable_sort may not) and always ends.
+void sortInReadingOrder(std::vector<const FormAnnotationInfo*>& widgets)
+{
+    for (std::size_t i = 1; i < widgets.size(); ++i) {
+        const FormAnnotationInfo* item = widgets[i];
+        std::size_t j = i;
+        while (j > 0 && comesBefore(item->bounds, widgets[j - 1]->bounds)) {
+            widgets[j] = widgets[j - 1];
+            --j;
+        }
+        widgets[j] = item;
+    }
+}
+
+bool isLeader(char32_t c)
+{
+    return c == '.' || c == '_' || c == '-' || c == 0x2013 || c == 0x2014;
+}
+
+// Replaces every run of two or more characters passing `test` by one space.
+std::u32string collapsingRuns(const std::u32string& text, bool (*test)(char32_t))
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t j = i;
+        while (j < text.size() && test(text[j]))
+            ++j;
+        if (j - i >= 2) {
+            out += U' ';
+            i = j;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+bool isSpaceLike(char32_t c)
+{
+    return unicode::isWhitespaceOrNewline(c);
+}
+
+std::u32string trimming(std::u32string text, std::u32string_view set)
+{
+    const auto first = text.find_first_not_of(set);
+    if (first == std::u32string::npos)
+        return {};
+    const auto last = text.find_last_not_of(set);
+    return text.substr(first, last - first + 1);
+}
+
+Rect frameOf(const Rect& bounds, const FormPageInfo& page)
+{
+    const Rect& box = page.mediaBox;
+    if (!(box.width > 0) || !(box.height > 0))
+        return {};
+    const Rect local = bounds.standardized().offsetBy(-box.minX(), -box.minY());
+    const Rect d = pdfdoc::displayRectFromPageRect(local, page.rotation, box);
+    const graphics::Size shown = pdfdoc::displaySize(box, page.rotation);
+    return { d.minX() / shown.width, (shown.height - d.maxY()) / shown.height, d.width / shown.width,
+        d.height / shown.height };
+}
+
+std::string guessLabel(const FormPageInfo& page, bool rightToLeft, const Rect& bounds)
+{
+    if (!page.textIn)
+        return {};
+    const Rect f = bounds.standardized();
+    const Rect b = page.mediaBox.standardized();
+    const double pad = std::max(0.25 * f.height, 2.0);
+    const double bandHeight = std::max(f.height - 2 * pad, 4.0);
+    const double bandBottom = f.minY() + pad;
+    const double leftX = std::max(f.minX() - 260, b.minX());
+    const Rect left { leftX, bandBottom, std::min(f.minX() - b.minX(), 260.0), bandHeight };
+    const Rect right { f.maxX(), bandBottom, std::min(b.maxX() - f.maxX(), 260.0), bandHeight };
+    const Rect above { f.minX() - 20, f.maxY() + 1, f.width + 40, 22 };
+    const std::vector<Rect> probes = rightToLeft ? std::vector<Rect> { right, left, above } : std::vector<Rect> { left, right, above };
+    for (const Rect& probe : probes) {
+        if (!(probe.width > 4) || !(probe.height > 2))
+            continue;
+        const std::string label = cleanedLabel(page.textIn(probe));
+        if (unicode::graphemeCount(label) > 1)
+            return label;
+    }
+    return {};
+}
+
+std::optional<PDFFormField> fieldOf(const FormAnnotationInfo& a, const FormPageInfo& page, int pageIndex, std::size_t index)
+{
+    const Rect bounds = a.bounds.standardized();
+    if (bounds.width <= 1 || bounds.height <= 1)
+        return std::nullopt;
+
+    PDFFormField field;
+    const std::int64_t flags = fieldFlags(a);
+    field.kind = kindOf(a, flags);
+    field.pageIndex = pageIndex;
+    const std::string position = std::to_string(pageIndex + 1) + "_" + std::to_string(index + 1);
+    field.name = a.fieldName.value_or("field_" + position);
+    if (a.userName) {
+        field.label = *a.userName;
+    } else if (const auto tu = textEntry(a.entries, "TU");
+               tu && !unicode::trimmingWhitespaceAndNewlines(*tu).empty()) {
+        field.label = *tu;
+    }
+    field.onState = a.buttonState == "Off" ? "Yes" : a.buttonState;
+    const bool isButton = field.kind == PDFFormField::Kind::checkbox || field.kind == PDFFormField::Kind::radio;
+    field.value = isButton ? buttonState(a) : a.stringValue.value_or("");
+    field.options = a.choices;
+    field.required = (flags & 2) != 0;
+    field.readOnly = (flags & 1) != 0;
+    field.maxLength = integerEntry(a.entries, "MaxLen");
+    const std::int64_t quadding = integerEntry(a.entries, "Q").value_or(0);
+    if (field.label.empty())
+        field.guessedLabel = guessLabel(page, quadding == 2, bounds);
+    field.id = std::to_string(pageIndex) + "-" + std::to_string(index) + "-" + field.name;
+    field.frame = frameOf(bounds, page);
+    field.isRTL = quadding == 2 || containsArabic(field.label + field.guessedLabel);
+    return field;
+}
+
+}  // namespace
+
+std::string cleanedLabel(std::string_view raw)
+{
+    std::u32string text = unicode::decodeUtf8(raw);
+    std::replace(text.begin(), text.end(), U'\n', U' ');
+    text = collapsingRuns(text, isLeader);
+    text = collapsingRuns(text, isSpaceLike);
+    text = trimming(std::move(text), U" \t:\uFF1A;\u060C/|");
+
+    std::vector<std::u32string> words;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto end = std::min(text.find(U' ', i), text.size());
+        if (end > i)
+            words.push_back(text.substr(i, end - i));
+        i = end + 1;
+    }
+    if (words.size() >= 8) {
+        text.clear();
+        for (std::size_t w = words.size() - 7; w < words.size(); ++w) {
+            if (!text.empty())
+                text += U' ';
+            text += words[w];
+        }
+    }
+    return unicode::encodeUtf8(trimming(std::move(text), U" :\uFF1A\u060C"));
+}
+
+std::vector<PDFFormField> fields(const FormDocumentSource& document)
+{
+    std::vector<PDFFormField> out;
+    for (int p = 0; p < document.pageCount(); ++p) {
+        const auto page = document.page(p);
+        if (!page)
+            continue;
+        std::vector<const FormAnnotationInfo*> widgets;
+        for (const FormAnnotationInfo& a : page->annotations)
+            if (isWidget(a))
+                widgets.push_back(&a);
+        sortInReadingOrder(widgets);
+        for (std::size_t i = 0; i < widgets.size(); ++i)
+            if (auto field = fieldOf(*widgets[i], *page, p, i))
+                out.push_back(std::move(*field));
+    }
+    return out;
+}
+
+bool hasFields(const FormDocumentSource& document)
+{
+    for (int p = 0; p < document.pageCount(); ++p) {
+        const auto page = document.page(p);
+        if (page && std::any_of(page->annotations.begin(), page->annotations.end(), isWidget))
+            return true;
+    }
+    return false;
+}
+
+std::vector<PDFFormField> fields(const pdfdoc::Document& document)
+{
+    return fields(PlatformFormDocument(document));
+}
+
+bool hasFields(const pdfdoc::Document& document)
+{
+    return hasFields(PlatformFormDocument(document));
+}
+
+}  // namespace quillo::pdf::PDFFormReader

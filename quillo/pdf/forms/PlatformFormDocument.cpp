@@ -1,0 +1,61 @@
+#include "quillo/pdf/forms/PlatformFormDocument.h"
+
+#include "platform/pdf/Document.h"
+#include "platform/pdf/PageGeometry.h"
+
+namespace quillo::pdf {
+
+namespace {
+
+constexpr std::uint32_t kRadio = 32768;
+constexpr std::uint32_t kPushButton = 65536;
+
+FormAnnotationInfo infoOf(const pdfdoc::Annotation& a)
+{
+    using Control = FormAnnotationInfo::Control;
+    FormAnnotationInfo info;
+    info.typeName = a.subtype;
+    info.bounds = a.rect;
+    info.fieldType = a.fieldType;
+    if (a.fieldType == "Btn")
+        info.control = (a.fieldFlags & kPushButton) ? Control::pushButton
+            : (a.fieldFlags & kRadio)               ? Control::radioButton
+                                                    : Control::checkBox;
+    if (!a.fieldName.empty())
+        info.fieldName = a.fieldName;
+    if (!a.onStates.empty())
+        info.buttonState = a.onStates.front();
+    if (!a.value.empty())
+        info.stringValue = a.value;
+    info.choices = a.options;
+    if (a.subtype == "Widget")
+        info.entries["Ff"] = static_cast<double>(a.fieldFlags);
+    if (!a.appearanceState.empty())
+        info.entries["AS"] = a.appearanceState;
+    if (!a.value.empty())
+        info.entries["V"] = a.value;
+    return info;
+}
+
+}  // namespace
+
+int PlatformFormDocument::pageCount() const
+{
+    return m_document.pageCount();
+}
+
+std::optional<FormPageInfo> PlatformFormDocument::page(int index) const
+{
+    const auto page = m_document.page(index);
+    if (!page)
+        return std::nullopt;
+    FormPageInfo info;
+    info.mediaBox = page->bounds(pdfdoc::Box::media);
+    info.rotation = pdfdoc::normalizedRotation(page->rotation());
+    for (const pdfdoc::Annotation& a : page->annotations())
+        info.annotations.push_back(infoOf(a));
+    info.textIn = [page = *page](const graphics::Rect& rect) { return page.text(rect); };
+    return info;
+}
+
+}  // namespace quillo::pdf

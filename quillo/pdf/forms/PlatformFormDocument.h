@@ -1,0 +1,33 @@
+#pragma once
+
+#include "quillo/pdf/forms/FormDocumentSource.h"
+
+namespace quillo::pdfdoc {
+class Document;
+}
+
+namespace quillo::pdf {
+
+// The form reader's view of a document opened by the PDF platform layer.
+//
+// The layer reports a widget's fully qualified field name, its inherited type,
+// flags and value, its appearance states and choices; it does not yet report
+// the description (/TU), quadding (/Q) or maximum length (/MaxLen), so fields
+// read through it have no stored label (a guessed one instead), left
+// alignment and no length limit. Names agree with form filling for forms
+// whose fields are a widget or a parent with widget kids.
+class PlatformFormDocument final : public FormDocumentSource {
+public:
+    explicit PlatformFormDocument(const pdfdoc::Document& document)
+        : m_document(document)
+    {
+    }
+
+    int pageCount() const override;
+    std::optional<FormPageInfo> page(int index) const override;
+
+private:
+    const pdfdoc::Document& m_document;
+};
+
+}  // namespace quillo::pdf

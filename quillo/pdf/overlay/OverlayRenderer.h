@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/graphics/Geometry.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
+
+#include <span>
+
+namespace quillo::graphics {
+class Canvas;
+}
+
+namespace quillo::pdf {
+
+// Draws a page's items onto a canvas whose user space is the displayed page in
+// points (origin top-left, y down), with the page content already there. The
+// engine's burn-in and the editor's page previews both draw through here, so
+// what is seen is what is saved. Items are drawn in order, each over the ones
+// before, each turned about its own centre; blur and field items draw nothing
+// (the engine pixelates blurs and writes fields as widgets), nor does a
+// picture that does not decode. The canvas's state is left as it was found.
+struct OverlayRenderer {
+    OverlayRenderer() = delete;
+
+    static void draw(std::span<const OverlayItem> items, graphics::Canvas& canvas, graphics::Size pageSize);
+};
+
+}  // namespace quillo::pdf

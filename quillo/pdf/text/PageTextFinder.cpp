@@ -1,0 +1,168 @@
+#include "quillo/pdf/text/PageTextFinder.h"
+
+#include "platform/foundation/Unicode.h"
+#include "platform/imaging/Image.h"
+#include "platform/pdf/Document.h"
+#include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PDFGeometry.h"
+#include "quillo/pdf/text/ColourSampler.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace quillo::pdf {
+
+namespace {
+
+using graphics::Rect;
+using graphics::Size;
+
+std::shared_ptr<TextRecognizer>& sharedRecognizer()
+{
+    static std::shared_ptr<TextRecognizer> recognizer;
+    return recognizer;
+}
+
+// Opens and unlocks the file; unlike the engine's own opening, a document
+// without pages is no error here (it simply has no lines).
+std::unique_ptr<pdfdoc::Document> openDocument(const std::filesystem::path& file,
+                                               const std::optional<std::string>& password)
+{
+    auto document = pdfdoc::Document::open(file);
+    if (!document)
+        throw PDFEngineFailure(PDFEngineError::cannotOpenDocument, file);
+    if (document->isLocked() && password)
+        document->unlock(*password);
+    if (document->isLocked())
+        throw PDFEngineFailure(PDFEngineError::documentIsLocked, file);
+    return document;
+}
+
+void sampleColours(FoundTextLine& line, const ColourSampler* sampler)
+{
+    line.colorHex = sampler ? sampler->textHex(line.rect) : ColourSampler::defaultInk;
+    line.backgroundHex = sampler ? sampler->backgroundHex(line.rect) : ColourSampler::defaultPaper;
+}
+
+}  // namespace
+
+PageTextFinder::PageTextFinder(PDFEngine& engine, std::shared_ptr<TextRecognizer> recognizer)
+    : m_engine(engine), m_recognizer(std::move(recognizer)), m_executor("PageTextFinder")
+{
+}
+
+PageTextFinder::~PageTextFinder() = default;
+
+void PageTextFinder::setSharedRecognizer(std::shared_ptr<TextRecognizer> recognizer)
+{
+    sharedRecognizer() = std::move(recognizer);
+}
+
+PageTextFinder& PageTextFinder::shared()
+{
+    static PageTextFinder finder(PDFEngine::shared(), sharedRecognizer());
+    return finder;
+}
+
+std::vector<FoundTextLine> PageTextFinder::vectorLines(const pdfdoc::Page& page, const ColourSampler* sampler)
+{
+    std::vector<FoundTextLine> out;
+    const Size shown = PDFGeometry::displaySize(page);
+    const double shorter = std::min(shown.width, shown.height);
+    if (!(shorter > 0))
+        return out;
+    for (const auto& selection : page.lines()) {
+        std::string string = foundation::unicode::trimmingWhitespaceAndNewlines(selection.string);
+        const Rect b = selection.bounds.standardized();
+        if (string.empty() || !(b.width > 1) || !(b.height > 1))
+            continue;
+        FoundTextLine line;
+        line.id = foundation::Uuid::random();
+        line.string = std::move(string);
+        const NormalizedRect r = PDFGeometry::normalizedRect(b, page);
+        line.rect = {r.x, r.y, r.width, r.height};
+        // The line's height on the page as shown: on a turned page that is
+        // its extent across the reading direction, not the stored box's height.
+        line.relativeSize = line.rect.height * shown.height * vectorSizeFactor / shorter;
+        line.isVector = true;
+        sampleColours(line, sampler);
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+std::optional<FoundTextLine> PageTextFinder::line(const RecognizedLine& recognized, Size imageSize,
+                                                  const ColourSampler* sampler)
+{
+    std::string string = foundation::unicode::trimmingWhitespaceAndNewlines(recognized.string);
+    const double shorter = std::min(imageSize.width, imageSize.height);
+    if (string.empty() || !(shorter > 0))
+        return std::nullopt;
+    const Rect f = recognized.frame;
+    FoundTextLine line;
+    line.id = foundation::Uuid::random();
+    line.string = std::move(string);
+    line.rect = f;
+    // The box's height in pixels over the picture's shorter side: the same
+    // unit as a text-layer line's size.
+    line.relativeSize = f.height * imageSize.height * recognisedSizeFactor / shorter;
+    line.isVector = false;
+    sampleColours(line, sampler);
+    return line;
+}
+
+concurrency::Task<std::vector<FoundTextLine>> PageTextFinder::lines(std::filesystem::path file,
+                                                                    std::int64_t pageIndex,
+                                                                    std::optional<std::string> password)
+{
+    co_await concurrency::on(m_executor);
+    const auto document = openDocument(file, password);
+    const auto page = pageIndex >= 0 && pageIndex <= INT_MAX ? document->page(static_cast<int>(pageIndex))
+                                                             : std::optional<pdfdoc::Page>();
+    if (!page)
+        co_return std::vector<FoundTextLine>{};
+    const Rect media = page->bounds(pdfdoc::Box::media);
+    if (!(media.width > 0) || !(media.height > 0))
+        co_return std::vector<FoundTextLine>{};
+
+    // Rendered on the engine's executor; any failure there only means there
+    // is no rendering to sample or recognise.
+    co_await concurrency::on(m_engine.executor());
+    std::optional<std::vector<std::uint8_t>> png;
+    try {
+        png = PDFEngine::pagePNGData(file, static_cast<int>(pageIndex), password, renderingDPI);
+    } catch (const std::exception&) {
+    }
+    co_await concurrency::on(m_executor);
+
+    std::optional<ColourSampler> sampler;
+    if (png)
+        sampler = ColourSampler::fromPNG(*png);
+    const ColourSampler* sampling = sampler ? &*sampler : nullptr;
+
+    auto vector = vectorLines(*page, sampling);
+    if (!vector.empty() || !png || !m_recognizer)
+        co_return vector;
+
+    std::optional<imaging::Image> picture;
+    if (sampler)
+        picture = sampler->image();
+    else
+        picture = imaging::decode(*png);
+    if (!picture || picture->isEmpty())
+        co_return std::vector<FoundTextLine>{};
+    std::vector<RecognizedLine> recognized;
+    try {
+        recognized = m_recognizer->recognizeLines(*picture);
+    } catch (const std::exception&) {
+        co_return std::vector<FoundTextLine>{};
+    }
+    std::vector<FoundTextLine> out;
+    const Size imageSize{double(picture->width), double(picture->height)};
+    for (const auto& r : recognized)
+        if (auto found = line(r, imageSize, sampling))
+            out.push_back(std::move(*found));
+    co_return out;
+}
+
+}  // namespace quillo::pdf

@@ -1,0 +1,139 @@
+#include "QmlHarness.h"
+
+#include "quillo/design/Theme.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestHome.h"
+
+#include <QGuiApplication>
+#include <QMutex>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace quillo::design::test {
+
+namespace {
+
+QMutex g_mutex;
+QStringList g_warnings;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    QMutexLocker lock(&g_mutex);
+    g_warnings << message;
+}
+
+}  // namespace
+
+void ensureApplication()
+{
+    if (QGuiApplication::instance())
+        return;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        static QTemporaryDir runtime;
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
+    }
+    ::setenv("QT_QUICK_BACKEND", "software", 0);
+    // The QML singletons use the standard defaults store: pin it, once, to a
+    // home of this process's own, so that no test writes the user's settings.
+    static quillo::test::TestHome home;
+    foundation::UserDefaults::standard();
+    static int argc = 1;
+    static char name[] = "design_qml_tests";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);  // lives for the process
+}
+
+struct QmlHarness::Impl {
+    QQmlEngine engine;
+    QtMessageHandler previous = nullptr;
+};
+
+QmlHarness::QmlHarness()
+{
+    ensureApplication();
+    m_impl = std::make_unique<Impl>();
+    m_impl->engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_impl->previous = qInstallMessageHandler(collect);
+    // Importing the module once registers its types, the singletons among them.
+    create(QStringLiteral("import QtQml\nimport Quillo.Design\nQtObject {}\n"));
+}
+
+QmlHarness::~QmlHarness() { qInstallMessageHandler(m_impl->previous); }
+
+QQmlEngine& QmlHarness::engine() { return m_impl->engine; }
+
+QImage QmlHarness::render(const QString& qml, int width, int height, const QString& appearance)
+{
+    auto* theme = m_impl->engine.singletonInstance<Theme*>(qmlTypeId("Quillo.Design", 1, 0, "Theme"));
+    if (!theme) {
+        QMutexLocker lock(&g_mutex);
+        g_warnings << QStringLiteral("no Theme singleton");
+        return {};
+    }
+    theme->setPreviewStyle(appearance == QStringLiteral("dark") ? InterfaceStyle::dark : InterfaceStyle::light);
+
+    std::unique_ptr<QObject> object = create(qml);
+    if (!object)
+        return {};
+    auto* item = qobject_cast<QQuickItem*>(object.get());
+    QQuickWindow window;
+    window.resize(width, height);
+    window.setColor(theme->canvas());
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(width, height));
+    window.show();
+    // Let bindings and layouts settle and images finish loading (a bounded
+    // wait on a condition, not a timing check).
+    auto loading = [&] {
+        for (auto* child : item->findChildren<QQuickItem*>())
+            if (child->inherits("QQuickImage") && child->property("status").toInt() == 2)  // Image.Loading
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 5 || (loading() && i < 500); ++i) {
+        QCoreApplication::processEvents();
+        if (i >= 5)
+            QThread::msleep(10);
+    }
+    QImage image = window.grabWindow();
+    item->setParentItem(nullptr);
+    return image;
+}
+
+std::unique_ptr<QObject> QmlHarness::create(const QString& qml)
+{
+    QQmlComponent component(&m_impl->engine);
+    component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/sample.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    if (!object) {
+        QMutexLocker lock(&g_mutex);
+        for (const auto& error : component.errors())
+            g_warnings << error.toString();
+    }
+    return object;
+}
+
+QStringList QmlHarness::takeWarnings()
+{
+    QCoreApplication::processEvents();
+    QMutexLocker lock(&g_mutex);
+    QStringList taken = g_warnings;
+    g_warnings.clear();
+    return taken;
+}
+
+}  // namespace quillo::design::test
+
+// Font caches that fontconfig keeps for the process are reported as leaks at
+// exit; they are not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

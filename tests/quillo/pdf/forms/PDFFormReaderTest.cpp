@@ -1,0 +1,352 @@
+#include "quillo/pdf/forms/PDFFormReader.h"
+
+#include "platform/pdf/Document.h"
+#include "tests/quillo/pdf/forms/FormFixtures.h"
+#include "tests/quillo/pdf/forms/FormTestSupport.h"
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quillo::pdf {
+namespace {
+
+using graphics::Rect;
+using Control = FormAnnotationInfo::Control;
+
+// A document given as plain values; page text is looked up by probe.
+class FakeDocument final : public FormDocumentSource {
+public:
+    struct Page {
+        std::vector<FormAnnotationInfo> annotations;
+        // Texts placed at points of page space: a probe containing the point reads the text.
+        std::vector<std::pair<graphics::Point, std::string>> texts;
+        Rect mediaBox { 0, 0, 600, 800 };
+        int rotation = 0;
+        bool missing = false;
+    };
+
+    std::vector<Page> pages;
+    mutable int probes = 0;
+
+    int pageCount() const override { return static_cast<int>(pages.size()); }
+
+    std::optional<FormPageInfo> page(int index) const override
+    {
+        const Page& p = pages.at(static_cast<std::size_t>(index));
+        if (p.missing)
+            return std::nullopt;
+        FormPageInfo info;
+        info.mediaBox = p.mediaBox;
+        info.rotation = p.rotation;
+        info.annotations = p.annotations;
+        info.textIn = [this, texts = p.texts](const Rect& r) {
+            ++probes;
+            std::string out;
+            for (const auto& [point, text] : texts)
+                if (point.x >= r.minX() && point.x <= r.maxX() && point.y >= r.minY() && point.y <= r.maxY())
+                    out += text;
+            return out;
+        };
+        return info;
+    }
+};
+
+FormAnnotationInfo widget(Rect bounds, std::optional<std::string> name = std::nullopt, std::string type = "Tx")
+{
+    FormAnnotationInfo a;
+    a.typeName = "Widget";
+    a.bounds = bounds;
+    a.fieldType = std::move(type);
+    a.fieldName = std::move(name);
+    return a;
+}
+
+std::vector<std::string> namesOf(const std::vector<PDFFormField>& fields)
+{
+    std::vector<std::string> out;
+    for (const auto& f : fields)
+        out.push_back(f.name);
+    return out;
+}
+
+TEST(PDFFormReaderTest, ReadingOrderWithinRowsAndAcross)
+{
+    struct Case {
+        const char* name;
+        double secondTop;
+        std::vector<std::string> want;
+    };
+    // "right" stands right of "left" but its top is lower by `secondTop`.
+    const Case cases[] = {
+        { "5 points apart share a row", 5, { "left", "right" } },
+        { "13 points apart are two rows", 13, { "left", "right" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDocument doc;
+        doc.pages.push_back({});
+        doc.pages[0].annotations = { widget({ 300, 700 - c.secondTop - 12, 100, 12 }, "right"),
+            widget({ 100, 680, 100, 20 }, "left") };
+        EXPECT_EQ(namesOf(PDFFormReader::fields(doc)), c.want);
+    }
+    FakeDocument doc;
+    doc.pages.push_back({});
+    // Lower-left comes after upper-right when the rows differ.
+    doc.pages[0].annotations = { widget({ 50, 600, 100, 20 }, "below"), widget({ 300, 650, 100, 20 }, "above") };
+    EXPECT_EQ(namesOf(PDFFormReader::fields(doc)), (std::vector<std::string> { "above", "below" }));
+}
+
+TEST(PDFFormReaderTest, StaggeredWidgetsEndInSomeOrder)
+{
+    FakeDocument doc;
+    doc.pages.push_back({});
+    for (int i = 0; i < 30; ++i)
+        doc.pages[0].annotations.push_back(widget({ 500.0 - i * 15, 700.0 - i * 7, 10, 12 }, "w" + std::to_string(i)));
+    EXPECT_EQ(PDFFormReader::fields(doc).size(), 30u);
+}
+
+TEST(PDFFormReaderTest, NamesIdsAndSkippedWidgets)
+{
+    FakeDocument doc;
+    doc.pages.resize(3);
+    doc.pages[0].missing = true;
+    auto& page = doc.pages[1].annotations;
+    page.push_back(widget({ 10, 790, 100, 1 }));  // 1 point high: sorts first, is skipped
+    page.push_back(widget({ 10, 700, 100, 20 }, "email"));
+    page.push_back(widget({ 10, 650, 100, 20 }));
+    FormAnnotationInfo link;
+    link.typeName = "Link";
+    link.bounds = { 10, 10, 50, 50 };
+    page.push_back(link);
+    FormAnnotationInfo lower = widget({ 10, 600, 100, 20 });
+    lower.typeName = "widget";  // any case
+    page.push_back(lower);
+
+    const auto fields = PDFFormReader::fields(doc);
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0].id, "1-1-email");
+    EXPECT_EQ(fields[1].name, "field_2_3");
+    EXPECT_EQ(fields[1].id, "1-2-field_2_3");
+    EXPECT_EQ(fields[2].name, "field_2_4");
+    EXPECT_EQ(fields[2].pageIndex, 1);
+    EXPECT_TRUE(PDFFormReader::hasFields(doc));
+
+    FakeDocument tiny;
+    tiny.pages.push_back({});
+    tiny.pages[0].annotations = { widget({ 0, 0, 1, 1 }) };
+    EXPECT_TRUE(PDFFormReader::fields(tiny).empty());
+    EXPECT_TRUE(PDFFormReader::hasFields(tiny)) << "the size test is not applied";
+    FakeDocument none;
+    EXPECT_FALSE(PDFFormReader::hasFields(none));
+}
+
+TEST(PDFFormReaderTest, KindsFromTypeControlAndFlags)
+{
+    struct Case {
+        const char* name;
+        std::string type;
+        Control control;
+        std::optional<FormEntry> flags;
+        std::optional<FormEntry> parentFlags;
+        PDFFormField::Kind want;
+        bool required = false;
+    };
+    const Case cases[] = {
+        { "push button", "Btn", Control::pushButton, std::nullopt, std::nullopt, PDFFormField::Kind::button },
+        { "radio control", "Btn", Control::radioButton, std::nullopt, std::nullopt, PDFFormField::Kind::radio },
+        { "check box control", "Btn", Control::checkBox, std::nullopt, std::nullopt, PDFFormField::Kind::checkbox },
+        { "unknown control, radio flags", "Btn", Control::unknown, 49152.0, std::nullopt, PDFFormField::Kind::radio },
+        { "unknown control, no flags", "Btn", Control::unknown, std::nullopt, std::nullopt, PDFFormField::Kind::checkbox },
+        { "combo", "Ch", Control::unknown, 131072.0, std::nullopt, PDFFormField::Kind::dropdown },
+        { "list", "Ch", Control::unknown, 0.0, std::nullopt, PDFFormField::Kind::list },
+        { "signature", "Sig", Control::unknown, std::nullopt, std::nullopt, PDFFormField::Kind::signature },
+        { "multiline as text", "Tx", Control::unknown, std::string("4096"), std::nullopt, PDFFormField::Kind::multilineText },
+        { "signed text flags", "Tx", Control::unknown, std::string("+4096"), std::nullopt, PDFFormField::Kind::multilineText },
+        { "spaced text flags fall back to the parent", "Tx", Control::unknown, std::string("40 96"), 2.0,
+            PDFFormField::Kind::text, true },
+        { "inherited flags", "Tx", Control::unknown, std::nullopt, 4098.0, PDFFormField::Kind::multilineText, true },
+        { "no type", "", Control::unknown, std::nullopt, std::nullopt, PDFFormField::Kind::text },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDocument doc;
+        doc.pages.push_back({});
+        FormAnnotationInfo a = widget({ 10, 10, 100, 20 }, "f", c.type);
+        a.control = c.control;
+        if (c.flags)
+            a.entries["Ff"] = *c.flags;
+        if (c.parentFlags)
+            a.parentEntries = std::map<std::string, FormEntry> { { "Ff", *c.parentFlags } };
+        doc.pages[0].annotations = { a };
+        const auto fields = PDFFormReader::fields(doc);
+        ASSERT_EQ(fields.size(), 1u);
+        EXPECT_EQ(fields[0].kind, c.want);
+        EXPECT_EQ(fields[0].required, c.required);
+    }
+}
+
+TEST(PDFFormReaderTest, ButtonStatesValuesAndEntries)
+{
+    FakeDocument doc;
+    doc.pages.push_back({});
+    FormAnnotationInfo on = widget({ 10, 700, 20, 20 }, "a", "Btn");
+    on.control = Control::checkBox;
+    on.entries["AS"] = std::string("/On");
+    on.buttonState = "On";
+    FormAnnotationInfo bare = widget({ 10, 600, 20, 20 }, "b", "Btn");
+    bare.control = Control::checkBox;
+    bare.buttonState = "Off";
+    FormAnnotationInfo text = widget({ 10, 500, 200, 20 }, "c");
+    text.stringValue = "hello";
+    text.entries["MaxLen"] = 12.0;
+    text.entries["TU"] = std::string("  ");
+    text.entries["Ff"] = 3.0;
+    FormAnnotationInfo described = widget({ 10, 400, 200, 20 }, "d");
+    described.entries["TU"] = std::string("Your name");
+    described.entries["MaxLen"] = std::string("99999999999999999999");  // overflows: no limit
+
+    doc.pages[0].annotations = { on, bare, text, described };
+    const auto fields = PDFFormReader::fields(doc);
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_EQ(fields[0].value, "On");
+    EXPECT_EQ(fields[0].onState, "On");
+    EXPECT_EQ(fields[1].value, "Off");
+    EXPECT_EQ(fields[1].onState, "Yes");
+    EXPECT_EQ(fields[2].value, "hello");
+    EXPECT_EQ(fields[2].maxLength, 12);
+    EXPECT_EQ(fields[2].label, "") << "a blank description is none";
+    EXPECT_TRUE(fields[2].readOnly);
+    EXPECT_TRUE(fields[2].required);
+    EXPECT_EQ(fields[3].label, "Your name");
+    EXPECT_FALSE(fields[3].maxLength);
+}
+
+TEST(PDFFormReaderTest, LabelGuesses)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<graphics::Point, std::string>> texts;
+        std::optional<FormEntry> quadding;
+        std::string wantLabel;
+        bool wantRTL;
+    };
+    // The widget spans x 300..500 and y 600..620; the band is y 605..615.
+    const Case cases[] = {
+        { "left text with leaders", { { { 200, 610 }, "Full name ........" } }, std::nullopt, "Full name", false },
+        { "colon dropped", { { { 200, 610 }, "Date of birth (dd/mm/yyyy):" } }, std::nullopt,
+            "Date of birth (dd/mm/yyyy)", false },
+        { "one letter is rejected for the next probe", { { { 200, 610 }, "A" }, { { 520, 610 }, "Email" } },
+            std::nullopt, "Email", false },
+        { "above probe last", { { { 310, 630 }, "Notes" } }, std::nullopt, "Notes", false },
+        { "long text keeps its last seven words",
+            { { { 200, 610 }, "one two three four five six seven eight nine ten" } }, std::nullopt,
+            "four five six seven eight nine ten", false },
+        { "right-aligned tries the right first", { { { 200, 610 }, "Left" }, { { 520, 610 }, "Right" } }, 2.0,
+            "Right", true },
+        { "Arabic label is right to left", { { { 200, 610 }, "\xD8\xA7\xD9\x84\xD8\xA7\xD8\xB3\xD9\x85:" } },
+            std::nullopt, "\xD8\xA7\xD9\x84\xD8\xA7\xD8\xB3\xD9\x85", true },
+        { "nothing near", {}, std::nullopt, "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDocument doc;
+        doc.pages.push_back({});
+        FormAnnotationInfo a = widget({ 300, 600, 200, 20 }, "f");
+        if (c.quadding)
+            a.entries["Q"] = *c.quadding;
+        doc.pages[0].annotations = { a };
+        doc.pages[0].texts = c.texts;
+        const auto fields = PDFFormReader::fields(doc);
+        ASSERT_EQ(fields.size(), 1u);
+        EXPECT_EQ(fields[0].guessedLabel, c.wantLabel);
+        EXPECT_EQ(fields[0].isRTL, c.wantRTL);
+    }
+}
+
+TEST(PDFFormReaderTest, StoredLabelReadsNoPageText)
+{
+    FakeDocument doc;
+    doc.pages.push_back({});
+    FormAnnotationInfo a = widget({ 300, 600, 200, 20 }, "f");
+    a.userName = "Stored";
+    doc.pages[0].annotations = { a };
+    doc.pages[0].texts = { { { 200, 610 }, "Full name" } };
+    const auto fields = PDFFormReader::fields(doc);
+    EXPECT_EQ(fields[0].label, "Stored");
+    EXPECT_EQ(fields[0].guessedLabel, "");
+    EXPECT_EQ(doc.probes, 0);
+}
+
+TEST(PDFFormReaderTest, LeftProbeAtThePageEdgeIsSkipped)
+{
+    FakeDocument doc;
+    doc.pages.push_back({});
+    doc.pages[0].annotations = { widget({ 3, 600, 200, 20 }, "f") };
+    doc.pages[0].texts = { { { 1, 610 }, "Edge" }, { { 100, 630 }, "Above" } };
+    EXPECT_EQ(PDFFormReader::fields(doc)[0].guessedLabel, "Above");
+}
+
+TEST(PDFFormReaderTest, CleaningLabels)
+{
+    EXPECT_EQ(PDFFormReader::cleanedLabel("Name\n____ : "), "Name");
+    EXPECT_EQ(PDFFormReader::cleanedLabel("a\xE2\x80\x94\xE2\x80\x94" "b"), "a b");  // em dashes
+    EXPECT_EQ(PDFFormReader::cleanedLabel("| Phone |"), "Phone");
+    EXPECT_EQ(PDFFormReader::cleanedLabel("x  \t y"), "x y");
+}
+
+TEST(PDFFormReaderTest, FramesFollowPageRotation)
+{
+    struct Case {
+        const char* name;
+        int rotation;
+        Rect want;
+    };
+    // A 200 × 100 widget at (100, 500) on a 600 × 800 page.
+    const Case cases[] = {
+        { "upright", 0, { 100.0 / 600, 200.0 / 800, 200.0 / 600, 100.0 / 800 } },
+        { "turned a quarter", 90, { 500.0 / 800, 100.0 / 600, 100.0 / 800, 200.0 / 600 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDocument doc;
+        doc.pages.push_back({});
+        doc.pages[0].rotation = c.rotation;
+        doc.pages[0].annotations = { widget({ 100, 500, 200, 100 }, "f") };
+        test::expectNear(PDFFormReader::fields(doc)[0].frame, c.want);
+    }
+}
+
+// The generated form read through the PDF platform layer.
+class PDFFormReaderFileTest : public quillo::test::HomeTest { };
+
+TEST_F(PDFFormReaderFileTest, ReadsTheSampleForm)
+{
+    const auto file = test::writeSampleForm(home() / "form.pdf");
+    const auto document = pdfdoc::Document::open(file);
+    ASSERT_TRUE(document);
+    const auto fields = PDFFormReader::fields(*document);
+    std::map<std::string, std::vector<PDFFormField>> byName;
+    for (const auto& f : fields)
+        byName[f.name].push_back(f);
+    ASSERT_EQ(byName["name"].size(), 1u);
+    EXPECT_EQ(byName["name"][0].value, "old");
+    EXPECT_EQ(byName["name"][0].guessedLabel, "Full name");
+    EXPECT_EQ(byName["agree"][0].kind, PDFFormField::Kind::checkbox);
+    EXPECT_EQ(byName["agree"][0].value, "Off");
+    ASSERT_EQ(byName["size"].size(), 3u);
+    EXPECT_EQ(byName["size"][0].kind, PDFFormField::Kind::radio);
+    EXPECT_EQ(byName["size"][0].onState, "S");
+    EXPECT_EQ(byName["size"][2].onState, "L");
+    EXPECT_EQ(byName["colour"][0].kind, PDFFormField::Kind::dropdown);
+    EXPECT_EQ(byName["colour"][0].options, (std::vector<std::string> { "Red", "Green" }));
+    EXPECT_EQ(byName["city"].size(), 2u);
+    EXPECT_EQ(byName[test::kArabicName].size(), 1u);
+    EXPECT_EQ(fields.front().name, "name") << "top row, left first";
+    EXPECT_EQ(fields[1].name, test::kArabicName);
+    EXPECT_TRUE(PDFFormReader::hasFields(*document));
+}
+
+}  // namespace
+}  // namespace quillo::pdf
