@@ -1,6 +1,7 @@
 #include "platform/pdf/Document.h"
 
 #include "platform/imaging/Image.h"
+#include "platform/pdf/ImageRecompression.h"
 #include "platform/pdf/PageGeometry.h"
 
 #include <cairo.h>
@@ -1239,8 +1240,28 @@ bool Document::write(const std::filesystem::path& file, const WriteOptions& opti
     // write must leave whatever was there.
     const std::filesystem::path partial = file.parent_path() / ("." + file.filename().string() + ".partial");
     try {
-        QPDFWriter writer(*m_state->qpdf, partial.c_str());
+        // Pictures are re-encoded in a copy made through memory, so that the
+        // document (and whatever renders from it) keeps its own.
+        std::shared_ptr<Buffer> copyBytes;  // read by the copy until it is written
+        std::unique_ptr<QPDF> recompressed;
+        if (options.images) {
+            QPDFWriter copier(*m_state->qpdf);
+            copier.setOutputMemory();
+            copier.setPreserveEncryption(false);
+            copier.write();
+            copyBytes = copier.getBufferSharedPointer();
+            recompressed = std::make_unique<QPDF>();
+            recompressed->setSuppressWarnings(true);
+            recompressed->processMemoryFile("recompressed", reinterpret_cast<const char*>(copyBytes->getBuffer()),
+                                            copyBytes->getSize());
+            recompressImages(*recompressed, *options.images);
+        }
+        QPDFWriter writer(recompressed ? *recompressed : *m_state->qpdf, partial.c_str());
         writer.setPreserveEncryption(false);
+        if (recompressed) {
+            writer.setCompressStreams(true);
+            writer.setObjectStreamMode(qpdf_o_generate);
+        }
         if (options.userPassword || options.ownerPassword) {
             const std::string user = options.userPassword.value_or("");
             const std::string owner = options.ownerPassword.value_or(user);

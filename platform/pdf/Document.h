@@ -39,15 +39,28 @@ inline constexpr std::uint32_t formFieldEntry = 0x80;
 inline constexpr std::uint32_t all = 0xFF;
 }  // namespace access
 
+// Pictures re-encoded while a document is written, to make it smaller. Only
+// 8-bit grey and colour pictures without colour-key masks or decode arrays
+// are touched, and a picture keeps its old encoding whenever the new one
+// would not be smaller. Soft masks stay as they are.
+struct ImageRecompression {
+    double jpegQuality = 0.75;
+    // Pictures with more pixels than the largest page that shows them needs
+    // at this resolution are scaled down first; absent: sizes are kept.
+    std::optional<double> maximumDPI;
+};
+
 // How a document is written. With no password the file is written without
 // encryption; with one it is encrypted with AES-256 (never RC4). A missing
-// owner password is the user password.
+// owner password is the user password. The document itself is never
+// changed by a write, also not by re-encoded pictures.
 struct WriteOptions {
     std::optional<std::string> userPassword;
     std::optional<std::string> ownerPassword;
     std::optional<std::uint32_t> accessPermissions;  // `access` bits; all when absent
+    std::optional<ImageRecompression> images = std::nullopt;
 
-    bool isEmpty() const { return !userPassword && !ownerPassword && !accessPermissions; }
+    bool isEmpty() const { return !userPassword && !ownerPassword && !accessPermissions && !images; }
 };
 
 // Document-information entries, keyed by their PDF names without the slash

@@ -27,8 +27,8 @@ MetadataStamp& metadataStamp()
 
 }  // namespace
 
-PDFEngine::PDFEngine(TemporaryLocation temporaryURL)
-    : m_temporaryURL(std::move(temporaryURL)), m_executor("com.orvik.quillo.pdfengine")
+PDFEngine::PDFEngine(TemporaryLocation temporaryURL, UsageSink usage)
+    : m_temporaryURL(std::move(temporaryURL)), m_usage(std::move(usage)), m_executor("com.orvik.quillo.pdfengine")
 {
 }
 

@@ -6,22 +6,33 @@
 #include "platform/concurrency/Task.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/pdf/Document.h"
+#include "quillo/pdf/engine/BlankPages.h"
+#include "quillo/pdf/engine/Compression.h"
 #include "quillo/pdf/engine/ImageToPDFConfig.h"
 #include "quillo/pdf/engine/PDFDocumentInfo.h"
 #include "quillo/pdf/engine/PDFEngineError.h"
+#include "quillo/pdf/engine/PageEdits.h"
 #include "quillo/pdf/engine/PageScope.h"
 #include "quillo/pdf/engine/RecognizedPage.h"
+#include "quillo/pdf/engine/PaperFit.h"
+#include "quillo/pdf/engine/PaperSize.h"
+#include "quillo/pdf/engine/ProtectionConfig.h"
+#include "quillo/pdf/engine/Stamps.h"
+#include "quillo/record/RecordEvent.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace quillo::graphics {
+class Canvas;
 class PDFContext;
 }
 
@@ -42,13 +53,25 @@ using TemporaryLocation = std::function<std::filesystem::path(const std::string&
 // never fails.
 using MetadataStamp = std::function<void(const std::filesystem::path& file, const std::optional<std::string>& creator)>;
 
+// Receives the usage events of engine operations, such as a finished
+// protection. It is called on the engine's executor and must return at once;
+// the app passes record::AchievementStore::post, which hops to the main
+// executor by itself.
+using UsageSink = std::function<void(const record::RecordEvent&)>;
+
+// The drawing routine of the stamping pass: called once per redrawn page with
+// the new page's canvas (origin top-left, y down, the source already drawn
+// upright beneath), the page's ordinal among the redrawn pages (from 0), the
+// document's page count and the page's displayed size in points.
+using PageDrawing = std::function<void(graphics::Canvas& canvas, int ordinal, int pageCount, graphics::Size pageSize)>;
+
 // Performs the document operations. Each operation runs on the engine's own
 // serial executor, one at a time; inputs are never changed, and every output is
 // a new file in the temporary workspace whose location is returned. The
 // helpers marked static share no state and run on the caller's thread.
 class PDFEngine {
 public:
-    explicit PDFEngine(TemporaryLocation temporaryURL);
+    explicit PDFEngine(TemporaryLocation temporaryURL, UsageSink usage = {});
     ~PDFEngine();
     PDFEngine(const PDFEngine&) = delete;
     PDFEngine& operator=(const PDFEngine&) = delete;
@@ -153,12 +176,151 @@ public:
     // them, their own content untouched.
     Task<std::filesystem::path> makeSearchable(std::filesystem::path file, std::string outputName,
                                                std::optional<std::string> password, ProgressHandler progress = {});
+    // --- merge, split and page plans ---
+
+    // One document of every page of the inputs, in order. Every input is
+    // checked before anything is written, also a single one (which is then
+    // copied byte for byte). Locked inputs fail: no password is tried.
+    Task<std::filesystem::path> merge(std::vector<std::filesystem::path> files, std::string outputName,
+                                      ProgressHandler progress = {});
+    // The files the mode cuts the document into, in group order, each named
+    // by the base name and the group's suffix.
+    Task<std::vector<std::filesystem::path>> split(std::filesystem::path file, SplitMode mode, std::string baseName,
+                                                   std::optional<std::string> password, ProgressHandler progress = {});
+    // A document of the plan's placements; those outside the source are skipped.
+    Task<std::filesystem::path> applyEditPlan(std::filesystem::path file, PageEditPlan plan, std::string outputName,
+                                              std::optional<std::string> password, ProgressHandler progress = {});
+
+    // --- compression ---
+
+    // A smaller copy, or a copy of the input (keptOriginal) when nothing came
+    // out smaller. Page sizes never change.
+    Task<CompressionResult> compress(std::filesystem::path file, CompressionLevel level, std::string outputName,
+                                     std::optional<std::string> password, ProgressHandler progress = {});
+    // The byte count compress would give at each level; leaves no file behind.
+    Task<std::map<CompressionLevel, std::int64_t>> estimateCompression(std::filesystem::path file,
+                                                                       std::vector<CompressionLevel> levels,
+                                                                       std::optional<std::string> password);
+
+    // --- stamps ---
+
+    // The pass that page numbers, watermarks, signatures and burnt-in
+    // overlays share: every page of the scope becomes a new page of its
+    // displayed size holding the source page upright, as vectors, with the
+    // drawing on top (the drawing's own text and shapes stay vectors too);
+    // every other page is copied with everything on it. Redrawn pages carry
+    // no annotations and no rotation; the output keeps no document
+    // attributes or outline.
+    Task<std::filesystem::path> stampPages(std::filesystem::path file, std::optional<std::string> password,
+                                           PageScope scope, std::string outputName, ProgressHandler progress,
+                                           PageDrawing draw);
+    Task<std::filesystem::path> addPageNumbers(std::filesystem::path file, PageNumberConfig config,
+                                               std::optional<std::string> password, std::string outputName,
+                                               ProgressHandler progress = {});
+    // Fails with noInputProvided for blank text, before the document is opened.
+    Task<std::filesystem::path> addWatermark(std::filesystem::path file, WatermarkConfig config,
+                                             std::optional<std::string> password, std::string outputName,
+                                             ProgressHandler progress = {});
+    // Fails with unreadableImage (the document's location) before opening
+    // anything when the image does not decode.
+    Task<std::filesystem::path> stampSignature(std::filesystem::path file, SignaturePlacement placement,
+                                               std::optional<std::string> password, std::string outputName,
+                                               ProgressHandler progress = {});
+
+    // --- blank documents, inserted pages, appended images ---
+
+    // 1 … 50 white pages of `pageSize` points with the ruling; a side of 20
+    // points or less (or above 14400, or not a number) is noInputProvided.
+    Task<std::filesystem::path> makeBlankDocument(graphics::Size pageSize, int pageCount, PageRuling ruling,
+                                                  std::string outputName);
+    // A copy with a white page at `index` (clamped into the document), sized
+    // like the page before it.
+    Task<std::filesystem::path> insertBlankPage(std::filesystem::path file, int index,
+                                                std::optional<std::string> password, std::string outputName);
+    // A copy with one page per readable picture at the end, each at its own
+    // size at 150 pixels per inch. The document is merged without a
+    // password, so a locked one fails with documentIsLocked.
+    Task<std::filesystem::path> appendImages(std::vector<std::vector<std::uint8_t>> images, std::filesystem::path file,
+                                             std::optional<std::string> password, std::string outputName);
+
+    // --- paper size ---
+
+    // Every page redrawn (as vectors) on a sheet of `size` turned to the
+    // page's orientation, fitted, filled or centred inside `margin` points. A
+    // margin of half the sheet's shorter side or more is noInputProvided.
+    Task<std::filesystem::path> fitToPaper(std::filesystem::path file, PaperSize size, PaperFit fit, double margin,
+                                           std::string outputName, std::optional<std::string> password,
+                                           ProgressHandler progress = {});
+
+    // --- passwords ---
+
+    // A copy encrypted with AES-256 under the user password (noInputProvided
+    // when it is empty), the owner password (random when blank) and the
+    // permissions. Notes the `protected` usage event after the write.
+    Task<std::filesystem::path> protect(std::filesystem::path file, ProtectionConfig config, std::string outputName,
+                                        std::optional<std::string> password, ProgressHandler progress = {});
+    // An unencrypted copy of a document that `password` opens.
+    Task<std::filesystem::path> removePassword(std::filesystem::path file, std::string password,
+                                               std::string outputName, ProgressHandler progress = {});
+    // True when the file is a PDF that needs a password to open.
+    static bool isPasswordProtected(const std::filesystem::path& file);
+    // False when the file does not open; whether the password opens a locked
+    // document; true for one that is not locked.
+    static bool checkPassword(const std::string& password, const std::filesystem::path& file);
+
+    // --- long image ---
+
+    // Where the pages of a long image go: the picture's size in pixels, the
+    // scale from points to pixels, and each page's rectangle in pixels.
+    struct LongImageLayout {
+        int pixelWidth = 0;
+        int pixelHeight = 0;
+        double scale = 0;
+        struct Placement {
+            int pageIndex = 0;
+            int x = 0, y = 0, width = 0, height = 0;
+        };
+        std::vector<Placement> pages;
+    };
+    // At most about 80 million pixels and 65,500 on either side (what JPEG
+    // can hold), at `dpi` (at least 36) unless that is more. Absent when no
+    // page of the set exists or the pages have no area.
+    static std::optional<LongImageLayout> longImageLayout(const pdfdoc::Document& document,
+                                                          const std::set<int>& indexes, double dpi, double spacing);
+    // Draws the layout's pages whose rows meet the canvas, the canvas's first
+    // row being row `top` of the whole picture, over the background. The
+    // long-image tool draws its preview with it; makeLongImage draws strips.
+    static void drawLongImage(const pdfdoc::Document& document, const LongImageLayout& layout,
+                              graphics::Canvas& canvas, int top, int rows, const graphics::Color& background);
+    // One tall JPEG of the scope's pages stacked top to bottom, centred, with
+    // `spacing` points between them; named by the output name, or the
+    // source's name + " long".
+    Task<std::filesystem::path> makeLongImage(std::filesystem::path file, PageScope scope, double dpi, double spacing,
+                                              graphics::Color background, std::optional<std::string> outputName,
+                                              std::optional<std::string> password, ProgressHandler progress = {});
 
     // A fresh workspace location (the workspace's errors pass through).
     std::filesystem::path temporaryURL(const std::string& name, const std::string& pathExtension) const;
 
 private:
+    std::filesystem::path mergeNow(const std::vector<std::filesystem::path>& files, const std::string& outputName,
+                                   const ProgressHandler& progress, const concurrency::CancellationToken& cancellation);
+    CompressionResult compressNow(const std::filesystem::path& file, CompressionLevel level,
+                                  const std::string& outputName, const std::optional<std::string>& password,
+                                  const ProgressHandler& progress, const concurrency::CancellationToken& cancellation);
+    std::filesystem::path rasterize(const pdfdoc::Document& document, const RasterSettings& settings,
+                                    const std::string& outputName, const concurrency::CancellationToken& cancellation);
+    // Writes a document of redrawn pages (documentHasNoPages with `source`
+    // when it has none) to a fresh location, reports 1.0 and returns it.
+    std::filesystem::path writePages(const pdfdoc::Document& output, const std::filesystem::path& source,
+                                     const std::string& outputName, const ProgressHandler& progress);
+    std::filesystem::path stampNow(const std::filesystem::path& file, const std::optional<std::string>& password,
+                                   const PageScope& scope, const std::string& outputName,
+                                   const ProgressHandler& progress, const PageDrawing& draw,
+                                   const concurrency::CancellationToken& cancellation);
+
     TemporaryLocation m_temporaryURL;
+    UsageSink m_usage;
     concurrency::SerialExecutor m_executor;
 };
 

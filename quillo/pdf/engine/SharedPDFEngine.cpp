@@ -1,6 +1,7 @@
 #include "quillo/pdf/engine/PDFEngine.h"
 
 #include "quillo/pdf/objects/PDFMetadataWriter.h"
+#include "quillo/record/AchievementStore.h"
 #include "quillo/storage/FileStore.h"
 
 namespace quillo::pdf {
@@ -11,9 +12,11 @@ std::unique_ptr<PDFEngine> makeSharedPDFEngine()
     PDFEngine::setMetadataStamp([](const std::filesystem::path& file, const std::optional<std::string>& creator) {
         PDFMetadataWriter::stamp(file, creator);
     });
-    return std::make_unique<PDFEngine>([](const std::string& name, const std::string& extension) {
-        return storage::FileStore::shared().temporaryURL(name, extension);
-    });
+    return std::make_unique<PDFEngine>(
+        [](const std::string& name, const std::string& extension) {
+            return storage::FileStore::shared().temporaryURL(name, extension);
+        },
+        [](const record::RecordEvent& event) { record::AchievementStore::post(event); });
 }
 
 }  // namespace quillo::pdf

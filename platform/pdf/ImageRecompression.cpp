@@ -1,0 +1,210 @@
+#include "platform/pdf/ImageRecompression.h"
+
+#include "platform/imaging/Image.h"
+#include "platform/pdf/PageGeometry.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace quillo::pdfdoc {
+
+namespace {
+
+// Bigger pictures are left alone rather than decoded.
+constexpr std::uint64_t kMaxPicturePixels = 100'000'000;
+
+enum class Encoding { raw, flate, jpeg };
+
+struct Candidate {
+    QPDFObjectHandle stream;
+    double maxLongSide = 0;  // pixels the largest page showing it needs; 0: no limit
+};
+
+int componentsOf(QPDFObjectHandle colorSpace)
+{
+    if (colorSpace.isName()) {
+        const std::string name = colorSpace.getName();
+        if (name == "/DeviceRGB")
+            return 3;
+        if (name == "/DeviceGray")
+            return 1;
+        return 0;
+    }
+    // [/ICCBased stream] with /N 1 or 3.
+    if (colorSpace.isArray() && colorSpace.getArrayNItems() == 2 && colorSpace.getArrayItem(0).isName()
+        && colorSpace.getArrayItem(0).getName() == "/ICCBased" && colorSpace.getArrayItem(1).isStream()) {
+        auto n = colorSpace.getArrayItem(1).getDict().getKey("/N");
+        int value = 0;
+        if (n.getValueAsInt(value) && (value == 1 || value == 3))
+            return value;
+    }
+    return 0;
+}
+
+std::optional<Encoding> encodingOf(QPDFObjectHandle dict)
+{
+    auto filter = dict.getKey("/Filter");
+    if (filter.isArray() && filter.getArrayNItems() == 1)
+        filter = filter.getArrayItem(0);
+    if (filter.isNull())
+        return Encoding::raw;
+    if (!filter.isName())
+        return std::nullopt;
+    if (filter.getName() == "/FlateDecode")
+        return Encoding::flate;
+    if (filter.getName() == "/DCTDecode")
+        return Encoding::jpeg;
+    return std::nullopt;
+}
+
+// The picture's samples, upright as stored; absent when it is not one this
+// pass re-encodes.
+std::optional<imaging::Image> readPicture(QPDFObjectHandle stream)
+{
+    auto dict = stream.getDict();
+    if (dict.getKey("/ImageMask").isBool() && dict.getKey("/ImageMask").getBoolValue())
+        return std::nullopt;
+    if (dict.hasKey("/Mask") || dict.hasKey("/Decode"))
+        return std::nullopt;  // colour keys and inverted samples do not survive JPEG
+    int width = 0, height = 0, bits = 0;
+    if (!dict.getKey("/Width").getValueAsInt(width) || !dict.getKey("/Height").getValueAsInt(height)
+        || !dict.getKey("/BitsPerComponent").getValueAsInt(bits) || bits != 8 || width <= 0 || height <= 0)
+        return std::nullopt;
+    if (std::uint64_t(width) * std::uint64_t(height) > kMaxPicturePixels)
+        return std::nullopt;
+    const int components = componentsOf(dict.getKey("/ColorSpace"));
+    const auto encoding = encodingOf(dict);
+    if (components == 0 || !encoding)
+        return std::nullopt;
+
+    if (*encoding == Encoding::jpeg) {
+        const auto data = stream.getRawStreamData();
+        std::span<const std::uint8_t> bytes(data->getBuffer(), data->getSize());
+        const auto info = imaging::probe(bytes);
+        // CMYK and Adobe-inverted JPEGs are not ours to touch.
+        if (!info || info->components != components || info->width != width || info->height != height)
+            return std::nullopt;
+        auto decoded = imaging::decode(bytes);
+        if (!decoded || decoded->width != width || decoded->height != height)
+            return std::nullopt;
+        return decoded;
+    }
+    const auto data = stream.getStreamData(qpdf_dl_generalized);
+    const std::size_t needed = std::size_t(width) * std::size_t(height) * std::size_t(components);
+    if (data->getSize() < needed)
+        return std::nullopt;
+    imaging::Image image(width, height);
+    const std::uint8_t* p = data->getBuffer();
+    for (std::size_t i = 0, n = std::size_t(width) * std::size_t(height); i < n; ++i) {
+        std::uint32_t r, g, b;
+        if (components == 3) {
+            r = p[0], g = p[1], b = p[2];
+            p += 3;
+        } else {
+            r = g = b = p[0];
+            p += 1;
+        }
+        image.pixels[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+    return image;
+}
+
+// An area average down to w × h (each side at most the source's).
+imaging::Image scaledDown(const imaging::Image& source, int w, int h)
+{
+    imaging::Image out(w, h);
+    const double sx = double(source.width) / w, sy = double(source.height) / h;
+    for (int y = 0; y < h; ++y) {
+        const int y0 = int(y * sy), y1 = std::max(y0 + 1, std::min(source.height, int((y + 1) * sy)));
+        for (int x = 0; x < w; ++x) {
+            const int x0 = int(x * sx), x1 = std::max(x0 + 1, std::min(source.width, int((x + 1) * sx)));
+            std::uint64_t r = 0, g = 0, b = 0;
+            for (int yy = y0; yy < y1; ++yy)
+                for (int xx = x0; xx < x1; ++xx) {
+                    const std::uint32_t p = source.at(xx, yy);
+                    r += (p >> 16) & 0xFF;
+                    g += (p >> 8) & 0xFF;
+                    b += p & 0xFF;
+                }
+            const std::uint64_t n = std::uint64_t(x1 - x0) * std::uint64_t(y1 - y0);
+            out.at(x, y) = 0xFF000000u | std::uint32_t((r / n) << 16) | std::uint32_t((g / n) << 8) | std::uint32_t(b / n);
+        }
+    }
+    return out;
+}
+
+void recompress(Candidate& candidate, const ImageRecompression& options)
+{
+    auto picture = readPicture(candidate.stream);
+    if (!picture)
+        return;
+    auto dict = candidate.stream.getDict();
+    const std::size_t oldLength = candidate.stream.getRawStreamData()->getSize();
+    if (candidate.maxLongSide > 0) {
+        const int longest = std::max(picture->width, picture->height);
+        if (longest > candidate.maxLongSide) {
+            const double shrink = candidate.maxLongSide / longest;
+            const int w = std::max(1, int(std::lround(picture->width * shrink)));
+            const int h = std::max(1, int(std::lround(picture->height * shrink)));
+            picture = scaledDown(*picture, w, h);
+        }
+    }
+    const auto jpeg = imaging::encodeJPEG(*picture, options.jpegQuality);
+    if (!jpeg || jpeg->size() >= oldLength)
+        return;
+    candidate.stream.replaceStreamData(std::string(jpeg->begin(), jpeg->end()), QPDFObjectHandle::newName("/DCTDecode"),
+                                       QPDFObjectHandle::newNull());
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(picture->width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(picture->height));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    // The encoder writes colour; an ICC profile of three components still fits it.
+    if (componentsOf(dict.getKey("/ColorSpace")) != 3)
+        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
+    dict.removeKey("/DecodeParms");
+}
+
+}  // namespace
+
+void recompressImages(QPDF& qpdf, const ImageRecompression& options)
+{
+    std::map<QPDFObjGen, Candidate> candidates;
+    for (QPDFObjectHandle page : qpdf.getAllPages()) {
+        double limit = 0;
+        if (options.maximumDPI && *options.maximumDPI > 0) {
+            graphics::Rect media{0, 0, 612, 792};
+            QPDFObjectHandle box = page.getKey("/MediaBox");
+            if (box.isRectangle()) {
+                const auto r = box.getArrayAsRectangle();
+                media = graphics::Rect{r.llx, r.lly, r.urx - r.llx, r.ury - r.lly}.standardized();
+            }
+            limit = std::max(media.width, media.height) / 72 * *options.maximumDPI;
+        }
+        try {
+            QPDFPageObjectHelper(page).forEachImage(true, [&](QPDFObjectHandle& image, QPDFObjectHandle&, const std::string&) {
+                auto [entry, fresh] = candidates.try_emplace(image.getObjGen(), Candidate{image, limit});
+                // A picture shown on several pages keeps what the largest needs.
+                if (!fresh && (limit == 0 || entry->second.maxLongSide == 0))
+                    entry->second.maxLongSide = 0;
+                else if (!fresh)
+                    entry->second.maxLongSide = std::max(entry->second.maxLongSide, limit);
+            });
+        } catch (const std::exception&) {
+            // A page whose resources cannot be walked keeps its pictures.
+        }
+    }
+    for (auto& [id, candidate] : candidates) {
+        try {
+            recompress(candidate, options);
+        } catch (const std::exception&) {
+            // A picture whose data cannot be read stays as it was.
+        }
+    }
+}
+
+}  // namespace quillo::pdfdoc

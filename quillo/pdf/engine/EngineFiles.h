@@ -1,0 +1,22 @@
+#pragma once
+
+// File helpers the engine's operations share.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace quillo::pdf::files {
+
+// The file's size in bytes; 0 when it cannot be read.
+std::int64_t sizeOf(const std::filesystem::path& file);
+// A byte-for-byte copy at a new location; the file system's error passes through.
+void copy(const std::filesystem::path& from, const std::filesystem::path& to);
+// Moves a workspace file to another workspace location.
+void move(const std::filesystem::path& from, const std::filesystem::path& to);
+// Removes a file if it is there; a failure is ignored.
+void removeIfPresent(const std::filesystem::path& file) noexcept;
+// Writes bytes to a new file; the file system's error passes through.
+void writeBytes(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
+}  // namespace quillo::pdf::files

@@ -1,0 +1,160 @@
+#include "quillo/pdf/engine/PDFEngine.h"
+
+#include "platform/concurrency/Spawn.h"
+#include "platform/imaging/Image.h"
+#include "tests/quillo/pdf/engine/EngineTestSupport.h"
+#include "tests/quillo/pdf/engine/OutsideTools.h"
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace quillo::pdf::test {
+namespace {
+
+namespace fx = quillo::test::pdf;
+using concurrency::syncWait;
+
+// A photo-like picture: smooth gradients with grain, which JPEG shrinks well
+// and PNG does not.
+imaging::Image grainyPicture(int width, int height, unsigned seed)
+{
+    imaging::Image image(width, height);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> grain(-12, 12);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            auto channel = [&](int base) { return std::uint32_t(std::clamp(base + grain(random), 0, 255)); };
+            const int r = 40 + 180 * x / width, g = 60 + 150 * y / height, b = 200 - 120 * (x + y) / (width + height);
+            image.at(x, y) = 0xFF000000u | (channel(r) << 16) | (channel(g) << 8) | channel(b);
+        }
+    return image;
+}
+
+std::string bytesOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CompressionTest : public EngineTest {
+protected:
+    // One page of `page` points showing a picture file edge to edge.
+    std::filesystem::path scan(const std::string& name, const std::vector<std::uint8_t>& picture, graphics::Size page)
+    {
+        const auto pictureFile = file(name + ".img");
+        fx::writeBytes(pictureFile, picture);
+        const auto made = syncWait(engine.makePDF({pictureFile}, ImageToPDFConfig{PDFPageSizing::fixed(page), 0, 1},
+                                                  name));
+        const auto kept = file(name + ".pdf");
+        std::filesystem::rename(made, kept);
+        return kept;
+    }
+
+    std::vector<std::string> workspaceNames() const { return fileNamesIn(workspace()); }
+};
+
+TEST_F(CompressionTest, theStrongerLevelsBringPicturesDownToScreenSizeAsJPEG)
+{
+    // 1200 × 800 pixels on a 306 × 204 point page: a screen needs 612 × 408.
+    const auto input = scan("photo", *imaging::encodePNG(grainyPicture(1200, 800, 7)), {306, 204});
+    ASSERT_EQ(toolImages(input).at(0).encoding, "image");
+    std::vector<double> progress;
+    const auto result = syncWait(engine.compress(input, CompressionLevel::balanced, "Smaller", std::nullopt,
+                                                 [&](double f) { progress.push_back(f); }));
+    EXPECT_EQ(result.url.filename(), "Smaller.pdf");
+    EXPECT_FALSE(result.keptOriginal);
+    EXPECT_EQ(result.originalByteCount, static_cast<std::int64_t>(std::filesystem::file_size(input)));
+    EXPECT_EQ(result.compressedByteCount, static_cast<std::int64_t>(std::filesystem::file_size(result.url)));
+    EXPECT_GT(result.savedFraction(), 0.5);
+    expectQpdfCheck(result.url);
+    const auto images = toolImages(result.url);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].encoding, "jpeg");
+    EXPECT_EQ(images[0].width, 612);
+    EXPECT_EQ(images[0].height, 408);
+    EXPECT_EQ(toolPages(result.url).at(0).size, (graphics::Size{306, 204}));
+    EXPECT_EQ(progress, (std::vector<double>{0.1, 0.3, 0.8, 1.0}));
+    EXPECT_EQ(workspaceNames(), std::vector<std::string>{"Smaller.pdf"});
+
+    // Light keeps every pixel and only changes the encoding.
+    const auto light = syncWait(engine.compress(input, CompressionLevel::light, "Light", std::nullopt));
+    const auto lightImages = toolImages(light.url);
+    ASSERT_EQ(lightImages.size(), 1u);
+    EXPECT_EQ(lightImages[0].width, 1200);
+    EXPECT_EQ(lightImages[0].encoding, "jpeg");
+}
+
+TEST_F(CompressionTest, aScanThatResavingCannotShrinkIsRasterisedAtItsOwnPageSize)
+{
+    // A JPEG already below the re-save's quality, at less than screen
+    // resolution: re-saving keeps it, so the image-only copy is tried.
+    const auto input = scan("scan", *imaging::encodeJPEG(grainyPicture(1500, 1950, 3), 0.5), {1000, 1300});
+    const auto result = syncWait(engine.compress(input, CompressionLevel::aggressive, "Scan", std::nullopt));
+    EXPECT_FALSE(result.keptOriginal);
+    EXPECT_LT(result.compressedByteCount, result.originalByteCount);
+    expectQpdfCheck(result.url);
+    const auto images = toolImages(result.url);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(std::max(images[0].width, images[0].height), 1400);
+    // Compression never changes page sizes.
+    const auto pages = toolPages(result.url);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NEAR(pages[0].size.width, 1000, 0.01);
+    EXPECT_NEAR(pages[0].size.height, 1300, 0.01);
+    EXPECT_EQ(workspaceNames(), std::vector<std::string>{"Scan.pdf"});
+}
+
+TEST_F(CompressionTest, aFileThatCannotShrinkIsCopiedAndSaysSo)
+{
+    const auto text = textPDF("text.pdf", {{"Words only"}});
+    // A re-save of a re-save is as small as re-saving gets.
+    const auto first = syncWait(engine.compress(text, CompressionLevel::light, "First", std::nullopt));
+    std::filesystem::rename(first.url, file("first.pdf"));
+    for (const CompressionLevel level : kAllCompressionLevels) {
+        SCOPED_TRACE(rawValue(level));
+        const auto again = syncWait(engine.compress(file("first.pdf"), level, "Again", std::nullopt));
+        EXPECT_TRUE(again.keptOriginal);
+        EXPECT_EQ(again.compressedByteCount, again.originalByteCount);
+        EXPECT_EQ(again.savedFraction(), 0);
+        EXPECT_EQ(bytesOf(again.url), bytesOf(file("first.pdf")));
+        std::filesystem::remove(again.url);
+        EXPECT_TRUE(workspaceNames().empty());
+    }
+}
+
+TEST_F(CompressionTest, estimatesMeasureEachLevelAndLeaveNothingBehind)
+{
+    const auto input = scan("photo", *imaging::encodePNG(grainyPicture(800, 600, 5)), {400, 300});
+    const auto sizes = syncWait(engine.estimateCompression(input, {kAllCompressionLevels[0], kAllCompressionLevels[1],
+                                                                   kAllCompressionLevels[2]},
+                                                           std::nullopt));
+    ASSERT_EQ(sizes.size(), 3u);
+    const auto balanced = syncWait(engine.compress(input, CompressionLevel::balanced, "B", std::nullopt));
+    EXPECT_EQ(sizes.at(CompressionLevel::balanced), balanced.compressedByteCount);
+    std::filesystem::remove(balanced.url);
+    EXPECT_TRUE(workspaceNames().empty());
+    // No levels: nothing is opened at all.
+    EXPECT_TRUE(syncWait(engine.estimateCompression(file("missing.pdf"), {}, std::nullopt)).empty());
+    const auto failure = failureOf([&] {
+        syncWait(engine.estimateCompression(file("missing.pdf"), {CompressionLevel::light}, std::nullopt));
+    });
+    EXPECT_EQ(failure->code(), PDFEngineError::cannotOpenDocument);
+}
+
+TEST(CompressionValues, levelsAndResults)
+{
+    EXPECT_EQ(compressionLevelFromRawValue("aggressive"), CompressionLevel::aggressive);
+    EXPECT_EQ(compressionLevelFromRawValue("strongest"), std::nullopt);
+    EXPECT_EQ(compressionLevelFromRawValue("Light"), std::nullopt);
+    EXPECT_EQ(title(CompressionLevel::aggressive), "Strongest");
+    EXPECT_FALSE(rasterSettings(CompressionLevel::light));
+    EXPECT_EQ(rasterSettings(CompressionLevel::balanced)->maxPixelSize, 2000);
+    EXPECT_DOUBLE_EQ(rasterSettings(CompressionLevel::aggressive)->jpegQuality, 0.55);
+    EXPECT_DOUBLE_EQ((CompressionResult{{}, 100, 40, false}.savedFraction()), 0.6);
+    EXPECT_DOUBLE_EQ((CompressionResult{{}, 100, 140, false}.savedFraction()), 0);
+    EXPECT_DOUBLE_EQ((CompressionResult{{}, 0, 0, true}.savedFraction()), 0);
+}
+
+}  // namespace
+}  // namespace quillo::pdf::test

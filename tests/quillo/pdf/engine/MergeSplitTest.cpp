@@ -1,0 +1,218 @@
+#include "quillo/pdf/engine/PDFEngine.h"
+
+#include "platform/concurrency/Spawn.h"
+#include "tests/quillo/pdf/engine/EngineTestSupport.h"
+#include "tests/quillo/pdf/engine/OutsideTools.h"
+
+#include <climits>
+#include <fstream>
+#include <iterator>
+
+namespace quillo::pdf::test {
+namespace {
+
+namespace fx = quillo::test::pdf;
+using concurrency::syncWait;
+
+std::string bytesOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> words(std::initializer_list<const char*> list) { return {list.begin(), list.end()}; }
+
+class MergeSplitTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        two = textPDF("two.pdf", {{"Alpha"}, {"Bravo"}});
+        three = textPDF("three.pdf", {{"Charlie"}, {"Delta"}, {"Echo"}});
+        seven = textPDF("seven.pdf", {{"P1"}, {"P2"}, {"P3"}, {"P4"}, {"P5"}, {"P6"}, {"P7"}});
+        fx::writeEncryptedCopy(two, file("locked.pdf"), "secret", "owner");
+        fx::writeBytes(file("notes.pdf"), std::string("not a PDF at all"));
+    }
+
+    std::vector<std::string> workspaceNames() const { return fileNamesIn(workspace()); }
+
+    std::vector<std::filesystem::path> splitOf(const std::filesystem::path& source, const SplitMode& mode)
+    {
+        return syncWait(engine.split(source, mode, "Doc", std::nullopt));
+    }
+
+    std::filesystem::path two, three, seven;
+};
+
+TEST_F(MergeSplitTest, mergeJoinsPagesInOrderWithProgressAndAStamp)
+{
+    std::vector<double> progress;
+    const auto merged = syncWait(engine.merge({two, three}, "Joined", [&](double f) { progress.push_back(f); }));
+    EXPECT_EQ(merged.filename(), "Joined.pdf");
+    expectQpdfCheck(merged);
+    EXPECT_EQ(toolPageTexts(merged), words({"Alpha", "Bravo", "Charlie", "Delta", "Echo"}));
+    const std::vector<double> expected{0.19, 0.38, 0.57, 0.76, 0.95, 1.0};
+    ASSERT_EQ(progress.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(progress[i], expected[i], 1e-9);
+    ASSERT_EQ(stamps().size(), 1u);
+    EXPECT_EQ(stamps()[0].file, merged);
+}
+
+TEST_F(MergeSplitTest, mergingOneFileCopiesItsBytesAfterCheckingIt)
+{
+    std::vector<double> progress;
+    const auto copy = syncWait(engine.merge({three}, "Only", [&](double f) { progress.push_back(f); }));
+    EXPECT_EQ(bytesOf(copy), bytesOf(three));
+    EXPECT_EQ(progress, std::vector<double>{1.0});
+    EXPECT_TRUE(stamps().empty());
+
+    // A single input is checked like several: it never passes unchecked.
+    struct Case {
+        const char* name;
+        std::string file;
+        PDFEngineError error;
+    };
+    const Case cases[] = {
+        {"not a PDF", "notes.pdf", PDFEngineError::cannotOpenDocument},
+        {"locked", "locked.pdf", PDFEngineError::documentIsLocked},
+        {"missing", "missing.pdf", PDFEngineError::cannotOpenDocument},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto failure = failureOf([&] { syncWait(engine.merge({file(c.file)}, "Only", {})); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(*failure, PDFEngineFailure(c.error, file(c.file)));
+    }
+    EXPECT_EQ(workspaceNames(), std::vector<std::string>{"Only.pdf"});
+}
+
+TEST_F(MergeSplitTest, mergeStopsAtTheFirstBadInputBeforeWriting)
+{
+    const auto failure = failureOf([&] { syncWait(engine.merge({two, file("locked.pdf"), three}, "Joined")); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, PDFEngineFailure(PDFEngineError::documentIsLocked, file("locked.pdf")));
+    EXPECT_TRUE(workspaceNames().empty());
+    EXPECT_EQ(failureOf([&] { syncWait(engine.merge({}, "Joined")); })->code(), PDFEngineError::noInputProvided);
+}
+
+TEST_F(MergeSplitTest, splitWritesOneFilePerGroupNamedBySuffix)
+{
+    struct Case {
+        const char* name;
+        SplitMode mode;
+        std::vector<std::string> files;
+        std::vector<std::vector<std::string>> texts;
+    };
+    const Case cases[] = {
+        {"chunks of 3", SplitMode::chunks(3), {"Doc pages 1-3.pdf", "Doc pages 4-6.pdf", "Doc page 7.pdf"},
+         {{"P1", "P2", "P3"}, {"P4", "P5", "P6"}, {"P7"}}},
+        {"chunks of 0 count as 1", SplitMode::chunks(0),
+         {"Doc page 1.pdf", "Doc page 2.pdf", "Doc page 3.pdf", "Doc page 4.pdf", "Doc page 5.pdf", "Doc page 6.pdf",
+          "Doc page 7.pdf"},
+         {{"P1"}, {"P2"}, {"P3"}, {"P4"}, {"P5"}, {"P6"}, {"P7"}}},
+        {"selection drops pages outside", SplitMode::selection({1, 3, 9}), {"Doc selected pages.pdf"}, {{"P2", "P4"}}},
+        {"ranges keep their order and drop the outside", SplitMode::ranges({{4, 5}, {2, 2}, {10, 12}}),
+         {"Doc pages 5-6.pdf", "Doc page 3.pdf"}, {{"P5", "P6"}, {"P3"}}},
+        {"a range to the largest index is cut at the document", SplitMode::ranges({{5, INT_MAX}}),
+         {"Doc pages 6-7.pdf"}, {{"P6", "P7"}}},
+        {"equal ranges get unique names", SplitMode::ranges({{1, 1}, {1, 1}}), {"Doc page 2.pdf", "Doc page 2 2.pdf"},
+         {{"P2"}, {"P2"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(workspace());
+        std::vector<double> progress;
+        const auto outputs = syncWait(engine.split(seven, c.mode, "Doc", std::nullopt, [&](double f) { progress.push_back(f); }));
+        ASSERT_EQ(outputs.size(), c.files.size());
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            EXPECT_EQ(outputs[i].filename(), c.files[i]);
+            expectQpdfCheck(outputs[i]);
+            EXPECT_EQ(toolPageTexts(outputs[i]), c.texts[i]);
+        }
+        ASSERT_FALSE(progress.empty());
+        EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    }
+}
+
+TEST_F(MergeSplitTest, splitThatSelectsNothingFails)
+{
+    // Ranges from outside may be reversed or lie beyond the document.
+    const SplitMode modes[] = {SplitMode::ranges({{10, 12}}), SplitMode::ranges({{4, 2}}), SplitMode::selection({-1, 9}),
+                               SplitMode::ranges({})};
+    for (const auto& mode : modes) {
+        const auto failure = failureOf([&] { splitOf(seven, mode); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->code(), PDFEngineError::emptyPageSelection);
+    }
+    EXPECT_TRUE(workspaceNames().empty());
+}
+
+TEST_F(MergeSplitTest, editPlanReordersRepeatsAndTurnsPages)
+{
+    const auto planned = syncWait(engine.applyEditPlan(three, PageEditPlan{{{2, 90}, {0, 0}, {2, -90}, {7, 0}, {-1, 0}}},
+                                                       "Planned", std::nullopt));
+    expectQpdfCheck(planned);
+    EXPECT_EQ(toolPageTexts(planned), words({"Echo", "Charlie", "Echo"}));
+    const auto pages = toolPages(planned);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].rotation, 90);
+    EXPECT_EQ(pages[1].rotation, 0);
+    EXPECT_EQ(pages[2].rotation, 270);
+}
+
+TEST_F(MergeSplitTest, editPlanDeltaZeroKeepsATurnedPage)
+{
+    const auto turned = textPDF("turned.pdf", {{"Turned", {612, 792}, 90}});
+    const auto planned = syncWait(engine.applyEditPlan(turned, PageEditPlan{{{0, 0}, {0, -360}, {0, 45}}}, "Kept",
+                                                       std::nullopt));
+    const auto pages = toolPages(planned);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].rotation, 90);
+    EXPECT_EQ(pages[1].rotation, 90);
+    EXPECT_EQ(pages[2].rotation, 90);  // 135 rounded down
+}
+
+TEST_F(MergeSplitTest, editPlanWithNothingToPlaceFails)
+{
+    for (const auto& plan : {PageEditPlan{}, PageEditPlan{{{3, 0}, {-2, 90}}}}) {
+        const auto failure = failureOf([&] { syncWait(engine.applyEditPlan(three, plan, "None", std::nullopt)); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->code(), PDFEngineError::emptyPageSelection);
+    }
+}
+
+TEST(PageEditValues, groupsSuffixesAndRotations)
+{
+    EXPECT_TRUE(SplitMode::chunks(3).pageGroups(0).empty());
+    EXPECT_EQ(SplitMode::chunks(3).pageGroups(7), (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4, 5}, {6}}));
+    EXPECT_EQ(SplitMode::chunks(INT_MAX).pageGroups(2), (std::vector<std::vector<int>>{{0, 1}}));
+    EXPECT_EQ(SplitMode::ranges({{INT_MIN, INT_MAX}}).pageGroups(2), (std::vector<std::vector<int>>{{0, 1}}));
+    EXPECT_EQ(SplitMode::ranges({{3, 5}}).fileSuffix({3, 4, 5}, 0), " pages 4-6");
+    EXPECT_EQ(SplitMode::ranges({{2, 2}}).fileSuffix({2}, 0), " page 3");
+    EXPECT_EQ(SplitMode::chunks(2).fileSuffix({}, 1), " part 2");
+    EXPECT_EQ(SplitMode::eachPage().fileSuffix({}, 4), " page 1");
+    EXPECT_EQ(SplitMode::selection({1}).fileSuffix({1}, 0), " selected pages");
+
+    EXPECT_EQ(SplitMode::chunks(2), SplitMode::chunks(2));
+    EXPECT_NE(SplitMode::chunks(2), SplitMode::chunks(3));
+    EXPECT_NE(std::hash<SplitMode>{}(SplitMode::eachPage()), std::hash<SplitMode>{}(SplitMode::chunks(1)));
+
+    EXPECT_EQ(PageEditPlan::identity(3), (PageEditPlan{{{0, 0}, {1, 0}, {2, 0}}}));
+    EXPECT_TRUE(PageEditPlan::identity(0).placements.empty());
+    EXPECT_TRUE(PageEditPlan{}.isIdentity());
+    EXPECT_TRUE((PageEditPlan{{{0, 360}, {1, -720}}}.isIdentity()));
+    EXPECT_FALSE((PageEditPlan{{{0, 90}}}.isIdentity()));
+    EXPECT_FALSE((PageEditPlan{{{1, 0}}}.isIdentity()));
+
+    struct Case {
+        int rotation, delta, want;
+    };
+    for (const auto& c : {Case{0, 45, 0}, Case{90, -360, 90}, Case{0, -90, 270}, Case{270, 180, 90}, Case{0, INT_MAX, 90},
+                          Case{90, INT_MIN, 270}}) {
+        SCOPED_TRACE(std::to_string(c.rotation) + " + " + std::to_string(c.delta));
+        EXPECT_EQ(rotatedBy(c.rotation, c.delta), c.want);
+    }
+}
+
+}  // namespace
+}  // namespace quillo::pdf::test

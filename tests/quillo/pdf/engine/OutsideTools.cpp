@@ -1,0 +1,114 @@
+#include "tests/quillo/pdf/engine/OutsideTools.h"
+
+#include "tests/support/Tools.h"
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
+namespace quillo::pdf::test {
+
+namespace {
+
+using quillo::test::runTool;
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n\f");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n\f") - first + 1);
+}
+
+}  // namespace
+
+int toolPageCount(const std::filesystem::path& file)
+{
+    const auto result = runTool({"pdfinfo", file.string()});
+    std::smatch match;
+    static const std::regex pages(R"(Pages:\s+(\d+))");
+    if (result.exitCode != 0 || !std::regex_search(result.output, match, pages))
+        return -1;
+    return std::stoi(match[1]);
+}
+
+std::vector<ToolPage> toolPages(const std::filesystem::path& file)
+{
+    const int count = toolPageCount(file);
+    std::vector<ToolPage> pages(static_cast<std::size_t>(std::max(count, 0)));
+    if (count <= 0)
+        return pages;
+    const auto result = runTool({"pdfinfo", "-f", "1", "-l", std::to_string(count), file.string()});
+    static const std::regex size(R"(Page\s+(\d+) size:\s+([\d.]+) x ([\d.]+) pts)");
+    static const std::regex rot(R"(Page\s+(\d+) rot:\s+(-?\d+))");
+    for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), size); it != std::sregex_iterator(); ++it)
+        pages.at(std::stoul((*it)[1]) - 1).size = {std::stod((*it)[2]), std::stod((*it)[3])};
+    for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), rot); it != std::sregex_iterator(); ++it)
+        pages.at(std::stoul((*it)[1]) - 1).rotation = std::stoi((*it)[2]);
+    return pages;
+}
+
+std::string toolPageText(const std::filesystem::path& file, int page)
+{
+    const auto n = std::to_string(page);
+    return trimmed(runTool({"pdftotext", "-q", "-f", n, "-l", n, file.string(), "-"}).output);
+}
+
+std::vector<std::string> toolPageTexts(const std::filesystem::path& file)
+{
+    std::vector<std::string> texts;
+    const int count = toolPageCount(file);
+    for (int i = 1; i <= count; ++i)
+        texts.push_back(toolPageText(file, i));
+    return texts;
+}
+
+std::vector<ToolWord> toolWords(const std::filesystem::path& file, int page)
+{
+    const auto n = std::to_string(page);
+    const auto result = runTool({"pdftotext", "-q", "-bbox", "-f", n, "-l", n, file.string(), "-"});
+    static const std::regex word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::vector<ToolWord> words;
+    for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), word); it != std::sregex_iterator(); ++it) {
+        const double x0 = std::stod((*it)[1]), y0 = std::stod((*it)[2]);
+        words.push_back({(*it)[5], {x0, y0, std::stod((*it)[3]) - x0, std::stod((*it)[4]) - y0}});
+    }
+    return words;
+}
+
+std::vector<ToolImage> toolImages(const std::filesystem::path& file)
+{
+    const auto result = runTool({"pdfimages", "-list", file.string()});
+    std::vector<ToolImage> images;
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        ToolImage image;
+        int num = 0;
+        std::string type, color, comp, bpc;
+        if (!(fields >> image.page >> num >> type >> image.width >> image.height >> color >> comp >> bpc >> image.encoding))
+            continue;
+        if (type == "image")
+            images.push_back(image);
+    }
+    return images;
+}
+
+std::vector<std::string> fileNamesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    if (std::filesystem::exists(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string toolEncryption(const std::filesystem::path& file, const std::string& password)
+{
+    return runTool({"qpdf", "--password=" + password, "--show-encryption", file.string()}).output;
+}
+
+}  // namespace quillo::pdf::test

@@ -1,0 +1,51 @@
+#pragma once
+
+// What the outside PDF tools (pdfinfo, pdftotext, pdfimages, qpdf) say about
+// a written file, parsed for the engine-operation tests.
+
+#include "platform/graphics/Geometry.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quillo::pdf::test {
+
+// pdfinfo's page count; -1 when it cannot read the file.
+int toolPageCount(const std::filesystem::path& file);
+
+struct ToolPage {
+    graphics::Size size;  // as pdfinfo reports it: the media box, not turned
+    int rotation = 0;
+};
+// pdfinfo's size and rotation of every page.
+std::vector<ToolPage> toolPages(const std::filesystem::path& file);
+
+// pdftotext of one page (1-based), white space at both ends trimmed.
+std::string toolPageText(const std::filesystem::path& file, int page);
+// Every page's text, in order.
+std::vector<std::string> toolPageTexts(const std::filesystem::path& file);
+
+struct ToolWord {
+    std::string text;
+    graphics::Rect box;  // points, origin top-left of the displayed page
+};
+// pdftotext -bbox of one page (1-based).
+std::vector<ToolWord> toolWords(const std::filesystem::path& file, int page);
+
+struct ToolImage {
+    int page = 0;
+    int width = 0;
+    int height = 0;
+    std::string encoding;  // "jpeg", "image", ...
+};
+// pdfimages -list, soft masks left out.
+std::vector<ToolImage> toolImages(const std::filesystem::path& file);
+
+// The names of the files in a folder, sorted; none when it does not exist.
+std::vector<std::string> fileNamesIn(const std::filesystem::path& folder);
+
+// qpdf --show-encryption with a password.
+std::string toolEncryption(const std::filesystem::path& file, const std::string& password);
+
+}  // namespace quillo::pdf::test
