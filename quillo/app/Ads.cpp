@@ -73,9 +73,11 @@ struct NativeAdRequest::Waiter {
     bool hasAnswered = false;
 };
 
+// Holds a plain pointer: the loading frame keeps the waiter alive, and an
+// awaiter must stay trivially destructible (see platform/concurrency/Task.h).
 class NativeAdRequest::Awaiter {
 public:
-    explicit Awaiter(std::shared_ptr<Waiter> waiter) : m_waiter(std::move(waiter)) { }
+    explicit Awaiter(Waiter& waiter) : m_waiter(&waiter) { }
     bool await_ready() const noexcept { return m_waiter->hasAnswered; }
     void await_suspend(std::coroutine_handle<> handle)
     {
@@ -85,7 +87,7 @@ public:
     std::optional<NativeAd> await_resume() { return std::move(m_waiter->answer); }
 
 private:
-    std::shared_ptr<Waiter> m_waiter;
+    Waiter* m_waiter;
 };
 
 NativeAdRequest::NativeAdRequest(NativeAdsClient& client) : m_client(client), m_alive(std::make_shared<bool>(true)) { }
@@ -106,7 +108,7 @@ concurrency::Task<std::optional<NativeAd>> NativeAdRequest::load(std::string uni
     m_loader = m_client.makeLoader(unit);
     m_loader->setDelegate(this);
     m_loader->load(AdRequest::nonPersonalised());
-    co_return co_await Awaiter(waiter);
+    co_return co_await Awaiter(*waiter);
 }
 
 void NativeAdRequest::finish(std::optional<NativeAd> ad)

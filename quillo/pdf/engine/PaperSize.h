@@ -10,10 +10,7 @@
 
 namespace quillo::pdf {
 
-// The sheet sizes every paper choice of the app offers: the engine's paper
-// fitting and blank documents, and the capture side's card sheets and
-// collages. The capture library reaches it through the engine it already
-// depends on, so there is one definition of the list for both.
+// The sheet sizes the engine's paper fitting and blank documents offer.
 enum class PaperSize { a3, a4, a5, a6, letter, legal, tabloid, executive, fourBySix };
 
 inline constexpr std::array<PaperSize, 9> kAllPaperSizes{
