@@ -17,9 +17,21 @@ namespace {
 using graphics::Rect;
 using graphics::Size;
 
+// The engine's own recognition, as the finder consumes it.
+class EngineTextRecognizer final : public TextRecognizer {
+public:
+    std::vector<RecognizedLine> recognizeLines(const imaging::Image& image) override
+    {
+        std::vector<RecognizedLine> lines;
+        for (const auto& text : PDFEngine::recognizeText(image, {}))
+            lines.push_back({text.string, {text.frame.x, text.frame.y, text.frame.width, text.frame.height}});
+        return lines;
+    }
+};
+
 std::shared_ptr<TextRecognizer>& sharedRecognizer()
 {
-    static std::shared_ptr<TextRecognizer> recognizer;
+    static std::shared_ptr<TextRecognizer> recognizer = makeEngineTextRecognizer();
     return recognizer;
 }
 
@@ -45,6 +57,8 @@ void sampleColours(FoundTextLine& line, const ColourSampler* sampler)
 }
 
 }  // namespace
+
+std::shared_ptr<TextRecognizer> makeEngineTextRecognizer() { return std::make_shared<EngineTextRecognizer>(); }
 
 PageTextFinder::PageTextFinder(PDFEngine& engine, std::shared_ptr<TextRecognizer> recognizer)
     : m_engine(engine), m_recognizer(std::move(recognizer)), m_executor("PageTextFinder")

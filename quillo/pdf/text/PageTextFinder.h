@@ -31,6 +31,10 @@ class PDFEngine;
 // finder's own executor stays free meanwhile. Line boxes are fractions of the
 // page as displayed (its rotation applied), and sizes fractions of its
 // shorter side, like every other page-relative value.
+// The engine's text recognition (PDFEngine::recognizeText) behind the
+// finder's interface: what pages without a text layer are read with.
+std::shared_ptr<TextRecognizer> makeEngineTextRecognizer();
+
 class PageTextFinder final : public PageTextLines {
 public:
     // Without a recogniser, a page without a text layer has no lines.
@@ -40,7 +44,7 @@ public:
     PageTextFinder& operator=(const PageTextFinder&) = delete;
 
     // The app-wide finder over PDFEngine::shared(), with the recogniser given
-    // to setSharedRecognizer() before first use (none otherwise).
+    // to setSharedRecognizer() before first use (the engine's own otherwise).
     static PageTextFinder& shared();
     static void setSharedRecognizer(std::shared_ptr<TextRecognizer> recognizer);
 

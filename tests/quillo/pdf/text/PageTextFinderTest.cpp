@@ -10,6 +10,8 @@
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
+#include "tests/platform/vision/fixtures/TextImages.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -214,6 +216,22 @@ TEST_F(PageTextFinderTest, PagesWithoutATextLayerAreRecognised)
 
     PageTextFinder withoutRecognition(engine, nullptr);
     EXPECT_TRUE(syncWait(withoutRecognition.lines(file, 0, std::nullopt)).empty());
+}
+
+TEST_F(PageTextFinderTest, TheEngineRecogniserReadsAScannedPage)
+{
+    const Path file = home() / "scanned.pdf";
+    const auto picture = quillo::test::vision::textImage(1224, 612, {{"Invoice 2026", {120, 200}}},
+                                                         quillo::test::vision::kLatinFamily, 72);
+    quillo::test::vision::writeScanPDF(file, {{picture, {612, 306}, 0}});
+    PageTextFinder finder(engine, makeEngineTextRecognizer());
+    const auto found = syncWait(finder.lines(file, 0, std::nullopt));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].string, "Invoice 2026");
+    EXPECT_FALSE(found[0].isVector);
+    // Drawn from (120, 200) px of 1224 × 612: the box starts there, as fractions.
+    EXPECT_NEAR(found[0].rect.x, 120.0 / 1224, 0.02);
+    EXPECT_NEAR(found[0].rect.y, 200.0 / 612, 0.04);
 }
 
 TEST_F(PageTextFinderTest, RecognisedLinesFollowTheRules)
