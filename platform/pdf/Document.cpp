@@ -585,6 +585,33 @@ std::optional<imaging::Image> Page::thumbnail(Box box, int pixelWidth, int pixel
     return image;
 }
 
+namespace {
+
+// A text string of the file (UTF-16BE with its byte order mark, or
+// PDFDocEncoding) as UTF-8; absent for any other object.
+std::optional<std::string> textOf(QPDFObjectHandle object)
+{
+    if (!object.isString())
+        return std::nullopt;
+    return object.getUTF8Value();
+}
+
+// The integer value of a number object; reals are cut toward zero. Absent for
+// other objects and reals outside the 64-bit range.
+std::optional<std::int64_t> integerOf(QPDFObjectHandle object)
+{
+    if (object.isInteger())
+        return object.getIntValue();
+    if (object.isReal()) {
+        const double value = object.getNumericValue();
+        if (std::isfinite(value) && value > -9.2e18 && value < 9.2e18)
+            return static_cast<std::int64_t>(value);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<Annotation> Page::annotations() const
 {
     std::vector<Annotation> out;
@@ -620,6 +647,16 @@ std::vector<Annotation> Page::annotations() const
                 a.value = field.getValueAsString();
                 if (a.fieldType == "Ch")
                     a.options = field.getChoices();
+                auto parent = annot.getKey("/Parent");
+                const bool hasParent = parent.isDictionary();
+                a.partialName = textOf(annot.getKey("/T"))
+                                    .value_or(hasParent ? textOf(parent.getKey("/T")).value_or("") : "");
+                a.userName = textOf(field.getInheritableFieldValue("/TU"));
+                a.quadding = integerOf(field.getInheritableFieldValue("/Q")).value_or(0);
+                a.maxLength = integerOf(field.getInheritableFieldValue("/MaxLen"));
+                a.ownFieldFlags = integerOf(annot.getKey("/Ff"));
+                if (hasParent)
+                    a.parentFieldFlags = integerOf(parent.getKey("/Ff"));
             }
             out.push_back(std::move(a));
         }

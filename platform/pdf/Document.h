@@ -101,6 +101,18 @@ struct Annotation {
     std::string appearanceState;
     std::vector<std::string> onStates;  // buttons: the appearance names other than /Off
     std::vector<std::string> options;   // choices: the /Opt entries
+    // Widgets only: the name a filler matches (the widget's own /T, else its
+    // parent's /T), the label shown to users (/TU), the alignment (/Q: 0 left,
+    // 1 centred, 2 right) and the length limit (/MaxLen); the last three are
+    // inherited from the field's ancestors.
+    std::string partialName;
+    std::optional<std::string> userName;
+    std::int64_t quadding = 0;
+    std::optional<std::int64_t> maxLength;
+    // Widgets only: /Ff as stored on the widget itself and on its parent field,
+    // without inheritance; absent when that dictionary has no number there.
+    std::optional<std::int64_t> ownFieldFlags;
+    std::optional<std::int64_t> parentFieldFlags;
 };
 
 // A new annotation. Its look is the appearance stream: PDF content drawn in a

@@ -21,15 +21,26 @@ FormAnnotationInfo infoOf(const pdfdoc::Annotation& a)
         info.control = (a.fieldFlags & kPushButton) ? Control::pushButton
             : (a.fieldFlags & kRadio)               ? Control::radioButton
                                                     : Control::checkBox;
-    if (!a.fieldName.empty())
-        info.fieldName = a.fieldName;
+    if (!a.partialName.empty())
+        info.fieldName = a.partialName;
     if (!a.onStates.empty())
         info.buttonState = a.onStates.front();
     if (!a.value.empty())
         info.stringValue = a.value;
     info.choices = a.options;
-    if (a.subtype == "Widget")
-        info.entries["Ff"] = static_cast<double>(a.fieldFlags);
+    if (a.subtype == "Widget") {
+        // The stored label goes in as the /TU entry, so a blank one still
+        // lets the reader guess a label from the page.
+        if (a.userName)
+            info.entries["TU"] = *a.userName;
+        info.entries["Q"] = static_cast<double>(a.quadding);
+        if (a.maxLength)
+            info.entries["MaxLen"] = static_cast<double>(*a.maxLength);
+        if (a.ownFieldFlags)
+            info.entries["Ff"] = static_cast<double>(*a.ownFieldFlags);
+        if (a.parentFieldFlags)
+            info.parentEntries = std::map<std::string, FormEntry> { { "Ff", static_cast<double>(*a.parentFieldFlags) } };
+    }
     if (!a.appearanceState.empty())
         info.entries["AS"] = a.appearanceState;
     if (!a.value.empty())

@@ -361,7 +361,7 @@ TEST_F(DocumentTest, widgetsReportTheirFieldProperties)
 1 0 obj << /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R 7 0 R] >> >> endobj
 2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj
 3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R 6 0 R 7 0 R] >> endobj
-4 0 obj << /T (customer) /FT /Tx /Kids [5 0 R] >> endobj
+4 0 obj << /T (customer) /FT /Tx /TU <FEFF0043006C00690065006E0074> /Q 1 /MaxLen 40 /Ff 2 /Kids [5 0 R] >> endobj
 5 0 obj << /Type /Annot /Subtype /Widget /Parent 4 0 R /T (name) /V (Zo\353) /Rect [100 700 300 720] /F 4 /Ff 4096 >> endobj
 6 0 obj << /Type /Annot /Subtype /Widget /T (agree) /FT /Btn /V /Yes /AS /Yes /Rect [100 650 115 665]
    /AP << /N << /Yes 8 0 R /Off 8 0 R >> >> >> endobj
@@ -382,6 +382,18 @@ trailer << /Root 1 0 R >>
     EXPECT_EQ(widgets[0].fieldName, "customer.name");
     EXPECT_EQ(widgets[0].fieldType, "Tx");
     EXPECT_EQ(widgets[0].fieldFlags, 4096u);
+    EXPECT_EQ(widgets[0].partialName, "name");
+    EXPECT_EQ(widgets[0].userName, "Client") << "inherited, decoded from UTF-16BE";
+    EXPECT_EQ(widgets[0].quadding, 1);
+    EXPECT_EQ(widgets[0].maxLength, 40);
+    EXPECT_EQ(widgets[0].ownFieldFlags, 4096);
+    EXPECT_EQ(widgets[0].parentFieldFlags, 2);
+    EXPECT_EQ(widgets[2].partialName, "size");
+    EXPECT_EQ(widgets[2].userName, std::nullopt);
+    EXPECT_EQ(widgets[2].quadding, 0);
+    EXPECT_EQ(widgets[2].maxLength, std::nullopt);
+    EXPECT_EQ(widgets[2].ownFieldFlags, 131072);
+    EXPECT_EQ(widgets[2].parentFieldFlags, std::nullopt);
     EXPECT_EQ(widgets[0].value, "Zoë");
     EXPECT_EQ(widgets[0].rect, (Rect{100, 700, 200, 20}));
     EXPECT_EQ(widgets[1].fieldType, "Btn");

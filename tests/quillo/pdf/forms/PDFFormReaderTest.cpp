@@ -1,5 +1,7 @@
 #include "quillo/pdf/forms/PDFFormReader.h"
 
+#include "quillo/pdf/forms/PDFFormFiller.h"
+
 #include "platform/pdf/Document.h"
 #include "tests/quillo/pdf/forms/FormFixtures.h"
 #include "tests/quillo/pdf/forms/FormTestSupport.h"
@@ -346,6 +348,77 @@ TEST_F(PDFFormReaderFileTest, ReadsTheSampleForm)
     EXPECT_EQ(fields.front().name, "name") << "top row, left first";
     EXPECT_EQ(fields[1].name, test::kArabicName);
     EXPECT_TRUE(PDFFormReader::hasFields(*document));
+}
+
+// A form whose fields keep their label, alignment and length limit on their
+// parents: "person" holds "address" (the label, right-aligned, at most 30
+// characters, multiline) whose widget carries no /T, and the widget "zip"
+// with a label in UTF-16BE, its own limit and the required flag. A last
+// widget's label is in PDFDocEncoding.
+std::string nestedFormBytes()
+{
+    test::PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>")
+        .object(2, "<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>")
+        .object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 612 792 ] /Annots [ 5 0 R 6 0 R 7 0 R ] >>")
+        .object(4, "<< /Fields [ 12 0 R 7 0 R ] /DA (/Helv 0 Tf 0 g) >>")
+        .object(5, "<< /Type /Annot /Subtype /Widget /Parent 11 0 R /Rect [ 100 700 300 720 ] /F 4 /P 3 0 R >>")
+        .object(6, "<< /Type /Annot /Subtype /Widget /Parent 12 0 R /T (zip) /FT /Tx /Ff 2 /MaxLen 5 "
+                   "/TU <FEFF0050006F007300740020006300F6006400650020062A> /Rect [ 100 600 200 620 ] /F 4 /P 3 0 R >>")
+        .object(7, "<< /Type /Annot /Subtype /Widget /T (cafe) /FT /Tx /TU (Caf\351) "
+                   "/Rect [ 100 500 200 520 ] /F 4 /P 3 0 R >>")
+        .object(11, "<< /Parent 12 0 R /T (address) /FT /Tx /Ff 4096 /TU (Street address) /MaxLen 30 "
+                    "/Kids [ 5 0 R ] >>")
+        .object(12, "<< /T (person) /Q 2 /Kids [ 11 0 R 6 0 R ] >>");
+    return b.build("/Root 1 0 R");
+}
+
+TEST_F(PDFFormReaderFileTest, ReadsInheritedEntriesOfNestedFields)
+{
+    const auto file = home() / "nested.pdf";
+    test::writeFile(file, nestedFormBytes());
+    const auto read = [&file] {
+        const auto document = pdfdoc::Document::open(file);
+        EXPECT_TRUE(document);
+        return document ? PDFFormReader::fields(*document) : std::vector<PDFFormField> {};
+    };
+    const auto fields = read();
+    ASSERT_EQ(fields.size(), 3u);
+
+    struct Case {
+        const char* name;
+        std::string label;
+        std::optional<std::int64_t> maxLength;
+        bool isRTL;
+        PDFFormField::Kind kind;
+        bool required;
+    };
+    const Case cases[] = {
+        { "address", "Street address", 30, true, PDFFormField::Kind::multilineText, false },
+        { "zip", "Post c\xC3\xB6" "de \xD8\xAA", 5, true, PDFFormField::Kind::text, true },
+        { "cafe", "Caf\xC3\xA9", std::nullopt, false, PDFFormField::Kind::text, false },
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const PDFFormField& f = fields[i];
+        EXPECT_EQ(f.name, c.name) << "the widget's /T, else its parent's, never the full name";
+        EXPECT_EQ(f.label, c.label);
+        EXPECT_EQ(f.guessedLabel, "");
+        EXPECT_EQ(f.maxLength, c.maxLength);
+        EXPECT_EQ(f.isRTL, c.isRTL);
+        EXPECT_EQ(f.kind, c.kind);
+        EXPECT_EQ(f.required, c.required);
+    }
+
+    // Filling by the names the reader reports reaches the fields.
+    PDFFormFiller::apply({ { fields[0].name, "1 Main Street" }, { fields[1].name, "12345" } }, {}, file);
+    EXPECT_EQ(test::qpdfCheck(file), "");
+    const auto filled = read();
+    ASSERT_EQ(filled.size(), 3u);
+    EXPECT_EQ(filled[0].value, "1 Main Street");
+    EXPECT_EQ(filled[1].value, "12345");
+    EXPECT_EQ(filled[2].value, "");
 }
 
 }  // namespace
