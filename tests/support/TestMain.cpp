@@ -4,6 +4,19 @@
 #include <cstdlib>
 #include <ctime>
 
+// Fontconfig, pango and glib keep process-wide caches that they never free;
+// they are not leaks of ours. The sanitizer runtime asks every test program
+// for this list, so it lives beside main.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n"
+           "leak:libpango-1.0.so\n"
+           "leak:libpangoft2-1.0.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n";
+}
+
 // Every test program runs with the time zone, locale and home pinned, so that
 // results never depend on the machine.
 int main(int argc, char** argv)

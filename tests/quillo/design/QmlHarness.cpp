@@ -133,7 +133,3 @@ QStringList QmlHarness::takeWarnings()
 }
 
 }  // namespace quillo::design::test
-
-// Font caches that fontconfig keeps for the process are reported as leaks at
-// exit; they are not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
