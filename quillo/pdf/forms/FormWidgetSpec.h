@@ -23,7 +23,7 @@ struct FormWidgetSpec {
         bool checked = false;
         friend bool operator==(const Checkbox&, const Checkbox&) = default;
     };
-    // One option of the radio group named by the spec's `name`.
+    // One option of the radio group named by this widget's `name`.
     struct Radio {
         std::string exportValue;
         bool selected = false;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// Turns a PDF into a fillable form: new AcroForm fields, one per spec, are
+// Turns a PDF into a fillable form: new AcroForm fields, one per FormWidgetSpec, are
 // added by appending one incremental update to the file. Each spec's rectangle
 // is written as it is (the caller has converted it into page space).
 namespace quillo::pdf::PDFFormWriter {
