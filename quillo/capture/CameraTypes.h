@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/capture/PaperSize.h"
+#include "quillo/capture/CardTemplate.h"
 
 #include <array>
 #include <optional>

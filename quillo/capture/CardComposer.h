@@ -3,7 +3,7 @@
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Task.h"
 #include "platform/graphics/Geometry.h"
-#include "quillo/capture/PaperSize.h"
+#include "quillo/capture/CardTemplate.h"
 #include "quillo/storage/FileStore.h"
 
 #include <cstdint>
