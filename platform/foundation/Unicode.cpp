@@ -249,6 +249,11 @@ bool isWhitespaceOrNewline(char32_t c)
     return isSeparator(c) || (c >= 0x09 && c <= 0x0D) || c == 0x85;
 }
 
+bool isNumeric(char32_t c)
+{
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
 std::string removingControlAndFormat(std::string_view text)
 {
     std::string out;
