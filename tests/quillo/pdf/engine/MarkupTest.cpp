@@ -261,6 +261,13 @@ TEST_F(MarkupTest, failures)
     EXPECT_EQ(*failureOf([&] { syncWait(engine.addMarks({}, file("missing.pdf"), std::nullopt, "Missing")); }),
               PDFEngineFailure(PDFEngineError::cannotOpenDocument, file("missing.pdf")))
         << "the document is opened before the marks are looked at";
+    EXPECT_THROW(syncWait(concurrency::taskFrom([&]() -> Task<void> {
+                     (co_await concurrency::currentCancellation()).cancel();
+                     co_await engine.addMarks(one, page, std::nullopt, "Cancelled");
+                 })),
+                 concurrency::CancellationError);
+    EXPECT_EQ(fileNamesIn(workspace()), std::vector<std::string>{}) << "a cancelled task writes nothing";
+
     const auto opened = syncWait(engine.addMarks(one, locked, "user", "Unlocked"));
     EXPECT_EQ(toolAnnotations(opened, 1).size(), 1u);
 }
