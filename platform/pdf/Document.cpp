@@ -133,6 +133,10 @@ struct DocumentState {
     }
 
     PopplerDocument* renderer();
+
+    // Adds each layer's page to `xobjects` as a form (copied in when it comes
+    // from another document) and returns the content that draws them in order.
+    std::string placeLayers(std::span<const PageLayer> layers, QPDFObjectHandle& xobjects);
 };
 
 struct PageRef {
@@ -665,6 +669,78 @@ std::vector<Annotation> Page::annotations() const
     return out;
 }
 
+namespace {
+
+// The annotation dictionary of `wanted` on `page`, with `appearance` (a form
+// of the rectangle's size) as its normal appearance when it is not null.
+QPDFObjectHandle annotationFor(const NewAnnotation& wanted, QPDFObjectHandle page, QPDFObjectHandle appearance)
+{
+    auto annot = QPDFObjectHandle::newDictionary();
+    annot.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+    annot.replaceKey("/Subtype", QPDFObjectHandle::newName("/" + wanted.subtype));
+    annot.replaceKey("/Rect", rectArray(wanted.rect));
+    annot.replaceKey("/F", QPDFObjectHandle::newInteger(wanted.flags));
+    annot.replaceKey("/P", page);
+    if (!wanted.contents.empty())
+        annot.replaceKey("/Contents", QPDFObjectHandle::newUnicodeString(wanted.contents));
+    if (wanted.color) {
+        const std::uint32_t c = *wanted.color;
+        annot.replaceKey("/C", QPDFObjectHandle::parse([&] {
+            std::string s = "[";
+            appendNumber(s, ((c >> 16) & 0xFF) / 255.0);
+            s += ' ';
+            appendNumber(s, ((c >> 8) & 0xFF) / 255.0);
+            s += ' ';
+            appendNumber(s, (c & 0xFF) / 255.0);
+            return s + "]";
+        }()));
+    }
+    if (wanted.opacity)
+        annot.replaceKey("/CA", QPDFObjectHandle::newReal(std::clamp(*wanted.opacity, 0.0, 1.0), 4));
+    if (wanted.borderWidth) {
+        const double w = std::max(0.0, *wanted.borderWidth);
+        auto border = QPDFObjectHandle::newDictionary();
+        border.replaceKey("/Type", QPDFObjectHandle::newName("/Border"));
+        border.replaceKey("/W", QPDFObjectHandle::newReal(w, 4));
+        border.replaceKey("/S", QPDFObjectHandle::newName("/S"));
+        annot.replaceKey("/BS", border);
+        annot.replaceKey("/Border", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+            QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newReal(w, 4)}));
+    }
+    if (!wanted.defaultAppearance.empty())
+        annot.replaceKey("/DA", QPDFObjectHandle::newString(wanted.defaultAppearance));
+    if (!wanted.quadPoints.empty()) {
+        auto quads = QPDFObjectHandle::newArray();
+        for (double v : wanted.quadPoints)
+            quads.appendItem(QPDFObjectHandle::newReal(v, 4));
+        annot.replaceKey("/QuadPoints", quads);
+    }
+    if (!appearance.isNull()) {
+        const Rect r = wanted.rect.standardized();
+        auto dict = appearance.getDict();
+        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+        dict.replaceKey("/BBox", rectArray({0, 0, r.width, r.height}));
+        auto ap = QPDFObjectHandle::newDictionary();
+        ap.replaceKey("/N", appearance);
+        annot.replaceKey("/AP", ap);
+    }
+    return annot;
+}
+
+void appendAnnotation(QPDF& q, QPDFObjectHandle& page, QPDFObjectHandle annot)
+{
+    auto indirect = q.makeIndirectObject(annot);
+    auto annots = page.getKey("/Annots");
+    if (!annots.isArray()) {
+        annots = QPDFObjectHandle::newArray();
+        page.replaceKey("/Annots", annots);
+    }
+    annots.appendItem(indirect);
+}
+
+}  // namespace
+
 void Page::addAnnotation(const NewAnnotation& wanted)
 {
     auto& state = *m_ref->document;
@@ -672,52 +748,32 @@ void Page::addAnnotation(const NewAnnotation& wanted)
         return;
     try {
         QPDF& q = *state.qpdf;
-        auto annot = QPDFObjectHandle::newDictionary();
-        annot.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
-        annot.replaceKey("/Subtype", QPDFObjectHandle::newName("/" + wanted.subtype));
-        annot.replaceKey("/Rect", rectArray(wanted.rect));
-        annot.replaceKey("/F", QPDFObjectHandle::newInteger(wanted.flags));
-        annot.replaceKey("/P", m_ref->object);
-        if (!wanted.contents.empty())
-            annot.replaceKey("/Contents", QPDFObjectHandle::newUnicodeString(wanted.contents));
-        if (wanted.color) {
-            const std::uint32_t c = *wanted.color;
-            annot.replaceKey("/C", QPDFObjectHandle::parse([&] {
-                std::string s = "[";
-                appendNumber(s, ((c >> 16) & 0xFF) / 255.0);
-                s += ' ';
-                appendNumber(s, ((c >> 8) & 0xFF) / 255.0);
-                s += ' ';
-                appendNumber(s, (c & 0xFF) / 255.0);
-                return s + "]";
-            }()));
-        }
-        if (!wanted.quadPoints.empty()) {
-            auto quads = QPDFObjectHandle::newArray();
-            for (double v : wanted.quadPoints)
-                quads.appendItem(QPDFObjectHandle::newReal(v, 4));
-            annot.replaceKey("/QuadPoints", quads);
-        }
+        QPDFObjectHandle appearance = QPDFObjectHandle::newNull();
         if (!wanted.appearanceContent.empty()) {
-            const Rect r = wanted.rect.standardized();
-            auto stream = QPDFObjectHandle::newStream(&q, wanted.appearanceContent);
-            auto dict = stream.getDict();
-            dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-            dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-            dict.replaceKey("/BBox", rectArray({0, 0, r.width, r.height}));
+            appearance = QPDFObjectHandle::newStream(&q, wanted.appearanceContent);
             if (!wanted.appearanceResources.empty())
-                dict.replaceKey("/Resources", QPDFObjectHandle::parse(wanted.appearanceResources));
-            auto ap = QPDFObjectHandle::newDictionary();
-            ap.replaceKey("/N", stream);
-            annot.replaceKey("/AP", ap);
+                appearance.getDict().replaceKey("/Resources", QPDFObjectHandle::parse(wanted.appearanceResources));
         }
-        auto indirect = q.makeIndirectObject(annot);
-        auto annots = m_ref->object.getKey("/Annots");
-        if (!annots.isArray()) {
-            annots = QPDFObjectHandle::newArray();
-            m_ref->object.replaceKey("/Annots", annots);
-        }
-        annots.appendItem(indirect);
+        appendAnnotation(q, m_ref->object, annotationFor(wanted, m_ref->object, appearance));
+        state.changed();
+    } catch (const std::exception&) {
+    }
+}
+
+void Page::addAnnotation(const NewAnnotation& wanted, std::span<const PageLayer> layers)
+{
+    auto& state = *m_ref->document;
+    if (!state.qpdf)
+        return;
+    try {
+        QPDF& q = *state.qpdf;
+        auto xobjects = QPDFObjectHandle::newDictionary();
+        const std::string content = state.placeLayers(layers, xobjects);
+        auto appearance = QPDFObjectHandle::newStream(&q, content);
+        auto resources = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/XObject", xobjects);
+        appearance.getDict().replaceKey("/Resources", resources);
+        appendAnnotation(q, m_ref->object, annotationFor(wanted, m_ref->object, appearance));
         state.changed();
     } catch (const std::exception&) {
     }
@@ -1221,10 +1277,9 @@ void Document::exchangePages(int first, int second)
     }
 }
 
-Page Document::insertComposedPage(int index, Size mediaSize, std::span<const PageLayer> layers)
+std::string DocumentState::placeLayers(std::span<const PageLayer> layers, QPDFObjectHandle& xobjects)
 {
-    QPDF& q = *m_state->qpdf;
-    auto xobjects = QPDFObjectHandle::newDictionary();
+    QPDF& q = *qpdf;
     std::string content;
     int n = 0;
     for (const auto& layer : layers) {
@@ -1240,8 +1295,8 @@ Page Document::insertComposedPage(int index, Size mediaSize, std::span<const Pag
         dict.replaceKey("/BBox", rectArray(media));
         dict.replaceKey("/Matrix", QPDFObjectHandle::newArray(
             QPDFObjectHandle::Matrix(upright.a, upright.b, upright.c, upright.d, upright.tx, upright.ty)));
-        if (ref.document != m_state) {
-            m_state->sources.push_back(ref.document);
+        if (ref.document.get() != this) {
+            sources.push_back(ref.document);
             form = q.copyForeignObject(form);
         }
         const std::string name = "/Fx" + std::to_string(n++);
@@ -1254,6 +1309,14 @@ Page Document::insertComposedPage(int index, Size mediaSize, std::span<const Pag
         }
         content += "cm " + name + " Do Q\n";
     }
+    return content;
+}
+
+Page Document::insertComposedPage(int index, Size mediaSize, std::span<const PageLayer> layers)
+{
+    QPDF& q = *m_state->qpdf;
+    auto xobjects = QPDFObjectHandle::newDictionary();
+    const std::string content = m_state->placeLayers(layers, xobjects);
     auto resources = QPDFObjectHandle::newDictionary();
     resources.replaceKey("/XObject", xobjects);
     auto page = QPDFObjectHandle::newDictionary();

@@ -127,11 +127,15 @@ struct NewAnnotation {
     std::string appearanceContent;       // empty: no appearance stream
     // Resources of the appearance, as PDF dictionary source ("<< /Font ... >>").
     std::string appearanceResources;
+    std::optional<double> opacity;      // /CA, 0 … 1
+    std::optional<double> borderWidth;  // a solid border of this width (/BS and /Border)
+    std::string defaultAppearance;      // /DA, for free text: "/Helv 12 Tf 0 g"
 };
 
 class Document;
 struct DocumentState;
 struct PageRef;
+struct PageLayer;
 
 // A page of an open document. It stays valid while any handle to its document
 // lives; pages inserted into another document are copied there.
@@ -157,6 +161,11 @@ public:
 
     std::vector<Annotation> annotations() const;
     void addAnnotation(const NewAnnotation& wanted);
+    // The same with an appearance made of page layers (appearanceContent and
+    // appearanceResources are not used): each layer's page is drawn as
+    // vectors, placed by its transform into the annotation's own space, whose
+    // origin is the bottom-left corner of the rectangle.
+    void addAnnotation(const NewAnnotation& wanted, std::span<const PageLayer> appearance);
     // Removes the annotation at an index of annotations(); false when there is none.
     bool removeAnnotation(int index);
 
@@ -169,6 +178,7 @@ public:
 
 private:
     friend class Document;
+    friend struct DocumentState;
     explicit Page(std::shared_ptr<PageRef> ref) : m_ref(std::move(ref)) { }
     std::shared_ptr<PageRef> m_ref;
 };

@@ -8,9 +8,11 @@
 #include "platform/pdf/Document.h"
 #include "quillo/pdf/engine/BlankPages.h"
 #include "quillo/pdf/engine/Compression.h"
+#include "quillo/pdf/engine/FormFilling.h"
 #include "quillo/pdf/engine/ImageToPDFConfig.h"
 #include "quillo/pdf/engine/PDFDocumentInfo.h"
 #include "quillo/pdf/engine/PDFEngineError.h"
+#include "quillo/pdf/engine/PDFMark.h"
 #include "quillo/pdf/engine/PageEdits.h"
 #include "quillo/pdf/engine/PageScope.h"
 #include "quillo/pdf/engine/RecognizedPage.h"
@@ -267,6 +269,38 @@ public:
     // False when the file does not open; whether the password opens a locked
     // document; true for one that is not locked.
     static bool checkPassword(const std::string& password, const std::filesystem::path& file);
+
+    // --- forms and markup ---
+
+    // The document's form fields, one per widget, in page and reading order.
+    // Throws what openDocument throws.
+    static std::vector<PDFFormField> formFields(const std::filesystem::path& file,
+                                                const std::optional<std::string>& password);
+    // Whether any page has a form widget; false, never an error, when the
+    // document does not open or unlock.
+    static bool hasFormFields(const std::filesystem::path& file, const std::optional<std::string>& password);
+    // A copy of the form with the answers written in (an incremental update:
+    // attributes, outline and the form stay), flattened when asked or when a
+    // signature was drawn. An encrypted form is changed only under its own
+    // protection, so `password` must open it; the copy then opens with the
+    // same passwords.
+    Task<std::filesystem::path> fillForm(std::filesystem::path file, FormFilling filling,
+                                         std::optional<std::string> password, bool flatten, std::string outputName);
+    // The filled file with its form removed and the answers of `filling`
+    // drawn into redrawn, upright pages (the stamping pass): nothing of the
+    // form is left to change.
+    Task<std::filesystem::path> flattenForm(std::filesystem::path file, FormFilling filling,
+                                            std::optional<std::string> password, std::string outputName);
+    // A copy with the fields added; fields on pages the document does not
+    // have are left out, and noInputProvided when none is left.
+    Task<std::filesystem::path> addFormFields(std::vector<PlacedFormField> fields, std::filesystem::path file,
+                                              std::optional<std::string> password, std::string outputName);
+    // A copy with the marks added as annotations, each with an appearance of
+    // its own so that every reader shows it; the page content is untouched.
+    // Marks on missing pages are skipped; an empty list is emptyPageSelection.
+    Task<std::filesystem::path> addMarks(std::vector<PDFMark> marks, std::filesystem::path file,
+                                         std::optional<std::string> password, std::string outputName,
+                                         ProgressHandler progress = {});
 
     // --- long image ---
 

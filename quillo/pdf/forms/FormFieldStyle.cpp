@@ -3,6 +3,7 @@
 #include "platform/foundation/Unicode.h"
 
 #include <array>
+#include <functional>
 
 namespace quillo::pdf {
 
@@ -120,6 +121,27 @@ std::string_view symbol(FormFieldStyle::Shape shape)
 bool isToggle(FormFieldStyle::Shape shape)
 {
     return info(shape).toggle;
+}
+
+std::size_t hashValue(const FormFieldStyle& s)
+{
+    std::size_t seed = 0;
+    auto mix = [&seed](std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2); };
+    mix(std::hash<int> {}(static_cast<int>(s.shape)));
+    mix(std::hash<std::string> {}(s.name));
+    mix(std::hash<std::string> {}(s.label));
+    mix(std::hash<bool> {}(s.required));
+    mix(std::hash<std::string> {}(s.defaultValue));
+    mix(s.options.size());
+    for (const auto& option : s.options)
+        mix(std::hash<std::string> {}(option));
+    mix(std::hash<std::string> {}(s.exportValue));
+    mix(std::hash<double> {}(s.fontSize == 0 ? 0.0 : s.fontSize));
+    mix(std::hash<bool> {}(s.isRTL));
+    mix(std::hash<bool> {}(s.drawsBox));
+    mix(std::hash<bool> {}(s.maxLength.has_value()));
+    mix(std::hash<std::int64_t> {}(s.maxLength.value_or(0)));
+    return seed;
 }
 
 }  // namespace quillo::pdf

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,4 +53,15 @@ std::string_view symbol(FormFieldStyle::Shape shape);
 // True for check boxes and radios.
 bool isToggle(FormFieldStyle::Shape shape);
 
+// Over every field; -0 font sizes hash like 0, as they compare equal.
+std::size_t hashValue(const FormFieldStyle& style);
+
 }  // namespace quillo::pdf
+
+template <>
+struct std::hash<quillo::pdf::FormFieldStyle> {
+    std::size_t operator()(const quillo::pdf::FormFieldStyle& style) const noexcept
+    {
+        return quillo::pdf::hashValue(style);
+    }
+};

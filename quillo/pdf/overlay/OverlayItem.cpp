@@ -132,21 +132,7 @@ std::size_t hashValue(const OverlayItem::Kind& kind)
             } else if constexpr (std::is_same_v<K, OverlayItem::Image>) {
                 h.add(k.payload.id);
             } else {
-                const FormFieldStyle& s = k.style;
-                h.add(static_cast<int>(s.shape));
-                h.add(s.name);
-                h.add(s.label);
-                h.add(s.required);
-                h.add(s.defaultValue);
-                h.add(s.options.size());
-                for (const auto& option : s.options)
-                    h.add(option);
-                h.add(s.exportValue);
-                h.add(s.fontSize);
-                h.add(s.isRTL);
-                h.add(s.drawsBox);
-                h.add(s.maxLength.has_value());
-                h.add(s.maxLength.value_or(0));
+                h.add(hashValue(k.style));
             }
         },
         kind);

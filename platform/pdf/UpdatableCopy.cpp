@@ -1,0 +1,42 @@
+#include "platform/pdf/UpdatableCopy.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <system_error>
+
+namespace quillo::pdfdoc {
+
+bool writeUpdatableCopy(const std::filesystem::path& input, const std::filesystem::path& output,
+                        const std::optional<std::string>& password,
+                        const std::optional<std::filesystem::path>& protectionOf)
+{
+    const std::filesystem::path partial = output.parent_path() / ("." + output.filename().string() + ".partial");
+    std::error_code ignored;
+    try {
+        const std::string key = password.value_or("");
+        QPDF source;
+        source.setSuppressWarnings(true);
+        source.processFile(input.c_str(), key.c_str());
+        // Opened only for its encryption; the writer reads it while writing.
+        QPDF protection;
+        protection.setSuppressWarnings(true);
+        if (protectionOf)
+            protection.processFile(protectionOf->c_str(), key.c_str());
+
+        QPDFWriter writer(source, partial.c_str());
+        writer.setObjectStreamMode(qpdf_o_disable);
+        if (protectionOf && protection.isEncrypted())
+            writer.copyEncryptionParameters(protection);
+        else
+            writer.setPreserveEncryption(false);
+        writer.write();
+        std::filesystem::rename(partial, output);
+        return true;
+    } catch (const std::exception&) {
+        std::filesystem::remove(partial, ignored);
+        return false;
+    }
+}
+
+}  // namespace quillo::pdfdoc

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quillo::pdfdoc {
+
+// Writes `input` again as a file that can be updated by appending: a classic
+// cross-reference table, no object streams, the same objects. `password`
+// opens the input and, when given, the `protectionOf` file. With
+// `protectionOf` the copy is protected exactly as that file is (method, both
+// passwords, permissions), or left open when that file is not protected;
+// without it the copy is written in the clear. Written beside `output` first
+// and moved into place. False on any failure, which leaves no `output`.
+bool writeUpdatableCopy(const std::filesystem::path& input, const std::filesystem::path& output,
+                        const std::optional<std::string>& password,
+                        const std::optional<std::filesystem::path>& protectionOf);
+
+}  // namespace quillo::pdfdoc

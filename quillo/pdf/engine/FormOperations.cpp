@@ -1,0 +1,219 @@
+// Reading, filling, flattening and adding form fields.
+
+#include "quillo/pdf/engine/PDFEngine.h"
+
+#include "platform/graphics/Canvas.h"
+#include "quillo/pdf/engine/EngineFiles.h"
+#include "quillo/pdf/engine/PDFGeometry.h"
+#include "quillo/pdf/engine/TextHelpers.h"
+#include "quillo/pdf/forms/PDFFormFieldWriter.h"
+#include "quillo/pdf/forms/PDFFormReader.h"
+#include "quillo/pdf/forms/PlatformResaver.h"
+
+#include <limits>
+
+namespace quillo::pdf {
+
+namespace {
+
+// Files in the workspace's usual shape (cross-reference streams, encryption)
+// go through the re-saver; an encrypted one is only ever changed under its
+// own protection.
+UpdateOptions updateOptions(const std::optional<std::string>& password)
+{
+    return {&PlatformResaver::shared(), password};
+}
+
+}  // namespace
+
+// --- values ---
+
+std::vector<FormFlattenRenderer::Answer> FormFilling::answers(std::int64_t pageIndex) const
+{
+    std::map<std::string, std::optional<std::string>> states;
+    for (const auto& update : buttons)
+        states.emplace(update.fieldName, update.state);  // the first for a name stays
+
+    std::vector<FormFlattenRenderer::Answer> out;
+    for (const PDFFormField& field : fields) {
+        if (field.pageIndex != pageIndex)
+            continue;
+        const auto state = states.find(field.name);
+        switch (field.kind) {
+        case PDFFormField::Kind::checkbox:
+            if (state != states.end() && state->second && !state->second->empty())
+                out.push_back({field, *state->second, std::nullopt});
+            break;
+        case PDFFormField::Kind::radio:
+            if (state != states.end() && state->second && *state->second == field.onState)
+                out.push_back({field, *state->second, std::nullopt});
+            break;
+        case PDFFormField::Kind::signature:
+            if (const auto image = signatures.find(field.id); image != signatures.end())
+                out.push_back({field, std::string(), image->second});
+            break;
+        case PDFFormField::Kind::button:
+            break;
+        case PDFFormField::Kind::text:
+        case PDFFormField::Kind::multilineText:
+        case PDFFormField::Kind::dropdown:
+        case PDFFormField::Kind::list: {
+            const auto answer = text.find(field.name);
+            const std::string& value = answer != text.end() ? answer->second : field.value;
+            if (nilIfBlank(value))
+                out.push_back({field, value, std::nullopt});
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+FormWidgetSpec::Kind widgetKind(const FormFieldStyle& style)
+{
+    using Shape = FormFieldStyle::Shape;
+    switch (style.shape) {
+    case Shape::text:
+        return FormWidgetSpec::Text {false, style.maxLength, false};
+    case Shape::multiline:
+        return FormWidgetSpec::Text {true, style.maxLength, false};
+    case Shape::checkbox:
+        return FormWidgetSpec::Checkbox {style.defaultValue == "Yes"};
+    case Shape::radio: {
+        std::string exportValue = style.exportValue.empty() ? "Option" : style.exportValue;
+        const bool selected = style.defaultValue == exportValue;
+        return FormWidgetSpec::Radio {std::move(exportValue), selected};
+    }
+    case Shape::dropdown:
+        return FormWidgetSpec::Choice {style.options, false, false};
+    case Shape::date:
+        return FormWidgetSpec::Text {false, style.maxLength.value_or(10), false};
+    case Shape::signature:
+        return FormWidgetSpec::Signature {};
+    }
+    return FormWidgetSpec::Text {};
+}
+
+FormWidgetSpec PlacedFormField::widgetSpec(const graphics::Rect& pageRect) const
+{
+    FormWidgetSpec spec;
+    spec.name = style.name;
+    spec.label = style.label;
+    spec.pageIndex = pageIndex;
+    spec.rect = pageRect;
+    spec.kind = widgetKind(style);
+    spec.value = style.defaultValue;
+    spec.required = style.required;
+    spec.readOnly = false;
+    spec.fontSize = style.fontSize;
+    spec.alignment = style.isRTL ? 2 : 0;
+    spec.drawsBox = style.drawsBox;
+    return spec;
+}
+
+// --- reading ---
+
+std::vector<PDFFormField> PDFEngine::formFields(const std::filesystem::path& file,
+                                                const std::optional<std::string>& password)
+{
+    return PDFFormReader::fields(*openDocument(file, password));
+}
+
+bool PDFEngine::hasFormFields(const std::filesystem::path& file, const std::optional<std::string>& password)
+{
+    try {
+        return PDFFormReader::hasFields(*openDocument(file, password));
+    } catch (const PDFEngineFailure&) {
+        return false;
+    }
+}
+
+// --- filling and flattening ---
+
+Task<std::filesystem::path> PDFEngine::fillForm(std::filesystem::path file, FormFilling filling,
+                                                std::optional<std::string> password, bool flatten,
+                                                std::string outputName)
+{
+    co_await concurrency::on(m_executor);
+    const auto work = temporaryURL(outputName + "-filling", "pdf");
+    files::removeIfPresent(work);
+    files::copy(file, work);
+    // The answers go into the copy's objects directly. An encrypted copy is
+    // re-saved in the clear in a private folder, changed there and protected
+    // again, never appended to in the clear: that is what the password is for.
+    PDFFormFiller::apply(filling.text, filling.buttons, work, updateOptions(password));
+
+    if (flatten || !filling.signatures.empty()) {
+        auto result = co_await flattenForm(work, std::move(filling), password, outputName);
+        files::removeIfPresent(work);
+        co_return result;
+    }
+    const auto final = temporaryURL(outputName, "pdf");
+    files::removeIfPresent(final);
+    files::move(work, final);
+    stampMetadata(final, std::nullopt);
+    co_return final;
+}
+
+Task<std::filesystem::path> PDFEngine::flattenForm(std::filesystem::path file, FormFilling filling,
+                                                   std::optional<std::string> password, std::string outputName)
+{
+    co_await concurrency::on(m_executor);
+    const auto flat = temporaryURL(outputName + "-flat", "pdf");
+    files::removeIfPresent(flat);
+    files::copy(file, flat);
+    // Without its widgets the pages show no field appearances; the answers
+    // are drawn into the pages instead.
+    PDFFormFiller::removeForm(flat, updateOptions(password));
+    auto result = co_await stampPages(flat, password, PageScope::allPages(), outputName, {},
+                                      [&filling](graphics::Canvas& canvas, int ordinal, int, graphics::Size size) {
+                                          FormFlattenRenderer::draw(filling.answers(ordinal), canvas, size);
+                                      });
+    files::removeIfPresent(flat);
+    co_return result;
+}
+
+// --- new fields ---
+
+Task<std::filesystem::path> PDFEngine::addFormFields(std::vector<PlacedFormField> fields, std::filesystem::path file,
+                                                     std::optional<std::string> password, std::string outputName)
+{
+    co_await concurrency::on(m_executor);
+    if (fields.empty())
+        throw PDFEngineFailure::noInputProvided();
+    const auto document = openDocument(file, password);
+    std::vector<FormWidgetSpec> specs;
+    for (const PlacedFormField& field : fields) {
+        if (field.pageIndex < 0 || field.pageIndex > std::numeric_limits<int>::max())
+            continue;
+        const auto page = document->page(static_cast<int>(field.pageIndex));
+        if (!page)
+            continue;
+        specs.push_back(field.widgetSpec(PDFGeometry::pageRect(field.frame, *page)));
+    }
+    if (specs.empty())
+        throw PDFEngineFailure::noInputProvided();
+
+    const auto output = temporaryURL(outputName, "pdf");
+    files::removeIfPresent(output);
+    write(*document, output);
+    // The copy is written without protection; the re-saver is there for its
+    // cross-reference streams.
+    PDFFormWriter::write(specs, output, updateOptions(std::nullopt));
+    co_return output;
+}
+
+}  // namespace quillo::pdf
+
+std::size_t std::hash<quillo::pdf::PlacedFormField>::operator()(const quillo::pdf::PlacedFormField& field) const noexcept
+{
+    std::size_t seed = 0;
+    auto mix = [&seed](std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2); };
+    mix(std::hash<std::int64_t> {}(field.pageIndex));
+    const auto& f = field.frame;
+    const quillo::graphics::Rect standard = quillo::graphics::Rect {f.x, f.y, f.width, f.height}.standardized();
+    for (double v : {standard.x, standard.y, standard.width, standard.height})
+        mix(std::hash<double> {}(v == 0 ? 0.0 : v));
+    mix(std::hash<quillo::pdf::FormFieldStyle> {}(field.style));
+    return seed;
+}

@@ -1,0 +1,402 @@
+#include "quillo/pdf/engine/PDFEngine.h"
+
+#include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Files.h"
+#include "quillo/pdf/objects/PDFFormWriter.h"
+#include "tests/quillo/pdf/engine/EngineTestSupport.h"
+#include "tests/quillo/pdf/engine/OutsideTools.h"
+#include "tests/quillo/pdf/forms/FormFixtures.h"
+#include "tests/quillo/pdf/forms/FormTestSupport.h"
+#include "tests/support/Tools.h"
+
+namespace quillo::pdf::test {
+namespace {
+
+namespace fx = quillo::test::pdf;
+using concurrency::syncWait;
+using Shape = FormFieldStyle::Shape;
+
+FormFieldStyle style(Shape shape, std::string name, std::string defaultValue = {})
+{
+    FormFieldStyle s(shape, 1, false);
+    s.name = std::move(name);
+    s.defaultValue = std::move(defaultValue);
+    return s;
+}
+
+PDFFormField field(std::string id, std::string name, PDFFormField::Kind kind, std::int64_t page = 0,
+                   std::string value = {}, std::string onState = {})
+{
+    PDFFormField f;
+    f.id = std::move(id);
+    f.name = std::move(name);
+    f.kind = kind;
+    f.pageIndex = page;
+    f.frame = {0.1, 0.1, 0.3, 0.05};
+    f.value = std::move(value);
+    f.onState = std::move(onState);
+    return f;
+}
+
+class FormOperationsTest : public EngineTest {
+protected:
+    std::filesystem::path sampleForm() { return writeSampleForm(file("form.pdf")); }
+
+    FormFilling answers(const std::filesystem::path& form, const std::optional<std::string>& password = {})
+    {
+        FormFilling filling;
+        filling.text = {{"name", "Ada Lovelace"}, {"colour", "Green"}};
+        filling.buttons = {{"agree", "Yes"}, {"size", "M"}};
+        filling.fields = PDFEngine::formFields(form, password);
+        return filling;
+    }
+};
+
+TEST(FormValuesTest, builderShapesBecomeWriterKinds)
+{
+    using Spec = FormWidgetSpec;
+    auto withLimit = [](FormFieldStyle s, std::optional<std::int64_t> limit) {
+        s.maxLength = limit;
+        return s;
+    };
+    auto withExport = [](FormFieldStyle s, std::string exportValue) {
+        s.exportValue = std::move(exportValue);
+        return s;
+    };
+    FormFieldStyle dropdown = style(Shape::dropdown, "d");
+    dropdown.options = {"Red", "Green"};
+    struct Case {
+        const char* name;
+        FormFieldStyle style;
+        Spec::Kind want;
+    };
+    const Case cases[] = {
+        {"text keeps its limit", withLimit(style(Shape::text, "t"), 12), Spec::Text{false, 12, false}},
+        {"multi-line text", style(Shape::multiline, "m"), Spec::Text{true, std::nullopt, false}},
+        {"\"Yes\" starts checked", style(Shape::checkbox, "c", "Yes"), Spec::Checkbox{true}},
+        {"\"yes\" does not", style(Shape::checkbox, "c", "yes"), Spec::Checkbox{false}},
+        {"an empty export is Option", withExport(style(Shape::radio, "r", "Option"), ""), Spec::Radio{"Option", true}},
+        {"a radio selected by its export", withExport(style(Shape::radio, "r", "b"), "b"), Spec::Radio{"b", true}},
+        {"a radio not selected", withExport(style(Shape::radio, "r", "a"), "b"), Spec::Radio{"b", false}},
+        {"drop-downs are fixed lists", dropdown, Spec::Choice{{"Red", "Green"}, false, false}},
+        {"dates take 10 characters", style(Shape::date, "d"), Spec::Text{false, 10, false}},
+        {"unless they have a limit", withLimit(style(Shape::date, "d"), 6), Spec::Text{false, 6, false}},
+        {"signatures", style(Shape::signature, "s"), Spec::Signature{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(widgetKind(c.style), c.want);
+    }
+}
+
+TEST(FormValuesTest, placedFieldsCarryTheirStyleIntoTheSpecification)
+{
+    FormFieldStyle rtl = style(Shape::text, "name", "default");
+    rtl.label = "Name";
+    rtl.required = true;
+    rtl.fontSize = 11;
+    rtl.isRTL = true;
+    rtl.drawsBox = false;
+    const PlacedFormField placed{2, {0.1, 0.2, 0.3, 0.4}, rtl};
+    const FormWidgetSpec spec = placed.widgetSpec({10, 20, 30, 40});
+    EXPECT_EQ(spec.name, "name");
+    EXPECT_EQ(spec.label, "Name");
+    EXPECT_EQ(spec.pageIndex, 2);
+    EXPECT_EQ(spec.rect, (graphics::Rect{10, 20, 30, 40}));
+    EXPECT_EQ(spec.value, "default");
+    EXPECT_TRUE(spec.required);
+    EXPECT_FALSE(spec.readOnly);
+    EXPECT_EQ(spec.fontSize, 11);
+    EXPECT_EQ(spec.alignment, 2) << "right-to-left text is right-aligned";
+    EXPECT_FALSE(spec.drawsBox);
+
+    PlacedFormField ltr = placed;
+    ltr.style.isRTL = false;
+    EXPECT_EQ(ltr.widgetSpec({}).alignment, 0);
+
+    // Equal fields hash alike, a negative zero like zero.
+    PlacedFormField zero{0, {0, 0.5, 0.2, 0.1}, rtl};
+    PlacedFormField negativeZero{0, {-0.0, 0.5, 0.2, 0.1}, rtl};
+    EXPECT_EQ(zero, negativeZero);
+    EXPECT_EQ(std::hash<PlacedFormField>{}(zero), std::hash<PlacedFormField>{}(negativeZero));
+    EXPECT_NE(zero, ltr);
+}
+
+TEST(FormValuesTest, answersDrawOnlyWhatWasGivenForThePage)
+{
+    using Kind = PDFFormField::Kind;
+    FormFilling filling;
+    filling.text = {{"name", "Ada"}, {"blank", "   "}};
+    filling.buttons = {{"size", "M"}, {"size", "S"}, {"agree", ""}, {"ok", "Yes"}};
+    filling.signatures = {{"sig-id", {1, 2, 3}}, {"signature", {9}}};
+    filling.fields = {
+        field("1", "name", Kind::text),
+        field("2", "blank", Kind::text, 0, "kept"),
+        field("3", "city", Kind::text, 0, "Paris"),
+        field("4", "empty", Kind::multilineText, 0, " \n "),
+        field("5", "size", Kind::radio, 0, {}, "S"),
+        field("6", "size", Kind::radio, 0, {}, "M"),
+        field("7", "agree", Kind::checkbox, 0, {}, "Yes"),
+        field("8", "ok", Kind::checkbox, 1, {}, "Yes"),
+        field("sig-id", "signature", Kind::signature),
+        field("10", "push", Kind::button),
+        field("11", "colour", Kind::dropdown, 0, "Red"),
+    };
+    const auto page0 = filling.answers(0);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& a : page0)
+        got.emplace_back(a.field.id, a.value);
+    // A blank answer is drawn as nothing (not the current value); a field
+    // without an answer keeps its own value; the first "size" answer wins;
+    // an empty check-box state draws nothing; signatures go by id.
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"1", "Ada"}, {"3", "Paris"}, {"6", "M"}, {"sig-id", ""}, {"11", "Red"}};
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(page0.size(), 5u);
+    EXPECT_EQ(page0[3].image, (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(page0[0].image);
+    const auto page1 = filling.answers(1);
+    ASSERT_EQ(page1.size(), 1u);
+    EXPECT_EQ(page1[0].field.id, "8");
+    EXPECT_TRUE(filling.answers(2).empty());
+    EXPECT_FALSE(filling.isEmpty());
+    EXPECT_TRUE(FormFilling{}.isEmpty());
+}
+
+TEST_F(FormOperationsTest, readersListFieldsAndNeverFailToAnswer)
+{
+    const auto form = sampleForm();
+    const auto encrypted = writeEncryptedSampleForm(file("locked.pdf"));
+    const auto plain = textPDF("plain.pdf", {{"No form here"}});
+    EXPECT_EQ(PDFEngine::formFields(form, std::nullopt).size(), 10u);
+    EXPECT_EQ(PDFEngine::formFields(encrypted, "user").size(), 10u);
+    EXPECT_EQ(failureOf([&] { PDFEngine::formFields(encrypted, std::nullopt); })->code(),
+              PDFEngineError::documentIsLocked);
+
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::optional<std::string> password;
+        bool want;
+    };
+    const Case cases[] = {
+        {"a form", form, std::nullopt, true},
+        {"an encrypted form with its password", encrypted, "user", true},
+        {"an encrypted form without", encrypted, std::nullopt, false},
+        {"a document without form", plain, std::nullopt, false},
+        {"a missing file", file("missing.pdf"), std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PDFEngine::hasFormFields(c.file, c.password), c.want);
+    }
+}
+
+TEST_F(FormOperationsTest, fillingUpdatesACopyOfTheFormInPlace)
+{
+    const auto form = sampleForm();
+    const auto before = foundation::files::readFile(form);
+    const auto filled = syncWait(engine.fillForm(form, answers(form), std::nullopt, false, "Filled"));
+    EXPECT_EQ(filled, workspace() / "Filled.pdf");
+    EXPECT_EQ(fileNamesIn(workspace()), std::vector<std::string>{"Filled.pdf"}) << "the -filling copy was moved";
+    EXPECT_EQ(foundation::files::readFile(form), before) << "the input is never changed";
+    EXPECT_EQ(qpdfCheck(filled), "");
+    // The very file, updated: its first bytes are the original's.
+    EXPECT_EQ(foundation::files::readFile(filled).substr(0, before.size()), before);
+
+    const auto json = acroForm(filled);
+    EXPECT_EQ(json.value("name"), "Ada Lovelace");
+    EXPECT_EQ(json.value("colour"), "Green");
+    EXPECT_EQ(json.appearanceState("agree"), "/Yes");
+    EXPECT_EQ(json.value("size"), "/M");
+    EXPECT_EQ(pdfinfoForm(filled), "AcroForm");
+    ASSERT_FALSE(stamps().empty());
+    EXPECT_EQ(stamps().back().file, filled);
+}
+
+TEST_F(FormOperationsTest, flatteningLeavesNoFormAndShowsTheAnswers)
+{
+    const auto form = sampleForm();
+    FormFilling filling = answers(form);
+    const auto flat = syncWait(engine.fillForm(form, filling, std::nullopt, true, "Flat"));
+    EXPECT_EQ(flat, workspace() / "Flat.pdf");
+    EXPECT_EQ(fileNamesIn(workspace()), std::vector<std::string>{"Flat.pdf"})
+        << "neither the -filling nor the -flat copy stays";
+    EXPECT_EQ(qpdfCheck(flat), "");
+    EXPECT_EQ(pdfinfoForm(flat), "none");
+    EXPECT_FALSE(acroForm(flat).hasForm);
+    EXPECT_TRUE(PDFEngine::formFields(flat, std::nullopt).empty());
+    const std::string text = pdfText(flat);
+    for (const char* shown : {"Ada Lovelace", "Green", "Full name"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << " in " << text;
+    const auto pages = toolPages(flat);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].rotation, 0);
+}
+
+TEST_F(FormOperationsTest, aDrawnSignatureFlattensEvenWhenNotAsked)
+{
+    // A form with one signature field.
+    PdfBuilder b = PdfBuilder::basic();
+    const auto base = file("base.pdf");
+    writeFile(base, b.build("/Root 1 0 R"));
+    const auto signable =
+        syncWait(engine.addFormFields({{0, {0.1, 0.1, 0.4, 0.1}, style(Shape::signature, "sign_here")}}, base,
+                                      std::nullopt, "Signable"));
+    FormFilling filling;
+    filling.fields = PDFEngine::formFields(signable, std::nullopt);
+    ASSERT_EQ(filling.fields.size(), 1u);
+    ASSERT_EQ(filling.fields[0].kind, PDFFormField::Kind::signature);
+    filling.signatures[filling.fields[0].id] = fx::makePNG(40, 20);
+
+    const auto signedCopy = syncWait(engine.fillForm(signable, filling, std::nullopt, false, "Signed"));
+    EXPECT_EQ(pdfinfoForm(signedCopy), "none");
+    const auto images = toolImages(signedCopy);
+    ASSERT_EQ(images.size(), 1u) << "the signature is page content";
+    EXPECT_EQ(images[0].page, 1);
+}
+
+TEST_F(FormOperationsTest, anEncryptedFormIsFilledUnderItsOwnProtection)
+{
+    const auto encrypted = writeEncryptedSampleForm(file("locked.pdf"));
+    const FormFilling filling = answers(encrypted, "user");
+    const auto filled = syncWait(engine.fillForm(encrypted, filling, "user", false, "Locked filled"));
+    EXPECT_EQ(qpdfCheck(filled, "user"), "");
+    EXPECT_EQ(quillo::test::runTool({"qpdf", "--requires-password", filled.string()}).exitCode, 0)
+        << "it still needs its password";
+    EXPECT_NE(toolEncryption(filled, "owner").find("R = 6"), std::string::npos)
+        << "the owner password and the method survive";
+    EXPECT_EQ(foundation::files::readFile(filled).find("Ada Lovelace"), std::string::npos)
+        << "no answer is written in the clear";
+    const auto json = acroForm(filled, "user");
+    EXPECT_EQ(json.value("name"), "Ada Lovelace");
+    EXPECT_EQ(json.appearanceState("agree"), "/Yes");
+    EXPECT_EQ(fileNamesIn(workspace()), std::vector<std::string>{"Locked filled.pdf"})
+        << "no clear copy is left behind";
+
+    const auto flat = syncWait(engine.fillForm(encrypted, filling, "user", true, "Locked flat"));
+    EXPECT_EQ(pdfinfoForm(flat), "none");
+    EXPECT_NE(pdfText(flat).find("Ada Lovelace"), std::string::npos);
+
+    // Without the password nothing can be filled, and nothing clear appears.
+    EXPECT_THROW(syncWait(engine.fillForm(encrypted, filling, std::nullopt, false, "No password")),
+                 PDFFormWriter::Failure);
+    for (const auto& name : fileNamesIn(workspace())) {
+        if (name.rfind("No password", 0) == 0) {
+            EXPECT_EQ(foundation::files::readFile(workspace() / name).find("Ada Lovelace"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(FormOperationsTest, formsWithCrossReferenceStreamsAreFilledToo)
+{
+    const auto form = sampleForm();
+    const auto packed = file("packed.pdf");
+    ASSERT_EQ(quillo::test::runTool({"qpdf", "--object-streams=generate", form.string(), packed.string()}).exitCode, 0);
+    const auto filled = syncWait(engine.fillForm(packed, answers(packed), std::nullopt, false, "Packed"));
+    EXPECT_EQ(qpdfCheck(filled), "");
+    EXPECT_EQ(acroForm(filled).value("name"), "Ada Lovelace");
+}
+
+TEST_F(FormOperationsTest, fillingFailuresPassThrough)
+{
+    FormFilling filling;
+    filling.text = {{"nowhere", "x"}};
+    const auto form = sampleForm();
+    EXPECT_THROW(syncWait(engine.fillForm(file("missing.pdf"), filling, std::nullopt, false, "Missing")),
+                 std::filesystem::filesystem_error);
+    try {
+        syncWait(engine.fillForm(form, filling, std::nullopt, false, "Unmatched"));
+        ADD_FAILURE() << "answers for no field were taken as saved";
+    } catch (const PDFFormWriter::Failure& failure) {
+        EXPECT_EQ(failure.code(), PDFFormWriter::Failure::Code::unsupportedLayout);
+    }
+    EXPECT_EQ(fileNamesIn(workspace()), std::vector<std::string>{"Unmatched-filling.pdf"}) << "the copy stays";
+}
+
+TEST_F(FormOperationsTest, addedFieldsLandOnExistingPagesOnly)
+{
+    const auto three = textPDF("three.pdf", {{"One"}, {"Two", {612, 792}, 90}, {"Three"}});
+    FormFieldStyle radio = style(Shape::radio, "choice", "Option");
+    radio.exportValue = "";
+    FormFieldStyle rtl = style(Shape::text, "rtl_name");
+    rtl.isRTL = true;
+    const std::vector<PlacedFormField> fields = {
+        {7, {0.1, 0.1, 0.2, 0.05}, style(Shape::text, "lost")},
+        {0, {0.9, 0.9, 0.3, 0.3}, style(Shape::text, "corner")},
+        {0, {0.1, 0.3, 0.05, 0.05}, style(Shape::checkbox, "yes_box", "Yes")},
+        {0, {0.2, 0.3, 0.05, 0.05}, style(Shape::checkbox, "lower_box", "yes")},
+        {2, {0.1, 0.4, 0.05, 0.05}, radio},
+        {2, {0.1, 0.5, 0.3, 0.05}, rtl},
+        {1, {0.1, 0.2, 0.3, 0.05}, style(Shape::date, "when")},
+    };
+    const auto output = syncWait(engine.addFormFields(fields, three, std::nullopt, "With fields"));
+    EXPECT_EQ(output, workspace() / "With fields.pdf");
+    EXPECT_EQ(qpdfCheck(output), "");
+    // The pages' own text stays (the ticked boxes' appearances come after it).
+    const auto texts = toolPageTexts(output);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].substr(0, 5), "One\n\n");
+    EXPECT_EQ(texts[1], "Two");
+    EXPECT_EQ(texts[2].substr(0, 7), "Three\n\n");
+
+    const auto json = acroForm(output);
+    EXPECT_EQ(json.count("lost"), 0u);
+    EXPECT_EQ(json.count("corner"), 1u);
+    EXPECT_EQ(json.value("yes_box"), "/Yes");
+    EXPECT_NE(json.value("lower_box"), "/Yes");
+    EXPECT_EQ(json.value("choice"), "/Option");
+    for (const auto& f : json.fields) {
+        if (f.fullName == "choice" || f.fullName == "rtl_name") {
+            EXPECT_EQ(f.page, 3);
+        }
+        if (f.fullName == "when") {
+            EXPECT_EQ(f.page, 2);
+        }
+    }
+
+    const auto read = PDFEngine::formFields(output, std::nullopt);
+    auto find = [&](const std::string& name) {
+        for (const auto& f : read)
+            if (f.name == name)
+                return f;
+        ADD_FAILURE() << name << " not read back";
+        return PDFFormField{};
+    };
+    // The frame is clamped into the page before it is placed.
+    expectNear(find("corner").frame, {0.7, 0.7, 0.3, 0.3}, 1e-3);
+    // On the turned page the frame is where the user put it.
+    expectNear(find("when").frame, {0.1, 0.2, 0.3, 0.05}, 1e-3);
+    EXPECT_EQ(find("when").maxLength, 10);
+    EXPECT_TRUE(find("rtl_name").isRTL);
+}
+
+TEST_F(FormOperationsTest, addingFieldsNeedsAFieldOnAPage)
+{
+    const auto three = textPDF("three.pdf", {{"One"}, {"Two"}, {"Three"}});
+    for (const auto& fields : {std::vector<PlacedFormField>{},
+                               std::vector<PlacedFormField>{{7, {0.1, 0.1, 0.2, 0.05}, style(Shape::text, "lost")}},
+                               std::vector<PlacedFormField>{{-1, {0.1, 0.1, 0.2, 0.05}, style(Shape::text, "x")}}}) {
+        const auto failure = failureOf([&] { syncWait(engine.addFormFields(fields, three, std::nullopt, "None")); });
+        EXPECT_EQ(failure->code(), PDFEngineError::noInputProvided);
+    }
+    const auto locked = file("locked.pdf");
+    fx::writeEncryptedCopy(three, locked, "user", "owner");
+    const std::vector<PlacedFormField> one = {{0, {0.1, 0.1, 0.2, 0.05}, style(Shape::text, "x")}};
+    EXPECT_EQ(failureOf([&] { syncWait(engine.addFormFields(one, locked, std::nullopt, "Locked")); })->code(),
+              PDFEngineError::documentIsLocked);
+    // With its password the copy is written (in the clear, as every plain
+    // write) and takes the field through the re-saver's table.
+    const auto packed = file("packed.pdf");
+    ASSERT_EQ(quillo::test::runTool({"qpdf", "--object-streams=generate", three.string(), packed.string()}).exitCode, 0);
+    for (const auto& [input, password] : {std::pair{locked, std::optional<std::string>("user")},
+                                          std::pair{packed, std::optional<std::string>()}}) {
+        SCOPED_TRACE(input.filename().string());
+        const auto output = syncWait(engine.addFormFields(one, input, password, "Opened"));
+        EXPECT_EQ(qpdfCheck(output), "");
+        EXPECT_EQ(acroForm(output).count("x"), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace quillo::pdf::test
