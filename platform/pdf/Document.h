@@ -149,6 +149,9 @@ public:
     std::vector<TextSelection> lines() const;
     // The text inside a rectangle of page space.
     std::string text(const Rect& pageRect) const;
+    // The words of the text layer in reading order, each with its box on the
+    // upright page (points, origin top-left), ready to be laid again as text.
+    std::vector<InvisibleText> words() const;
 
     // The page's media box drawn upright (turned by its rotation) and scaled to
     // exactly pixelWidth × pixelHeight, over white. Absent when the page has no
