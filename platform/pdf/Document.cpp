@@ -917,6 +917,17 @@ AffineTransform inverted(const AffineTransform& t)
 
 }  // namespace
 
+void Page::removeUnusedResources()
+{
+    if (!m_ref->document->qpdf)
+        return;
+    try {
+        QPDFPageObjectHelper(m_ref->object).removeUnreferencedResources();
+        m_ref->document->changed();
+    } catch (const std::exception&) {
+    }
+}
+
 void Page::addInvisibleText(std::span<const InvisibleText> runs)
 {
     auto& state = *m_ref->document;

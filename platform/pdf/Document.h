@@ -167,6 +167,12 @@ public:
     // kept as it is, wrapped so that its graphics state cannot move the layer.
     void addInvisibleText(std::span<const InvisibleText> runs);
 
+    // Drops the resources (pictures, fonts, forms, ...) that the page's
+    // content never uses, so that a page copied from a document whose pages
+    // share one resource dictionary no longer carries the other pages'.
+    // Resources shared with other pages are copied first, never changed.
+    void removeUnusedResources();
+
     // The 0-based index in its document; -1 when the page is no longer in it.
     int index() const;
 

@@ -138,6 +138,11 @@ Task<std::filesystem::path> PDFEngine::redact(std::filesystem::path file, Redact
                 output->insertPage(*redacted.back()->page(0), output->pageCount());
             } else {
                 output->insertPage(*page, output->pageCount());
+                // Pages may share one resource dictionary; the copy keeps
+                // only what it draws, so nothing of a redacted page rides
+                // along with it.
+                if (auto copied = output->page(output->pageCount() - 1))
+                    copied->removeUnusedResources();
             }
         }
         concurrency::report(progress, double(i + 1) / double(count) * 0.95);

@@ -41,10 +41,53 @@ std::string recognized(const imaging::Image& picture)
     return all;
 }
 
-imaging::Image pagePicture(const std::filesystem::path& file, int pageIndex)
+// The top of the page at 200 dpi, where the fixture's text line is.
+imaging::Image pageTop(const std::filesystem::path& file, int pageIndex)
 {
-    const auto png = PDFEngine::pagePNGData(file, pageIndex, std::nullopt, 200);
-    return *imaging::decode(png);
+    const auto page = imaging::decode(PDFEngine::pagePNGData(file, pageIndex, std::nullopt, 200));
+    imaging::Image top(page->width, 400);
+    std::copy_n(page->pixels.begin(), top.pixels.size(), top.pixels.begin());
+    return top;
+}
+
+// Two pages sharing one resource dictionary that names both pages'
+// pictures: 4 × 1 RGB pixels whose bytes spell a marker.
+std::string sharedResourcesPDF()
+{
+    const std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Resources 5 0 R /MediaBox [0 0 200 200] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>",
+        "<< /XObject << /ImA 8 0 R /ImB 9 0 R >> >>",
+        "<< /Length 32 >>\nstream\nq 100 0 0 100 50 50 cm /ImA Do Q\nendstream",
+        "<< /Length 32 >>\nstream\nq 100 0 0 100 50 50 cm /ImB Do Q\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+        "/Length 12 >>\nstream\nPUBLICIMAGEA\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+        "/Length 12 >>\nstream\nHIDDENIMAGEB\nendstream",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        std::string number = std::to_string(offset);
+        pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Root 1 0 R /Size " + std::to_string(objects.size() + 1) + " >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// The file with every stream written out uncompressed.
+std::string uncompressed(const std::filesystem::path& file)
+{
+    return runTool({"qpdf", "--qdf", "--object-streams=disable", file.string(), "-"}).output;
 }
 
 class RedactionTest : public EngineTest {
@@ -71,7 +114,7 @@ TEST_F(RedactionTest, aRedactedPageKeepsNothingButItsPicture)
         {"pixelate", RedactionStyle::pixelate(1)},
         {"blur", RedactionStyle::blur(0)},
     };
-    ASSERT_NE(recognized(pagePicture(three, 1)).find("Secret"), std::string::npos);
+    ASSERT_NE(recognized(pageTop(three, 1)).find("Secret"), std::string::npos);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto redacted = syncWait(engine.redact(three, {{1, {region}}}, c.style, 200, c.name, std::nullopt));
@@ -88,7 +131,7 @@ TEST_F(RedactionTest, aRedactedPageKeepsNothingButItsPicture)
         EXPECT_EQ(images[0].width, 1700);
         EXPECT_EQ(images[0].height, 2200);
         // Nothing of the hidden line can be read back from the picture.
-        const std::string read = recognized(pagePicture(redacted, 1));
+        const std::string read = recognized(pageTop(redacted, 1));
         EXPECT_EQ(read.find("Secret"), std::string::npos) << read;
         EXPECT_EQ(read.find("4711"), std::string::npos) << read;
     }
@@ -187,6 +230,24 @@ TEST_F(RedactionTest, regionsOfPagesTheDocumentLacksOrEmptyListsChangeNothing)
     EXPECT_EQ(*failure, PDFEngineFailure(PDFEngineError::documentIsLocked, locked));
     const auto unlocked = syncWait(engine.redact(locked, {{0, {region}}}, RedactionStyle::blur(4), 200, "Unlocked", "user"));
     EXPECT_EQ(toolPageTexts(unlocked), (std::vector<std::string>{"", "Secret Number 4711", "Closing page"}));
+}
+
+TEST_F(RedactionTest, copiedPagesDoNotCarryTheRedactedPagesPictures)
+{
+    const auto shared = file("shared.pdf");
+    fx::writeBytes(shared, sharedResourcesPDF());
+    ASSERT_NE(uncompressed(shared).find("HIDDENIMAGEB"), std::string::npos);
+    const auto redacted = syncWait(engine.redact(shared, {{1, {{0.2, 0.2, 0.6, 0.6}}}},
+                                                 RedactionStyle::solid({0, 0, 0, 1}), 72, "Shared", std::nullopt));
+    const std::string written = uncompressed(redacted);
+    EXPECT_NE(written.find("PUBLICIMAGEA"), std::string::npos);
+    EXPECT_EQ(written.find("HIDDENIMAGEB"), std::string::npos);
+    const auto images = toolImages(redacted);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].page, 1);
+    EXPECT_EQ(images[0].width, 4);
+    EXPECT_EQ(images[1].page, 2);
+    EXPECT_EQ(images[1].width, 200);
 }
 
 TEST_F(RedactionTest, cancellingMidwayLeavesNoOutput)
