@@ -19,4 +19,10 @@ void removeIfPresent(const std::filesystem::path& file) noexcept;
 // Writes bytes to a new file; the file system's error passes through.
 void writeBytes(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
+// Removes a file when the scope ends, however it ends.
+struct RemoveOnExit {
+    std::filesystem::path file;
+    ~RemoveOnExit() { removeIfPresent(file); }
+};
+
 }  // namespace quillo::pdf::files

@@ -31,11 +31,6 @@ struct PreparedPage {
     bool hasBlurPictures() const { return std::find(fromBlur.begin(), fromBlur.end(), true) != fromBlur.end(); }
 };
 
-struct RemoveOnExit {
-    std::filesystem::path file;
-    ~RemoveOnExit() { files::removeIfPresent(file); }
-};
-
 PreparedPage prepare(const std::vector<OverlayItem>& items, const std::filesystem::path& file, int pageIndex,
                      const std::optional<std::string>& password)
 {
@@ -206,10 +201,11 @@ Task<std::filesystem::path> PDFEngine::renderOverlays(OverlayPages pages, std::f
     // own content would keep what the blurs hide readable beneath them.
     std::filesystem::path source = file;
     std::optional<std::string> sourcePassword = password;
-    std::optional<RemoveOnExit> pictures, flattened;
+    std::optional<files::RemoveOnExit> pictures, flattened;
     if (std::any_of(prepared.begin(), prepared.end(), [](const auto& entry) { return entry.second.hasBlurPictures(); })) {
         const auto document = openDocument(file, password);
-        pictures.emplace(RemoveOnExit{temporaryURL(outputName + " pictures", "pdf")});
+        pictures.emplace();
+        pictures->file = temporaryURL(outputName + " pictures", "pdf");
         std::map<int, int> pictureOf;
         {
             graphics::PDFContext context(pictures->file);
@@ -241,7 +237,8 @@ Task<std::filesystem::path> PDFEngine::renderOverlays(OverlayPages pages, std::f
             else if (const auto page = document->page(i))
                 whole->insertPage(*page, whole->pageCount());
         }
-        flattened.emplace(RemoveOnExit{temporaryURL(outputName + " flattened", "pdf")});
+        flattened.emplace();
+        flattened->file = temporaryURL(outputName + " flattened", "pdf");
         if (!whole->write(flattened->file))
             throw PDFEngineFailure(PDFEngineError::writeFailed, flattened->file);
         source = flattened->file;

@@ -93,10 +93,7 @@ std::unique_ptr<pdfdoc::Document> PDFEngine::redactedPage(const pdfdoc::Page& pa
     // The picture becomes a page of its own file, which is read back into a
     // document made in memory: the file is gone before this returns.
     const auto drawn = std::filesystem::temp_directory_path() / ("quillo-redacted-" + foundation::Uuid::random().text() + ".pdf");
-    struct RemoveOnExit {
-        std::filesystem::path file;
-        ~RemoveOnExit() { files::removeIfPresent(file); }
-    } remove{drawn};
+    const files::RemoveOnExit remove{drawn};
     {
         graphics::PDFContext context(drawn, shown);
         if (!context.isValid())

@@ -35,12 +35,6 @@ graphics::TextStyle singleLine(graphics::Font font, graphics::Color color)
     return style;
 }
 
-// Removes a file when the scope ends, however it ends.
-struct RemoveOnExit {
-    std::filesystem::path file;
-    ~RemoveOnExit() { files::removeIfPresent(file); }
-};
-
 }  // namespace
 
 // --- page numbers ---
@@ -195,7 +189,7 @@ std::filesystem::path PDFEngine::stampNow(const std::filesystem::path& file, con
     // First the drawings, one page each, as vectors in a file of their own;
     // then every selected page becomes the source page with its drawing laid
     // over it, both kept as forms, so nothing is rasterised.
-    const RemoveOnExit drawings{temporaryURL(outputName + " stamps", "pdf")};
+    const files::RemoveOnExit drawings{temporaryURL(outputName + " stamps", "pdf")};
     std::vector<int> drawingOf(static_cast<std::size_t>(count), -1);
     int drawn = 0;
     {
