@@ -508,6 +508,44 @@ std::vector<TextSelection> Page::lines() const
     return out;
 }
 
+std::vector<InvisibleText> Page::words() const
+{
+    std::vector<InvisibleText> out;
+    auto page = m_ref->rendererPage();
+    if (!page)
+        return out;
+    const Size shown = displaySize(m_ref->mediaBox(), m_ref->storedRotation());
+    for (const auto& line : pageLines(page.get(), shown)) {
+        const bool rightToLeft = line.isRightToLeft();
+        InvisibleText word;
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        auto flush = [&] {
+            if (!word.string.empty()) {
+                word.box = {x1, y1, x2 - x1, y2 - y1};
+                word.rightToLeft = rightToLeft;
+                out.push_back(std::move(word));
+            }
+            word = InvisibleText{};
+        };
+        for (const auto& g : line.glyphs) {
+            if (g.utf8 == " ") {
+                flush();
+                continue;
+            }
+            const PopplerRectangle& r = g.box;
+            const double gx1 = std::min(r.x1, r.x2), gx2 = std::max(r.x1, r.x2);
+            const double gy1 = std::min(r.y1, r.y2), gy2 = std::max(r.y1, r.y2);
+            if (word.string.empty())
+                x1 = gx1, y1 = gy1, x2 = gx2, y2 = gy2;
+            else
+                x1 = std::min(x1, gx1), y1 = std::min(y1, gy1), x2 = std::max(x2, gx2), y2 = std::max(y2, gy2);
+            word.string += g.utf8;
+        }
+        flush();
+    }
+    return out;
+}
+
 std::string Page::text(const Rect& pageRect) const
 {
     // The characters whose centres lie inside the rectangle, line by line.
@@ -934,6 +972,17 @@ AffineTransform inverted(const AffineTransform& t)
 }
 
 }  // namespace
+
+void Page::removeUnusedResources()
+{
+    if (!m_ref->document->qpdf)
+        return;
+    try {
+        QPDFPageObjectHelper(m_ref->object).removeUnreferencedResources();
+        m_ref->document->changed();
+    } catch (const std::exception&) {
+    }
+}
 
 void Page::addInvisibleText(std::span<const InvisibleText> runs)
 {

@@ -153,6 +153,9 @@ public:
     std::vector<TextSelection> lines() const;
     // The text inside a rectangle of page space.
     std::string text(const Rect& pageRect) const;
+    // The words of the text layer in reading order, each with its box on the
+    // upright page (points, origin top-left), ready to be laid again as text.
+    std::vector<InvisibleText> words() const;
 
     // The page's media box drawn upright (turned by its rotation) and scaled to
     // exactly pixelWidth × pixelHeight, over white. Absent when the page has no
@@ -172,6 +175,12 @@ public:
     // Adds the runs as a text layer over the page. The page's own content is
     // kept as it is, wrapped so that its graphics state cannot move the layer.
     void addInvisibleText(std::span<const InvisibleText> runs);
+
+    // Drops the resources (pictures, fonts, forms, ...) that the page's
+    // content never uses, so that a page copied from a document whose pages
+    // share one resource dictionary no longer carries the other pages'.
+    // Resources shared with other pages are copied first, never changed.
+    void removeUnusedResources();
 
     // The 0-based index in its document; -1 when the page is no longer in it.
     int index() const;

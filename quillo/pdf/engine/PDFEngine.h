@@ -18,7 +18,9 @@
 #include "quillo/pdf/engine/RecognizedPage.h"
 #include "quillo/pdf/engine/PaperFit.h"
 #include "quillo/pdf/engine/PaperSize.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
 #include "quillo/pdf/engine/ProtectionConfig.h"
+#include "quillo/pdf/engine/Redaction.h"
 #include "quillo/pdf/engine/Stamps.h"
 #include "quillo/record/RecordEvent.h"
 
@@ -228,6 +230,40 @@ public:
     Task<std::filesystem::path> stampSignature(std::filesystem::path file, SignaturePlacement placement,
                                                std::optional<std::string> password, std::string outputName,
                                                ProgressHandler progress = {});
+
+    // --- overlays burnt in, and redaction ---
+
+    // Every page with items redrawn as by stampPages with the items drawn on
+    // top by OverlayRenderer, in list order; other pages are copied. A page
+    // with blur items is laid upright from its picture (with the blurs) at
+    // 200 dpi, and only its words outside the blurs are kept, as text, so
+    // that nothing hidden can be read back. Pages beyond the document (or
+    // before it) are ignored, unless they hold a blur item: then
+    // pageIndexOutOfRange. noInputProvided when no page has items.
+    Task<std::filesystem::path> renderOverlays(OverlayPages pages, std::filesystem::path file,
+                                               std::optional<std::string> password, std::string outputName);
+    // The same for the items of one page.
+    Task<std::filesystem::path> renderOverlays(std::vector<OverlayItem> items, int pageIndex, std::filesystem::path file,
+                                               std::optional<std::string> password, std::string outputName);
+    // The items with every blur item replaced by a picture item of the page
+    // under it, pixelated with blocks of max(intensity × the shorter side, 4)
+    // pixels at 200 dpi; a blur under 3 pixels either way is left out. The
+    // document is opened only when there is a blur item.
+    static std::vector<OverlayItem> pixelateBlurItems(const std::vector<OverlayItem>& items,
+                                                      const std::filesystem::path& file, int pageIndex,
+                                                      const std::optional<std::string>& password);
+
+    // A one-page document holding only the page's picture at `dpi` (72 at
+    // least) with the regions hidden, as large in points as the page was
+    // displayed. writeFailed with "/" when the page cannot be drawn.
+    static std::unique_ptr<pdfdoc::Document> redactedPage(const pdfdoc::Page& page,
+                                                          std::span<const NormalizedRect> regions,
+                                                          const RedactionStyle& style, double dpi);
+    // Every page with regions replaced by its redactedPage; the others are
+    // copied with everything on them. emptyPageSelection for an empty map.
+    Task<std::filesystem::path> redact(std::filesystem::path file, RedactionRegions regions, RedactionStyle style,
+                                       double dpi, std::string outputName, std::optional<std::string> password,
+                                       ProgressHandler progress = {});
 
     // --- blank documents, inserted pages, appended images ---
 

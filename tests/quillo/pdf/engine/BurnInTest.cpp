@@ -1,0 +1,277 @@
+#include "quillo/pdf/engine/PDFEngine.h"
+
+#include "platform/concurrency/Spawn.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/imaging/Image.h"
+#include "quillo/pdf/engine/PDFGeometry.h"
+#include "quillo/pdf/overlay/OverlayRenderer.h"
+#include "tests/quillo/pdf/engine/EngineTestSupport.h"
+#include "tests/quillo/pdf/engine/OutsideTools.h"
+
+#include <cmath>
+
+namespace quillo::pdf::test {
+namespace {
+
+namespace fx = quillo::test::pdf;
+using concurrency::syncWait;
+
+constexpr double kDPI = 200;
+
+OverlayItem item(OverlayItem::Kind kind, graphics::Point centre, graphics::Size size, double rotation = 0)
+{
+    OverlayItem out;
+    out.id = foundation::Uuid::random();
+    out.kind = std::move(kind);
+    out.center = centre;
+    out.size = size;
+    out.rotation = rotation;
+    return out;
+}
+
+OverlayItem shape(OverlayItem::ShapeStyle::Form form, graphics::Point centre, bool filled = false, double rotation = 0)
+{
+    return item(OverlayItem::Shape{{form, 0x22AA44, 1, 0.01, filled}}, centre, {0.15, 0.08}, rotation);
+}
+
+// A blur over a word of the source page, as fractions of the displayed page.
+OverlayItem blurOver(const ToolWord& word, graphics::Size page, double rotation = 0)
+{
+    const graphics::Rect r = word.box.insetBy(-3, -3);
+    return item(OverlayItem::Blur{0.08}, {r.midX() / page.width, r.midY() / page.height},
+                {r.width / page.width, r.height / page.height}, rotation);
+}
+
+std::optional<ToolWord> word(const std::filesystem::path& file, int page, const std::string& text)
+{
+    for (const auto& w : toolWords(file, page))
+        if (w.text == text)
+            return w;
+    return std::nullopt;
+}
+
+imaging::Image rendered(const std::filesystem::path& file, int pageIndex)
+{
+    const auto document = PDFEngine::openDocument(file, std::nullopt);
+    const auto page = document->page(pageIndex);
+    const auto size = PDFEngine::renderSize(PDFGeometry::displaySize(*page), kDPI);
+    return *page->thumbnail(pdfdoc::Box::media, size->width, size->height);
+}
+
+// What the renderer shows: the source page with the prepared items on top.
+imaging::Image rendererPicture(const std::filesystem::path& file, int pageIndex, const std::vector<OverlayItem>& items)
+{
+    const imaging::Image page = rendered(file, pageIndex);
+    const graphics::Size size = PDFEngine::pageSizes(file, std::nullopt).at(static_cast<std::size_t>(pageIndex));
+    graphics::BitmapContext context(page.width, page.height);
+    auto& canvas = context.canvas();
+    canvas.drawImage(page, {0, 0, double(page.width), double(page.height)});
+    canvas.scale(page.width / size.width, page.height / size.height);
+    OverlayRenderer::draw(PDFEngine::pixelateBlurItems(items, file, pageIndex, std::nullopt), canvas, size);
+    return context.image();
+}
+
+int channelDifference(std::uint32_t a, std::uint32_t b)
+{
+    int most = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return most;
+}
+
+// The share of pixels of the rectangle (all when absent) that differ by more
+// than a quarter of the scale in some channel.
+double differingShare(const imaging::Image& a, const imaging::Image& b, std::optional<graphics::Rect> within = {})
+{
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    if (a.width != b.width || a.height != b.height)
+        return 1;
+    const graphics::Rect all{0, 0, double(a.width), double(a.height)};
+    const graphics::Rect r = within.value_or(all);
+    const int x1 = std::max(0, int(r.minX())), y1 = std::max(0, int(r.minY()));
+    const int x2 = std::min(a.width, int(r.maxX())), y2 = std::min(a.height, int(r.maxY()));
+    long differing = 0, total = 0;
+    for (int y = y1; y < y2; ++y)
+        for (int x = x1; x < x2; ++x, ++total)
+            differing += channelDifference(a.at(x, y), b.at(x, y)) > 64;
+    return total ? double(differing) / double(total) : 0;
+}
+
+class BurnInTest : public EngineTest {
+};
+
+TEST_F(BurnInTest, everyItemKindIsBurntInAsTheRendererDrawsIt)
+{
+    const auto source = textPDF("source.pdf", {{"Hidden Visible"}, {"Second"}});
+    const graphics::Size page{612, 792};
+    const auto hidden = word(source, 1, "Hidden");
+    ASSERT_TRUE(hidden);
+    using Form = OverlayItem::ShapeStyle::Form;
+    const std::vector<OverlayItem> items{
+        item(OverlayItem::Text{{"Burnt words", 0.04, 0x1144AA, 1, true}}, {0.3, 0.3}, {0.45, 0.08}),
+        item(OverlayItem::TiledText{{"DRAFT", 0.03, 0x884488, 0.6, false}, 0.34}, {0.5, 0.85}, {0.8, 0.1}),
+        shape(Form::rectangle, {0.15, 0.5}, true),
+        shape(Form::ellipse, {0.35, 0.5}),
+        shape(Form::line, {0.55, 0.5}),
+        shape(Form::arrow, {0.75, 0.5}, false, 30),
+        shape(Form::highlight, {0.5, 0.62}),
+        item(OverlayItem::Image{{fx::makePNG(80, 60), false}}, {0.8, 0.3}, {0.2, 0.1}, 15),
+        blurOver(*hidden, page),
+    };
+    const auto burnt = syncWait(engine.renderOverlays(OverlayPages{{0, items}}, source, std::nullopt, "Saved"));
+    EXPECT_EQ(burnt, workspace() / "Saved.pdf");
+    expectQpdfCheck(burnt);
+    // Only the output is left in the workspace.
+    EXPECT_EQ(fileNamesIn(workspace()), std::vector<std::string>{"Saved.pdf"});
+    ASSERT_EQ(stamps().size(), 1u);
+
+    const imaging::Image expected = rendererPicture(source, 0, items);
+    const imaging::Image actual = rendered(burnt, 0);
+    const imaging::Image plain = rendered(source, 0);
+    EXPECT_LT(differingShare(actual, expected), 0.003);
+    // Each item is there: its area differs from the bare page, and matches.
+    const double scale = kDPI / 72;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        const graphics::Rect frame = items[i].frame(page);
+        const graphics::Rect pixels{frame.x * scale, frame.y * scale, frame.width * scale, frame.height * scale};
+        EXPECT_GT(differingShare(expected, plain, pixels), 0.01);
+        EXPECT_LT(differingShare(actual, expected, pixels), 0.02);
+    }
+
+    // The page's words stay text, except the one under the blur.
+    const std::string text = toolPageText(burnt, 1);
+    EXPECT_NE(text.find("Visible"), std::string::npos) << text;
+    EXPECT_NE(text.find("Burnt words"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Hidden"), std::string::npos) << text;
+    EXPECT_EQ(toolPageText(burnt, 2), "Second");
+}
+
+TEST_F(BurnInTest, aBlurHidesTheTextUnderItOnUprightAndTurnedPages)
+{
+    struct Case {
+        const char* name;
+        int rotation;
+        double blurRotation;
+    };
+    const Case cases[] = {{"upright page", 0, 0}, {"turned page, turned blur", 90, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = textPDF(std::string(c.name) + ".pdf",
+                                    {{"Before"}, {"Hidden Visible", {612, 792}, c.rotation}, {"After"}});
+        const graphics::Size shown = c.rotation ? graphics::Size{792, 612} : graphics::Size{612, 792};
+        const auto hidden = word(source, 2, "Hidden");
+        ASSERT_TRUE(hidden);
+        const std::vector<OverlayItem> items{blurOver(*hidden, shown, c.blurRotation)};
+        const auto burnt = syncWait(engine.renderOverlays(items, 1, source, std::nullopt, "Blurred"));
+        const auto pages = toolPages(burnt);
+        ASSERT_EQ(pages.size(), 3u);
+        EXPECT_EQ(pages[1].size, shown);
+        EXPECT_EQ(pages[1].rotation, 0);
+        EXPECT_EQ(pages[0].rotation, 0);
+        EXPECT_EQ(toolPageTexts(burnt), (std::vector<std::string>{"Before", "Visible", "After"}));
+        // The word that stays is where it was.
+        const auto visible = word(burnt, 2, "Visible");
+        const auto before = word(source, 2, "Visible");
+        ASSERT_TRUE(visible && before);
+        EXPECT_NEAR(visible->box.midX(), before->box.midX(), 2);
+        EXPECT_NEAR(visible->box.midY(), before->box.midY(), 2);
+        EXPECT_LT(differingShare(rendered(burnt, 1), rendererPicture(source, 1, items)), 0.003);
+        std::filesystem::remove(burnt);
+    }
+}
+
+TEST_F(BurnInTest, pixelatedBlocksFollowTheIntensity)
+{
+    const auto source = textPDF("source.pdf", {{"Hidden Visible words on a line"}});
+    const double p = 1700, q = 2200;  // the page at 200 dpi
+    struct Case {
+        double intensity;
+        double block;
+    };
+    for (const Case c : {Case{0.05, 15}, Case{0.001, 4}}) {
+        SCOPED_TRACE(c.intensity);
+        const auto blur = item(OverlayItem::Blur{c.intensity}, {(40 + 200) / p, (60 + 150) / q}, {400 / p, 300 / q}, 10);
+        const auto prepared = PDFEngine::pixelateBlurItems({blur}, source, 0, std::nullopt);
+        ASSERT_EQ(prepared.size(), 1u);
+        EXPECT_EQ(prepared[0].center, blur.center);
+        EXPECT_EQ(prepared[0].size, blur.size);
+        EXPECT_EQ(prepared[0].rotation, 10);
+        const auto* picture = std::get_if<OverlayItem::Image>(&prepared[0].kind);
+        ASSERT_TRUE(picture);
+        EXPECT_FALSE(picture->payload.stretches);
+        const auto image = imaging::decode(picture->payload.data);
+        ASSERT_TRUE(image);
+        EXPECT_NEAR(image->width, 400, 1);
+        EXPECT_NEAR(image->height, 300, 1);
+        // Neighbours in one block are equal; blocks of text differ somewhere.
+        const double cx = image->width / 2.0;
+        auto blockOf = [&](int x) { return std::floor((x + 0.5 - cx) / c.block); };
+        int changes = 0;
+        for (int y = 0; y < image->height; y += 7)
+            for (int x = 0; x + 1 < image->width; ++x) {
+                if (blockOf(x) == blockOf(x + 1))
+                    ASSERT_EQ(image->at(x, y), image->at(x + 1, y)) << x << "," << y;
+                else
+                    changes += image->at(x, y) != image->at(x + 1, y);
+            }
+        EXPECT_GT(changes, 0);
+    }
+}
+
+TEST_F(BurnInTest, blurPreparationLeavesOutWhatCannotBePixelated)
+{
+    const auto source = textPDF("source.pdf", {{"Words"}});
+    const auto text = item(OverlayItem::Text{{"kept", 0.04, 0, 1, false}}, {0.5, 0.5}, {0.3, 0.1});
+    // No blur: the document is not even opened.
+    EXPECT_EQ(PDFEngine::pixelateBlurItems({text}, file("missing.pdf"), 0, std::nullopt), std::vector<OverlayItem>{text});
+    // Under 3 pixels wide at 200 dpi: gone; sticking out of the page: cut to it.
+    const auto tiny = item(OverlayItem::Blur{0.08}, {0.5, 0.5}, {0.0005, 0.2});
+    const auto outside = item(OverlayItem::Blur{0.08}, {1.0, 0.5}, {0.2, 0.1});
+    const auto prepared = PDFEngine::pixelateBlurItems({text, tiny, outside}, source, 0, std::nullopt);
+    ASSERT_EQ(prepared.size(), 2u);
+    EXPECT_EQ(prepared[0], text);
+    const auto image = imaging::decode(std::get<OverlayItem::Image>(prepared[1].kind).payload.data);
+    ASSERT_TRUE(image);
+    EXPECT_NEAR(image->width, 170, 1);
+    EXPECT_NEAR(image->height, 220, 1);
+}
+
+TEST_F(BurnInTest, failuresAndPagesOutsideTheDocument)
+{
+    const auto source = textPDF("four.pdf", {{"Zero"}, {"One"}, {"Two"}, {"Three"}});
+    const auto text = item(OverlayItem::Text{{"Added", 0.04, 0, 1, false}}, {0.5, 0.5}, {0.4, 0.1});
+    const auto blur = item(OverlayItem::Blur{0.08}, {0.5, 0.5}, {0.2, 0.2});
+    struct Case {
+        const char* name;
+        OverlayPages pages;
+        PDFEngineFailure failure;
+    };
+    const Case cases[] = {
+        {"no pages", {}, PDFEngineFailure::noInputProvided()},
+        {"only empty lists", {{0, {}}, {2, {}}}, PDFEngineFailure::noInputProvided()},
+        {"a blur beyond the document", {{1, {text}}, {9, {blur}}}, PDFEngineFailure::pageIndexOutOfRange(9, 4)},
+        {"a blur before the document", {{-1, {blur}}}, PDFEngineFailure::pageIndexOutOfRange(-1, 4)},
+        {"only items beyond the document", {{4, {text}}, {-2, {text}}}, PDFEngineFailure::emptyPageSelection()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto failure = failureOf([&] { syncWait(engine.renderOverlays(c.pages, source, std::nullopt, "Out")); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(*failure, c.failure);
+    }
+    auto failure = failureOf([&] { syncWait(engine.renderOverlays(std::vector<OverlayItem>{}, 0, source, std::nullopt, "Out")); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, PDFEngineFailure::noInputProvided());
+    EXPECT_TRUE(fileNamesIn(workspace()).empty());
+
+    // Items of pages the document lacks are dropped; the others land on
+    // their own pages.
+    const auto burnt = syncWait(engine.renderOverlays(OverlayPages{{-1, {text}}, {2, {text}}, {7, {text}}}, source,
+                                                      std::nullopt, "Out"));
+    EXPECT_EQ(toolPageTexts(burnt), (std::vector<std::string>{"Zero", "One", "Two\n\nAdded", "Three"}));
+}
+
+}  // namespace
+}  // namespace quillo::pdf::test
