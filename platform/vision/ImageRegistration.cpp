@@ -21,7 +21,7 @@ constexpr int kWorkSide = 1024;
 constexpr double kMinimumResponse = 0.005;
 // Candidate shifts must leave this much of the smaller side overlapping.
 constexpr double kMinimumOverlap = 0.08;
-constexpr double kMinimumCorrelation = 0.3;
+constexpr double kMinimumCorrelation = 0.5;
 
 // Normalised cross-correlation of the parts of `a` and `b` that overlap
 // when `b` is placed at (dx, dy) in `a`'s frame; nothing when the overlap is
@@ -116,11 +116,15 @@ std::optional<ImageTranslation> translationalRegistration(const RegistrationImag
             !std::isfinite(shift.y))
             continue;
         // The correlation is cyclic: content moved by d also matches d ± the
-        // side. The candidate whose overlap agrees best is the shift. `shift`
-        // is how far the target's content moved, so the target lies at −shift.
+        // period. The candidate whose overlap agrees best is the shift.
+        // `shift` is how far the target's content moved, so the target lies
+        // at −shift.
+        // The correlation runs over the pictures padded to a size the Fourier
+        // transform handles well, so the period is that size.
         const double px = -shift.x, py = -shift.y;
-        const std::array<double, 3> xs{px, px - w, px + w};
-        const std::array<double, 3> ys{py, py - h, py + h};
+        const double pw = cv::getOptimalDFTSize(w), ph = cv::getOptimalDFTSize(h);
+        const std::array<double, 3> xs{px, px - pw, px + pw};
+        const std::array<double, 3> ys{py, py - ph, py + ph};
         double bestScore = kMinimumCorrelation;
         for (const double x : xs)
             for (const double y : ys) {
