@@ -18,8 +18,8 @@ namespace {
 // for a face a twentieth of the picture, small enough to stay quick.
 constexpr int kFaceWorkSide = 1000;
 // The person mask is grown on a smaller copy and scaled back up.
-constexpr int kMaskWorkSide = 480;
-constexpr int kMaskIterations = 4;
+constexpr int kMaskWorkSide = 360;
+constexpr int kMaskIterations = 3;
 
 cv::Mat reduced(const cv::Mat& image, int longSide, double& scale)
 {

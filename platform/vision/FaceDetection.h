@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/graphics/Geometry.h"
 #include "platform/vision/RectangleDetection.h"
 
 #include <cstdint>
@@ -13,25 +14,12 @@ struct Image;
 
 namespace quillo::vision {
 
-// A rectangle normalised to the image, origin at the top left (y down).
-struct NormalizedRect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-
-    double maxX() const { return x + width; }
-    double maxY() const { return y + height; }
-    double midX() const { return x + width / 2; }
-    friend bool operator==(const NormalizedRect&, const NormalizedRect&) = default;
-};
-
 // A face and the landmarks found on it. Every point is normalised to the
 // whole image with a top-left origin (not to the face's box). A region that
 // was not found is empty: eyes come from a detector of their own and may be
 // missing; no face outline is measured, so `faceContour` is always empty.
 struct FaceObservation {
-    NormalizedRect boundingBox;
+    graphics::Rect boundingBox;  // normalised to the image, top-left origin
     std::vector<NormalizedPoint> leftEye;  // the eye on the image's left
     std::vector<NormalizedPoint> rightEye;
     std::vector<NormalizedPoint> faceContour;

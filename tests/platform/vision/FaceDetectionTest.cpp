@@ -28,7 +28,7 @@ TEST(FaceDetection, FindsTheFaceOfAPortraitWhereItIs)
         SCOPED_TRACE(c.name);
         const auto faces = request.perform(syntheticPortrait(c.width, c.height, c.centre, c.faceWidth));
         ASSERT_EQ(faces.size(), 1u);
-        const NormalizedRect& box = faces[0].boundingBox;
+        const graphics::Rect& box = faces[0].boundingBox;
         EXPECT_NEAR(box.midX() * c.width, c.centre.x, 0.05 * c.faceWidth);
         EXPECT_NEAR((box.y + box.height / 2) * c.height, c.centre.y + 0.1 * c.faceWidth, 0.15 * c.faceWidth);
         EXPECT_NEAR(box.width * c.width, 1.3 * c.faceWidth, 0.3 * c.faceWidth);

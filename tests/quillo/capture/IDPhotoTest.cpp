@@ -114,7 +114,7 @@ TEST(IDPhotoGeometry, HeadAndCentredCrops)
     EXPECT_EQ(centred.y, 0);
 }
 
-vision::FaceObservation face(vision::NormalizedRect box, std::vector<vision::NormalizedPoint> eyes = {},
+vision::FaceObservation face(graphics::Rect box, std::vector<vision::NormalizedPoint> eyes = {},
                              std::vector<vision::NormalizedPoint> contour = {})
 {
     return {box, eyes, {}, contour};
@@ -217,8 +217,8 @@ TEST(PortraitStudio, PrintSheetGrids)
 class PortraitStudioTest : public test::HomeTest {
 protected:
     PortraitStudio studio{storage::FileStore::fromEnvironment()};
-    // A portrait with the face's middle at (600, 700), the face 300 wide.
-    Bytes portrait = imaging::encodeJPEG(test::vision::syntheticPortrait(1200, 1600, {600, 700}, 300), 0.92).value();
+    // A portrait with the face's middle at (380, 440), the face 190 wide.
+    Bytes portrait = imaging::encodeJPEG(test::vision::syntheticPortrait(760, 1000, {380, 440}, 190), 0.92).value();
 };
 
 TEST_F(PortraitStudioTest, PutsTheHeadWhereTheSizeWantsIt)

@@ -40,7 +40,7 @@ double meanDifference(const imaging::Image& a, const imaging::Image& b)
 
 TEST(ImageStitcher, PlacesOverlappingCropsOfOneSceneBackWhereTheyCameFrom)
 {
-    const imaging::Image scene = test::vision::texturedScene(1400, 1700, 11);
+    const imaging::Image scene = test::vision::texturedScene(1000, 1200, 11);
     struct Case {
         const char* name;
         StitchAxis axis;
@@ -48,9 +48,9 @@ TEST(ImageStitcher, PlacesOverlappingCropsOfOneSceneBackWhereTheyCameFrom)
         int width, height;                     // of each crop
     };
     const Case cases[] = {
-        {"vertical, steps 380 and 350", StitchAxis::vertical, {{0, 0}, {0, 380}, {0, 730}}, 700, 900},
-        {"horizontal, steps 400 and 300", StitchAxis::horizontal, {{0, 100}, {400, 100}, {700, 100}}, 700, 600},
-        {"free, the second crop to the left", StitchAxis::free, {{300, 0}, {120, 420}, {400, 800}}, 700, 800},
+        {"vertical, steps 280 and 250", StitchAxis::vertical, {{0, 0}, {0, 280}, {0, 530}}, 500, 640},
+        {"horizontal, steps 290 and 210", StitchAxis::horizontal, {{0, 100}, {290, 100}, {500, 100}}, 500, 420},
+        {"free, the second crop to the left", StitchAxis::free, {{200, 0}, {80, 300}, {300, 560}}, 500, 600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,10 +191,14 @@ imaging::Image spread(int width, int height, double gutter, bool dark = true)
 {
     imaging::Image image(width, height);
     const double g = gutter * width;
+    std::vector<double> shade(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        const double d = std::abs(x - g) / width;
+        shade[static_cast<std::size_t>(x)] = 235 - (dark ? 150 * std::exp(-d * d / (2 * 0.01 * 0.01)) : 0);
+    }
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const double d = std::abs(x - g) / width;
-            double level = 235 - (dark ? 150 * std::exp(-d * d / (2 * 0.01 * 0.01)) : 0);
+            double level = shade[static_cast<std::size_t>(x)];
             level -= (y % 40 < 3 && std::abs(x - g) > 0.05 * width) ? 60 : 0;  // lines of text
             const auto v = static_cast<std::uint32_t>(std::clamp(level, 0.0, 255.0));
             image.at(x, y) = 0xFF000000u | v << 16 | v << 8 | v;
@@ -219,20 +223,21 @@ TEST(SpreadSplitter, FindsTheGutterOrCutsInTheMiddle)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NEAR(syncWait(splitter.seamFraction(jpeg(spread(1600, 1200, c.gutter, c.dark)))), c.want, 1.5 / 512);
+        EXPECT_NEAR(syncWait(splitter.seamFraction(jpeg(spread(1000, 700, c.gutter, c.dark)))), c.want, 1.5 / 512);
     }
 
-    const auto parts = syncWait(splitter.split(jpeg(spread(2000, 1500, 0.48)), false, false));
+    const Bytes book = jpeg(spread(1500, 1000, 0.48));
+    const auto parts = syncWait(splitter.split(book, false, false));
     ASSERT_EQ(parts.size(), 2u);
     const auto left = imaging::decode(parts[0]).value(), right = imaging::decode(parts[1]).value();
-    EXPECT_NEAR(left.width, 960, 5);
-    EXPECT_NEAR(right.width, 1040, 5);
-    EXPECT_EQ(left.height, 1500);
-    EXPECT_LE(left.width + right.width, 2001);
+    EXPECT_NEAR(left.width, 720, 4);
+    EXPECT_NEAR(right.width, 780, 4);
+    EXPECT_EQ(left.height, 1000);
+    EXPECT_LE(left.width + right.width, 1501);
 
-    const auto reversed = syncWait(splitter.split(jpeg(spread(2000, 1500, 0.48)), false, true));
+    const auto reversed = syncWait(splitter.split(book, false, true));
     ASSERT_EQ(reversed.size(), 2u);
-    EXPECT_NEAR(imaging::decode(reversed[0]).value().width, 1040, 5);
+    EXPECT_NEAR(imaging::decode(reversed[0]).value().width, 780, 4);
 }
 
 TEST(SpreadSplitter, TopAndBottomAndPicturesOfTheWrongShape)
@@ -261,15 +266,15 @@ TEST(SpreadSplitter, CutsTheStoredPixelsOfARotatedPhoto)
 {
     // Stored wide (a spread), tagged to be shown turned a quarter: the cut
     // follows the stored grid and the parts carry no orientation.
-    Bytes data = jpeg(spread(1600, 1000, 0.45));
+    Bytes data = jpeg(spread(1200, 800, 0.45));
     camera::insertOrientationTag(data, 6);
     SpreadSplitter splitter;
     const auto parts = syncWait(splitter.split(data, false, false));
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(imaging::imageOrientation(parts[0]), 1);
     const auto left = imaging::decode(parts[0]).value();
-    EXPECT_EQ(left.height, 1000);
-    EXPECT_NEAR(left.width, 720, 5);
+    EXPECT_EQ(left.height, 800);
+    EXPECT_NEAR(left.width, 540, 4);
 }
 
 }  // namespace
