@@ -100,6 +100,24 @@ TEST(ImageStitcher, FallsBackToEdgeToEdgeWhenNothingCanBeMeasured)
     EXPECT_EQ(horizontal.pixelSize, (SizeF{1000, 750}));
 }
 
+TEST(ImageStitcher, CancellingDuringRegistrationEndsTheStitch)
+{
+    const Bytes frame = jpeg(flat(200, 300, 0xFF808080u));
+    ImageStitcher stitcher;
+    std::vector<double> progress;
+    const std::vector<Bytes> frames(3, frame);
+    auto run = [&]() -> concurrency::Task<void> {
+        const concurrency::CancellationToken token = co_await concurrency::currentCancellation();
+        const auto cancelAfterTheFirstJoin = [&progress, token](double f) {
+            progress.push_back(f);
+            token.cancel();
+        };
+        co_await stitcher.stitch(frames, StitchAxis::vertical, cancelAfterTheFirstJoin);
+    };
+    EXPECT_THROW(syncWait(concurrency::taskFrom(run)), concurrency::CancellationError);
+    EXPECT_EQ(progress.size(), 1u);
+}
+
 TEST(ImageStitcher, SingleUsableFrameAndBadInput)
 {
     ImageStitcher stitcher;
