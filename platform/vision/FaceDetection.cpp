@@ -103,7 +103,9 @@ ForegroundInstanceMaskRequest::~ForegroundInstanceMaskRequest() = default;
 
 std::optional<ForegroundMask> ForegroundInstanceMaskRequest::perform(const imaging::Image& image) const
 {
-    return perform(image, m_faces.perform(image));
+    if (!m_faces)
+        m_faces = std::make_unique<FaceLandmarksRequest>();
+    return perform(image, m_faces->perform(image));
 }
 
 std::optional<ForegroundMask> ForegroundInstanceMaskRequest::perform(const imaging::Image& image,

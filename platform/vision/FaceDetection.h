@@ -48,7 +48,8 @@ private:
 // person, 0 outside, soft in between), one byte per pixel, rows top to
 // bottom. A person is found from a face: the region around each face the
 // face request finds is grown into head and shoulders by colour, so a picture
-// without a face has no mask.
+// without a face has no mask. Like the face request, not for two threads at
+// once.
 struct ForegroundMask {
     int width = 0;
     int height = 0;
@@ -68,7 +69,7 @@ public:
     std::optional<ForegroundMask> perform(const imaging::Image& image, const std::vector<FaceObservation>& faces) const;
 
 private:
-    FaceLandmarksRequest m_faces;
+    mutable std::unique_ptr<FaceLandmarksRequest> m_faces;  // loaded when first needed
 };
 
 }  // namespace quillo::vision
