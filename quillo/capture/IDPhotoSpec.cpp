@@ -148,12 +148,12 @@ std::optional<RGB> rgb(IDPhotoBackground background) { return row(background).co
 
 namespace IDPhotoGeometry {
 
-graphics::Rect headCrop(const IDPhotoSpec& spec, const HeadMeasurement& m, graphics::Size imageSize,
+graphics::Rect headCrop(const IDPhotoSpec& format, const HeadMeasurement& m, graphics::Size imageSize,
                         const IDPhotoAdjustment& adjustment)
 {
     const double W = imageSize.width, H = imageSize.height;
-    const double aspect = spec.sizeMM.width / std::max(spec.sizeMM.height, 1.0);
-    const double base = std::max(m.chinY - m.crownY, 1.0) / std::max(spec.headHeightFraction, 0.1);
+    const double aspect = format.sizeMM.width / std::max(format.sizeMM.height, 1.0);
+    const double base = std::max(m.chinY - m.crownY, 1.0) / std::max(format.headHeightFraction, 0.1);
     double ch = base * std::max(adjustment.scale, 0.2);
     double cw = ch * aspect;
     const double k = std::max(cw / W, ch / H);
@@ -167,10 +167,10 @@ graphics::Rect headCrop(const IDPhotoSpec& spec, const HeadMeasurement& m, graph
     return {x, y, cw, ch};
 }
 
-graphics::Rect centredCrop(const IDPhotoSpec& spec, graphics::Size imageSize)
+graphics::Rect centredCrop(const IDPhotoSpec& format, graphics::Size imageSize)
 {
     const double W = imageSize.width, H = imageSize.height;
-    const double aspect = spec.sizeMM.width / std::max(spec.sizeMM.height, 1.0);
+    const double aspect = format.sizeMM.width / std::max(format.sizeMM.height, 1.0);
     double w = W, h = W / aspect;
     if (H < W / aspect) {
         w = H * aspect;
@@ -183,13 +183,13 @@ graphics::Rect centredCrop(const IDPhotoSpec& spec, graphics::Size imageSize)
 
 }  // namespace quillo::capture
 
-std::size_t std::hash<quillo::capture::IDPhotoSpec>::operator()(const quillo::capture::IDPhotoSpec& spec) const noexcept
+std::size_t std::hash<quillo::capture::IDPhotoSpec>::operator()(const quillo::capture::IDPhotoSpec& format) const noexcept
 {
-    std::size_t h = std::hash<std::string>()(spec.name);
+    std::size_t h = std::hash<std::string>()(format.name);
     const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-    mix(std::hash<double>()(spec.sizeMM.width));
-    mix(std::hash<double>()(spec.sizeMM.height));
-    mix(std::hash<double>()(spec.headHeightFraction));
-    mix(static_cast<std::size_t>(spec.family));
+    mix(std::hash<double>()(format.sizeMM.width));
+    mix(std::hash<double>()(format.sizeMM.height));
+    mix(std::hash<double>()(format.headHeightFraction));
+    mix(static_cast<std::size_t>(format.family));
     return h;
 }

@@ -90,7 +90,7 @@ struct HeadMeasurement {
 // One finished ID photo.
 struct IDPhotoResult {
     std::vector<std::uint8_t> imageData;  // JPEG
-    IDPhotoSpec spec;
+    IDPhotoSpec spec;  // the size it was rendered for
     graphics::Size pixelSize;
     bool faceDetected = false;       // the crop was placed by a measured head
     bool backgroundReplaced = false;
@@ -102,13 +102,13 @@ namespace IDPhotoGeometry {
 // The gap above the crown, as a fraction of the crop height.
 inline constexpr double crownMargin = 0.07;
 
-// The window that gives the head the spec's share of the height, the crown
+// The window that gives the head the format's share of the height, the crown
 // `crownMargin` below the top, centred on the face; shrunk (keeping the
-// spec's aspect) and moved so that it stays inside the image.
-graphics::Rect headCrop(const IDPhotoSpec& spec, const HeadMeasurement& measurement, graphics::Size imageSize,
+// format's aspect) and moved so that it stays inside the image.
+graphics::Rect headCrop(const IDPhotoSpec& format, const HeadMeasurement& measurement, graphics::Size imageSize,
                         const IDPhotoAdjustment& adjustment);
-// The largest window of the spec's aspect, centred, when no head was found.
-graphics::Rect centredCrop(const IDPhotoSpec& spec, graphics::Size imageSize);
+// The largest window of the format's aspect, centred, when no head was found.
+graphics::Rect centredCrop(const IDPhotoSpec& format, graphics::Size imageSize);
 
 }  // namespace IDPhotoGeometry
 
@@ -116,5 +116,5 @@ graphics::Rect centredCrop(const IDPhotoSpec& spec, graphics::Size imageSize);
 
 template <>
 struct std::hash<quillo::capture::IDPhotoSpec> {
-    std::size_t operator()(const quillo::capture::IDPhotoSpec& spec) const noexcept;
+    std::size_t operator()(const quillo::capture::IDPhotoSpec& format) const noexcept;
 };

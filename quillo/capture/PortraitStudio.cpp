@@ -96,11 +96,11 @@ std::optional<HeadMeasurement> PortraitStudio::measureFromMask(const vision::For
     return HeadMeasurement{crownY, crownY + 0.36 * (H - crownY), columnSum / static_cast<double>(count) * (W / mw)};
 }
 
-PrintSheetLayout PortraitStudio::printSheetLayout(const IDPhotoSpec& spec, PaperSize paper, double spacingMM,
+PrintSheetLayout PortraitStudio::printSheetLayout(const IDPhotoSpec& format, PaperSize paper, double spacingMM,
                                                   double marginMM)
 {
     const double k = kPointsPerMillimetre;
-    const double pW = spec.sizeMM.width * k, pH = spec.sizeMM.height * k;
+    const double pW = format.sizeMM.width * k, pH = format.sizeMM.height * k;
     const double s = spacingMM * k, m = marginMM * k;
     PrintSheetLayout layout;
     layout.pageSize = pointSize(paper);
@@ -156,7 +156,7 @@ imaging::Image PortraitStudio::beautify(const imaging::Image& image)
     return imageproc::filtered(soft, std::span(&brighten, 1));
 }
 
-concurrency::Task<IDPhotoResult> PortraitStudio::render(std::vector<std::uint8_t> data, IDPhotoSpec spec,
+concurrency::Task<IDPhotoResult> PortraitStudio::render(std::vector<std::uint8_t> data, IDPhotoSpec format,
                                                         IDPhotoBackground background, bool beauty,
                                                         IDPhotoAdjustment adjustment, double dpi)
 {
@@ -194,10 +194,10 @@ concurrency::Task<IDPhotoResult> PortraitStudio::render(std::vector<std::uint8_t
 
     const graphics::Rect window =
         m_preparedMeasurement
-            ? IDPhotoGeometry::headCrop(spec, *m_preparedMeasurement, m_preparedPixelSize, adjustment)
-            : IDPhotoGeometry::centredCrop(spec, m_preparedPixelSize);
-    const double pw = std::round(spec.sizeMM.width / 25.4 * dpi);
-    const double ph = std::round(spec.sizeMM.height / 25.4 * dpi);
+            ? IDPhotoGeometry::headCrop(format, *m_preparedMeasurement, m_preparedPixelSize, adjustment)
+            : IDPhotoGeometry::centredCrop(format, m_preparedPixelSize);
+    const double pw = std::round(format.sizeMM.width / 25.4 * dpi);
+    const double ph = std::round(format.sizeMM.height / 25.4 * dpi);
     if (!(pw >= 1 && ph >= 1 && pw <= kMaximumPhotoSide && ph <= kMaximumPhotoSide))
         throw ImagePipelineFailure(ImagePipelineError::renderFailed);
     const imaging::Image photo =
@@ -210,24 +210,24 @@ concurrency::Task<IDPhotoResult> PortraitStudio::render(std::vector<std::uint8_t
 
     IDPhotoResult result;
     result.imageData = std::move(*jpeg);
-    result.spec = std::move(spec);
+    result.spec = std::move(format);
     result.pixelSize = {static_cast<double>(photo.width), static_cast<double>(photo.height)};
     result.faceDetected = m_preparedMeasurement.has_value();
     result.backgroundReplaced = m_preparedBackgroundReplaced;
     co_return result;
 }
 
-std::filesystem::path PortraitStudio::writeSheets(const std::vector<std::uint8_t>& photo, const IDPhotoSpec& spec,
+std::filesystem::path PortraitStudio::writeSheets(const std::vector<std::uint8_t>& photo, const IDPhotoSpec& format,
                                                   PaperSize paper, const std::string& name, double spacingMM,
                                                   double marginMM, bool withSingle)
 {
     if (!imaging::probe(photo) || !imaging::decode(photo))
         throw ImagePipelineFailure(ImagePipelineError::unreadableImage);
-    const PrintSheetLayout sheet = printSheetLayout(spec, paper, spacingMM, marginMM);
+    const PrintSheetLayout sheet = printSheetLayout(format, paper, spacingMM, marginMM);
     std::vector<PhotoSheetPage> pages;
     if (withSingle) {
         const double k = kPointsPerMillimetre;
-        const double pW = spec.sizeMM.width * k, pH = spec.sizeMM.height * k, m = marginMM * k;
+        const double pW = format.sizeMM.width * k, pH = format.sizeMM.height * k, m = marginMM * k;
         const graphics::Rect rect{m, m, pW, pH};
         pages.push_back({{pW + 2 * m, pH + 2 * m}, {{photo, rect, rect}}});
     }
@@ -239,20 +239,20 @@ std::filesystem::path PortraitStudio::writeSheets(const std::vector<std::uint8_t
     return location;
 }
 
-concurrency::Task<std::filesystem::path> PortraitStudio::printSheet(std::vector<std::uint8_t> photo, IDPhotoSpec spec,
+concurrency::Task<std::filesystem::path> PortraitStudio::printSheet(std::vector<std::uint8_t> photo, IDPhotoSpec format,
                                                                     PaperSize paper, std::string name,
                                                                     double spacingMM, double marginMM)
 {
     co_await concurrency::on(m_executor);
-    co_return writeSheets(photo, spec, paper, name, spacingMM, marginMM, false);
+    co_return writeSheets(photo, format, paper, name, spacingMM, marginMM, false);
 }
 
-concurrency::Task<std::filesystem::path> PortraitStudio::printPack(std::vector<std::uint8_t> photo, IDPhotoSpec spec,
+concurrency::Task<std::filesystem::path> PortraitStudio::printPack(std::vector<std::uint8_t> photo, IDPhotoSpec format,
                                                                    PaperSize paper, std::string name,
                                                                    double spacingMM, double marginMM)
 {
     co_await concurrency::on(m_executor);
-    co_return writeSheets(photo, spec, paper, name, spacingMM, marginMM, true);
+    co_return writeSheets(photo, format, paper, name, spacingMM, marginMM, true);
 }
 
 }  // namespace quillo::capture

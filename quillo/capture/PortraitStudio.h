@@ -44,18 +44,18 @@ public:
 
     // Throws ImagePipelineFailure: unreadableImage (nothing is kept then),
     // renderFailed, encodeFailed.
-    concurrency::Task<IDPhotoResult> render(std::vector<std::uint8_t> data, IDPhotoSpec spec,
+    concurrency::Task<IDPhotoResult> render(std::vector<std::uint8_t> data, IDPhotoSpec format,
                                             IDPhotoBackground background, bool beauty, IDPhotoAdjustment adjustment,
                                             double dpi);
     // A one-page PDF of copies of the photo, with grey cut guides, in the
     // temporary workspace. `spacingMM` and `marginMM` are non-negative.
     // Throws ImagePipelineFailure unreadableImage, or the file store's and
     // the write's foundation::files::FileError.
-    concurrency::Task<std::filesystem::path> printSheet(std::vector<std::uint8_t> photo, IDPhotoSpec spec,
+    concurrency::Task<std::filesystem::path> printSheet(std::vector<std::uint8_t> photo, IDPhotoSpec format,
                                                         PaperSize paper, std::string name, double spacingMM,
                                                         double marginMM);
     // Two pages: one copy on a page of its own size, then the sheet.
-    concurrency::Task<std::filesystem::path> printPack(std::vector<std::uint8_t> photo, IDPhotoSpec spec,
+    concurrency::Task<std::filesystem::path> printPack(std::vector<std::uint8_t> photo, IDPhotoSpec format,
                                                        PaperSize paper, std::string name, double spacingMM,
                                                        double marginMM);
 
@@ -70,8 +70,8 @@ public:
     // crown at the first row with enough of the person in it, the chin 0.36 of
     // the way from there to the bottom, the centre at the person's mean column.
     static std::optional<HeadMeasurement> measureFromMask(const vision::ForegroundMask& mask, SizeF imageSize);
-    // The copies of a photo of `spec` on `paper`.
-    static PrintSheetLayout printSheetLayout(const IDPhotoSpec& spec, PaperSize paper, double spacingMM,
+    // The copies of a photo of `format` on `paper`.
+    static PrintSheetLayout printSheetLayout(const IDPhotoSpec& format, PaperSize paper, double spacingMM,
                                              double marginMM);
 
     // The preparation held, for the editor's tests: whether one is held and
@@ -95,7 +95,7 @@ private:
     std::optional<imaging::Image> replaceBackground(const imaging::Image& bitmap,
                                                     const std::vector<vision::FaceObservation>& faces, RGB colour);
     static imaging::Image beautify(const imaging::Image& image);
-    std::filesystem::path writeSheets(const std::vector<std::uint8_t>& photo, const IDPhotoSpec& spec, PaperSize paper,
+    std::filesystem::path writeSheets(const std::vector<std::uint8_t>& photo, const IDPhotoSpec& format, PaperSize paper,
                                       const std::string& name, double spacingMM, double marginMM, bool withSingle);
 
     storage::FileStore m_store;

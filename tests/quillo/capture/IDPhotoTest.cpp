@@ -22,7 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 using concurrency::syncWait;
 using F = IDPhotoSpec::Family;
 
-const IDPhotoSpec& spec(std::string_view name)
+const IDPhotoSpec& entry(std::string_view name)
 {
     for (const IDPhotoSpec& s : IDPhotoSpec::all())
         if (s.name == name)
@@ -45,14 +45,14 @@ TEST(IDPhotoSpec, CatalogueAndLabels)
         popular.push_back(s.name);
     EXPECT_EQ(popular, (std::vector<std::string>{"25 \u00D7 35 mm", "35 \u00D7 45 mm", "US Passport", "Schengen Visa",
                                                  "40 \u00D7 60 mm"}));
-    EXPECT_NE(spec("UK Passport"), spec("Indonesia Visa"));
+    EXPECT_NE(entry("UK Passport"), entry("Indonesia Visa"));
 
-    EXPECT_EQ(spec("US Passport").sizeLabel(), "51 \u00D7 51 mm");
-    EXPECT_EQ(spec("India Visa").sizeLabel(), "51 \u00D7 51 mm");
-    EXPECT_EQ(spec("35 \u00D7 45 mm").sizeLabel(), "35 \u00D7 45 mm");
-    EXPECT_EQ(spec("35 \u00D7 45 mm").inchLabel(), "1.4 \u00D7 1.8 in");
-    EXPECT_EQ(spec("35 \u00D7 45 mm").displayName(), "35 \u00D7 45 mm");
-    EXPECT_EQ(spec("UAE ID").displayName(), "UAE ID");
+    EXPECT_EQ(entry("US Passport").sizeLabel(), "51 \u00D7 51 mm");
+    EXPECT_EQ(entry("India Visa").sizeLabel(), "51 \u00D7 51 mm");
+    EXPECT_EQ(entry("35 \u00D7 45 mm").sizeLabel(), "35 \u00D7 45 mm");
+    EXPECT_EQ(entry("35 \u00D7 45 mm").inchLabel(), "1.4 \u00D7 1.8 in");
+    EXPECT_EQ(entry("35 \u00D7 45 mm").displayName(), "35 \u00D7 45 mm");
+    EXPECT_EQ(entry("UAE ID").displayName(), "UAE ID");
 
     EXPECT_EQ(idPhotoFamilyFromRawValue("visa"), F::visa);
     EXPECT_FALSE(idPhotoFamilyFromRawValue("Visa"));
@@ -72,14 +72,14 @@ TEST(IDPhotoSpec, DisplayNamesComeFromTheTextTable)
     foundation::TextTable table;
     table.insert("idPhoto.name.uaeId", "Emirates ID");
     foundation::installTextTable(table);
-    EXPECT_EQ(spec("UAE ID").displayName(), "Emirates ID");
-    EXPECT_EQ(spec("US Visa").displayName(), "US Visa");
+    EXPECT_EQ(entry("UAE ID").displayName(), "Emirates ID");
+    EXPECT_EQ(entry("US Visa").displayName(), "US Visa");
     foundation::installTextTable({});
 }
 
 TEST(IDPhotoGeometry, HeadAndCentredCrops)
 {
-    const IDPhotoSpec& p3545 = spec("35 \u00D7 45 mm");
+    const IDPhotoSpec& p3545 = entry("35 \u00D7 45 mm");
     struct Case {
         const char* name;
         HeadMeasurement head;
@@ -193,7 +193,7 @@ TEST(PortraitStudio, PrintSheetGrids)
 {
     struct Case {
         const char* name;
-        const char* spec;
+        const char* entry;
         PaperSize paper;
         double spacing, margin;
         std::size_t copies;
@@ -205,7 +205,7 @@ TEST(PortraitStudio, PrintSheetGrids)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PrintSheetLayout layout = PortraitStudio::printSheetLayout(spec(c.spec), c.paper, c.spacing, c.margin);
+        const PrintSheetLayout layout = PortraitStudio::printSheetLayout(entry(c.entry), c.paper, c.spacing, c.margin);
         EXPECT_EQ(layout.copies.size(), c.copies);
         EXPECT_EQ(layout.pageSize, pointSize(c.paper));
         // Centred: the grid's left and right gaps are equal.
@@ -226,7 +226,7 @@ TEST_F(PortraitStudioTest, PutsTheHeadWhereTheSizeWantsIt)
     const vision::FaceLandmarksRequest faces;
     for (const char* name : {"35 \u00D7 45 mm", "US Passport", "Canada Visa"}) {
         SCOPED_TRACE(name);
-        const IDPhotoSpec& s = spec(name);
+        const IDPhotoSpec& s = entry(name);
         const IDPhotoResult result = syncWait(
             studio.render(portrait, s, IDPhotoBackground::white, false, IDPhotoAdjustment::identity(), 600));
         const double pw = std::round(s.sizeMM.width / 25.4 * 600), ph = std::round(s.sizeMM.height / 25.4 * 600);
@@ -254,11 +254,11 @@ TEST_F(PortraitStudioTest, PutsTheHeadWhereTheSizeWantsIt)
 
 TEST_F(PortraitStudioTest, KeepsThePreparationForANewSizeFramingOrResolution)
 {
-    const IDPhotoSpec& s = spec("35 \u00D7 45 mm");
+    const IDPhotoSpec& s = entry("35 \u00D7 45 mm");
     syncWait(studio.render(portrait, s, IDPhotoBackground::blue, false, {}, 600));
     const auto measured = studio.preparedMeasurement();
     ASSERT_TRUE(measured.has_value());
-    const IDPhotoResult small = syncWait(studio.render(portrait, spec("Japan Visa"), IDPhotoBackground::blue, false, {0.05, 1.2}, 300));
+    const IDPhotoResult small = syncWait(studio.render(portrait, entry("Japan Visa"), IDPhotoBackground::blue, false, {0.05, 1.2}, 300));
     EXPECT_EQ(small.pixelSize, (SizeF{531, 531}));
     EXPECT_EQ(studio.preparations(), 1);
     EXPECT_EQ(studio.preparedMeasurement(), measured);
@@ -284,7 +284,7 @@ TEST_F(PortraitStudioTest, WithoutAFaceCropsTheMiddleAndKeepsTheBackground)
         for (int x = 0; x < 900; ++x)
             paper.at(x, y) = y > 250 && y < 350 ? 0xFF404040u : 0xFFB0B0B0u;
     const Bytes scene = imaging::encodeJPEG(paper, 0.9).value();
-    const IDPhotoSpec& s = spec("35 \u00D7 45 mm");
+    const IDPhotoSpec& s = entry("35 \u00D7 45 mm");
     const IDPhotoResult plain = syncWait(studio.render(scene, s, IDPhotoBackground::white, false, {}, 300));
     EXPECT_FALSE(plain.faceDetected);
     EXPECT_FALSE(plain.backgroundReplaced);
@@ -302,7 +302,7 @@ TEST_F(PortraitStudioTest, WithoutAFaceCropsTheMiddleAndKeepsTheBackground)
 
 TEST_F(PortraitStudioTest, PrintSheetsHoldTheCopiesAtTheirSize)
 {
-    const IDPhotoSpec& s = spec("35 \u00D7 45 mm");
+    const IDPhotoSpec& s = entry("35 \u00D7 45 mm");
     const IDPhotoResult photo = syncWait(studio.render(portrait, s, IDPhotoBackground::white, false, {}, 300));
 
     const auto sheet = syncWait(studio.printSheet(photo.imageData, s, PaperSize::a4, "ID sheet", 2, 5));
