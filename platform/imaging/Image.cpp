@@ -287,20 +287,21 @@ Image applyOrientation(const Image& image, int orientation)
 
 std::optional<Image> decode(std::span<const std::uint8_t> data, const DecodeLimits& limits)
 {
+    auto image = decodeAsStored(data, limits);
+    if (!image)
+        return std::nullopt;
+    const int orientation = sniffFormat(data) == ImageFormat::jpeg ? imageOrientation(data) : 1;
+    if (orientation == 1)
+        return image;
+    return applyOrientation(*image, orientation);
+}
+
+std::optional<Image> decodeAsStored(std::span<const std::uint8_t> data, const DecodeLimits& limits)
+{
     switch (sniffFormat(data)) {
-    case ImageFormat::jpeg: {
-        auto image = decodeJpeg(data, limits);
-        if (!image)
-            return std::nullopt;
-        const int orientation = imageOrientation(data);
-        if (orientation == 1)
-            return image;
-        return applyOrientation(*image, orientation);
-    }
-    case ImageFormat::png:
-        return decodePng(data, limits);
-    case ImageFormat::unknown:
-        break;
+    case ImageFormat::jpeg: return decodeJpeg(data, limits);
+    case ImageFormat::png: return decodePng(data, limits);
+    case ImageFormat::unknown: break;
     }
     return std::nullopt;
 }

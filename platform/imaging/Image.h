@@ -59,6 +59,9 @@ int imageOrientation(std::span<const std::uint8_t> data);
 // Decodes JPEG or PNG data and turns it upright by its EXIF orientation. The
 // orientation is applied here and nowhere else: callers get upright pixels.
 std::optional<Image> decode(std::span<const std::uint8_t> data, const DecodeLimits& limits = {});
+// The same pixels as stored, the orientation not applied: for callers that
+// work on the stored grid and say so.
+std::optional<Image> decodeAsStored(std::span<const std::uint8_t> data, const DecodeLimits& limits = {});
 
 // The picture turned by an EXIF orientation (1 leaves it as it is).
 Image applyOrientation(const Image& image, int orientation);

@@ -137,6 +137,34 @@ std::vector<CameraJob> CameraJob::stripOrder()
             of(M::translate), of(M::timestamp), of(M::idPhoto), of(M::megaScan),  of(M::qrCode), sign()};
 }
 
+std::string_view rawValue(StitchAxis axis)
+{
+    switch (axis) {
+    case StitchAxis::vertical: return "vertical";
+    case StitchAxis::horizontal: return "horizontal";
+    case StitchAxis::free: return "free";
+    }
+    return "free";
+}
+
+std::optional<StitchAxis> stitchAxisFromRawValue(std::string_view raw)
+{
+    for (const StitchAxis axis : kAllStitchAxes)
+        if (rawValue(axis) == raw)
+            return axis;
+    return std::nullopt;
+}
+
+std::string_view title(StitchAxis axis)
+{
+    switch (axis) {
+    case StitchAxis::vertical: return "Vertical";
+    case StitchAxis::horizontal: return "Horizontal";
+    case StitchAxis::free: return "Free";
+    }
+    return "Free";
+}
+
 }  // namespace quillo::capture
 
 std::size_t std::hash<quillo::capture::CameraJob>::operator()(const quillo::capture::CameraJob& job) const noexcept

@@ -15,6 +15,15 @@ namespace quillo::capture {
 // The direction in which frames are joined into one long image.
 enum class StitchAxis { vertical, horizontal, free };
 
+inline constexpr std::array<StitchAxis, 3> kAllStitchAxes{StitchAxis::vertical, StitchAxis::horizontal,
+                                                          StitchAxis::free};
+
+std::string_view rawValue(StitchAxis axis);
+// Exactly "vertical", "horizontal" or "free".
+std::optional<StitchAxis> stitchAxisFromRawValue(std::string_view raw);
+// "Vertical", "Horizontal", "Free": fixed English texts, not looked up.
+std::string_view title(StitchAxis axis);
+
 // The on-screen frame of the card, passport and ID-photo modes.
 struct FrameGuideSpec {
     double aspect = 1;         // width ÷ height

@@ -1,14 +1,12 @@
 #include "quillo/capture/CardComposer.h"
 
-#include "platform/foundation/Files.h"
-#include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
+#include "quillo/capture/PhotoSheet.h"
 #include "quillo/pdf/engine/PDFEngineError.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 namespace quillo::capture {
@@ -139,33 +137,17 @@ concurrency::Task<std::filesystem::path> CardComposer::composeSheet(std::vector<
     if (readable.empty())
         throw pdf::PDFEngineFailure(pdf::PDFEngineError::unreadableImage, "/");
 
-    const auto pages = layout(sizes, card, *geometry);
+    const auto placements = layout(sizes, card, *geometry);
     const std::filesystem::path location = m_store.temporaryURL(name, "pdf");
     const graphics::Size pageSize{geometry->width, geometry->height};
-    const auto writeFailure = [&] {
-        return foundation::files::FileError(foundation::files::FileOperation::write,
-                                            std::make_error_code(std::errc::io_error), location);
-    };
-
-    graphics::PDFContext context(location, pageSize);
-    if (!context.isValid())
-        throw writeFailure();
+    std::vector<PhotoSheetPage> pages;
     std::size_t next = 0;
-    for (const auto& page : pages) {
-        graphics::Canvas& canvas = context.beginPage(pageSize);
-        canvas.setFillColor(graphics::Color::white());
-        canvas.fillRect({0, 0, pageSize.width, pageSize.height});
-        for (const graphics::Rect& rect : page) {
-            canvas.drawEncodedImage(*readable[next++], rect);
-            canvas.setStrokeColor({kOutlineGrey, kOutlineGrey, kOutlineGrey, 1});
-            canvas.setLineWidth(kOutlineWidth);
-            canvas.beginPath();
-            canvas.addRoundedRect(rect, kCornerRadius);
-            canvas.strokePath();
-        }
+    for (const auto& rects : placements) {
+        auto& page = pages.emplace_back(PhotoSheetPage{pageSize, {}});
+        for (const graphics::Rect& rect : rects)
+            page.photos.push_back({*readable[next++], rect, rect});
     }
-    if (!context.finish())
-        throw writeFailure();
+    writePhotoSheets(location, pages, {kCornerRadius, kOutlineWidth, kOutlineGrey});
     co_return location;
 }
 

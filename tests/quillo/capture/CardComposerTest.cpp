@@ -4,13 +4,13 @@
 #include "platform/foundation/Files.h"
 #include "platform/imaging/Image.h"
 #include "quillo/pdf/engine/PDFEngineError.h"
+#include "tests/quillo/capture/PDFImageListing.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 
 namespace quillo::capture {
 namespace {
@@ -26,37 +26,7 @@ Bytes photo(int width, int height)
     return imaging::encodeJPEG(image, 0.8).value();
 }
 
-struct ListedImage {
-    int page = 0;
-    int width = 0;
-    int height = 0;
-    std::string encoding;
-    double xPPI = 0;
-    double yPPI = 0;
-};
-
-// pdfimages -list: page, pixel size, encoding and the resolution it is drawn at.
-std::vector<ListedImage> listedImages(const std::filesystem::path& pdf)
-{
-    const auto result = runTool({"pdfimages", "-list", pdf.string()});
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    std::istringstream lines(result.output);
-    std::string line;
-    std::vector<ListedImage> images;
-    int row = 0;
-    while (std::getline(lines, line)) {
-        if (row++ < 2)
-            continue;  // header and rule
-        std::istringstream fields(line);
-        ListedImage image;
-        std::string num, type, color, comp, bpc, interp, object, id;
-        fields >> image.page >> num >> type >> image.width >> image.height >> color >> comp >> bpc >>
-            image.encoding >> interp >> object >> id >> image.xPPI >> image.yPPI;
-        if (fields && type == "image")
-            images.push_back(image);
-    }
-    return images;
-}
+using test::listedImages;
 
 // The millimetres an image listed by pdfimages covers on its page.
 double drawnMillimetres(int pixels, double ppi) { return pixels / ppi * 25.4; }
