@@ -71,11 +71,15 @@ bool processUntil(const std::function<bool()>& done)
     return true;
 }
 
-class DocumentThumbnailTest : public quillo::test::HomeTest {
+// First of the bases, so that the application exists before any Qt member.
+struct WithApplication {
+    WithApplication() { ensureApplication(); }
+};
+
+class DocumentThumbnailTest : public ::testing::Test, private WithApplication {
 protected:
     DocumentThumbnailTest()
     {
-        ensureApplication();
         previous = qInstallMessageHandler(collect);
         fs::create_directories(files.documentsURL());
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -108,6 +112,7 @@ protected:
         return item;
     }
 
+    quillo::test::TestHome home;
     FileStore files = FileStore::fromEnvironment();
     pdf::PDFEngine pdfEngine{[this](const std::string& name, const std::string& extension) {
         return files.temporaryURL(name, extension);
@@ -120,6 +125,7 @@ protected:
 
 TEST_F(DocumentThumbnailTest, ShowsTheDocumentsPictureOnceLoaded)
 {
+    fs::create_directories(files.documentsURL() / "Work");
     quillo::test::pdf::writeTextPDF(files.documentsURL() / "Work" / "Tax return ü.pdf", {"Tax return"});
     auto item = thumbnail(QStringLiteral("Work/Tax return ü.pdf"), QStringLiteral("grid"));
     ASSERT_TRUE(item);
@@ -143,8 +149,9 @@ TEST_F(DocumentThumbnailTest, KeepsThePlaceholderForADocumentWithoutAPicture)
         ASSERT_TRUE(item);
         auto* picture = item->findChild<QQuickItem*>(QStringLiteral("picture"));
         ASSERT_TRUE(picture);
-        if (*path)
+        if (*path) {
             ASSERT_TRUE(processUntil([&] { return picture->property("status").toInt() == 3; }));  // Image.Error
+        }
         EXPECT_FALSE(item->property("hasImage").toBool());
         auto* symbol = item->findChild<QQuickItem*>(QStringLiteral("placeholderSymbol"));
         ASSERT_TRUE(symbol);
