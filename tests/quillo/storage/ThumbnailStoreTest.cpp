@@ -26,15 +26,7 @@ namespace fs = std::filesystem;
 namespace files = foundation::files;
 namespace fx = quillo::test::pdf;
 using Size = ThumbnailStore::Size;
-
-double meanDifference(const imaging::Image& a, const imaging::Image& b)
-{
-    double sum = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i)
-        for (int shift : {0, 8, 16})
-            sum += std::abs(int((a.pixels[i] >> shift) & 0xFF) - int((b.pixels[i] >> shift) & 0xFF));
-    return sum / (a.pixels.size() * 3.0);
-}
+using fx::meanDifference;
 
 void setAccessDate(const fs::path& file, std::int64_t seconds)
 {
