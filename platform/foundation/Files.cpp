@@ -641,4 +641,64 @@ void AppendHandle::close()
         ::close(std::exchange(m_fd, -1));
 }
 
+ReadHandle::ReadHandle(const Path& path)
+    : m_path(path)
+{
+    // Non-blocking, so that opening a pipe cannot hang; the type check refuses it next.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0)
+        failErrno(FileOperation::read, path);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        failErrno(FileOperation::read, path);
+    if (!S_ISREG(st.st_mode))
+        fail(FileOperation::read, std::make_error_code(std::errc::invalid_argument), path);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    m_fd = fd.release();
+}
+
+ReadHandle::~ReadHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+ReadHandle::ReadHandle(ReadHandle&& other) noexcept
+    : m_path(std::move(other.m_path))
+    , m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+ReadHandle& ReadHandle::operator=(ReadHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_path = std::move(other.m_path);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+std::size_t ReadHandle::read(std::span<char> buffer)
+{
+    if (m_fd < 0)
+        fail(FileOperation::read, std::make_error_code(std::errc::bad_file_descriptor), m_path);
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const ssize_t n = ::read(m_fd, buffer.data() + filled, buffer.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failErrno(FileOperation::read, m_path);
+        }
+        if (n == 0)
+            break;
+        filled += static_cast<std::size_t>(n);
+    }
+    return filled;
+}
+
 }  // namespace quillo::foundation::files

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -136,6 +137,30 @@ public:
     void append(std::string_view bytes);  // all of them, or throws FileError
     void synchronize();                   // flushes to disk
     void close();                         // idempotent
+
+    const Path& path() const { return m_path; }
+
+private:
+    Path m_path;
+    int m_fd = -1;
+};
+
+// A regular file opened for reading through one descriptor, without following
+// a link: a link at the path is refused (ELOOP), and so is a folder, pipe or
+// device (EINVAL), before a byte is read. What a caller checks through the
+// handle is what it then reads, even if the path changes meanwhile.
+class ReadHandle {
+public:
+    explicit ReadHandle(const Path& path);  // throws FileError
+    ~ReadHandle();
+    ReadHandle(ReadHandle&& other) noexcept;
+    ReadHandle& operator=(ReadHandle&& other) noexcept;
+    ReadHandle(const ReadHandle&) = delete;
+    ReadHandle& operator=(const ReadHandle&) = delete;
+
+    // Fills `buffer` as far as the file goes; fewer bytes only at its end
+    // (0 once there). Throws FileError.
+    std::size_t read(std::span<char> buffer);
 
     const Path& path() const { return m_path; }
 

@@ -12,6 +12,7 @@
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/QpdfPageCounter.h"
+#include "quillo/storage/SharedInbox.h"
 
 #include "platform/analytics/Analytics.h"
 #include "platform/auth/PamAuthentication.h"
@@ -72,7 +73,8 @@ struct AppServices::Impl {
     CancellingPasswordPrompt prompt;
     auth::PamAuthentication authentication{prompt, concurrency::MainExecutor::shared()};
     storage::AppLock appLock{authentication};
-    EmptySharedInbox inbox;
+    storage::SharedInbox sharedInbox{store};
+    StorageSharedInbox inbox{sharedInbox};
     DesktopNotificationCenter notifications{defaults};
     LoggingPushMessagingClient messaging;
     PushService push{notifications, messaging, analytics::ServiceClients::system(), defaults,

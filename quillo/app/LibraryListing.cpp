@@ -1,6 +1,7 @@
 #include "quillo/app/LibraryListing.h"
 
 #include "quillo/storage/DocumentStore.h"
+#include "quillo/storage/SharedInbox.h"
 
 #include "platform/foundation/Log.h"
 
@@ -27,9 +28,9 @@ concurrency::Task<std::vector<storage::StoredDocument>> StoreLibraryListing::loc
     co_return std::vector<storage::StoredDocument>{};
 }
 
-concurrency::Task<std::vector<storage::StoredDocument>> EmptySharedInbox::drain()
+concurrency::Task<std::vector<storage::StoredDocument>> StorageSharedInbox::drain()
 {
-    co_return std::vector<storage::StoredDocument>{};
+    co_return co_await m_inbox.drain();
 }
 
 }  // namespace quillo::app

@@ -8,6 +8,7 @@
 
 namespace quillo::storage {
 class DocumentStore;
+class SharedInbox;
 }
 
 namespace quillo::app {
@@ -52,10 +53,15 @@ public:
     virtual void donateShareSuggestion() { }
 };
 
-// Until the inbox is built: there is never anything to import.
-class EmptySharedInbox final : public SharedInboxDraining {
+// The library's own inbox in the app-group container.
+class StorageSharedInbox final : public SharedInboxDraining {
 public:
+    explicit StorageSharedInbox(storage::SharedInbox& inbox) : m_inbox(inbox) { }
+
     concurrency::Task<std::vector<storage::StoredDocument>> drain() override;
+
+private:
+    storage::SharedInbox& m_inbox;
 };
 
 }  // namespace quillo::app

@@ -2,6 +2,7 @@
 
 #include "quillo/app/QmlComponents.h"
 #include "quillo/app/ScreenshotFixtures.h"
+#include "quillo/storage/ui/ThumbnailProvider.h"
 
 #include <QEventLoop>
 #include <QQmlEngine>
@@ -73,6 +74,7 @@ std::variant<QImage, ScreenshotFailure> renderScreenshot(const ScreenshotRequest
     // Declared in this order so that the component goes before its window
     // and both before the engine and the fixture's models.
     QQmlEngine engine;
+    storage::ui::registerThumbnailProvider(engine);
     QObject owner;
     QVariantMap properties;
     if (!request.fixture.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "quillo/app/RootTabController.h"
 #include "quillo/app/SingleInstance.h"
 #include "quillo/storage/FileStore.h"
+#include "quillo/storage/ui/ThumbnailProvider.h"
 #include "quillo/telemetry/Telemetry.h"
 
 #include "platform/concurrency/Executor.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv)
 
     QQmlEngine engine;
     QObject::connect(&engine, &QQmlEngine::quit, &app, &QGuiApplication::quit);
+    quillo::storage::ui::registerThumbnailProvider(engine);
     QString errors;
     const auto window = quillo::app::showMainWindow(engine, {{QStringLiteral("shell"), QVariant::fromValue(&shell)}},
                                                     &errors);

@@ -14,6 +14,7 @@ namespace {
 
 using test::runTool;
 namespace fx = test::pdf;
+using fx::meanDifference;
 
 class DocumentTest : public test::HomeTest {
 protected:
@@ -38,15 +39,6 @@ protected:
 };
 
 // Mean absolute difference per channel, 0 to 255.
-double meanDifference(const imaging::Image& a, const imaging::Image& b)
-{
-    double sum = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i)
-        for (int shift : {0, 8, 16})
-            sum += std::abs(int((a.pixels[i] >> shift) & 0xFF) - int((b.pixels[i] >> shift) & 0xFF));
-    return sum / (a.pixels.size() * 3.0);
-}
-
 bool isRedish(std::uint32_t p) { return ((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100; }
 
 TEST_F(DocumentTest, opensOnlyPDFs)
