@@ -148,7 +148,7 @@ void DocumentIndex::loadIfNeeded()
             entries.emplace(key, Entry{foundation::required<std::vector<std::string>>(value, "pages"),
                                        foundation::required<std::int64_t>(value, "byteCount"),
                                        foundation::required<foundation::Date>(value, "modified"),
-                                       foundation::required<bool>(value, "wasRecognised")});
+                                       foundation::required<bool>(value, "wasRecognised"), {}, {}});
         }
         m_entries = std::move(entries);
     } catch (const std::exception&) {
@@ -170,7 +170,7 @@ bool DocumentIndex::isCurrent(const StoredDocument& document) const
 void DocumentIndex::store(const StoredDocument& document, std::vector<std::string> pages, bool wasRecognised)
 {
     m_entries.insert_or_assign(document.relativePath,
-                               Entry{std::move(pages), document.byteCount, document.modified, wasRecognised});
+                               Entry{std::move(pages), document.byteCount, document.modified, wasRecognised, {}, {}});
     ++m_unsaved;
     if (m_unsaved * 4 >= m_entries.size())
         saveNow();
@@ -282,16 +282,37 @@ concurrency::Task<std::vector<SearchHit>> DocumentIndex::search(std::string quer
     std::vector<SearchHit> hits;
     if (unicode::graphemeCount(needle) < 2)
         co_return hits;
+    const std::string foldedNeedle = unicode::fold(needle, kSearchOptions);
+    if (foldedNeedle.empty())  // only marks that the comparison ignores: find() matches nothing
+        co_return hits;
     for (const auto& document : documents) {
         const auto it = m_entries.find(document.relativePath);
         if (it == m_entries.end())
             continue;
-        const auto& pages = it->second.pages;
+        Entry& entry = it->second;
+        const auto& pages = entry.pages;
+        if (entry.folded.size() != pages.size()) {
+            entry.folded.clear();
+            entry.isASCII.clear();
+            for (const auto& page : pages) {
+                entry.folded.push_back(unicode::fold(page, kSearchOptions));
+                entry.isASCII.push_back(
+                    std::all_of(page.begin(), page.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+            }
+        }
         std::int64_t pageHits = 0;
         std::size_t firstPage = 0;
         unicode::TextRange firstRange;
         for (std::size_t i = 0; i < pages.size(); ++i) {
-            const auto range = unicode::find(pages[i], needle, kSearchOptions);
+            // The folded page holds the folded query wherever the page holds
+            // the query, so most pages are passed over here. An ASCII page
+            // folds byte for byte, so the place is the match; elsewhere the
+            // match must also take whole characters, which find() checks.
+            const std::size_t at = entry.folded[i].find(foldedNeedle);
+            if (at == std::string::npos)
+                continue;
+            const auto range = entry.isASCII[i] ? std::optional(unicode::TextRange{at, at + foldedNeedle.size()})
+                                                : unicode::find(pages[i], needle, kSearchOptions);
             if (!range)
                 continue;
             if (pageHits++ == 0) {
