@@ -137,6 +137,15 @@ TEST_F(DocumentIndexTest, SearchFindsPagesIgnoringCaseAccentsAndWidth)
     EXPECT_EQ(search("no", {report, menu}).size(), 2u);
     // The query is one substring, inner spaces included.
     EXPECT_TRUE(search("invoice figures", {report}).empty());
+    // A match must take whole characters: "se" is half of "ß" and an "e".
+    const auto street = record("Street.pdf");
+    writeIndexFile(Json{{street.relativePath, entryFor(street, {"Große Straße 5", "STRASSE 7"})}});
+    DocumentIndex streets(store, engine);
+    const auto halves = syncWait(streets.search("se", {street}));
+    ASSERT_EQ(halves.size(), 1u);
+    EXPECT_EQ(halves[0].pageIndex, 1);
+    EXPECT_EQ(halves[0].pageHits, 1);
+    EXPECT_EQ(syncWait(streets.search("strasse", {street}))[0].pageHits, 2);
     // Only the listed documents are searched.
     EXPECT_TRUE(search("invoice", {menu}).empty());
     EXPECT_TRUE(search("invoice", {record("Other.pdf")}).empty());
