@@ -1,0 +1,213 @@
+// Indexes a library of text documents and searches it, beside `pdftotext` run
+// on every file (the same text extraction) and `grep -i` over what it wrote
+// (the same search without an index).
+//
+//   storage_index_bench [document count] [--runs N] [--warmup N]
+//
+// The library has 500 documents of 20 A4 pages with 25 lines of words each
+// unless a count is given (`storage_index_bench 50` is a quick try), or
+// QUILLO_BENCH_DOCUMENTS holds one. Indexing takes a while for the full
+// library, so the runs default to 3 with no warm-up. The index file is saved
+// in batches, so indexing grows in step with the library; the time for half
+// the library is printed beside the whole one to show it.
+
+#include "bench/support/Bench.h"
+#include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Files.h"
+#include "platform/graphics/Canvas.h"
+#include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/storage/DocumentIndex.h"
+#include "quillo/storage/FileStore.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace quillo;
+
+namespace {
+
+constexpr int kPages = 20;
+constexpr int kLines = 25;
+// One word that only one page of one document holds.
+constexpr const char* kRareWord = "Zanzibar";
+
+const char* const kWords[] = {
+    "invoice", "total", "amount", "due", "payment", "account", "number", "date", "customer", "service",
+    "quarterly", "report", "shipping", "address", "order", "quantity", "price", "tax", "balance", "terms",
+    "the", "of", "and", "for", "with", "per", "on", "to", "from", "by", "Café", "Müller", "résumé", "naïve",
+};
+
+std::string pageText(int document, int page)
+{
+    unsigned seed = 2166136261u ^ static_cast<unsigned>(document * 131 + page);
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::string text;
+    for (int l = 0; l < kLines; ++l) {
+        const int words = 7 + static_cast<int>(next() % 4);
+        for (int w = 0; w < words; ++w) {
+            text += w ? " " : "";
+            if (next() % 7 == 0)
+                text += std::to_string(next() % 10000);
+            else
+                text += kWords[next() % (sizeof kWords / sizeof *kWords)];
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+void writeDocument(const fs::path& file, int document, int rareDocument)
+{
+    graphics::PDFContext context(file, {595, 842});
+    graphics::TextStyle style;
+    style.font.family = "DejaVu Sans";
+    style.font.size = 11;
+    style.alignment = graphics::TextAlignment::left;
+    for (int p = 0; p < kPages; ++p) {
+        auto& canvas = context.beginPage({595, 842});
+        std::string text = pageText(document, p);
+        if (document == rareDocument && p == kPages / 2)
+            text += std::string("Shipped to ") + kRareWord + "\n";
+        canvas.drawText(text, style, {56, 56, 483, 730});
+    }
+    if (!context.finish())
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+storage::StoredDocument recordOf(const storage::FileStore& store, const fs::path& file)
+{
+    const auto info = foundation::files::info(file);
+    return {file.lexically_relative(store.documentsURL()).generic_string(), file.stem().string(), kPages,
+            static_cast<std::int64_t>(info->size), info->modified};
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int count = 500;
+    if (const char* fromEnvironment = std::getenv("QUILLO_BENCH_DOCUMENTS"))
+        count = std::atoi(fromEnvironment);
+    bool runsGiven = false;
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--runs" || arg == "--warmup") {
+            runsGiven = true;
+            rest.push_back(argv[i]);
+            if (i + 1 < argc)
+                rest.push_back(argv[++i]);
+        } else if (!arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos) {
+            count = std::atoi(arg.c_str());
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    auto options = bench::parseOptions(static_cast<int>(rest.size()), rest.data());
+    if (!runsGiven)
+        options = {3, 0};
+    if (count < 2) {
+        std::fprintf(stderr, "storage_index_bench: the library needs at least 2 documents\n");
+        return 2;
+    }
+
+    const fs::path home = fs::temp_directory_path() / ("quillo-index-bench-" + std::to_string(::getpid()));
+    const storage::FileStore store({home / "Documents", home / "workspace", home / "Caches",
+                                    home / "Application Support", home / "group.com.orvik.quillo"});
+    fs::create_directories(store.documentsURL());
+    fs::create_directories(home / "text");
+
+    const auto made = std::chrono::steady_clock::now();
+    std::vector<fs::path> files;
+    std::vector<storage::StoredDocument> documents;
+    for (int d = 0; d < count; ++d) {
+        const fs::path file = store.documentsURL() / ("Folder " + std::to_string(d % 10)) /
+                              ("Document " + std::to_string(d) + ".pdf");
+        fs::create_directories(file.parent_path());
+        writeDocument(file, d, count / 2);
+        files.push_back(file);
+        documents.push_back(recordOf(store, file));
+    }
+    std::printf("library: %d documents of %d pages, made in %.1f s\n", count, kPages, secondsSince(made));
+
+    pdf::PDFEngine engine([&](const std::string& name, const std::string& extension) {
+        return store.temporaryURL(name, extension);
+    });
+    storage::DocumentIndex index(store, engine);
+    auto indexAll = [&](std::size_t upTo) {
+        concurrency::syncWait(index.reset());
+        for (std::size_t d = 0; d < upTo; ++d) {
+            if (!concurrency::syncWait(index.index(documents[d], false)))
+                throw std::runtime_error("not indexed: " + documents[d].relativePath);
+        }
+        concurrency::syncWait(index.save());
+    };
+
+    auto extractAll = [&](std::size_t upTo) {
+        for (std::size_t d = 0; d < upTo; ++d) {
+            const auto run = bench::runProgram(
+                {"pdftotext", "-q", files[d].string(), (home / "text" / (std::to_string(d) + ".txt")).string()});
+            if (run.exitCode != 0)
+                throw std::runtime_error("pdftotext failed on " + files[d].string());
+        }
+    };
+
+    const std::size_t half = documents.size() / 2;
+    const auto oursHalf = bench::timeRuns(options, [&] { indexAll(half); });
+    const auto theirsHalf = bench::timeRuns(options, [&] { extractAll(half); });
+    bench::printComparison("index " + std::to_string(half) + " documents (pdftotext each)", oursHalf, theirsHalf);
+    const auto oursIndex = bench::timeRuns(options, [&] { indexAll(documents.size()); });
+    const auto theirsExtract = bench::timeRuns(options, [&] { extractAll(documents.size()); });
+    bench::printComparison("index " + std::to_string(count) + " documents (pdftotext each)", oursIndex,
+                           theirsExtract);
+    std::printf("index file: %.1f MiB; whole library over half: ours %.2f, theirs %.2f\n",
+                static_cast<double>(fs::file_size(index.fileURL())) / (1024.0 * 1024.0),
+                oursIndex.median() / oursHalf.median(), theirsExtract.median() / theirsHalf.median());
+
+    const std::vector<std::string> grepOf = {"grep", "-i", "-l", "-r", "--", kRareWord, (home / "text").string()};
+    auto searchOnce = [&](storage::DocumentIndex& in, const std::string& query, std::size_t wantAtLeast) {
+        const auto hits = concurrency::syncWait(in.search(query, documents));
+        if (hits.size() < wantAtLeast)
+            throw std::runtime_error("search for " + query + " found too little");
+    };
+    const bench::Options searchOptions = runsGiven ? options : bench::Options{15, 2};
+    const auto oursRare = bench::timeRuns(searchOptions, [&] { searchOnce(index, kRareWord, 1); });
+    const auto theirsRare = bench::timeProgram(searchOptions, grepOf);
+    bench::printComparison(std::string("search a rare word (grep -i -l over the text)"), oursRare, theirsRare);
+    const auto oursCommon = bench::timeRuns(searchOptions, [&] { searchOnce(index, "CAFE", documents.size()); });
+    const auto theirsCommon
+        = bench::timeProgram(searchOptions, {"grep", "-i", "-l", "-r", "--", "café", (home / "text").string()});
+    bench::printComparison("search a word on every page (grep -i -l over the text)", oursCommon, theirsCommon);
+
+    // From nothing in memory: our index reads its file, the tools extract
+    // every file again.
+    const auto oursCold = bench::timeRuns(options, [&] {
+        storage::DocumentIndex reopened(store, engine);
+        searchOnce(reopened, kRareWord, 1);
+    });
+    const auto theirsCold = bench::timeRuns(options, [&] {
+        extractAll(documents.size());
+        if (bench::runProgram(grepOf).exitCode != 0)
+            throw std::runtime_error("grep found nothing");
+    });
+    bench::printComparison("reopen and search (pdftotext then grep -i)", oursCold, theirsCold);
+
+    fs::remove_all(home);
+    return 0;
+}
