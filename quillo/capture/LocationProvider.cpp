@@ -1,6 +1,7 @@
 #include "quillo/capture/LocationProvider.h"
 
 #include "platform/concurrency/Executor.h"
+#include "quillo/capture/MainThreadAnswer.h"
 
 #include <utility>
 
@@ -13,74 +14,7 @@ using location::Location;
 
 constexpr auto kFreshFix = std::chrono::seconds(120);
 
-struct LocationProvider::Waiter {
-    std::coroutine_handle<> handle;
-    cc::detail::ChainContext chain;
-    bool answered = false;
-    std::optional<Location> answer;
-};
-
-namespace {
-
-using Waiter = LocationProvider::Waiter;
-
-// Holds a pointer into the awaiting frame only (see platform/concurrency/Task.h).
-class WaiterAwaiter {
-public:
-    explicit WaiterAwaiter(Waiter& waiter) : m_waiter(&waiter) { }
-    bool await_ready() const noexcept { return m_waiter->answered; }
-    template <class P>
-    void await_suspend(std::coroutine_handle<P> handle) noexcept
-    {
-        m_waiter->handle = handle;
-        if (const auto* chain = cc::detail::chainOf(handle))
-            m_waiter->chain = *chain;
-    }
-    std::optional<Location> await_resume() const { return std::move(m_waiter->answer); }
-
-private:
-    Waiter* m_waiter;
-};
-
-struct PlaceWait {
-    std::coroutine_handle<> handle;
-    cc::detail::ChainContext chain;
-    bool answered = false;
-    std::vector<location::Placemark> placemarks;
-};
-
-// Asks the geocoder when made; a named local, so that happens once.
-class PlaceAwaiter {
-public:
-    PlaceAwaiter(location::Geocoder& geocoder, const Location& where, std::shared_ptr<PlaceWait> wait)
-        : m_wait(wait.get())
-    {
-        geocoder.reverseGeocode(where, [wait](std::vector<location::Placemark> found,
-                                                     std::optional<std::string> error) {
-            if (wait->answered)
-                return;
-            wait->answered = true;
-            if (!error)
-                wait->placemarks = std::move(found);  // the error itself is dropped
-            if (const auto h = std::exchange(wait->handle, nullptr))
-                cc::detail::scheduleResume(&cc::MainExecutor::shared(), h, wait->chain);
-        });
-    }
-    bool await_ready() const noexcept { return m_wait->answered; }
-    template <class P>
-    void await_suspend(std::coroutine_handle<P> handle) noexcept
-    {
-        m_wait->handle = handle;
-        if (const auto* chain = cc::detail::chainOf(handle))
-            m_wait->chain = *chain;
-    }
-    void await_resume() const noexcept { }
-
-private:
-    PlaceWait* m_wait;
-};
-
-}  // namespace
+struct LocationProvider::Waiter : MainThreadAnswer<std::optional<Location>> { };
 
 LocationProvider::LocationProvider(std::unique_ptr<location::LocationManager> manager, GeocoderFactory makeGeocoder,
                                    concurrency::Clock& clock)
@@ -119,7 +53,7 @@ cc::Task<std::optional<Location>> LocationProvider::currentLocation()
     m_waiters.push_back(waiter);
     if (m_waiters.size() == 1)
         m_manager->requestLocation();
-    WaiterAwaiter answered(*waiter);
+    AnswerAwaiter<std::optional<Location>> answered(*waiter);
     co_return co_await answered;
 }
 
@@ -132,12 +66,15 @@ cc::Task<std::optional<std::string>> LocationProvider::currentPlaceName()
     const std::unique_ptr<location::Geocoder> geocoder = m_makeGeocoder();
     if (!geocoder)
         co_return std::nullopt;
-    const auto wait = std::make_shared<PlaceWait>();
-    PlaceAwaiter found(*geocoder, *where, wait);
-    co_await found;
-    if (wait->placemarks.empty())
+    const auto wait = std::make_shared<MainThreadAnswer<std::vector<location::Placemark>>>();
+    geocoder->reverseGeocode(*where, [wait](std::vector<location::Placemark> found, std::optional<std::string> error) {
+        wait->give(error ? std::vector<location::Placemark>() : std::move(found));  // the error itself is dropped
+    });
+    AnswerAwaiter<std::vector<location::Placemark>> answered(*wait);
+    const std::vector<location::Placemark> placemarks = co_await answered;
+    if (placemarks.empty())
         co_return std::nullopt;
-    co_return placeName(wait->placemarks.front());
+    co_return placeName(placemarks.front());
 }
 
 std::optional<std::string> LocationProvider::placeName(const location::Placemark& placemark)
@@ -175,12 +112,8 @@ void LocationProvider::didFail(const std::string&)
 
 void LocationProvider::answerAll(std::optional<Location> answer)
 {
-    for (const auto& waiter : std::exchange(m_waiters, {})) {
-        waiter->answered = true;
-        waiter->answer = answer;
-        if (const auto h = std::exchange(waiter->handle, nullptr))
-            cc::detail::scheduleResume(&cc::MainExecutor::shared(), h, waiter->chain);
-    }
+    for (const auto& waiter : std::exchange(m_waiters, {}))
+        waiter->give(answer);
 }
 
 }  // namespace quillo::capture

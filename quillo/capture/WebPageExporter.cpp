@@ -2,6 +2,7 @@
 
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Files.h"
+#include "quillo/capture/MainThreadAnswer.h"
 
 #include <cmath>
 #include <fstream>
@@ -29,87 +30,13 @@ std::string WebExportError::description(WebExportErrorCode code, const std::stri
 
 // One export's wait for its page to load: ended by a navigation event, the
 // time-out or cancellation, whichever comes first; the others then find it
-// ended and do nothing.
+// answered and do nothing. The answer is the error, none when it loaded.
 struct WebPageExporter::LoadWait {
     web::WebPage* page = nullptr;
-    std::coroutine_handle<> handle;
-    cc::detail::ChainContext chain;
-    bool ended = false;
-    std::exception_ptr error;  // none: the page loaded
+    MainThreadAnswer<std::exception_ptr> end;
 };
 
 namespace {
-
-using LoadWait = WebPageExporter::LoadWait;
-
-// Main thread only. The waiter always continues from the main executor's queue,
-// never inside the engine's event that ended the wait.
-void finish(LoadWait& wait, std::exception_ptr error)
-{
-    if (wait.ended)
-        return;
-    wait.ended = true;
-    wait.error = std::move(error);
-    if (const auto handle = std::exchange(wait.handle, nullptr))
-        cc::detail::scheduleResume(&cc::MainExecutor::shared(), handle, wait.chain);
-}
-
-// Holds only a pointer into the awaiting frame (see platform/concurrency/Task.h).
-class LoadAwaiter {
-public:
-    explicit LoadAwaiter(LoadWait& wait) : m_wait(&wait) { }
-    bool await_ready() const noexcept { return m_wait->ended; }
-    template <class P>
-    void await_suspend(std::coroutine_handle<P> handle) noexcept
-    {
-        m_wait->handle = handle;
-        if (const auto* chain = cc::detail::chainOf(handle))
-            m_wait->chain = *chain;
-    }
-    void await_resume() const
-    {
-        if (m_wait->error)
-            std::rethrow_exception(m_wait->error);
-    }
-
-private:
-    LoadWait* m_wait;
-};
-
-struct PDFWait : std::enable_shared_from_this<PDFWait> {
-    std::coroutine_handle<> handle;
-    cc::detail::ChainContext chain;
-    bool ended = false;
-    web::PDFResult result;
-};
-
-class PDFAwaiter {
-public:
-    PDFAwaiter(web::WebPage& page, PDFWait& wait) : m_page(&page), m_wait(&wait) { }
-    bool await_ready() const noexcept { return false; }
-    template <class P>
-    void await_suspend(std::coroutine_handle<P> handle)
-    {
-        m_wait->handle = handle;
-        if (const auto* chain = cc::detail::chainOf(handle))
-            m_wait->chain = *chain;
-        // The engine may answer after the export is gone: the answer keeps
-        // the wait alive, not the frame.
-        m_page->createPDF([wait = m_wait->shared_from_this()](web::PDFResult result) {
-            if (wait->ended)
-                return;
-            wait->ended = true;
-            wait->result = std::move(result);
-            if (const auto h = std::exchange(wait->handle, nullptr))
-                cc::detail::scheduleResume(&cc::MainExecutor::shared(), h, wait->chain);
-        });
-    }
-    void await_resume() const noexcept { }
-
-private:
-    web::WebPage* m_page;
-    PDFWait* m_wait;
-};
 
 cc::Clock::Duration seconds(double value)
 {
@@ -163,8 +90,7 @@ concurrency::Task<std::filesystem::path> WebPageExporter::pdf(std::string addres
                 exporter.m_clock.cancel(std::exchange(timer, 0));
             if (onCancel)
                 token.removeCallback(std::exchange(onCancel, 0));
-            load->ended = true;
-            load->handle = nullptr;
+            load->end.abandon();
             if (exporter.m_load == load)
                 exporter.m_load.reset();
         }
@@ -181,7 +107,7 @@ concurrency::Task<std::filesystem::path> WebPageExporter::pdf(std::string addres
     const auto endOnMain = [weak](std::exception_ptr error) {
         cc::MainExecutor::shared().post([weak, error] {
             if (const auto wait = weak.lock())
-                finish(*wait, error);
+                wait->end.give(error);
         });
     };
     cleanup.timer = m_clock.after(seconds(timeoutSeconds), [endOnMain] {
@@ -190,8 +116,9 @@ concurrency::Task<std::filesystem::path> WebPageExporter::pdf(std::string addres
     cleanup.onCancel = token.onCancel([endOnMain] { endOnMain(std::make_exception_ptr(cc::CancellationError())); });
 
     page->load(address);
-    LoadAwaiter loaded(*load);
-    co_await loaded;
+    AnswerAwaiter<std::exception_ptr> loaded(load->end);
+    if (const std::exception_ptr error = co_await loaded)
+        std::rethrow_exception(error);
     cleanup.endLoadWait();
 
     try {
@@ -200,17 +127,20 @@ concurrency::Task<std::filesystem::path> WebPageExporter::pdf(std::string addres
         // Cancelled while settling: the page has loaded, so it is saved anyway.
     }
 
-    const auto pdfWait = std::make_shared<PDFWait>();
-    PDFAwaiter rendered(*page, *pdfWait);
-    co_await rendered;
-    if (!pdfWait->result.data)
-        throw std::runtime_error(pdfWait->result.error);
+    // The engine may answer after the export is gone: the answer keeps the
+    // wait alive, not the frame.
+    const auto pdfWait = std::make_shared<MainThreadAnswer<web::PDFResult>>();
+    page->createPDF([pdfWait](web::PDFResult result) { pdfWait->give(std::move(result)); });
+    AnswerAwaiter<web::PDFResult> rendered(*pdfWait);
+    const web::PDFResult result = co_await rendered;
+    if (!result.data)
+        throw std::runtime_error(result.error);
 
     const std::string host = web::hostOf(address);
     const std::string name = outputName ? *outputName : (!host.empty() ? host : std::string("web page"));
     const std::filesystem::path location = m_store.temporaryURL(name, "pdf");
     std::ofstream file(location, std::ios::binary | std::ios::trunc);
-    const auto& bytes = *pdfWait->result.data;
+    const auto& bytes = *result.data;
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     file.close();
     if (!file)
@@ -225,7 +155,7 @@ void WebPageExporter::endLoad(web::WebPage& page, std::exception_ptr error)
     if (!m_load || m_load->page != &page)
         return;
     const auto wait = std::exchange(m_load, nullptr);
-    finish(*wait, std::move(error));
+    wait->end.give(std::move(error));
 }
 
 void WebPageExporter::didFinish(web::WebPage& page) { endLoad(page, nullptr); }

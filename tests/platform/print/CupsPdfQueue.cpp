@@ -2,6 +2,8 @@
 
 #include "tests/support/Tools.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -234,6 +236,30 @@ std::string CupsPdfQueue::jobRecord(int jobId) const
         },
         5s);
     return record;
+}
+
+}  // namespace quillo::test
+
+namespace quillo::test {
+
+CupsPdfQueue* CupsPdfQueueTest::s_queue = nullptr;
+std::string CupsPdfQueueTest::s_whyNot;
+
+void CupsPdfQueueTest::SetUpTestSuite() { s_queue = CupsPdfQueue::start(s_whyNot).release(); }
+
+void CupsPdfQueueTest::TearDownTestSuite()
+{
+    delete s_queue;
+    s_queue = nullptr;
+}
+
+void CupsPdfQueueTest::SetUp()
+{
+    if (s_queue)
+        return;
+    if (std::getenv("CI"))
+        FAIL() << "no print scheduler for the tests: " << s_whyNot;
+    GTEST_SKIP() << "no print scheduler for the tests: " << s_whyNot;
 }
 
 }  // namespace quillo::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestHome.h"
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -47,6 +49,18 @@ private:
     std::filesystem::path m_root;
     std::filesystem::path m_instanceConfig;
     int m_pid = 0;
+};
+
+// A fixture with one queue for the whole test program. Its tests skip when no
+// queue can be started here, and fail on CI (CI set), which must run them.
+class CupsPdfQueueTest : public HomeTest {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static CupsPdfQueue* s_queue;
+    static std::string s_whyNot;
 };
 
 }  // namespace quillo::test

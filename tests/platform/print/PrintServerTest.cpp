@@ -45,34 +45,7 @@ int pageCount(const fs::path& pdf)
     return at == std::string::npos ? -1 : std::atoi(info.output.c_str() + at + 6);
 }
 
-// One private scheduler for the whole program; every test of it skips when
-// none can be started here, and fails on CI, which must run them.
-class PrintServerTest : public test::HomeTest {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_queue = CupsPdfQueue::start(s_whyNot).release();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_queue;
-        s_queue = nullptr;
-    }
-    void SetUp() override
-    {
-        if (s_queue)
-            return;
-        if (std::getenv("CI"))
-            FAIL() << "no print scheduler for the tests: " << s_whyNot;
-        GTEST_SKIP() << "no print scheduler for the tests: " << s_whyNot;
-    }
-
-    static CupsPdfQueue* s_queue;
-    static std::string s_whyNot;
-};
-
-CupsPdfQueue* PrintServerTest::s_queue = nullptr;
-std::string PrintServerTest::s_whyNot;
+using PrintServerTest = test::CupsPdfQueueTest;
 
 TEST_F(PrintServerTest, OffersTheQueueAsDefault)
 {

@@ -34,29 +34,7 @@ std::string readAll(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class PrintServiceTest : public test::HomeTest {
-protected:
-    static void SetUpTestSuite() { s_queue = CupsPdfQueue::start(s_whyNot).release(); }
-    static void TearDownTestSuite()
-    {
-        delete s_queue;
-        s_queue = nullptr;
-    }
-    void SetUp() override
-    {
-        if (s_queue)
-            return;
-        if (std::getenv("CI"))
-            FAIL() << "no print scheduler for the tests: " << s_whyNot;
-        GTEST_SKIP() << "no print scheduler for the tests: " << s_whyNot;
-    }
-
-    static CupsPdfQueue* s_queue;
-    static std::string s_whyNot;
-};
-
-CupsPdfQueue* PrintServiceTest::s_queue = nullptr;
-std::string PrintServiceTest::s_whyNot;
+using PrintServiceTest = test::CupsPdfQueueTest;
 
 TEST_F(PrintServiceTest, TwoFilesGoToTheDefaultQueueAsOneJobUnderItsName)
 {

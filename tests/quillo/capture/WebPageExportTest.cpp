@@ -143,6 +143,8 @@ protected:
     static void TearDownTestSuite()
     {
         cc::MainExecutor::shared().setDriver({});
+        // Pages let go of are deleted by the loop; they must go before the engine.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         delete s_app;
         s_app = nullptr;
