@@ -20,6 +20,11 @@
 #include <thread>
 #include <unistd.h>
 
+// The web engine's own code frees some objects through a base type of another
+// size, which the address sanitizer reports as a mismatch; not ours to fix.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+
 namespace quillo::capture {
 namespace {
 
