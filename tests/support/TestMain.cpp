@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <ctime>
 
-// Fontconfig, pango and glib keep process-wide caches that they never free;
-// they are not leaks of ours. The sanitizer runtime asks every test program
+// Fontconfig, pango and glib keep process-wide caches that they never free,
+// and the web engine keeps its browser state until the process ends; they are
+// not leaks of ours. The sanitizer runtime asks every test program
 // for this list, so it lives beside main.
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions()
@@ -14,7 +15,8 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libpango-1.0.so\n"
            "leak:libpangoft2-1.0.so\n"
            "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n";
+           "leak:libgobject-2.0.so\n"
+           "leak:libQt6WebEngineCore.so\n";
 }
 
 // Every test program runs with the time zone, locale and home pinned, so that
