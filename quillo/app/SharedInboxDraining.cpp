@@ -1,0 +1,10 @@
+#include "quillo/app/SharedInboxDraining.h"
+
+namespace quillo::app {
+
+concurrency::Task<std::vector<storage::StoredDocument>> EmptySharedInbox::drain()
+{
+    co_return std::vector<storage::StoredDocument>{};
+}
+
+}  // namespace quillo::app
