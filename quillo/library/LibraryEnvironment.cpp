@@ -3,6 +3,7 @@
 #include "quillo/app/ScanPreferences.h"
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/HomeScreenModel.h"
+#include "quillo/library/LibraryTexts.h"
 #include "quillo/library/LibraryScreenModel.h"
 #include "quillo/library/LockedFoldersModel.h"
 #include "quillo/library/MoveToFolderModel.h"
@@ -55,6 +56,14 @@ void LibraryEnvironment::invalidateThumbnail(const storage::StoredDocument& docu
 {
     if (m_services.invalidateThumbnail)
         m_services.invalidateThumbnail(document);
+}
+
+concurrency::Task<bool> LibraryEnvironment::passLockGate(storage::Folder folder) const
+{
+    storage::AppLock& lock = m_services.appLock;
+    if (!folder.isLocked || lock.isUnlocked())
+        co_return true;
+    co_return co_await lock.unlock(unlockReason(folder));
 }
 
 QObject* LibraryEnvironment::makeHomeScreen() { return handedToQml(new HomeScreenModel(*this)); }

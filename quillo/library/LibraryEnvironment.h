@@ -3,6 +3,8 @@
 #include "quillo/app/ToolAction.h"
 #include "quillo/storage/StoredDocument.h"
 
+#include "platform/concurrency/Task.h"
+
 #include <QObject>
 #include <QVariantMap>
 
@@ -65,6 +67,10 @@ public:
     // a refused unlock's warning always plays.
     void play(Haptic haptic) const;
     void invalidateThumbnail(const storage::StoredDocument& document) const;
+    // Whether the folder may be opened or changed: at once for a folder
+    // without a lock or while the app lock is open, else after the owner
+    // authenticated with the folder's reason.
+    concurrency::Task<bool> passLockGate(storage::Folder folder) const;
 
     // The models of the screens; each belongs to the caller (the view).
     Q_INVOKABLE QObject* makeHomeScreen();

@@ -342,12 +342,9 @@ void LibraryScreenModel::combine() { m_environment.perform(app::ToolAction::merg
 
 concurrency::Task<void> LibraryScreenModel::toggleLock(Folder folder)
 {
-    storage::AppLock& lock = m_environment.appLock();
-    if (folder.isLocked && !lock.isUnlocked()) {
-        const bool unlocked = co_await lock.unlock(unlockReason(folder));
-        if (!unlocked)
-            co_return;
-    }
+    // Locking needs no authentication; unlocking does.
+    if (!co_await m_environment.passLockGate(folder))
+        co_return;
     try {
         co_await m_environment.store().setLocked(!folder.isLocked, folder);
     } catch (const std::exception&) {
@@ -357,12 +354,8 @@ concurrency::Task<void> LibraryScreenModel::toggleLock(Folder folder)
 
 concurrency::Task<void> LibraryScreenModel::removeFolder(Folder folder)
 {
-    storage::AppLock& lock = m_environment.appLock();
-    if (folder.isLocked && !lock.isUnlocked()) {
-        const bool unlocked = co_await lock.unlock(unlockReason(folder));
-        if (!unlocked)
-            co_return;
-    }
+    if (!co_await m_environment.passLockGate(folder))
+        co_return;
     try {
         co_await m_environment.store().deleteFolder(folder);
     } catch (const std::exception&) {

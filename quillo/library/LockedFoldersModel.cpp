@@ -2,8 +2,6 @@
 
 #include "quillo/library/DocumentRows.h"
 #include "quillo/library/LibraryEnvironment.h"
-#include "quillo/library/LibraryTexts.h"
-#include "quillo/storage/AppLock.h"
 #include "quillo/storage/DocumentStore.h"
 
 #include <exception>
@@ -31,17 +29,9 @@ concurrency::Task<void> LockedFoldersModel::reload()
     emit foldersChanged();
 }
 
-concurrency::Task<bool> LockedFoldersModel::gate(const storage::Folder& folder)
-{
-    storage::AppLock& lock = m_environment.appLock();
-    if (lock.isUnlocked())
-        co_return true;
-    co_return co_await lock.unlock(unlockReason(folder));
-}
-
 concurrency::Task<void> LockedFoldersModel::unlock(storage::Folder folder)
 {
-    if (!co_await gate(folder))
+    if (!co_await m_environment.passLockGate(folder))
         co_return;
     try {
         co_await m_environment.store().setLocked(false, folder);
@@ -53,7 +43,7 @@ concurrency::Task<void> LockedFoldersModel::unlock(storage::Folder folder)
 
 concurrency::Task<void> LockedFoldersModel::open(storage::Folder folder)
 {
-    if (co_await gate(folder))
+    if (co_await m_environment.passLockGate(folder))
         setOpened(std::move(folder));
 }
 

@@ -49,7 +49,6 @@ signals:
     void openedChanged();
 
 private:
-    concurrency::Task<bool> gate(const storage::Folder& folder);
     std::optional<storage::Folder> folderAt(const QString& relativePath) const;
     void setOpened(std::optional<storage::Folder> folder);
 
