@@ -2,7 +2,9 @@
 
 #include "platform/foundation/Localized.h"
 
+#include <unicode/calendar.h>
 #include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
 #include <unicode/numberformatter.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -115,6 +117,23 @@ DateFormatter DateFormatter::withPattern(std::string_view pattern, const std::st
     return DateFormatter(std::move(impl));
 }
 
+DateFormatter DateFormatter::withTemplate(std::string_view skeleton, const std::string& localeId,
+                                          const std::string& timeZone)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(localeId.c_str());
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status) || !generator)
+        throw std::invalid_argument("no date patterns for locale " + localeId);
+    const icu::UnicodeString pattern = generator->getBestPattern(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(skeleton.data(), static_cast<std::int32_t>(skeleton.size()))),
+        status);
+    if (U_FAILURE(status))
+        throw std::invalid_argument("invalid date template: " + std::string(skeleton));
+    return withPattern(toUtf8(pattern), localeId, timeZone);
+}
+
 DateFormatter DateFormatter::withStyles(DateStyle dateStyle, DateStyle timeStyle, const std::string& localeId,
                                         const std::string& timeZone)
 {
@@ -125,6 +144,67 @@ DateFormatter DateFormatter::withStyles(DateStyle dateStyle, DateStyle timeStyle
         throw std::invalid_argument("no date format for locale " + localeId);
     impl->format->adoptTimeZone(makeTimeZone(timeZone));
     return DateFormatter(std::move(impl));
+}
+
+namespace {
+
+UDate toUDate(Date date)
+{
+    return static_cast<UDate>(std::chrono::duration<double, std::milli>(date.time_since_epoch()).count());
+}
+
+Date fromUDate(UDate milliseconds)
+{
+    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::duration<double, std::milli>(milliseconds)));
+}
+
+// A Gregorian calendar in the zone, set to `date`.
+std::unique_ptr<icu::Calendar> calendarAt(const std::string& timeZone, Date date)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(
+        icu::Calendar::createInstance(makeTimeZone(timeZone), icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !calendar)
+        throw std::runtime_error("no calendar for time zone " + timeZone);
+    calendar->setTime(toUDate(date), status);
+    return calendar;
+}
+
+}  // namespace
+
+DayCalendar::DayCalendar(std::string timeZone) : m_timeZone(std::move(timeZone)) { }
+
+Date DayCalendar::startOfDay(Date date) const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = calendarAt(m_timeZone, date);
+    const std::int32_t year = calendar->get(UCAL_YEAR, status);
+    const std::int32_t month = calendar->get(UCAL_MONTH, status);
+    const std::int32_t day = calendar->get(UCAL_DATE, status);
+    calendar->clear();
+    calendar->set(year, month, day, 0, 0, 0);
+    // A zone whose clocks skip midnight starts that day at the first valid
+    // time after it; ICU's lenient default resolves to that instant.
+    const UDate start = calendar->getTime(status);
+    if (U_FAILURE(status))
+        return date;
+    return fromUDate(start);
+}
+
+int DayCalendar::daysBetween(Date from, Date to) const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = calendarAt(m_timeZone, startOfDay(from));
+    const int days = calendar->fieldDifference(toUDate(startOfDay(to)), UCAL_DATE, status);
+    return U_FAILURE(status) ? 0 : days;
+}
+
+int DayCalendar::year(Date date) const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = calendarAt(m_timeZone, date);
+    const std::int32_t value = calendar->get(UCAL_EXTENDED_YEAR, status);
+    return U_FAILURE(status) ? 0 : value;
 }
 
 std::string DateFormatter::format(Date date) const

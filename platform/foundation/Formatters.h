@@ -26,6 +26,10 @@ public:
     // An empty time zone means the device's current one (TZ).
     static DateFormatter withPattern(std::string_view pattern, const std::string& localeId = userLocale(),
                                      const std::string& timeZone = {});
+    // The locale's own pattern for the fields of an LDML skeleton ("j:mm",
+    // "MMMM y"): their order, separators and 12- or 24-hour style.
+    static DateFormatter withTemplate(std::string_view skeleton, const std::string& localeId = userLocale(),
+                                      const std::string& timeZone = {});
     // The locale's own layout for the given date and time styles.
     static DateFormatter withStyles(DateStyle dateStyle, DateStyle timeStyle,
                                     const std::string& localeId = userLocale(), const std::string& timeZone = {});
@@ -36,6 +40,25 @@ private:
     struct Impl;
     explicit DateFormatter(std::shared_ptr<Impl> impl);
     std::shared_ptr<Impl> m_impl;
+};
+
+// Calendar days in one time zone (Gregorian). An empty time zone means the
+// device's current one (TZ).
+class DayCalendar {
+public:
+    explicit DayCalendar(std::string timeZone = {});
+
+    const std::string& timeZone() const { return m_timeZone; }
+    // The first instant of the local day that holds `date`.
+    Date startOfDay(Date date) const;
+    // Whole local days from the day of `from` to the day of `to` (negative
+    // when `to` lies on an earlier day); midnight-to-midnight, so a day that
+    // a daylight-saving change shortens still counts as one.
+    int daysBetween(Date from, Date to) const;
+    int year(Date date) const;
+
+private:
+    std::string m_timeZone;
 };
 
 }  // namespace quillo::foundation

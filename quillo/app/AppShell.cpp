@@ -1,23 +1,28 @@
 #include "quillo/app/AppShell.h"
 
 #include "quillo/app/EditorDocumentPicker.h"
-#include "quillo/app/LibraryListing.h"
+#include "quillo/app/SharedInboxDraining.h"
 #include "quillo/app/PushService.h"
 #include "quillo/app/RootTabController.h"
 #include "quillo/app/ToolRouter.h"
 #include "quillo/app/ToolRoutes.h"
 #include "quillo/app/ToolsScreenModel.h"
+#include "quillo/library/DocumentLibrary.h"
+#include "quillo/library/LibraryEnvironment.h"
 #include "quillo/record/AchievementStore.h"
 #include "quillo/storage/AppLock.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/QpdfPageCounter.h"
 #include "quillo/storage/SharedInbox.h"
+#include "quillo/storage/ThumbnailStore.h"
+#include "quillo/storage/WidgetShare.h"
 
 #include "platform/analytics/Analytics.h"
 #include "platform/auth/PamAuthentication.h"
 #include "platform/auth/PasswordPrompt.h"
 #include "platform/concurrency/Executor.h"
+#include "platform/concurrency/Spawn.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QBuffer>
@@ -99,7 +104,10 @@ std::function<void()> AppServices::protectDocuments()
 
 AppShell::AppShell(AppServices& services, QObject* parent)
     : QObject(parent), m_services(services),
-      m_library(std::make_unique<StoreLibraryListing>(services.documentStore())),
+      // Every reload republishes the home-screen widgets' snapshot.
+      m_library(std::make_unique<library::DocumentLibrary>(
+          services.documentStore(),
+          [](const std::vector<storage::StoredDocument>& documents) { storage::WidgetShare::publish(documents); })),
       m_router(std::make_unique<ToolRouter>()),
       m_routes(std::make_unique<ToolRoutes>(*m_router, &services.documentStore(), readablePages))
 {
@@ -114,8 +122,19 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                      {}};
     m_root = std::make_unique<RootTabController>(std::move(root));
     m_tools = std::make_unique<ToolsScreenModel>(*m_router);
+    m_libraryEnvironment = std::make_unique<library::LibraryEnvironment>(library::LibraryEnvironment::Services{
+        *m_library, services.appLock(), services.defaults(),
+        [router = m_router.get()](const ToolAction& action) { router->perform(action); },
+        {},
+        [](const storage::StoredDocument& document) {
+            concurrency::detach(storage::ThumbnailStore::shared().invalidate(document));
+        },
+        nullptr});
+    // Tools routed from elsewhere switch to the Tools tab.
+    m_router->setOnOpenTools([root = m_root.get()] { root->setSelection(RootTab::tools); });
     for (QObject* model : {static_cast<QObject*>(m_router.get()), static_cast<QObject*>(m_routes.get()),
-                           static_cast<QObject*>(m_root.get()), static_cast<QObject*>(m_tools.get())})
+                           static_cast<QObject*>(m_root.get()), static_cast<QObject*>(m_tools.get()),
+                           static_cast<QObject*>(m_library.get()), static_cast<QObject*>(m_libraryEnvironment.get())})
         QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&services.push(), QQmlEngine::CppOwnership);
 }
@@ -127,6 +146,7 @@ QObject* AppShell::routesObject() const { return m_routes.get(); }
 QObject* AppShell::rootObject() const { return m_root.get(); }
 QObject* AppShell::toolsObject() const { return m_tools.get(); }
 QObject* AppShell::pushObject() const { return &m_services.push(); }
+QObject* AppShell::libraryObject() const { return m_libraryEnvironment.get(); }
 
 QObject* AppShell::makeEditorPicker()
 {

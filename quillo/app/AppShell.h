@@ -13,6 +13,10 @@ namespace quillo::storage {
 class AppLock;
 class DocumentStore;
 }
+namespace quillo::library {
+class DocumentLibrary;
+class LibraryEnvironment;
+}
 
 namespace quillo::app {
 
@@ -23,7 +27,6 @@ class SharedInboxDraining;
 class ToolRouter;
 class ToolRoutes;
 class ToolsScreenModel;
-class LibraryListing;
 
 // The process-wide services the shell works with, built once (by main or by
 // a screenshot fixture) over the library home of the environment.
@@ -58,6 +61,8 @@ class AppShell final : public QObject {
     Q_PROPERTY(QObject* root READ rootObject CONSTANT)
     Q_PROPERTY(QObject* tools READ toolsObject CONSTANT)
     Q_PROPERTY(QObject* push READ pushObject CONSTANT)
+    // The Home and Files screens' collaborators, the window's DocumentLibrary among them.
+    Q_PROPERTY(QObject* library READ libraryObject CONSTANT)
 
 public:
     explicit AppShell(AppServices& services, QObject* parent = nullptr);
@@ -66,12 +71,14 @@ public:
     ToolRouter& router() const { return *m_router; }
     ToolRoutes& routes() const { return *m_routes; }
     RootTabController& root() const { return *m_root; }
+    library::DocumentLibrary& library() const { return *m_library; }
 
     QObject* routerObject() const;
     QObject* routesObject() const;
     QObject* rootObject() const;
     QObject* toolsObject() const;
     QObject* pushObject() const;
+    QObject* libraryObject() const;
 
     // The document picker of the editor request now showing; its owner is
     // the caller (the cover that shows it).
@@ -79,8 +86,9 @@ public:
 
 private:
     AppServices& m_services;
-    std::unique_ptr<LibraryListing> m_library;
+    std::unique_ptr<library::DocumentLibrary> m_library;
     std::unique_ptr<ToolRouter> m_router;
+    std::unique_ptr<library::LibraryEnvironment> m_libraryEnvironment;
     std::unique_ptr<ToolRoutes> m_routes;
     std::unique_ptr<RootTabController> m_root;
     std::unique_ptr<ToolsScreenModel> m_tools;

@@ -1,7 +1,8 @@
 #include "quillo/app/RootTabController.h"
 
 #include "quillo/app/AppShortcuts.h"
-#include "quillo/app/LibraryListing.h"
+#include "quillo/app/SharedInboxDraining.h"
+#include "quillo/library/LibraryListing.h"
 #include "quillo/app/PushService.h"
 #include "quillo/app/QtStrings.h"
 #include "quillo/app/ToolRouter.h"

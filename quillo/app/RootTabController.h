@@ -21,10 +21,12 @@ class UserDefaults;
 namespace quillo::storage {
 class AppLock;
 }
+namespace quillo::library {
+class LibraryListing;
+}
 
 namespace quillo::app {
 
-class LibraryListing;
 class PushService;
 class SharedInboxDraining;
 class ToolRouter;
@@ -68,7 +70,7 @@ public:
 
     struct Services {
         ToolRouter& router;
-        LibraryListing& library;
+        library::LibraryListing& library;
         SharedInboxDraining& inbox;
         storage::AppLock& appLock;
         foundation::UserDefaults& defaults;

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
 import Quillo.Design
+import Quillo.Library
 
 // The root of the window: the five tabs, the tool routes around them, the
 // first-run introduction over everything and the router's message alert.
@@ -29,13 +30,14 @@ Rectangle {
         anchors.bottom: tabBar.visible ? tabBar.top : parent.bottom
         currentIndex: ["home", "files", "tools", "me", "scan"].indexOf(rootView.root.selection)
 
-        TabPlaceholder {
-            title: Theme.localized("tab.home", "Home")
-            symbol: "house"
+        HomeScreen {
+            environment: rootView.shell.library
+            onOpenTools: rootView.root.selection = "tools"
+            onOpenFiles: rootView.root.selection = "files"
+            onOpenSearch: rootView.shell.tools.showsSearch = true
         }
-        TabPlaceholder {
-            title: Theme.localized("tab.files", "Files")
-            symbol: "folder"
+        LibraryScreen {
+            environment: rootView.shell.library
         }
         ToolsScreen {
             model: rootView.shell.tools

@@ -3,8 +3,20 @@
 #include "quillo/app/AppShell.h"
 #include "quillo/app/RootTabController.h"
 #include "quillo/design/Theme.h"
+#include "quillo/library/DocumentLibrary.h"
+#include "quillo/library/LibraryEnvironment.h"
+#include "quillo/library/LibraryScreenModel.h"
+#include "quillo/storage/AppLock.h"
+#include "quillo/storage/FileStore.h"
+
+#include "platform/concurrency/Spawn.h"
 
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace quillo::app {
 
@@ -23,6 +35,52 @@ QStringList FixtureRegistry::names() const
         names << name;
     return names;
 }
+
+namespace {
+
+// A PDF of `pages` empty pages; the page counter repairs its rough offsets.
+std::string fixturePdf(int pages)
+{
+    std::string kids;
+    std::string objects;
+    for (int i = 0; i < pages; ++i) {
+        kids += std::to_string(3 + i) + " 0 R ";
+        objects += std::to_string(3 + i) + " 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj\n";
+    }
+    return "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj << /Type /Pages /Kids [" + kids
+           + "] /Count " + std::to_string(pages) + " >> endobj\n" + objects + "trailer << /Root 1 0 R >>\n%%EOF\n";
+}
+
+// A library of a few documents and folders, dated from now backwards.
+void writeFixtureLibrary()
+{
+    namespace fs = std::filesystem;
+    const fs::path root = storage::FileStore::shared().documentsURL();
+    struct Entry {
+        const char* path;
+        int pages;
+        int hoursAgo;
+    } entries[] = {
+        {"Lease agreement.pdf", 4, 1},     {"Receipt coffee.pdf", 1, 3},  {"Tax return 2025.pdf", 12, 26},
+        {"Passport scan.pdf", 2, 50},      {"Work/Contract draft.pdf", 6, 5}, {"Work/Meeting notes.pdf", 2, 80},
+        {"Locked/Bank statement.pdf", 3, 2}, {"Receipts/March.pdf", 1, 200},
+    };
+    for (const auto& entry : entries) {
+        const fs::path file = root / entry.path;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << fixturePdf(entry.pages);
+        const auto when = std::chrono::system_clock::now() - std::chrono::hours(entry.hoursAgo);
+        fs::last_write_time(file, fs::file_time_type::clock::from_sys(when));
+    }
+}
+
+void usePreviewStyle(const QString& scheme)
+{
+    design::Theme::setPreviewStyleForNewThemes(scheme == QLatin1String("dark") ? design::InterfaceStyle::dark
+                                                                               : design::InterfaceStyle::light);
+}
+
+}  // namespace
 
 const FixtureRegistry& screenshotFixtures()
 {
@@ -55,6 +113,61 @@ const FixtureRegistry& screenshotFixtures()
                                                                    : design::InterfaceStyle::light);
                     context.properties.insert(QStringLiteral("shell"), QVariant::fromValue<QObject*>(shell));
                 });
+            }
+        }
+        // The Home tab over a library with documents.
+        for (const char* scheme : {"light", "dark"}) {
+            fixtures.add(QStringLiteral("home-documents-%1").arg(QLatin1String(scheme)),
+                         [scheme = QString::fromLatin1(scheme)](FixtureContext& context) {
+                             static QTemporaryDir home;
+                             qputenv("QUILLO_HOME", home.path().toLocal8Bit());
+                             writeFixtureLibrary();
+                             static AppServices services;
+                             auto* shell = new AppShell(services, &context.owner);
+                             shell->root().setOnboardingSeen(true);
+                             concurrency::syncWait(shell->library().reload());
+                             usePreviewStyle(scheme);
+                             context.properties.insert(QStringLiteral("shell"), QVariant::fromValue<QObject*>(shell));
+                         });
+        }
+        // One Files page (the Quillo.Library.LibraryFolderPage component) in a
+        // state: the root, a folder, selection mode, the vault tab locked or
+        // open, the vault's own page.
+        struct PageState {
+            const char* name;
+            const char* folder;
+            bool selecting;
+            bool unlocked;
+        };
+        for (const char* scheme : {"light", "dark"}) {
+            for (PageState state : {PageState{"root", "", false, false}, PageState{"folder", "Work", false, false},
+                                    PageState{"selecting", "", true, false}, PageState{"unlocked", "", false, true},
+                                    PageState{"vault", "Locked", false, true}}) {
+                fixtures.add(
+                    QStringLiteral("library-%1-%2").arg(QLatin1String(state.name), QLatin1String(scheme)),
+                    [scheme = QString::fromLatin1(scheme), state](FixtureContext& context) {
+                        static QTemporaryDir home;
+                        qputenv("QUILLO_HOME", home.path().toLocal8Bit());
+                        writeFixtureLibrary();
+                        static AppServices services;
+                        auto* shell = new AppShell(services, &context.owner);
+                        if (state.unlocked)
+                            services.appLock().setUnlocked(true);
+                        auto* environment = qobject_cast<library::LibraryEnvironment*>(shell->libraryObject());
+                        auto* model = new library::LibraryScreenModel(*environment, state.folder, "", &context.owner);
+                        concurrency::syncWait(model->reload());
+                        if (state.selecting) {
+                            model->toggleSelecting();
+                            const auto visible = model->visibleDocuments();
+                            for (std::size_t i = 0; i < visible.size() && i < 2; ++i)
+                                model->open(visible[i]);
+                        }
+                        usePreviewStyle(scheme);
+                        context.properties.insert(QStringLiteral("environment"),
+                                                  QVariant::fromValue<QObject*>(environment));
+                        context.properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(model));
+                        context.properties.insert(QStringLiteral("canGoBack"), !std::string(state.folder).empty());
+                    });
             }
         }
         return fixtures;

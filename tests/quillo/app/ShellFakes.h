@@ -1,6 +1,7 @@
 #pragma once
 
-#include "quillo/app/LibraryListing.h"
+#include "quillo/app/SharedInboxDraining.h"
+#include "quillo/library/LibraryListing.h"
 #include "quillo/record/RecordEvent.h"
 #include "quillo/storage/StoredDocument.h"
 
@@ -26,7 +27,7 @@ inline storage::StoredDocument document(const std::string& relativePath, int min
 }
 
 // The library list: what a reload yields is set by the test; reloads are counted.
-class FakeListing final : public LibraryListing {
+class FakeListing final : public library::LibraryListing {
 public:
     concurrency::Task<void> reload() override
     {

@@ -1,0 +1,56 @@
+#include "quillo/library/DocumentRows.h"
+
+#include "quillo/library/LibraryTexts.h"
+
+namespace quillo::library {
+
+namespace {
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+}  // namespace
+
+QVariantMap row(const storage::StoredDocument& document)
+{
+    return {
+        {QStringLiteral("relativePath"), text(document.relativePath)},
+        {QStringLiteral("name"), text(document.name)},
+        {QStringLiteral("subtitle"), text(document.subtitle())},
+        {QStringLiteral("pageCountText"), text(cardPageCount(document.pageCount))},
+        {QStringLiteral("continueMeta"), text(continueMeta(document))},
+    };
+}
+
+QVariantList rows(const std::vector<storage::StoredDocument>& documents)
+{
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(documents.size()));
+    for (const auto& document : documents)
+        list.append(row(document));
+    return list;
+}
+
+QVariantMap folderRow(const storage::Folder& folder)
+{
+    return {
+        {QStringLiteral("relativePath"), text(folder.relativePath)},
+        {QStringLiteral("name"), text(folder.name)},
+        {QStringLiteral("displayName"), text(folder.displayName())},
+        {QStringLiteral("isLocked"), folder.isLocked},
+        {QStringLiteral("isVault"), folder.isVault()},
+        {QStringLiteral("documentCount"), static_cast<qlonglong>(folder.documentCount)},
+        {QStringLiteral("tabSubtitle"), text(folderTabSubtitle(folder))},
+        {QStringLiteral("rowCount"), text(folderRowCount(folder.documentCount))},
+    };
+}
+
+QVariantList folderRows(const std::vector<storage::Folder>& folders)
+{
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(folders.size()));
+    for (const auto& folder : folders)
+        list.append(folderRow(folder));
+    return list;
+}
+
+}  // namespace quillo::library

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "quillo/storage/StoredDocument.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <vector>
+
+namespace quillo::library {
+
+// A document as the QML rows and cards read it: "relativePath", "name",
+// "subtitle", "pageCountText" (the card's count) and "continueMeta" (the
+// Home list's meta line).
+QVariantMap row(const storage::StoredDocument& document);
+QVariantList rows(const std::vector<storage::StoredDocument>& documents);
+
+// A folder as the folder tabs and rows read it: "relativePath", "name",
+// "displayName", "isLocked", "isVault", "documentCount", "tabSubtitle",
+// "rowCount".
+QVariantMap folderRow(const storage::Folder& folder);
+QVariantList folderRows(const std::vector<storage::Folder>& folders);
+
+}  // namespace quillo::library

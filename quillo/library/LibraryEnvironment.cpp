@@ -1,0 +1,93 @@
+#include "quillo/library/LibraryEnvironment.h"
+
+#include "quillo/app/ScanPreferences.h"
+#include "quillo/library/DocumentLibrary.h"
+#include "quillo/library/HomeScreenModel.h"
+#include "quillo/library/LibraryTexts.h"
+#include "quillo/library/LibraryScreenModel.h"
+#include "quillo/library/LockedFoldersModel.h"
+#include "quillo/library/MoveToFolderModel.h"
+#include "quillo/storage/AppLock.h"
+
+#include "platform/concurrency/Clock.h"
+
+namespace quillo::library {
+
+namespace {
+
+// A parentless object returned to QML from an invokable belongs to the
+// JavaScript engine, which destroys it with the view that holds it.
+QObject* handedToQml(QObject* model) { return model; }
+
+}  // namespace
+
+LibraryEnvironment::LibraryEnvironment(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services))
+{
+}
+
+LibraryEnvironment::~LibraryEnvironment() = default;
+
+storage::DocumentStore& LibraryEnvironment::store() const { return m_services.library.store(); }
+
+concurrency::Clock& LibraryEnvironment::clock() const
+{
+    return m_services.clock ? *m_services.clock : concurrency::Clock::system();
+}
+
+QObject* LibraryEnvironment::libraryObject() const { return &m_services.library; }
+QObject* LibraryEnvironment::appLockObject() const { return &m_services.appLock; }
+
+void LibraryEnvironment::perform(const app::ToolAction& action) const
+{
+    if (m_services.perform)
+        m_services.perform(action);
+}
+
+void LibraryEnvironment::play(Haptic haptic) const
+{
+    if (haptic != Haptic::warning && !app::HapticSettings::isEnabled(m_services.defaults))
+        return;
+    if (m_services.haptics)
+        m_services.haptics(haptic);
+}
+
+void LibraryEnvironment::invalidateThumbnail(const storage::StoredDocument& document) const
+{
+    if (m_services.invalidateThumbnail)
+        m_services.invalidateThumbnail(document);
+}
+
+concurrency::Task<bool> LibraryEnvironment::passLockGate(storage::Folder folder) const
+{
+    storage::AppLock& lock = m_services.appLock;
+    if (!folder.isLocked || lock.isUnlocked())
+        co_return true;
+    co_return co_await lock.unlock(unlockReason(folder));
+}
+
+QObject* LibraryEnvironment::makeHomeScreen() { return handedToQml(new HomeScreenModel(*this)); }
+
+QObject* LibraryEnvironment::makeLibraryScreen(const QString& currentFolder, const QString& initialQuery)
+{
+    return handedToQml(new LibraryScreenModel(*this, currentFolder.toStdString(), initialQuery.toStdString()));
+}
+
+QObject* LibraryEnvironment::makeMoveToFolder(const QString& currentFolder)
+{
+    return handedToQml(new MoveToFolderModel(*this, currentFolder.toStdString()));
+}
+
+QObject* LibraryEnvironment::makeLockedFolders() { return handedToQml(new LockedFoldersModel(*this)); }
+
+QObject* LibraryEnvironment::makeLockedFolderContents(const QVariantMap& folder)
+{
+    storage::Folder value;
+    value.relativePath = folder.value(QStringLiteral("relativePath")).toString().toStdString();
+    value.name = folder.value(QStringLiteral("name")).toString().toStdString();
+    value.isLocked = folder.value(QStringLiteral("isLocked")).toBool();
+    value.documentCount = folder.value(QStringLiteral("documentCount")).toLongLong();
+    return handedToQml(new LockedFolderContentsModel(*this, std::move(value)));
+}
+
+}  // namespace quillo::library

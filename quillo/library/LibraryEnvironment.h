@@ -1,0 +1,86 @@
+#pragma once
+
+#include "quillo/app/ToolAction.h"
+#include "quillo/storage/StoredDocument.h"
+
+#include "platform/concurrency/Task.h"
+
+#include <QObject>
+#include <QVariantMap>
+
+#include <functional>
+#include <string>
+
+namespace quillo::concurrency {
+class Clock;
+}
+namespace quillo::foundation {
+class UserDefaults;
+}
+namespace quillo::storage {
+class AppLock;
+class DocumentStore;
+}
+
+namespace quillo::library {
+
+class DocumentLibrary;
+
+// The feedback the library screens play.
+enum class Haptic { success, warning, selection };
+
+// What the library screens share in a window: the one DocumentLibrary, the
+// process's AppLock, the router's actions, haptics and time. It makes the
+// model of each screen the views show, so a folder screen pushed from QML
+// gets the same collaborators as the root. Main thread only.
+class LibraryEnvironment final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* library READ libraryObject CONSTANT)
+    Q_PROPERTY(QObject* appLock READ appLockObject CONSTANT)
+
+public:
+    struct Services {
+        DocumentLibrary& library;
+        storage::AppLock& appLock;
+        foundation::UserDefaults& defaults;
+        // The router's perform(); none drops the actions.
+        std::function<void(const app::ToolAction&)> perform;
+        // Plays feedback; none plays nothing (this desktop has no haptic engine).
+        std::function<void(Haptic)> haptics;
+        // Drops a deleted document's cached thumbnails; none when nothing caches them.
+        std::function<void(const storage::StoredDocument&)> invalidateThumbnail;
+        concurrency::Clock* clock = nullptr;  // the system clock when null
+    };
+
+    explicit LibraryEnvironment(Services services, QObject* parent = nullptr);
+    ~LibraryEnvironment() override;
+
+    DocumentLibrary& library() const { return m_services.library; }
+    storage::DocumentStore& store() const;
+    storage::AppLock& appLock() const { return m_services.appLock; }
+    concurrency::Clock& clock() const;
+    QObject* libraryObject() const;
+    QObject* appLockObject() const;
+
+    void perform(const app::ToolAction& action) const;
+    // Success and selection feedback follow the "haptics.enabled" setting;
+    // a refused unlock's warning always plays.
+    void play(Haptic haptic) const;
+    void invalidateThumbnail(const storage::StoredDocument& document) const;
+    // Whether the folder may be opened or changed: at once for a folder
+    // without a lock or while the app lock is open, else after the owner
+    // authenticated with the folder's reason.
+    concurrency::Task<bool> passLockGate(storage::Folder folder) const;
+
+    // The models of the screens; each belongs to the caller (the view).
+    Q_INVOKABLE QObject* makeHomeScreen();
+    Q_INVOKABLE QObject* makeLibraryScreen(const QString& currentFolder, const QString& initialQuery);
+    Q_INVOKABLE QObject* makeMoveToFolder(const QString& currentFolder);
+    Q_INVOKABLE QObject* makeLockedFolders();
+    Q_INVOKABLE QObject* makeLockedFolderContents(const QVariantMap& folder);
+
+private:
+    Services m_services;
+};
+
+}  // namespace quillo::library

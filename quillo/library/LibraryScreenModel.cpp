@@ -1,0 +1,632 @@
+#include "quillo/library/LibraryScreenModel.h"
+
+#include "quillo/library/DocumentLibrary.h"
+#include "quillo/library/DocumentRows.h"
+#include "quillo/library/LibraryEnvironment.h"
+#include "quillo/library/LibraryTexts.h"
+#include "quillo/storage/AppLock.h"
+#include "quillo/storage/DocumentStore.h"
+
+#include "platform/concurrency/Clock.h"
+#include "platform/foundation/Localized.h"
+#include "platform/foundation/Unicode.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+namespace quillo::library {
+
+namespace {
+
+using namespace std::chrono_literals;
+using storage::Folder;
+using storage::StoredDocument;
+
+constexpr auto kUnlockedPause = 260ms;
+constexpr auto kRefusedPause = 520ms;
+
+bool nameMatches(const StoredDocument& document, const std::string& query)
+{
+    return foundation::unicode::contains(document.name, query, foundation::unicode::TextOptions::caseInsensitive);
+}
+
+// Waits on the clock; an early end by cancellation counts as the end of the wait.
+concurrency::Task<void> pause(concurrency::Clock& clock, concurrency::Clock::Duration delay)
+{
+    try {
+        co_await clock.sleep(delay);
+    } catch (const concurrency::CancellationError&) {
+    }
+}
+
+}  // namespace
+
+LibraryScreenModel::LibraryScreenModel(LibraryEnvironment& environment, std::string currentFolder,
+                                       std::string initialQuery, QObject* parent)
+    : QObject(parent), m_environment(environment), m_currentFolder(std::move(currentFolder)),
+      m_initialQuery(std::move(initialQuery))
+{
+    // The search results follow the library at once.
+    connect(&m_environment.library(), &DocumentLibrary::documentsChanged, this, [this] {
+        if (!m_query.empty())
+            emit contentChanged();
+    });
+}
+
+LibraryScreenModel::~LibraryScreenModel() = default;
+
+void LibraryScreenModel::setQuery(std::string query)
+{
+    if (m_query == query)
+        return;
+    m_query = std::move(query);
+    emit queryChanged();
+    emit contentChanged();
+}
+
+void LibraryScreenModel::setSort(LibrarySort sort)
+{
+    if (m_sort == sort)
+        return;
+    m_sort = sort;
+    emit sortChanged();
+    emit contentChanged();
+}
+
+void LibraryScreenModel::setUsesGrid(bool grid)
+{
+    if (m_usesGrid == grid)
+        return;
+    m_usesGrid = grid;
+    emit usesGridChanged();
+}
+
+void LibraryScreenModel::setShowsNewFolder(bool shows)
+{
+    if (m_showsNewFolder == shows)
+        return;
+    m_showsNewFolder = shows;
+    emit showsNewFolderChanged();
+}
+
+void LibraryScreenModel::setNewFolderName(std::string name)
+{
+    if (m_newFolderName == name)
+        return;
+    m_newFolderName = std::move(name);
+    emit newFolderNameChanged();
+}
+
+void LibraryScreenModel::setMoving(bool moving)
+{
+    if (m_moving == moving)
+        return;
+    m_moving = moving;
+    emit isMovingChanged();
+}
+
+void LibraryScreenModel::setFolders(std::vector<Folder> folders)
+{
+    if (m_folders == folders)
+        return;
+    m_folders = std::move(folders);
+    emit contentChanged();
+}
+
+void LibraryScreenModel::setFolderDocuments(std::vector<StoredDocument> documents)
+{
+    if (m_folderDocs == documents)
+        return;
+    m_folderDocs = std::move(documents);
+    emit contentChanged();
+}
+
+void LibraryScreenModel::setSelecting(bool selecting)
+{
+    if (m_selecting == selecting)
+        return;
+    m_selecting = selecting;
+    emit selectionChanged();
+    emit contentChanged();  // the rows show their marks
+}
+
+void LibraryScreenModel::setSelection(std::set<std::string> selection)
+{
+    if (m_selection == selection)
+        return;
+    m_selection = std::move(selection);
+    emit selectionChanged();
+    emit contentChanged();
+}
+
+void LibraryScreenModel::endSelection()
+{
+    setSelection({});
+    setSelecting(false);
+}
+
+void LibraryScreenModel::setUnlockingFolder(std::optional<std::string> path)
+{
+    if (m_unlockingFolder == path)
+        return;
+    m_unlockingFolder = std::move(path);
+    emit unlockPhaseChanged();
+}
+
+void LibraryScreenModel::setRefusedFolder(std::optional<std::string> path)
+{
+    if (m_refusedFolder == path)
+        return;
+    m_refusedFolder = std::move(path);
+    emit unlockPhaseChanged();
+}
+
+void LibraryScreenModel::setUnlockedDestination(std::optional<Folder> folder)
+{
+    if (m_unlockedDestination == folder)
+        return;
+    m_unlockedDestination = std::move(folder);
+    emit unlockedDestinationChanged();
+}
+
+std::vector<StoredDocument> LibraryScreenModel::searchResults() const
+{
+    std::vector<StoredDocument> results;
+    for (const auto& document : m_environment.library().documents()) {
+        if (nameMatches(document, m_query))
+            results.push_back(document);
+    }
+    return results;
+}
+
+std::vector<StoredDocument> LibraryScreenModel::visibleDocuments() const
+{
+    std::vector<StoredDocument> documents = m_query.empty() ? m_folderDocs : searchResults();
+    sortDocuments(documents, m_sort);
+    return documents;
+}
+
+std::vector<Folder> LibraryScreenModel::visibleFolders() const
+{
+    if (!m_query.empty())
+        return {};
+    std::vector<Folder> folders = m_folders;
+    std::stable_sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
+        // The vault is told by its path, not its marker.
+        if (a.isVault() != b.isVault())
+            return a.isVault();
+        return storage::precedesInFileOrder(a.name, b.name);
+    });
+    return folders;
+}
+
+std::vector<DayGroup> LibraryScreenModel::dayGroups() const
+{
+    const foundation::DayCalendar calendar = m_calendar.value_or(foundation::DayCalendar());
+    return library::dayGroups(visibleDocuments(), m_query, m_sort, calendar, m_environment.clock().now());
+}
+
+std::optional<std::string> LibraryScreenModel::rowMeta(const StoredDocument& document) const
+{
+    if (!m_query.empty() || !sortsByDate(m_sort))
+        return std::nullopt;
+    return timeAndPagesMeta(document);
+}
+
+concurrency::Task<void> LibraryScreenModel::reload()
+{
+    storage::DocumentStore& store = m_environment.store();
+    if (isRoot()) {
+        try {
+            co_await store.ensureVault();
+        } catch (const std::exception&) {
+            // The listing still runs; the strip then lacks the vault.
+        }
+    }
+    auto contents = co_await m_environment.library().contents(m_currentFolder);
+    setFolders(std::move(contents.folders));
+    setFolderDocuments(std::move(contents.documents));
+    co_await m_environment.library().reload();
+}
+
+void LibraryScreenModel::open(const StoredDocument& document)
+{
+    if (m_selecting) {
+        auto selection = m_selection;
+        if (!selection.erase(document.relativePath))
+            selection.insert(document.relativePath);
+        setSelection(std::move(selection));
+        return;
+    }
+    // Found by name or in a folder listing: no page to open at. Page-text
+    // hits would give their first matching page here.
+    m_editingPage.reset();
+    m_editing = document;
+    emit editingChanged();
+}
+
+void LibraryScreenModel::toggleSelecting()
+{
+    const bool selecting = !m_selecting;
+    if (!selecting)
+        setSelection({});
+    setSelecting(selecting);
+    m_environment.play(Haptic::selection);
+}
+
+concurrency::Task<void> LibraryScreenModel::moveDropped(std::vector<std::string> relativePaths, std::string toFolder)
+{
+    std::vector<StoredDocument> taken;
+    for (const auto& path : relativePaths) {
+        if (auto document = documentAt(path))
+            taken.push_back(std::move(*document));
+    }
+    storage::DocumentStore& store = m_environment.store();
+    for (const auto& document : taken) {
+        try {
+            co_await store.move(document, toFolder);
+        } catch (const std::exception&) {
+            // It stays where it was; the others still move.
+        }
+    }
+    m_environment.play(Haptic::success);
+    co_await reload();
+}
+
+concurrency::Task<void> LibraryScreenModel::createFolder()
+{
+    const std::string name = foundation::unicode::trimmingWhitespaceAndNewlines(m_newFolderName);
+    setNewFolderName({});
+    if (name.empty())
+        co_return;
+    try {
+        co_await m_environment.store().createFolder(name, m_currentFolder);
+    } catch (const std::exception&) {
+        // No folder; the reload shows the library as it is.
+    }
+    co_await reload();
+}
+
+concurrency::Task<void> LibraryScreenModel::lockSelected()
+{
+    auto targets = selectedVisible();
+    if (targets.empty())
+        co_return;
+    try {
+        co_await m_environment.store().moveToVault(std::move(targets));
+    } catch (const std::exception&) {
+        // Without a vault nothing moved; selection mode still ends.
+    }
+    endSelection();
+    m_environment.play(Haptic::success);
+    co_await reload();
+}
+
+concurrency::Task<void> LibraryScreenModel::moveSelected(std::string toFolder)
+{
+    // Only the folder's own documents: selected search results elsewhere stay.
+    std::vector<StoredDocument> targets;
+    for (const auto& document : m_folderDocs) {
+        if (m_selection.count(document.relativePath))
+            targets.push_back(document);
+    }
+    storage::DocumentStore& store = m_environment.store();
+    for (const auto& document : targets) {
+        try {
+            co_await store.move(document, toFolder);
+        } catch (const std::exception&) {
+        }
+    }
+    endSelection();
+    co_await reload();
+}
+
+concurrency::Task<void> LibraryScreenModel::deleteSelected()
+{
+    const auto targets = selectedVisible();
+    storage::DocumentStore& store = m_environment.store();
+    for (const auto& document : targets) {
+        // The store discards the document's edits along with its file.
+        try {
+            co_await store.deleteDocument(document);
+        } catch (const std::exception&) {
+        }
+        m_environment.invalidateThumbnail(document);
+    }
+    endSelection();
+    co_await reload();
+}
+
+void LibraryScreenModel::combine() { m_environment.perform(app::ToolAction::merge()); }
+
+concurrency::Task<void> LibraryScreenModel::toggleLock(Folder folder)
+{
+    // Locking needs no authentication; unlocking does.
+    if (!co_await m_environment.passLockGate(folder))
+        co_return;
+    try {
+        co_await m_environment.store().setLocked(!folder.isLocked, folder);
+    } catch (const std::exception&) {
+    }
+    co_await reload();
+}
+
+concurrency::Task<void> LibraryScreenModel::removeFolder(Folder folder)
+{
+    if (!co_await m_environment.passLockGate(folder))
+        co_return;
+    try {
+        co_await m_environment.store().deleteFolder(folder);
+    } catch (const std::exception&) {
+    }
+    co_await reload();
+}
+
+concurrency::Task<void> LibraryScreenModel::unlockAndOpen(Folder folder)
+{
+    storage::AppLock& lock = m_environment.appLock();
+    if (!folder.isLocked || lock.isUnlocked()) {
+        setUnlockingFolder(std::nullopt);
+        setUnlockedDestination(folder);
+        co_return;
+    }
+    setUnlockingFolder(folder.relativePath);
+    const bool unlocked = co_await lock.unlock(unlockReason(folder));
+    if (unlocked) {
+        m_environment.play(Haptic::success);
+        co_await pause(m_environment.clock(), kUnlockedPause);
+        setUnlockingFolder(std::nullopt);
+        setUnlockedDestination(folder);
+        co_return;
+    }
+    setUnlockingFolder(std::nullopt);
+    setRefusedFolder(folder.relativePath);
+    m_environment.play(Haptic::warning);
+    co_await pause(m_environment.clock(), kRefusedPause);
+    setRefusedFolder(std::nullopt);
+}
+
+std::vector<StoredDocument> LibraryScreenModel::selectedVisible() const
+{
+    std::vector<StoredDocument> targets;
+    for (const auto& document : visibleDocuments()) {
+        if (m_selection.count(document.relativePath))
+            targets.push_back(document);
+    }
+    return targets;
+}
+
+std::optional<Folder> LibraryScreenModel::folderAt(const QString& relativePath) const
+{
+    const std::string path = relativePath.toStdString();
+    for (const auto& folder : m_folders) {
+        if (folder.relativePath == path)
+            return folder;
+    }
+    return std::nullopt;
+}
+
+std::optional<StoredDocument> LibraryScreenModel::documentAt(const std::string& relativePath) const
+{
+    // The folder's own listing first, then the whole library.
+    for (const auto* pool : {&m_folderDocs, &m_environment.library().documents()}) {
+        for (const auto& document : *pool) {
+            if (document.relativePath == relativePath)
+                return document;
+        }
+    }
+    return std::nullopt;
+}
+
+void LibraryScreenModel::appear()
+{
+    if (m_query.empty() && !m_initialQuery.empty())
+        setQuery(m_initialQuery);
+    m_tasks.spawn(reload());
+}
+
+void LibraryScreenModel::refresh() { m_tasks.spawn(reload()); }
+
+void LibraryScreenModel::openDocument(const QString& relativePath)
+{
+    if (auto document = documentAt(relativePath.toStdString()))
+        open(*document);
+}
+
+void LibraryScreenModel::closeViewer()
+{
+    if (!m_editing && !m_editingPage)
+        return;
+    m_editing.reset();
+    m_editingPage.reset();
+    emit editingChanged();
+}
+
+void LibraryScreenModel::toggleSelectingMode() { toggleSelecting(); }
+
+void LibraryScreenModel::toggleGrid()
+{
+    setUsesGrid(!m_usesGrid);
+    m_environment.play(Haptic::selection);
+}
+
+void LibraryScreenModel::requestNewFolder()
+{
+    setShowsNewFolder(true);
+    m_environment.play(Haptic::selection);
+}
+
+void LibraryScreenModel::confirmNewFolder()
+{
+    setShowsNewFolder(false);
+    m_tasks.spawn(createFolder());
+}
+
+void LibraryScreenModel::cancelNewFolder()
+{
+    setNewFolderName({});
+    setShowsNewFolder(false);
+}
+
+void LibraryScreenModel::lockSelection() { m_tasks.spawn(lockSelected()); }
+
+void LibraryScreenModel::moveSelection(const QString& toFolder)
+{
+    setMoving(false);
+    m_tasks.spawn(moveSelected(toFolder.toStdString()));
+}
+
+void LibraryScreenModel::deleteSelection() { m_tasks.spawn(deleteSelected()); }
+
+void LibraryScreenModel::toggleFolderLock(const QString& relativePath)
+{
+    if (auto folder = folderAt(relativePath); folder && !folder->isVault())
+        m_tasks.spawn(toggleLock(*folder));
+}
+
+void LibraryScreenModel::deleteFolder(const QString& relativePath)
+{
+    if (auto folder = folderAt(relativePath); folder && !folder->isVault())
+        m_tasks.spawn(removeFolder(*folder));
+}
+
+void LibraryScreenModel::tapFolder(const QString& relativePath)
+{
+    if (auto folder = folderAt(relativePath))
+        m_tasks.spawn(unlockAndOpen(*folder));
+}
+
+void LibraryScreenModel::dropDocuments(const QStringList& relativePaths, const QString& toFolder)
+{
+    std::vector<std::string> paths;
+    for (const QString& path : relativePaths)
+        paths.push_back(path.toStdString());
+    m_tasks.spawn(moveDropped(std::move(paths), toFolder.toStdString()));
+}
+
+void LibraryScreenModel::clearUnlockedDestination() { setUnlockedDestination(std::nullopt); }
+
+QString LibraryScreenModel::phase(const QString& relativePath) const
+{
+    const std::string path = relativePath.toStdString();
+    if (m_unlockingFolder == path)
+        return QStringLiteral("unlocking");
+    if (m_refusedFolder == path)
+        return QStringLiteral("refused");
+    return QStringLiteral("idle");
+}
+
+bool LibraryScreenModel::needsUnlock(const QString& relativePath) const
+{
+    const auto folder = folderAt(relativePath);
+    return folder && folder->isLocked && !m_environment.appLock().isUnlocked();
+}
+
+QString LibraryScreenModel::titleText() const { return QString::fromStdString(folderTitle(m_currentFolder)); }
+
+QString LibraryScreenModel::sortName() const { return QString::fromUtf8(rawValue(m_sort).data()); }
+
+void LibraryScreenModel::setSortName(const QString& raw)
+{
+    if (const auto sort = librarySortFromRawValue(raw.toStdString()))
+        setSort(*sort);
+}
+
+QVariantList LibraryScreenModel::sortOptions() const
+{
+    QVariantList options;
+    for (LibrarySort sort : kAllLibrarySorts) {
+        options.append(QVariantMap{{QStringLiteral("raw"), QString::fromUtf8(rawValue(sort).data())},
+                                   {QStringLiteral("title"), QString::fromStdString(title(sort))}});
+    }
+    return options;
+}
+
+QString LibraryScreenModel::sortShortTitle() const { return QString::fromStdString(shortTitle(m_sort)); }
+
+QStringList LibraryScreenModel::selectionList() const
+{
+    QStringList list;
+    for (const auto& path : m_selection)
+        list << QString::fromStdString(path);
+    return list;
+}
+
+QString LibraryScreenModel::selectionText() const
+{
+    return QString::fromStdString(
+        foundation::localizedFormat("%lld selected", "%lld selected", static_cast<std::int64_t>(m_selection.size())));
+}
+
+QVariantList LibraryScreenModel::visibleFolderRows() const { return folderRows(visibleFolders()); }
+
+QVariantMap LibraryScreenModel::documentRow(const StoredDocument& document) const
+{
+    QVariantMap map = row(document);
+    map.insert(QStringLiteral("isSelected"), m_selection.count(document.relativePath) > 0);
+    const auto meta = rowMeta(document);
+    map.insert(QStringLiteral("metaOverride"), meta ? QString::fromStdString(*meta) : QString());
+    return map;
+}
+
+QVariantList LibraryScreenModel::visibleDocumentRows() const
+{
+    QVariantList list;
+    for (const auto& document : visibleDocuments())
+        list.append(documentRow(document));
+    return list;
+}
+
+QVariantList LibraryScreenModel::dayGroupRows() const
+{
+    QVariantList list;
+    for (const auto& group : dayGroups()) {
+        QVariantList documents;
+        for (const auto& document : group.documents)
+            documents.append(documentRow(document));
+        list.append(QVariantMap{{QStringLiteral("id"), QString::fromStdString(group.id)},
+                                {QStringLiteral("title"), group.title ? QString::fromStdString(*group.title) : QString()},
+                                {QStringLiteral("documents"), documents}});
+    }
+    return list;
+}
+
+QString LibraryScreenModel::scopeTitle() const
+{
+    if (isRoot())
+        return QString::fromStdString(foundation::localized("library.scopeAll", "All"));
+    return titleText();
+}
+
+QString LibraryScreenModel::countText() const
+{
+    return QString::fromStdString(
+        foundation::localizedFormat("· %lld", "· %lld", static_cast<std::int64_t>(visibleDocuments().size())));
+}
+
+QString LibraryScreenModel::emptyTitle() const { return QString::fromStdString(emptyStateTitle(m_query)); }
+
+QString LibraryScreenModel::emptyMessage() const
+{
+    return QString::fromStdString(emptyStateMessage(m_query, false, 0));
+}
+
+QString LibraryScreenModel::unlockingFolderText() const
+{
+    return m_unlockingFolder ? QString::fromStdString(*m_unlockingFolder) : QString();
+}
+
+QString LibraryScreenModel::refusedFolderText() const
+{
+    return m_refusedFolder ? QString::fromStdString(*m_refusedFolder) : QString();
+}
+
+QVariantMap LibraryScreenModel::unlockedDestinationRow() const
+{
+    return m_unlockedDestination ? folderRow(*m_unlockedDestination) : QVariantMap();
+}
+
+QVariantMap LibraryScreenModel::editingRow() const { return m_editing ? row(*m_editing) : QVariantMap(); }
+
+}  // namespace quillo::library

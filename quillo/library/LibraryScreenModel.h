@@ -1,0 +1,225 @@
+#pragma once
+
+#include "quillo/library/DayGroups.h"
+#include "quillo/library/LibrarySort.h"
+#include "quillo/storage/StoredDocument.h"
+
+#include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Formatters.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quillo::library {
+
+class LibraryEnvironment;
+
+// The logic of one Files screen: the root or one folder. It lists one level
+// of the library (sub-folders and the documents directly inside), searches
+// the whole library by name while a query is set, orders, groups by day,
+// selects, moves, locks and deletes, and gates locked folders behind the
+// app lock. Every action that changes the library ends with reload(), which
+// lists the folder again and reloads the window's DocumentLibrary.
+// No action reports a store failure: the next listing shows what is there.
+// Main thread only.
+class LibraryScreenModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString currentFolder READ currentFolderText CONSTANT)
+    Q_PROPERTY(bool isRoot READ isRoot CONSTANT)
+    Q_PROPERTY(QString title READ titleText CONSTANT)
+    Q_PROPERTY(QString query READ queryText WRITE setQueryText NOTIFY queryChanged)
+    Q_PROPERTY(QString sort READ sortName WRITE setSortName NOTIFY sortChanged)
+    Q_PROPERTY(QVariantList sortOptions READ sortOptions CONSTANT)
+    Q_PROPERTY(QString sortShortTitle READ sortShortTitle NOTIFY sortChanged)
+    Q_PROPERTY(bool usesGrid READ usesGrid WRITE setUsesGrid NOTIFY usesGridChanged)
+    Q_PROPERTY(bool isSelecting READ isSelecting NOTIFY selectionChanged)
+    Q_PROPERTY(QStringList selection READ selectionList NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectionText READ selectionText NOTIFY selectionChanged)
+    Q_PROPERTY(bool showsSelectionBar READ showsSelectionBar NOTIFY selectionChanged)
+    Q_PROPERTY(QVariantList visibleFolders READ visibleFolderRows NOTIFY contentChanged)
+    Q_PROPERTY(QVariantList visibleDocuments READ visibleDocumentRows NOTIFY contentChanged)
+    Q_PROPERTY(QVariantList dayGroups READ dayGroupRows NOTIFY contentChanged)
+    Q_PROPERTY(QString scopeTitle READ scopeTitle CONSTANT)
+    Q_PROPERTY(QString countText READ countText NOTIFY contentChanged)
+    Q_PROPERTY(bool showsSelectButton READ showsSelectButton NOTIFY contentChanged)
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY contentChanged)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY contentChanged)
+    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY contentChanged)
+    Q_PROPERTY(QString unlockingFolder READ unlockingFolderText NOTIFY unlockPhaseChanged)
+    Q_PROPERTY(QString refusedFolder READ refusedFolderText NOTIFY unlockPhaseChanged)
+    Q_PROPERTY(QVariantMap unlockedDestination READ unlockedDestinationRow NOTIFY unlockedDestinationChanged)
+    Q_PROPERTY(bool showsNewFolder READ showsNewFolder WRITE setShowsNewFolder NOTIFY showsNewFolderChanged)
+    Q_PROPERTY(QString newFolderName READ newFolderNameText WRITE setNewFolderNameText NOTIFY newFolderNameChanged)
+    Q_PROPERTY(bool isMoving READ isMoving WRITE setMoving NOTIFY isMovingChanged)
+    Q_PROPERTY(QVariantMap editing READ editingRow NOTIFY editingChanged)
+    Q_PROPERTY(int editingPage READ editingPageValue NOTIFY editingChanged)
+
+public:
+    LibraryScreenModel(LibraryEnvironment& environment, std::string currentFolder, std::string initialQuery,
+                       QObject* parent = nullptr);
+    ~LibraryScreenModel() override;
+
+    const std::string& currentFolder() const { return m_currentFolder; }
+    bool isRoot() const { return m_currentFolder.empty(); }
+    const std::string& query() const { return m_query; }
+    void setQuery(std::string query);
+    LibrarySort sort() const { return m_sort; }
+    void setSort(LibrarySort sort);
+    bool usesGrid() const { return m_usesGrid; }
+    void setUsesGrid(bool grid);
+    bool isSelecting() const { return m_selecting; }
+    const std::set<std::string>& selection() const { return m_selection; }
+    const std::vector<storage::Folder>& folders() const { return m_folders; }
+    const std::vector<storage::StoredDocument>& folderDocuments() const { return m_folderDocs; }
+    const std::optional<std::string>& unlockingFolder() const { return m_unlockingFolder; }
+    const std::optional<std::string>& refusedFolder() const { return m_refusedFolder; }
+    const std::optional<storage::Folder>& unlockedDestination() const { return m_unlockedDestination; }
+    const std::optional<storage::StoredDocument>& editing() const { return m_editing; }
+    const std::optional<int>& editingPage() const { return m_editingPage; }
+    bool showsNewFolder() const { return m_showsNewFolder; }
+    void setShowsNewFolder(bool shows);
+    const std::string& newFolderName() const { return m_newFolderName; }
+    void setNewFolderName(std::string name);
+    bool isMoving() const { return m_moving; }
+    void setMoving(bool moving);
+
+    // Derived from the state at every call.
+    // While a query is set: the library's documents whose names contain it
+    // (as typed, case-insensitively), in the library's order.
+    std::vector<storage::StoredDocument> searchResults() const;
+    // The folder's documents, or the search results while a query is set,
+    // ordered by the sort.
+    std::vector<storage::StoredDocument> visibleDocuments() const;
+    // None while searching; else the vault first, the others by name.
+    std::vector<storage::Folder> visibleFolders() const;
+    std::vector<DayGroup> dayGroups() const;
+    // The time-and-pages line of a row while the list is grouped by day.
+    std::optional<std::string> rowMeta(const storage::StoredDocument& document) const;
+    // Stands in for the user's calendar and the current time (tests).
+    void setCalendar(foundation::DayCalendar calendar) { m_calendar = std::move(calendar); }
+
+    // Operations; each changes the library only through the store.
+    concurrency::Task<void> reload();
+    void open(const storage::StoredDocument& document);
+    void toggleSelecting();
+    concurrency::Task<void> moveDropped(std::vector<std::string> relativePaths, std::string toFolder);
+    concurrency::Task<void> createFolder();
+    concurrency::Task<void> lockSelected();
+    concurrency::Task<void> moveSelected(std::string toFolder);
+    concurrency::Task<void> deleteSelected();
+    void combine();
+    concurrency::Task<void> toggleLock(storage::Folder folder);
+    concurrency::Task<void> removeFolder(storage::Folder folder);
+    concurrency::Task<void> unlockAndOpen(storage::Folder folder);
+
+    // What the view calls; each starts the operation above as a task of its own.
+    Q_INVOKABLE void appear();
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void openDocument(const QString& relativePath);
+    Q_INVOKABLE void closeViewer();
+    Q_INVOKABLE void toggleSelectingMode();
+    Q_INVOKABLE void toggleGrid();
+    Q_INVOKABLE void requestNewFolder();
+    Q_INVOKABLE void confirmNewFolder();
+    Q_INVOKABLE void cancelNewFolder();
+    Q_INVOKABLE void lockSelection();
+    Q_INVOKABLE void moveSelection(const QString& toFolder);
+    Q_INVOKABLE void combineSelection() { combine(); }
+    Q_INVOKABLE void deleteSelection();
+    Q_INVOKABLE void toggleFolderLock(const QString& relativePath);
+    Q_INVOKABLE void deleteFolder(const QString& relativePath);
+    Q_INVOKABLE void tapFolder(const QString& relativePath);
+    Q_INVOKABLE void dropDocuments(const QStringList& relativePaths, const QString& toFolder);
+    Q_INVOKABLE void clearUnlockedDestination();
+    // The folder-tab phase of a folder: "idle", "unlocking" or "refused".
+    Q_INVOKABLE QString phase(const QString& relativePath) const;
+    // Whether a tap on the folder's tab asks the app lock first.
+    Q_INVOKABLE bool needsUnlock(const QString& relativePath) const;
+
+    QString currentFolderText() const { return QString::fromStdString(m_currentFolder); }
+    QString titleText() const;
+    QString queryText() const { return QString::fromStdString(m_query); }
+    void setQueryText(const QString& query) { setQuery(query.toStdString()); }
+    QString sortName() const;
+    void setSortName(const QString& raw);
+    QVariantList sortOptions() const;
+    QString sortShortTitle() const;
+    QStringList selectionList() const;
+    QString selectionText() const;
+    bool showsSelectionBar() const { return m_selecting && !m_selection.empty(); }
+    QVariantList visibleFolderRows() const;
+    QVariantList visibleDocumentRows() const;
+    QVariantList dayGroupRows() const;
+    QString scopeTitle() const;
+    QString countText() const;
+    bool showsSelectButton() const { return !visibleDocuments().empty(); }
+    bool isEmpty() const { return visibleDocuments().empty() && visibleFolders().empty(); }
+    QString emptyTitle() const;
+    QString emptyMessage() const;
+    QString unlockingFolderText() const;
+    QString refusedFolderText() const;
+    QVariantMap unlockedDestinationRow() const;
+    QString newFolderNameText() const { return QString::fromStdString(m_newFolderName); }
+    void setNewFolderNameText(const QString& name) { setNewFolderName(name.toStdString()); }
+    QVariantMap editingRow() const;
+    int editingPageValue() const { return m_editingPage.value_or(-1); }
+
+signals:
+    void queryChanged();
+    void sortChanged();
+    void usesGridChanged();
+    void selectionChanged();
+    void contentChanged();
+    void unlockPhaseChanged();
+    void unlockedDestinationChanged();
+    void showsNewFolderChanged();
+    void newFolderNameChanged();
+    void isMovingChanged();
+    void editingChanged();
+
+private:
+    void setFolders(std::vector<storage::Folder> folders);
+    void setFolderDocuments(std::vector<storage::StoredDocument> documents);
+    void setSelecting(bool selecting);
+    void setSelection(std::set<std::string> selection);
+    void endSelection();
+    void setUnlockingFolder(std::optional<std::string> path);
+    void setRefusedFolder(std::optional<std::string> path);
+    void setUnlockedDestination(std::optional<storage::Folder> folder);
+    // The visible documents whose paths are selected, in displayed order.
+    std::vector<storage::StoredDocument> selectedVisible() const;
+    std::optional<storage::Folder> folderAt(const QString& relativePath) const;
+    std::optional<storage::StoredDocument> documentAt(const std::string& relativePath) const;
+    QVariantMap documentRow(const storage::StoredDocument& document) const;
+
+    LibraryEnvironment& m_environment;
+    const std::string m_currentFolder;
+    const std::string m_initialQuery;
+    std::string m_query;
+    LibrarySort m_sort = LibrarySort::newest;
+    bool m_usesGrid = false;
+    bool m_selecting = false;
+    std::set<std::string> m_selection;
+    std::optional<storage::StoredDocument> m_editing;
+    std::optional<int> m_editingPage;
+    std::optional<storage::Folder> m_unlockedDestination;
+    std::optional<std::string> m_unlockingFolder;
+    std::optional<std::string> m_refusedFolder;
+    std::vector<storage::Folder> m_folders;
+    std::vector<storage::StoredDocument> m_folderDocs;
+    bool m_showsNewFolder = false;
+    std::string m_newFolderName;
+    bool m_moving = false;
+    std::optional<foundation::DayCalendar> m_calendar;
+    concurrency::TaskScope m_tasks;
+};
+
+}  // namespace quillo::library

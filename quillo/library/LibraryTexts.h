@@ -1,0 +1,37 @@
+#pragma once
+
+#include "quillo/storage/StoredDocument.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quillo::library {
+
+// The user-facing texts of the library screens that carry values.
+
+// A card's page count: "1 page", "0 pages", "12 pages".
+std::string cardPageCount(std::int64_t pageCount);
+// "1 page" or "%lld pages" (the Home continue list and the day-grouped rows).
+std::string pagesText(std::int64_t pageCount);
+// A continue row's meta line: "3 pages · 12 KB".
+std::string continueMeta(const storage::StoredDocument& document);
+// A day-grouped row's meta line: the time of day in the locale's 12- or
+// 24-hour style, then "  ·  " and the pages text.
+std::string timeAndPagesMeta(const storage::StoredDocument& document);
+
+// The title of a folder screen: "Files" at the root, "Locked" for the
+// vault, else the last component of the path.
+std::string folderTitle(const std::string& relativePath);
+// What the device-owner prompt says when a locked folder is opened.
+std::string unlockReason(const storage::Folder& folder);
+// A folder tab's subtitle: "Face ID" when locked, else "%lld items".
+std::string folderTabSubtitle(const storage::Folder& folder);
+// A folder row's count: "1 item", "4 items".
+std::string folderRowCount(std::int64_t documentCount);
+
+// The empty state of the library screen: its title and message. `remaining`
+// is the number of scans the indexer still has to read.
+std::string emptyStateTitle(const std::string& query);
+std::string emptyStateMessage(const std::string& query, bool indexing, std::int64_t remaining);
+
+}  // namespace quillo::library

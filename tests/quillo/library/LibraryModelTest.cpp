@@ -1,0 +1,517 @@
+#include "quillo/library/DocumentLibrary.h"
+#include "quillo/library/LibraryEnvironment.h"
+#include "quillo/library/LibraryScreenModel.h"
+#include "quillo/library/LockedFoldersModel.h"
+#include "quillo/library/MoveToFolderModel.h"
+#include "quillo/storage/AppLock.h"
+
+#include "tests/quillo/app/ShellFakes.h"
+#include "tests/quillo/storage/LibraryFixture.h"
+
+#include "platform/concurrency/Clock.h"
+#include "quillo/app/ScanPreferences.h"
+
+#include "platform/foundation/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <chrono>
+#include <filesystem>
+
+namespace quillo::library {
+namespace {
+
+using namespace std::chrono_literals;
+using storage::StoredDocument;
+namespace fs = std::filesystem;
+
+std::vector<std::string> paths(const std::vector<StoredDocument>& documents)
+{
+    std::vector<std::string> out;
+    for (const auto& document : documents)
+        out.push_back(document.relativePath);
+    return out;
+}
+
+std::vector<std::string> names(const std::vector<storage::Folder>& folders)
+{
+    std::vector<std::string> out;
+    for (const auto& folder : folders)
+        out.push_back(folder.relativePath);
+    return out;
+}
+
+// A library over a temporary home, with a store, an app lock whose owner
+// answers as told, recorded actions and haptics, and a virtual clock.
+class LibraryModelTest : public storage::test::LibraryTest {
+protected:
+    LibraryModelTest()
+        : library(store, [this](const std::vector<StoredDocument>& documents) { published.push_back(documents); }),
+          lock(owner),
+          environment(LibraryEnvironment::Services{
+              library, lock, defaults,
+              [this](const app::ToolAction& action) { actions.push_back(action); },
+              [this](Haptic haptic) { haptics.push_back(haptic); },
+              [this](const StoredDocument& document) { invalidated.push_back(document.relativePath); }, &clock})
+    {
+    }
+
+    // A PDF at the path, modified `minutesAgo` before the clock's now.
+    void addDocument(const std::string& relativePath, int minutesAgo, int pages = 1)
+    {
+        const fs::path file = addPdf(relativePath, pages);
+        const auto when = clock.now() - std::chrono::minutes(minutesAgo);
+        fs::last_write_time(file, fs::file_time_type::clock::from_sys(when));
+    }
+
+    std::unique_ptr<LibraryScreenModel> screen(const std::string& folder = "")
+    {
+        auto model = std::make_unique<LibraryScreenModel>(environment, folder, "");
+        model->setCalendar(foundation::DayCalendar("UTC"));
+        return model;
+    }
+
+    void setHaptics(bool on) { defaults.set(app::HapticSettings::kKey, on); }
+
+    foundation::UserDefaults defaults{home() / "test-defaults.json"};
+    app::test::FakeOwner owner;
+    concurrency::VirtualClock clock;
+    std::vector<std::vector<StoredDocument>> published;
+    std::vector<app::ToolAction> actions;
+    std::vector<Haptic> haptics;
+    std::vector<std::string> invalidated;
+    DocumentLibrary library;
+    storage::AppLock lock;
+    LibraryEnvironment environment;
+};
+
+TEST_F(LibraryModelTest, AFreshLibraryHoldsNothingUntilItsFirstReload)
+{
+    addDocument("a.pdf", 1);
+    EXPECT_TRUE(library.documents().empty());
+    EXPECT_TRUE(library.recentDocuments().empty());
+    EXPECT_FALSE(library.isLoading());
+    EXPECT_TRUE(published.empty());
+}
+
+TEST_F(LibraryModelTest, ReloadListsNewestFirstAndNotifiesOnlyWhenTheListChanged)
+{
+    addDocument("old.pdf", 30);
+    addDocument("Work/new.pdf", 1);
+    addDocument("middle.pdf", 10);
+    QSignalSpy changed(&library, &DocumentLibrary::documentsChanged);
+    QSignalSpy loading(&library, &DocumentLibrary::isLoadingChanged);
+
+    wait(library.reload());
+    EXPECT_EQ(paths(library.documents()), (std::vector<std::string>{"Work/new.pdf", "middle.pdf", "old.pdf"}));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(loading.count(), 2);  // on, then off
+    EXPECT_FALSE(library.isLoading());
+
+    // Nothing new on disk: no notification, but the widgets are told again.
+    wait(library.reload());
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(published[1], library.documents());
+
+    // A new modification date on the same path is a change.
+    fs::last_write_time(documents() / "old.pdf",
+                        fs::file_time_type::clock::from_sys(clock.now() + 1min));
+    wait(library.reload());
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(library.documents().front().relativePath, "old.pdf");
+}
+
+// A top-level "Locked" without its marker is listed by the store, but its
+// documents are never recent.
+TEST_F(LibraryModelTest, RecentDocumentsAreTheThreeNewestOutsideTheVaultPath)
+{
+    addDocument("Locked/secret.pdf", 0);
+    for (int i = 1; i <= 5; ++i)
+        addDocument("doc" + std::to_string(i) + ".pdf", i);
+    wait(library.reload());
+    ASSERT_EQ(library.documents().front().relativePath, "Locked/secret.pdf");
+    EXPECT_EQ(paths(library.recentDocuments()), (std::vector<std::string>{"doc1.pdf", "doc2.pdf", "doc3.pdf"}));
+}
+
+TEST_F(LibraryModelTest, RecentDocumentsAreEmptyWhenOnlyTheVaultHoldsDocuments)
+{
+    addDocument("Locked/only.pdf", 0);
+    wait(library.reload());
+    EXPECT_EQ(library.documents().size(), 1u);
+    EXPECT_TRUE(library.recentDocuments().empty());
+}
+
+TEST_F(LibraryModelTest, OverlappingReloadsBothFinish)
+{
+    addDocument("a.pdf", 1);
+    concurrency::TaskScope scope;
+    scope.spawn(library.reload());
+    scope.spawn(library.reload());
+    ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return scope.runningCount() == 0; }, 20s));
+    EXPECT_EQ(published.size(), 2u);
+    EXPECT_FALSE(library.isLoading());
+    EXPECT_EQ(paths(library.documents()), std::vector<std::string>{"a.pdf"});
+}
+
+TEST_F(LibraryModelTest, ContentsOfAMissingFolderAreEmptyAndLeaveTheListAlone)
+{
+    addDocument("a.pdf", 1);
+    wait(library.reload());
+    QSignalSpy changed(&library, &DocumentLibrary::documentsChanged);
+    const auto contents = wait(library.contents("Nowhere"));
+    EXPECT_TRUE(contents.folders.empty());
+    EXPECT_TRUE(contents.documents.empty());
+    EXPECT_EQ(library.documents().size(), 1u);
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST_F(LibraryModelTest, TheRootCreatesTheVaultAndShowsItFirst)
+{
+    fs::create_directories(documents() / "Zeta");
+    fs::create_directories(documents() / "Alpha");
+    auto root = screen();
+    wait(root->reload());
+    EXPECT_TRUE(fs::exists(documents() / "Locked" / ".locked"));
+    EXPECT_EQ(names(root->visibleFolders()), (std::vector<std::string>{"Locked", "Alpha", "Zeta"}));
+
+    // A folder screen never creates it.
+    fs::remove_all(documents() / "Locked");
+    auto folder = screen("Alpha");
+    wait(folder->reload());
+    EXPECT_FALSE(fs::exists(documents() / "Locked"));
+}
+
+TEST_F(LibraryModelTest, TitlesOfTheRootTheVaultAndNestedFolders)
+{
+    struct Case {
+        const char* folder;
+        const char* title;
+        const char* scope;
+    } cases[] = {{"", "Files", "All"}, {"Locked", "Locked", "Locked"}, {"Receipts/2024", "2024", "2024"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        auto model = screen(c.folder);
+        EXPECT_EQ(model->titleText().toStdString(), c.title);
+        EXPECT_EQ(model->scopeTitle().toStdString(), c.scope);
+    }
+}
+
+TEST_F(LibraryModelTest, AQueryOnAFolderSearchesTheWholeLibraryOutsideLockedFolders)
+{
+    addDocument("Work/Invoice March.pdf", 1);
+    addDocument("Work/Letter.pdf", 2);
+    addDocument("invoice april.pdf", 3);
+    addDocument("Locked/Invoice secret.pdf", 4);
+    fs::create_directories(documents() / "Work/Sub");
+    wait(store.ensureVault());
+    auto work = screen("Work");
+    wait(work->reload());
+    ASSERT_EQ(work->visibleFolders().size(), 1u);
+
+    QSignalSpy content(work.get(), &LibraryScreenModel::contentChanged);
+    work->setQuery("INVOICE");
+    EXPECT_GE(content.count(), 1);
+    EXPECT_TRUE(work->visibleFolders().empty());
+    EXPECT_EQ(paths(work->visibleDocuments()),
+              (std::vector<std::string>{"Work/Invoice March.pdf", "invoice april.pdf"}));
+    EXPECT_EQ(work->countText().toStdString(), "· 2");
+
+    // A query of spaces is set: no folders, and only names holding a space.
+    work->setQuery(" ");
+    EXPECT_TRUE(work->visibleFolders().empty());
+    EXPECT_EQ(work->visibleDocuments().size(), 2u);
+
+    work->setQuery("nothing like it");
+    EXPECT_TRUE(work->isEmpty());
+    EXPECT_EQ(work->emptyTitle().toStdString(), "Nothing says “nothing like it”");
+    EXPECT_FALSE(work->showsSelectButton());
+}
+
+TEST_F(LibraryModelTest, SortsKeepTheListingOrderForTies)
+{
+    addDocument("Scan 10.pdf", 1);
+    addDocument("scan 9.pdf", 2);
+    addDocument("big.pdf", 3, 6);
+    addDocument("same size.pdf", 4);
+    auto root = screen();
+    wait(root->reload());
+    root->setSort(LibrarySort::name);
+    EXPECT_EQ(paths(root->visibleDocuments()),
+              (std::vector<std::string>{"big.pdf", "same size.pdf", "scan 9.pdf", "Scan 10.pdf"}));
+    EXPECT_EQ(root->sortShortTitle().toStdString(), "By name");
+    root->setSort(LibrarySort::size);
+    EXPECT_EQ(root->visibleDocuments().front().relativePath, "big.pdf");
+    // The three one-page files are equally large: newest first, as listed.
+    EXPECT_EQ(paths(root->visibleDocuments())[1], "Scan 10.pdf");
+    root->setSort(LibrarySort::oldest);
+    EXPECT_EQ(root->sortShortTitle().toStdString(), "By date");
+    EXPECT_EQ(root->visibleDocuments().front().relativePath, "same size.pdf");
+}
+
+TEST_F(LibraryModelTest, RowMetaOnlyWhileGroupedByDay)
+{
+    addDocument("a.pdf", 1, 1);
+    addDocument("b.pdf", 2, 3);
+    auto root = screen();
+    wait(root->reload());
+    const auto documents = root->visibleDocuments();
+    EXPECT_NE(root->rowMeta(documents[0])->find("  \u00B7  1 page"), std::string::npos);
+    EXPECT_NE(root->rowMeta(documents[1])->find("3 pages"), std::string::npos);
+    root->setSort(LibrarySort::size);
+    EXPECT_FALSE(root->rowMeta(documents[0]).has_value());
+    root->setSort(LibrarySort::newest);
+    root->setQuery("a");
+    EXPECT_FALSE(root->rowMeta(documents[0]).has_value());
+}
+
+TEST_F(LibraryModelTest, TappingInSelectionModeTogglesAndNeverOpens)
+{
+    addDocument("a.pdf", 1);
+    auto root = screen();
+    wait(root->reload());
+    const StoredDocument document = root->visibleDocuments().front();
+    root->toggleSelecting();
+    root->open(document);
+    EXPECT_EQ(root->selection().count("a.pdf"), 1u);
+    EXPECT_TRUE(root->showsSelectionBar());
+    root->open(document);
+    EXPECT_TRUE(root->selection().empty());
+    EXPECT_FALSE(root->showsSelectionBar());
+    EXPECT_TRUE(root->isSelecting());
+    EXPECT_FALSE(root->editing().has_value());
+
+    root->open(document);
+    root->toggleSelecting();  // Done empties the selection
+    EXPECT_TRUE(root->selection().empty());
+    root->open(document);
+    EXPECT_EQ(root->editing(), document);
+    EXPECT_FALSE(root->editingPage().has_value());
+}
+
+TEST_F(LibraryModelTest, LockMovesOnlyVisibleSelectedDocumentsIntoTheVault)
+{
+    addDocument("a.pdf", 1);
+    addDocument("b.pdf", 2);
+    auto root = screen();
+    wait(root->reload());
+    root->toggleSelecting();
+    root->open(root->visibleDocuments()[0]);
+    root->open(root->visibleDocuments()[1]);
+    root->setQuery("a");  // b is selected but no longer visible
+    haptics.clear();
+    wait(root->lockSelected());
+    EXPECT_TRUE(fs::exists(documents() / "Locked/a.pdf"));
+    EXPECT_TRUE(fs::exists(documents() / "b.pdf"));
+    EXPECT_FALSE(root->isSelecting());
+    EXPECT_TRUE(root->selection().empty());
+    EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::success});
+    // The vault stays out of the library's list.
+    EXPECT_EQ(paths(library.documents()), std::vector<std::string>{"b.pdf"});
+
+    // With nothing selected visible, Lock does nothing and the mode stays.
+    root->toggleSelecting();
+    root->open(library.documents().front());
+    root->setQuery("zzz");
+    wait(root->lockSelected());
+    EXPECT_TRUE(root->isSelecting());
+    EXPECT_TRUE(fs::exists(documents() / "b.pdf"));
+}
+
+TEST_F(LibraryModelTest, MoveTakesOnlyTheFoldersOwnSelectedDocuments)
+{
+    addDocument("Work/w.pdf", 1);
+    addDocument("elsewhere w.pdf", 2);
+    fs::create_directories(documents() / "Archive");
+    auto work = screen("Work");
+    wait(work->reload());
+    work->setQuery("w");
+    work->toggleSelecting();
+    for (const auto& document : work->visibleDocuments())
+        work->open(document);
+    ASSERT_EQ(work->selection().size(), 2u);
+    wait(work->moveSelected("Archive"));
+    EXPECT_TRUE(fs::exists(documents() / "Archive/w.pdf"));
+    EXPECT_TRUE(fs::exists(documents() / "elsewhere w.pdf"));
+    EXPECT_FALSE(work->isSelecting());
+
+    MoveToFolderModel sheet(environment, "Archive");
+    wait(sheet.load());
+    EXPECT_EQ(names(sheet.options()), (std::vector<std::string>{"Archive", "Work"}));  // never the vault
+    EXPECT_TRUE(sheet.rootEnabled());
+    EXPECT_FALSE(sheet.optionRows()[0].toMap().value("enabled").toBool());
+}
+
+TEST_F(LibraryModelTest, DeleteRemovesTheSelectedFilesAndTheirThumbnails)
+{
+    addDocument("a.pdf", 1);
+    addDocument("b.pdf", 2);
+    addDocument("c.pdf", 3);
+    auto root = screen();
+    wait(root->reload());
+    root->toggleSelecting();
+    for (const auto& document : root->visibleDocuments())
+        root->open(document);
+    haptics.clear();
+    wait(root->deleteSelected());
+    EXPECT_FALSE(fs::exists(documents() / "a.pdf"));
+    EXPECT_FALSE(fs::exists(documents() / "c.pdf"));
+    EXPECT_EQ(invalidated, (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf"}));
+    EXPECT_TRUE(root->visibleDocuments().empty());
+    EXPECT_FALSE(root->isSelecting());
+    EXPECT_TRUE(haptics.empty());
+}
+
+TEST_F(LibraryModelTest, ADropMovesTheListedDocumentsInOrderAndPlaysOneHaptic)
+{
+    addDocument("a.pdf", 1);
+    addDocument("b.pdf", 2);
+    addDocument("c.pdf", 3);
+    fs::create_directories(documents() / "Inbox");
+    auto root = screen();
+    wait(root->reload());
+    haptics.clear();
+    wait(root->moveDropped({"c.pdf", "not a document", "a.pdf", "b.pdf"}, "Inbox"));
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
+        EXPECT_TRUE(fs::exists(documents() / "Inbox" / name)) << name;
+    EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::success});
+    EXPECT_TRUE(root->visibleDocuments().empty());
+
+    setHaptics(false);
+    wait(root->moveDropped({"nothing"}, "Inbox"));
+    EXPECT_EQ(haptics.size(), 1u);
+}
+
+TEST_F(LibraryModelTest, CreatingAFolderTrimsItsNameAndIgnoresBlankNames)
+{
+    auto root = screen();
+    root->setNewFolderName("   ");
+    wait(root->createFolder());
+    EXPECT_TRUE(root->newFolderName().empty());
+    EXPECT_TRUE(root->folders().empty());  // no reload either: the vault is not made
+
+    root->setNewFolderName("  Taxes \n");
+    wait(root->createFolder());
+    EXPECT_TRUE(fs::is_directory(documents() / "Taxes"));
+    EXPECT_TRUE(root->newFolderName().empty());
+    EXPECT_EQ(names(root->visibleFolders()), (std::vector<std::string>{"Locked", "Taxes"}));
+}
+
+TEST_F(LibraryModelTest, FolderActionsAskTheAppLockOnlyForLockedFolders)
+{
+    fs::create_directories(documents() / "Private");
+    auto root = screen();
+    wait(root->reload());
+    auto folderNamed = [&](const std::string& path) {
+        for (const auto& folder : root->folders())
+            if (folder.relativePath == path)
+                return folder;
+        return storage::Folder{};
+    };
+
+    wait(root->toggleLock(folderNamed("Private")));  // locking asks nobody
+    EXPECT_TRUE(owner.reasons.empty());
+    EXPECT_TRUE(folderNamed("Private").isLocked);
+    EXPECT_TRUE(root->needsUnlock(QStringLiteral("Private")));
+
+    owner.answer = auth::AuthenticationResult::failed;
+    wait(root->removeFolder(folderNamed("Private")));
+    EXPECT_EQ(owner.reasons, std::vector<std::string>{"Unlock Private"});
+    EXPECT_TRUE(fs::exists(documents() / "Private"));
+
+    owner.answer = auth::AuthenticationResult::success;
+    wait(root->toggleLock(folderNamed("Private")));
+    EXPECT_FALSE(folderNamed("Private").isLocked);
+    wait(root->removeFolder(folderNamed("Private")));
+    EXPECT_FALSE(fs::exists(documents() / "Private"));
+}
+
+TEST_F(LibraryModelTest, ARefusedUnlockShakesAndWarnsEvenWithHapticsOff)
+{
+    auto root = screen();
+    wait(root->reload());
+    const storage::Folder vault = root->visibleFolders().front();
+    ASSERT_TRUE(vault.isVault());
+    setHaptics(false);
+    owner.answer = auth::AuthenticationResult::cancelled;
+
+    concurrency::TaskScope scope;
+    scope.spawn(root->unlockAndOpen(vault));
+    ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return root->refusedFolder().has_value(); }, 10s));
+    EXPECT_EQ(owner.reasons, std::vector<std::string>{"Unlock Locked"});
+    EXPECT_EQ(root->phase(QStringLiteral("Locked")), QStringLiteral("refused"));
+    EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::warning});
+    clock.advance(520ms);
+    ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return scope.runningCount() == 0; }, 10s));
+    EXPECT_EQ(root->phase(QStringLiteral("Locked")), QStringLiteral("idle"));
+    EXPECT_FALSE(root->unlockedDestination().has_value());
+}
+
+TEST_F(LibraryModelTest, AGrantedUnlockOpensTheFolderAfterAPauseAndThenNeedsNoMore)
+{
+    auto root = screen();
+    wait(root->reload());
+    const storage::Folder vault = root->visibleFolders().front();
+
+    concurrency::TaskScope scope;
+    scope.spawn(root->unlockAndOpen(vault));
+    ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return clock.pendingCount() > 0; }, 10s));
+    EXPECT_EQ(root->phase(QStringLiteral("Locked")), QStringLiteral("unlocking"));
+    EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::success});
+    EXPECT_FALSE(root->unlockedDestination().has_value());
+    clock.advance(260ms);
+    ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return scope.runningCount() == 0; }, 10s));
+    EXPECT_EQ(root->unlockedDestination(), vault);
+    EXPECT_EQ(root->phase(QStringLiteral("Locked")), QStringLiteral("idle"));
+
+    // Open until the app goes to the background: the next tap asks nobody.
+    root->clearUnlockedDestination();
+    EXPECT_FALSE(root->needsUnlock(QStringLiteral("Locked")));
+    wait(root->unlockAndOpen(vault));
+    EXPECT_EQ(owner.reasons.size(), 1u);
+    EXPECT_EQ(root->unlockedDestination(), vault);
+}
+
+TEST_F(LibraryModelTest, LockedFolderScreensListUnlockAndMoveOut)
+{
+    addDocument("Locked/report.pdf", 1);
+    addDocument("report.pdf", 2);
+    wait(store.ensureVault());
+
+    LockedFoldersModel folders(environment);
+    wait(folders.reload());
+    ASSERT_EQ(names(folders.folders()), std::vector<std::string>{"Locked"});
+
+    LockedFolderContentsModel contents(environment, folders.folders().front());
+    wait(contents.reload());
+    ASSERT_EQ(paths(contents.documents()), std::vector<std::string>{"Locked/report.pdf"});
+    wait(contents.moveOut(contents.documents().front()));
+    EXPECT_TRUE(contents.documents().empty());
+    EXPECT_TRUE(fs::exists(documents() / "report 2.pdf"));
+
+    owner.answer = auth::AuthenticationResult::failed;
+    wait(folders.unlock(folders.folders().front()));
+    EXPECT_EQ(folders.folders().size(), 1u);
+    owner.answer = auth::AuthenticationResult::success;
+    wait(folders.unlock(folders.folders().front()));
+    EXPECT_TRUE(folders.folders().empty());
+}
+
+TEST_F(LibraryModelTest, CombineAsksTheRouterForTheMergeFlowAndKeepsTheSelection)
+{
+    addDocument("a.pdf", 1);
+    auto root = screen();
+    wait(root->reload());
+    root->toggleSelecting();
+    root->open(root->visibleDocuments().front());
+    root->combine();
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions.front(), app::ToolAction::merge());
+    EXPECT_TRUE(root->isSelecting());
+    EXPECT_EQ(root->selection().size(), 1u);
+}
+
+}  // namespace
+}  // namespace quillo::library
