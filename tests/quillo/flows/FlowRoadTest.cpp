@@ -1,0 +1,151 @@
+#include "quillo/app/AppShell.h"
+#include "quillo/app/AppWindow.h"
+#include "quillo/app/LibraryListing.h"
+#include "quillo/app/RootTabController.h"
+#include "quillo/app/ToolRouter.h"
+#include "quillo/app/ToolRoutes.h"
+#include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/storage/FileStore.h"
+
+#include "tests/quillo/flows/FlowTestSupport.h"
+#include "tests/support/TestHome.h"
+
+#include "platform/concurrency/Executor.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QThread>
+
+#include <chrono>
+
+namespace quillo::flows {
+namespace {
+
+QMutex g_mutex;
+QStringList g_warnings;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    QMutexLocker lock(&g_mutex);
+    g_warnings << message;
+}
+
+QQuickItem* findIn(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name && item->isVisible())
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findIn(child, name))
+            return found;
+    return nullptr;
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        concurrency::MainExecutor::shared().runUntilIdle();
+    }
+}
+
+// Settles until `done` holds; a bounded wait on a condition, not a timing check.
+bool settleUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        settle();
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+void click(QQuickItem* item)
+{
+    ASSERT_TRUE(item);
+    QMetaObject::invokeMethod(item, "clicked");
+    settle();
+}
+
+class FlowRoadTest : public quillo::test::HomeTest { };
+
+// Tools tab, compress tile, a document, its measured sizes, the run, the
+// result in the library under its name, the arrival screen, and the
+// library's list after a reload: the whole road with the app's own models.
+TEST_F(FlowRoadTest, CompressesADocumentFromTheToolsTabToTheArrivalScreen)
+{
+    const auto previous = qInstallMessageHandler(collect);
+    const auto documents = storage::FileStore::fromEnvironment().documentsURL();
+    test::writePhotoPdf(pdf::PDFEngine::shared(), documents / "Holiday.pdf");
+
+    app::AppServices services;
+    app::AppShell shell(services);
+    shell.root().setOnboardingSeen(true);
+    QQmlEngine engine;
+    QString errors;
+    const auto window = app::showMainWindow(engine, {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&shell)}},
+                                            &errors);
+    ASSERT_TRUE(window) << errors.toStdString();
+    QQuickItem* root = window->contentItem();
+    settle();
+
+    click(findIn(root, QStringLiteral("tab-tools")));
+    click(findIn(root, QStringLiteral("tile-compress")));
+    ASSERT_EQ(shell.routes().route(), QStringLiteral("flow"));
+    QQuickItem* cover = findIn(root, QStringLiteral("route-flow"));
+    ASSERT_TRUE(cover);
+
+    // The picker lists the library; the first card is the document.
+    ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("recent0")) != nullptr; }));
+    click(findIn(cover, QStringLiteral("recent0")));
+    ASSERT_TRUE(findIn(cover, QStringLiteral("documentPhase")));
+
+    // Every level is measured on the file before anything is saved.
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem* line = findIn(cover, QStringLiteral("savingsLine"));
+        return line && line->property("text").toString().contains(QStringLiteral("% off"));
+    }));
+    QQuickItem* balanced = findIn(cover, QStringLiteral("level-balanced"));
+    ASSERT_TRUE(balanced);
+    EXPECT_NE(findIn(cover, QStringLiteral("estimateSize"))->property("text").toString(),
+              QStringLiteral("measuring\u2026"));
+
+    click(findIn(cover, QStringLiteral("actionButton")));
+    ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("arrivalCover")) &&
+                                         findIn(cover, QStringLiteral("title")); }));
+    EXPECT_EQ(findIn(cover, QStringLiteral("title"))->property("text").toString(),
+              QStringLiteral("Holiday \u2014 Reduce File Size"));
+    EXPECT_TRUE(std::filesystem::exists(documents / "Holiday \u2014 Reduce File Size.pdf"));
+    EXPECT_LT(std::filesystem::file_size(documents / "Holiday \u2014 Reduce File Size.pdf"),
+              std::filesystem::file_size(documents / "Holiday.pdf"));
+
+    // The library list shows it at its next reload.
+    concurrency::syncWait(shell.library().reload());
+    std::vector<std::string> names;
+    for (const auto& document : shell.library().documents())
+        names.push_back(document.name);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Holiday \u2014 Reduce File Size"), names.end());
+
+    // Leaving the arrival screen closes the flow.
+    click(findIn(cover, QStringLiteral("backButton")));
+    EXPECT_EQ(shell.router().flowKind(), std::nullopt);
+    EXPECT_EQ(shell.routes().route(), QString());
+
+    settle();
+    qInstallMessageHandler(previous);
+    QMutexLocker lock(&g_mutex);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+}  // namespace quillo::flows
