@@ -107,8 +107,10 @@ Rectangle {
                         color: Qt.rgba(0.86, 0.86, 0.86, 1)
                         clip: true
                         Image {
+                            objectName: "pageImage"
                             anchors.fill: parent
                             fillMode: Image.PreserveAspectFit
+                            asynchronous: false
                             source: view.screen ? view.screen.pageImage : ""
                         }
                         Rectangle {
@@ -144,6 +146,7 @@ Rectangle {
                 TapHandler { onTapped: view.screen.startRename() }
             }
             Column {
+                objectName: "facts"
                 width: parent.width
                 topPadding: 10
                 spacing: 4

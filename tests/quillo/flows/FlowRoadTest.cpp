@@ -129,6 +129,13 @@ TEST_F(FlowRoadTest, CompressesADocumentFromTheToolsTabToTheArrivalScreen)
     EXPECT_LT(std::filesystem::file_size(documents / "Holiday \u2014 Reduce File Size.pdf"),
               std::filesystem::file_size(documents / "Holiday.pdf"));
 
+    // The first page and its paper arrive from the engine: the facts gain
+    // the size line.
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem* facts = findIn(cover, QStringLiteral("facts"));
+        return facts && facts->childItems().size() >= 3;
+    }));
+
     // The library list shows it at its next reload.
     concurrency::syncWait(shell.library().reload());
     std::vector<std::string> names;
