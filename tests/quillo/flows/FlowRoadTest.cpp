@@ -7,6 +7,7 @@
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/FileStore.h"
 
+#include "tests/quillo/design/QmlHarness.h"
 #include "tests/quillo/flows/FlowTestSupport.h"
 #include "tests/support/TestHome.h"
 
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QMutex>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -25,17 +25,6 @@
 
 namespace quillo::flows {
 namespace {
-
-QMutex g_mutex;
-QStringList g_warnings;
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtDebugMsg || type == QtInfoMsg)
-        return;
-    QMutexLocker lock(&g_mutex);
-    g_warnings << message;
-}
 
 QQuickItem* findIn(QQuickItem* item, const QString& name)
 {
@@ -77,23 +66,23 @@ void click(QQuickItem* item)
     settle();
 }
 
-class FlowRoadTest : public quillo::test::HomeTest { };
+class FlowRoadTest : public ::testing::Test { };
 
 // Tools tab, compress tile, a document, its measured sizes, the run, the
 // result in the library under its name, the arrival screen, and the
 // library's list after a reload: the whole road with the app's own models.
 TEST_F(FlowRoadTest, CompressesADocumentFromTheToolsTabToTheArrivalScreen)
 {
-    const auto previous = qInstallMessageHandler(collect);
+    // Collects every warning Qt prints, and gives the process a home of its own.
+    design::test::QmlHarness harness;
     const auto documents = storage::FileStore::fromEnvironment().documentsURL();
     test::writePhotoPdf(pdf::PDFEngine::shared(), documents / "Holiday.pdf");
 
     app::AppServices services;
     app::AppShell shell(services);
     shell.root().setOnboardingSeen(true);
-    QQmlEngine engine;
     QString errors;
-    const auto window = app::showMainWindow(engine, {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&shell)}},
+    auto window = app::showMainWindow(harness.engine(), {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&shell)}},
                                             &errors);
     ASSERT_TRUE(window) << errors.toStdString();
     QQuickItem* root = window->contentItem();
@@ -148,10 +137,12 @@ TEST_F(FlowRoadTest, CompressesADocumentFromTheToolsTabToTheArrivalScreen)
     EXPECT_EQ(shell.router().flowKind(), std::nullopt);
     EXPECT_EQ(shell.routes().route(), QString());
 
+    // The flow's models go with the engine's garbage, before the shell does.
+    window.reset();
+    harness.engine().collectGarbage();
     settle();
-    qInstallMessageHandler(previous);
-    QMutexLocker lock(&g_mutex);
-    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(QLatin1Char('\n')).toStdString();
+    const QStringList warnings = harness.takeWarnings();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace
