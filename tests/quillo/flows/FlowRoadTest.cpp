@@ -137,6 +137,15 @@ TEST_F(FlowRoadTest, CompressesADocumentFromTheToolsTabToTheArrivalScreen)
     EXPECT_EQ(shell.router().flowKind(), std::nullopt);
     EXPECT_EQ(shell.routes().route(), QString());
 
+    // The editor's document picker is the same picker step.
+    shell.router().setEditorRequest(app::EditorRequest{app::EditorTool::signature, std::nullopt});
+    settle();
+    ASSERT_EQ(shell.routes().route(), QStringLiteral("editorPicker"));
+    ASSERT_TRUE(settleUntil([&] { return findIn(root, QStringLiteral("recent0")) != nullptr; }));
+    EXPECT_TRUE(findIn(root, QStringLiteral("scanSource")));
+    shell.routes().close();
+    settle();
+
     // The flow's models go with the engine's garbage, before the shell does.
     window.reset();
     harness.engine().collectGarbage();
