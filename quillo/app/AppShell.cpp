@@ -7,9 +7,15 @@
 #include "quillo/app/ToolRouter.h"
 #include "quillo/app/ToolRoutes.h"
 #include "quillo/app/ToolsScreenModel.h"
+#include "quillo/flows/DocumentPickerStep.h"
+#include "quillo/flows/ToolFlowHost.h"
+#include "quillo/flows/WorkOrder.h"
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/LibraryEnvironment.h"
+#include "quillo/library/arrival/MailHandoff.h"
+#include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/record/AchievementStore.h"
+#include "quillo/record/ReviewPrompt.h"
 #include "quillo/storage/AppLock.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/EditSidecars.h"
@@ -24,10 +30,12 @@
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/review/ReviewRequester.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QLocale>
+#include <QProcess>
 #include <QQmlEngine>
 
 namespace quillo::app {
@@ -85,6 +93,7 @@ struct AppServices::Impl {
     PushService push{notifications, messaging, analytics::ServiceClients::system(), defaults,
                      [] { return QLocale().name().section(QLatin1Char('_'), 0, 0).toStdString(); }};
     NoRemoteConfig remoteConfig;
+    arrival::DesktopMailHandoff mail;
 };
 
 AppServices::AppServices() : m_impl(std::make_unique<Impl>()) { }
@@ -96,6 +105,7 @@ storage::AppLock& AppServices::appLock() { return m_impl->appLock; }
 SharedInboxDraining& AppServices::inbox() { return m_impl->inbox; }
 PushService& AppServices::push() { return m_impl->push; }
 RemoteConfigRefreshing& AppServices::remoteConfig() { return m_impl->remoteConfig; }
+arrival::MailHandoff& AppServices::mail() { return m_impl->mail; }
 
 std::function<void()> AppServices::protectDocuments()
 {
@@ -153,12 +163,54 @@ QObject* AppShell::makeEditorPicker()
     const auto request = m_routes->pickerRequest();
     if (!request)
         return nullptr;
-    auto* picker = new EditorDocumentPicker(request->tool, m_services.documentStore(),
-                                            [routes = m_routes.get()](const storage::StoredDocument& document) {
-                                                routes->pick(document);
-                                            });
+    const auto pick = [routes = m_routes.get()](const storage::StoredDocument& document) { routes->pick(document); };
+    auto* picker = new EditorDocumentPicker(request->tool, m_services.documentStore(), pick);
+    // The flows' own picker step, with the tool's order and a scan that
+    // comes back to the tool.
+    flows::DocumentPickerStep::Setup setup{title(request->tool),
+                                           subtitle(request->tool),
+                                           std::string(symbol(request->tool)),
+                                           flows::workOrder(request->tool),
+                                           flows::ResultPage{},
+                                           ScanReturn::editor(request->tool),
+                                           [picker] { picker->setImporting(true); },
+                                           pick};
+    const auto services = toolFlowServices();
+    auto* step = new flows::DocumentPickerStep(
+        std::move(setup), {services.library, services.store, services.lock, services.engine, services.router}, picker);
+    QObject::connect(picker, &EditorDocumentPicker::documentsChanged, step,
+                     [picker, step] { step->setDocuments(picker->documents()); });
+    picker->setStep(step);
+    QQmlEngine::setObjectOwnership(step, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(picker, QQmlEngine::JavaScriptOwnership);
     return picker;
+}
+
+flows::ToolFlow::Services AppShell::toolFlowServices() const
+{
+    return {*m_library,
+            m_services.documentStore(),
+            m_services.appLock(),
+            pdf::PDFEngine::shared(),
+            m_router.get(),
+            &m_services.mail(),
+            nullptr,
+            [] { record::ReviewPrompt::shared().requestIfDue([] { review::ReviewRequester::system().requestReview(); }); },
+            [](const std::filesystem::path& file) {
+                // The folder, in the desktop's file manager; never through a shell.
+                QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(file.parent_path().string())});
+            },
+            [router = m_router.get()] { router->setFlow(std::nullopt); }};
+}
+
+QObject* AppShell::makeToolFlowHost()
+{
+    const auto kind = m_router->flowKind();
+    if (!kind)
+        return nullptr;
+    auto* host = new flows::ToolFlowHost(*kind, toolFlowServices());
+    QQmlEngine::setObjectOwnership(host, QQmlEngine::JavaScriptOwnership);
+    return host;
 }
 
 }  // namespace quillo::app

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "quillo/flows/ToolFlow.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+namespace quillo::arrival {
+class MailHandoff;
+}
 namespace quillo::foundation {
 class UserDefaults;
 }
@@ -43,6 +48,7 @@ public:
     SharedInboxDraining& inbox();
     PushService& push();
     RemoteConfigRefreshing& remoteConfig();
+    arrival::MailHandoff& mail();
     // Complete file protection of the documents folder.
     std::function<void()> protectDocuments();
 
@@ -83,6 +89,11 @@ public:
     // The document picker of the editor request now showing; its owner is
     // the caller (the cover that shows it).
     Q_INVOKABLE QObject* makeEditorPicker();
+    // The flow of the router's kind, fresh for each presentation; its owner
+    // is the caller (the cover that shows it).
+    Q_INVOKABLE QObject* makeToolFlowHost();
+    // What every flow of this window works with.
+    flows::ToolFlow::Services toolFlowServices() const;
 
 private:
     AppServices& m_services;

@@ -33,6 +33,14 @@ void EditorDocumentPicker::setErrorMessage(std::optional<std::string> message)
     emit errorMessageChanged();
 }
 
+void EditorDocumentPicker::setImporting(bool importing)
+{
+    if (m_importing == importing)
+        return;
+    m_importing = importing;
+    emit isImportingChanged();
+}
+
 concurrency::Task<void> EditorDocumentPicker::loadDocuments()
 {
     // Every document outside the vault and the locked folders, newest first.
@@ -93,6 +101,7 @@ void EditorDocumentPicker::choose(int row)
 
 void EditorDocumentPicker::importFileUrls(const QStringList& files)
 {
+    setImporting(false);
     std::vector<std::filesystem::path> locations;
     for (const QString& file : files) {
         const QUrl url(file);

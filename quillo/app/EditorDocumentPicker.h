@@ -34,6 +34,9 @@ class EditorDocumentPicker final : public QObject {
     Q_PROPERTY(QVariantList documents READ documentRows NOTIFY documentsChanged)
     Q_PROPERTY(QString errorMessage READ errorText NOTIFY errorMessageChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
+    // The flows' document picker step it shows, fed with the list above.
+    Q_PROPERTY(QObject* step READ step CONSTANT)
+    Q_PROPERTY(bool isImporting READ isImporting WRITE setImporting NOTIFY isImportingChanged)
 
 public:
     using OnPick = std::function<void(const storage::StoredDocument&)>;
@@ -59,6 +62,11 @@ public:
     QVariantList documentRows() const;
     QString errorText() const;
     bool hasError() const { return m_errorMessage.has_value(); }
+    QObject* step() const { return m_step; }
+    // Set once, by whoever builds the picker, before a view sees it.
+    void setStep(QObject* step) { m_step = step; }
+    bool isImporting() const { return m_importing; }
+    void setImporting(bool importing);
 
     Q_INVOKABLE void appear();
     Q_INVOKABLE void choose(int row);
@@ -68,6 +76,7 @@ public:
 signals:
     void documentsChanged();
     void errorMessageChanged();
+    void isImportingChanged();
 
 private:
     void setDocuments(std::vector<storage::StoredDocument> documents);
@@ -78,6 +87,8 @@ private:
     OnPick m_onPick;
     std::vector<storage::StoredDocument> m_documents;
     std::optional<std::string> m_errorMessage;
+    QObject* m_step = nullptr;
+    bool m_importing = false;
     concurrency::TaskScope m_tasks;
 };
 

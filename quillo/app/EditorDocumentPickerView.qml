@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Dialogs
 import Quillo.Design
+import Quillo.Flows
 
-// Which document an editor tool opens: the tool's card, the library newest
-// first, and an import from the file chooser.
+// Which document an editor tool opens: the flows' picker step with the
+// tool's work order, over the library newest first, and the file chooser.
 Rectangle {
     id: view
 
@@ -16,10 +17,11 @@ Rectangle {
     Component.onCompleted: if (picker) picker.appear()
 
     Controls.AbstractButton {
+        id: close
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.leftMargin: 16
-        anchors.topMargin: 14
+        anchors.topMargin: 8
         implicitWidth: closeText.implicitWidth + 8
         implicitHeight: 32
         Accessible.name: closeText.text
@@ -33,65 +35,13 @@ Rectangle {
         }
     }
 
-    Column {
-        id: header
+    DocumentPickerStepView {
+        anchors.top: close.bottom
+        anchors.topMargin: 8
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.topMargin: 64
-        anchors.leftMargin: 20
-        anchors.rightMargin: 20
-        spacing: 6
-        SymbolIcon {
-            name: view.picker ? view.picker.symbol : "doc"
-            size: 28
-            color: Theme.accent
-        }
-        Text {
-            text: view.picker ? view.picker.title : ""
-            font.pixelSize: 24
-            font.weight: Font.Bold
-            color: Theme.text
-        }
-        Text {
-            width: parent.width
-            wrapMode: Text.Wrap
-            text: view.picker ? view.picker.subtitle : ""
-            font.pixelSize: 14
-            color: Theme.textSecondary
-        }
-        Controls.Button {
-            text: Theme.localized("tool.item.importFiles.title", "Import Files")
-            onClicked: chooser.open()
-        }
-    }
-
-    ListView {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: header.bottom
         anchors.bottom: parent.bottom
-        anchors.margins: 20
-        clip: true
-        spacing: 8
-        model: view.picker ? view.picker.documents : []
-        delegate: Controls.ItemDelegate {
-            required property var modelData
-            required property int index
-            width: ListView.view.width
-            text: modelData.name
-            onClicked: view.picker.choose(index)
-        }
-        Text {
-            anchors.centerIn: parent
-            width: parent.width
-            visible: parent.count === 0
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            text: Theme.localized("flow.common.emptyLibrary",
-                                  "Nothing saved yet. Bring a PDF in above, or scan something first.")
-            color: Theme.textSecondary
-        }
+        picker: view.picker ? view.picker.step : null
     }
 
     FileDialog {
@@ -99,21 +49,19 @@ Rectangle {
         fileMode: FileDialog.OpenFiles
         nameFilters: ["PDF (*.pdf *.PDF)"]
         onAccepted: view.picker.importFileUrls(selectedFiles.map(f => f.toString()))
+        onRejected: view.picker.isImporting = false
+    }
+    Connections {
+        target: view.picker
+        function onIsImportingChanged() {
+            if (view.picker.isImporting)
+                chooser.open()
+        }
     }
 
-    Controls.Dialog {
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 60, 300)
-        modal: true
-        visible: view.picker !== null && view.picker.hasError
-        title: Theme.localized("That didn't work", "That didn't work")
-        Controls.Label {
-            width: parent.width
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            text: view.picker ? view.picker.errorMessage : ""
-        }
-        standardButtons: Controls.Dialog.Ok
-        onClosed: if (view.picker) view.picker.clearError()
+    FlowAlert {
+        shown: view.picker !== null && view.picker.hasError
+        message: view.picker ? view.picker.errorMessage : ""
+        onCleared: if (view.picker) view.picker.clearError()
     }
 }

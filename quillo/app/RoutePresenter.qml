@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Dialogs
 import Quillo.Design
+import Quillo.Flows
 
 // What the tool routes present: one cover at a time over the tabs, and the
 // system file chooser. Closing a cover clears the request that opened it.
@@ -13,7 +14,6 @@ Item {
     readonly property var titles: ({
         networkShare: Theme.localized("tool.item.shareOnWiFi.title", "Share on Wi-Fi"),
         camera: Theme.localized("tab.scan", "Scan"),
-        flow: "",
         merge: Theme.localized("tool.item.combine.title", "Combine"),
         editor: Theme.localized("Edit", "Edit"),
         document: Theme.localized("Edit", "Edit"),
@@ -25,11 +25,24 @@ Item {
     Loader {
         anchors.fill: parent
         active: presenter.routes.route !== "" && presenter.routes.route !== "editorPicker"
+                && presenter.routes.route !== "flow"
         sourceComponent: RoutePlaceholder {
             objectName: "route-" + presenter.routes.route
-            title: presenter.routes.route === "flow" ? presenter.routes.routeDetail
-                                                    : presenter.titles[presenter.routes.route] || ""
-            detail: presenter.routes.route === "flow" ? "" : presenter.routes.routeDetail
+            title: presenter.titles[presenter.routes.route] || ""
+            detail: presenter.routes.routeDetail
+            onClosed: presenter.routes.close()
+        }
+    }
+
+    // A fresh flow for each presentation, and for each new kind: nothing of
+    // the last one survives.
+    Repeater {
+        model: presenter.routes.route === "flow" ? [presenter.routes.routeDetail] : []
+        ToolFlowHostView {
+            objectName: "route-flow"
+            width: presenter.width
+            height: presenter.height
+            host: presenter.shell.makeToolFlowHost()
             onClosed: presenter.routes.close()
         }
     }

@@ -9,6 +9,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSaveFile>
+#include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -35,6 +37,23 @@ bool waitForFrame(QQuickWindow& window)
     if (!drawn)
         loop.exec();
     return drawn;
+}
+
+// Lets images that are still decoding (data: URLs load in the background)
+// reach the picture, within a bounded wait on that condition.
+void waitForImages(QQuickWindow& window)
+{
+    auto loading = [&] {
+        for (auto* child : window.contentItem()->findChildren<QQuickItem*>())
+            if (child->inherits("QQuickImage") && child->property("status").toInt() == 2)  // Image.Loading
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 500 && loading(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    QCoreApplication::processEvents();
 }
 
 }  // namespace
@@ -107,6 +126,7 @@ std::variant<QImage, ScreenshotFailure> renderScreenshot(const ScreenshotRequest
     window->resize(size);
     if (!waitForFrame(*window))
         return ScreenshotFailure{ScreenshotError::renderFailed, request.component};
+    waitForImages(*window);
     QImage image = window->grabWindow();
     window->hide();
     if (image.isNull())

@@ -3,14 +3,20 @@
 #include "quillo/app/AppShell.h"
 #include "quillo/app/RootTabController.h"
 #include "quillo/design/Theme.h"
+#include "quillo/flows/CompressFlow.h"
+#include "quillo/flows/DocumentPickerStep.h"
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/library/LibraryScreenModel.h"
+#include "quillo/library/arrival/ArrivalScreen.h"
+#include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/AppLock.h"
 #include "quillo/storage/FileStore.h"
 
 #include "platform/concurrency/Spawn.h"
 
+#include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -78,6 +84,68 @@ void usePreviewStyle(const QString& scheme)
 {
     design::Theme::setPreviewStyleForNewThemes(scheme == QLatin1String("dark") ? design::InterfaceStyle::dark
                                                                                : design::InterfaceStyle::light);
+}
+
+// A one-page photo PDF whose picture is kept as PNG, so that compressing it
+// saves a good deal; written straight into the library.
+void writePhotoDocument(const std::filesystem::path& destination)
+{
+    QImage image(900, 600, QImage::Format_RGB32);
+    QRandomGenerator grain(7);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            auto channel = [&](int base) { return std::clamp(base + grain.bounded(-12, 13), 0, 255); };
+            image.setPixel(x, y, qRgb(channel(40 + 180 * x / image.width()), channel(60 + 150 * y / image.height()),
+                                      channel(170 - 60 * y / image.height())));
+        }
+    const auto picture = storage::FileStore::shared().temporaryURL("fixture-photo", "png");
+    image.save(QString::fromStdString(picture.string()), "PNG");
+    pdf::ImageToPDFConfig config{pdf::PDFPageSizing::fixed({420, 280}), 0, 1};
+    const auto made = concurrency::syncWait(pdf::PDFEngine::shared().makePDF({picture}, config, "photo"));
+    std::filesystem::remove(picture);
+    std::filesystem::rename(made, destination);
+}
+
+void writeBlankDocument(const std::filesystem::path& destination, int pages)
+{
+    const auto made = concurrency::syncWait(
+        pdf::PDFEngine::shared().makeBlankDocument({595, 842}, pages, pdf::PageRuling::lined, "blank"));
+    std::filesystem::rename(made, destination);
+}
+
+// The compress flow over a library of four documents in a home of its own,
+// taken as far as `step`: the picker, the measured sizes, or the arrival.
+void setUpCompressFlow(FixtureContext& context, const QString& step, design::InterfaceStyle style)
+{
+    static QTemporaryDir home;
+    qputenv("QUILLO_HOME", home.path().toLocal8Bit());
+    const auto documents = storage::FileStore::shared().documentsURL();
+    std::filesystem::create_directories(documents);
+    writeBlankDocument(documents / "Lease agreement.pdf", 3);
+    writeBlankDocument(documents / "Receipts March.pdf", 1);
+    writeBlankDocument(documents / "Notes.pdf", 2);
+    writePhotoDocument(documents / "Holiday.pdf");  // the newest
+    static AppServices services;
+    auto* shell = new AppShell(services, &context.owner);
+    auto* compress = new flows::CompressFlow(shell->toolFlowServices(), &context.owner);
+    design::Theme::setPreviewStyleForNewThemes(style);
+    flows::ToolFlow& flow = compress->flow();
+    concurrency::syncWait(flow.loadLibrary());
+    if (step == QLatin1String("picker")) {
+        context.properties.insert(QStringLiteral("compress"), QVariant::fromValue<QObject*>(compress));
+        return;
+    }
+    flow.picker().chooseRecent(0);
+    concurrency::syncWait(compress->measure(*flow.chosen()));
+    if (step == QLatin1String("estimates")) {
+        context.properties.insert(QStringLiteral("compress"), QVariant::fromValue<QObject*>(compress));
+        return;
+    }
+    concurrency::syncWait(flow.runTool());
+    if (auto* arrival = flow.arrival()) {
+        concurrency::syncWait(arrival->loadPreview());
+        context.properties.insert(QStringLiteral("screen"), QVariant::fromValue<QObject*>(arrival));
+    }
 }
 
 }  // namespace
@@ -168,6 +236,18 @@ const FixtureRegistry& screenshotFixtures()
                         context.properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(model));
                         context.properties.insert(QStringLiteral("canGoBack"), !std::string(state.folder).empty());
                     });
+            }
+        }
+        // The road of a compress request: the picker (component
+        // Quillo.Flows.CompressFlowView), the measured sizes (the same) and
+        // the arrival screen (Quillo.Arrival.ArrivalScreenView).
+        for (const char* step : {"picker", "estimates", "arrival"}) {
+            for (auto [scheme, style] : {std::pair{"light", design::InterfaceStyle::light},
+                                         std::pair{"dark", design::InterfaceStyle::dark}}) {
+                const QString name = QStringLiteral("compress-%1-%2").arg(QLatin1String(step), QLatin1String(scheme));
+                fixtures.add(name, [step = QString::fromLatin1(step), style](FixtureContext& context) {
+                    setUpCompressFlow(context, step, style);
+                });
             }
         }
         return fixtures;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quillo::app {
@@ -40,5 +41,12 @@ inline constexpr std::array<ToolFlowKind, 18> kAllToolFlowKinds{
 std::string_view rawValue(ToolFlowKind kind);
 // Exactly one of the eighteen names, case-sensitive.
 std::optional<ToolFlowKind> toolFlowKindFromRawValue(std::string_view raw);
+
+// The kind's title and one-line description, looked up in the current
+// language at every call ("flow.common.kind.<raw>.title" and ".subtitle"),
+// and its symbol name.
+std::string title(ToolFlowKind kind);
+std::string subtitle(ToolFlowKind kind);
+std::string_view symbol(ToolFlowKind kind);
 
 }  // namespace quillo::app

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quillo/design/LocalizedException.h"
+
 #include <concepts>
 #include <exception>
 #include <optional>
@@ -8,14 +10,6 @@
 #include <utility>
 
 namespace quillo::design {
-
-// The user-facing texts an error supplies. Absent and empty are different: an
-// empty reason still joins with a space.
-struct ErrorTexts {
-    std::optional<std::string> description;
-    std::optional<std::string> failureReason;
-    std::optional<std::string> recoverySuggestion;
-};
 
 // An error value with user-facing texts. An area makes its error enum (or the
 // struct that carries the enum with its context) one by declaring, next to it,
@@ -29,12 +23,6 @@ concept LocalizedError = requires(const E& e) {
 // The readable name of a type, the default text of an error value that has
 // no description.
 std::string typeName(const std::type_info& type);
-
-// The exception that carries a localized error through tasks and services.
-class LocalizedException : public std::exception {
-public:
-    virtual ErrorTexts texts() const = 0;
-};
 
 // Throws `error` so that it can be caught as itself (`catch (const ErrorOf<E>&)`)
 // or as a std::exception, keeping its texts for userMessage().

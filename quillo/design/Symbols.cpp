@@ -9,6 +9,7 @@ namespace {
 
 // Sorted by symbol name, so lookups can bisect.
 constexpr std::array kGlyphs{
+    SymbolGlyph{"arrow.down.circle", "arrow_circle_down", 0xf181},
     SymbolGlyph{"arrow.down.circle.fill", "arrow_circle_down", 0xf181},
     SymbolGlyph{"arrow.down.right.and.arrow.up.left", "close_fullscreen", 0xf1cf},
     SymbolGlyph{"arrow.left.to.line", "first_page", 0xe5dc},
@@ -25,6 +26,7 @@ constexpr std::array kGlyphs{
     SymbolGlyph{"camera", "photo_camera", 0xe412},
     SymbolGlyph{"camera.fill", "photo_camera", 0xe412},
     SymbolGlyph{"camera.viewfinder", "center_focus_strong", 0xe3b4},
+    SymbolGlyph{"character.bubble", "translate", 0xe8e2},
     SymbolGlyph{"character.cursor.ibeam", "text_fields", 0xe262},
     SymbolGlyph{"chart.bar", "bar_chart", 0xe26b},
     SymbolGlyph{"checklist", "checklist", 0xe6b1},
@@ -45,6 +47,7 @@ constexpr std::array kGlyphs{
     SymbolGlyph{"doc.richtext", "article", 0xef42},
     SymbolGlyph{"doc.text", "description", 0xe873},
     SymbolGlyph{"doc.text.image", "feed", 0xf009},
+    SymbolGlyph{"doc.text.magnifyingglass", "find_in_page", 0xe880},
     SymbolGlyph{"doc.viewfinder", "document_scanner", 0xe5fa},
     SymbolGlyph{"ellipsis.circle", "more_horiz", 0xe5d3},
     SymbolGlyph{"envelope", "mail_outline", 0xe0e1},
@@ -110,6 +113,7 @@ constexpr std::array kGlyphs{
     SymbolGlyph{"switch.2", "toggle_on", 0xe9f6},
     SymbolGlyph{"text.viewfinder", "document_scanner", 0xe5fa},
     SymbolGlyph{"translate", "translate", 0xe8e2},
+    SymbolGlyph{"textformat", "text_format", 0xe165},
     SymbolGlyph{"trash", "delete_outline", 0xe92e},
     SymbolGlyph{"trash.slash", "delete_forever", 0xe92b},
     SymbolGlyph{"tray", "inbox", 0xe156},

@@ -71,4 +71,11 @@ std::optional<std::string_view> PDFEngineFailure::recoverySuggestion() const
 
 const char* PDFEngineFailure::what() const noexcept { return description().data(); }
 
+design::ErrorTexts PDFEngineFailure::texts() const
+{
+    const auto suggestion = recoverySuggestion();
+    return {std::string(description()), failureReason(),
+            suggestion ? std::optional<std::string>(std::string(*suggestion)) : std::nullopt};
+}
+
 }  // namespace quillo::pdf

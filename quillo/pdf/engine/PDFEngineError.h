@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quillo/design/LocalizedException.h"
+
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -24,7 +26,7 @@ enum class PDFEngineError {
 // texts, but it tells callers and tests which file failed), or the page index
 // and page count for `pageIndexOutOfRange`. Two failures are equal when their
 // case and context are.
-class PDFEngineFailure final : public std::exception {
+class PDFEngineFailure final : public design::LocalizedException {
 public:
     PDFEngineFailure(PDFEngineError code, std::filesystem::path file);
     static PDFEngineFailure pageIndexOutOfRange(int index, int pageCount);
@@ -41,6 +43,9 @@ public:
     std::optional<std::string_view> recoverySuggestion() const;
 
     const char* what() const noexcept override;
+    // The description, reason and suggestion, so that an alert shows the
+    // reason after the description.
+    design::ErrorTexts texts() const override;
 
     friend bool operator==(const PDFEngineFailure& a, const PDFEngineFailure& b)
     {

@@ -1,0 +1,273 @@
+#include "quillo/flows/DocumentPickerStep.h"
+
+#include "quillo/library/LibraryListing.h"
+#include "quillo/app/ToolRouter.h"
+#include "quillo/design/ErrorText.h"
+#include "quillo/flows/DocumentRows.h"
+#include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/storage/AppLock.h"
+#include "quillo/storage/DocumentStore.h"
+
+#include "platform/foundation/Localized.h"
+
+#include <QUrl>
+#include <QUuid>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+namespace quillo::flows {
+
+namespace {
+
+constexpr std::size_t kMaxPhotos = 12;
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+// Copies a picked image into a fresh workspace file, keeping its type.
+std::filesystem::path copyIntoWorkspace(const storage::DocumentStore& store, const std::filesystem::path& image)
+{
+    std::string extension = image.extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto target = store.store().temporaryURL(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(),
+                                                   extension.empty() ? "jpg" : extension);
+    std::filesystem::copy_file(image, target);
+    return target;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> localPaths(const QStringList& files)
+{
+    std::vector<std::filesystem::path> paths;
+    for (const QString& file : files) {
+        const QUrl url(file);
+        paths.emplace_back((url.isLocalFile() ? url.toLocalFile() : file).toStdString());
+    }
+    return paths;
+}
+
+DocumentPickerStep::DocumentPickerStep(Setup setup, Services services, QObject* parent)
+    : QObject(parent), m_setup(std::move(setup)), m_services(services), m_router(services.router),
+      m_order(m_setup.workOrder ? *m_setup.workOrder : defaultWorkOrder(m_setup.title, m_setup.subtitle)),
+      m_unlockMethod(qt(services.lock.canAuthenticate() ? foundation::localized("Face ID", "Face ID")
+                                                        : foundation::localized("Passcode", "Passcode")))
+{
+    m_allDocuments = new AllDocumentsSheet(
+        [this](const storage::StoredDocument& document) {
+            // The sheet closes before the document is taken.
+            setShowsAllFiles(false);
+            if (m_setup.onChoose)
+                m_setup.onChoose(document);
+        },
+        this);
+    connect(&services.lock, &storage::AppLock::isUnlockedChanged, this, [this] {
+        emit unlockedChanged();
+        emit protectedRowsChanged();
+    });
+}
+
+DocumentPickerStep::~DocumentPickerStep() = default;
+
+void DocumentPickerStep::setDocuments(std::vector<storage::StoredDocument> documents)
+{
+    if (m_documents == documents)
+        return;
+    m_documents = std::move(documents);
+    m_allDocuments->setDocuments(m_documents);
+    emit documentsChanged();
+}
+
+std::vector<storage::StoredDocument> DocumentPickerStep::recentDocuments() const
+{
+    return {m_documents.begin(), m_documents.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(3, m_documents.size()))};
+}
+
+void DocumentPickerStep::setProtected(std::vector<storage::StoredDocument> documents)
+{
+    if (m_protected == documents)
+        return;
+    m_protected = std::move(documents);
+    emit protectedChanged();
+    emit protectedRowsChanged();
+}
+
+void DocumentPickerStep::setShowsAllFiles(bool shows)
+{
+    if (m_showsAllFiles == shows)
+        return;
+    // The sheet's search starts empty each time it opens.
+    if (shows)
+        m_allDocuments->setQuery({});
+    m_showsAllFiles = shows;
+    emit showsAllFilesChanged();
+}
+
+void DocumentPickerStep::setBuilding(bool building)
+{
+    if (m_building == building)
+        return;
+    m_building = building;
+    emit isBuildingChanged();
+}
+
+void DocumentPickerStep::setErrorMessage(std::optional<std::string> message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = std::move(message);
+    emit errorMessageChanged();
+}
+
+concurrency::Task<void> DocumentPickerStep::loadProtected()
+{
+    // Listed while locked too, so the card can give the count; the rows
+    // stay hidden until the owner has authenticated.
+    std::vector<storage::StoredDocument> found;
+    try {
+        found = co_await m_services.library.lockedDocuments();
+    } catch (const concurrency::CancellationError&) {
+        throw;
+    } catch (const std::exception&) {
+        found.clear();
+    }
+    setProtected(std::move(found));
+}
+
+concurrency::Task<void> DocumentPickerStep::unlockProtected()
+{
+    const bool unlocked = co_await m_services.lock.unlock(
+        foundation::localized("flow.common.unlockProtectedReason", "Show your protected documents"));
+    if (!unlocked)
+        co_return;
+    co_await loadProtected();
+}
+
+concurrency::Task<void> DocumentPickerStep::importPhotos(std::vector<std::filesystem::path> images)
+{
+    if (images.empty())
+        co_return;
+    if (images.size() > kMaxPhotos)
+        images.resize(kMaxPhotos);
+    setBuilding(true);
+    // Named by how many were picked, not by how many could be read.
+    const std::string name = images.size() == 1 ? foundation::localized("flow.common.photoName.single", "Image")
+                                                : foundation::localized("flow.common.photoName.plural", "Images");
+    std::vector<std::filesystem::path> copies;
+    for (const auto& image : images) {
+        if (!std::filesystem::is_regular_file(image))
+            continue;  // an item that cannot be loaded is skipped
+        try {
+            copies.push_back(copyIntoWorkspace(m_services.store, image));
+        } catch (const std::exception& error) {
+            setErrorMessage(design::userMessage(error));
+            setBuilding(false);
+            co_return;
+        }
+    }
+    if (copies.empty()) {
+        setBuilding(false);
+        co_return;
+    }
+    std::optional<storage::StoredDocument> made;
+    try {
+        pdf::ImageToPDFConfig config;
+        config.sizing = pdf::PDFPageSizing::fitImage();
+        config.marginFraction = 0;
+        config.imageQuality = 0.85;
+        const auto pdfFile = co_await m_services.engine.makePDF(copies, config, name);
+        made = co_await m_services.store.importFile(pdfFile, name, true);
+    } catch (const concurrency::CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        setErrorMessage(design::userMessage(error));
+    }
+    if (made && m_setup.onChoose)
+        m_setup.onChoose(*made);
+    setBuilding(false);
+}
+
+QString DocumentPickerStep::title() const { return qt(m_setup.title); }
+QString DocumentPickerStep::subtitle() const { return qt(m_setup.subtitle); }
+QString DocumentPickerStep::symbol() const { return qt(m_setup.symbol); }
+
+QVariantMap DocumentPickerStep::workOrderMap() const
+{
+    return {{QStringLiteral("title"), qt(m_order.title)},
+            {QStringLiteral("description"), qt(m_order.description)},
+            {QStringLiteral("input"), qt(m_order.input)},
+            {QStringLiteral("output"), qt(m_order.output)}};
+}
+
+QString DocumentPickerStep::resultPageName() const
+{
+    const auto raw = rawValue(m_setup.resultPage.kind);
+    return QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
+}
+
+QString DocumentPickerStep::resultPageText() const { return qt(m_setup.resultPage.officeText); }
+
+QVariantList DocumentPickerStep::recentRows() const { return documentRows(recentDocuments()); }
+
+bool DocumentPickerStep::isUnlocked() const { return m_services.lock.isUnlocked(); }
+
+QString DocumentPickerStep::protectedCountText() const
+{
+    return qt(m_protected.size() == 1 ? foundation::localized("flow.common.documentCount.one", "1 document")
+                                      : foundation::localizedFormat("flow.common.documentCount.other",
+                                                                    "%lld documents", m_protected.size()));
+}
+
+QVariantList DocumentPickerStep::protectedRows() const
+{
+    if (!isUnlocked())
+        return {};
+    return documentRows(m_protected);
+}
+
+QString DocumentPickerStep::errorText() const { return m_errorMessage ? qt(*m_errorMessage) : QString(); }
+
+void DocumentPickerStep::appear() { m_tasks.spawn(loadProtected()); }
+
+void DocumentPickerStep::chooseRecent(int row)
+{
+    const auto recent = recentDocuments();
+    if (row < 0 || static_cast<std::size_t>(row) >= recent.size() || !m_setup.onChoose)
+        return;
+    m_setup.onChoose(recent[static_cast<std::size_t>(row)]);
+}
+
+void DocumentPickerStep::chooseProtected(int row)
+{
+    // Never a vault document while the vault is locked.
+    if (!isUnlocked() || row < 0 || static_cast<std::size_t>(row) >= m_protected.size() || !m_setup.onChoose)
+        return;
+    const storage::StoredDocument chosen = m_protected[static_cast<std::size_t>(row)];
+    m_setup.onChoose(chosen);
+}
+
+void DocumentPickerStep::unlock() { m_tasks.spawn(unlockProtected()); }
+
+void DocumentPickerStep::startImport()
+{
+    if (m_setup.onImport)
+        m_setup.onImport();
+}
+
+void DocumentPickerStep::startScan()
+{
+    if (!m_router)
+        return;
+    if (m_setup.scanReturn)
+        m_router->scan(*m_setup.scanReturn);
+    else
+        m_router->perform(app::ToolAction::camera(capture::CaptureMode::scan));
+}
+
+void DocumentPickerStep::importPhotoUrls(const QStringList& files) { m_tasks.spawn(importPhotos(localPaths(files))); }
+
+}  // namespace quillo::flows

@@ -1,0 +1,274 @@
+#include "quillo/flows/ToolFlow.h"
+
+#include "quillo/library/LibraryListing.h"
+#include "quillo/app/QtStrings.h"
+#include "quillo/app/ToolRouter.h"
+#include "quillo/design/ErrorText.h"
+#include "quillo/flows/DocumentPickerStep.h"
+#include "quillo/flows/WorkOrder.h"
+#include "quillo/library/arrival/ArrivalScreen.h"
+#include "quillo/storage/AppLock.h"
+#include "quillo/storage/DocumentStore.h"
+
+#include <QQmlEngine>
+
+#include <algorithm>
+
+namespace quillo::flows {
+
+ToolFlow::ToolFlow(Configuration configuration, Services services, QObject* parent)
+    : QObject(parent), m_configuration(std::move(configuration)), m_services(std::move(services)),
+      m_router(m_services.router)
+{
+    const app::ToolFlowKind kind = m_configuration.kind;
+    DocumentPickerStep::Setup setup{app::title(kind),
+                                    app::subtitle(kind),
+                                    std::string(app::symbol(kind)),
+                                    workOrder(kind),
+                                    resultPage(kind),
+                                    app::ScanReturn::flow(kind),
+                                    [this] { setImporting(true); },
+                                    [this](const storage::StoredDocument& document) { choose(document); }};
+    m_picker = new DocumentPickerStep(std::move(setup),
+                                      {m_services.library, m_services.store, m_services.lock, m_services.engine,
+                                       m_services.router},
+                                      this);
+    QQmlEngine::setObjectOwnership(m_picker, QQmlEngine::CppOwnership);
+}
+
+ToolFlow::~ToolFlow() = default;
+
+void ToolFlow::setName(std::string name)
+{
+    if (m_name == name)
+        return;
+    m_name = std::move(name);
+    emit nameChanged();
+}
+
+void ToolFlow::setDocuments(std::vector<storage::StoredDocument> documents)
+{
+    m_documents = std::move(documents);
+    m_picker->setDocuments(m_documents);
+}
+
+void ToolFlow::setChosen(storage::StoredDocument document)
+{
+    if (m_chosen == document)
+        return;
+    m_chosen = std::move(document);
+    emit chosenChanged();
+}
+
+void ToolFlow::setWorking(bool working)
+{
+    if (m_working == working)
+        return;
+    m_working = working;
+    emit isWorkingChanged();
+}
+
+void ToolFlow::setPreviewing(bool previewing)
+{
+    if (m_previewing == previewing)
+        return;
+    m_previewing = previewing;
+    emit isPreviewingChanged();
+}
+
+void ToolFlow::setErrorMessage(std::optional<std::string> message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = std::move(message);
+    emit errorMessageChanged();
+}
+
+void ToolFlow::setResults(std::vector<std::filesystem::path> results)
+{
+    if (m_results == results)
+        return;
+    m_results = std::move(results);
+    emit resultsChanged();
+}
+
+void ToolFlow::setImporting(bool importing)
+{
+    if (m_importing == importing)
+        return;
+    m_importing = importing;
+    emit isImportingChanged();
+}
+
+void ToolFlow::setSaved(storage::StoredDocument document)
+{
+    m_saved = document;
+    if (m_arrival)
+        m_arrival->deleteLater();
+    arrival::ArrivalScreen::Services services{m_services.store, m_services.engine, m_router.data(),
+                                              m_services.mail, m_services.clock, m_services.requestReviewIfDue,
+                                              m_services.showInFolder};
+    // Leaving the arrival screen leaves the whole flow.
+    m_arrival = new arrival::ArrivalScreen(std::move(document), 0, m_services.dismiss, std::move(services), this);
+    QQmlEngine::setObjectOwnership(m_arrival, QQmlEngine::CppOwnership);
+    emit savedChanged();
+}
+
+concurrency::Task<void> ToolFlow::loadLibrary()
+{
+    co_await m_services.library.reload();
+    setDocuments(m_services.library.documents());
+    if (!m_chosen && m_router && m_router->flowDocument()) {
+        // The name stays empty: the router's document comes without one.
+        storage::StoredDocument handed = *m_router->flowDocument();
+        m_router->setFlowDocument(std::nullopt);
+        setChosen(std::move(handed));
+    }
+}
+
+void ToolFlow::choose(const storage::StoredDocument& document)
+{
+    setChosen(document);
+    setName(document.name + " \u2014 " + app::title(m_configuration.kind));
+}
+
+concurrency::Task<void> ToolFlow::importFiles(std::vector<std::filesystem::path> locations)
+{
+    for (const auto& location : locations) {
+        try {
+            auto imported = co_await m_services.store.importExternalFile(location);
+            auto documents = m_documents;
+            documents.insert(documents.begin(), imported);
+            setDocuments(std::move(documents));
+            choose(imported);
+        } catch (const concurrency::CancellationError&) {
+            throw;
+        } catch (const std::exception& error) {
+            setErrorMessage(design::userMessage(error));
+        }
+    }
+}
+
+concurrency::Task<void> ToolFlow::refreshPreview()
+{
+    if (!m_configuration.makePreview || !m_chosen)
+        co_return;
+    setPreviewing(true);
+    std::optional<QByteArray> data;
+    try {
+        data = co_await m_configuration.makePreview(*m_chosen);
+    } catch (const concurrency::CancellationError&) {
+        setPreviewing(false);
+        throw;
+    } catch (const std::exception&) {
+        // Previews fail silently: the thumbnail shows instead.
+        data.reset();
+    }
+    if (data != m_previewData) {
+        m_previewData = std::move(data);
+        emit previewChanged();
+    }
+    setPreviewing(false);
+}
+
+concurrency::Task<storage::StoredDocument> ToolFlow::importResult(std::filesystem::path file,
+                                                                   storage::StoredDocument source)
+{
+    auto imported = co_await m_services.store.importFile(file, m_name, true);
+    const auto& locked = m_picker->protectedDocuments();
+    const bool fromLockedFolder =
+        source.isInVault() || std::any_of(locked.begin(), locked.end(), [&](const storage::StoredDocument& d) {
+            return d.relativePath == source.relativePath;
+        });
+    if (!fromLockedFolder)
+        co_return imported;
+    // A protected document's result stays protected: into the source's own
+    // locked folder, or out of the library again when it cannot go there.
+    std::exception_ptr failure;
+    try {
+        co_return co_await m_services.store.move(imported, source.folderPath());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await m_services.store.deleteDocument(imported);
+    std::rethrow_exception(failure);
+}
+
+concurrency::Task<void> ToolFlow::runTool()
+{
+    if (m_working || !m_chosen || !m_configuration.run)
+        co_return;
+    const storage::StoredDocument document = *m_chosen;
+    setWorking(true);
+    std::vector<std::filesystem::path> results;
+    try {
+        results = co_await m_configuration.run(document, m_name);
+    } catch (const std::exception& error) {
+        setErrorMessage(design::userMessage(error));
+        setWorking(false);
+        co_return;
+    }
+    setResults(results);
+    if (!m_configuration.savesResult || results.empty()) {
+        setWorking(false);
+        co_return;
+    }
+    std::optional<storage::StoredDocument> imported;
+    try {
+        imported = co_await importResult(results.front(), document);
+    } catch (const std::exception& error) {
+        setErrorMessage(design::userMessage(error));
+    }
+    if (imported)
+        setSaved(std::move(*imported));
+    setWorking(false);
+}
+
+QString ToolFlow::kindName() const { return app::toQString(app::rawValue(m_configuration.kind)); }
+QString ToolFlow::title() const { return QString::fromStdString(app::title(m_configuration.kind)); }
+QString ToolFlow::actionTitle() const { return QString::fromStdString(m_configuration.actionTitle); }
+QObject* ToolFlow::pickerObject() const { return m_picker; }
+QString ToolFlow::chosenName() const { return m_chosen ? QString::fromStdString(m_chosen->name) : QString(); }
+
+QString ToolFlow::previewImage() const
+{
+    if (!m_previewData || m_previewData->isEmpty())
+        return {};
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(m_previewData->toBase64());
+}
+
+bool ToolFlow::showsNameField() const
+{
+    return m_configuration.savesResult && m_configuration.namesResult && m_results.empty();
+}
+
+QString ToolFlow::errorText() const
+{
+    return m_errorMessage ? QString::fromStdString(*m_errorMessage) : QString();
+}
+
+QObject* ToolFlow::arrivalObject() const { return m_arrival; }
+
+void ToolFlow::appear() { m_tasks.spawn(loadLibrary()); }
+
+void ToolFlow::importFileUrls(const QStringList& files)
+{
+    setImporting(false);
+    m_tasks.spawn(importFiles(localPaths(files)));
+}
+
+void ToolFlow::updatePreview()
+{
+    // The run for an older key is cancelled; only the newest one writes.
+    m_preview.cancel();
+    m_preview = m_tasks.spawn(refreshPreview());
+}
+
+void ToolFlow::run()
+{
+    if (m_working)
+        return;
+    m_tasks.spawn(runTool());
+}
+
+}  // namespace quillo::flows

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "quillo/app/ToolFlowKind.h"
+#include "quillo/storage/StoredDocument.h"
+
+#include "platform/concurrency/Spawn.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillo::app {
+class ToolRouter;
+}
+namespace quillo::library {
+class LibraryListing;
+}
+namespace quillo::arrival {
+class ArrivalScreen;
+class MailHandoff;
+}
+namespace quillo::concurrency {
+class Clock;
+}
+namespace quillo::pdf {
+class PDFEngine;
+}
+namespace quillo::storage {
+class AppLock;
+class DocumentStore;
+}
+
+namespace quillo::flows {
+
+class DocumentPickerStep;
+
+// The one frame most single-document tools run in: the picker until a
+// document is chosen, then the tool's preview, settings and action; the run,
+// the import of its first file into the library under the result name and
+// the arrival screen. A tool hands it a configuration; everything the tools
+// share lives here. A result made from a document in a locked folder goes
+// into that folder, never into the open library. Main thread only.
+class ToolFlow final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString kind READ kindName CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString actionTitle READ actionTitle CONSTANT)
+    Q_PROPERTY(bool hasPreview READ hasPreview CONSTANT)
+    Q_PROPERTY(QObject* picker READ pickerObject CONSTANT)
+    Q_PROPERTY(bool isChosen READ isChosen NOTIFY chosenChanged)
+    Q_PROPERTY(QString chosenName READ chosenName NOTIFY chosenChanged)
+    Q_PROPERTY(QString name READ nameText WRITE setNameText NOTIFY nameChanged)
+    Q_PROPERTY(QString previewImage READ previewImage NOTIFY previewChanged)
+    Q_PROPERTY(bool isPreviewing READ isPreviewing NOTIFY isPreviewingChanged)
+    Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
+    Q_PROPERTY(bool showsNameField READ showsNameField NOTIFY resultsChanged)
+    Q_PROPERTY(bool isImporting READ isImporting WRITE setImporting NOTIFY isImportingChanged)
+    Q_PROPERTY(QString errorMessage READ errorText NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
+    // The arrival screen of the saved result; null until one is saved.
+    Q_PROPERTY(QObject* arrival READ arrivalObject NOTIFY savedChanged)
+
+public:
+    using MakePreview = std::function<concurrency::Task<std::optional<QByteArray>>(storage::StoredDocument)>;
+    using Run =
+        std::function<concurrency::Task<std::vector<std::filesystem::path>>(storage::StoredDocument, std::string)>;
+
+    struct Configuration {
+        app::ToolFlowKind kind = app::ToolFlowKind::watermark;
+        std::string actionTitle;
+        MakePreview makePreview;  // none: no preview region
+        Run run;
+        bool savesResult = false;
+        bool namesResult = false;
+    };
+    struct Services {
+        library::LibraryListing& library;
+        storage::DocumentStore& store;
+        storage::AppLock& lock;
+        pdf::PDFEngine& engine;
+        app::ToolRouter* router = nullptr;
+        arrival::MailHandoff* mail = nullptr;
+        concurrency::Clock* clock = nullptr;
+        std::function<void()> requestReviewIfDue;
+        std::function<void(const std::filesystem::path&)> showInFolder;
+        // Closes the presentation that shows the flow.
+        std::function<void()> dismiss;
+    };
+
+    ToolFlow(Configuration configuration, Services services, QObject* parent = nullptr);
+    ~ToolFlow() override;
+
+    app::ToolFlowKind kind() const { return m_configuration.kind; }
+    DocumentPickerStep& picker() const { return *m_picker; }
+    const std::vector<storage::StoredDocument>& documents() const { return m_documents; }
+    const std::optional<storage::StoredDocument>& chosen() const { return m_chosen; }
+    const std::string& name() const { return m_name; }
+    void setName(std::string name);
+    const std::vector<std::filesystem::path>& results() const { return m_results; }
+    const std::optional<storage::StoredDocument>& saved() const { return m_saved; }
+    const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
+    arrival::ArrivalScreen* arrival() const { return m_arrival; }
+
+    // The library as listed now, and a document the router left for the flow.
+    concurrency::Task<void> loadLibrary();
+    // The document and its default result name: "<name> — <title>".
+    void choose(const storage::StoredDocument& document);
+    // Each file into the library in turn; a failure shows its text and the
+    // rest still come in. The last one imported is chosen.
+    concurrency::Task<void> importFiles(std::vector<std::filesystem::path> locations);
+    // Remakes the preview of the chosen document; the last one stays up
+    // meanwhile.
+    concurrency::Task<void> refreshPreview();
+    // The tool's run on the chosen document, then the import of its first
+    // file. Ignored while a run is working: a second tap would make a second
+    // document.
+    concurrency::Task<void> runTool();
+
+    QString kindName() const;
+    QString title() const;
+    QString actionTitle() const;
+    bool hasPreview() const { return static_cast<bool>(m_configuration.makePreview); }
+    QObject* pickerObject() const;
+    bool isChosen() const { return m_chosen.has_value(); }
+    QString chosenName() const;
+    QString nameText() const { return QString::fromStdString(m_name); }
+    void setNameText(const QString& name) { setName(name.toStdString()); }
+    QString previewImage() const;
+    bool isPreviewing() const { return m_previewing; }
+    bool isWorking() const { return m_working; }
+    bool showsNameField() const;
+    bool isImporting() const { return m_importing; }
+    void setImporting(bool importing);
+    QString errorText() const;
+    bool hasError() const { return m_errorMessage.has_value(); }
+    QObject* arrivalObject() const;
+
+    Q_INVOKABLE void appear();
+    Q_INVOKABLE void importFileUrls(const QStringList& files);
+    Q_INVOKABLE void updatePreview();
+    Q_INVOKABLE void run();
+    Q_INVOKABLE void clearError() { setErrorMessage(std::nullopt); }
+
+signals:
+    void chosenChanged();
+    void nameChanged();
+    void previewChanged();
+    void isPreviewingChanged();
+    void isWorkingChanged();
+    void resultsChanged();
+    void isImportingChanged();
+    void errorMessageChanged();
+    void savedChanged();
+
+private:
+    void setDocuments(std::vector<storage::StoredDocument> documents);
+    void setChosen(storage::StoredDocument document);
+    void setWorking(bool working);
+    void setPreviewing(bool previewing);
+    void setErrorMessage(std::optional<std::string> message);
+    void setResults(std::vector<std::filesystem::path> results);
+    void setSaved(storage::StoredDocument document);
+    concurrency::Task<storage::StoredDocument> importResult(std::filesystem::path file,
+                                                            storage::StoredDocument source);
+
+    Configuration m_configuration;
+    Services m_services;
+    QPointer<app::ToolRouter> m_router;
+    DocumentPickerStep* m_picker = nullptr;
+    std::vector<storage::StoredDocument> m_documents;
+    std::optional<storage::StoredDocument> m_chosen;
+    std::string m_name;
+    std::optional<QByteArray> m_previewData;
+    bool m_previewing = false;
+    bool m_working = false;
+    std::optional<std::string> m_errorMessage;
+    std::vector<std::filesystem::path> m_results;
+    std::optional<storage::StoredDocument> m_saved;
+    bool m_importing = false;
+    arrival::ArrivalScreen* m_arrival = nullptr;
+    concurrency::TaskHandle m_preview;
+    concurrency::TaskScope m_tasks;
+};
+
+}  // namespace quillo::flows

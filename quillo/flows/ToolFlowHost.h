@@ -1,0 +1,40 @@
+#pragma once
+
+#include "quillo/flows/ToolFlow.h"
+
+#include <QObject>
+#include <QString>
+
+namespace quillo::flows {
+
+class CompressFlow;
+
+// Turns one kind into its flow, built fresh with its initial state, so
+// nothing of an earlier presentation survives. Kinds whose screens are not
+// built yet show the host's placeholder. Main thread only.
+class ToolFlowHost final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString kind READ kindName CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    // "compress", or "placeholder" for a kind without its screen yet.
+    Q_PROPERTY(QString screen READ screen CONSTANT)
+    Q_PROPERTY(QObject* compress READ compressObject CONSTANT)
+
+public:
+    ToolFlowHost(app::ToolFlowKind kind, ToolFlow::Services services, QObject* parent = nullptr);
+    ~ToolFlowHost() override;
+
+    app::ToolFlowKind kind() const { return m_kind; }
+    CompressFlow* compress() const { return m_compress; }
+
+    QString kindName() const;
+    QString title() const;
+    QString screen() const;
+    QObject* compressObject() const;
+
+private:
+    app::ToolFlowKind m_kind;
+    CompressFlow* m_compress = nullptr;
+};
+
+}  // namespace quillo::flows

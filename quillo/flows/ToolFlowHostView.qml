@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Quillo.Design
+
+// One kind's flow, and nothing around it but the presentation's Close.
+Item {
+    id: hostView
+
+    property QtObject host: null
+
+    signal closed()
+
+    Loader {
+        anchors.fill: parent
+        active: hostView.host !== null && hostView.host.screen === "compress"
+        sourceComponent: CompressFlowView {
+            compress: hostView.host.compress
+            onClosed: hostView.closed()
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: hostView.host !== null && hostView.host.screen === "placeholder"
+        sourceComponent: Item {
+            FlowPlaceholder { anchors.fill: parent; host: hostView.host }
+            Controls.AbstractButton {
+                objectName: "closeButton"
+                x: 16
+                y: 8
+                implicitWidth: closeText.implicitWidth + 8
+                implicitHeight: 32
+                onClicked: hostView.closed()
+                contentItem: Text {
+                    id: closeText
+                    text: Theme.localized("Close", "Close")
+                    color: Theme.accent
+                    font.pixelSize: 17
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+        }
+    }
+}

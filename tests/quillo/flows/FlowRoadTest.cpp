@@ -1,0 +1,189 @@
+#include "quillo/app/AppShell.h"
+#include "quillo/app/AppWindow.h"
+#include "quillo/app/RootTabController.h"
+#include "quillo/app/ToolRouter.h"
+#include "quillo/app/ToolRoutes.h"
+#include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/storage/FileStore.h"
+#include "quillo/storage/WidgetShare.h"
+
+#include "tests/quillo/design/QmlHarness.h"
+#include "tests/quillo/flows/FlowTestSupport.h"
+#include "tests/support/TestHome.h"
+
+#include "platform/concurrency/Executor.h"
+#include "platform/foundation/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QThread>
+
+#include <chrono>
+#include <fstream>
+
+namespace quillo::flows {
+namespace {
+
+QQuickItem* findIn(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name && item->isVisible())
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findIn(child, name))
+            return found;
+    return nullptr;
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        concurrency::MainExecutor::shared().runUntilIdle();
+    }
+}
+
+// Settles until `done` holds; a bounded wait on a condition, not a timing check.
+bool settleUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        settle();
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// Whether a visible item under `item` shows exactly `text`.
+bool showsText(QQuickItem* item, const QString& text)
+{
+    if (!item || !item->isVisible())
+        return false;
+    if (item->property("text").toString() == text)
+        return true;
+    for (QQuickItem* child : item->childItems())
+        if (showsText(child, text))
+            return true;
+    return false;
+}
+
+void click(QQuickItem* item)
+{
+    ASSERT_TRUE(item);
+    QMetaObject::invokeMethod(item, "clicked");
+    settle();
+}
+
+class FlowRoadTest : public ::testing::Test { };
+
+// Tools tab, compress tile, a document, its measured sizes, the run, the
+// result in the library under its name, the arrival screen, and the
+// library's list after a reload: the whole road with the app's own models.
+TEST_F(FlowRoadTest, CompressesADocumentFromTheToolsTabToTheArrivalScreen)
+{
+    // Collects every warning Qt prints, and gives the process a home of its own.
+    design::test::QmlHarness harness;
+    const auto documents = storage::FileStore::fromEnvironment().documentsURL();
+    test::writePhotoPdf(pdf::PDFEngine::shared(), documents / "Holiday.pdf");
+
+    app::AppServices services;
+    app::AppShell shell(services);
+    shell.root().setOnboardingSeen(true);
+    QString errors;
+    auto window = app::showMainWindow(harness.engine(), {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&shell)}},
+                                            &errors);
+    ASSERT_TRUE(window) << errors.toStdString();
+    QQuickItem* root = window->contentItem();
+    settle();
+
+    click(findIn(root, QStringLiteral("tab-tools")));
+    click(findIn(root, QStringLiteral("tile-compress")));
+    ASSERT_EQ(shell.routes().route(), QStringLiteral("flow"));
+    QQuickItem* cover = findIn(root, QStringLiteral("route-flow"));
+    ASSERT_TRUE(cover);
+
+    // The picker lists the library; the first card is the document.
+    ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("recent0")) != nullptr; }));
+    click(findIn(cover, QStringLiteral("recent0")));
+    ASSERT_TRUE(findIn(cover, QStringLiteral("documentPhase")));
+
+    // Every level is measured on the file before anything is saved.
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem* line = findIn(cover, QStringLiteral("savingsLine"));
+        return line && line->property("text").toString().contains(QStringLiteral("% off"));
+    }));
+    QQuickItem* balanced = findIn(cover, QStringLiteral("level-balanced"));
+    ASSERT_TRUE(balanced);
+    EXPECT_NE(findIn(cover, QStringLiteral("estimateSize"))->property("text").toString(),
+              QStringLiteral("measuring\u2026"));
+
+    click(findIn(cover, QStringLiteral("actionButton")));
+    ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("arrivalCover")) &&
+                                         findIn(cover, QStringLiteral("title")); }));
+    EXPECT_EQ(findIn(cover, QStringLiteral("title"))->property("text").toString(),
+              QStringLiteral("Holiday \u2014 Reduce File Size"));
+    EXPECT_TRUE(std::filesystem::exists(documents / "Holiday \u2014 Reduce File Size.pdf"));
+    EXPECT_LT(std::filesystem::file_size(documents / "Holiday \u2014 Reduce File Size.pdf"),
+              std::filesystem::file_size(documents / "Holiday.pdf"));
+
+    // The first page and its paper arrive from the engine: the facts gain
+    // the size line.
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem* facts = findIn(cover, QStringLiteral("facts"));
+        return facts && facts->childItems().size() >= 3;
+    }));
+
+    // The library list shows it at its next reload.
+    concurrency::syncWait(shell.library().reload());
+    std::vector<std::string> names;
+    for (const auto& document : shell.library().documents())
+        names.push_back(document.name);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Holiday \u2014 Reduce File Size"), names.end());
+
+    // The widgets' snapshot, written by that reload, lists it first.
+    const auto snapshotFile = storage::WidgetShare::snapshotURL();
+    ASSERT_TRUE(snapshotFile);
+    std::ifstream snapshotStream(*snapshotFile);
+    const std::string snapshotText{std::istreambuf_iterator<char>(snapshotStream), {}};
+    const auto snapshot = foundation::parseJson(snapshotText);
+    EXPECT_EQ(snapshot.at("documentCount"), 2);
+    EXPECT_EQ(snapshot.at("recents").at(0).at("name"), "Holiday \u2014 Reduce File Size");
+
+    // Leaving the arrival screen closes the flow.
+    click(findIn(cover, QStringLiteral("backButton")));
+    EXPECT_EQ(shell.router().flowKind(), std::nullopt);
+    EXPECT_EQ(shell.routes().route(), QString());
+
+    // Home's continue list and the Files tab show the new document.
+    const QString resultName = QStringLiteral("Holiday \u2014 Reduce File Size");
+    click(findIn(root, QStringLiteral("tab-home")));
+    EXPECT_TRUE(settleUntil([&] { return showsText(root, resultName); })) << "not on Home";
+    click(findIn(root, QStringLiteral("tab-files")));
+    EXPECT_TRUE(settleUntil([&] { return showsText(root, resultName); })) << "not in Files";
+
+    // The editor's document picker is the same picker step.
+    shell.router().setEditorRequest(app::EditorRequest{app::EditorTool::signature, std::nullopt});
+    settle();
+    ASSERT_EQ(shell.routes().route(), QStringLiteral("editorPicker"));
+    ASSERT_TRUE(settleUntil([&] { return findIn(root, QStringLiteral("recent0")) != nullptr; }));
+    EXPECT_TRUE(findIn(root, QStringLiteral("scanSource")));
+    shell.routes().close();
+    settle();
+
+    // The flow's models go with the engine's garbage, before the shell does.
+    window.reset();
+    harness.engine().collectGarbage();
+    settle();
+    const QStringList warnings = harness.takeWarnings();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+}  // namespace quillo::flows

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "quillo/library/DocumentLibrary.h"
+#include "quillo/app/ToolRouter.h"
+#include "quillo/flows/ToolFlow.h"
+#include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/storage/AppLock.h"
+
+#include "tests/quillo/app/ShellFakes.h"
+#include "tests/quillo/storage/LibraryFixture.h"
+
+#include "platform/concurrency/Clock.h"
+
+#include <filesystem>
+#include <string>
+
+namespace quillo::flows::test {
+
+// A photo-like page: one PNG picture kept as it is, which every
+// compression level shrinks.
+std::filesystem::path writePhotoPdf(pdf::PDFEngine& engine, const std::filesystem::path& destination);
+
+// A library of its own with the real store, listing and engine, a lock whose
+// owner answers as told and a router over a virtual clock.
+class FlowTest : public storage::test::LibraryTest {
+protected:
+    FlowTest();
+
+    // A photo PDF at the relative path, listed as the store lists it.
+    storage::StoredDocument addPhotoPdf(const std::string& relativePath);
+    storage::StoredDocument recordOf(const std::string& relativePath);
+    ToolFlow::Services services();
+    void settle();
+
+    pdf::PDFEngine engine;
+    app::test::FakeOwner owner;
+    storage::AppLock lock{owner};
+    library::DocumentLibrary listing{store};
+    concurrency::VirtualClock clock;
+    std::vector<record::RecordEvent> routerUsage;
+    app::ToolRouter router{[this](const record::RecordEvent& event) { routerUsage.push_back(event); }, &clock};
+    int dismissals = 0;
+};
+
+}  // namespace quillo::flows::test
