@@ -26,6 +26,8 @@ Controls.StackView {
                                                               { document: document, openingPage: page })
             onBack: stack.pop()
             Controls.StackView.onActivated: model.appear()
+            // Coming back to the Files tab lists the library again.
+            onVisibleChanged: if (visible && Controls.StackView.status === Controls.StackView.Active) model.appear()
         }
     }
     Component {

@@ -131,6 +131,10 @@ QString ThumbnailSources::source(const QString& relativePath, const QString& siz
 {
     if (relativePath.isEmpty() || !ThumbnailStore::sizeNamed(size.toStdString()))
         return QString();
+    // An engine that was not given a provider gets the shared store's before
+    // its first picture is asked for.
+    if (QQmlEngine* engine = qmlEngine(this); engine && !engine->imageProvider(QString::fromLatin1(kThumbnailProviderName)))
+        registerThumbnailProvider(*engine);
     return QStringLiteral("image://%1/%2/%3")
         .arg(QString::fromLatin1(kThumbnailProviderName), size,
              QString::fromLatin1(relativePath.toUtf8().toHex()));

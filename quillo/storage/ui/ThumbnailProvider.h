@@ -38,7 +38,8 @@ void registerThumbnailProvider(QQmlEngine& engine, ThumbnailStore& store);
 void registerThumbnailProvider(QQmlEngine& engine);  // over ThumbnailStore::shared()
 
 // `Thumbnails.source(relativePath, size)` in QML: the provider's URL of a
-// document's picture, empty for an empty path or an unknown size.
+// document's picture, empty for an empty path or an unknown size. An engine
+// without the provider is given the shared store's on first use.
 class ThumbnailSources final : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Thumbnails)
