@@ -3,24 +3,19 @@
 
 #include "quillo/pdf/engine/PDFEngine.h"
 
-#include "platform/foundation/UserDefaults.h"
-
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
+#include "tests/quillo/design/QmlHarness.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QMutex>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QThread>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -28,35 +23,6 @@ namespace quillo::storage::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-QMutex g_mutex;
-QStringList g_warnings;
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtDebugMsg || type == QtInfoMsg)
-        return;
-    QMutexLocker lock(&g_mutex);
-    g_warnings << message;
-}
-
-void ensureApplication()
-{
-    if (QGuiApplication::instance())
-        return;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!std::getenv("XDG_RUNTIME_DIR")) {
-        static QTemporaryDir runtime;
-        ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
-    }
-    ::setenv("QT_QUICK_BACKEND", "software", 0);
-    static quillo::test::TestHome defaultsHome;  // the design singletons read the defaults store
-    foundation::UserDefaults::standard();
-    static int argc = 1;
-    static char name[] = "storage_ui_tests";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);  // lives for the process
-}
 
 bool processUntil(const std::function<bool()>& done)
 {
@@ -71,26 +37,19 @@ bool processUntil(const std::function<bool()>& done)
     return true;
 }
 
-// First of the bases, so that the application exists before any Qt member.
-struct WithApplication {
-    WithApplication() { ensureApplication(); }
-};
-
-class DocumentThumbnailTest : public ::testing::Test, private WithApplication {
+class DocumentThumbnailTest : public ::testing::Test {
 protected:
     DocumentThumbnailTest()
     {
-        previous = qInstallMessageHandler(collect);
         fs::create_directories(files.documentsURL());
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         registerThumbnailProvider(engine, store);
     }
     ~DocumentThumbnailTest() override
     {
-        qInstallMessageHandler(previous);
-        QMutexLocker lock(&g_mutex);
-        EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
-        g_warnings.clear();
+        QStringList warnings = harness.takeWarnings();
+        for (const QString& expected : expectedWarnings)
+            warnings.removeIf([&](const QString& w) { return w.contains(expected); });
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     }
 
     std::unique_ptr<QQuickItem> thumbnail(const QString& relativePath, const QString& size)
@@ -112,15 +71,17 @@ protected:
         return item;
     }
 
+    // First, so that the application exists before any Qt member.
+    design::test::QmlHarness harness;
+    QQmlEngine& engine = harness.engine();
+    QStringList expectedWarnings;  // warnings a test provokes on purpose
     quillo::test::TestHome home;
     FileStore files = FileStore::fromEnvironment();
     pdf::PDFEngine pdfEngine{[this](const std::string& name, const std::string& extension) {
         return files.temporaryURL(name, extension);
     }};
     ThumbnailStore store{files, pdfEngine};
-    QQmlEngine engine;
     QQuickWindow window;
-    QtMessageHandler previous = nullptr;
 };
 
 TEST_F(DocumentThumbnailTest, ShowsTheDocumentsPictureOnceLoaded)
@@ -159,10 +120,7 @@ TEST_F(DocumentThumbnailTest, KeepsThePlaceholderForADocumentWithoutAPicture)
         EXPECT_EQ(symbol->property("size").toReal(), 16.0) << "the list size's symbol";
     }
     // Qt reports the failed loads; nothing else may warn.
-    QMutexLocker lock(&g_mutex);
-    g_warnings.erase(std::remove_if(g_warnings.begin(), g_warnings.end(),
-                                    [](const QString& w) { return w.contains(QStringLiteral("no thumbnail")); }),
-                     g_warnings.end());
+    expectedWarnings << QStringLiteral("no thumbnail");
 }
 
 TEST(ThumbnailSourcesTest, SourcesCarryTheSizeAndThePathAsHex)
