@@ -89,7 +89,7 @@ TEST(FormValuesTest, builderShapesBecomeWriterKinds)
     }
 }
 
-TEST(FormValuesTest, placedFieldsCarryTheirStyleIntoTheSpecification)
+TEST(FormValuesTest, placedFieldsCarryTheirStyleIntoTheirWidget)
 {
     FormFieldStyle rtl = style(Shape::text, "name", "default");
     rtl.label = "Name";
