@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -33,7 +34,7 @@ cv::Mat asSensorFrame(const cv::Mat& upright)
 
 }  // namespace
 
-struct FrameSourceCamera::Impl {
+struct FrameSourceCamera::Impl : std::enable_shared_from_this<FrameSourceCamera::Impl> {
     // Reads the next upright picture; an empty one when there is none.
     std::function<cv::Mat()> read;
     bool pacedByClock = true;
@@ -46,6 +47,11 @@ struct FrameSourceCamera::Impl {
     bool running = false;
     std::uint64_t generation = 0;
     std::uint64_t pending = 0;
+    // A frame job is between its check and its end: stopping waits for it,
+    // so that no frame reaches a queue after the camera stopped.
+    bool delivering = false;
+    std::thread::id deliveringThread;
+    std::condition_variable idle;
     concurrency::Executor* queue = nullptr;
     std::function<void(const PixelBuffer&)> handler;
     std::function<void(CameraEvent)> events;
@@ -83,30 +89,56 @@ struct FrameSourceCamera::Impl {
     {
         const auto interval = std::chrono::duration_cast<concurrency::Clock::Duration>(
             std::chrono::duration<double>(1.0 / std::max(1.0, fps)));
-        const std::uint64_t id = clock->after(interval, [this, gen] {
+        const std::uint64_t id = clock->after(interval, [weak = weak_from_this(), gen] {
+            const auto self = weak.lock();
+            if (!self)
+                return;  // the camera is gone
             {
-                std::lock_guard lock(mutex);
-                if (!running || generation != gen)
+                std::lock_guard lock(self->mutex);
+                if (!self->running || self->generation != gen)
                     return;
-                pending = 0;
+                self->pending = 0;
+                self->delivering = true;
+                self->deliveringThread = std::this_thread::get_id();
             }
-            deliver(read());
-            schedule(gen);
+            self->deliver(self->read());
+            self->schedule(gen);
+            {
+                std::lock_guard lock(self->mutex);
+                self->delivering = false;
+            }
+            self->idle.notify_all();
         });
-        std::lock_guard lock(mutex);
-        if (running && generation == gen)
-            pending = id;
+        bool stale = false;
+        {
+            std::lock_guard lock(mutex);
+            if (running && generation == gen)
+                pending = id;
+            else
+                stale = true;
+        }
+        if (stale)
+            clock->cancel(id);
+    }
+
+    // Waits until no frame job is under way (unless called from one).
+    void waitForDelivery()
+    {
+        std::unique_lock lock(mutex);
+        if (deliveringThread == std::this_thread::get_id())
+            return;
+        idle.wait(lock, [&] { return !delivering; });
     }
 };
 
-FrameSourceCamera::FrameSourceCamera(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) { }
+FrameSourceCamera::FrameSourceCamera(std::shared_ptr<Impl> impl) : m_impl(std::move(impl)) { }
 
 FrameSourceCamera::~FrameSourceCamera() { stopRunning(); }
 
 std::unique_ptr<FrameSourceCamera> FrameSourceCamera::playing(std::vector<std::filesystem::path> files, double fps,
                                                               concurrency::Clock& clock)
 {
-    auto impl = std::make_unique<Impl>();
+    auto impl = std::make_shared<Impl>();
     impl->fps = fps;
     impl->clock = &clock;
     files.erase(std::remove_if(files.begin(), files.end(), [](const auto& f) { return !std::filesystem::is_regular_file(f); }),
@@ -143,7 +175,7 @@ std::unique_ptr<FrameSourceCamera> FrameSourceCamera::playing(std::vector<std::f
 
 std::unique_ptr<FrameSourceCamera> FrameSourceCamera::webcam(int index)
 {
-    auto impl = std::make_unique<Impl>();
+    auto impl = std::make_shared<Impl>();
     impl->pacedByClock = false;
     impl->name = "Webcam " + std::to_string(index);
     auto capture = std::make_shared<cv::VideoCapture>();
@@ -237,6 +269,7 @@ void FrameSourceCamera::stopRunning()
     }
     if (pending && m_impl->clock)
         m_impl->clock->cancel(pending);
+    m_impl->waitForDelivery();
     m_impl->stopReader = true;
     if (m_impl->reader.joinable())
         m_impl->reader.join();
@@ -250,9 +283,13 @@ bool FrameSourceCamera::isRunning() const
 
 void FrameSourceCamera::setFrameHandler(concurrency::Executor* queue, std::function<void(const PixelBuffer&)> handler)
 {
-    std::lock_guard lock(m_impl->mutex);
-    m_impl->queue = queue;
-    m_impl->handler = std::move(handler);
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->queue = queue;
+        m_impl->handler = std::move(handler);
+    }
+    // A frame already on its way to the old queue gets there before this returns.
+    m_impl->waitForDelivery();
 }
 
 void FrameSourceCamera::setEventHandler(std::function<void(CameraEvent)> handler)

@@ -48,8 +48,9 @@ public:
     struct Impl;
 
 private:
-    explicit FrameSourceCamera(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> m_impl;
+    explicit FrameSourceCamera(std::shared_ptr<Impl> impl);
+    // Shared with the clock's pending frame job, which holds it only weakly.
+    std::shared_ptr<Impl> m_impl;
 };
 
 }  // namespace quillo::camera

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <thread>
 
 namespace quillo::camera {
 
@@ -19,6 +21,11 @@ struct SyntheticCamera::Shared {
     bool running = false;
     std::uint64_t generation = 0;
     std::uint64_t pendingFrame = 0;
+    // A frame job is between its check and its end; stopping waits for it,
+    // since the job draws with the camera itself.
+    bool delivering = false;
+    std::thread::id deliveringThread;
+    std::condition_variable idle;
     Clock::TimePoint start;
     std::optional<CameraPosition> lens;
     concurrency::Executor* queue = nullptr;
@@ -353,6 +360,9 @@ void SyntheticCamera::stopRunning()
     }
     if (pending)
         m_clock.cancel(pending);
+    std::unique_lock lock(m_shared->mutex);
+    if (m_shared->deliveringThread != std::this_thread::get_id())
+        m_shared->idle.wait(lock, [&] { return !m_shared->delivering; });
 }
 
 bool SyntheticCamera::isRunning() const
@@ -396,10 +406,23 @@ void SyntheticCamera::scheduleFrame()
             if (!shared->running || shared->generation != generation)
                 return;
             shared->pendingFrame = 0;
+            shared->delivering = true;
+            shared->deliveringThread = std::this_thread::get_id();
             queue = shared->queue;
             handler = shared->frameHandler;
             start = shared->start;
         }
+        struct EndOfDelivery {
+            Shared& shared;
+            ~EndOfDelivery()
+            {
+                {
+                    std::lock_guard lock(shared.mutex);
+                    shared.delivering = false;
+                }
+                shared.idle.notify_all();
+            }
+        } endOfDelivery{*shared};
         const Clock::TimePoint now = m_clock.now();
         const double t = std::chrono::duration<double>(now - start).count();
         if (queue && handler) {

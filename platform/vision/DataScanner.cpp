@@ -77,9 +77,31 @@ bool moved(const std::array<graphics::Point, 4>& a, const std::array<graphics::P
 
 }  // namespace
 
+namespace {
+
+// Shared by every scanner and never destroyed: cameras hold the frame queue
+// by address.
+concurrency::SerialExecutor& frameQueue()
+{
+    static auto* queue = new concurrency::SerialExecutor("DataScanner.frames");
+    return *queue;
+}
+
+concurrency::SerialExecutor& analysisQueue()
+{
+    static auto* queue = new concurrency::SerialExecutor("DataScanner.analysis");
+    return *queue;
+}
+
+}  // namespace
+
 struct DataScanner::Shared {
+    // Set when the scanner stops or goes; frames and analyses then end at once.
+    std::atomic<bool> stopped{false};
+
     // Main thread only.
     DataScannerDelegate* delegate = nullptr;
+    bool alive = true;  // cleared when the scanner goes
 
     // Written on the main thread, read on the analysis queue.
     std::mutex viewMutex;
@@ -191,9 +213,7 @@ struct DataScanner::Shared {
 DataScanner::DataScanner(camera::CameraDevice& camera, const camera::CameraAccess& access,
                          DataScannerConfiguration configuration, concurrency::Clock& clock)
     : m_camera(camera), m_access(access), m_configuration(std::move(configuration)), m_clock(clock),
-      m_shared(std::make_shared<Shared>()),
-      m_frames(std::make_unique<concurrency::SerialExecutor>("DataScanner.frames")),
-      m_analysis(std::make_unique<concurrency::SerialExecutor>("DataScanner.analysis"))
+      m_shared(std::make_shared<Shared>())
 {
 }
 
@@ -201,8 +221,7 @@ DataScanner::~DataScanner()
 {
     stopScanning();
     m_shared->delegate = nullptr;
-    m_frames.reset();    // no frame hands work on after this
-    m_analysis.reset();  // waits for the analysis under way
+    m_shared->alive = false;
 }
 
 bool DataScanner::isSupported() const
@@ -248,9 +267,9 @@ void DataScanner::startScanning()
     const bool barcodes = m_configuration.recognizesBarcodes;
     const auto languages = m_configuration.textLanguages;
     concurrency::Clock* clock = &m_clock;
-    concurrency::SerialExecutor* analysis = m_analysis.get();
-    m_camera.setFrameHandler(m_frames.get(), [=](const camera::PixelBuffer& frame) {
-        if (frame.isEmpty() || shared->analysing.load(std::memory_order_acquire))
+    shared->stopped = false;
+    m_camera.setFrameHandler(&frameQueue(), [=](const camera::PixelBuffer& frame) {
+        if (frame.isEmpty() || shared->stopped || shared->analysing.load(std::memory_order_acquire))
             return;
         const auto now = clock->now();
         {
@@ -260,7 +279,11 @@ void DataScanner::startScanning()
             shared->next = now + interval;
         }
         shared->analysing.store(true, std::memory_order_release);
-        analysis->post([=] {
+        analysisQueue().post([=] {
+            if (shared->stopped) {
+                shared->analysing.store(false, std::memory_order_release);
+                return;
+            }
             std::vector<Observation> seen;
             try {
                 const cv::Mat bgr(frame.height, frame.width, CV_8UC3, const_cast<std::uint8_t*>(frame.bgr->data()));
@@ -313,6 +336,7 @@ void DataScanner::stopScanning()
 {
     if (!m_scanning)
         return;
+    m_shared->stopped = true;
     m_camera.setFrameHandler(nullptr, {});
     m_camera.setEventHandler({});
     m_camera.stopRunning();
@@ -329,12 +353,15 @@ void DataScanner::setViewSize(graphics::Size size)
 
 void DataScanner::capturePhoto(std::function<void(std::optional<imaging::Image>)> completion)
 {
-    m_camera.capturePhoto({}, [completion = std::move(completion)](camera::PhotoResult result) mutable {
+    m_camera.capturePhoto({}, [shared = m_shared, completion = std::move(completion)](camera::PhotoResult result) mutable {
         std::optional<imaging::Image> image;
         if (const auto* jpeg = std::get_if<std::vector<std::uint8_t>>(&result))
             image = imaging::decode(*jpeg);
         concurrency::MainExecutor::shared().post(
-            [completion = std::move(completion), image = std::move(image)]() mutable { completion(std::move(image)); });
+            [shared, completion = std::move(completion), image = std::move(image)]() mutable {
+                if (shared->alive)
+                    completion(std::move(image));
+            });
     });
 }
 

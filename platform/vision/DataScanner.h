@@ -67,7 +67,9 @@ public:
 // what it sees from one frame to the next. Frames are analysed off the main
 // thread, at most one at a time (frames that arrive meanwhile are dropped);
 // every event reaches the delegate on the main executor. Made, used and
-// destroyed on the main thread.
+// destroyed on the main thread. The frame and analysis queues are the
+// process's own, so a frame a camera posts after the scanner has gone still
+// finds its queue, and is dropped there.
 class DataScanner {
 public:
     DataScanner(camera::CameraDevice& camera, const camera::CameraAccess& access,
@@ -97,7 +99,8 @@ public:
     const DataScannerConfiguration& configuration() const { return m_configuration; }
 
     // A still of what the camera shows, upright; nothing when the shot
-    // fails. The completion runs on the main executor.
+    // fails. The completion runs on the main executor, and not at all once
+    // the scanner is gone.
     void capturePhoto(std::function<void(std::optional<imaging::Image>)> completion);
 
     // The languages live text recognition can read here.
@@ -115,9 +118,6 @@ private:
     concurrency::Clock& m_clock;
     std::shared_ptr<Shared> m_shared;
     bool m_scanning = false;
-    // Declared last: destroyed first, each waits for its running job.
-    std::unique_ptr<concurrency::SerialExecutor> m_frames;
-    std::unique_ptr<concurrency::SerialExecutor> m_analysis;
 };
 
 }  // namespace quillo::vision

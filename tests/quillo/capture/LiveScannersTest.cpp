@@ -190,6 +190,7 @@ TEST_F(ScannerTest, LiveTextServesEachCaptureRequestOnceAndReportsStartFailures)
     EXPECT_TRUE(messages.empty()) << messages.front();
     LiveTranslateScanner::dismantle(*scanner);
 
+    view.captureRequest.reset();  // a new coordinator would serve it again
     camera::SyntheticScript refusing;
     refusing.refuseInput = true;
     camera::SyntheticCamera broken(refusing);
