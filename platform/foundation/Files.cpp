@@ -498,6 +498,14 @@ std::vector<ItemInfo> contents(const Path& folder)
     return listFolder(folder, false);
 }
 
+std::vector<ItemInfo> contentsByName(const Path& folder)
+{
+    std::vector<ItemInfo> items = contents(folder);
+    std::sort(items.begin(), items.end(),
+              [](const ItemInfo& a, const ItemInfo& b) { return a.path.filename() < b.path.filename(); });
+    return items;
+}
+
 std::vector<ItemInfo> enumerate(const Path& folder)
 {
     return listFolder(folder, true);

@@ -102,6 +102,8 @@ void removeIfPresent(const Path& path);
 
 // The items directly inside a folder, hidden ones included, in no fixed order.
 std::vector<ItemInfo> contents(const Path& folder);
+// The same, in the order of the items' file names.
+std::vector<ItemInfo> contentsByName(const Path& folder);
 // Every item below a folder, hidden ones included, parents before children,
 // without following links. Throws when the folder itself cannot be read; a
 // sub-folder that cannot be read is listed but not entered.

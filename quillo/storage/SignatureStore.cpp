@@ -51,12 +51,10 @@ std::vector<StoredSignature> SignatureStore::allNow() const
 {
     std::vector<files::ItemInfo> items;
     try {
-        items = files::contents(folderURL());
+        items = files::contentsByName(folderURL());
     } catch (const files::FileError&) {
         return {};
     }
-    std::sort(items.begin(), items.end(),
-              [](const files::ItemInfo& a, const files::ItemInfo& b) { return a.path.filename() < b.path.filename(); });
 
     std::vector<StoredSignature> signatures;
     for (const auto& item : items) {

@@ -227,12 +227,10 @@ std::vector<ThumbnailStore::DiskEntry> ThumbnailStore::diskEntriesNow() const
 {
     std::vector<files::ItemInfo> items;
     try {
-        items = files::contents(folderURL());
+        items = files::contentsByName(folderURL());
     } catch (const files::FileError&) {
         return {};
     }
-    std::sort(items.begin(), items.end(),
-              [](const files::ItemInfo& a, const files::ItemInfo& b) { return a.path.filename() < b.path.filename(); });
     std::vector<DiskEntry> entries;
     entries.reserve(items.size());
     for (const auto& item : items) {
