@@ -11,12 +11,8 @@ Item {
     required property string family
 
     readonly property var actions: board.quickActions
+    readonly property string widgetLink: board.links.scan
 
-    MouseArea {
-        objectName: "link-scan"
-        anchors.fill: parent
-        onClicked: view.board.open(view.board.links.scan)
-    }
     ColumnLayout {
         anchors.fill: parent
         spacing: 8

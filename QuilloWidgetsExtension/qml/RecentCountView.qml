@@ -11,6 +11,8 @@ Item {
     required property var board
     required property string family
 
+    // Only the rectangular family opens anything.
+    readonly property string widgetLink: family === "accessoryInline" ? "" : board.links.scan
     readonly property color foreground: board.dark ? "white" : "black"
     readonly property color secondary: board.dark ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(0, 0, 0, 0.55)
 
@@ -74,11 +76,6 @@ Item {
                 font.pixelSize: 11
                 color: view.secondary
             }
-        }
-        MouseArea {
-            objectName: "link-scan"
-            anchors.fill: parent
-            onClicked: view.board.open(view.board.links.scan)
         }
     }
 }

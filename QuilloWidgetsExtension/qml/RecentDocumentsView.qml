@@ -12,12 +12,8 @@ Item {
     required property string family
 
     readonly property var rows: board.rowsByFamily[family] || []
+    readonly property string widgetLink: board.links.files
 
-    MouseArea {
-        objectName: "link-files"
-        anchors.fill: parent
-        onClicked: view.board.open(view.board.links.files)
-    }
     ColumnLayout {
         anchors.fill: parent
         spacing: 8

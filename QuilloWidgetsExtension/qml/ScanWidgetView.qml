@@ -6,6 +6,8 @@ Item {
     id: view
 
     required property var board
+    // The whole widget's link (the tile takes every tap no link inside takes).
+    readonly property string widgetLink: board.links.scan
 
     Rectangle {
         objectName: "accessoryBackground"
@@ -19,10 +21,5 @@ Item {
         size: 22
         font.weight: Font.DemiBold
         color: view.board.dark ? "white" : "black"
-    }
-    MouseArea {
-        objectName: "link-scan"
-        anchors.fill: parent
-        onClicked: view.board.open(view.board.links.scan)
     }
 }

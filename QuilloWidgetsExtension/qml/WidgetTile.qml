@@ -20,7 +20,15 @@ Item {
         radius: tile.accessory ? 0 : 22
         color: tile.widget.paletteBackground ? tile.board.palette.background : "transparent"
     }
+    // The widget's own link: every tap that no link inside it takes.
+    MouseArea {
+        objectName: "widgetLink"
+        anchors.fill: parent
+        enabled: content.item && content.item.widgetLink !== ""
+        onClicked: tile.board.open(content.item.widgetLink)
+    }
     Loader {
+        id: content
         anchors.fill: parent
         anchors.margins: tile.accessory ? 0 : 16
         sourceComponent: {
