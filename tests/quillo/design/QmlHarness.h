@@ -9,6 +9,7 @@
 class QObject;
 
 class QQmlEngine;
+class QQuickItem;
 
 namespace quillo::design::test {
 
@@ -34,5 +35,9 @@ private:
 
 // The process's Qt application, created once.
 void ensureApplication();
+
+// The first visible item named `name` in the visual tree below `item` (items
+// made by loaders are no QObject children); nothing without one.
+QQuickItem* findVisibleItem(QQuickItem* item, const QString& name);
 
 }  // namespace quillo::design::test
