@@ -7,7 +7,6 @@
 
 #include <QTemporaryDir>
 
-#include <memory>
 
 namespace quillo::widgets {
 
@@ -28,15 +27,19 @@ WidgetSnapshot fullSnapshot()
              {"Notes.pdf", "Notes", 3}}};
 }
 
+// A folder of the fixture's own, removed with its owner.
+struct FixtureHome final : QObject {
+    using QObject::QObject;
+    QTemporaryDir folder;
+};
+
 // A board over the snapshot file of a home made for it; no file for none.
 WidgetBoard* makeBoard(QObject& owner, const std::optional<WidgetSnapshot>& snapshot, bool gallery,
                        design::InterfaceStyle style)
 {
-    auto home = std::make_shared<QTemporaryDir>();
-    storage::FileStore::Roots roots;
-    const storage::Path root = home->path().toStdString();
-    roots = {root / "Documents", root / "tmp", root / "Caches", root / "Application Support",
-             root / "group.com.orvik.quillo"};
+    const storage::Path root = (new FixtureHome(&owner))->folder.path().toStdString();
+    const storage::FileStore::Roots roots{root / "Documents", root / "tmp", root / "Caches",
+                                          root / "Application Support", root / "group.com.orvik.quillo"};
     if (snapshot) {
         foundation::files::createFolder(roots.appGroupContainer);
         foundation::files::writeFileAtomically(roots.appGroupContainer / "widget-snapshot.json",
@@ -44,8 +47,6 @@ WidgetBoard* makeBoard(QObject& owner, const std::optional<WidgetSnapshot>& snap
                                                foundation::files::FileProtection::none);
     }
     auto* board = new WidgetBoard(SnapshotProvider(storage::FileStore(roots)), {}, gallery, &owner);
-    // The home goes with the board.
-    QObject::connect(board, &QObject::destroyed, [home] { });
     board->setStyle(style);
     return board;
 }
