@@ -91,6 +91,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // This is the one running instance: scratch files a crashed run left
+    // behind (vault pages among them) go before any work starts.
+    try {
+        quillo::storage::FileStore::shared().clearWorkspace();
+    } catch (const std::exception& error) {
+        quillo::foundation::Logger("App").error(std::string("Could not clear the workspace: ") + error.what());
+    }
+
     quillo::app::QuitOnSignals quitOnSignals;
     quillo::app::MainLoopDriver mainLoop;
     quillo::app::chooseRendererForPlatform();
@@ -107,6 +115,7 @@ int main(int argc, char** argv)
 
     QQmlEngine engine;
     QObject::connect(&engine, &QQmlEngine::quit, &app, &QGuiApplication::quit);
+    quillo::app::connectLibraryToEngine();
     quillo::storage::ui::registerThumbnailProvider(engine);
     QString errors;
     const auto window = quillo::app::showMainWindow(engine, {{QStringLiteral("shell"), QVariant::fromValue(&shell)}},

@@ -236,4 +236,9 @@ Task<std::vector<std::uint8_t>> PDFEngine::thumbnail(std::filesystem::path file,
     co_return std::move(*png);
 }
 
+Task<std::vector<std::uint8_t>> PDFEngine::renderPage(std::filesystem::path file, int pageIndex, double maxDimension)
+{
+    return thumbnail(std::move(file), pageIndex, std::nullopt, maxDimension);
+}
+
 }  // namespace quillo::pdf

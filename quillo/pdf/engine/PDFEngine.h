@@ -23,6 +23,8 @@
 #include "quillo/pdf/engine/Redaction.h"
 #include "quillo/pdf/engine/Stamps.h"
 #include "quillo/record/RecordEvent.h"
+#include "quillo/storage/PageRecognizing.h"
+#include "quillo/storage/PageRendering.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -72,11 +74,13 @@ using PageDrawing = std::function<void(graphics::Canvas& canvas, int ordinal, in
 // Performs the document operations. Each operation runs on the engine's own
 // serial executor, one at a time; inputs are never changed, and every output is
 // a new file in the temporary workspace whose location is returned. The
-// helpers marked static share no state and run on the caller's thread.
-class PDFEngine {
+// helpers marked static share no state and run on the caller's thread. It
+// renders and recognises pages for the library's thumbnail cache and search
+// index through their interfaces.
+class PDFEngine final : public storage::PageRendering, public storage::PageRecognizing {
 public:
     explicit PDFEngine(TemporaryLocation temporaryURL, UsageSink usage = {});
-    ~PDFEngine();
+    ~PDFEngine() override;
     PDFEngine(const PDFEngine&) = delete;
     PDFEngine& operator=(const PDFEngine&) = delete;
 
@@ -141,6 +145,9 @@ public:
     Task<PDFDocumentInfo> info(std::filesystem::path file, std::optional<std::string> password);
     Task<std::vector<std::uint8_t>> thumbnail(std::filesystem::path file, int pageIndex,
                                               std::optional<std::string> password, double maxDimension);
+    // thumbnail() without a password.
+    Task<std::vector<std::uint8_t>> renderPage(std::filesystem::path file, int pageIndex,
+                                               double maxDimension) override;
 
     Task<std::filesystem::path> makePDF(std::vector<std::filesystem::path> images, ImageToPDFConfig config,
                                         std::string outputName, ProgressHandler progress = {});
@@ -176,6 +183,10 @@ public:
                                                      std::vector<std::string> languages, double dpi,
                                                      std::optional<std::string> password,
                                                      ProgressHandler progress = {});
+    // recognizePages() of every page without a password, as plain texts.
+    Task<std::vector<storage::RecognizedPageText>> recognizePageTexts(std::filesystem::path file,
+                                                                      std::vector<std::string> languages,
+                                                                      double dpi) override;
     // A copy whose pages carry an invisible layer of the text recognised on
     // them, their own content untouched.
     Task<std::filesystem::path> makeSearchable(std::filesystem::path file, std::string outputName,
