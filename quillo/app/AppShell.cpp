@@ -84,6 +84,29 @@ void connectLibraryToEngine()
     storage::DocumentIndex::setSharedRecognizer(pdf::PDFEngine::shared());
 }
 
+void finishBackgroundWork()
+{
+    auto& main = concurrency::MainExecutor::shared();
+    // In the order work hands on: the engine's results go to the index and
+    // the thumbnails, theirs to the main thread.
+    concurrency::SerialExecutor* const executors[] = {&pdf::PDFEngine::shared().executor(),
+                                                      &storage::DocumentIndex::shared().executor(),
+                                                      &storage::ThumbnailStore::shared().executor()};
+    const auto behindEverything = [](concurrency::SerialExecutor& executor) -> concurrency::Task<void> {
+        co_await concurrency::on(executor);
+    };
+    // A job of each runs after the one running now and those queued before
+    // it. The work is over once two rounds in a row leave the main thread
+    // nothing to run.
+    for (int quietRounds = 0; quietRounds < 2;) {
+        std::size_t ran = main.runUntilIdle();
+        for (auto* executor : executors)
+            concurrency::syncWait(behindEverything(*executor));
+        ran += main.runUntilIdle();
+        quietRounds = ran == 0 ? quietRounds + 1 : 0;
+    }
+}
+
 struct AppServices::Impl {
     foundation::UserDefaults& defaults = foundation::UserDefaults::standard();
     storage::QpdfPageCounter pages;
@@ -103,7 +126,7 @@ struct AppServices::Impl {
     arrival::DesktopMailHandoff mail;
 };
 
-AppServices::AppServices() : m_impl(std::make_unique<Impl>()) { }
+AppServices::AppServices() : m_impl(std::make_unique<Impl>()) { connectLibraryToEngine(); }
 AppServices::~AppServices() = default;
 
 foundation::UserDefaults& AppServices::defaults() { return m_impl->defaults; }

@@ -37,9 +37,16 @@ class ToolRoutes;
 class ToolsScreenModel;
 
 // Gives the library's shared thumbnail store and search index the app's PDF
-// engine to render and recognise pages with. Called once at start-up, before
-// either draws or indexes.
+// engine to render and recognise pages with. Called at start-up, before
+// either draws or indexes; AppServices calls it too.
 void connectLibraryToEngine();
+
+// Lets the work still under way on the PDF engine, the search index and the
+// thumbnail store end (work whose owners are gone stops at its next page),
+// running the main executor's jobs meanwhile, so that nothing runs while the
+// process's statics are destroyed. Called from the main thread once the
+// window, its models and the main loop's driver are gone.
+void finishBackgroundWork();
 
 // The process-wide services the shell works with, built once (by main or by
 // a screenshot fixture) over the library home of the environment.

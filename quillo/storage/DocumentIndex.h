@@ -67,6 +67,8 @@ public:
     // setSharedRecognizer() before first use; without one, scans stay
     // unindexed.
     static DocumentIndex& shared();
+    // Where its work runs, so that shutting down can wait for it.
+    concurrency::SerialExecutor& executor() { return m_executor; }
     // `recognizer` must live for the process.
     static void setSharedRecognizer(PageRecognizing& recognizer);
 

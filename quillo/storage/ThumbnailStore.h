@@ -70,6 +70,8 @@ public:
     // setSharedRenderer(), made on first use; without one, no document has a
     // thumbnail.
     static ThumbnailStore& shared();
+    // Where its work runs, so that shutting down can wait for it.
+    concurrency::SerialExecutor& executor() { return m_executor; }
     // `renderer` must live for the process.
     static void setSharedRenderer(PageRendering& renderer);
 
