@@ -1,8 +1,8 @@
-#include "quillo/app/DeepLink.h"
+#include "quillo/navigation/DeepLink.h"
 
 #include <gtest/gtest.h>
 
-namespace quillo::app {
+namespace quillo::navigation {
 namespace {
 
 using capture::CaptureMode;
@@ -101,4 +101,4 @@ TEST(DeepLinkTest, InboxWordsAreExactlyTheNine)
 }
 
 }  // namespace
-}  // namespace quillo::app
+}  // namespace quillo::navigation

@@ -1,8 +1,8 @@
-#include "quillo/app/DeepLink.h"
+#include "quillo/navigation/DeepLink.h"
 
 #include <array>
 
-namespace quillo::app {
+namespace quillo::navigation {
 
 namespace {
 
@@ -280,4 +280,4 @@ bool operator==(const DeepLink& a, const DeepLink& b)
     }
 }
 
-}  // namespace quillo::app
+}  // namespace quillo::navigation

@@ -1,10 +1,10 @@
-#include "quillo/app/ToolCatalog.h"
+#include "quillo/navigation/ToolCatalog.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-namespace quillo::app {
+namespace quillo::navigation {
 namespace {
 
 using capture::CaptureMode;
@@ -154,4 +154,4 @@ TEST(ToolCatalogTest, EditorToolsAndFlowKindsParseOnlyTheirExactNames)
 }
 
 }  // namespace
-}  // namespace quillo::app
+}  // namespace quillo::navigation

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillo::app {
+namespace quillo::navigation {
 
 // The tools of the document editor, in declaration order; the raw value of
 // each is its case name.
@@ -38,4 +38,4 @@ std::string title(EditorTool tool);
 std::string subtitle(EditorTool tool);
 std::string_view symbol(EditorTool tool);
 
-}  // namespace quillo::app
+}  // namespace quillo::navigation

@@ -1,11 +1,11 @@
-#include "quillo/app/ToolCatalog.h"
+#include "quillo/navigation/ToolCatalog.h"
 
 #include "platform/foundation/Localized.h"
 #include "platform/foundation/Unicode.h"
 
 #include <initializer_list>
 
-namespace quillo::app {
+namespace quillo::navigation {
 
 namespace {
 
@@ -252,4 +252,4 @@ std::string ToolCatalog::title(std::string_view groupKey)
     return capitalised(groupKey);
 }
 
-}  // namespace quillo::app
+}  // namespace quillo::navigation

@@ -1,8 +1,8 @@
-#include "quillo/app/ToolAction.h"
+#include "quillo/navigation/ToolAction.h"
 
 #include <functional>
 
-namespace quillo::app {
+namespace quillo::navigation {
 
 ToolAction ToolAction::camera(capture::CaptureMode mode)
 {
@@ -76,11 +76,11 @@ bool operator==(const ToolAction& a, const ToolAction& b)
     }
 }
 
-}  // namespace quillo::app
+}  // namespace quillo::navigation
 
-std::size_t std::hash<quillo::app::ToolAction>::operator()(const quillo::app::ToolAction& action) const noexcept
+std::size_t std::hash<quillo::navigation::ToolAction>::operator()(const quillo::navigation::ToolAction& action) const noexcept
 {
-    using Kind = quillo::app::ToolAction::Kind;
+    using Kind = quillo::navigation::ToolAction::Kind;
     std::size_t seed = static_cast<std::size_t>(action.kind());
     std::size_t payload = 0;
     switch (action.kind()) {

@@ -1,8 +1,8 @@
-#include "quillo/app/EditorTool.h"
+#include "quillo/navigation/EditorTool.h"
 
 #include "platform/foundation/Localized.h"
 
-namespace quillo::app {
+namespace quillo::navigation {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::string subtitle(EditorTool tool)
 
 std::string_view symbol(EditorTool tool) { return info(tool).symbol; }
 
-}  // namespace quillo::app
+}  // namespace quillo::navigation

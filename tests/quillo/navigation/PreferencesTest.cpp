@@ -1,4 +1,4 @@
-#include "quillo/app/ScanPreferences.h"
+#include "quillo/navigation/ScanPreferences.h"
 
 #include "tests/support/TestHome.h"
 
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillo::app {
+namespace quillo::navigation {
 namespace {
 
 using capture::ScanFilter;
@@ -91,4 +91,4 @@ TEST_F(PreferencesTest, PatienceLevelsCarryTheirFrameCounts)
 }
 
 }  // namespace
-}  // namespace quillo::app
+}  // namespace quillo::navigation

@@ -1,13 +1,13 @@
-#include "quillo/app/ToolRouter.h"
+#include "quillo/navigation/ToolRouter.h"
 
-#include "tests/quillo/app/ShellFakes.h"
+#include "tests/quillo/navigation/RouterFakes.h"
 
 #include "platform/concurrency/Clock.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace quillo::app {
+namespace quillo::navigation {
 namespace {
 
 using namespace std::chrono_literals;
@@ -157,4 +157,4 @@ TEST(EditorRequestTest, IdentityIsTheToolAndThePath)
 }
 
 }  // namespace
-}  // namespace quillo::app
+}  // namespace quillo::navigation

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "quillo/app/EditorRequest.h"
-#include "quillo/app/ToolAction.h"
+#include "quillo/navigation/EditorRequest.h"
+#include "quillo/navigation/ToolAction.h"
 #include "quillo/record/RecordEvent.h"
 #include "quillo/storage/StoredDocument.h"
 
@@ -20,7 +20,7 @@ namespace quillo::concurrency {
 class Clock;
 }
 
-namespace quillo::app {
+namespace quillo::navigation {
 
 // The window's navigation state for opening tools: requests (show the camera
 // in a mode, open a flow, open the editor with a tool), never screens. Every
@@ -138,4 +138,4 @@ private:
     concurrency::TaskScope m_tasks;
 };
 
-}  // namespace quillo::app
+}  // namespace quillo::navigation

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "quillo/app/EditorTool.h"
-#include "quillo/app/ToolFlowKind.h"
+#include "quillo/navigation/EditorTool.h"
+#include "quillo/navigation/ToolFlowKind.h"
 #include "quillo/capture/CaptureMode.h"
 
 #include <optional>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillo::app {
+namespace quillo::navigation {
 
 // One link of the app's own scheme, "quillo", parsed from the URL text by a
 // grammar of its own: the host is compared exactly as written (no URL class
@@ -77,4 +77,4 @@ std::string_view rawValue(DeepLink::InboxAction action);
 // Exactly one of the nine words, case-sensitive.
 std::optional<DeepLink::InboxAction> inboxActionFromRawValue(std::string_view raw);
 
-}  // namespace quillo::app
+}  // namespace quillo::navigation

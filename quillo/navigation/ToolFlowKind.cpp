@@ -1,8 +1,8 @@
-#include "quillo/app/ToolFlowKind.h"
+#include "quillo/navigation/ToolFlowKind.h"
 
 #include "platform/foundation/Localized.h"
 
-namespace quillo::app {
+namespace quillo::navigation {
 
 namespace {
 
@@ -79,4 +79,4 @@ std::optional<ToolFlowKind> toolFlowKindFromRawValue(std::string_view raw)
     return std::nullopt;
 }
 
-}  // namespace quillo::app
+}  // namespace quillo::navigation

@@ -15,7 +15,7 @@ class UserDefaults;
 // defaults store (the standard one unless a test passes its own), so a change
 // made on one screen is seen by the next read anywhere; nothing is cached. A
 // missing key, or a value of the wrong type or spelling, gives the default.
-namespace quillo::app {
+namespace quillo::navigation {
 
 // How long automatic capture waits once the page in the camera is steady,
 // stored as its raw value under "scan.patience".
@@ -75,4 +75,4 @@ struct ScanDefaults {
     static void setAutoCapture(foundation::UserDefaults& defaults, bool on);
 };
 
-}  // namespace quillo::app
+}  // namespace quillo::navigation

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "quillo/app/EditorTool.h"
-#include "quillo/app/ToolFlowKind.h"
+#include "quillo/navigation/EditorTool.h"
+#include "quillo/navigation/ToolFlowKind.h"
 #include "quillo/capture/CaptureMode.h"
 
 #include <optional>
 #include <string>
 
-namespace quillo::app {
+namespace quillo::navigation {
 
 // What a tile of the Tools tab does when tapped. Equal when case and payload
 // are equal; fields that a case does not carry never take part.
@@ -49,9 +49,9 @@ private:
     std::string m_text;
 };
 
-}  // namespace quillo::app
+}  // namespace quillo::navigation
 
 template <>
-struct std::hash<quillo::app::ToolAction> {
-    std::size_t operator()(const quillo::app::ToolAction& action) const noexcept;
+struct std::hash<quillo::navigation::ToolAction> {
+    std::size_t operator()(const quillo::navigation::ToolAction& action) const noexcept;
 };

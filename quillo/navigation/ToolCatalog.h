@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/app/ToolAction.h"
+#include "quillo/navigation/ToolAction.h"
 #include "quillo/design/Palette.h"
 
 #include <optional>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillo::app {
+namespace quillo::navigation {
 
 // One tile of the Tools tab. Equal when all nine fields are equal.
 struct ToolItem {
@@ -64,4 +64,4 @@ struct ToolCatalog {
     static std::string title(std::string_view groupKey);
 };
 
-}  // namespace quillo::app
+}  // namespace quillo::navigation

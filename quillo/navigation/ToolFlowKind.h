@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillo::app {
+namespace quillo::navigation {
 
 // The single-document tool flows, in their fixed order. The raw value of each
 // is its case name; the router, deep links and scan returns carry it.
@@ -49,4 +49,4 @@ std::string title(ToolFlowKind kind);
 std::string subtitle(ToolFlowKind kind);
 std::string_view symbol(ToolFlowKind kind);
 
-}  // namespace quillo::app
+}  // namespace quillo::navigation

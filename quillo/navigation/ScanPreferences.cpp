@@ -1,9 +1,9 @@
-#include "quillo/app/ScanPreferences.h"
+#include "quillo/navigation/ScanPreferences.h"
 
 #include "platform/foundation/Localized.h"
 #include "platform/foundation/UserDefaults.h"
 
-namespace quillo::app {
+namespace quillo::navigation {
 
 namespace {
 
@@ -103,4 +103,4 @@ void ScanDefaults::setAutoCapture(bool on) { setAutoCapture(foundation::UserDefa
 
 void ScanDefaults::setAutoCapture(foundation::UserDefaults& defaults, bool on) { defaults.set(kAutoCaptureKey, on); }
 
-}  // namespace quillo::app
+}  // namespace quillo::navigation

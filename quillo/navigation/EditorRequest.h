@@ -1,13 +1,13 @@
 #pragma once
 
-#include "quillo/app/EditorTool.h"
-#include "quillo/app/ToolFlowKind.h"
+#include "quillo/navigation/EditorTool.h"
+#include "quillo/navigation/ToolFlowKind.h"
 #include "quillo/storage/StoredDocument.h"
 
 #include <optional>
 #include <string>
 
-namespace quillo::app {
+namespace quillo::navigation {
 
 // The document editor is to open with a tool and, when given, on a document;
 // without one the user picks the document first.
@@ -45,9 +45,9 @@ struct ScanReturn {
     }
 };
 
-}  // namespace quillo::app
+}  // namespace quillo::navigation
 
 template <>
-struct std::hash<quillo::app::EditorRequest> {
-    std::size_t operator()(const quillo::app::EditorRequest& request) const noexcept;
+struct std::hash<quillo::navigation::EditorRequest> {
+    std::size_t operator()(const quillo::navigation::EditorRequest& request) const noexcept;
 };

@@ -1,8 +1,8 @@
-#include "quillo/app/EditorRequest.h"
+#include "quillo/navigation/EditorRequest.h"
 
 #include <functional>
 
-namespace quillo::app {
+namespace quillo::navigation {
 
 std::string EditorRequest::id() const
 {
@@ -12,9 +12,9 @@ std::string EditorRequest::id() const
     return text;
 }
 
-}  // namespace quillo::app
+}  // namespace quillo::navigation
 
-std::size_t std::hash<quillo::app::EditorRequest>::operator()(const quillo::app::EditorRequest& request) const noexcept
+std::size_t std::hash<quillo::navigation::EditorRequest>::operator()(const quillo::navigation::EditorRequest& request) const noexcept
 {
     std::size_t seed = std::hash<std::string_view>{}(rawValue(request.tool));
     const auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };

@@ -1,13 +1,13 @@
-#include "quillo/app/ToolRouter.h"
+#include "quillo/navigation/ToolRouter.h"
 
-#include "quillo/app/QtStrings.h"
+#include "quillo/navigation/QtStrings.h"
 #include "quillo/record/AchievementStore.h"
 
 #include "platform/concurrency/Clock.h"
 
 #include <chrono>
 
-namespace quillo::app {
+namespace quillo::navigation {
 
 namespace {
 
@@ -166,4 +166,4 @@ QString ToolRouter::flowName() const
 
 QString ToolRouter::messageText() const { return m_message ? QString::fromStdString(*m_message) : QString(); }
 
-}  // namespace quillo::app
+}  // namespace quillo::navigation
