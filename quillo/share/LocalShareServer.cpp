@@ -89,6 +89,7 @@ std::string hostName()
 
 // One open connection: its bytes until the request is routed, then its answer.
 struct LocalShareServer::Link {
+    std::uint64_t id = 0;
     std::shared_ptr<net::TcpConnection> connection;
     std::string buffer;
     std::optional<http::Head> head;
@@ -376,6 +377,7 @@ void LocalShareServer::accept(std::shared_ptr<net::TcpConnection> connection)
     }
     const std::uint64_t id = m_nextLink++;
     auto link = std::make_unique<Link>();
+    link->id = id;
     link->connection = std::move(connection);
     link->opened = link->lastProgress = m_config.clock.now();
     Link& ref = *link;
@@ -384,11 +386,16 @@ void LocalShareServer::accept(std::shared_ptr<net::TcpConnection> connection)
     receiveMore(id);
 }
 
+std::size_t LocalShareServer::connectionsAwaitingHead() const
+{
+    return static_cast<std::size_t>(std::count_if(m_links.begin(), m_links.end(), [](const auto& entry) {
+        return !entry.second->head && !entry.second->routed;
+    }));
+}
+
 void LocalShareServer::armTimer(Link& link)
 {
-    const auto linkId = std::find_if(m_links.begin(), m_links.end(), [&](const auto& entry) {
-                            return entry.second.get() == &link;
-                        })->first;
+    const std::uint64_t linkId = link.id;
     if (link.timer)
         m_config.clock.cancel(*link.timer);
     TimePoint deadline = link.lastProgress + kIdleTimeout;

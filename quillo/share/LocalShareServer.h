@@ -110,6 +110,8 @@ public:
     ShareJobQueue& jobs() { return *m_jobs; }
     const Path& inbox() const { return m_inbox; }
     std::size_t connectionCount() const { return m_links.size(); }
+    // Open connections whose request head has not been read yet.
+    std::size_t connectionsAwaitingHead() const;
 
     void start();
     void stop();

@@ -13,6 +13,7 @@
 #include <utility>
 #include <array>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace quillo::share {
@@ -106,20 +107,38 @@ std::string foldedKey(const std::string& name)
     return foundation::unicode::fold(name, foundation::unicode::TextOptions::caseInsensitive);
 }
 
-std::string uniqueName(const std::string& name, const std::set<std::string>& used)
-{
-    if (!used.contains(foldedKey(name)))
-        return name;
-    const std::size_t dot = name.rfind('.');
-    const bool hasExtension = dot != std::string::npos && dot > 0 && dot + 1 < name.size();
-    const std::string base = hasExtension ? name.substr(0, dot) : name;
-    const std::string extension = hasExtension ? name.substr(dot + 1) : "";
-    for (std::size_t n = 2;; ++n) {
-        std::string candidate = base + " " + std::to_string(n) + (extension.empty() ? "" : "." + extension);
-        if (!used.contains(foldedKey(candidate)))
-            return candidate;
+// Names taken so far, compared without regard to case, and for each name
+// asked for the next number to try, so that many members of one name cost
+// one step each.
+class UsedNames {
+public:
+    std::string unique(const std::string& name)
+    {
+        const std::string key = foldedKey(name);
+        if (!m_used.contains(key)) {
+            m_used.insert(key);
+            return name;
+        }
+        const std::size_t dot = name.rfind('.');
+        const bool hasExtension = dot != std::string::npos && dot > 0 && dot + 1 < name.size();
+        const std::string base = hasExtension ? name.substr(0, dot) : name;
+        const std::string extension = hasExtension ? name.substr(dot + 1) : "";
+        std::size_t& n = m_next.try_emplace(key, 2).first->second;
+        for (;; ++n) {
+            std::string candidate = base + " " + std::to_string(n) + (extension.empty() ? "" : "." + extension);
+            std::string candidateKey = foldedKey(candidate);
+            if (!m_used.contains(candidateKey)) {
+                m_used.insert(std::move(candidateKey));
+                ++n;
+                return candidate;
+            }
+        }
     }
-}
+
+private:
+    std::set<std::string> m_used;
+    std::map<std::string, std::size_t> m_next;
+};
 
 struct Fail {
     ZipError code;
@@ -153,7 +172,7 @@ std::filesystem::path archive(const std::vector<Entry>& entries, const std::file
         throw ZipFailure(ZipError::cannotCreate);
 
     try {
-        std::set<std::string> used;
+        UsedNames used;
         std::string directory;
         std::uint64_t offset = 0;
         std::size_t count = 0;
@@ -167,7 +186,8 @@ std::filesystem::path archive(const std::vector<Entry>& entries, const std::file
             if (count == kMaxMembers)
                 throw Fail{ZipError::tooManyMembers};
             const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
-            const std::string name = uniqueName(sanitizedName(entry.name), used);
+            // Only a member whose file opened takes a name.
+            const std::string name = used.unique(sanitizedName(entry.name));
             if (name.size() > 0xFFFF)
                 throw Fail{ZipError::writeFailed};
             if (size >= kMax32 || offset + 30 + name.size() + size >= kMax32)
@@ -235,7 +255,6 @@ std::filesystem::path archive(const std::vector<Entry>& entries, const std::file
             put32(directory, static_cast<std::uint32_t>(offset));
             directory += name;
 
-            used.insert(foldedKey(name));
             offset += header.size() + copied;
             ++count;
         }
