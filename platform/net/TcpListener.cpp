@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quillo::net {
@@ -113,6 +115,24 @@ public:
         update(*c);
     }
 
+    void sendFile(std::uint64_t id, int fd, std::uint64_t length, std::function<void()> onProgress,
+                  TcpConnection::SendHandler handler)
+    {
+        Connection* c = find(id);
+        if (!c || c->closing || c->broken) {
+            ::close(fd);
+            if (c && c->broken && handler)
+                report([handler = std::move(handler)] { handler("connection reset"); });
+            return;
+        }
+        Outgoing item({}, 0, std::move(handler));
+        item.file = fd;
+        item.fileLeft = length;
+        item.onProgress = std::move(onProgress);
+        c->outgoing.push_back(std::move(item));
+        update(*c);
+    }
+
     void cancel(std::uint64_t id)
     {
         Connection* c = find(id);
@@ -120,8 +140,10 @@ public:
             return;
         c->closing = true;
         c->onReceive = nullptr;
-        for (auto& item : c->outgoing)
+        for (auto& item : c->outgoing) {
             item.onSent = nullptr;
+            item.onProgress = nullptr;
+        }
         if (c->outgoing.empty())
             beginLinger(*c);
         else
@@ -146,6 +168,25 @@ private:
         std::string bytes;
         std::size_t offset = 0;
         TcpConnection::SendHandler onSent;
+        // A file instead of bytes: sent with sendfile(2) from its offset.
+        int file = -1;
+        std::uint64_t fileLeft = 0;
+        std::uint64_t sinceProgress = 0;
+        std::function<void()> onProgress;
+
+        Outgoing(std::string b, std::size_t o, TcpConnection::SendHandler h)
+            : bytes(std::move(b)), offset(o), onSent(std::move(h)) { }
+        Outgoing(Outgoing&& other) noexcept
+            : bytes(std::move(other.bytes)), offset(other.offset), onSent(std::move(other.onSent)),
+              file(std::exchange(other.file, -1)), fileLeft(other.fileLeft), sinceProgress(other.sinceProgress),
+              onProgress(std::move(other.onProgress)) { }
+        Outgoing& operator=(Outgoing&&) = delete;
+        ~Outgoing()
+        {
+            if (file >= 0)
+                ::close(file);
+        }
+        bool done() const { return file >= 0 ? fileLeft == 0 : offset == bytes.size(); }
     };
 
     struct Connection {
@@ -312,18 +353,37 @@ private:
 
     void writable(Connection& c)
     {
+        constexpr std::uint64_t kFileStep = 256 * 1024;
+        constexpr std::uint64_t kProgressStep = 1 << 20;
         while (!c.outgoing.empty()) {
             Outgoing& front = c.outgoing.front();
-            while (front.offset < front.bytes.size()) {
-                const ssize_t n = ::send(c.fd, front.bytes.data() + front.offset, front.bytes.size() - front.offset,
-                                         MSG_NOSIGNAL);
+            while (!front.done()) {
+                ssize_t n = 0;
+                if (front.file >= 0) {
+                    n = ::sendfile(c.fd, front.file, nullptr, static_cast<std::size_t>(std::min(front.fileLeft, kFileStep)));
+                    if (n == 0) {
+                        failSends(c, "the file ended early");
+                        return;
+                    }
+                } else {
+                    n = ::send(c.fd, front.bytes.data() + front.offset, front.bytes.size() - front.offset, MSG_NOSIGNAL);
+                }
                 if (n < 0 && (errno == EAGAIN || errno == EINTR))
                     return;
                 if (n < 0) {
                     failSends(c, errorText(errno));
                     return;
                 }
-                front.offset += static_cast<std::size_t>(n);
+                if (front.file >= 0) {
+                    front.fileLeft -= static_cast<std::uint64_t>(n);
+                    front.sinceProgress += static_cast<std::uint64_t>(n);
+                    if (front.sinceProgress >= kProgressStep && front.onProgress) {
+                        front.sinceProgress = 0;
+                        report(front.onProgress);
+                    }
+                } else {
+                    front.offset += static_cast<std::size_t>(n);
+                }
             }
             if (front.onSent)
                 report([handler = std::move(front.onSent)] { handler(std::nullopt); });
@@ -439,6 +499,18 @@ void TcpConnection::send(std::string bytes, SendHandler handler)
         loop->post([l = loop.get(), id = m_id, bytes = std::move(bytes), handler = std::move(handler)]() mutable {
             l->send(id, std::move(bytes), std::move(handler));
         });
+}
+
+void TcpConnection::sendFile(int fd, std::uint64_t length, std::function<void()> onProgress, SendHandler onSent)
+{
+    if (auto loop = m_loop.lock()) {
+        loop->post([l = loop.get(), id = m_id, fd, length, onProgress = std::move(onProgress),
+                    onSent = std::move(onSent)]() mutable {
+            l->sendFile(id, fd, length, std::move(onProgress), std::move(onSent));
+        });
+    } else {
+        ::close(fd);
+    }
 }
 
 void TcpConnection::cancel()

@@ -45,6 +45,12 @@ public:
     // Sends are written in the order given; the handler runs once the bytes
     // are all handed to the system (or the connection failed).
     void send(std::string bytes, SendHandler handler = {});
+    // Sends `length` bytes of the open file from its current offset, after
+    // what send() was given before, straight from the file to the socket.
+    // The connection takes the descriptor and closes it. `onProgress` runs
+    // after each mebibyte; `onSent` once all of it went, or with an error
+    // (also when the file ends early).
+    void sendFile(int fd, std::uint64_t length, std::function<void()> onProgress, SendHandler onSent);
     // Closes the connection: no handler runs afterwards. Bytes already handed
     // to send() are written first; what the peer still sends is read and
     // dropped for a moment, so that it sees our answer rather than a reset.

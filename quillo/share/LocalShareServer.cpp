@@ -98,18 +98,6 @@ struct LocalShareServer::Link {
     TimePoint opened;
     TimePoint lastProgress;
     std::optional<std::uint64_t> timer;
-    std::unique_ptr<Stream> stream;
-};
-
-// A file being sent after its head: exactly `remaining` more bytes.
-struct LocalShareServer::Stream {
-    int fd = -1;
-    std::uint64_t remaining = 0;
-    ~Stream()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
 };
 
 LocalShareServer::LocalShareServer(Config config)
@@ -580,55 +568,38 @@ void LocalShareServer::sendFile(std::uint64_t id, const Path& file, const std::s
     const auto it = m_links.find(id);
     if (it == m_links.end())
         return;
-    auto stream = std::make_unique<Stream>();
-    stream->fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
-    if (stream->fd < 0 || ::fstat(stream->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         send(id, notFound());
         return;
     }
-    // The length promised is the size of the file opened, and exactly that many bytes follow.
-    stream->remaining = static_cast<std::uint64_t>(info.st_size);
+    // The length promised is the size of the file opened, and exactly that
+    // many bytes follow; a file that shrinks meanwhile ends the connection early.
     Link& link = *it->second;
     link.routed = true;
     http::Headers headers{{"Content-Type", contentType},
                           {"Content-Disposition", "attachment; filename=\"" + name + "\""}};
     link.connection->send(http::responseHead(200, headers, info.st_size));
-    link.stream = std::move(stream);
-    sendNextChunk(id);
-}
-
-void LocalShareServer::sendNextChunk(std::uint64_t id)
-{
-    const auto it = m_links.find(id);
-    if (it == m_links.end())
-        return;
-    Link& link = *it->second;
-    Stream& stream = *link.stream;
-    if (stream.remaining == 0) {
-        close(id);
-        return;
-    }
-    std::string chunk(static_cast<std::size_t>(std::min<std::uint64_t>(kFileChunk, stream.remaining)), '\0');
-    const ssize_t n = ::read(stream.fd, chunk.data(), chunk.size());
-    if (n <= 0) {
-        close(id);  // the file shrank: the peer sees a short body, never a false one
-        return;
-    }
-    chunk.resize(static_cast<std::size_t>(n));
-    stream.remaining -= static_cast<std::uint64_t>(n);
-    link.lastProgress = m_config.clock.now();
     std::weak_ptr<bool> alive = m_alive;
-    link.connection->send(std::move(chunk), [this, alive, id](std::optional<std::string> error) {
-        MainExecutor::shared().post([this, alive, id, failed = error.has_value()] {
-            if (!alive.lock())
-                return;
-            if (failed)
-                close(id);
-            else
-                sendNextChunk(id);
+    link.connection->sendFile(
+        fd, static_cast<std::uint64_t>(info.st_size),
+        [this, alive, id] {
+            MainExecutor::shared().post([this, alive, id] {
+                if (!alive.lock())
+                    return;
+                if (const auto found = m_links.find(id); found != m_links.end())
+                    found->second->lastProgress = m_config.clock.now();
+            });
+        },
+        [this, alive, id](std::optional<std::string>) {
+            MainExecutor::shared().post([this, alive, id] {
+                if (alive.lock())
+                    close(id);
+            });
         });
-    });
 }
 
 // ---- routes ----

@@ -83,7 +83,6 @@ public:
 
     static constexpr std::size_t kHeadLimit = 16384;
     static constexpr std::size_t kReceiveSize = 65536;
-    static constexpr std::size_t kFileChunk = 262144;
     static constexpr std::size_t kMaxConnections = 64;
     static constexpr std::chrono::seconds kHeadTimeout{10};
     static constexpr std::chrono::seconds kIdleTimeout{30};
@@ -133,7 +132,6 @@ public:
 
 private:
     struct Link;
-    struct Stream;
 
     void changed();
     void setState(State state);
@@ -151,7 +149,6 @@ private:
     void route(std::uint64_t link, http::Request request);
     void send(std::uint64_t link, const http::Response& response, std::string_view cacheControl = "no-store");
     void sendFile(std::uint64_t link, const Path& file, const std::string& contentType, const std::string& name);
-    void sendNextChunk(std::uint64_t link);
     http::Response handleAuth(const http::Request& request, TimePoint now);
     http::Response handleNewJob(const http::Request& request);
     void handleArchive(std::uint64_t link, const std::string& jobId);
