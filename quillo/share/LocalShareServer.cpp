@@ -466,13 +466,21 @@ bool LocalShareServer::hostAllowed(const http::Request& request) const
     const auto host = request.header("host");
     if (!host || std::find(hosts.begin(), hosts.end(), lowerAscii(*host)) == hosts.end())
         return false;
-    if (request.method == "POST") {
-        if (const auto origin = request.header("origin")) {
-            const std::string from = lowerAscii(*origin);
-            return std::any_of(hosts.begin(), hosts.end(), [&](const std::string& h) { return from == "http://" + h; });
-        }
-    }
-    return true;
+    if (request.method != "POST")
+        return true;
+    // A POST from another site's page is refused. Browsers name the page's
+    // origin, or "null" where our own no-referrer policy hides it; then the
+    // fetch metadata they send (which no page can forge) must say same-origin.
+    const auto site = request.header("sec-fetch-site");
+    if (site && *site != "same-origin" && *site != "none")
+        return false;
+    const auto origin = request.header("origin");
+    if (!origin)
+        return true;
+    const std::string from = lowerAscii(*origin);
+    if (from == "null")
+        return site.has_value();
+    return std::any_of(hosts.begin(), hosts.end(), [&](const std::string& h) { return from == "http://" + h; });
 }
 
 void LocalShareServer::process(std::uint64_t id, std::string bytes, bool isComplete, bool failed)

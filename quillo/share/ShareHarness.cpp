@@ -2,7 +2,8 @@
 //   share_harness [--address A] [--port P] [--qr out.png] [--device-name N] file.pdf ...
 // The files are imported into the library of $QUILLO_HOME and offered; the
 // program prints "address <url>", "code <digits>" and "pairing <url>" lines
-// and serves until it is interrupted.
+// and serves until it is interrupted. SIGUSR1 stops the server as the phone
+// does when it locks; SIGUSR2 starts it again.
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/imaging/Image.h"
@@ -21,6 +22,8 @@
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t pauseRequested = 0;
+volatile std::sig_atomic_t resumeRequested = 0;
 
 class NoSidecars final : public quillo::storage::EditSidecars {
 public:
@@ -122,8 +125,22 @@ int main(int argc, char** argv)
 
     std::signal(SIGINT, [](int) { stopRequested = 1; });
     std::signal(SIGTERM, [](int) { stopRequested = 1; });
-    while (!stopRequested)
-        main.runUntil([] { return stopRequested != 0; }, std::chrono::milliseconds(200));
+    std::signal(SIGUSR1, [](int) { pauseRequested = 1; });
+    std::signal(SIGUSR2, [](int) { resumeRequested = 1; });
+    while (!stopRequested) {
+        main.runUntil([] { return stopRequested || pauseRequested || resumeRequested; }, std::chrono::milliseconds(200));
+        if (pauseRequested) {
+            pauseRequested = 0;
+            server.stop();
+            std::cout << "stopped" << std::endl;
+        }
+        if (resumeRequested) {
+            resumeRequested = 0;
+            server.offer(documents);
+            server.start();
+            std::cout << "started " << server.displayURL().value_or("") << std::endl;
+        }
+    }
     server.stop();
     return 0;
 }

@@ -307,6 +307,8 @@ TEST_F(ShareServerTest, ForeignHostOrOriginIsForbiddenAndChangesNothing)
         {"foreign_origin", "POST /auth HTTP/1.1\r\nHost: " + host_ + "\r\nOrigin: http://evil.example\r\n"
                            "Content-Length: 11\r\n\r\n" + code},
         {"null_origin", "POST /auth HTTP/1.1\r\nHost: " + host_ + "\r\nOrigin: null\r\nContent-Length: 11\r\n\r\n" + code},
+        {"cross_site_fetch", "POST /auth HTTP/1.1\r\nHost: " + host_ + "\r\nOrigin: null\r\nSec-Fetch-Site: cross-site\r\n"
+                             "Content-Length: 11\r\n\r\n" + code},
     };
     for (const Case& c : cases) {
         Reply reply = exchange(c.request);
@@ -315,6 +317,11 @@ TEST_F(ShareServerTest, ForeignHostOrOriginIsForbiddenAndChangesNothing)
     }
     EXPECT_FALSE(server_->isPaired());
     EXPECT_FALSE(server_->lastActivity());
+    // Our own form, whose origin our no-referrer policy hides, is let in by its fetch metadata.
+    EXPECT_EQ(exchange("POST /auth HTTP/1.1\r\nHost: " + host_ + "\r\nOrigin: null\r\nSec-Fetch-Site: same-origin\r\n"
+                       "Content-Length: 11\r\n\r\ncode=1")
+                  .status,
+              401);
     const std::string local = "office-ipad-2.local:" + std::to_string(port_);
     EXPECT_EQ(server_->localNetworkURL(), "http://" + local);
     EXPECT_EQ(exchange("POST /auth HTTP/1.1\r\nHost: " + local + "\r\nOrigin: http://" + local +
