@@ -1,6 +1,7 @@
 #include "quillo/share/HTTP.h"
 
 #include "platform/foundation/Unicode.h"
+#include "platform/foundation/Hex.h"
 
 #include <algorithm>
 #include <charconv>
@@ -69,17 +70,6 @@ std::string plusAsSpace(std::string_view text)
     std::string out(text);
     std::replace(out.begin(), out.end(), '+', ' ');
     return out;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool isTrimmedAway(char32_t c)
@@ -181,8 +171,8 @@ std::optional<std::string> percentDecoded(std::string_view text)
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
+        const int high = foundation::hexDigitValue(text[i + 1]);
+        const int low = foundation::hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         out += static_cast<char>(high * 16 + low);

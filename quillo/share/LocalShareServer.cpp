@@ -619,9 +619,19 @@ bool LocalShareServer::isPairedRequest(const http::Request& request, TimePoint n
     return m_pairing.admits(it == cookies.end() ? nullptr : &it->second, now);
 }
 
-LocalShareServer::Path LocalShareServer::documentFile(const storage::StoredDocument& document) const
+std::optional<LocalShareServer::Path> LocalShareServer::documentFile(const storage::StoredDocument& document) const
 {
-    return m_config.files.resolve(document.relativePath);
+    try {
+        return m_config.files.resolve(document.relativePath);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+const LocalShareServer::Offered* LocalShareServer::findOffered(const std::string& offerId) const
+{
+    const auto it = std::find_if(m_offered.begin(), m_offered.end(), [&](const Offered& o) { return o.id == offerId; });
+    return it == m_offered.end() ? nullptr : &*it;
 }
 
 Json LocalShareServer::filesJSON() const
@@ -738,21 +748,13 @@ void LocalShareServer::route(std::uint64_t id, http::Request request)
         endSession();
         send(id, http::json({{"ok", true}}));
     } else if (rowPath == "/file/") {
-        const std::string offerId = rest("/file/");
-        const auto offered = std::find_if(m_offered.begin(), m_offered.end(),
-                                          [&](const Offered& o) { return o.id == offerId; });
-        if (offered == m_offered.end()) {
+        const Offered* offered = findOffered(rest("/file/"));
+        const auto file = offered ? documentFile(offered->document) : std::nullopt;
+        if (!file) {
             send(id, notFound());
             return;
         }
-        Path file;
-        try {
-            file = documentFile(offered->document);
-        } catch (const std::exception&) {
-            send(id, notFound());
-            return;
-        }
-        sendFile(id, file, "application/pdf", downloadName(safeFileName(offered->document.name) + ".pdf"));
+        sendFile(id, *file, "application/pdf", downloadName(safeFileName(offered->document.name) + ".pdf"));
     } else if (rowPath == "/upload") {
         handleUpload(id, request);
     }
@@ -798,12 +800,9 @@ http::Response LocalShareServer::handleNewJob(const http::Request& request)
         asked.push_back(single->get<std::string>());
     }
     std::vector<storage::StoredDocument> selected;
-    for (const std::string& offerId : asked) {
-        const auto found = std::find_if(m_offered.begin(), m_offered.end(),
-                                        [&](const Offered& o) { return o.id == offerId; });
-        if (found != m_offered.end())
+    for (const std::string& offerId : asked)
+        if (const Offered* found = findOffered(offerId))
             selected.push_back(found->document);
-    }
     if (selected.empty())
         return failure(404, "That file is no longer on the phone.");
     if (*operation == ShareJobQueue::Operation::merge && selected.size() == 1)
@@ -817,11 +816,10 @@ http::Response LocalShareServer::handleNewJob(const http::Request& request)
     std::vector<Path> inputs;
     std::int64_t sourceBytes = 0;
     for (const auto& document : selected) {
-        try {
-            inputs.push_back(documentFile(document));
-        } catch (const std::exception&) {
+        const auto file = documentFile(document);
+        if (!file)
             return failure(404, "That file is no longer on the phone.");
-        }
+        inputs.push_back(*file);
         sourceBytes += document.byteCount;
     }
     Json options = body.contains("options") && body["options"].is_object() ? body["options"] : Json::object();
@@ -858,8 +856,9 @@ void LocalShareServer::handleThumbnail(std::uint64_t id, const std::string& offe
     const std::int64_t width = integerItem(request, "w").value_or(160);
     const std::int64_t page = integerItem(request, "page").value_or(1);
     const int pageIndex = page <= 1 ? 0 : static_cast<int>(std::min<std::int64_t>(page - 1, INT32_MAX));
-    const auto offered = std::find_if(m_offered.begin(), m_offered.end(), [&](const Offered& o) { return o.id == offerId; });
-    if (offered == m_offered.end()) {
+    const Offered* offered = findOffered(offerId);
+    const auto file = offered ? documentFile(offered->document) : std::nullopt;
+    if (!file) {
         send(id, notFound());
         return;
     }
@@ -870,16 +869,9 @@ void LocalShareServer::handleThumbnail(std::uint64_t id, const std::string& offe
         send(id, response, "private, max-age=60");
         return;
     }
-    Path file;
-    try {
-        file = documentFile(offered->document);
-    } catch (const std::exception&) {
-        send(id, notFound());
-        return;
-    }
     if (const auto it = m_links.find(id); it != m_links.end())
         it->second->routed = true;
-    m_tasks.spawn(sendThumbnail(id, file, pageIndex, clampedWidth, key), &MainExecutor::shared());
+    m_tasks.spawn(sendThumbnail(id, *file, pageIndex, clampedWidth, key), &MainExecutor::shared());
 }
 
 Task<void> LocalShareServer::sendThumbnail(std::uint64_t id, Path file, int pageIndex, int width,

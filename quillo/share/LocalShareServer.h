@@ -157,7 +157,9 @@ private:
                                           std::tuple<std::string, int, int> key);
     void handleUpload(std::uint64_t link, const http::Request& request);
     nlohmann::json filesJSON() const;
-    Path documentFile(const storage::StoredDocument& document) const;
+    // The document's file in the library; nothing for a path that leaves it.
+    std::optional<Path> documentFile(const storage::StoredDocument& document) const;
+    const Offered* findOffered(const std::string& offerId) const;
 
     Config m_config;
     State m_state;

@@ -319,7 +319,7 @@ TEST_F(ShareServerTest, ForeignHostOrOriginIsForbiddenAndChangesNothing)
     EXPECT_FALSE(server_->lastActivity());
     // Our own form, whose origin our no-referrer policy hides, is let in by its fetch metadata.
     EXPECT_EQ(exchange("POST /auth HTTP/1.1\r\nHost: " + host_ + "\r\nOrigin: null\r\nSec-Fetch-Site: same-origin\r\n"
-                       "Content-Length: 11\r\n\r\ncode=1")
+                       "Content-Length: 6\r\n\r\ncode=1")
                   .status,
               401);
     const std::string local = "office-ipad-2.local:" + std::to_string(port_);
