@@ -2,7 +2,7 @@
 #include "QuilloWidgetsExtension/WidgetFamily.h"
 #include "QuilloWidgetsExtension/WidgetLinks.h"
 #include "QuilloWidgetsExtension/WidgetPalette.h"
-#include "quillo/app/DeepLink.h"
+#include "quillo/navigation/DeepLink.h"
 
 #include "tests/support/Tools.h"
 
@@ -11,7 +11,7 @@
 namespace quillo::widgets {
 namespace {
 
-using app::DeepLink;
+using navigation::DeepLink;
 using design::InterfaceStyle;
 using design::Rgba;
 
@@ -32,7 +32,7 @@ TEST(WidgetLinksTest, FixedLinksReachTheirRoutes)
     EXPECT_EQ(DeepLink::parse(WidgetLinks::scan), DeepLink::scan(capture::CaptureMode::scan));
     EXPECT_EQ(DeepLink::parse(WidgetLinks::importFiles), DeepLink::importFiles()) << "files, not images";
     EXPECT_EQ(DeepLink::parse(WidgetLinks::files), DeepLink::files());
-    EXPECT_EQ(DeepLink::parse(WidgetLinks::signature), DeepLink::tool(app::EditorTool::signature));
+    EXPECT_EQ(DeepLink::parse(WidgetLinks::signature), DeepLink::tool(navigation::EditorTool::signature));
 
     // Laid out scan, import, sign; each tile opens its own link.
     const std::vector<std::pair<QuickAction, std::string_view>> tiles{

@@ -1,6 +1,6 @@
 #include "extensions/HandOff.h"
 #include "quillo/app/AppShell.h"
-#include "quillo/app/DeepLink.h"
+#include "quillo/navigation/DeepLink.h"
 #include "quillo/app/RootTabController.h"
 #include "quillo/app/ToolRoutes.h"
 
@@ -20,7 +20,7 @@ namespace quillo::extensions {
 namespace {
 
 namespace fs = std::filesystem;
-using app::DeepLink;
+using navigation::DeepLink;
 using Action = DeepLink::InboxAction;
 
 // Another program hands a PDF and two pictures to the signature tool; the
@@ -50,7 +50,7 @@ TEST(HandOffRoadTest, TheAppDrainsTheHandOffIntoTheSignatureEditor)
     EXPECT_EQ(shell.routes().route(), QStringLiteral("editor"));
     const auto& request = shell.routes().editorPick();
     ASSERT_TRUE(request);
-    EXPECT_EQ(request->tool, app::EditorTool::signature);
+    EXPECT_EQ(request->tool, navigation::EditorTool::signature);
     ASSERT_TRUE(request->document);
     EXPECT_EQ(request->document->relativePath, "Shared Document.pdf");
     EXPECT_EQ(request->document->pageCount, 2);
