@@ -2,6 +2,7 @@
 
 #include "quillo/app/AppShell.h"
 #include "quillo/app/RootTabController.h"
+#include "QuilloWidgetsExtension/WidgetBoardFixtures.h"
 #include "quillo/design/Theme.h"
 #include "quillo/flows/CompressFlow.h"
 #include "quillo/flows/DocumentPickerStep.h"
@@ -250,6 +251,11 @@ const FixtureRegistry& screenshotFixtures()
                 });
             }
         }
+        // The widget host's board (Quillo.Widgets.WidgetBoardView).
+        for (auto& [name, setup] : widgets::widgetBoardFixtures())
+            fixtures.add(name, [setup = std::move(setup)](FixtureContext& context) {
+                setup(context.owner, context.properties);
+            });
         return fixtures;
     }();
     return registry;

@@ -149,6 +149,18 @@ std::unique_ptr<QObject> QmlHarness::create(const QString& qml)
     return object;
 }
 
+QQuickItem* findVisibleItem(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name && item->isVisible())
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findVisibleItem(child, name))
+            return found;
+    return nullptr;
+}
+
 QStringList QmlHarness::takeWarnings()
 {
     QCoreApplication::processEvents();

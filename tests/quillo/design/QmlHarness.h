@@ -12,6 +12,7 @@ class QObject;
 class QQuickItem;
 
 class QQmlEngine;
+class QQuickItem;
 
 namespace quillo::design::test {
 
@@ -44,5 +45,9 @@ std::vector<QQuickItem*> itemsBelow(QQuickItem& root);
 
 // The process's Qt application, created once.
 void ensureApplication();
+
+// The first visible item named `name` in the visual tree below `item` (items
+// made by loaders are no QObject children); nothing without one.
+QQuickItem* findVisibleItem(QQuickItem* item, const QString& name);
 
 }  // namespace quillo::design::test

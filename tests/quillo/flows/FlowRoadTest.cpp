@@ -28,17 +28,7 @@
 namespace quillo::flows {
 namespace {
 
-QQuickItem* findIn(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name && item->isVisible())
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findIn(child, name))
-            return found;
-    return nullptr;
-}
+QQuickItem* findIn(QQuickItem* item, const QString& name) { return design::test::findVisibleItem(item, name); }
 
 void settle()
 {

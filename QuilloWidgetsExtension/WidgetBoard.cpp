@@ -1,0 +1,207 @@
+#include "QuilloWidgetsExtension/WidgetBoard.h"
+
+#include "QuilloWidgetsExtension/WidgetContent.h"
+#include "QuilloWidgetsExtension/WidgetLinks.h"
+#include "QuilloWidgetsExtension/WidgetPalette.h"
+
+#include <QColor>
+#include <QMetaObject>
+
+#include <filesystem>
+
+namespace quillo::widgets {
+
+namespace {
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QColor toQColor(const design::Rgba& rgba)
+{
+    QColor color(rgba.red, rgba.green, rgba.blue);
+    color.setAlphaF(static_cast<float>(rgba.opacity));
+    return color;
+}
+
+}  // namespace
+
+ScanControlModel::ScanControlModel(Opener opener, QObject* parent) : QObject(parent), m_opener(std::move(opener)) { }
+
+QString ScanControlModel::actionLabel() const { return qs(ScanControl::actionLabel(m_opening)); }
+QString ScanControlModel::label() const { return qs(ScanControl::label); }
+QString ScanControlModel::symbol() const { return qs(ScanControl::symbol); }
+QString ScanControlModel::displayName() const { return qs(ScanControl::displayName); }
+
+void ScanControlModel::setOpening(bool opening)
+{
+    if (m_opening == opening)
+        return;
+    m_opening = opening;
+    emit openingChanged();
+}
+
+void ScanControlModel::trigger()
+{
+    if (m_opening)
+        return;
+    setOpening(true);
+    // Queued, so the running label is drawn before the open starts.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_opener)
+                m_opener(qs(WidgetLinks::scan));
+            setOpening(false);
+        },
+        Qt::QueuedConnection);
+}
+
+WidgetBoard::WidgetBoard(SnapshotProvider provider, Opener opener, bool gallery, QObject* parent)
+    : QObject(parent),
+      m_provider(std::move(provider)),
+      m_opener(std::move(opener)),
+      m_gallery(gallery),
+      m_scanControl(std::make_unique<ScanControlModel>(m_opener))
+{
+    if (!m_gallery) {
+        m_watcher = std::make_unique<QFileSystemWatcher>();
+        // A publish renames a new file into the folder: the folder changes.
+        connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, this, [this] {
+            watchContainer();
+            reload();
+        });
+        watchContainer();
+    }
+    reload();
+}
+
+WidgetBoard::~WidgetBoard() = default;
+
+void WidgetBoard::watchContainer()
+{
+    // Until the app has made its container, the nearest folder above it that
+    // exists is watched, so the container's arrival is seen too.
+    std::filesystem::path folder = m_provider.containerURL();
+    std::error_code ec;
+    while (!folder.empty() && !std::filesystem::is_directory(folder, ec) && folder.parent_path() != folder)
+        folder = folder.parent_path();
+    const QString wanted = QString::fromStdString(folder.string());
+    const QStringList watched = m_watcher->directories();
+    if (watched == QStringList{wanted})
+        return;
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+    if (!wanted.isEmpty())
+        m_watcher->addPath(wanted);
+}
+
+QVariantList WidgetBoard::tiles() const
+{
+    QVariantList tiles;
+    for (const WidgetDescription& widget : widgetBundle()) {
+        for (const auto& family : widget.families) {
+            if (!family)
+                continue;
+            const FamilySize size = boardSize(*family);
+            tiles.append(QVariantMap{{QStringLiteral("kind"), qs(rawValue(widget.kind))},
+                                     {QStringLiteral("family"), qs(rawValue(*family))},
+                                     {QStringLiteral("title"), qs(widget.displayName)},
+                                     {QStringLiteral("width"), size.width},
+                                     {QStringLiteral("height"), size.height},
+                                     {QStringLiteral("paletteBackground"), widget.paletteBackground}});
+        }
+    }
+    return tiles;
+}
+
+void WidgetBoard::setStyle(design::InterfaceStyle style)
+{
+    if (m_style == style)
+        return;
+    const bool wasDark = dark();
+    m_style = style;
+    if (wasDark != dark())
+        emit appearanceChanged();
+}
+
+QVariantMap WidgetBoard::palette() const
+{
+    QVariantMap colors;
+    for (const PaletteColor color : allPaletteColors)
+        colors.insert(qs(rawValue(color)), toQColor(WidgetPalette::resolved(color, m_style)));
+    for (const PaletteColor accent : {PaletteColor::teal, PaletteColor::sky, PaletteColor::emerald})
+        colors.insert(qs(rawValue(accent)) + QStringLiteral("Plate"), toQColor(WidgetPalette::plate(accent, m_style)));
+    return colors;
+}
+
+QVariantMap WidgetBoard::rowsByFamily() const
+{
+    QVariantMap byFamily;
+    for (const WidgetFamily family : {WidgetFamily::systemMedium, WidgetFamily::systemLarge}) {
+        QVariantList rows;
+        for (const RecentRow& row : WidgetContent::recentRows(m_snapshot, family))
+            rows.append(QVariantMap{{QStringLiteral("id"), QString::fromStdString(row.id)},
+                                    {QStringLiteral("name"), QString::fromStdString(row.name)},
+                                    {QStringLiteral("pages"), QString::fromStdString(row.pages)},
+                                    {QStringLiteral("link"), QString::fromStdString(row.link)}});
+        byFamily.insert(qs(rawValue(family)), rows);
+    }
+    return byFamily;
+}
+
+QString WidgetBoard::countLine() const
+{
+    return QString::fromStdString(WidgetContent::documentCountText(m_snapshot.documentCount));
+}
+
+QString WidgetBoard::inlineTitle() const
+{
+    return QString::fromStdString(WidgetContent::inlineCountText(m_snapshot.documentCount));
+}
+
+QString WidgetBoard::latestName() const { return QString::fromStdString(WidgetContent::latestName(m_snapshot)); }
+
+QVariantList WidgetBoard::quickActions() const
+{
+    QVariantList actions;
+    for (const QuickAction action : allQuickActions) {
+        const QuickActionLook& l = look(action);
+        actions.append(QVariantMap{{QStringLiteral("action"), qs(rawValue(action))},
+                                   {QStringLiteral("title"), qs(l.title)},
+                                   {QStringLiteral("symbol"), qs(l.symbol)},
+                                   {QStringLiteral("tint"), qs(rawValue(l.tint))},
+                                   {QStringLiteral("url"), qs(l.url)}});
+    }
+    return actions;
+}
+
+QObject* WidgetBoard::scanControl() const { return m_scanControl.get(); }
+
+QVariantMap WidgetBoard::links() const
+{
+    return {{QStringLiteral("scan"), qs(WidgetLinks::scan)},
+            {QStringLiteral("importFiles"), qs(WidgetLinks::importFiles)},
+            {QStringLiteral("files"), qs(WidgetLinks::files)},
+            {QStringLiteral("signature"), qs(WidgetLinks::signature)}};
+}
+
+void WidgetBoard::reload()
+{
+    const TimelineContext context{WidgetFamily::systemMedium, m_gallery};
+    WidgetSnapshot next;
+    if (m_gallery)
+        m_provider.getSnapshot(context, [&](SnapshotEntry entry) { next = std::move(entry.snapshot); });
+    else
+        m_provider.getTimeline(context, [&](Timeline timeline) { next = std::move(timeline.entries.front().snapshot); });
+    if (next == m_snapshot)
+        return;
+    m_snapshot = std::move(next);
+    emit snapshotChanged();
+}
+
+void WidgetBoard::open(const QString& url)
+{
+    if (m_opener)
+        m_opener(url);
+}
+
+}  // namespace quillo::widgets

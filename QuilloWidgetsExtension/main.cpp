@@ -1,0 +1,64 @@
+#include "QuilloWidgetsExtension/WidgetBoard.h"
+
+#include "quillo/design/Theme.h"
+
+#include <QCommandLineParser>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QUrl>
+
+#include <cstdio>
+#include <memory>
+
+// The widget host: a board of the app's home-screen widgets over the
+// snapshot the app publishes, and its scan control.
+//   quillo-widgets [--appearance light|dark] [--gallery]
+int main(int argc, char** argv)
+{
+    using namespace quillo;
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Shows Quillo's widgets."));
+    parser.addHelpOption();
+    const QCommandLineOption appearance(QStringLiteral("appearance"),
+                                        QStringLiteral("light or dark (default: the app's appearance setting)."),
+                                        QStringLiteral("style"));
+    const QCommandLineOption gallery(QStringLiteral("gallery"), QStringLiteral("Show the sample snapshot."));
+    parser.addOptions({appearance, gallery});
+    parser.process(app);
+
+    std::optional<design::InterfaceStyle> forced;
+    if (parser.isSet(appearance)) {
+        const QString value = parser.value(appearance);
+        if (value != QLatin1String("light") && value != QLatin1String("dark")) {
+            std::fputs("quillo-widgets: --appearance takes light or dark\n", stderr);
+            return 2;
+        }
+        forced = value == QLatin1String("dark") ? design::InterfaceStyle::dark : design::InterfaceStyle::light;
+    }
+
+    widgets::WidgetBoard board(
+        widgets::SnapshotProvider(storage::FileStore::shared()),
+        [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }, parser.isSet(gallery));
+    // Without a forced style the board follows the app's setting and the desktop.
+    design::Theme theme;
+    board.setStyle(forced.value_or(theme.style()));
+    if (!forced)
+        QObject::connect(&theme, &design::Theme::styleChanged, &board, [&] { board.setStyle(theme.style()); });
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import Quillo.Widgets\nWidgetBoardWindow {}\n", QUrl());
+    std::unique_ptr<QObject> window(component.isReady() ? component.beginCreate(engine.rootContext()) : nullptr);
+    if (!window) {
+        std::fprintf(stderr, "quillo-widgets: %s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    component.setInitialProperties(window.get(), {{QStringLiteral("board"), QVariant::fromValue<QObject*>(&board)}});
+    component.completeCreate();
+    QObject::connect(&engine, &QQmlEngine::quit, &app, &QGuiApplication::quit);
+    return app.exec();
+}

@@ -1,0 +1,47 @@
+import QtQuick
+
+// The host's board: every widget in each of its families at its fixed size,
+// each named under it, and the scan control.
+Rectangle {
+    id: view
+
+    required property var board
+
+    readonly property color caption: board.dark ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(0, 0, 0, 0.55)
+
+    color: board.dark ? "#0b0c0e" : "#e6e9ee"
+    implicitWidth: 800
+    implicitHeight: 1000
+
+    Flow {
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 24
+
+        Repeater {
+            model: view.board.tiles
+            Column {
+                required property var modelData
+                spacing: 6
+                WidgetTile {
+                    board: view.board
+                    widget: modelData
+                }
+                Text {
+                    text: modelData.title + " \u00b7 " + modelData.family
+                    font.pixelSize: 11
+                    color: view.caption
+                }
+            }
+        }
+        Column {
+            spacing: 6
+            ScanControlTile { board: view.board }
+            Text {
+                text: view.board.scanControl.displayName
+                font.pixelSize: 11
+                color: view.caption
+            }
+        }
+    }
+}

@@ -1,0 +1,117 @@
+// Times the hand-off of photos into one PDF in the shared Inbox beside
+// img2pdf making a PDF of the same photos.
+//
+//   bench_handoff [PHOTO...] [--runs N] [--warmup N] [--keep DIR]
+//
+// Without photos it first makes 30 photos of 12 megapixels. Our side runs in
+// this process; its peak resident set is that of one run of quillo-handoff
+// itself, so the photos made here do not count. --keep DIR keeps both PDFs.
+
+#include "bench/support/Bench.h"
+#include "extensions/HandOff.h"
+#include "platform/imaging/Image.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace quillo;
+
+namespace {
+
+constexpr int kPhotos = 30;
+constexpr int kPhotoWidth = 4000;  // 12 megapixels
+constexpr int kPhotoHeight = 3000;
+
+std::vector<fs::path> makePhotos(const fs::path& dir)
+{
+    fs::create_directories(dir);
+    std::vector<fs::path> photos;
+    imaging::Image photo(kPhotoWidth, kPhotoHeight);
+    for (int i = 0; i < kPhotos; ++i) {
+        for (int y = 0; y < photo.height; ++y)
+            for (int x = 0; x < photo.width; ++x) {
+                const auto r = std::uint32_t((x * 255) / photo.width), g = std::uint32_t((y * 255) / photo.height);
+                const auto b = std::uint32_t(((x ^ y) * 7 + i * 29) & 0xFF);
+                photo.at(x, y) = 0xFF000000u | (r << 16) | (g << 8) | b;
+            }
+        const auto jpeg = imaging::encodeJPEG(photo, 0.9);
+        photos.push_back(dir / ("photo-" + std::to_string(i + 1) + ".jpg"));
+        std::ofstream(photos.back(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+    }
+    return photos;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bench::Options timing{3, 1};  // whole documents: a few runs are enough
+    std::optional<fs::path> keep;
+    std::vector<fs::path> photos;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc)
+            timing.runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--warmup" && i + 1 < argc)
+            timing.warmup = std::max(0, std::atoi(argv[++i]));
+        else if (a == "--keep" && i + 1 < argc)
+            keep = fs::path(argv[++i]);
+        else if (a.starts_with("--")) {
+            std::fprintf(stderr, "usage: %s [PHOTO...] [--runs N] [--warmup N] [--keep DIR]\n", argv[0]);
+            return 2;
+        } else
+            photos.emplace_back(a);
+    }
+    const fs::path work = fs::temp_directory_path() / ("quillo-bench-handoff-" + std::to_string(::getpid()));
+    fs::remove_all(work);
+    if (photos.empty())
+        photos = makePhotos(work / "photos");
+
+    // A home of the bench's own, and an xdg-open that opens nothing.
+    ::setenv("QUILLO_HOME", (work / "home").c_str(), 1);
+    fs::create_directories(work / "bin");
+    std::ofstream(work / "bin" / "xdg-open") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(work / "bin" / "xdg-open", fs::perms::owner_all);
+    ::setenv("PATH", ((work / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
+    const auto store = storage::FileStore::fromEnvironment();
+    const extensions::HandOffTool& tool = *extensions::handOffTool("edit");
+
+    fs::path made;
+    auto ours = bench::timeRuns(timing, [&] {
+        const auto result = extensions::handOff(tool, photos, store, [](const std::string&) { });
+        if (result.written.size() != 1)
+            throw std::runtime_error("the photos were not handed over");
+        made = result.written.front();
+        fs::remove(made);  // the next run takes the same name
+    });
+    std::vector<std::string> program{QUILLO_HANDOFF_EXECUTABLE, "--action", "edit"};
+    for (const auto& photo : photos)
+        program.push_back(photo.string());
+    ours.peakRssKiB = bench::peakRssOfProgram(program);
+    fs::remove_all(store.appGroupContainerURL() / "Inbox");
+
+    const fs::path theirsPDF = (keep ? *keep : work) / "img2pdf.pdf";
+    if (keep)
+        fs::create_directories(*keep);
+    std::vector<std::string> img2pdf{"img2pdf", "--output", theirsPDF.string()};
+    for (const auto& photo : photos)
+        img2pdf.push_back(photo.string());
+    const auto theirs = bench::timeProgram(timing, img2pdf);
+
+    bench::printComparison("hand " + std::to_string(photos.size()) + " photos over as one PDF beside img2pdf", ours,
+                           theirs);
+    if (keep) {
+        const auto result = extensions::handOff(tool, photos, store, [](const std::string&) { });
+        if (result.written.size() == 1)
+            fs::copy_file(result.written.front(), *keep / "ours.pdf", fs::copy_options::overwrite_existing);
+        std::printf("kept %s and %s\n", (*keep / "ours.pdf").c_str(), theirsPDF.c_str());
+    }
+    fs::remove_all(work);
+    return 0;
+}

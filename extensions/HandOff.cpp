@@ -1,0 +1,166 @@
+#include "extensions/HandOff.h"
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/imaging/Image.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+
+#include <spawn.h>
+
+extern char** environ;
+
+namespace quillo::extensions {
+
+namespace files = foundation::files;
+
+namespace {
+
+constexpr std::array<HandOffTool, 8> kTools{{
+    {"watermark", "quillo-watermark", "Watermark with Quillo"},
+    {"combine", "quillo-combine", "Combine with Quillo"},
+    {"compress", "quillo-compress", "Compress with Quillo"},
+    {"split", "quillo-split", "Split with Quillo"},
+    {"markup", "quillo-markup", "Mark Up with Quillo"},
+    {"sign", "quillo-sign", "Sign with Quillo"},
+    {"fill", "quillo-fill", "Fill Form with Quillo"},
+    {"edit", "quillo-share", "Open in Quillo"},
+}};
+
+constexpr std::string_view kPdfSignature = "%PDF-";
+constexpr std::size_t kBlockSize = 256 * 1024;
+// A photo larger than this is no photo a person hands over.
+constexpr std::uintmax_t kMaxImageBytes = 256u << 20;
+
+const foundation::Logger& logger()
+{
+    static const foundation::Logger log("HandOff");
+    return log;
+}
+
+void reportLeftOut(const Path& file, std::string_view why)
+{
+    logger().warning("left out: " + file.string() + ": " + std::string(why));
+}
+
+// One page per picture, drawn straight into the pending file. False when no
+// page could be made.
+bool drawImagePages(const std::vector<Path>& images, PendingInboxFile& pending, std::vector<Path>& ignored)
+{
+    graphics::PDFContext context(pending.path());
+    if (!context.isValid())
+        return false;
+    for (const Path& file : images) {
+        // Only this picture's bytes are held while its page is drawn.
+        const auto bytes = imaging::readFile(file, kMaxImageBytes);
+        const auto info = bytes ? imaging::probe(*bytes) : std::nullopt;
+        if (!info || info->width <= 0 || info->height <= 0) {
+            reportLeftOut(file, "not a readable image");
+            ignored.push_back(file);
+            continue;
+        }
+        // Grey and colour JPEG go into the PDF as they are; anything else is
+        // decoded (upright) and must decode before it gets a page.
+        const bool embedded = info->format == imaging::ImageFormat::jpeg && (info->components == 1 || info->components == 3);
+        std::optional<imaging::Image> decoded;
+        if (!embedded) {
+            decoded = imaging::decode(*bytes);
+            if (!decoded) {
+                reportLeftOut(file, "not a readable image");
+                ignored.push_back(file);
+                continue;
+            }
+        }
+        const graphics::Size size{double(info->uprightWidth()), double(info->uprightHeight())};
+        graphics::Canvas& canvas = context.beginPage(size);
+        const graphics::Rect page{0, 0, size.width, size.height};
+        if (embedded)
+            canvas.drawEncodedImage(*bytes, page);
+        else
+            canvas.drawImage(*decoded, page);
+    }
+    return context.pageCount() > 0 && context.finish();
+}
+
+}  // namespace
+
+std::span<const HandOffTool> handOffTools() { return kTools; }
+
+const HandOffTool* handOffTool(std::string_view word)
+{
+    for (const HandOffTool& tool : kTools)
+        if (tool.word == word)
+            return &tool;
+    return nullptr;
+}
+
+std::string inboxLink(const HandOffTool& tool) { return "quillo://inbox?action=" + std::string(tool.word); }
+
+bool openWithDesktop(const std::string& url)
+{
+    std::string program = "xdg-open";
+    std::string argument = url;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    return ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) == 0;
+}
+
+HandOffResult handOff(const HandOffTool& tool, std::span<const Path> inputs, const storage::FileStore& store,
+                      const URLOpener& open)
+{
+    HandOffResult result;
+    std::optional<Path> inbox;
+    const auto inboxFolder = [&]() -> const Path& {
+        if (!inbox)
+            inbox = InboxWriter::inboxDirectory(store);
+        return *inbox;
+    };
+    std::vector<Path> images;
+    std::vector<char> block(kBlockSize);
+
+    for (const Path& input : inputs) {
+        try {
+            // The user chose the file: a link to it is followed once, here,
+            // and the file itself is then read without following any.
+            std::error_code ec;
+            const Path file = std::filesystem::canonical(input, ec);
+            files::ReadHandle source(ec ? input : file);
+            std::size_t filled = source.read(block);
+            const std::string_view head(block.data(), filled);
+            if (head.starts_with(kPdfSignature)) {
+                PendingInboxFile pending(inboxFolder());
+                while (filled > 0) {
+                    pending.append(std::span<const char>(block.data(), filled));
+                    filled = source.read(block);
+                }
+                result.written.push_back(pending.commit(InboxWriter::safeFileName(input.filename().string())));
+            } else if (imaging::sniffFormat(std::span(reinterpret_cast<const std::uint8_t*>(head.data()), head.size()))
+                       != imaging::ImageFormat::unknown) {
+                images.push_back(ec ? input : file);
+            } else {
+                reportLeftOut(input, "neither a PDF nor an image");
+                result.ignored.push_back(input);
+            }
+        } catch (const std::exception& error) {
+            reportLeftOut(input, error.what());
+            result.ignored.push_back(input);
+        }
+    }
+
+    if (!images.empty()) {
+        try {
+            PendingInboxFile pending(inboxFolder());
+            if (drawImagePages(images, pending, result.ignored))
+                result.written.push_back(pending.commit(InboxWriter::safeFileName(std::nullopt)));
+        } catch (const std::exception& error) {
+            logger().warning(std::string("the pictures were not handed over: ") + error.what());
+        }
+    }
+    open(inboxLink(tool));
+    return result;
+}
+
+}  // namespace quillo::extensions

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "extensions/InboxWriter.h"
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillo::extensions {
+
+// One of the app's tools that other programs hand files to, as a desktop
+// action: its word in the app's inbox link and the entry that offers it.
+struct HandOffTool {
+    std::string_view word;       // "sign"
+    std::string_view desktopId;  // "quillo-sign"
+    std::string_view title;      // "Sign with Quillo"
+};
+
+// The eight tools, in the order the desktop entries are listed.
+std::span<const HandOffTool> handOffTools();
+const HandOffTool* handOffTool(std::string_view word);
+
+// "quillo://inbox?action=" and the word (lower-case letters need no escape).
+std::string inboxLink(const HandOffTool& tool);
+
+// Opens a link in the program that handles its scheme.
+using URLOpener = std::function<void(const std::string& url)>;
+
+// Spawns `xdg-open URL` without a shell and without waiting for it: the
+// desktop may run the app itself in the foreground. False when it cannot
+// be started.
+bool openWithDesktop(const std::string& url);
+
+struct HandOffResult {
+    std::vector<Path> written;  // Inbox files, in the order they were written
+    std::vector<Path> ignored;  // neither a PDF nor an image, or unreadable
+};
+
+// Hands `files` to the app: every file that begins with "%PDF-" is copied
+// into the Inbox as it is, under the safe form of its name; every JPEG or
+// PNG becomes one page, in order, of one more PDF, "Shared Document", written
+// last, each page the picture's upright size in pixels as points with JPEG
+// data embedded unchanged; anything else is skipped. Files are read a block
+// (or one picture) at a time. Then the app is opened on the tool's inbox
+// link, whatever was written. Never fails: a file that cannot be handed over
+// is logged and left out.
+HandOffResult handOff(const HandOffTool& tool, std::span<const Path> files, const storage::FileStore& store,
+                      const URLOpener& open);
+
+}  // namespace quillo::extensions

@@ -1,0 +1,207 @@
+#include "extensions/InboxWriter.h"
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Unicode.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillo::extensions {
+
+namespace files = foundation::files;
+namespace unicode = foundation::unicode;
+
+namespace {
+
+constexpr std::string_view kInboxFolder = "Inbox";
+constexpr std::string_view kPdfSignature = "%PDF-";
+constexpr std::size_t kMaxNameCharacters = 120;
+constexpr std::string_view kSeparators("/\\:*?\"<>|\0", 10);
+
+// White space without line breaks: the space separators and the tab.
+bool isSpaceOrTab(char32_t c) { return c == U'\t' || (unicode::isSeparator(c) && c != 0x2028 && c != 0x2029); }
+
+std::string trimmingSpacesAndTabs(std::string_view text)
+{
+    std::u32string decoded = unicode::decodeUtf8(text);
+    std::size_t begin = 0;
+    std::size_t end = decoded.size();
+    while (begin < end && isSpaceOrTab(decoded[begin]))
+        ++begin;
+    while (end > begin && isSpaceOrTab(decoded[end - 1]))
+        --end;
+    if (begin == 0 && end == decoded.size())
+        return std::string(text);
+    return unicode::encodeUtf8(std::u32string_view(decoded).substr(begin, end - begin));
+}
+
+// The longest prefix of whole user-perceived characters within `maxBytes`.
+std::string cutToBytes(const std::string& name, std::size_t maxBytes)
+{
+    if (name.size() <= maxBytes)
+        return name;
+    std::size_t count = unicode::graphemeCount(name);
+    std::string prefix;
+    do
+        prefix = unicode::graphemePrefix(name, --count);
+    while (count > 0 && prefix.size() > maxBytes);
+    return prefix;
+}
+
+bool writeAll(int fd, std::span<const char> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool startsAsPDF(int fd)
+{
+    std::array<char, kPdfSignature.size()> head{};
+    std::size_t filled = 0;
+    while (filled < head.size()) {
+        const ssize_t got = ::pread(fd, head.data() + filled, head.size() - filled, static_cast<off_t>(filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        filled += static_cast<std::size_t>(got);
+    }
+    return std::string_view(head.data(), head.size()) == kPdfSignature;
+}
+
+// The item at `to` made from the one at `from` without replacing anything:
+// a second link where the file system has links, else a rename that refuses
+// to replace. Fails with EEXIST when `to` is taken, by anything.
+int linkWithoutReplacing(const Path& from, const Path& to)
+{
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return 0;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOTSUP)
+        return -1;
+    try {
+        files::move(from, to);
+        return 0;
+    } catch (const files::FileError& error) {
+        errno = error.code().value();
+        return -1;
+    }
+}
+
+}  // namespace
+
+std::string_view inboxFailureText(InboxFailure failure)
+{
+    switch (failure) {
+    case InboxFailure::noContainer: return "There is no shared container for the app.";
+    case InboxFailure::folder: return "The shared Inbox folder cannot be made.";
+    case InboxFailure::notPDF: return "The file is not a PDF.";
+    case InboxFailure::write: return "The file cannot be written into the shared Inbox.";
+    }
+    return {};
+}
+
+InboxError::InboxError(InboxFailure code, Path location)
+    : std::runtime_error(std::string(inboxFailureText(code)) + " " + location.string()),
+      failure(code),
+      file(std::move(location))
+{
+}
+
+Path InboxWriter::inboxDirectory(const storage::FileStore& store)
+{
+    const Path& container = store.appGroupContainerURL();
+    if (container.empty())
+        throw InboxError(InboxFailure::noContainer, container);
+    const Path inbox = container / kInboxFolder;
+    if (!files::exists(inbox)) {
+        try {
+            files::createFolder(inbox);
+            files::setProtection(inbox, files::FileProtection::complete);
+        } catch (const files::FileError&) {
+            throw InboxError(InboxFailure::folder, inbox);
+        }
+    }
+    // A link in the Inbox's place could send the files anywhere.
+    if (!files::isFolder(inbox))
+        throw InboxError(InboxFailure::folder, inbox);
+    return inbox;
+}
+
+std::string InboxWriter::safeFileName(std::optional<std::string_view> suggested)
+{
+    std::string name = unicode::trimmingWhitespaceAndNewlines(suggested.value_or(std::string_view()));
+    if (name.ends_with(".pdf"))
+        name.resize(name.size() - 4);
+    for (char& c : name)
+        if (kSeparators.find(c) != std::string_view::npos)
+            c = '-';
+    name = trimmingSpacesAndTabs(name);
+    name.erase(0, name.find_first_not_of('.'));
+    if (name.empty())
+        return std::string(fallbackName);
+    return cutToBytes(unicode::graphemePrefix(name, kMaxNameCharacters), maxNameBytes);
+}
+
+PendingInboxFile::PendingInboxFile(const Path& inbox) : m_inbox(inbox)
+{
+    std::string pattern = (inbox / ".incoming-XXXXXX").string();
+    // mkostemp makes the file exclusively, readable and writable by its owner only.
+    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_fd < 0)
+        throw InboxError(InboxFailure::write, inbox);
+    m_path = pattern;
+}
+
+PendingInboxFile::~PendingInboxFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_committed)
+        ::unlink(m_path.c_str());
+}
+
+void PendingInboxFile::append(std::span<const char> bytes)
+{
+    if (!writeAll(m_fd, bytes))
+        throw InboxError(InboxFailure::write, m_path);
+}
+
+Path PendingInboxFile::commit(std::string_view safeName)
+{
+    if (!startsAsPDF(m_fd))
+        throw InboxError(InboxFailure::notPDF, m_path);
+    if (::fsync(m_fd) != 0)
+        throw InboxError(InboxFailure::write, m_path);
+    const std::string name(safeName);
+    for (unsigned counter = 1;; ++counter) {
+        const std::string candidate = counter == 1 ? name + ".pdf" : name + " " + std::to_string(counter) + ".pdf";
+        const Path location = m_inbox / candidate;
+        if (linkWithoutReplacing(m_path, location) == 0) {
+            m_committed = true;
+            ::unlink(m_path.c_str());  // gone already after a rename
+            if (const int folder = ::open(m_inbox.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+                ::fsync(folder);  // best effort: the name survives a crash too
+                ::close(folder);
+            }
+            return location;
+        }
+        if (errno != EEXIST)
+            throw InboxError(InboxFailure::write, location);
+    }
+}
+
+}  // namespace quillo::extensions
