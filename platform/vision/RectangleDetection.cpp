@@ -50,7 +50,7 @@ struct Candidate {
     double contrast = 0;          // of its weakest edge, in grey levels
     double support = 0;           // of its weakest edge: the share of it that lies on a seen edge
     double consistency = 0;       // of its weakest edge: the share of it that is lighter (or darker) on the inside
-    double sharpness = 0;         // of its softest edge: the share of the step made within two pixels
+    double sharpness = 0;         // of its softest edge: the share of the step made close to it
     int measuredEdges = 0;        // edges not on the picture's border
 };
 
@@ -80,6 +80,24 @@ std::array<cv::Point2f, 4> ordered(const std::vector<cv::Point>& quad)
 // an outline that cuts through a printed background fails on at least one
 // side. A side on the picture's border has nothing outside to compare: it
 // neither helps nor hurts.
+// The level of `smooth` at a point between pixels, read bilinearly; the point
+// must lie at least a pixel inside the picture.
+double levelAt(const cv::Mat& smooth, cv::Point2f p)
+{
+    const int x = static_cast<int>(p.x);
+    const int y = static_cast<int>(p.y);
+    const double fx = p.x - static_cast<float>(x);
+    const double fy = p.y - static_cast<float>(y);
+    const auto* row = smooth.ptr<std::uint8_t>(y);
+    const auto* next = smooth.ptr<std::uint8_t>(y + 1);
+    return (row[x] * (1 - fx) + row[x + 1] * fx) * (1 - fy) + (next[x] * (1 - fx) + next[x + 1] * fx) * fy;
+}
+
+bool readable(const cv::Mat& smooth, cv::Point2f p)
+{
+    return p.x >= 0 && p.y >= 0 && p.x < static_cast<float>(smooth.cols - 1) && p.y < static_cast<float>(smooth.rows - 1);
+}
+
 void measureSides(const Scene& scene, Candidate& c)
 {
     constexpr int kSamples = 40;
@@ -112,27 +130,24 @@ void measureSides(const Scene& scene, Candidate& c)
         std::vector<double> sharpness;
         for (int s = 0; s < kSamples; ++s) {
             const cv::Point2f p = a + (b - a) * (0.06f + 0.88f * static_cast<float>(s) / (kSamples - 1));  // away from the corners
-            const cv::Point in = p - normal * offset;
-            const cv::Point out = p + normal * offset;
-            const cv::Point at = p;
-            const cv::Rect frame(0, 0, smooth.cols, smooth.rows);
-            if (!frame.contains(in) || !frame.contains(out) || !frame.contains(at))
+            const cv::Point2f in = p - normal * offset;
+            const cv::Point2f out = p + normal * offset;
+            if (!readable(smooth, in) || !readable(smooth, out) || !readable(smooth, p))
                 continue;
-            const double d = static_cast<double>(smooth.at<std::uint8_t>(in)) - smooth.at<std::uint8_t>(out);
+            const double d = levelAt(smooth, in) - levelAt(smooth, out);
             side.mean += d;
             side.lighter += d > step ? 1 : 0;
             side.darker += d < -step ? 1 : 0;
-            side.support += scene.nearEdges.at<std::uint8_t>(at) ? 1 : 0;
+            side.support += scene.nearEdges.at<std::uint8_t>(cv::Point(p)) ? 1 : 0;
             ++count;
-            // How much of the step is made within two pixels of the side:
-            // most of it at a page's cut edge, little at a shadow's soft border.
-            const cv::Point nearIn = p - normal * 2.0f;
-            const cv::Point nearOut = p + normal * 2.0f;
-            const cv::Point farIn = p - normal * (2.0f * offset);
-            const cv::Point farOut = p + normal * (2.0f * offset);
-            if (std::abs(d) > step && frame.contains(farIn) && frame.contains(farOut)) {
-                const double wide = static_cast<double>(smooth.at<std::uint8_t>(farIn)) - smooth.at<std::uint8_t>(farOut);
-                const double narrow = static_cast<double>(smooth.at<std::uint8_t>(nearIn)) - smooth.at<std::uint8_t>(nearOut);
+            // How much of the step is made close to the side: most of it at
+            // a page's cut edge, little at a shadow's soft border.
+            const float near = std::max(1.0f, offset / 3);
+            const cv::Point2f farIn = p - normal * (2.0f * offset);
+            const cv::Point2f farOut = p + normal * (2.0f * offset);
+            if (std::abs(d) > step && readable(smooth, farIn) && readable(smooth, farOut)) {
+                const double wide = levelAt(smooth, farIn) - levelAt(smooth, farOut);
+                const double narrow = levelAt(smooth, p - normal * near) - levelAt(smooth, p + normal * near);
                 if (std::abs(wide) > step)
                     sharpness.push_back(narrow / wide);
             }
@@ -510,6 +525,13 @@ RectangleObservation observation(const Candidate& c, const cv::Mat& grey)
 // shading or a shadow's soft border on a desk does not.
 bool isDocument(const Candidate& c, const Scene& scene)
 {
+    // Corners far beyond the picture come from sides extended past what was seen.
+    const float marginX = 0.02f * static_cast<float>(scene.smooth.cols);
+    const float marginY = 0.02f * static_cast<float>(scene.smooth.rows);
+    for (const auto& p : c.corners)
+        if (p.x < -marginX || p.y < -marginY || p.x > static_cast<float>(scene.smooth.cols) + marginX
+            || p.y > static_cast<float>(scene.smooth.rows) + marginY)
+            return false;
     return c.brighterInside && c.measuredEdges >= 3  // a band across the picture is no page
            && c.support >= 0.7 && c.consistency >= 0.7 && c.contrast >= std::max(5.0, 3 * scene.noise)
            && c.sharpness >= 0.5;  // a shadow's border is soft
