@@ -79,8 +79,8 @@ void liveDetection()
         const vision::ImageRequestHandler handler(frames[next++ % frames.size()], 1);
         found += static_cast<int>(vision::DocumentSegmentationRequest().perform(handler).size());
     });
-    std::printf("live detection, 1080p frame: %.2f ms (target under 40 ms: %s), page found in %d of 40 frames\n", ms,
-                ms < 40 ? "met" : "MISSED", found);
+    std::printf("live detection, 1080p frame: %.2f ms (goal 20 ms: %s), page found in %d of 40 frames\n", ms,
+                ms <= 20 ? "met" : "MISSED", found);
 }
 
 namespace fixture = test::vision;

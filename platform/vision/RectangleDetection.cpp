@@ -20,9 +20,15 @@ constexpr int kStillSide = 900;  // photos: corners to about a thousandth
 // still leaves this many pixels: enough for the still's working size.
 constexpr std::uint64_t kStillDecodePixels = 1'600'000;
 
-cv::Mat reduced(const cv::Mat& bgr, int longSide)
+// The picture with its long side reduced to `longSide`, or to the nearest
+// whole fraction of its size when `wholeFactor` is set: averaging whole
+// blocks of pixels is several times faster, which a frame needs.
+cv::Mat reduced(const cv::Mat& bgr, int longSide, bool wholeFactor = false)
 {
-    const double scale = std::min(1.0, static_cast<double>(longSide) / std::max(bgr.cols, bgr.rows));
+    const double longest = std::max(bgr.cols, bgr.rows);
+    double scale = std::min(1.0, longSide / longest);
+    if (wholeFactor && scale < 1)
+        scale = 1.0 / std::max(1.0, std::round(longest / longSide));
     if (scale >= 1)
         return bgr;
     cv::Mat small;
@@ -45,6 +51,8 @@ struct Scene {
 struct Candidate {
     std::array<cv::Point2f, 4> corners;  // TL, TR, BR, BL in pixels of the work image
     double area = 0;                     // pixels²
+    double fill = 0;                     // the share of it the traced shape covers
+    std::vector<cv::Point> outline;      // the traced shape, until the corners are refined
     float confidence = 0;
     bool brighterInside = false;  // paper on a desk, rather than a dark box on paper
     double contrast = 0;          // of its weakest edge, in grey levels
@@ -291,7 +299,15 @@ std::array<cv::Point2f, 4> snapped(const Scene& scene, const std::array<cv::Poin
     return out;
 }
 
-void collect(const cv::Mat& binary, const Scene& scene, std::vector<Candidate>& out)
+double cornerDistance(const Candidate& a, const Candidate& b)
+{
+    double d = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        d = std::max(d, static_cast<double>(cv::norm(a.corners[i] - b.corners[i])));
+    return d;
+}
+
+void collect(const cv::Mat& binary, std::vector<Candidate>& out)
 {
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(binary, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
@@ -318,43 +334,53 @@ void collect(const cv::Mat& binary, const Scene& scene, std::vector<Candidate>& 
                 continue;
         }
         Candidate c;
-        c.corners = snapped(scene, snapped(scene, refined(contour, ordered(quad)), 3));
+        c.corners = ordered(quad);
+        c.outline = contour;
         std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
         c.area = cv::contourArea(corners);
         if (c.area <= 0)
             continue;
-        const double fill = std::clamp(contourArea / c.area, 0.0, 1.0);
-        measureSides(scene, c);
-        if (c.measuredEdges == 0)
-            continue;
-        c.confidence = static_cast<float>(0.45 * c.support + 0.45 * c.consistency + 0.1 * fill);
+        c.fill = std::clamp(contourArea / c.area, 0.0, 1.0);
         out.push_back(c);
     }
 }
 
-double cornerDistance(const Candidate& a, const Candidate& b)
+// Keeps the first of outlines whose corners are all within `distance`.
+std::vector<Candidate> distinct(const std::vector<Candidate>& all, double distance)
 {
-    double d = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        d = std::max(d, static_cast<double>(cv::norm(a.corners[i] - b.corners[i])));
-    return d;
+    std::vector<Candidate> kept;
+    for (const auto& c : all)
+        if (std::none_of(kept.begin(), kept.end(), [&](const Candidate& k) { return cornerDistance(k, c) < distance; }))
+            kept.push_back(c);
+    return kept;
 }
+
 
 // The level below which `fraction` of the 8-bit values lie (or of those
 // where `mask` is set).
 double percentile(const cv::Mat& values, double fraction, const cv::Mat& mask = {})
 {
-    std::vector<std::uint8_t> v;
-    v.reserve(values.total());
-    for (int y = 0; y < values.rows; ++y)
+    std::array<std::size_t, 256> histogram{};
+    std::size_t count = 0;
+    for (int y = 0; y < values.rows; ++y) {
+        const auto* row = values.ptr<std::uint8_t>(y);
+        const auto* keep = mask.empty() ? nullptr : mask.ptr<std::uint8_t>(y);
         for (int x = 0; x < values.cols; ++x)
-            if (mask.empty() || mask.at<std::uint8_t>(y, x))
-                v.push_back(values.at<std::uint8_t>(y, x));
-    if (v.empty())
+            if (!keep || keep[x]) {
+                ++histogram[row[x]];
+                ++count;
+            }
+    }
+    if (count == 0)
         return 0;
-    const auto at = v.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(v.size() - 1) * fraction);
-    std::nth_element(v.begin(), at, v.end());
-    return *at;
+    const auto rank = static_cast<std::size_t>(static_cast<double>(count - 1) * fraction);
+    std::size_t below = 0;
+    for (std::size_t level = 0; level < histogram.size(); ++level) {
+        below += histogram[level];
+        if (below > rank)
+            return static_cast<double>(level);
+    }
+    return 255;
 }
 
 double median(const cv::Mat& values) { return percentile(values, 0.5); }
@@ -480,36 +506,44 @@ std::vector<Candidate> candidates(const Scene& scene)
     const double brightness = median(blurred);
     cv::Canny(blurred, edges, std::max(10.0, 0.5 * brightness), std::max(30.0, 1.2 * brightness));
     cv::dilate(edges, edges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
-    collect(edges, scene, found);
+    collect(edges, found);
 
     // Edges at thresholds set by the picture's noise: a page on a table
     // nearly as light as the paper.
     cv::dilate(scene.edges, edges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
-    collect(edges, scene, found);
+    collect(edges, found);
 
     // Brightness: paper is lighter than most desks.
     cv::Mat bright;
     cv::threshold(blurred, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     cv::morphologyEx(bright, bright, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
-    collect(bright, scene, found);
+    collect(bright, found);
 
     // Around the middle: the paper's colour, and what the nearest ring of
     // edges encloses, apart from a busy print around it.
     for (const cv::Mat& region : {paperColourRegion(scene), enclosedByEdges(scene)})
         if (!region.empty())
-            collect(region, scene, found);
+            collect(region, found);
 
-    // The same outline found twice: keep the more confident.
+    // An outline found by several cues is measured once; after snapping,
+    // the same outline twice keeps the more confident.
     const double same = 0.02 * std::max(blurred.cols, blurred.rows);
-    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.confidence > b.confidence; });
-    std::vector<Candidate> unique;
-    for (const auto& c : found) {
-        const bool seen = std::any_of(unique.begin(), unique.end(),
-                                      [&](const Candidate& u) { return cornerDistance(u, c) < same; });
-        if (!seen)
-            unique.push_back(c);
+    std::vector<Candidate> measured;
+    for (auto c : distinct(found, same)) {
+        c.corners = snapped(scene, snapped(scene, refined(c.outline, c.corners), 3));
+        c.outline.clear();
+        std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
+        c.area = cv::contourArea(corners);
+        if (c.area <= 0)
+            continue;
+        measureSides(scene, c);
+        if (c.measuredEdges == 0)
+            continue;
+        c.confidence = static_cast<float>(0.45 * c.support + 0.45 * c.consistency + 0.1 * c.fill);
+        measured.push_back(c);
     }
-    return unique;
+    std::sort(measured.begin(), measured.end(), [](const Candidate& a, const Candidate& b) { return a.confidence > b.confidence; });
+    return distinct(measured, same);
 }
 
 RectangleObservation observation(const Candidate& c, const cv::Mat& grey)
@@ -579,7 +613,7 @@ ImageRequestHandler::ImageRequestHandler(const camera::PixelBuffer& buffer, int 
     if (buffer.isEmpty() || buffer.bgr->size() < static_cast<std::size_t>(buffer.stride()) * buffer.height)
         throw VisionError("The frame holds no picture.");
     const cv::Mat bgr(buffer.height, buffer.width, CV_8UC3, const_cast<std::uint8_t*>(buffer.bgr->data()));
-    m_impl->colour = imageproc::applyOrientation(reduced(bgr, kLiveSide), orientation);
+    m_impl->colour = imageproc::applyOrientation(reduced(bgr, kLiveSide, true), orientation);
     if (m_impl->colour.data == bgr.data)
         m_impl->colour = m_impl->colour.clone();  // the frame's pixels are not ours to keep
     m_impl->aspect = static_cast<double>(m_impl->colour.cols) / std::max(1, m_impl->colour.rows);
