@@ -174,12 +174,10 @@ void detectionSet(const std::optional<std::filesystem::path>& keep)
 
         // The same scene as an upright 1080p video frame, as the live scanner reads it.
         const auto frame = fixture::documentPhoto(c, 1080, 1920);
-        const cv::Mat raw(1, static_cast<int>(frame.jpeg.size()), CV_8U, const_cast<std::uint8_t*>(frame.jpeg.data()));
-        const cv::Mat bgr = cv::imdecode(raw, cv::IMREAD_COLOR);
         camera::PixelBuffer buffer;
-        buffer.width = bgr.cols;
-        buffer.height = bgr.rows;
-        buffer.bgr = std::make_shared<const std::vector<std::uint8_t>>(bgr.datastart, bgr.dataend);
+        buffer.width = frame.width;
+        buffer.height = frame.height;
+        buffer.bgr = std::make_shared<const std::vector<std::uint8_t>>(fixture::framePixels(frame));
         start = Clock::now();
         const vision::ImageRequestHandler handler(buffer, 1);
         const auto seen = vision::DocumentSegmentationRequest().perform(handler);

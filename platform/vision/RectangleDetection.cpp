@@ -81,13 +81,6 @@ std::array<cv::Point2f, 4> ordered(const std::vector<cv::Point>& quad)
     return pts;
 }
 
-// How well each of the four sides stands out, read at points along it: the
-// level just inside minus just outside, and whether an edge was seen there.
-// A page on a desk is lighter inside all round, along nearly all of each
-// side; a shape that runs on into the desk, a fold, a shadow's soft border or
-// an outline that cuts through a printed background fails on at least one
-// side. A side on the picture's border has nothing outside to compare: it
-// neither helps nor hurts.
 // The level of `smooth` at a point between pixels, read bilinearly; the point
 // must lie at least a pixel inside the picture.
 double levelAt(const cv::Mat& smooth, cv::Point2f p)
@@ -106,6 +99,13 @@ bool readable(const cv::Mat& smooth, cv::Point2f p)
     return p.x >= 0 && p.y >= 0 && p.x < static_cast<float>(smooth.cols - 1) && p.y < static_cast<float>(smooth.rows - 1);
 }
 
+// How well each of the four sides stands out, read at points along it: the
+// level just inside minus just outside, and whether an edge was seen there.
+// A page on a desk is lighter inside all round, along nearly all of each
+// side; a shape that runs on into the desk, a fold, a shadow's soft border or
+// an outline that cuts through a printed background fails on at least one
+// side. A side on the picture's border has nothing outside to compare: it
+// neither helps nor hurts.
 void measureSides(const Scene& scene, Candidate& c)
 {
     constexpr int kSamples = 40;
