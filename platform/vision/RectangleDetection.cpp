@@ -192,6 +192,27 @@ void measureSides(const Scene& scene, Candidate& c)
     c.contrast = std::max(0.0, c.contrast);
 }
 
+// The corners where neighbouring sides' lines (direction, point) meet; a
+// corner stays where it was when its lines are parallel or would move it
+// `limit(corner)` or more: then the fit went astray.
+template <typename Limit>
+std::array<cv::Point2f, 4> meetings(const std::array<cv::Vec4f, 4>& lines, const std::array<cv::Point2f, 4>& c, Limit limit)
+{
+    std::array<cv::Point2f, 4> out = c;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const cv::Vec4f& l1 = lines[(i + 3) % 4];  // the side ending at corner i
+        const cv::Vec4f& l2 = lines[i];            // the side starting there
+        const float det = l1[0] * l2[1] - l1[1] * l2[0];
+        if (std::abs(det) < 1e-6f)
+            continue;
+        const float t = ((l2[2] - l1[2]) * l2[1] - (l2[3] - l1[3]) * l2[0]) / det;
+        const cv::Point2f p(l1[2] + l1[0] * t, l1[3] + l1[1] * t);
+        if (cv::norm(p - c[i]) < limit(i))
+            out[i] = p;
+    }
+    return out;
+}
+
 // Straightens each side: a line fitted through the outline's points along it,
 // corners where neighbouring lines meet. Sub-pixel corners, and a rounded or
 // clipped corner no longer pulls its vertex inwards.
@@ -221,19 +242,7 @@ std::array<cv::Point2f, 4> refined(const std::vector<cv::Point>& contour, const 
         else
             cv::fitLine(along, lines[e], cv::DIST_HUBER, 0, 0.01, 0.01);
     }
-    std::array<cv::Point2f, 4> out = c;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const cv::Vec4f& l1 = lines[(i + 3) % 4];  // the side ending at corner i
-        const cv::Vec4f& l2 = lines[i];            // the side starting there
-        const float det = l1[0] * l2[1] - l1[1] * l2[0];
-        if (std::abs(det) < 1e-6f)
-            continue;
-        const float t = ((l2[2] - l1[2]) * l2[1] - (l2[3] - l1[3]) * l2[0]) / det;
-        const cv::Point2f p(l1[2] + l1[0] * t, l1[3] + l1[1] * t);
-        if (cv::norm(p - c[i]) < 0.05 * cv::norm(c[(i + 1) % 4] - c[(i + 3) % 4]))
-            out[i] = p;  // only a small correction: otherwise the fit went astray
-    }
-    return out;
+    return meetings(lines, c, [&](std::size_t i) { return 0.05 * cv::norm(c[(i + 1) % 4] - c[(i + 3) % 4]); });
 }
 
 // Moves each side onto the strongest step in levels within a few pixels of
@@ -284,19 +293,7 @@ std::array<cv::Point2f, 4> snapped(const Scene& scene, const std::array<cv::Poin
         else
             cv::fitLine(steps, lines[e], cv::DIST_HUBER, 0, 0.01, 0.01);
     }
-    std::array<cv::Point2f, 4> out = c;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const cv::Vec4f& l1 = lines[(i + 3) % 4];  // the side ending at corner i
-        const cv::Vec4f& l2 = lines[i];            // the side starting there
-        const float det = l1[0] * l2[1] - l1[1] * l2[0];
-        if (std::abs(det) < 1e-6f)
-            continue;
-        const float t = ((l2[2] - l1[2]) * l2[1] - (l2[3] - l1[3]) * l2[0]) / det;
-        const cv::Point2f p(l1[2] + l1[0] * t, l1[3] + l1[1] * t);
-        if (cv::norm(p - c[i]) < 3.0 * reach)
-            out[i] = p;  // only a small correction: otherwise the fit went astray
-    }
-    return out;
+    return meetings(lines, c, [&](std::size_t) { return 3.0 * reach; });
 }
 
 double cornerDistance(const Candidate& a, const Candidate& b)
