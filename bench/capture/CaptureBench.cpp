@@ -1,11 +1,15 @@
 // Times live document detection per 1080p frame and every scan filter on a
 // 12-megapixel photo, each filter beside the closest ImageMagick command on the
 // same file, and prints the ratios. Also prints, per filter, the measurement
-// that shows it kept its character at full size.
+// that shows it kept its character at full size. Before that, detection over
+// the generated set of photo-like pictures: how many pages it finds within 2 %
+// of the diagonal, how many outlines are wrong, and the time per still photo,
+// per 12-megapixel photo and per 1080p frame.
 //
 //   cmake --preset release && cmake --build --preset release --target capture_bench
-//   build/release/bench/capture/capture_bench
+//   build/release/bench/capture/capture_bench [--keep DIR]   # DIR: the set's pictures as JPEG files
 
+#include "quillo/capture/DocumentDetector.h"
 #include "quillo/capture/ImagePipeline.h"
 #include "quillo/capture/LiveQuadDetector.h"
 
@@ -13,15 +17,22 @@
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/vision/RectangleDetection.h"
+#include "tests/platform/vision/fixtures/DocumentPhotos.h"
 #include "tests/quillo/capture/PhotoProbe.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,8 +79,115 @@ void liveDetection()
         const vision::ImageRequestHandler handler(frames[next++ % frames.size()], 1);
         found += static_cast<int>(vision::DocumentSegmentationRequest().perform(handler).size());
     });
-    std::printf("live detection, 1080p frame: %.2f ms (target under 40 ms: %s), page found in %d of 40 frames\n", ms,
-                ms < 40 ? "met" : "MISSED", found);
+    std::printf("live detection, 1080p frame: %.2f ms (goal 20 ms: %s), page found in %d of 40 frames\n", ms,
+                ms <= 20 ? "met" : "MISSED", found);
+}
+
+namespace fixture = test::vision;
+
+std::optional<fixture::Corners> cornersOf(const vision::RectangleObservation& o)
+{
+    return fixture::Corners{{{o.topLeft.x, o.topLeft.y}, {o.topRight.x, o.topRight.y}, {o.bottomRight.x, o.bottomRight.y},
+                             {o.bottomLeft.x, o.bottomLeft.y}}};
+}
+
+std::optional<fixture::Corners> cornersOf(const std::optional<capture::DetectedQuad>& quad)
+{
+    if (!quad)
+        return std::nullopt;
+    fixture::Corners corners;
+    const auto points = quad->corners();
+    for (std::size_t i = 0; i < 4; ++i)
+        corners[i] = {points[i].x, points[i].y};
+    return corners;
+}
+
+// Hits, wrong outlines and the median time of one kind of picture of the set.
+struct Tally {
+    int pages = 0;
+    int hits = 0;
+    int wrong = 0;
+    std::string wrongOnes;
+    std::vector<double> ms;
+
+    void add(const std::string& name, const fixture::DocumentPhoto& photo, const std::optional<fixture::Corners>& found,
+             double elapsed)
+    {
+        const auto verdict = fixture::judge(photo, found);
+        pages += photo.corners ? 1 : 0;
+        hits += verdict == fixture::Verdict::hit ? 1 : 0;
+        if (verdict == fixture::Verdict::wrong) {
+            ++wrong;
+            wrongOnes += (wrongOnes.empty() ? "" : "; ") + name;
+        }
+        ms.push_back(elapsed);
+    }
+    void print(const char* what, double goal = 0)
+    {
+        std::sort(ms.begin(), ms.end());
+        const double median = ms.empty() ? 0 : ms[ms.size() / 2];
+        std::printf("%-26s %3d of %3d pages within 2 %% (%5.1f %%), %d wrong; %7.2f ms each", what, hits, pages,
+                    pages ? 100.0 * hits / pages : 0.0, wrong, median);
+        if (goal > 0)
+            std::printf(" (goal %.0f ms: %s)", goal, median <= goal ? "met" : "MISSED");
+        std::printf("\n");
+        if (!wrongOnes.empty())
+            std::printf("  wrong: %s\n", wrongOnes.c_str());
+    }
+};
+
+double elapsedMs(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
+
+std::vector<std::uint8_t> enlarged(const std::vector<std::uint8_t>& jpeg, int width, int height)
+{
+    const cv::Mat raw(1, static_cast<int>(jpeg.size()), CV_8U, const_cast<std::uint8_t*>(jpeg.data()));
+    cv::Mat large;
+    cv::resize(cv::imdecode(raw, cv::IMREAD_COLOR), large, cv::Size(width, height), 0, 0, cv::INTER_CUBIC);
+    std::vector<std::uint8_t> out;
+    cv::imencode(".jpg", large, out, {cv::IMWRITE_JPEG_QUALITY, 90});
+    return out;
+}
+
+void detectionSet(const std::optional<std::filesystem::path>& keep)
+{
+    Tally stills, large, frames;
+    const auto set = fixture::documentPhotoSet();
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        const auto& c = set[i];
+        const auto photo = fixture::documentPhoto(c);
+        if (keep)
+            writeFile(*keep / (std::to_string(i) + ".jpg"), photo.jpeg);
+        auto start = Clock::now();
+        const auto quad = concurrency::syncWait(capture::DocumentDetector::shared().detect(photo.jpeg, std::nullopt));
+        stills.add(c.name, photo, cornersOf(quad), elapsedMs(start));
+
+        // A 12-megapixel photo of every fourth picture.
+        if (i % 4 == 0) {
+            auto big = photo;
+            big.width = 3024;
+            big.height = 4032;
+            big.jpeg = enlarged(photo.jpeg, big.width, big.height);
+            start = Clock::now();
+            const auto found = concurrency::syncWait(capture::DocumentDetector::shared().detect(big.jpeg, std::nullopt));
+            large.add(c.name, big, cornersOf(found), elapsedMs(start));
+        }
+
+        // The same scene as an upright 1080p video frame, as the live scanner reads it.
+        const auto frame = fixture::documentPhoto(c, 1080, 1920);
+        camera::PixelBuffer buffer;
+        buffer.width = frame.width;
+        buffer.height = frame.height;
+        buffer.bgr = std::make_shared<const std::vector<std::uint8_t>>(fixture::framePixels(frame));
+        start = Clock::now();
+        const vision::ImageRequestHandler handler(buffer, 1);
+        const auto seen = vision::DocumentSegmentationRequest().perform(handler);
+        frames.add(c.name, frame, seen.empty() ? std::nullopt : cornersOf(seen.front()), elapsedMs(start));
+    }
+    std::printf("detection over %zu generated pictures (pages on desks, wood, cloth, stone, near-white tables, busy prints)\n",
+                set.size());
+    stills.print("still photo, 960 x 1280:");
+    large.print("still photo, 12 MP:");
+    frames.print("live frame, 1080 x 1920:", 20);
 }
 
 struct FilterCase {
@@ -88,8 +206,15 @@ std::string fmt(const char* label, double value)
 
 }  // namespace
 
-int main()
+int main(int argc, char** arguments)
 {
+    std::optional<std::filesystem::path> keep;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(arguments[i]) == "--keep")
+            keep = arguments[i + 1];
+    if (keep)
+        std::filesystem::create_directories(*keep);
+    detectionSet(keep);
     liveDetection();
     if (!test::haveTool("convert")) {
         std::printf("ImageMagick's convert is missing: filter comparisons skipped\n");

@@ -16,27 +16,49 @@ namespace {
 
 constexpr int kLiveSide = 360;   // frames: enough for an outline, cheap at 30 fps
 constexpr int kStillSide = 900;  // photos: corners to about a thousandth
-constexpr double kDocumentContrast = 24;  // grey levels between paper and what it lies on
+// A photo's JPEG is decoded at a half, quarter or eighth of its size when that
+// still leaves this many pixels: enough for the still's working size.
+constexpr std::uint64_t kStillDecodePixels = 1'600'000;
 
-cv::Mat reducedGrey(const cv::Mat& bgr, int longSide)
+// The picture with its long side reduced to `longSide`, or to the nearest
+// whole fraction of its size when `wholeFactor` is set: averaging whole
+// blocks of pixels is several times faster, which a frame needs.
+cv::Mat reduced(const cv::Mat& bgr, int longSide, bool wholeFactor = false)
 {
-    const double scale = std::min(1.0, static_cast<double>(longSide) / std::max(bgr.cols, bgr.rows));
+    const double longest = std::max(bgr.cols, bgr.rows);
+    double scale = std::min(1.0, longSide / longest);
+    if (wholeFactor && scale < 1)
+        scale = 1.0 / std::max(1.0, std::round(longest / longSide));
+    if (scale >= 1)
+        return bgr;
     cv::Mat small;
-    if (scale < 1)
-        cv::resize(bgr, small, cv::Size(), scale, scale, cv::INTER_AREA);
-    else
-        small = bgr;
-    cv::Mat grey;
-    cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
-    return grey;
+    cv::resize(bgr, small, cv::Size(), scale, scale, cv::INTER_AREA);
+    return small;
 }
+
+// What every candidate is measured against, made once per image.
+struct Scene {
+    cv::Mat colour;   // BGR of the working size
+    cv::Mat smooth;   // grey, blurred: the levels each side is read from
+    cv::Mat edges;    // edges down to a little above the picture's own noise
+    cv::Mat nearEdges;  // those widened by two pixels each way
+    double noise = 1; // typical difference between neighbouring levels of `smooth` where nothing is drawn
+
+    // A difference in levels that is not noise.
+    double step() const { return std::max(3.0, 2.5 * noise); }
+};
 
 struct Candidate {
     std::array<cv::Point2f, 4> corners;  // TL, TR, BR, BL in pixels of the work image
     double area = 0;                     // pixels²
+    double fill = 0;                     // the share of it the traced shape covers
+    std::vector<cv::Point> outline;      // the traced shape, until the corners are refined
     float confidence = 0;
     bool brighterInside = false;  // paper on a desk, rather than a dark box on paper
     double contrast = 0;          // of its weakest edge, in grey levels
+    double support = 0;           // of its weakest edge: the share of it that lies on a seen edge
+    double consistency = 0;       // of its weakest edge: the share of it that is lighter (or darker) on the inside
+    double sharpness = 0;         // of its softest edge: the share of the step made close to it
     int measuredEdges = 0;        // edges not on the picture's border
 };
 
@@ -59,53 +81,136 @@ std::array<cv::Point2f, 4> ordered(const std::vector<cv::Point>& quad)
     return pts;
 }
 
-// Brightness just inside each edge minus just outside it, for the weakest of
-// the four edges: a page on a desk has all four, a shape that runs on into
-// the desk or a fold loses one. Negative for a dark box on paper.
-double edgeContrast(const cv::Mat& grey, const std::array<cv::Point2f, 4>& c, int* measuredEdges = nullptr)
+// The level of `smooth` at a point between pixels, read bilinearly; the point
+// must lie at least a pixel inside the picture.
+double levelAt(const cv::Mat& smooth, cv::Point2f p)
 {
-    const cv::Point2f centre = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
-    const float offset = std::max(2.0f, static_cast<float>(std::max(grey.cols, grey.rows)) / 150.0f);
-    double weakest = 0;
-    int sign = 0;
+    const int x = static_cast<int>(p.x);
+    const int y = static_cast<int>(p.y);
+    const double fx = p.x - static_cast<float>(x);
+    const double fy = p.y - static_cast<float>(y);
+    const auto* row = smooth.ptr<std::uint8_t>(y);
+    const auto* next = smooth.ptr<std::uint8_t>(y + 1);
+    return (row[x] * (1 - fx) + row[x + 1] * fx) * (1 - fy) + (next[x] * (1 - fx) + next[x + 1] * fx) * fy;
+}
+
+bool readable(const cv::Mat& smooth, cv::Point2f p)
+{
+    return p.x >= 0 && p.y >= 0 && p.x < static_cast<float>(smooth.cols - 1) && p.y < static_cast<float>(smooth.rows - 1);
+}
+
+// How well each of the four sides stands out, read at points along it: the
+// level just inside minus just outside, and whether an edge was seen there.
+// A page on a desk is lighter inside all round, along nearly all of each
+// side; a shape that runs on into the desk, a fold, a shadow's soft border or
+// an outline that cuts through a printed background fails on at least one
+// side. A side on the picture's border has nothing outside to compare: it
+// neither helps nor hurts.
+void measureSides(const Scene& scene, Candidate& c)
+{
+    constexpr int kSamples = 40;
+    const cv::Mat& smooth = scene.smooth;
+    const cv::Point2f centre = (c.corners[0] + c.corners[1] + c.corners[2] + c.corners[3]) * 0.25f;
+    const float offset = std::max(2.0f, static_cast<float>(std::max(smooth.cols, smooth.rows)) / 150.0f);
+    const double step = scene.step();
+    struct Side {
+        double mean = 0;
+        double lighter = 0;
+        double darker = 0;
+        double support = 0;
+        double sharpness = 1;
+    };
+    std::array<Side, 4> sides;
+    std::array<bool, 4> measured{};
+    double total = 0;
     for (std::size_t e = 0; e < 4; ++e) {
-        const cv::Point2f a = c[e];
-        const cv::Point2f b = c[(e + 1) % 4];
+        const cv::Point2f a = c.corners[e];
+        const cv::Point2f b = c.corners[(e + 1) % 4];
         cv::Point2f normal(b.y - a.y, a.x - b.x);
         const float len = std::hypot(normal.x, normal.y);
-        if (len < 1)
-            return 0;
+        if (len < 4)
+            return;
         normal *= 1.0f / len;
-        const cv::Point2f mid = (a + b) * 0.5f;
-        if ((centre - mid).dot(normal) > 0)
+        if ((centre - (a + b) * 0.5f).dot(normal) > 0)
             normal = -normal;  // pointing outwards
-        double sum = 0;
         int count = 0;
-        for (int s = 2; s < 15; ++s) {  // away from the corners
-            const cv::Point2f p = a + (b - a) * (static_cast<float>(s) / 16.0f);
-            const cv::Point in = p - normal * offset;
-            const cv::Point out = p + normal * offset;
-            if (in.x < 0 || in.y < 0 || in.x >= grey.cols || in.y >= grey.rows || out.x < 0 || out.y < 0
-                || out.x >= grey.cols || out.y >= grey.rows)
+        Side side;
+        std::vector<double> sharpness;
+        for (int s = 0; s < kSamples; ++s) {
+            const cv::Point2f p = a + (b - a) * (0.06f + 0.88f * static_cast<float>(s) / (kSamples - 1));  // away from the corners
+            const cv::Point2f in = p - normal * offset;
+            const cv::Point2f out = p + normal * offset;
+            if (!readable(smooth, in) || !readable(smooth, out) || !readable(smooth, p))
                 continue;
-            sum += static_cast<double>(grey.at<std::uint8_t>(in)) - grey.at<std::uint8_t>(out);
+            const double d = levelAt(smooth, in) - levelAt(smooth, out);
+            side.mean += d;
+            side.lighter += d > step ? 1 : 0;
+            side.darker += d < -step ? 1 : 0;
+            side.support += scene.nearEdges.at<std::uint8_t>(cv::Point(p)) ? 1 : 0;
             ++count;
+            // How much of the step is made close to the side: most of it at
+            // a page's cut edge, little at a shadow's soft border.
+            const float near = std::max(1.0f, offset / 3);
+            const cv::Point2f farIn = p - normal * (2.0f * offset);
+            const cv::Point2f farOut = p + normal * (2.0f * offset);
+            if (std::abs(d) > step && readable(smooth, farIn) && readable(smooth, farOut)) {
+                const double wide = levelAt(smooth, farIn) - levelAt(smooth, farOut);
+                const double narrow = levelAt(smooth, p - normal * near) - levelAt(smooth, p + normal * near);
+                if (std::abs(wide) > step)
+                    sharpness.push_back(narrow / wide);
+            }
         }
-        // An edge on the picture's border has nothing outside to compare: it
-        // neither helps nor hurts.
-        if (count == 0)
+        if (sharpness.size() >= kSamples / 4) {
+            std::nth_element(sharpness.begin(), sharpness.begin() + static_cast<std::ptrdiff_t>(sharpness.size() / 2), sharpness.end());
+            side.sharpness = sharpness[sharpness.size() / 2];
+        }
+        if (count < kSamples / 3)
             continue;
-        if (measuredEdges)
-            ++*measuredEdges;
-        const double mean = sum / count;
-        const int edgeSign = mean > 0 ? 1 : -1;
-        if (sign != 0 && edgeSign != sign)
-            return 0;  // lighter on one side, darker on another: not one shape
-        sign = edgeSign;
-        if (weakest == 0 || std::abs(mean) < std::abs(weakest))
-            weakest = mean;
+        side.mean /= count;
+        side.lighter /= count;
+        side.darker /= count;
+        side.support /= count;
+        sides[e] = side;
+        measured[e] = true;
+        total += side.mean;
+        ++c.measuredEdges;
     }
-    return weakest;
+    if (c.measuredEdges == 0)
+        return;
+    const int sign = total > 0 ? 1 : -1;
+    c.brighterInside = sign > 0;
+    c.contrast = c.support = c.consistency = c.sharpness = 1e9;
+    for (std::size_t e = 0; e < 4; ++e) {
+        if (!measured[e])
+            continue;
+        const Side& side = sides[e];
+        c.contrast = std::min(c.contrast, side.mean * sign);
+        c.support = std::min(c.support, side.support);
+        c.consistency = std::min(c.consistency, sign > 0 ? side.lighter : side.darker);
+        c.sharpness = std::min(c.sharpness, side.sharpness);
+    }
+    c.contrast = std::max(0.0, c.contrast);
+}
+
+// The corners where neighbouring sides' lines (direction, point) meet; a
+// corner stays where it was when its lines are parallel or would move it
+// `limit(corner)` or more: then the fit went astray.
+template <typename Limit>
+std::array<cv::Point2f, 4> meetings(const std::array<cv::Vec4f, 4>& lines, const std::array<cv::Point2f, 4>& c, Limit limit)
+{
+    std::array<cv::Point2f, 4> out = c;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const cv::Vec4f& l1 = lines[(i + 3) % 4];  // the side ending at corner i
+        const cv::Vec4f& l2 = lines[i];            // the side starting there
+        const float det = l1[0] * l2[1] - l1[1] * l2[0];
+        if (std::abs(det) < 1e-6f)
+            continue;
+        const float t = ((l2[2] - l1[2]) * l2[1] - (l2[3] - l1[3]) * l2[0]) / det;
+        const cv::Point2f p(l1[2] + l1[0] * t, l1[3] + l1[1] * t);
+        if (cv::norm(p - c[i]) < limit(i))
+            out[i] = p;
+    }
+    return out;
 }
 
 // Straightens each side: a line fitted through the outline's points along it,
@@ -137,26 +242,73 @@ std::array<cv::Point2f, 4> refined(const std::vector<cv::Point>& contour, const 
         else
             cv::fitLine(along, lines[e], cv::DIST_HUBER, 0, 0.01, 0.01);
     }
-    std::array<cv::Point2f, 4> out = c;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const cv::Vec4f& l1 = lines[(i + 3) % 4];  // the side ending at corner i
-        const cv::Vec4f& l2 = lines[i];            // the side starting there
-        const float det = l1[0] * l2[1] - l1[1] * l2[0];
-        if (std::abs(det) < 1e-6f)
-            continue;
-        const float t = ((l2[2] - l1[2]) * l2[1] - (l2[3] - l1[3]) * l2[0]) / det;
-        const cv::Point2f p(l1[2] + l1[0] * t, l1[3] + l1[1] * t);
-        if (cv::norm(p - c[i]) < 0.05 * cv::norm(c[(i + 1) % 4] - c[(i + 3) % 4]))
-            out[i] = p;  // only a small correction: otherwise the fit went astray
-    }
-    return out;
+    return meetings(lines, c, [&](std::size_t i) { return 0.05 * cv::norm(c[(i + 1) % 4] - c[(i + 3) % 4]); });
 }
 
-void collect(const cv::Mat& binary, const cv::Mat& grey, std::vector<Candidate>& out)
+// Moves each side onto the strongest step in levels within a few pixels of
+// it: a line fitted through those steps, corners where neighbouring lines
+// meet. An outline traced from a threshold or a widened edge lies a pixel or
+// two beside the true edge; this puts it on it.
+std::array<cv::Point2f, 4> snapped(const Scene& scene, const std::array<cv::Point2f, 4>& c, int widen = 1)
+{
+    constexpr int kSamples = 48;
+    const cv::Mat& smooth = scene.smooth;
+    const cv::Rect frame(1, 1, smooth.cols - 2, smooth.rows - 2);
+    const int reach = widen * std::max(2, std::max(smooth.cols, smooth.rows) / 150);
+    const double step = scene.step();
+    const cv::Point2f centre = (c[0] + c[1] + c[2] + c[3]) * 0.25f;
+    std::array<cv::Vec4f, 4> lines;
+    for (std::size_t e = 0; e < 4; ++e) {
+        const cv::Point2f a = c[e];
+        const cv::Point2f b = c[(e + 1) % 4];
+        cv::Point2f normal(b.y - a.y, a.x - b.x);
+        const float len = std::hypot(normal.x, normal.y);
+        if (len < 8)
+            return c;
+        normal *= 1.0f / len;
+        if ((centre - (a + b) * 0.5f).dot(normal) > 0)
+            normal = -normal;  // pointing outwards
+        std::vector<cv::Point2f> steps;
+        for (int s = 0; s < kSamples; ++s) {
+            const cv::Point2f p = a + (b - a) * (0.08f + 0.84f * static_cast<float>(s) / (kSamples - 1));
+            double best = 0;
+            cv::Point2f at;
+            for (int k = -reach; k <= reach; ++k) {
+                const cv::Point2f q = p + normal * static_cast<float>(k);
+                const cv::Point in = q - normal;
+                const cv::Point out = q + normal;
+                if (!frame.contains(in) || !frame.contains(out))
+                    continue;
+                const double g = std::abs(static_cast<double>(smooth.at<std::uint8_t>(in)) - smooth.at<std::uint8_t>(out));
+                if (g > best) {
+                    best = g;
+                    at = q;
+                }
+            }
+            if (best >= step)
+                steps.push_back(at);
+        }
+        if (steps.size() < kSamples / 3)
+            lines[e] = cv::Vec4f(b.x - a.x, b.y - a.y, a.x, a.y);  // too little to go on: the side stays
+        else
+            cv::fitLine(steps, lines[e], cv::DIST_HUBER, 0, 0.01, 0.01);
+    }
+    return meetings(lines, c, [&](std::size_t) { return 3.0 * reach; });
+}
+
+double cornerDistance(const Candidate& a, const Candidate& b)
+{
+    double d = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        d = std::max(d, static_cast<double>(cv::norm(a.corners[i] - b.corners[i])));
+    return d;
+}
+
+void collect(const cv::Mat& binary, std::vector<Candidate>& out)
 {
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(binary, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
-    const double imageArea = static_cast<double>(grey.cols) * grey.rows;
+    const double imageArea = static_cast<double>(binary.cols) * binary.rows;
     for (const auto& contour : contours) {
         const double contourArea = cv::contourArea(contour);
         if (contourArea < imageArea * 0.02)
@@ -179,62 +331,216 @@ void collect(const cv::Mat& binary, const cv::Mat& grey, std::vector<Candidate>&
                 continue;
         }
         Candidate c;
-        c.corners = refined(contour, ordered(quad));
+        c.corners = ordered(quad);
+        c.outline = contour;
         std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
         c.area = cv::contourArea(corners);
         if (c.area <= 0)
             continue;
-        const double fill = std::clamp(contourArea / c.area, 0.0, 1.0);
-        const double signedContrast = edgeContrast(grey, c.corners, &c.measuredEdges);
-        const double contrast = std::clamp(std::abs(signedContrast) / 40.0, 0.0, 1.0);
-        c.brighterInside = signedContrast > 0;
-        c.contrast = std::abs(signedContrast);
-        c.confidence = static_cast<float>(0.3 * fill + 0.7 * contrast);
+        c.fill = std::clamp(contourArea / c.area, 0.0, 1.0);
         out.push_back(c);
     }
 }
 
-double cornerDistance(const Candidate& a, const Candidate& b)
+// Keeps the first of outlines whose corners are all within `distance`.
+std::vector<Candidate> distinct(const std::vector<Candidate>& all, double distance)
 {
-    double d = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        d = std::max(d, static_cast<double>(cv::norm(a.corners[i] - b.corners[i])));
-    return d;
+    std::vector<Candidate> kept;
+    for (const auto& c : all)
+        if (std::none_of(kept.begin(), kept.end(), [&](const Candidate& k) { return cornerDistance(k, c) < distance; }))
+            kept.push_back(c);
+    return kept;
 }
 
-std::vector<Candidate> candidates(const cv::Mat& grey)
-{
-    cv::Mat blurred;
-    cv::GaussianBlur(grey, blurred, cv::Size(5, 5), 0);
-    std::vector<Candidate> found;
 
-    // Edges, closed up so that a page's outline is one contour.
+// The level below which `fraction` of the 8-bit values lie (or of those
+// where `mask` is set).
+double percentile(const cv::Mat& values, double fraction, const cv::Mat& mask = {})
+{
+    std::array<std::size_t, 256> histogram{};
+    std::size_t count = 0;
+    for (int y = 0; y < values.rows; ++y) {
+        const auto* row = values.ptr<std::uint8_t>(y);
+        const auto* keep = mask.empty() ? nullptr : mask.ptr<std::uint8_t>(y);
+        for (int x = 0; x < values.cols; ++x)
+            if (!keep || keep[x]) {
+                ++histogram[row[x]];
+                ++count;
+            }
+    }
+    if (count == 0)
+        return 0;
+    const auto rank = static_cast<std::size_t>(static_cast<double>(count - 1) * fraction);
+    std::size_t below = 0;
+    for (std::size_t level = 0; level < histogram.size(); ++level) {
+        below += histogram[level];
+        if (below > rank)
+            return static_cast<double>(level);
+    }
+    return 255;
+}
+
+double median(const cv::Mat& values) { return percentile(values, 0.5); }
+
+Scene sceneOf(const cv::Mat& colour)
+{
+    Scene scene;
+    scene.colour = colour;
+    cv::Mat grey;
+    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+    cv::GaussianBlur(grey, scene.smooth, cv::Size(5, 5), 0);
+    // The picture's own noise: most neighbouring pixels two apart show
+    // nothing but it (and grain, and the slow fall of light).
+    cv::Mat difference;
+    cv::absdiff(scene.smooth(cv::Rect(0, 0, scene.smooth.cols - 2, scene.smooth.rows)),
+                scene.smooth(cv::Rect(2, 0, scene.smooth.cols - 2, scene.smooth.rows)), difference);
+    scene.noise = std::max(0.5, median(difference));
+    // Edges down to a few times that noise, whatever the picture's brightness.
+    cv::Mat gx, gy, magnitude;
+    cv::Sobel(scene.smooth, gx, CV_16S, 1, 0);
+    cv::Sobel(scene.smooth, gy, CV_16S, 0, 1);
+    cv::Mat ax, ay;
+    cv::convertScaleAbs(gx, ax);
+    cv::convertScaleAbs(gy, ay);
+    cv::add(ax, ay, magnitude);
+    const double typical = std::max(2.0, median(magnitude));
+    cv::Canny(gx, gy, scene.edges, std::max(5.0, 1.6 * typical), std::max(10.0, 3.2 * typical));
+    cv::dilate(scene.edges, scene.nearEdges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+    return scene;
+}
+
+// Where a document is held: the middle of the picture.
+cv::Rect middleOf(const cv::Mat& image)
+{
+    return {image.cols * 3 / 10, image.rows * 3 / 10, std::max(1, image.cols * 2 / 5), std::max(1, image.rows * 2 / 5)};
+}
+
+// Paper in the middle: its lighter quarter. Text, pictures and whatever a page
+// leaves uncovered there are darker.
+cv::Mat lightestInMiddle(const cv::Mat& levels)
+{
+    const cv::Mat middle = levels(middleOf(levels));
+    return middle >= percentile(middle, 0.75);
+}
+
+// The connected piece of `binary` that covers most of the middle's paper
+// (`paper`, of the middle's size), or nothing.
+cv::Mat pieceAtMiddle(const cv::Mat& binary, const cv::Mat& paper)
+{
+    cv::Mat labels;
+    cv::connectedComponents(binary, labels, 4, CV_32S);
+    const cv::Rect middle = middleOf(binary);
+    std::vector<int> votes;
+    for (int y = 0; y < middle.height; ++y)
+        for (int x = 0; x < middle.width; ++x) {
+            const int label = labels.at<int>(middle.y + y, middle.x + x);
+            if (label <= 0 || !paper.at<std::uint8_t>(y, x))
+                continue;
+            if (static_cast<int>(votes.size()) <= label)
+                votes.resize(static_cast<std::size_t>(label) + 1, 0);
+            ++votes[static_cast<std::size_t>(label)];
+        }
+    if (votes.empty())
+        return {};
+    const int chosen = static_cast<int>(std::max_element(votes.begin(), votes.end()) - votes.begin());
+    return labels == chosen;
+}
+
+// The paper's colour region around the picture's centre: lightness and
+// colour (CIELAB) near those of the lighter part of the middle, cut off from
+// what lies beyond at its narrow necks.
+cv::Mat paperColourRegion(const Scene& scene)
+{
+    cv::Mat lab;
+    cv::cvtColor(scene.colour, lab, cv::COLOR_BGR2Lab);
+    cv::GaussianBlur(lab, lab, cv::Size(5, 5), 0);
+    const cv::Rect middle = middleOf(lab);
+    std::vector<cv::Mat> channels;
+    cv::split(lab, channels);
+    const cv::Mat paperMask = lightestInMiddle(channels[0]);
+    const cv::Scalar paper = cv::mean(lab(middle), paperMask);
+    cv::Mat distance;
+    cv::absdiff(lab, paper, distance);
+    std::vector<cv::Mat> d;
+    cv::split(distance, d);
+    cv::Mat total;
+    cv::addWeighted(d[0], 0.5, d[1], 1.0, 0, total);  // lightness counts half: the light falls unevenly
+    cv::add(total, d[2], total);
+    // As far from the paper's colour as the paper itself strays, with room to spare.
+    cv::Mat region = total <= std::max(8.0, 3.5 * percentile(total(middle), 0.9, paperMask));
+    const int neck = std::max(3, std::max(region.cols, region.rows) / 90) | 1;
+    cv::morphologyEx(region, region, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(neck, neck)));
+    return pieceAtMiddle(region, paperMask);
+}
+
+// What the page's own outline encloses: the edge-free piece around the
+// middle, bounded by the first closed ring of edges, however busy the
+// surface beyond it.
+cv::Mat enclosedByEdges(const Scene& scene)
+{
+    cv::Mat free;
+    cv::dilate(scene.edges, free, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    cv::bitwise_not(free, free);
+    cv::Mat piece = pieceAtMiddle(free, lightestInMiddle(scene.smooth));
+    if (piece.empty())
+        return piece;
+    // Text and pictures on the page are holes of the piece; its outer outline is the page's.
+    std::vector<std::vector<cv::Point>> outer;
+    cv::findContours(piece, outer, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    cv::Mat filled = cv::Mat::zeros(piece.size(), CV_8U);
+    cv::drawContours(filled, outer, -1, cv::Scalar(255), cv::FILLED);
+    return filled;
+}
+
+std::vector<Candidate> candidates(const Scene& scene)
+{
+    std::vector<Candidate> found;
+    const cv::Mat& blurred = scene.smooth;
+
+    // Edges at thresholds set by the picture's brightness, closed up so that
+    // a page's outline is one contour.
     cv::Mat edges;
-    cv::Mat sorted = blurred.reshape(1, 1).clone();
-    std::nth_element(sorted.begin<std::uint8_t>(), sorted.begin<std::uint8_t>() + sorted.cols / 2,
-                     sorted.end<std::uint8_t>());
-    const double median = sorted.at<std::uint8_t>(0, sorted.cols / 2);
-    cv::Canny(blurred, edges, std::max(10.0, 0.5 * median), std::max(30.0, 1.2 * median));
+    const double brightness = median(blurred);
+    cv::Canny(blurred, edges, std::max(10.0, 0.5 * brightness), std::max(30.0, 1.2 * brightness));
     cv::dilate(edges, edges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
-    collect(edges, grey, found);
+    collect(edges, found);
+
+    // Edges at thresholds set by the picture's noise: a page on a table
+    // nearly as light as the paper.
+    cv::dilate(scene.edges, edges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    collect(edges, found);
 
     // Brightness: paper is lighter than most desks.
     cv::Mat bright;
     cv::threshold(blurred, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     cv::morphologyEx(bright, bright, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
-    collect(bright, grey, found);
+    collect(bright, found);
 
-    // The same outline found twice: keep the more confident.
-    const double same = 0.02 * std::max(grey.cols, grey.rows);
-    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.confidence > b.confidence; });
-    std::vector<Candidate> unique;
-    for (const auto& c : found) {
-        const bool seen = std::any_of(unique.begin(), unique.end(),
-                                      [&](const Candidate& u) { return cornerDistance(u, c) < same; });
-        if (!seen)
-            unique.push_back(c);
+    // Around the middle: the paper's colour, and what the nearest ring of
+    // edges encloses, apart from a busy print around it.
+    for (const cv::Mat& region : {paperColourRegion(scene), enclosedByEdges(scene)})
+        if (!region.empty())
+            collect(region, found);
+
+    // An outline found by several cues is measured once; after snapping,
+    // the same outline twice keeps the more confident.
+    const double same = 0.02 * std::max(blurred.cols, blurred.rows);
+    std::vector<Candidate> measured;
+    for (auto c : distinct(found, same)) {
+        c.corners = snapped(scene, snapped(scene, refined(c.outline, c.corners), 3));
+        c.outline.clear();
+        std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
+        c.area = cv::contourArea(corners);
+        if (c.area <= 0)
+            continue;
+        measureSides(scene, c);
+        if (c.measuredEdges == 0)
+            continue;
+        c.confidence = static_cast<float>(0.45 * c.support + 0.45 * c.consistency + 0.1 * c.fill);
+        measured.push_back(c);
     }
-    return unique;
+    std::sort(measured.begin(), measured.end(), [](const Candidate& a, const Candidate& b) { return a.confidence > b.confidence; });
+    return distinct(measured, same);
 }
 
 RectangleObservation observation(const Candidate& c, const cv::Mat& grey)
@@ -244,6 +550,22 @@ RectangleObservation observation(const Candidate& c, const cv::Mat& grey)
     auto norm = [&](const cv::Point2f& p) { return NormalizedPoint{p.x / w, p.y / h}; };
     return RectangleObservation{norm(c.corners[0]), norm(c.corners[1]), norm(c.corners[2]), norm(c.corners[3]),
                                 c.confidence};
+}
+
+// A document stands out all round, along nearly all of each side; grain,
+// shading or a shadow's soft border on a desk does not.
+bool isDocument(const Candidate& c, const Scene& scene)
+{
+    // Corners far beyond the picture come from sides extended past what was seen.
+    const float marginX = 0.02f * static_cast<float>(scene.smooth.cols);
+    const float marginY = 0.02f * static_cast<float>(scene.smooth.rows);
+    for (const auto& p : c.corners)
+        if (p.x < -marginX || p.y < -marginY || p.x > static_cast<float>(scene.smooth.cols) + marginX
+            || p.y > static_cast<float>(scene.smooth.rows) + marginY)
+            return false;
+    return c.brighterInside && c.measuredEdges >= 3  // a band across the picture is no page
+           && c.support >= 0.7 && c.consistency >= 0.7 && c.contrast >= std::max(5.0, 3 * scene.noise)
+           && c.sharpness >= 0.5;  // a shadow's border is soft
 }
 
 double largestCornerSkew(const Candidate& c)
@@ -263,14 +585,21 @@ double largestCornerSkew(const Candidate& c)
 }  // namespace
 
 struct ImageRequestHandler::Impl {
-    cv::Mat grey;  // oriented, reduced
+    cv::Mat colour;  // oriented, reduced
     double aspect = 1;
+    mutable std::optional<Scene> scene;
     mutable std::optional<std::vector<Candidate>> found;
 
+    const Scene& measured() const
+    {
+        if (!scene)
+            scene = sceneOf(colour);
+        return *scene;
+    }
     const std::vector<Candidate>& candidates() const
     {
         if (!found)
-            found = vision::candidates(grey);
+            found = vision::candidates(measured());
         return *found;
     }
 };
@@ -281,19 +610,23 @@ ImageRequestHandler::ImageRequestHandler(const camera::PixelBuffer& buffer, int 
     if (buffer.isEmpty() || buffer.bgr->size() < static_cast<std::size_t>(buffer.stride()) * buffer.height)
         throw VisionError("The frame holds no picture.");
     const cv::Mat bgr(buffer.height, buffer.width, CV_8UC3, const_cast<std::uint8_t*>(buffer.bgr->data()));
-    m_impl->grey = imageproc::applyOrientation(reducedGrey(bgr, kLiveSide), orientation);
-    m_impl->aspect = static_cast<double>(m_impl->grey.cols) / std::max(1, m_impl->grey.rows);
+    m_impl->colour = imageproc::applyOrientation(reduced(bgr, kLiveSide, true), orientation);
+    if (m_impl->colour.data == bgr.data)
+        m_impl->colour = m_impl->colour.clone();  // the frame's pixels are not ours to keep
+    m_impl->aspect = static_cast<double>(m_impl->colour.cols) / std::max(1, m_impl->colour.rows);
 }
 
 ImageRequestHandler::ImageRequestHandler() : m_impl(std::make_unique<Impl>()) { }
 
 std::optional<ImageRequestHandler> ImageRequestHandler::fromImageData(std::span<const std::uint8_t> data)
 {
-    const auto image = imageproc::decodeBounded(data);
+    auto image = imageproc::decodeBounded(data, kStillDecodePixels);
+    if (!image)
+        image = imageproc::decodeBounded(data);  // a large PNG, which cannot be decoded reduced
     if (!image)
         return std::nullopt;
     ImageRequestHandler handler;
-    handler.m_impl->grey = reducedGrey(*image, kStillSide);
+    handler.m_impl->colour = reduced(*image, kStillSide);
     handler.m_impl->aspect = static_cast<double>(image->cols) / std::max(1, image->rows);
     return handler;
 }
@@ -310,9 +643,7 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
     const Candidate* best = nullptr;
     double bestScore = 0;
     for (const auto& c : all) {
-        // A document stands out all round; grain or shading on a desk does not.
-        if (c.confidence < 0.45f || !c.brighterInside || c.contrast < kDocumentContrast
-            || c.measuredEdges < 3)  // a band across the picture is no page
+        if (!isDocument(c, impl.measured()))
             continue;
         const double score = c.area * c.confidence;
         if (score > bestScore) {
@@ -322,14 +653,14 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
     }
     if (!best)
         return {};
-    return {observation(*best, impl.grey)};
+    return {observation(*best, impl.colour)};
 }
 
 std::vector<RectangleObservation> RectangleRequest::perform(const ImageRequestHandler& handler) const
 {
     const auto& impl = handler.impl();
-    const double w = impl.grey.cols;
-    const double h = impl.grey.rows;
+    const double w = impl.colour.cols;
+    const double h = impl.colour.rows;
     std::vector<RectangleObservation> out;
     for (const auto& c : impl.candidates()) {  // most confident first
         if (static_cast<int>(out.size()) >= maximumObservations)
@@ -352,7 +683,7 @@ std::vector<RectangleObservation> RectangleRequest::perform(const ImageRequestHa
             std::max(pixelLength(c.corners[0], c.corners[3]), pixelLength(c.corners[1], c.corners[2])));
         if (shortSide < minimumSize * std::min(w, h))
             continue;
-        out.push_back(observation(c, impl.grey));
+        out.push_back(observation(c, impl.colour));
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/concurrency/Clock.h"
+#include "tests/platform/vision/fixtures/DocumentPhotos.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,36 @@ TEST(DocumentSegmentation, FindsNothingOnAnEmptyDesk)
     const auto found = DocumentSegmentationRequest().perform(handler);
     EXPECT_TRUE(found.empty()) << found[0].topLeft.x << "," << found[0].topLeft.y << " " << found[0].bottomRight.x << ","
                                << found[0].bottomRight.y << " confidence " << found[0].confidence;
+}
+
+TEST(DocumentSegmentation, NeverOutlinesTheWrongShapeInALiveFrame)
+{
+    // Frames are read small and often: a page may be missed in one, but an
+    // outline that is off would be drawn over the preview.
+    namespace fixture = test::vision;
+    int pages = 0;
+    int hits = 0;
+    for (const auto& c : fixture::documentPhotoSet()) {
+        SCOPED_TRACE(c.name);
+        const auto photo = fixture::documentPhoto(c, 1080, 1920);
+        camera::PixelBuffer frame;
+        frame.width = photo.width;
+        frame.height = photo.height;
+        frame.bgr = std::make_shared<const std::vector<std::uint8_t>>(fixture::framePixels(photo));
+        const auto found = DocumentSegmentationRequest().perform(ImageRequestHandler(frame, 1));
+        std::optional<fixture::Corners> corners;
+        if (!found.empty()) {
+            const auto& o = found.front();
+            corners = fixture::Corners{{{o.topLeft.x, o.topLeft.y}, {o.topRight.x, o.topRight.y},
+                                        {o.bottomRight.x, o.bottomRight.y}, {o.bottomLeft.x, o.bottomLeft.y}}};
+        }
+        fixture::OutlineError error;
+        const auto verdict = fixture::judge(photo, corners, &error);
+        EXPECT_NE(verdict, fixture::Verdict::wrong) << "corner error " << error.corner << ", IoU " << error.iou;
+        pages += photo.corners ? 1 : 0;
+        hits += verdict == fixture::Verdict::hit ? 1 : 0;
+    }
+    EXPECT_GE(hits, 0.8 * pages);
 }
 
 TEST(ImageRequestHandler, TurnsALandscapeSensorFrameUpright)

@@ -5,12 +5,14 @@
 #include "PhotoProbe.h"
 
 #include "platform/concurrency/Spawn.h"
+#include "tests/platform/vision/fixtures/DocumentPhotos.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 namespace quillo::capture {
 namespace {
@@ -127,6 +129,35 @@ TEST(DocumentDetector, APageFillingTheWholePhotoIsNotADocument)
     const auto s = test::measure(whole);
     EXPECT_EQ(s.width, 600);
     EXPECT_EQ(s.height, 800);
+}
+
+TEST(DocumentDetector, FindsThePageInPhotosOfEverySurface)
+{
+    // The gate a detector of this kind is held to: at least 95 % of the pages
+    // within 2 % of the diagonal, and never an outline where it is wrong.
+    namespace fixture = test::vision;
+    int pages = 0;
+    int hits = 0;
+    std::ostringstream table;
+    for (const auto& c : fixture::documentPhotoSet()) {
+        const auto photo = fixture::documentPhoto(c);
+        std::optional<fixture::Corners> found;
+        if (const auto quad = detect(photo.jpeg)) {
+            fixture::Corners corners;
+            const auto points = quad->corners();
+            for (std::size_t i = 0; i < 4; ++i)
+                corners[i] = {points[i].x, points[i].y};
+            found = corners;
+        }
+        fixture::OutlineError error;
+        const auto verdict = fixture::judge(photo, found, &error);
+        EXPECT_NE(verdict, fixture::Verdict::wrong) << c.name << ": corner error " << error.corner << ", IoU " << error.iou;
+        pages += photo.corners ? 1 : 0;
+        hits += verdict == fixture::Verdict::hit ? 1 : 0;
+        table << c.name << ": " << fixture::verdictName(verdict) << " (" << error.corner << ", " << error.iou << ")\n";
+    }
+    EXPECT_GE(pages, 40);
+    EXPECT_GE(hits, 0.95 * pages) << table.str();
 }
 
 }  // namespace
