@@ -1,5 +1,6 @@
 #include "platform/pdf/Document.h"
 
+#include "platform/foundation/Unicode.h"
 #include "platform/imaging/Image.h"
 #include "platform/pdf/ImageRecompression.h"
 #include "platform/pdf/PageGeometry.h"
@@ -625,6 +626,140 @@ std::optional<imaging::Image> Page::thumbnail(Box box, int pixelWidth, int pixel
         }
     }
     return image;
+}
+
+std::optional<imaging::Image> Page::renderRegion(const Rect& regionIn, int pixelWidth, int pixelHeight) const
+{
+    const Rect region = regionIn.standardized();
+    if (pixelWidth <= 0 || pixelHeight <= 0 || pixelWidth > kMaxRenderSide || pixelHeight > kMaxRenderSide
+        || std::uint64_t(pixelWidth) * std::uint64_t(pixelHeight) > kMaxRenderPixels || !(region.width > 0)
+        || !(region.height > 0))
+        return std::nullopt;
+    Rect media;
+    int rotation = 0;
+    try {
+        media = m_ref->mediaBox();
+        rotation = normalizedRotation(m_ref->storedRotation());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const Size shown = displaySize(media, rotation);
+    if (!(shown.width > 0) || !(shown.height > 0))
+        return std::nullopt;
+    auto page = m_ref->rendererPage();
+    if (!page)
+        return std::nullopt;
+
+    // The renderer draws the upright page with its origin top-left. Page
+    // space to that space, inverted, then page space to the bitmap.
+    const AffineTransform toUpright = pageToDisplayTransform(rotation, media).then({1, 0, 0, -1, 0, shown.height});
+    const double det = toUpright.a * toUpright.d - toUpright.b * toUpright.c;
+    if (!(std::abs(det) > 0))
+        return std::nullopt;
+    const AffineTransform fromUpright{toUpright.d / det,
+                                      -toUpright.b / det,
+                                      -toUpright.c / det,
+                                      toUpright.a / det,
+                                      (toUpright.c * toUpright.ty - toUpright.d * toUpright.tx) / det,
+                                      (toUpright.b * toUpright.tx - toUpright.a * toUpright.ty) / det};
+    const double sx = pixelWidth / region.width, sy = pixelHeight / region.height;
+    const AffineTransform toBitmap{sx, 0, 0, -sy, -region.x * sx, (region.y + region.height) * sy};
+    const AffineTransform m = fromUpright.then(toBitmap);
+
+    imaging::Image image(pixelWidth, pixelHeight);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_matrix_t matrix{m.a, m.b, m.c, m.d, m.tx, m.ty};
+    cairo_set_matrix(cr, &matrix);
+    poppler_page_render(page.get(), cr);
+    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    if (!ok)
+        return std::nullopt;
+    return image;
+}
+
+Page::CharacterLayer Page::characters() const
+{
+    CharacterLayer layer;
+    auto page = m_ref->rendererPage();
+    if (!page)
+        return layer;
+    gchar* text = poppler_page_get_text(page.get());
+    PopplerRectangle* rects = nullptr;
+    guint count = 0;
+    if (!text || !poppler_page_get_text_layout(page.get(), &rects, &count)) {
+        g_free(text);
+        return layer;
+    }
+    // One rectangle per code point of the text, directional marks excepted;
+    // the boxes of a character's code points are joined.
+    struct Point32 {
+        std::size_t begin, end;
+        std::optional<PopplerRectangle> box;
+    };
+    std::vector<Point32> points;
+    guint next = 0;
+    for (const char* p = text; *p; p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        if (isBidiControl(c))
+            continue;
+        const std::size_t begin = layer.text.size();
+        layer.text.append(p, static_cast<std::size_t>(g_utf8_next_char(p) - p));
+        Point32 point{begin, layer.text.size(), std::nullopt};
+        if (next < count)
+            point.box = rects[next++];
+        points.push_back(point);
+    }
+    g_free(rects);
+    g_free(text);
+
+    std::size_t k = 0;
+    for (const std::string_view cluster : foundation::unicode::graphemes(layer.text)) {
+        const std::size_t begin = static_cast<std::size_t>(cluster.data() - layer.text.data());
+        const std::size_t end = begin + cluster.size();
+        const char32_t first = foundation::unicode::firstCodePoint(cluster).value_or(0);
+        const bool lineBreak = (first >= 0x0A && first <= 0x0D) || first == 0x85 || first == 0x2028 || first == 0x2029;
+        std::optional<Rect> box;
+        for (; k < points.size() && points[k].begin < end; ++k) {
+            if (!points[k].box)
+                continue;
+            const PopplerRectangle& r = *points[k].box;
+            const Rect inPage = m_ref->pageRectFromRendererRect(r.x1, r.y1, r.x2, r.y2);
+            box = box ? box->unionWith(inPage) : inPage;
+        }
+        if (!lineBreak)
+            layer.boxes.push_back(box.value_or(Rect{}));
+    }
+    return layer;
+}
+
+std::vector<Page::Link> Page::links() const
+{
+    std::vector<Link> out;
+    try {
+        auto annots = m_ref->object.getKey("/Annots");
+        if (!annots.isArray())
+            return out;
+        for (auto& annot : annots.aitems()) {
+            if (!annot.isDictionary() || !annot.getKey("/Subtype").isNameAndEquals("/Link"))
+                continue;
+            auto action = annot.getKey("/A");
+            if (!action.isDictionary() || !action.getKey("/S").isNameAndEquals("/URI") || !action.getKey("/URI").isString())
+                continue;
+            auto rect = rectOf(annot.getKey("/Rect"));
+            if (!rect)
+                continue;
+            out.push_back({*rect, action.getKey("/URI").getStringValue()});
+        }
+    } catch (const std::exception&) {
+    }
+    return out;
 }
 
 namespace {
