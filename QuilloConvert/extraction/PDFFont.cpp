@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 
 namespace quillo::convert {
 
@@ -169,6 +170,44 @@ std::optional<std::int64_t> integerCode(const Object& o)
     return static_cast<std::int64_t>(t);
 }
 
+// Writes to the codes 0 to 65535 where later writes win, applied so that each
+// code is visited at most once however many writes overlap: the writes are
+// replayed last first, each filling only the codes no later write took.
+// Overlapping ranges by the thousand then cost no more than one range each.
+class LastWriteWins {
+public:
+    // Calls `fill(code)` for the codes of [lo, hi] that are still free.
+    template <class Fill>
+    void write(std::int64_t lo, std::int64_t hi, Fill&& fill)
+    {
+        lo = std::max<std::int64_t>(lo, 0);
+        hi = std::min(hi, PDFFont::kMaxCode);
+        if (lo > hi)
+            return;
+        auto it = m_free.upper_bound(lo);
+        if (it != m_free.begin())
+            --it;
+        while (it != m_free.end() && it->first <= hi) {
+            const std::int64_t a = std::max(it->first, lo), b = std::min(it->second, hi);
+            if (a > b) {
+                ++it;
+                continue;
+            }
+            for (std::int64_t c = a; c <= b; ++c)
+                fill(c);
+            const std::int64_t start = it->first, end = it->second;
+            it = m_free.erase(it);
+            if (start < a)
+                m_free.emplace(start, a - 1);
+            if (b < end)
+                it = m_free.emplace(b + 1, end).first;
+        }
+    }
+
+private:
+    std::map<std::int64_t, std::int64_t> m_free{{0, PDFFont::kMaxCode}};  // free intervals, inclusive
+};
+
 std::uint32_t be32(std::string_view d, std::size_t at)
 {
     return (std::uint32_t(static_cast<unsigned char>(d[at])) << 24) | (std::uint32_t(static_cast<unsigned char>(d[at + 1])) << 16)
@@ -283,9 +322,17 @@ void PDFFont::loadToUnicode(std::string_view data)
     auto isKeyword = [&](std::size_t i, std::string_view word) {
         return i < n && tokens[i].kind == Kind::keyword && tokens[i].text == word;
     };
+    // The section entries in file order: one code with its text, or a range
+    // counting up from a scalar after a fixed prefix.
+    struct Write {
+        std::int64_t lo = 0, hi = 0;
+        std::string text;        // a single code's text, or a range's prefix
+        std::int64_t start = -1;  // a range's scalar at lo; -1 for a single code
+    };
+    std::vector<Write> writes;
     auto store = [&](std::int64_t code, std::string text) {
         if (code >= 0 && code <= kMaxCode)
-            toUnicode[code] = std::move(text);
+            writes.push_back({code, code, std::move(text), -1});
     };
 
     std::size_t i = 0;
@@ -327,11 +374,16 @@ void PDFFont::loadToUnicode(std::string_view data)
                     if (lo && hi && !destination.empty() && *hi >= *lo && *hi - *lo < 65536) {
                         const std::string prefix = unicode::encodeUtf8(std::u32string_view(destination).substr(0, destination.size() - 1));
                         const std::int64_t start = destination.back();
-                        for (std::int64_t c = *lo; c <= std::min(*hi, kMaxCode); ++c) {
-                            const std::int64_t scalar = start + (c - *lo);
-                            if (isScalar(scalar))
-                                store(c, prefix + utf8(static_cast<char32_t>(scalar)));
-                        }
+                        // The codes whose scalars are valid: below the surrogates, and
+                        // from their end up to the last scalar.
+                        auto keep = [&](std::int64_t fromScalar, std::int64_t toScalar) {
+                            const std::int64_t a = std::max(*lo, *lo + (fromScalar - start));
+                            const std::int64_t b = std::min(*hi, *lo + (toScalar - start));
+                            if (a <= b && a <= kMaxCode)
+                                writes.push_back({a, b, prefix, start + (a - *lo)});
+                        };
+                        keep(0, 0xD7FF);
+                        keep(0xE000, 0x10FFFF);
                     }
                     k += 3;
                 } else if (third.kind == Kind::arrayStart) {
@@ -357,10 +409,26 @@ void PDFFont::loadToUnicode(std::string_view data)
         }
         ++i;
     }
+
+    LastWriteWins codes;
+    for (auto w = writes.rbegin(); w != writes.rend(); ++w) {
+        if (w->start < 0) {
+            codes.write(w->lo, w->hi, [&](std::int64_t c) { toUnicode[c] = std::move(w->text); });
+        } else {
+            codes.write(w->lo, w->hi, [&](std::int64_t c) {
+                toUnicode[c] = w->text + utf8(static_cast<char32_t>(w->start + (c - w->lo)));
+            });
+        }
+    }
 }
 
 void PDFFont::loadCIDWidths(const Object& w)
 {
+    struct Write {
+        std::int64_t lo, hi;
+        double width;
+    };
+    std::vector<Write> writes;
     const std::size_t n = w.size();
     std::size_t i = 0;
     while (i < n) {
@@ -376,7 +444,7 @@ void PDFFont::loadCIDWidths(const Object& w)
                 const auto width = second.at(k).number();
                 const std::int64_t code = *c + static_cast<std::int64_t>(k);
                 if (width && code >= 0 && code <= kMaxCode)
-                    widths[code] = *width / 1000;
+                    writes.push_back({code, code, *width / 1000});
             }
             i += 2;
             continue;
@@ -385,14 +453,13 @@ void PDFFont::loadCIDWidths(const Object& w)
             break;
         const auto last = integerCode(second);
         const auto width = w.at(i + 2).number();
-        if (last && width && *last >= *c) {
-            const std::int64_t from = std::max<std::int64_t>(*c, 0);
-            const std::int64_t to = std::min({*last, *c + 65535, kMaxCode});
-            for (std::int64_t code = from; code <= to; ++code)
-                widths[code] = *width / 1000;
-        }
+        if (last && width && *last >= *c)
+            writes.push_back({*c, std::min(*last, *c + 65535), *width / 1000});
         i += 3;
     }
+    LastWriteWins codes;
+    for (auto it = writes.rbegin(); it != writes.rend(); ++it)
+        codes.write(it->lo, it->hi, [&](std::int64_t code) { widths[code] = it->width; });
 }
 
 PDFFont::FaceStyle PDFFont::faceStyle(std::string_view d)
