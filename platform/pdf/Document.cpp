@@ -690,35 +690,22 @@ Page::CharacterLayer Page::characters() const
     auto page = m_ref->rendererPage();
     if (!page)
         return layer;
-    gchar* text = poppler_page_get_text(page.get());
-    PopplerRectangle* rects = nullptr;
-    guint count = 0;
-    if (!text || !poppler_page_get_text_layout(page.get(), &rects, &count)) {
-        g_free(text);
-        return layer;
-    }
-    // One rectangle per code point of the text, directional marks excepted;
-    // the boxes of a character's code points are joined.
+    // The lines of both sweeps, right-to-left runs in logical order with
+    // their spaces where the page shows them; one box per code point.
+    const Size shown = displaySize(m_ref->mediaBox(), m_ref->storedRotation());
     struct Point32 {
-        std::size_t begin, end;
-        std::optional<PopplerRectangle> box;
+        std::size_t begin;
+        Rect box;
     };
     std::vector<Point32> points;
-    guint next = 0;
-    for (const char* p = text; *p; p = g_utf8_next_char(p)) {
-        const gunichar c = g_utf8_get_char(p);
-        if (isBidiControl(c))
-            continue;
-        const std::size_t begin = layer.text.size();
-        layer.text.append(p, static_cast<std::size_t>(g_utf8_next_char(p) - p));
-        Point32 point{begin, layer.text.size(), std::nullopt};
-        if (next < count)
-            point.box = rects[next++];
-        points.push_back(point);
+    for (const auto& line : pageLines(page.get(), shown)) {
+        if (!layer.text.empty())
+            layer.text += '\n';
+        for (const auto& g : line.glyphs) {
+            points.push_back({layer.text.size(), m_ref->pageRectFromRendererRect(g.box.x1, g.box.y1, g.box.x2, g.box.y2)});
+            layer.text += g.utf8;
+        }
     }
-    g_free(rects);
-    g_free(text);
-
     std::size_t k = 0;
     for (const std::string_view cluster : foundation::unicode::graphemes(layer.text)) {
         const std::size_t begin = static_cast<std::size_t>(cluster.data() - layer.text.data());
@@ -726,13 +713,9 @@ Page::CharacterLayer Page::characters() const
         const char32_t first = foundation::unicode::firstCodePoint(cluster).value_or(0);
         const bool lineBreak = (first >= 0x0A && first <= 0x0D) || first == 0x85 || first == 0x2028 || first == 0x2029;
         std::optional<Rect> box;
-        for (; k < points.size() && points[k].begin < end; ++k) {
-            if (!points[k].box)
-                continue;
-            const PopplerRectangle& r = *points[k].box;
-            const Rect inPage = m_ref->pageRectFromRendererRect(r.x1, r.y1, r.x2, r.y2);
-            box = box ? box->unionWith(inPage) : inPage;
-        }
+        for (; k < points.size() && points[k].begin < end; ++k)
+            if (points[k].begin >= begin)
+                box = box ? box->unionWith(points[k].box) : points[k].box;
         if (!lineBreak)
             layer.boxes.push_back(box.value_or(Rect{}));
     }
