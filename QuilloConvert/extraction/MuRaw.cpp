@@ -2,7 +2,6 @@
 
 #include "QuilloConvert/extraction/Diagnostics.h"
 #include "platform/foundation/Unicode.h"
-#include "platform/pdf/Document.h"
 
 #include <algorithm>
 #include <charconv>
@@ -379,7 +378,7 @@ std::string traceLabel(const TextRun& run)
     return "#" + std::to_string(run.order) + "@(" + integerText(run.origin.x) + "," + integerText(run.origin.y) + ")";
 }
 
-Page lines(const ExtractedPage& page, const pdfdoc::Page* pdfPage)
+Page lines(const ExtractedPage& page, const std::vector<LinkArea>& links)
 {
     const std::vector<Glyph> glyphs = glyphList(page);
     const bool tracing = diagnostics::isSet(kTrace);
@@ -520,9 +519,8 @@ Page lines(const ExtractedPage& page, const pdfdoc::Page* pdfPage)
         out.shapes.push_back({fill.rect, fill.colour, std::nullopt});
     for (const RuleSegment& rule : page.rules)
         out.shapes.push_back({rule.rect, 0, std::nullopt});
-    if (pdfPage)
-        for (const auto& link : pdfPage->links())
-            out.shapes.push_back({link.bounds, std::nullopt, link.uri});
+    for (const auto& link : links)
+        out.shapes.push_back({link.bounds, std::nullopt, link.uri});
     return out;
 }
 

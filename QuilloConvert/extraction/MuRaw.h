@@ -72,6 +72,14 @@ struct Page {
 // The description of a page; the page of the file, when given, adds its links.
 Page lines(const ExtractedPage& page, const pdfdoc::Page* pdfPage = nullptr);
 
+// A link area of the page: its rectangle and the absolute text of its URL.
+struct LinkArea {
+    Rect bounds;
+    std::string uri;
+};
+// The same with the page's link areas given.
+Page lines(const ExtractedPage& page, const std::vector<LinkArea>& links);
+
 std::string json(const Page& page);
 std::string bboxText(const Rect& rect, double pageHeight);
 std::string jsonEscape(std::string_view text);

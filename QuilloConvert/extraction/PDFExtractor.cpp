@@ -3,7 +3,6 @@
 #include "QuilloConvert/extraction/GraphicsCollector.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/pdf/ContentStream.h"
-#include "platform/pdf/Document.h"
 
 #include <charconv>
 
@@ -68,12 +67,6 @@ std::vector<ExtractedChar> pageCharacters(std::string_view text, std::span<const
         out.push_back({std::string(ch), box});
     }
     return out;
-}
-
-std::vector<ExtractedChar> pageCharacters(const pdfdoc::Page& page)
-{
-    const auto layer = page.characters();
-    return pageCharacters(layer.text, layer.boxes);
 }
 
 std::vector<ExtractedChar> fixLamAlefOrder(std::vector<ExtractedChar> chars)
@@ -146,29 +139,25 @@ TextSource textSource(std::span<const ExtractedChar> chars, std::span<const Rect
     return covered ? TextSource::suspect : TextSource::embedded;
 }
 
-ExtractedDocument extract(const std::filesystem::path& url)
+ExtractedDocument extractPages(const std::filesystem::path& url, int pageCount, const TextLayer& layer)
 {
-    auto document = pdfdoc::Document::open(url);
-    if (!document)
-        throw ExtractionError(ExtractionError::Code::cannotOpen, url);
     const auto content = pdfcontent::ContentFile::open(url);
     const pdfcontent::Object catalog = content ? content->catalog() : pdfcontent::Object{};
-
     ExtractedDocument out;
     out.url = url;
-    const int count = document->pageCount();
-    for (int i = 0; i < count; ++i) {
-        const auto page = document->page(i);
+    for (int i = 0; i < pageCount; ++i) {
+        const auto page = layer(i);
         if (!page)
             continue;
-        const Rect bounds = page->bounds(pdfdoc::Box::media);
+        const Rect bounds = page->mediaBox;
         GraphicsCollector::Result collected;
         if (content && i < content->pageCount()) {
             const pdfcontent::Object pageObject = content->page(i);
             if (!pageObject.isNull())
                 collected = GraphicsCollector::collect(pageObject, catalog);
         }
-        auto chars = removeHiddenText(fixLamAlefOrder(pageCharacters(*page)), collected.hiddenRects, collected.panels);
+        auto chars = removeHiddenText(fixLamAlefOrder(pageCharacters(page->text, page->boxes)), collected.hiddenRects,
+                                      collected.panels);
         const TextSource source = textSource(chars, collected.images, bounds.width * bounds.height);
         out.pages.emplace_back(i, Size{bounds.width, bounds.height}, std::move(chars), std::move(collected.rules),
                                std::move(collected.images), std::move(collected.colourSpots),

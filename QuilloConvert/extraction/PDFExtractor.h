@@ -3,6 +3,8 @@
 #include "QuilloConvert/extraction/ExtractedDocument.h"
 
 #include <exception>
+#include <functional>
+#include <optional>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -38,6 +40,20 @@ private:
 namespace PDFExtractor {
 
 ExtractedDocument extract(const std::filesystem::path& url);
+
+// One page as the text layer gives it: its media box, its text and one box
+// per user-perceived character that is not a line break.
+struct PageText {
+    Rect mediaBox;
+    std::string text;
+    std::vector<Rect> boxes;
+};
+// The text layer of page i; absent for a page that cannot be obtained.
+using TextLayer = std::function<std::optional<PageText>(int index)>;
+
+// The page loop of `extract` over `pageCount` pages of a file whose text
+// layer is read by `layer`; the drawing comes from the file itself.
+ExtractedDocument extractPages(const std::filesystem::path& url, int pageCount, const TextLayer& layer);
 
 // The text layer's characters of one page, line breaks left out, boxes in
 // page space; an empty box takes the previous character's size at its right edge.
