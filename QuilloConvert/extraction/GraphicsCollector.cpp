@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace quillo::convert {
 
@@ -36,16 +37,22 @@ Rect grown(const Rect& r, double d)
     return {s.x - d, s.y - d, s.width + 2 * d, s.height + 2 * d};
 }
 
-Rect boundingBox(const Rect& r, const AffineTransform& m)
+// The smallest rectangle holding the points (at least one).
+Rect boundsOf(std::span<const Point> points)
 {
-    const Point corners[] = {m.apply({r.minX(), r.minY()}), m.apply({r.maxX(), r.minY()}),
-                             m.apply({r.minX(), r.maxY()}), m.apply({r.maxX(), r.maxY()})};
-    double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (const Point& p : corners) {
+    double x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+    for (const Point& p : points) {
         x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
         y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     }
     return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect boundingBox(const Rect& r, const AffineTransform& m)
+{
+    const Point corners[] = {m.apply({r.minX(), r.minY()}), m.apply({r.maxX(), r.minY()}),
+                             m.apply({r.minX(), r.maxY()}), m.apply({r.maxX(), r.maxY()})};
+    return boundsOf(corners);
 }
 
 std::optional<Rect> intersection(const Rect& a, const Rect& b)
@@ -363,15 +370,22 @@ void GraphicsCollector::addRule(const Rect& r)
         m_out.rules.push_back({s});
 }
 
-void GraphicsCollector::strokePath()
+// Segments between consecutive points within a point of horizontal or
+// vertical are candidate rules; painting strokes and fills alike.
+void GraphicsCollector::addSegmentRules()
 {
-    applyPendingClip();
     for (std::size_t i = 1; i < m_pendingPoints.size(); ++i) {
         const Point p0 = m_pendingPoints[i - 1], p1 = m_pendingPoints[i];
         const Rect segment{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::abs(p1.x - p0.x), std::abs(p1.y - p0.y)};
         if (segment.width < 1 || segment.height < 1)
             addRule(segment);
     }
+}
+
+void GraphicsCollector::strokePath()
+{
+    applyPendingClip();
+    addSegmentRules();
     for (const Rect& r : m_pendingRects) {
         const Rect s = r.standardized();
         if (s.width < kMinimumRuleLength || s.height < kMinimumRuleLength) {
@@ -389,20 +403,11 @@ void GraphicsCollector::strokePath()
 void GraphicsCollector::fillPath()
 {
     applyPendingClip();
-    for (std::size_t i = 1; i < m_pendingPoints.size(); ++i) {
-        const Point p0 = m_pendingPoints[i - 1], p1 = m_pendingPoints[i];
-        const Rect segment{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::abs(p1.x - p0.x), std::abs(p1.y - p0.y)};
-        if (segment.width < 1 || segment.height < 1)
-            addRule(segment);
-    }
+    addSegmentRules();
     std::vector<Rect> work = m_pendingRects;
     if (m_pendingPoints.size() >= 4) {
-        double x0 = m_pendingPoints[0].x, x1 = x0, y0 = m_pendingPoints[0].y, y1 = y0;
-        for (const Point& p : m_pendingPoints) {
-            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-            y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-        }
-        const Rect box{x0, y0, x1 - x0, y1 - y0};
+        const Rect box = boundsOf(m_pendingPoints);
+        const double x0 = box.minX(), x1 = box.maxX(), y0 = box.minY(), y1 = box.maxY();
         const double tolerance = std::max(0.5, 0.02 * std::min(box.width, box.height));
         const bool corners = std::all_of(m_pendingPoints.begin(), m_pendingPoints.end(), [&](Point p) {
             return (std::abs(p.x - x0) < tolerance || std::abs(p.x - x1) < tolerance)
@@ -449,12 +454,7 @@ void GraphicsCollector::applyPendingClip()
     m_clipPending = false;
     std::vector<Rect> parts = m_pendingRects;
     if (m_pendingPoints.size() >= 2) {
-        double x0 = m_pendingPoints[0].x, x1 = x0, y0 = m_pendingPoints[0].y, y1 = y0;
-        for (const Point& p : m_pendingPoints) {
-            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-            y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-        }
-        parts.push_back({x0, y0, x1 - x0, y1 - y0});
+        parts.push_back(boundsOf(m_pendingPoints));
     }
     if (parts.empty())
         return;

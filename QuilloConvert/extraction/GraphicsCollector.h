@@ -94,6 +94,7 @@ private:
 
     // Paths, painting and state.
     void addRule(const Rect& r);
+    void addSegmentRules();
     void strokePath();
     void fillPath();
     void clearPath();

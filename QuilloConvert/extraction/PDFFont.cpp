@@ -159,15 +159,14 @@ std::optional<std::int64_t> codeOf(std::string_view bytes)
     return v;
 }
 
+// A code written as a PDF number: its integer part, held within the 64-bit
+// range. Codes that far out reach no glyph; they only must not overflow.
 std::optional<std::int64_t> integerCode(const Object& o)
 {
     auto n = o.number();
     if (!n)
         return std::nullopt;
-    const double t = std::trunc(*n);
-    if (t < -9e15 || t > 9e15)
-        return std::nullopt;
-    return static_cast<std::int64_t>(t);
+    return std::clamp<std::int64_t>(clampedInteger(*n), -(std::int64_t(1) << 40), std::int64_t(1) << 40);
 }
 
 // Writes to the codes 0 to 65535 where later writes win, applied so that each

@@ -266,7 +266,7 @@ std::optional<long long> Operands::popInteger()
     m_stack.pop_back();
     if (top.kind != Operand::Kind::integer)
         return std::nullopt;
-    return static_cast<long long>(top.number);
+    return top.integer;
 }
 
 std::optional<std::string> Operands::popName()
@@ -347,7 +347,8 @@ Operand operandOf(QPDFObjectHandle object, int depth)
     Operand out;
     if (object.isInteger()) {
         out.kind = Operand::Kind::integer;
-        out.number = static_cast<double>(object.getIntValue());
+        out.integer = object.getIntValue();
+        out.number = static_cast<double>(out.integer);
     } else if (object.isReal()) {
         out.kind = Operand::Kind::real;
         out.number = object.getNumericValue();

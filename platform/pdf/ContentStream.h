@@ -91,6 +91,7 @@ struct Operand {
     enum class Kind { integer, real, name, string, array, other };
     Kind kind = Kind::other;
     double number = 0;         // integer and real
+    long long integer = 0;     // integer, exactly
     std::string text;          // name (without the slash) or string bytes
     std::vector<Operand> items;  // array
 

@@ -90,6 +90,27 @@ std::optional<std::chrono::system_clock::time_point> parseDate(const std::string
     return sys_days{day} + hours{t.hour} + minutes{t.minute} + seconds{t.second} + minutes{t.tz_delta};
 }
 
+// The page drawn by the renderer through `matrix` (its upright, top-left
+// space to pixels) into a bitmap of the given size, over opaque white paper.
+std::optional<imaging::Image> renderOverWhite(PopplerPage* page, int pixelWidth, int pixelHeight, const cairo_matrix_t& matrix)
+{
+    imaging::Image image(pixelWidth, pixelHeight);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_matrix(cr, &matrix);
+    poppler_page_render(page, cr);
+    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    if (!ok)
+        return std::nullopt;
+    return image;
+}
+
 struct PopplerDeleter {
     void operator()(PopplerPage* page) const { g_object_unref(page); }
 };
@@ -604,28 +625,8 @@ std::optional<imaging::Image> Page::thumbnail(Box box, int pixelWidth, int pixel
     if (!page)
         return std::nullopt;
 
-    imaging::Image image(pixelWidth, pixelHeight);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, pixelWidth / areaW, pixelHeight / areaH);
-    cairo_translate(cr, -area.x1, -area.y1);
-    poppler_page_render(page.get(), cr);
-    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-    if (!ok)
-        return std::nullopt;
-    // Pages are opaque: anything the content left transparent is the white paper.
-    for (auto& px : image.pixels) {
-        const std::uint32_t a = px >> 24;
-        if (a != 255) {
-            const std::uint32_t fill = 255 - a;
-            px = 0xFF000000u | ((((px >> 16) & 0xFF) + fill) << 16) | ((((px >> 8) & 0xFF) + fill) << 8) | ((px & 0xFF) + fill);
-        }
-    }
-    return image;
+    const double sx = pixelWidth / areaW, sy = pixelHeight / areaH;
+    return renderOverWhite(page.get(), pixelWidth, pixelHeight, {sx, 0, 0, sy, -area.x1 * sx, -area.y1 * sy});
 }
 
 std::optional<imaging::Image> Page::renderRegion(const Rect& regionIn, int pixelWidth, int pixelHeight) const
@@ -666,22 +667,7 @@ std::optional<imaging::Image> Page::renderRegion(const Rect& regionIn, int pixel
     const AffineTransform toBitmap{sx, 0, 0, -sy, -region.x * sx, (region.y + region.height) * sy};
     const AffineTransform m = fromUpright.then(toBitmap);
 
-    imaging::Image image(pixelWidth, pixelHeight);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_matrix_t matrix{m.a, m.b, m.c, m.d, m.tx, m.ty};
-    cairo_set_matrix(cr, &matrix);
-    poppler_page_render(page.get(), cr);
-    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-    if (!ok)
-        return std::nullopt;
-    return image;
+    return renderOverWhite(page.get(), pixelWidth, pixelHeight, {m.a, m.b, m.c, m.d, m.tx, m.ty});
 }
 
 Page::CharacterLayer Page::characters() const

@@ -2,6 +2,7 @@
 
 #include "QuilloConvert/extraction/PDFExtractor.h"
 #include "tests/QuilloConvert/extraction/fixtures/PdfBuilder.h"
+#include "tests/QuilloConvert/extraction/fixtures/CapturedStderr.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
 
 namespace quillo::convert {
 namespace {
@@ -201,25 +201,9 @@ TEST(MuRawJSONTest, CompactTextWithYDown)
 
 class MuRawPageTest : public test::HomeTest {
 protected:
-    template <class Run>
-    std::string stderrOf(const char* variable, Run&& run)
+    std::string stderrOf(const char* variable, const std::function<void()>& run) const
     {
-        const auto log = home() / "stderr.txt";
-        std::fflush(stderr);
-        const int saved = dup(2);
-        FILE* file = std::fopen(log.c_str(), "w");
-        dup2(fileno(file), 2);
-        setenv(variable, "", 1);
-        run();
-        unsetenv(variable);
-        std::fflush(stderr);
-        dup2(saved, 2);
-        close(saved);
-        std::fclose(file);
-        std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return test::convert::stderrWithVariable(variable, home(), run);
     }
 };
 
