@@ -177,10 +177,17 @@ GraphicsCollector::Result GraphicsCollector::collect(const Object& page, const O
                                                      pdfcontent::ScanBudget budget)
 {
     GraphicsCollector collector;
+    // Room for a full page up front: memory not written to is never mapped,
+    // and the records then never move while the page is scanned.
+    collector.m_out.glyphRecords.reserve(16384);
+    collector.m_out.textRuns.reserve(2048);
     pdfcontent::Scanner scanner(collector.m_operators, budget);
     collector.m_scanner = &scanner;
     collector.scanPage(page, catalog);
     collector.m_scanner = nullptr;
+    // A page's records live as long as its document: no growth slack.
+    collector.m_out.glyphRecords.shrink_to_fit();
+    collector.m_out.textRuns.shrink_to_fit();
     return std::move(collector.m_out);
 }
 

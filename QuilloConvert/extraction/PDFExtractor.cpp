@@ -51,6 +51,7 @@ std::vector<ExtractedChar> pageCharacters(std::string_view text, std::span<const
     std::vector<ExtractedChar> out;
     if (text.empty())
         return out;
+    out.reserve(boxes.size());
     std::size_t i = 0;
     for (const std::string_view ch : unicode::graphemes(text)) {
         if (isLineBreak(unicode::firstCodePoint(ch).value_or(0)))
@@ -158,6 +159,7 @@ ExtractedDocument extractPages(const std::filesystem::path& url, int pageCount, 
         }
         auto chars = removeHiddenText(fixLamAlefOrder(pageCharacters(page->text, page->boxes)), collected.hiddenRects,
                                       collected.panels);
+        chars.shrink_to_fit();
         const TextSource source = textSource(chars, collected.images, bounds.width * bounds.height);
         out.pages.emplace_back(i, Size{bounds.width, bounds.height}, std::move(chars), std::move(collected.rules),
                                std::move(collected.images), std::move(collected.colourSpots),

@@ -206,8 +206,13 @@ struct PageRef {
     // page space, and back.
     Rect pageRectFromRendererRect(double x1, double y1, double x2, double y2) const
     {
-        const Rect media = mediaBox();
-        const int rotation = normalizedRotation(storedRotation());
+        return pageRectFromRendererRect(x1, y1, x2, y2, mediaBox(), normalizedRotation(storedRotation()));
+    }
+
+    // The same with the page's media box and normalised rotation read once,
+    // for callers that convert many rectangles.
+    static Rect pageRectFromRendererRect(double x1, double y1, double x2, double y2, const Rect& media, int rotation)
+    {
         const Size shown = displaySize(media, rotation);
         const Rect display{std::min(x1, x2), shown.height - std::max(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)};
         return pageRectFromDisplayRect(display, rotation, media).offsetBy(media.x, media.y);
@@ -367,6 +372,7 @@ std::vector<Glyph> glyphsIn(PopplerPage* page, const PopplerRectangle& area)
         g_free(text);
         return glyphs;
     }
+    glyphs.reserve(count);
     guint next = 0;
     for (const char* p = text; *p && next < count; p = g_utf8_next_char(p)) {
         const gunichar c = g_utf8_get_char(p);
@@ -678,7 +684,9 @@ Page::CharacterLayer Page::characters() const
         return layer;
     // The lines of both sweeps, right-to-left runs in logical order with
     // their spaces where the page shows them; one box per code point.
-    const Size shown = displaySize(m_ref->mediaBox(), m_ref->storedRotation());
+    const Rect media = m_ref->mediaBox();
+    const int rotation = normalizedRotation(m_ref->storedRotation());
+    const Size shown = displaySize(media, rotation);
     struct Point32 {
         std::size_t begin;
         Rect box;
@@ -688,7 +696,7 @@ Page::CharacterLayer Page::characters() const
         if (!layer.text.empty())
             layer.text += '\n';
         for (const auto& g : line.glyphs) {
-            points.push_back({layer.text.size(), m_ref->pageRectFromRendererRect(g.box.x1, g.box.y1, g.box.x2, g.box.y2)});
+            points.push_back({layer.text.size(), PageRef::pageRectFromRendererRect(g.box.x1, g.box.y1, g.box.x2, g.box.y2, media, rotation)});
             layer.text += g.utf8;
         }
     }
