@@ -104,7 +104,8 @@ TEST(MuRawLineBuilderTest, SpansSplitOnStyleAndRaisedCharacters)
     EXPECT_EQ(spans[1].flags & 1, 1);
     EXPECT_EQ(spans[2].text(), "bc");  // sizes 10 and 10.04 share a span
     EXPECT_DOUBLE_EQ(spans[2].size, 10);
-    const auto& ffi = MuRaw::lines(pageWith({glyph("\uFB03", 100, 700, 6)})).blocks[0].lines[0].spans[0].chars;
+    const auto ligature = MuRaw::lines(pageWith({glyph("\uFB03", 100, 700, 6)}));
+    const auto& ffi = ligature.blocks.at(0).lines.at(0).spans.at(0).chars;
     ASSERT_EQ(ffi.size(), 3u);
     EXPECT_EQ(ffi[0].bbox, ffi[2].bbox);
 }
