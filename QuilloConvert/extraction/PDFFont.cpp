@@ -336,7 +336,7 @@ void PDFFont::loadToUnicode(std::string_view data)
 
     std::size_t i = 0;
     while (i < n) {
-        if (isKeyword(i, "beginbfchar") && i + 2 < n + 0 && n - i - 1 >= 2) {
+        if (isKeyword(i, "beginbfchar") && n - i - 1 >= 2) {
             std::size_t k = i + 1;
             while (k + 1 < n) {
                 if (isKeyword(k, "endbfchar"))

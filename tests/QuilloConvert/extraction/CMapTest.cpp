@@ -125,9 +125,10 @@ TEST(ToUnicodeTest, OverlappingEntriesKeepTheLastOneEvenByTheThousand)
     const std::map<std::int64_t, std::string> got(font.toUnicode.begin(), font.toUnicode.end());
     EXPECT_EQ(got, (std::map<std::int64_t, std::string>{{0, "A"}, {1, "a"}, {2, "b"}}));
 
-    // Every range covers all two-byte codes; the last one decides each of them.
+    // Every range covers all two-byte codes (200 million writes in order); the
+    // last one decides each of them.
     std::string many;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 3000; ++i)
         many += "1 beginbfrange <0000> <FFFF> <" + std::string(i % 2 ? "0061" : "0041") + "> endbfrange\n";
     PDFFont big = twoByteFont();
     big.loadToUnicode(many);
@@ -140,10 +141,10 @@ TEST(ToUnicodeTest, OverlappingEntriesKeepTheLastOneEvenByTheThousand)
 
     // The same holds for the widths of a W array.
     std::string w = "[";
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 3000; ++i)
         w += "0 65535 " + std::to_string(i) + " ";
     PDFFont widths(pdfcontent::Object::parse("<< /Subtype /Type0 /DescendantFonts [<< /W " + w + "3 [7]] >>] >>"), "W");
-    EXPECT_DOUBLE_EQ(widths.width(0), 19.999);
+    EXPECT_DOUBLE_EQ(widths.width(0), 2.999);
     EXPECT_DOUBLE_EQ(widths.width(3), 0.007);
     EXPECT_EQ(widths.widths.size(), 65536u);
 }

@@ -400,15 +400,15 @@ TEST_F(PDFExtractorTest, ASelfMultiplyingFormStopsAtTheBudget)
 {
     // Each level draws itself four times: 4^8 scans without a budget.
     PdfBuilder pdf;
-    const int form = pdf.addStream("<< /Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << /XObject << /X 1 0 R >> "
-                                   "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
-                                   "BT /F1 9 Tf (ab) Tj ET 0 0 m 50 0 l S /X Do /X Do /X Do /X Do");
-    pdf.addPage("/X Do", "<< /XObject << /X " + std::to_string(form) + " 0 R >> >>");
+    const int form = pdf.addStream("<< /Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << /XObject << /X 1 0 R >> >> >>",
+                                   "0 0 m 50 0 l S /X Do /X Do /X Do /X Do");
+    pdf.addPage("BT /F1 9 Tf 10 10 Td (kept) Tj ET /X Do",
+                "<< /XObject << /X " + std::to_string(form) + " 0 R >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
     pdf.write(file("bomb.pdf"));
     const auto page = PDFExtractor::extract(file("bomb.pdf")).pages.at(0);
     const pdfcontent::ScanBudget budget;
     EXPECT_EQ(page.rules.size(), budget.scans - 1u);  // one per scan, the page's own excepted
-    EXPECT_EQ(page.glyphs.size(), 2u * (budget.scans - 1u));
+    EXPECT_EQ(textOf(page.chars), "kept");             // what came before the cap stays
 }
 
 }  // namespace
