@@ -85,7 +85,7 @@ int makeInputs(const fs::path& dir)
         for (int y = 0; y < 150; ++y)
             for (int x = 0; x < 100; ++x) {
                 canvas.setFillColor(graphics::Color::rgb(static_cast<std::uint32_t>((x * 2) << 16 | (y * 1) << 8 | 0x80)));
-                canvas.fillRect({20 + x * 5.7, 20 + y * 5, 5, 4.5});
+                canvas.fillRect({20 + x * 5.7, 20 + y * 5.0, 5, 4.5});
             }
         canvas.setStrokeColor(graphics::Color::black());
         for (int i = 0; i < 2000; ++i) {
