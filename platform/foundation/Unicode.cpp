@@ -232,6 +232,54 @@ std::string graphemePrefix(std::string_view text, std::size_t count)
     return std::string(text.substr(0, boundaries[count]));
 }
 
+std::vector<std::string_view> graphemes(std::string_view text)
+{
+    std::vector<std::string_view> out;
+    if (text.empty())
+        return out;
+    const auto boundaries = graphemeBoundaries(text);
+    out.reserve(boundaries.size() - 1);
+    for (std::size_t i = 1; i < boundaries.size(); ++i)
+        out.push_back(text.substr(boundaries[i - 1], boundaries[i] - boundaries[i - 1]));
+    return out;
+}
+
+std::optional<char32_t> firstCodePoint(std::string_view text)
+{
+    if (text.empty())
+        return std::nullopt;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::int32_t i = 0;
+    UChar32 c;
+    U8_NEXT(bytes, i, static_cast<std::int32_t>(text.size()), c);
+    return c < 0 ? char32_t(0xFFFD) : static_cast<char32_t>(c);
+}
+
+bool isAlphabetic(char32_t c)
+{
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+
+bool isWhiteSpace(char32_t c)
+{
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+}
+
+std::string composedNFC(std::string_view text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || !nfc)
+        throw std::runtime_error("ICU normalizer unavailable");
+    const auto source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    const icu::UnicodeString composed = nfc->normalize(source, status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    std::string out;
+    composed.toUTF8String(out);
+    return out;
+}
+
 bool isControlOrFormat(char32_t c)
 {
     const auto type = u_charType(static_cast<UChar32>(c));

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Text helpers over ICU. Text is UTF-8; a malformed byte counts as U+FFFD.
 // Call find() and contains() qualified (`unicode::find`): with std::string
@@ -18,11 +19,20 @@ std::string encodeUtf8(std::u32string_view text);
 std::size_t graphemeCount(std::string_view text);
 // The first `count` user-perceived characters (all of them when fewer).
 std::string graphemePrefix(std::string_view text, std::size_t count);
+// The text cut into its user-perceived characters, in order.
+std::vector<std::string_view> graphemes(std::string_view text);
+// The first code point of a text; absent for the empty text.
+std::optional<char32_t> firstCodePoint(std::string_view text);
 
 bool isControlOrFormat(char32_t c);      // general category Cc or Cf
 bool isSeparator(char32_t c);            // general category Z (Zs, Zl, Zp)
 bool isWhitespaceOrNewline(char32_t c);  // Z, U+0009 to U+000D and U+0085
 bool isNumeric(char32_t c);              // any numeric type: digits of every script, circled numbers, CJK numerals
+bool isAlphabetic(char32_t c);           // the Alphabetic property
+bool isWhiteSpace(char32_t c);           // the White_Space property
+
+// Canonical composition (Normalization Form C).
+std::string composedNFC(std::string_view text);
 
 // Without any Cc or Cf character.
 std::string removingControlAndFormat(std::string_view text);

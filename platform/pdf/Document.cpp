@@ -1,5 +1,6 @@
 #include "platform/pdf/Document.h"
 
+#include "platform/foundation/Unicode.h"
 #include "platform/imaging/Image.h"
 #include "platform/pdf/ImageRecompression.h"
 #include "platform/pdf/PageGeometry.h"
@@ -87,6 +88,27 @@ std::optional<std::chrono::system_clock::time_point> parseDate(const std::string
         return std::nullopt;
     // tz_delta counts minutes behind UTC.
     return sys_days{day} + hours{t.hour} + minutes{t.minute} + seconds{t.second} + minutes{t.tz_delta};
+}
+
+// The page drawn by the renderer through `matrix` (its upright, top-left
+// space to pixels) into a bitmap of the given size, over opaque white paper.
+std::optional<imaging::Image> renderOverWhite(PopplerPage* page, int pixelWidth, int pixelHeight, const cairo_matrix_t& matrix)
+{
+    imaging::Image image(pixelWidth, pixelHeight);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_matrix(cr, &matrix);
+    poppler_page_render(page, cr);
+    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    if (!ok)
+        return std::nullopt;
+    return image;
 }
 
 struct PopplerDeleter {
@@ -184,8 +206,13 @@ struct PageRef {
     // page space, and back.
     Rect pageRectFromRendererRect(double x1, double y1, double x2, double y2) const
     {
-        const Rect media = mediaBox();
-        const int rotation = normalizedRotation(storedRotation());
+        return pageRectFromRendererRect(x1, y1, x2, y2, mediaBox(), normalizedRotation(storedRotation()));
+    }
+
+    // The same with the page's media box and normalised rotation read once,
+    // for callers that convert many rectangles.
+    static Rect pageRectFromRendererRect(double x1, double y1, double x2, double y2, const Rect& media, int rotation)
+    {
         const Size shown = displaySize(media, rotation);
         const Rect display{std::min(x1, x2), shown.height - std::max(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)};
         return pageRectFromDisplayRect(display, rotation, media).offsetBy(media.x, media.y);
@@ -345,6 +372,7 @@ std::vector<Glyph> glyphsIn(PopplerPage* page, const PopplerRectangle& area)
         g_free(text);
         return glyphs;
     }
+    glyphs.reserve(count);
     guint next = 0;
     for (const char* p = text; *p && next < count; p = g_utf8_next_char(p)) {
         const gunichar c = g_utf8_get_char(p);
@@ -603,28 +631,112 @@ std::optional<imaging::Image> Page::thumbnail(Box box, int pixelWidth, int pixel
     if (!page)
         return std::nullopt;
 
-    imaging::Image image(pixelWidth, pixelHeight);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(image.pixels.data()), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, pixelWidth / areaW, pixelHeight / areaH);
-    cairo_translate(cr, -area.x1, -area.y1);
-    poppler_page_render(page.get(), cr);
-    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-    if (!ok)
+    const double sx = pixelWidth / areaW, sy = pixelHeight / areaH;
+    return renderOverWhite(page.get(), pixelWidth, pixelHeight, {sx, 0, 0, sy, -area.x1 * sx, -area.y1 * sy});
+}
+
+std::optional<imaging::Image> Page::renderRegion(const Rect& regionIn, int pixelWidth, int pixelHeight) const
+{
+    const Rect region = regionIn.standardized();
+    if (pixelWidth <= 0 || pixelHeight <= 0 || pixelWidth > kMaxRenderSide || pixelHeight > kMaxRenderSide
+        || std::uint64_t(pixelWidth) * std::uint64_t(pixelHeight) > kMaxRenderPixels || !(region.width > 0)
+        || !(region.height > 0))
         return std::nullopt;
-    // Pages are opaque: anything the content left transparent is the white paper.
-    for (auto& px : image.pixels) {
-        const std::uint32_t a = px >> 24;
-        if (a != 255) {
-            const std::uint32_t fill = 255 - a;
-            px = 0xFF000000u | ((((px >> 16) & 0xFF) + fill) << 16) | ((((px >> 8) & 0xFF) + fill) << 8) | ((px & 0xFF) + fill);
+    Rect media;
+    int rotation = 0;
+    try {
+        media = m_ref->mediaBox();
+        rotation = normalizedRotation(m_ref->storedRotation());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const Size shown = displaySize(media, rotation);
+    if (!(shown.width > 0) || !(shown.height > 0))
+        return std::nullopt;
+    auto page = m_ref->rendererPage();
+    if (!page)
+        return std::nullopt;
+
+    // The renderer draws the upright page with its origin top-left. Page
+    // space to that space, inverted, then page space to the bitmap.
+    const AffineTransform toUpright = pageToDisplayTransform(rotation, media).then({1, 0, 0, -1, 0, shown.height});
+    const double det = toUpright.a * toUpright.d - toUpright.b * toUpright.c;
+    if (!(std::abs(det) > 0))
+        return std::nullopt;
+    const AffineTransform fromUpright{toUpright.d / det,
+                                      -toUpright.b / det,
+                                      -toUpright.c / det,
+                                      toUpright.a / det,
+                                      (toUpright.c * toUpright.ty - toUpright.d * toUpright.tx) / det,
+                                      (toUpright.b * toUpright.tx - toUpright.a * toUpright.ty) / det};
+    const double sx = pixelWidth / region.width, sy = pixelHeight / region.height;
+    const AffineTransform toBitmap{sx, 0, 0, -sy, -region.x * sx, (region.y + region.height) * sy};
+    const AffineTransform m = fromUpright.then(toBitmap);
+
+    return renderOverWhite(page.get(), pixelWidth, pixelHeight, {m.a, m.b, m.c, m.d, m.tx, m.ty});
+}
+
+Page::CharacterLayer Page::characters() const
+{
+    CharacterLayer layer;
+    auto page = m_ref->rendererPage();
+    if (!page)
+        return layer;
+    // The lines of both sweeps, right-to-left runs in logical order with
+    // their spaces where the page shows them; one box per code point.
+    const Rect media = m_ref->mediaBox();
+    const int rotation = normalizedRotation(m_ref->storedRotation());
+    const Size shown = displaySize(media, rotation);
+    struct Point32 {
+        std::size_t begin;
+        Rect box;
+    };
+    std::vector<Point32> points;
+    for (const auto& line : pageLines(page.get(), shown)) {
+        if (!layer.text.empty())
+            layer.text += '\n';
+        for (const auto& g : line.glyphs) {
+            points.push_back({layer.text.size(), PageRef::pageRectFromRendererRect(g.box.x1, g.box.y1, g.box.x2, g.box.y2, media, rotation)});
+            layer.text += g.utf8;
         }
     }
-    return image;
+    std::size_t k = 0;
+    for (const std::string_view cluster : foundation::unicode::graphemes(layer.text)) {
+        const std::size_t begin = static_cast<std::size_t>(cluster.data() - layer.text.data());
+        const std::size_t end = begin + cluster.size();
+        const char32_t first = foundation::unicode::firstCodePoint(cluster).value_or(0);
+        const bool lineBreak = (first >= 0x0A && first <= 0x0D) || first == 0x85 || first == 0x2028 || first == 0x2029;
+        std::optional<Rect> box;
+        for (; k < points.size() && points[k].begin < end; ++k)
+            if (points[k].begin >= begin)
+                box = box ? box->unionWith(points[k].box) : points[k].box;
+        if (!lineBreak)
+            layer.boxes.push_back(box.value_or(Rect{}));
+    }
+    return layer;
+}
+
+std::vector<Page::Link> Page::links() const
+{
+    std::vector<Link> out;
+    try {
+        auto annots = m_ref->object.getKey("/Annots");
+        if (!annots.isArray())
+            return out;
+        for (auto& annot : annots.aitems()) {
+            if (!annot.isDictionary() || !annot.getKey("/Subtype").isNameAndEquals("/Link"))
+                continue;
+            auto action = annot.getKey("/A");
+            if (!action.isDictionary() || !action.getKey("/S").isNameAndEquals("/URI") || !action.getKey("/URI").isString())
+                continue;
+            auto rect = rectOf(annot.getKey("/Rect"));
+            if (!rect)
+                continue;
+            out.push_back({*rect, action.getKey("/URI").getStringValue()});
+        }
+    } catch (const std::exception&) {
+    }
+    return out;
 }
 
 namespace {

@@ -156,11 +156,31 @@ public:
     // The words of the text layer in reading order, each with its box on the
     // upright page (points, origin top-left), ready to be laid again as text.
     std::vector<InvisibleText> words() const;
+    // The text layer character by character: the page text in reading order
+    // (lines separated by line breaks, directional marks left out) and one
+    // box in page space for each user-perceived character of it that is not
+    // a line break, in the same order.
+    struct CharacterLayer {
+        std::string text;
+        std::vector<Rect> boxes;
+    };
+    CharacterLayer characters() const;
+
+    // The link annotations that open a URI, with their rectangles in page space.
+    struct Link {
+        Rect bounds;
+        std::string uri;
+    };
+    std::vector<Link> links() const;
 
     // The page's media box drawn upright (turned by its rotation) and scaled to
     // exactly pixelWidth × pixelHeight, over white. Absent when the page has no
     // area, the size is not positive, or rendering fails.
     std::optional<imaging::Image> thumbnail(Box box, int pixelWidth, int pixelHeight) const;
+    // A region of page space drawn as the page lies in its media box (its
+    // /Rotate not applied), scaled to exactly pixelWidth × pixelHeight, over
+    // opaque white. Absent when the size is out of bounds or rendering fails.
+    std::optional<imaging::Image> renderRegion(const Rect& region, int pixelWidth, int pixelHeight) const;
 
     std::vector<Annotation> annotations() const;
     void addAnnotation(const NewAnnotation& wanted);

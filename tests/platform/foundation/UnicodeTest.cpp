@@ -45,7 +45,37 @@ TEST(Graphemes, CountAndCutByUserPerceivedCharacters)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(graphemeCount(c.text), c.count);
         EXPECT_EQ(graphemePrefix(c.text, c.cut), c.prefix);
+        // The pieces are the characters counted, and join back into the text.
+        const auto pieces = graphemes(c.text);
+        EXPECT_EQ(pieces.size(), c.count);
+        std::string joined;
+        for (const auto piece : pieces)
+            joined += piece;
+        EXPECT_EQ(joined, c.text);
     }
+}
+
+TEST(Properties, AlphabeticWhiteSpaceAndComposition)
+{
+    struct Case {
+        char32_t c;
+        bool alphabetic;
+        bool whiteSpace;
+    };
+    const Case cases[] = {
+        {U'a', true, false}, {0x0628, true, false}, {0x0661, false, false}, {U' ', false, true},
+        {0x00A0, false, true}, {U'\t', false, true}, {0x200B, false, false}, {0x064B, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<std::uint32_t>(c.c));
+        EXPECT_EQ(isAlphabetic(c.c), c.alphabetic);
+        EXPECT_EQ(isWhiteSpace(c.c), c.whiteSpace);
+    }
+    EXPECT_EQ(composedNFC("A\u030A"), "\u00C5");
+    EXPECT_EQ(composedNFC("S\u030A"), "S\u030A");  // no precomposed S with ring
+    EXPECT_EQ(firstCodePoint("\u0628x"), char32_t(0x0628));
+    EXPECT_EQ(firstCodePoint(""), std::nullopt);
+    EXPECT_EQ(firstCodePoint("\xff"), char32_t(0xFFFD));
 }
 
 TEST(Categories, ControlFormatAndSeparatorTests)

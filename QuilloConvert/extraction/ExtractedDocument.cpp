@@ -1,0 +1,86 @@
+#include "QuilloConvert/extraction/ExtractedDocument.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace quillo::convert {
+
+std::string_view rawValue(TextSource source)
+{
+    switch (source) {
+    case TextSource::embedded:
+        return "embedded";
+    case TextSource::recognised:
+        return "recognised";
+    case TextSource::suspect:
+        return "suspect";
+    case TextSource::none:
+        return "none";
+    }
+    return "none";
+}
+
+std::optional<TextSource> textSourceFromRaw(std::string_view raw)
+{
+    for (TextSource s : {TextSource::embedded, TextSource::recognised, TextSource::suspect, TextSource::none})
+        if (rawValue(s) == raw)
+            return s;
+    return std::nullopt;
+}
+
+ExtractedPage::ExtractedPage(std::int64_t index_, Size size_, std::vector<ExtractedChar> chars_,
+                             std::vector<RuleSegment> rules_, std::vector<Rect> images_,
+                             std::vector<ColourSpot> colourSpots_, std::vector<ColourPanel> colourPanels_,
+                             std::vector<SizeSpot> sizeSpots_, std::vector<StyleSpot> styleSpots_,
+                             std::vector<TextRun> textRuns_, std::vector<FillShape> fillShapes_,
+                             std::vector<ExtractedGlyph> glyphs_, TextSource source_)
+    : index(index_), size(size_), chars(std::move(chars_)), rules(std::move(rules_)), images(std::move(images_)),
+      colourSpots(std::move(colourSpots_)), colourPanels(std::move(colourPanels_)), sizeSpots(std::move(sizeSpots_)),
+      styleSpots(std::move(styleSpots_)), textRuns(std::move(textRuns_)), fillShapes(std::move(fillShapes_)),
+      glyphs(std::move(glyphs_)), source(source_)
+{
+}
+
+ExtractedPage::ExtractedPage(std::int64_t index_, Size size_, std::vector<ExtractedChar> chars_,
+                             std::vector<RuleSegment> rules_, std::vector<Rect> images_, TextSource source_)
+    : index(index_), size(size_), chars(std::move(chars_)), rules(std::move(rules_)), images(std::move(images_)),
+      source(source_)
+{
+}
+
+std::int64_t clampedInteger(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    constexpr double limit = 9.2233720368547748e18;  // the largest double below 2^63
+    if (value >= limit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (value <= -limit)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(value);
+}
+
+namespace {
+
+std::int64_t component(double c)
+{
+    return std::clamp<std::int64_t>(clampedInteger(c * 255), 0, 255);
+}
+
+}  // namespace
+
+std::int64_t colourValue(double red, double green, double blue)
+{
+    return (component(red) << 16) | (component(green) << 8) | component(blue);
+}
+
+std::string colourHex(double red, double green, double blue)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", static_cast<unsigned>(component(red)),
+                  static_cast<unsigned>(component(green)), static_cast<unsigned>(component(blue)));
+    return text;
+}
+
+}  // namespace quillo::convert

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "QuilloConvert/extraction/ExtractedDocument.h"
+#include "platform/pdf/ContentStream.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quillo::convert {
+
+class PDFFont;
+
+// Walks one page's content stream (and the forms and annotation appearances
+// it draws) and gathers in the page's default user space what layout
+// analysis needs of the drawing: rules, filled rectangles and coloured
+// panels, image rectangles, a coarse clip, and from the text operators glyph
+// records, text runs and style samples. It is not a renderer: it keeps only
+// the matrix, the fill colour, a bounding-box clip and a simplified path, and
+// passes over every operator it has no callback for. One per page.
+class GraphicsCollector final {
+public:
+    struct Result {
+        std::vector<RuleSegment> rules;
+        std::vector<Rect> images;
+        std::vector<ColourSpot> colourSpots;
+        std::vector<ColourPanel> panels;
+        std::vector<SizeSpot> sizeSpots;
+        std::vector<StyleSpot> styleSpots;
+        std::vector<Rect> hiddenRects;
+        std::vector<TextRun> textRuns;
+        std::vector<FillShape> fillShapes;
+        std::vector<ExtractedGlyph> glyphRecords;
+    };
+
+    // The page dictionary and the document catalog (for the form's default
+    // fonts). The budget bounds the work of the page's scans.
+    static Result collect(const pdfcontent::Object& page, const pdfcontent::Object& catalog,
+                          pdfcontent::ScanBudget budget = {});
+
+    struct FontMetricsEntry {
+        double ascender;
+        double descender;
+        std::int64_t flags;
+    };
+    // Ascent, descent and flags of fonts that often come without a descriptor.
+    static const std::map<std::string, FontMetricsEntry, std::less<>>& knownFontMetrics();
+    // The family a font name suggests ("TimesNewRomanPS-BoldMT" gives
+    // "Times New Roman"); absent when it comes out shorter than 3 characters.
+    static std::optional<std::string> familyOf(std::string_view fontName);
+
+    GraphicsCollector();
+    ~GraphicsCollector();
+    GraphicsCollector(const GraphicsCollector&) = delete;
+    GraphicsCollector& operator=(const GraphicsCollector&) = delete;
+
+private:
+    struct Colour {
+        double r = 0, g = 0, b = 0;
+        double max() const { return std::max({r, g, b}); }
+        double min() const { return std::min({r, g, b}); }
+    };
+    struct SavedState {
+        AffineTransform ctm;
+        Colour fill;
+        std::optional<Rect> clip;
+    };
+
+public:
+    struct TextState {
+        double fontSize = 0;
+        std::shared_ptr<PDFFont> font;
+        std::string name;
+        double ascender = 1.0;
+        double descender = -0.3;
+        std::int64_t flags = 0;
+        double charSpacing = 0;
+        double wordSpacing = 0;
+        double horizontalScale = 1;
+        double rise = 0;
+        bool bold = false;
+        bool italic = false;
+        std::optional<std::string> family;
+    };
+
+private:
+    void registerOperators();
+    void scanPage(const pdfcontent::Object& page, const pdfcontent::Object& catalog);
+
+    // Paths, painting and state.
+    void addRule(const Rect& r);
+    void addSegmentRules();
+    void strokePath();
+    void fillPath();
+    void clearPath();
+    void applyPendingClip();
+    void saveState();
+    void restoreState();
+    void drawXObject(const std::string& name);
+    bool isForm(const std::string& name) const;
+    void drawForm(const std::string& name);
+    void drawAnnotations(const pdfcontent::Object& page);
+    void setFillComponents(pdfcontent::Operands& operands);
+    void appendPoint(double x, double y);
+
+    // Text.
+    void beginText();
+    void selectFont(const std::string& name);
+    void nextLine();
+    void recordRun(std::int64_t byteCount);
+    void showBytes(const std::string& bytes);
+    void showString(const std::optional<std::string>& bytes);
+    TextState textState() const;
+    void setTextState(const TextState& state);
+
+    Result m_out;
+    std::string m_fontName;
+    double m_fontAscender = 1.0;
+    double m_fontDescender = -0.3;
+    std::int64_t m_fontFlags = 0;
+    std::int64_t m_renderMode = 0;
+    int m_formDepth = 0;
+    std::optional<Rect> m_clip;
+    bool m_clipPending = false;
+    const pdfcontent::ContentStream* m_contentStream = nullptr;
+    pdfcontent::Object m_defaultFonts;
+    bool m_fontBold = false;
+    bool m_fontItalic = false;
+    std::optional<std::string> m_fontFamily;
+    AffineTransform m_ctm;
+    Colour m_fill;
+    std::vector<SavedState> m_stack;
+    std::vector<Rect> m_pendingRects;
+    std::vector<Point> m_pendingPoints;
+    AffineTransform m_textMatrix;
+    AffineTransform m_lineMatrix;
+    std::vector<TextState> m_textStack;
+    double m_leading = 0;
+    double m_fontSize = 0;
+    double m_charSpacing = 0;
+    double m_wordSpacing = 0;
+    double m_horizontalScale = 1;
+    double m_rise = 0;
+    std::shared_ptr<PDFFont> m_currentFont;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<PDFFont>> m_fontCache;
+    std::int64_t m_showCount = 0;
+    std::unordered_map<std::string, int> m_debugShown;
+    bool m_glyphObjectPending = false;
+    bool m_textObjectOpened = false;
+    pdfcontent::OperatorTable m_operators;
+    pdfcontent::Scanner* m_scanner = nullptr;
+};
+
+}  // namespace quillo::convert

@@ -1,0 +1,175 @@
+#include "QuilloConvert/extraction/PDFExtractor.h"
+
+#include "QuilloConvert/extraction/GraphicsCollector.h"
+#include "platform/foundation/Unicode.h"
+#include "platform/pdf/ContentStream.h"
+
+#include <charconv>
+
+namespace quillo::convert {
+
+namespace unicode = foundation::unicode;
+
+ExtractionError::ExtractionError(Code code, std::filesystem::path url) : m_code(code), m_url(std::move(url))
+{
+    m_description = "Could not open " + m_url.filename().string() + " \u2014 it may be encrypted or damaged.";
+}
+
+namespace {
+
+bool isLineBreak(char32_t c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+char32_t firstOf(const ExtractedChar& c) { return unicode::firstCodePoint(c.value).value_or(0); }
+
+bool isArabicLetter(char32_t v)
+{
+    return (v >= 0x0621 && v <= 0x064A) || (v >= 0x0671 && v <= 0x06D3) || (v >= 0xFB50 && v <= 0xFDFF)
+        || (v >= 0xFE70 && v <= 0xFEFF);
+}
+
+bool sameLine(const ExtractedChar& a, const ExtractedChar& b)
+{
+    const Rect ra = a.box.standardized(), rb = b.box.standardized();
+    return std::abs(ra.midY() - rb.midY()) < 0.8 * std::max(ra.height, rb.height);
+}
+
+bool inside(const Rect& r, Point p)
+{
+    const Rect s = r.standardized();
+    return p.x >= s.minX() && p.x < s.maxX() && p.y >= s.minY() && p.y < s.maxY();
+}
+
+}  // namespace
+
+namespace PDFExtractor {
+
+std::vector<ExtractedChar> pageCharacters(std::string_view text, std::span<const Rect> boxes)
+{
+    std::vector<ExtractedChar> out;
+    if (text.empty())
+        return out;
+    out.reserve(boxes.size());
+    std::size_t i = 0;
+    for (const std::string_view ch : unicode::graphemes(text)) {
+        if (isLineBreak(unicode::firstCodePoint(ch).value_or(0)))
+            continue;
+        if (i >= boxes.size())
+            break;
+        Rect box = boxes[i++];
+        if (!(box.width > 0) && !(box.height > 0)) {
+            if (out.empty())
+                continue;
+            const Rect& previous = out.back().box;
+            box = {previous.maxX(), previous.minY(), previous.width, previous.height};
+        }
+        out.push_back({std::string(ch), box});
+    }
+    return out;
+}
+
+std::vector<ExtractedChar> fixLamAlefOrder(std::vector<ExtractedChar> chars)
+{
+    if (chars.size() < 2)
+        return chars;
+    std::size_t leftToRight = 0, rightToLeft = 0;
+    for (std::size_t k = 0; k + 1 < chars.size(); ++k) {
+        const auto& a = chars[k];
+        const auto& b = chars[k + 1];
+        if (!isArabicLetter(firstOf(a)) || !isArabicLetter(firstOf(b)) || !sameLine(a, b))
+            continue;
+        if (a.box.midX() <= b.box.midX())
+            ++leftToRight;
+        else
+            ++rightToLeft;
+    }
+    if (!(rightToLeft >= 20 && rightToLeft > 3 * leftToRight))
+        return chars;
+    auto isAlef = [](char32_t c) { return c == 0x0627 || c == 0x0623 || c == 0x0625 || c == 0x0622; };
+    std::size_t k = 0;
+    while (k + 1 < chars.size()) {
+        const auto& a = chars[k];
+        const auto& b = chars[k + 1];
+        const Rect ra = a.box.standardized(), rb = b.box.standardized();
+        if (isAlef(firstOf(a)) && firstOf(b) == 0x0644 && sameLine(a, b) && ra.midX() < rb.midX()
+            && rb.minX() - ra.maxX() < std::max(ra.width, rb.width)) {
+            std::swap(chars[k], chars[k + 1]);
+            k += 2;
+        } else {
+            k += 1;
+        }
+    }
+    return chars;
+}
+
+std::vector<ExtractedChar> removeHiddenText(std::vector<ExtractedChar> chars, std::span<const Rect> hidden,
+                                            std::span<const ColourPanel> panels)
+{
+    if (hidden.empty())
+        return chars;
+    std::vector<Rect> dark;
+    for (const ColourPanel& panel : panels) {
+        std::uint32_t v = 0;
+        const auto result = std::from_chars(panel.hex.data(), panel.hex.data() + panel.hex.size(), v, 16);
+        if (result.ec != std::errc() || result.ptr != panel.hex.data() + panel.hex.size())
+            v = 0;
+        const double luma = 0.299 * ((v >> 16) & 255) + 0.587 * ((v >> 8) & 255) + 0.114 * (v & 255);
+        if (luma < 200)
+            dark.push_back(panel.rect);
+    }
+    std::erase_if(chars, [&](const ExtractedChar& c) {
+        const Point centre{c.box.midX(), c.box.midY()};
+        const bool inHidden = std::any_of(hidden.begin(), hidden.end(), [&](const Rect& r) { return inside(r, centre); });
+        if (!inHidden)
+            return false;
+        return std::none_of(dark.begin(), dark.end(), [&](const Rect& r) { return inside(r, centre); });
+    });
+    return chars;
+}
+
+TextSource textSource(std::span<const ExtractedChar> chars, std::span<const Rect> images, double pageArea)
+{
+    if (chars.empty())
+        return TextSource::none;
+    if (chars.size() >= 40)
+        return TextSource::embedded;
+    const bool covered = std::any_of(images.begin(), images.end(),
+                                     [&](const Rect& r) { return std::abs(r.width * r.height) > 0.5 * pageArea; });
+    return covered ? TextSource::suspect : TextSource::embedded;
+}
+
+ExtractedDocument extractPages(const std::filesystem::path& url, int pageCount, const TextLayer& layer)
+{
+    const auto content = pdfcontent::ContentFile::open(url);
+    const pdfcontent::Object catalog = content ? content->catalog() : pdfcontent::Object{};
+    ExtractedDocument out;
+    out.url = url;
+    for (int i = 0; i < pageCount; ++i) {
+        const auto page = layer(i);
+        if (!page)
+            continue;
+        const Rect bounds = page->mediaBox;
+        GraphicsCollector::Result collected;
+        if (content && i < content->pageCount()) {
+            const pdfcontent::Object pageObject = content->page(i);
+            if (!pageObject.isNull())
+                collected = GraphicsCollector::collect(pageObject, catalog);
+        }
+        auto chars = removeHiddenText(fixLamAlefOrder(pageCharacters(page->text, page->boxes)), collected.hiddenRects,
+                                      collected.panels);
+        chars.shrink_to_fit();
+        const TextSource source = textSource(chars, collected.images, bounds.width * bounds.height);
+        out.pages.emplace_back(i, Size{bounds.width, bounds.height}, std::move(chars), std::move(collected.rules),
+                               std::move(collected.images), std::move(collected.colourSpots),
+                               std::move(collected.panels), std::move(collected.sizeSpots),
+                               std::move(collected.styleSpots), std::move(collected.textRuns),
+                               std::move(collected.fillShapes), std::move(collected.glyphRecords), source);
+    }
+    return out;
+}
+
+}  // namespace PDFExtractor
+
+}  // namespace quillo::convert

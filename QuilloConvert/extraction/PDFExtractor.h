@@ -1,0 +1,76 @@
+#pragma once
+
+#include "QuilloConvert/extraction/ExtractedDocument.h"
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quillo::pdfdoc {
+class Page;
+}
+
+namespace quillo::convert {
+
+// The one failure of extraction: the file does not open as a PDF document.
+class ExtractionError : public std::exception {
+public:
+    enum class Code { cannotOpen };
+
+    ExtractionError(Code code, std::filesystem::path url);
+    Code code() const { return m_code; }
+    const std::filesystem::path& url() const { return m_url; }
+    // "Could not open notes.txt — it may be encrypted or damaged."
+    const std::string& errorDescription() const { return m_description; }
+    const char* what() const noexcept override { return m_description.c_str(); }
+
+private:
+    Code m_code;
+    std::filesystem::path m_url;
+    std::string m_description;
+};
+
+// Reads a PDF into an ExtractedDocument: each page's characters from the
+// text layer, and everything else from its content stream. Synchronous; every
+// call opens the file afresh and keeps nothing.
+namespace PDFExtractor {
+
+ExtractedDocument extract(const std::filesystem::path& url);
+
+// One page as the text layer gives it: its media box, its text and one box
+// per user-perceived character that is not a line break.
+struct PageText {
+    Rect mediaBox;
+    std::string text;
+    std::vector<Rect> boxes;
+};
+// The text layer of page i; absent for a page that cannot be obtained.
+using TextLayer = std::function<std::optional<PageText>(int index)>;
+
+// The page loop of `extract` over `pageCount` pages of a file whose text
+// layer is read by `layer`; the drawing comes from the file itself.
+ExtractedDocument extractPages(const std::filesystem::path& url, int pageCount, const TextLayer& layer);
+
+// The text layer's characters of one page, line breaks left out, boxes in
+// page space; an empty box takes the previous character's size at its right edge.
+std::vector<ExtractedChar> pageCharacters(const pdfdoc::Page& page);
+// The same from a text and its character boxes, as the text layer gives them.
+std::vector<ExtractedChar> pageCharacters(std::string_view text, std::span<const Rect> boxes);
+
+// Puts lam-alef pairs given in visual order back into logical order on pages
+// that are mostly right-to-left.
+std::vector<ExtractedChar> fixLamAlefOrder(std::vector<ExtractedChar> chars);
+
+// Drops characters whose centre lies in hidden text and on no dark panel.
+std::vector<ExtractedChar> removeHiddenText(std::vector<ExtractedChar> chars, std::span<const Rect> hidden,
+                                            std::span<const ColourPanel> panels);
+
+TextSource textSource(std::span<const ExtractedChar> chars, std::span<const Rect> images, double pageArea);
+
+}  // namespace PDFExtractor
+
+}  // namespace quillo::convert

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// Reading a PDF's objects and running its content streams operator by
+// operator, without drawing. Everything read from the file is untrusted:
+// probes answer "absent" for a missing key or an object of another type, and
+// scans run under a budget.
+namespace quillo::pdfcontent {
+
+struct FileState;
+
+// One object of an open file (or a direct object inside one). Copies are
+// cheap handles onto the same object; they keep the file open.
+class Object {
+public:
+    Object() = default;
+    // A direct object from its PDF source ("<< /W [1 2] >>"); null when the
+    // text is not one object. No file stands behind it: no references, no streams.
+    static Object parse(std::string_view source);
+
+    bool isNull() const;
+    bool isDictionary() const;  // streams answer false; use dictionary()
+    bool isArray() const;
+    bool isStream() const;
+
+    std::optional<std::string> name() const;      // without the slash
+    std::optional<double> number() const;         // integers and reals; finite only
+    std::optional<long long> integer() const;     // integers only
+    std::optional<std::string> string() const;    // the bytes of a string
+
+    // A dictionary's (or a stream dictionary's) value for a key given
+    // without the slash; null when missing.
+    Object key(std::string_view name) const;
+    bool hasKey(std::string_view name) const;
+    std::size_t keyCount() const;
+    // The first value of a dictionary; null when it has none.
+    Object firstValue() const;
+    // A stream's dictionary; null for anything else.
+    Object dictionary() const;
+
+    std::size_t size() const;  // array length, 0 for anything else
+    Object at(std::size_t index) const;
+
+    // A stream's data with every filter decoded; absent when it cannot be
+    // decoded or would exceed maxBytes.
+    std::optional<std::string> streamData(std::size_t maxBytes) const;
+
+    // Equal for two handles on the same object, stable while the file is open.
+    std::uintptr_t identity() const;
+
+    struct Impl;
+    explicit Object(std::shared_ptr<const Impl> impl) : m_impl(std::move(impl)) { }
+    const Impl* impl() const { return m_impl.get(); }
+
+private:
+    std::shared_ptr<const Impl> m_impl;
+};
+
+// A PDF file opened for reading its objects. Warnings of the parser stay
+// quiet; a damaged file is read as far as its repairs allow.
+class ContentFile {
+public:
+    // Absent when the file cannot be read as a PDF (a password other than the
+    // empty one included).
+    static std::unique_ptr<ContentFile> open(const std::filesystem::path& file);
+    ~ContentFile();
+
+    int pageCount() const;
+    // The page dictionary (its inherited entries pushed onto it); null when
+    // there is no such page.
+    Object page(int index) const;
+    Object catalog() const;
+
+private:
+    ContentFile() = default;
+    std::shared_ptr<FileState> m_state;
+};
+
+// An operand of a content-stream operator.
+struct Operand {
+    enum class Kind { integer, real, name, string, array, other };
+    Kind kind = Kind::other;
+    double number = 0;         // integer and real
+    long long integer = 0;     // integer, exactly
+    std::string text;          // name (without the slash) or string bytes
+    std::vector<Operand> items;  // array
+
+    bool isNumber() const { return kind == Kind::integer || kind == Kind::real; }
+};
+
+// The operands of one operator, popped last first. A pop takes the top
+// operand whatever it is and answers absent when it is not of the kind asked
+// for (numbers also when they are not finite).
+class Operands {
+public:
+    explicit Operands(std::vector<Operand>& stack) : m_stack(stack) { }
+
+    bool empty() const { return m_stack.empty(); }
+    bool topIsNumber() const { return !m_stack.empty() && m_stack.back().isNumber(); }
+
+    std::optional<double> popNumber();
+    std::optional<long long> popInteger();
+    std::optional<std::string> popName();
+    std::optional<std::string> popString();
+    std::optional<std::vector<Operand>> popArray();
+
+private:
+    std::vector<Operand>& m_stack;
+};
+
+using OperatorCallback = std::function<void(Operands&)>;
+
+// One callback per operator name; operators without one are passed over.
+class OperatorTable {
+public:
+    void set(std::string_view op, OperatorCallback callback);
+    const OperatorCallback* find(std::string_view op) const;
+
+private:
+    std::unordered_map<std::string, OperatorCallback> m_callbacks;
+};
+
+// A content stream to scan: the page's contents or a form's or an
+// appearance's stream, with the resources it names things by. Names not in
+// its own resources are looked up in its parent's, up to the page.
+class ContentStream {
+public:
+    static ContentStream forPage(const Object& page);
+    ContentStream(Object stream, Object resources, const ContentStream* parent);
+
+    // The named resource of a category ("Font", "XObject", ...); null when
+    // neither this stream nor a parent has it.
+    Object resource(std::string_view category, std::string_view name) const;
+    const Object& contents() const { return m_contents; }
+
+private:
+    ContentStream() = default;
+    Object m_contents;  // a stream, or an array of streams for a page
+    Object m_resources;
+    const ContentStream* m_parent = nullptr;
+};
+
+// What one page's scans may spend, shared by the page's stream and every
+// form and appearance scanned inside it. Past any cap scanning stops and the
+// page keeps what was collected so far.
+struct ScanBudget {
+    std::uint64_t operators = 2'000'000;       // operators run, over all scans
+    std::uint32_t scans = 10'000;              // streams scanned, nested ones included
+    std::size_t streamBytes = 64u << 20;       // decoded bytes of one stream
+    std::size_t totalBytes = 256u << 20;       // decoded bytes over all streams
+
+    bool exhausted() const { return operatorsLeft == 0 || scansLeft == 0; }
+
+    std::uint64_t operatorsLeft = operators;
+    std::uint32_t scansLeft = scans;
+    std::size_t bytesLeft = totalBytes;
+};
+
+// Runs content streams through an operator table. One scanner serves one
+// page: it decodes each stream once and keeps the decoded data while it lives.
+class Scanner {
+public:
+    Scanner(const OperatorTable& table, ScanBudget& budget);
+    ~Scanner();
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
+
+    // Scans the stream to its end (or until the budget runs out); calls may
+    // nest from inside a callback. False when nothing could be read.
+    bool scan(const ContentStream& stream);
+
+    const ScanBudget& budget() const { return m_budget; }
+
+private:
+    struct Impl;
+    const OperatorTable& m_table;
+    ScanBudget& m_budget;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace quillo::pdfcontent

@@ -1,0 +1,415 @@
+#include "QuilloConvert/extraction/PDFExtractor.h"
+
+#include "tests/QuilloConvert/extraction/fixtures/CairoPages.h"
+#include "tests/QuilloConvert/extraction/fixtures/PdfBuilder.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/Tools.h"
+
+#include "platform/foundation/Unicode.h"
+#include "platform/pdf/ContentStream.h"
+#include "platform/pdf/Document.h"
+#include "platform/pdf/PageGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+namespace quillo::convert {
+namespace {
+
+using test::convert::CairoPage;
+using test::convert::CairoText;
+using test::convert::PdfBuilder;
+using test::convert::writeCairoPDF;
+
+std::vector<ExtractedChar> charsOf(const std::vector<std::pair<std::string, Rect>>& list)
+{
+    std::vector<ExtractedChar> out;
+    for (const auto& [value, box] : list)
+        out.push_back({value, box});
+    return out;
+}
+
+std::string textOf(const std::vector<ExtractedChar>& chars)
+{
+    std::string out;
+    for (const auto& c : chars)
+        out += c.value;
+    return out;
+}
+
+TEST(PageCharactersTest, LineBreaksTakeNoBoxAndEmptyBoxesFollowTheirNeighbour)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<Rect> boxes;
+        std::vector<std::pair<std::string, Rect>> want;
+    };
+    const Rect a{0, 0, 5, 10}, b{5, 0, 5, 10}, c{20, 0, 5, 10}, d{25, 0, 5, 10};
+    const Case cases[] = {
+        {"a line feed consumes no box", "AB\nCD", {a, b, c, d}, {{"A", a}, {"B", b}, {"C", c}, {"D", d}}},
+        {"every kind of line break", "A\r\n\u2028\u2029\u0085B", {a, b}, {{"A", a}, {"B", b}}},
+        {"an empty box takes the previous size at its right edge", "x ", {{100, 700, 6, 10}, {0, 0, 0, 0}},
+         {{"x", {100, 700, 6, 10}}, {" ", {106, 700, 6, 10}}}},
+        {"an empty first box drops the character", " x", {{0, 0, 0, 0}, a}, {{"x", a}}},
+        {"characters beyond the boxes are dropped", "ABC", {a, b}, {{"A", a}, {"B", b}}},
+        {"a cluster is one character", "e\u0301x", {a, b}, {{"e\u0301", a}, {"x", b}}},
+        {"no text", "", {a}, {}},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        EXPECT_EQ(PDFExtractor::pageCharacters(cs.text, cs.boxes), charsOf(cs.want));
+    }
+}
+
+// Arabic letters on one line in logical order drawn right to left, with an
+// alef-lam pair given left to right (visual order) inside.
+std::vector<ExtractedChar> arabicLine(int rightToLeftPairs)
+{
+    std::vector<ExtractedChar> out;
+    double x = 1000;
+    for (int i = 0; i < rightToLeftPairs; ++i, x -= 10)
+        out.push_back({"\u0628", {x, 100, 8, 10}});
+    out.push_back({"\u0627", {x - 20, 100, 8, 10}});  // alef on the left
+    out.push_back({"\u0644", {x - 12, 100, 8, 10}});  // lam touching it on the right
+    return out;
+}
+
+TEST(PDFExtractorRepairTest, LamAlefPairsInVisualOrderAreSwapped)
+{
+    struct Case {
+        const char* name;
+        std::vector<ExtractedChar> chars;
+        bool swapped;
+    };
+    const Case cases[] = {
+        {"30 right-to-left pairs", arabicLine(30), true},
+        {"19 pairs are too few", arabicLine(19), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = PDFExtractor::fixLamAlefOrder(c.chars);
+        ASSERT_EQ(out.size(), c.chars.size());
+        const std::string tail = out[out.size() - 2].value + out.back().value;
+        EXPECT_EQ(tail, c.swapped ? "\u0644\u0627" : "\u0627\u0644");
+        if (c.swapped) {
+            EXPECT_EQ(out[out.size() - 2].box, c.chars.back().box);  // the box travels with its letter
+        }
+    }
+}
+
+TEST(PDFExtractorRepairTest, HiddenTextIsRemovedUnlessItSitsOnADarkPanel)
+{
+    const auto chars = charsOf({{"a", {10, 10, 5, 10}}, {"b", {100, 10, 5, 10}}});
+    const std::vector<Rect> hidden{{0, 0, 50, 50}};
+    struct Case {
+        const char* name;
+        std::vector<ColourPanel> panels;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"white on white is removed", {}, "b"},
+        {"on a navy panel it stays", {{{0, 0, 60, 60}, "1F3864"}}, "ab"},
+        {"a light panel does not save it", {{{0, 0, 60, 60}, "FFFFE0"}}, "b"},
+        {"amber is still dark enough", {{{0, 0, 60, 60}, "FFCC00"}}, "ab"},
+        {"an unreadable colour counts as black", {{{0, 0, 60, 60}, "zz"}}, "ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(textOf(PDFExtractor::removeHiddenText(chars, hidden, c.panels)), c.kept);
+    }
+    EXPECT_EQ(PDFExtractor::removeHiddenText(chars, {}, {}).size(), 2u);
+}
+
+TEST(PDFExtractorRepairTest, TextSourceOfAPage)
+{
+    const std::vector<ExtractedChar> twelve(12, {"x", {0, 0, 5, 5}}), forty(40, {"x", {0, 0, 5, 5}});
+    const std::vector<Rect> fullPage{{0, 0, 612, 792}}, small{{0, 0, 100, 100}};
+    const double area = 612 * 792;
+    EXPECT_EQ(PDFExtractor::textSource({}, fullPage, area), TextSource::none);
+    EXPECT_EQ(PDFExtractor::textSource(twelve, fullPage, area), TextSource::suspect);
+    EXPECT_EQ(PDFExtractor::textSource(forty, fullPage, area), TextSource::embedded);
+    EXPECT_EQ(PDFExtractor::textSource(twelve, small, area), TextSource::embedded);
+    EXPECT_EQ(rawValue(TextSource::recognised), "recognised");
+    EXPECT_EQ(textSourceFromRaw("suspect"), TextSource::suspect);
+    EXPECT_EQ(textSourceFromRaw("Suspect"), std::nullopt);
+}
+
+class PDFExtractorTest : public test::HomeTest {
+protected:
+    std::filesystem::path file(const std::string& name) const { return home() / name; }
+};
+
+TEST_F(PDFExtractorTest, AFileThatIsNoPDFCannotBeOpened)
+{
+    const auto notes = file("notes.txt");
+    std::ofstream(notes) << "just some notes\n";
+    try {
+        PDFExtractor::extract(notes);
+        FAIL() << "extracted a text file";
+    } catch (const ExtractionError& e) {
+        EXPECT_EQ(e.code(), ExtractionError::Code::cannotOpen);
+        EXPECT_EQ(e.url(), notes);
+        EXPECT_EQ(e.errorDescription(), "Could not open notes.txt \u2014 it may be encrypted or damaged.");
+        EXPECT_STREQ(e.what(), e.errorDescription().c_str());
+    }
+    EXPECT_THROW(PDFExtractor::extract(file("missing.pdf")), ExtractionError);
+}
+
+TEST_F(PDFExtractorTest, DamagedAndLockedFilesNeverCrash)
+{
+    PdfBuilder pdf;
+    pdf.addPage("BT /F1 12 Tf 72 700 Td (Hello) Tj ET 10 10 200 2 re f", test::convert::helveticaResources());
+    const std::string good = pdf.bytes();
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"cut in the middle of the content", good.substr(0, good.size() / 2)},
+        {"cross-reference table missing", good.substr(0, good.find("xref"))},
+        {"content stream garbage", [&] {
+             std::string g = good;
+             const auto at = g.find("BT /F1");
+             g.replace(at, 6, "[<<(]>");
+             return g;
+         }()},
+        {"header only", "%PDF-1.7\n"},
+        {"page tree points nowhere", "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 9 0 R >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = file("damaged.pdf");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        try {
+            const auto doc = PDFExtractor::extract(path);
+            for (const auto& page : doc.pages)
+                EXPECT_GE(page.index, 0);
+        } catch (const ExtractionError&) {
+        }
+    }
+
+    // An encrypted file whose password we do not know opens with no pages.
+    const auto plain = file("plain.pdf");
+    pdf.write(plain);
+    auto document = pdfdoc::Document::open(plain);
+    ASSERT_TRUE(document);
+    const auto locked = file("locked.pdf");
+    pdfdoc::WriteOptions options;
+    options.userPassword = "secret";
+    ASSERT_TRUE(document->write(locked, options));
+    EXPECT_TRUE(PDFExtractor::extract(locked).pages.empty());
+}
+
+TEST_F(PDFExtractorTest, PagesCarryTheirDrawingAndTheirSize)
+{
+    PdfBuilder pdf;
+    pdf.addPage("BT /F1 12 Tf 72 550 Td (Hello world) Tj ET 72 540 200 1 re f 0 0 1 rg 72 300 300 100 re f",
+                test::convert::helveticaResources(), "", {0, 0, 400, 600});
+    pdf.addPage("", "<< >>");
+    pdf.write(file("two.pdf"));
+    const auto doc = PDFExtractor::extract(file("two.pdf"));
+    ASSERT_EQ(doc.pages.size(), 2u);
+    const auto& first = doc.pages[0];
+    EXPECT_EQ(first.index, 0);
+    EXPECT_EQ(first.size, (Size{400, 600}));
+    EXPECT_EQ(textOf(first.chars), "Hello world");
+    EXPECT_EQ(first.source, TextSource::embedded);
+    EXPECT_EQ(first.rules.size(), 1u);
+    EXPECT_EQ(first.fillShapes.size(), 1u);
+    EXPECT_EQ(first.colourPanels.size(), 1u);
+    EXPECT_EQ(first.glyphs.size(), 11u);
+    EXPECT_EQ(first.textRuns.size(), 1u);
+    EXPECT_EQ(doc.pages[1].source, TextSource::none);
+    EXPECT_TRUE(doc.pages[1].chars.empty());
+    EXPECT_EQ(doc.url, file("two.pdf"));
+
+    // White text is taken out of the characters but stays among the glyphs.
+    PdfBuilder hidden;
+    hidden.addPage("BT /F1 12 Tf 72 700 Td (Seen) Tj 1 g 0 -20 Td (Unseen) Tj ET", test::convert::helveticaResources());
+    hidden.write(file("hidden.pdf"));
+    const auto page = PDFExtractor::extract(file("hidden.pdf")).pages.at(0);
+    EXPECT_EQ(textOf(page.chars), "Seen");
+    EXPECT_EQ(page.glyphs.size(), 10u);
+}
+
+// Words of `pdftotext -bbox` in page space.
+struct ToolWord {
+    std::string text;
+    Rect box;
+};
+
+std::vector<ToolWord> toolWords(const std::filesystem::path& pdf)
+{
+    const auto result = test::runTool({"pdftotext", "-bbox", pdf.string(), "-"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    auto document = pdfdoc::Document::open(pdf);
+    const auto page = document->page(0);
+    const Rect media = page->bounds(pdfdoc::Box::media);
+    const int rotation = pdfdoc::normalizedRotation(page->rotation());
+    const auto shown = pdfdoc::displaySize(media, rotation);
+    std::vector<ToolWord> words;
+    const std::regex word(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
+    for (std::sregex_iterator it(result.output.begin(), result.output.end(), word), end; it != end; ++it) {
+        const double x1 = std::stod((*it)[1]), y1 = std::stod((*it)[2]), x2 = std::stod((*it)[3]), y2 = std::stod((*it)[4]);
+        const Rect display{x1, shown.height - y2, x2 - x1, y2 - y1};
+        words.push_back({(*it)[5], pdfdoc::pageRectFromDisplayRect(display, rotation, media).offsetBy(media.x, media.y)});
+    }
+    return words;
+}
+
+// Our characters cut into words at white space and line ends, each with its joint box.
+std::vector<ToolWord> ourWords(const std::vector<ExtractedChar>& chars)
+{
+    std::vector<ToolWord> words;
+    ToolWord current;
+    auto flush = [&] {
+        if (!current.text.empty())
+            words.push_back(current);
+        current = {};
+    };
+    for (const auto& c : chars) {
+        if (foundation::unicode::isWhiteSpace(foundation::unicode::firstCodePoint(c.value).value_or(' '))) {
+            flush();
+            continue;
+        }
+        if (!current.text.empty() && std::abs(c.box.midY() - current.box.midY()) > current.box.height / 2)
+            flush();  // a new line
+        current.box = current.text.empty() ? c.box : current.box.unionWith(c.box);
+        current.text += c.value;
+    }
+    flush();
+    return words;
+}
+
+double iou(const Rect& a, const Rect& b)
+{
+    const double w = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
+    const double h = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
+    if (w <= 0 || h <= 0)
+        return 0;
+    const double inter = w * h;
+    return inter / (a.width * a.height + b.width * b.height - inter);
+}
+
+TEST_F(PDFExtractorTest, CharactersMatchTheOutsideToolsWords)
+{
+    const std::vector<CairoText> latin{{"Quarterly report on sales", "Liberation Sans 14", {72, 72}},
+                                       {"Second line, smaller", "Liberation Serif 10", {72, 120}}};
+    const std::vector<CairoText> arabic{{"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", "Noto Sans Arabic 18", {200, 100}}};
+    struct Case {
+        const char* name;
+        CairoPage page;
+    };
+    const Case cases[] = {
+        {"Latin", {{612, 792}, latin, {}}},
+        {"Arabic", {{612, 792}, arabic, {}}},
+        {"turned a quarter", {{612, 792}, latin, {}, 90}},
+        {"media box off the origin", {{612, 792}, latin, {}, 0, Rect{30, 40, 560, 740}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = file(std::string(c.name) + ".pdf");
+        writeCairoPDF(path, {c.page});
+        const auto doc = PDFExtractor::extract(path);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const auto& chars = doc.pages[0].chars;
+        const auto theirs = toolWords(path);
+        ASSERT_FALSE(theirs.empty());
+        // Each of the tool's words is a run of our characters with nearly the
+        // same box; the tool cuts a run drawn glyph by glyph into one-letter
+        // words, so runs are looked for anywhere, each character used once.
+        std::vector<bool> used(chars.size(), false);
+        std::size_t matched = 0;
+        for (const auto& word : theirs) {
+            SCOPED_TRACE(word.text);
+            double best = 0;
+            std::optional<std::pair<std::size_t, std::size_t>> bestRun;
+            for (std::size_t i = 0; i < chars.size(); ++i) {
+                std::string text;
+                Rect box = chars[i].box;
+                for (std::size_t j = i; j < chars.size() && text.size() < word.text.size() && !used[j]; ++j) {
+                    text += chars[j].value;
+                    box = box.unionWith(chars[j].box);
+                    if (text == word.text && iou(box, word.box) > best)
+                        best = iou(box, word.box), bestRun = std::pair{i, j};
+                }
+            }
+            EXPECT_GE(best, 0.9);
+            if (bestRun) {
+                for (std::size_t k = bestRun->first; k <= bestRun->second; ++k)
+                    used[k] = true;
+                matched += bestRun->second - bestRun->first + 1;
+            }
+        }
+        const auto spaces = std::count_if(chars.begin(), chars.end(), [](const ExtractedChar& ch) { return ch.value == " "; });
+        EXPECT_EQ(matched + static_cast<std::size_t>(spaces), chars.size());
+        EXPECT_EQ(ourWords(chars).size(), std::string(c.name) == "Arabic" ? 2u : theirs.size());
+    }
+}
+
+TEST_F(PDFExtractorTest, ArabicCharactersComeInLogicalOrder)
+{
+    const std::string text = "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645";
+    writeCairoPDF(file("arabic.pdf"), {CairoPage({612, 792}, {{text, "Noto Sans Arabic 18", {200, 100}}})});
+    const auto page = PDFExtractor::extract(file("arabic.pdf")).pages.at(0);
+    EXPECT_EQ(textOf(page.chars), text);
+    // Logical order runs right to left on the page.
+    ASSERT_GE(page.chars.size(), 2u);
+    EXPECT_GT(page.chars[0].box.midX(), page.chars[1].box.midX());
+}
+
+std::string withoutSpace(const std::string& s)
+{
+    std::string out;
+    for (char c : s)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += c;
+    return out;
+}
+
+TEST_F(PDFExtractorTest, GlyphTextAndImagesAgreeWithOutsideTools)
+{
+    CairoPage page{{612, 792},
+                   {{"Invoice number 12345", "Liberation Sans 12", {72, 72}}, {"Total due: 99.50", "Liberation Serif 12", {72, 300}}},
+                   {{72, 400, 100, 80}, {300, 400, 120, 60}, {72, 600, 50, 50}}};
+    const auto path = file("mixed.pdf");
+    writeCairoPDF(path, {page});
+    const auto extracted = PDFExtractor::extract(path).pages.at(0);
+
+    std::string glyphText;
+    for (const auto& g : extracted.glyphs)
+        glyphText += g.text.value_or("");
+    const auto raw = test::runTool({"pdftotext", "-raw", path.string(), "-"});
+    ASSERT_EQ(raw.exitCode, 0);
+    EXPECT_EQ(withoutSpace(glyphText), withoutSpace(raw.output));
+
+    const auto list = test::runTool({"pdfimages", "-list", path.string()});
+    ASSERT_EQ(list.exitCode, 0);
+    const auto lines = std::count(list.output.begin(), list.output.end(), '\n');
+    EXPECT_EQ(static_cast<std::size_t>(lines - 2), extracted.images.size());  // two header lines
+    ASSERT_EQ(extracted.images.size(), 3u);
+    EXPECT_NEAR(extracted.images[0].x, 72, 0.01);
+    EXPECT_NEAR(extracted.images[0].y, 792 - 480, 0.01);
+    EXPECT_NEAR(extracted.images[0].width, 100, 0.01);
+}
+
+TEST_F(PDFExtractorTest, ASelfMultiplyingFormStopsAtTheBudget)
+{
+    // Each level draws itself four times: 4^8 scans without a budget.
+    PdfBuilder pdf;
+    const int form = pdf.addStream("<< /Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << /XObject << /X 1 0 R >> >> >>",
+                                   "0 0 m 50 0 l S /X Do /X Do /X Do /X Do");
+    pdf.addPage("BT /F1 9 Tf 10 10 Td (kept) Tj ET /X Do",
+                "<< /XObject << /X " + std::to_string(form) + " 0 R >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
+    pdf.write(file("bomb.pdf"));
+    const auto page = PDFExtractor::extract(file("bomb.pdf")).pages.at(0);
+    const pdfcontent::ScanBudget budget;
+    EXPECT_EQ(page.rules.size(), budget.scans - 1u);  // one per scan, the page's own excepted
+    EXPECT_EQ(textOf(page.chars), "kept");             // what came before the cap stays
+}
+
+}  // namespace
+}  // namespace quillo::convert
