@@ -468,8 +468,8 @@ EditStore::StoredItem EditStore::storedItem(const OverlayItem& item) const
                 const Path file = editsFolder() / kAssetsFolder / *out.asset;
                 if (!files::exists(file))
                     files::writeFileAtomically(
-                        file, std::string_view(reinterpret_cast<const char*>(kind.payload.data.data()),
-                                               kind.payload.data.size()));
+                        file, std::string_view(reinterpret_cast<const char*>(kind.payload.data().data()),
+                                               kind.payload.data().size()));
             } else {
                 const FormFieldStyle& s = kind.style;
                 out.kind = "field";
@@ -512,7 +512,11 @@ std::optional<OverlayItem> EditStore::overlayItem(const StoredItem& stored) cons
             return std::nullopt;
         try {
             const std::string bytes = files::readFile(file, kMaxAssetBytes);
-            kind = OverlayItem::Image{OverlayItem::ImagePayload(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), false)};
+            // The payload keeps its asset's id, so saving it again writes no second copy.
+            const auto assetID = foundation::Uuid::parse(std::string_view(*stored.asset).substr(0, stored.asset->size() - 4));
+            kind = OverlayItem::Image{OverlayItem::ImagePayload(assetID.value_or(foundation::Uuid::random()),
+                                                                std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                                                                false)};
         } catch (const std::exception&) {
             return std::nullopt;
         }
