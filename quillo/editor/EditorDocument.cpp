@@ -287,13 +287,13 @@ concurrency::Task<void> EditorSession::changePaperSize(pdf::PaperSize size, pdf:
 {
     auto& engine = m_services.engine;
     const auto sizes = m_pointSizes;
-    const bool done = co_await transformDocument(
-        [&engine, size, fit](Path original, std::string name) {
-            return engine.fitToPaper(std::move(original), size, fit, 0, std::move(name), std::nullopt);
-        },
-        [sizes, size, fit](std::int64_t page, const ItemList& list) {
-            return std::pair(page, ItemList(refittedItems(list.items(), sizeOf(sizes, page), size, fit)));
-        });
+    DocumentOperation operation = [&engine, size, fit](Path original, std::string name) {
+        return engine.fitToPaper(std::move(original), size, fit, 0, std::move(name), std::nullopt);
+    };
+    PageRemap remap = [sizes, size, fit](std::int64_t page, const ItemList& list) {
+        return std::pair(page, ItemList(refittedItems(list.items(), sizeOf(sizes, page), size, fit)));
+    };
+    const bool done = co_await transformDocument(std::move(operation), std::move(remap));
     if (done)
         setStatusMessage(localizedFormat("editor.status.resizedTo", "Every page is now %@ (%@).", pdf::title(size),
                                          pdf::dimensionLabel(size)));
@@ -306,15 +306,15 @@ concurrency::Task<void> EditorSession::rotatePage(std::int64_t page, int degrees
         plan.placements.push_back({static_cast<int>(i), i == page ? degrees : 0});
     auto& engine = m_services.engine;
     const auto sizes = m_pointSizes;
-    co_await transformDocument(
-        [&engine, plan](Path original, std::string name) {
-            return engine.applyEditPlan(std::move(original), plan, std::move(name), std::nullopt);
-        },
-        [sizes, page, degrees](std::int64_t index, const ItemList& list) {
-            if (index != page)
-                return std::pair(index, list);
-            return std::pair(index, ItemList(turnedItems(list.items(), degrees, sizeOf(sizes, index))));
-        });
+    DocumentOperation operation = [&engine, plan](Path original, std::string name) {
+        return engine.applyEditPlan(std::move(original), plan, std::move(name), std::nullopt);
+    };
+    PageRemap remap = [sizes, page, degrees](std::int64_t index, const ItemList& list) {
+        if (index != page)
+            return std::pair(index, list);
+        return std::pair(index, ItemList(turnedItems(list.items(), degrees, sizeOf(sizes, index))));
+    };
+    co_await transformDocument(std::move(operation), std::move(remap));
 }
 
 concurrency::Task<void> EditorSession::rotateAllPages(int degrees)
@@ -324,33 +324,36 @@ concurrency::Task<void> EditorSession::rotateAllPages(int degrees)
         plan.placements.push_back({static_cast<int>(i), degrees});
     auto& engine = m_services.engine;
     const auto sizes = m_pointSizes;
-    co_await transformDocument(
-        [&engine, plan](Path original, std::string name) {
-            return engine.applyEditPlan(std::move(original), plan, std::move(name), std::nullopt);
-        },
-        [sizes, degrees](std::int64_t page, const ItemList& list) {
-            return std::pair(page, ItemList(turnedItems(list.items(), degrees, sizeOf(sizes, page))));
-        });
+    DocumentOperation operation = [&engine, plan](Path original, std::string name) {
+        return engine.applyEditPlan(std::move(original), plan, std::move(name), std::nullopt);
+    };
+    PageRemap remap = [sizes, degrees](std::int64_t page, const ItemList& list) {
+        return std::pair(page, ItemList(turnedItems(list.items(), degrees, sizeOf(sizes, page))));
+    };
+    co_await transformDocument(std::move(operation), std::move(remap));
 }
 
 concurrency::Task<void> EditorSession::makeSearchable()
 {
     auto& engine = m_services.engine;
-    co_await transformDocument([&engine](Path original, std::string name) {
+    DocumentOperation operation = [&engine](Path original, std::string name) {
         return engine.makeSearchable(std::move(original), std::move(name), std::nullopt);
-    });
+    };
+    co_await transformDocument(std::move(operation));
 }
 
 concurrency::Task<void> EditorSession::insertBlankPage()
 {
     auto& engine = m_services.engine;
     const std::int64_t at = std::clamp<std::int64_t>(m_visiblePage + 1, 0, std::max<std::int64_t>(m_pageCount, 0));
-    co_await transformDocument(
-        [&engine, at](Path original, std::string name) {
-            return engine.insertBlankPage(std::move(original), static_cast<int>(at), std::nullopt, std::move(name));
-        },
-        // The pages after the new one keep their items: they move up one index.
-        [at](std::int64_t page, const ItemList& list) { return std::pair(page >= at ? page + 1 : page, list); });
+    DocumentOperation operation = [&engine, at](Path original, std::string name) {
+        return engine.insertBlankPage(std::move(original), static_cast<int>(at), std::nullopt, std::move(name));
+    };
+    // The pages after the new one keep their items: they move up one index.
+    PageRemap remap = [at](std::int64_t page, const ItemList& list) {
+        return std::pair(page >= at ? page + 1 : page, list);
+    };
+    co_await transformDocument(std::move(operation), std::move(remap));
 }
 
 concurrency::Task<void> EditorSession::addImagePages(std::vector<std::vector<std::uint8_t>> images)
@@ -358,9 +361,10 @@ concurrency::Task<void> EditorSession::addImagePages(std::vector<std::vector<std
     if (images.empty())
         co_return;
     auto& engine = m_services.engine;
-    co_await transformDocument([&engine, images = std::move(images)](Path original, std::string name) {
+    DocumentOperation operation = [&engine, images = std::move(images)](Path original, std::string name) {
         return engine.appendImages(images, std::move(original), std::nullopt, std::move(name));
-    });
+    };
+    co_await transformDocument(std::move(operation));
 }
 
 concurrency::Task<void> EditorSession::rename(std::string newName)

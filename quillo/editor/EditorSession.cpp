@@ -131,16 +131,6 @@ void EditorSession::notify(EditorProperty property) const
         m_observer(property);
 }
 
-template <class T>
-bool EditorSession::assign(T& field, T value, EditorProperty property)
-{
-    if (field == value)
-        return false;
-    field = std::move(value);
-    notify(property);
-    return true;
-}
-
 void EditorSession::setVisiblePage(std::int64_t page) { assign(m_visiblePage, page, EditorProperty::visiblePage); }
 void EditorSession::setScrollTarget(std::optional<std::int64_t> page)
 {

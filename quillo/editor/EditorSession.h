@@ -431,6 +431,16 @@ private:
     std::optional<std::string> m_statusMessage;
 };
 
+template <class T>
+bool EditorSession::assign(T& field, T value, EditorProperty property)
+{
+    if (field == value)
+        return false;
+    field = std::move(value);
+    notify(property);
+    return true;
+}
+
 // How a page's items follow the page when it turns by `degrees` clockwise (a
 // multiple of 90) on a page that was `before` points as displayed: centres
 // turn with the page, items keep their size in points and turn with it —
