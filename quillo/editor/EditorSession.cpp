@@ -27,26 +27,6 @@ const std::vector<OverlayItem>& noItems()
     return none;
 }
 
-// Page `index` of `file` at `dpi`, made on the engine's executor; none when
-// the file does not open, is locked, lacks the page or the page has no area.
-concurrency::Task<EditorSession::Image> renderPage(pdf::PDFEngine& engine, std::filesystem::path file,
-                                                   std::int64_t index, double dpi)
-{
-    co_await concurrency::on(engine.executor());
-    try {
-        const auto document = pdf::PDFEngine::openDocument(file, std::nullopt);
-        const auto page = document->page(static_cast<int>(index));
-        if (!page)
-            co_return nullptr;
-        auto picture = pdf::PDFEngine::pageImage(*page, dpi);
-        if (!picture || picture->isEmpty())
-            co_return nullptr;
-        co_return std::make_shared<const imaging::Image>(std::move(*picture));
-    } catch (const std::exception&) {
-        co_return nullptr;
-    }
-}
-
 concurrency::Task<std::vector<graphics::Size>> readPageSizes(pdf::PDFEngine& engine, std::filesystem::path file)
 {
     co_await concurrency::on(engine.executor());
@@ -369,6 +349,24 @@ concurrency::Task<void> EditorSession::renderQuick(std::int64_t p)
     }
     if (m_pendingPages.erase(p))
         notify(EditorProperty::pendingPages);
+}
+
+concurrency::Task<EditorSession::Image> EditorSession::renderPage(pdf::PDFEngine& engine, std::filesystem::path file,
+                                                                 std::int64_t index, double dpi)
+{
+    co_await concurrency::on(engine.executor());
+    try {
+        const auto document = pdf::PDFEngine::openDocument(file, std::nullopt);
+        const auto page = document->page(static_cast<int>(index));
+        if (!page)
+            co_return nullptr;
+        auto picture = pdf::PDFEngine::pageImage(*page, dpi);
+        if (!picture || picture->isEmpty())
+            co_return nullptr;
+        co_return std::make_shared<const imaging::Image>(std::move(*picture));
+    } catch (const std::exception&) {
+        co_return nullptr;
+    }
 }
 
 EditorSession::Image EditorSession::pageImage(std::int64_t page) const

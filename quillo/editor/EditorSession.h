@@ -126,6 +126,11 @@ public:
     concurrency::Task<void> renderQuick(std::int64_t page);
     // The sharp picture, else the quick one, else none.
     Image pageImage(std::int64_t page) const;
+    // Page `index` of `file` at `dpi`, decoded, made on the engine's
+    // executor; none when the file does not open, is locked, lacks the page
+    // or the page has no area.
+    static concurrency::Task<Image> renderPage(pdf::PDFEngine& engine, std::filesystem::path file, std::int64_t index,
+                                               double dpi);
 
     // --- state ---
 
