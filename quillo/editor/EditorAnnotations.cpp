@@ -101,7 +101,7 @@ void EditorSession::applyWatermark()
 {
     if (m_pageCount >= 1) {
         pushUndo(localized("editor.item.watermark", "Watermark"));
-        setRedoStack({});
+        clearRedoStack();
         removeItems(Role::watermark);
         auto pages = m_pages;
         for (std::int64_t p = 0; p < m_pageCount; ++p) {
@@ -120,7 +120,7 @@ void EditorSession::removeWatermark()
 {
     if (hasWatermark()) {
         pushUndo(localized("editor.undo.removeWatermark", "Remove watermark"));
-        setRedoStack({});
+        clearRedoStack();
         removeItems(Role::watermark);
         markChanged();
         play(EditorHaptic::selection);
@@ -165,7 +165,7 @@ void EditorSession::applyPageNumbers()
 {
     if (m_pageCount >= 1) {
         pushUndo(localized("editor.undo.pageNumbers", "Page numbers"));
-        setRedoStack({});
+        clearRedoStack();
         removeItems(Role::numbering);
         auto pages = m_pages;
         for (std::int64_t p = 0; p < m_pageCount; ++p) {
@@ -184,7 +184,7 @@ void EditorSession::removePageNumbers()
 {
     if (hasPageNumbers()) {
         pushUndo(localized("editor.undo.removeNumbering", "Remove numbering"));
-        setRedoStack({});
+        clearRedoStack();
         removeItems(Role::numbering);
         markChanged();
         play(EditorHaptic::selection);

@@ -115,14 +115,12 @@ void EditorSession::remapAllPages(const PageRemap& remap)
         return out;
     };
     setPages(mapAll(m_pages));
-    auto undo = m_undoStack;
-    for (auto& step : undo)
+    for (auto& step : m_undoStack)
         step.pages = mapAll(step.pages);
-    setUndoStack(std::move(undo));
-    auto redo = m_redoStack;
-    for (auto& step : redo)
+    notify(EditorProperty::undoStack);
+    for (auto& step : m_redoStack)
         step.pages = mapAll(step.pages);
-    setRedoStack(std::move(redo));
+    notify(EditorProperty::redoStack);
 }
 
 concurrency::Task<void> EditorSession::save()

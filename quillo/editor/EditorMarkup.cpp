@@ -93,14 +93,9 @@ void EditorSession::finishMarkup()
 {
     // The step carries the drawing the pages showed before this pass, so
     // that undoing it also takes the pass's ink off the canvas.
-    auto steps = m_undoStack;
-    const std::string label = foundation::localized("editor.undo.markup", "Markup");
-    steps.push_back({label, m_pages, m_committedMarkup});
-    setUndoStack(std::move(steps));
-    auto history = m_history;
-    history.push_back(label);
-    setHistory(std::move(history));
-    setRedoStack({});
+    pushUndo(foundation::localized("editor.undo.markup", "Markup"));
+    m_undoStack.back().markup = m_committedMarkup;
+    clearRedoStack();
 
     // Only the pictures this canvas made give way: markup stored with the
     // document has no strokes here and stays as it is.

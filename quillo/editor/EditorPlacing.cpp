@@ -7,6 +7,7 @@
 #include "quillo/pdf/text/PageTextLines.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace quillo::editor {

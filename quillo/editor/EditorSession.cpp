@@ -180,21 +180,10 @@ void EditorSession::setPageItems(std::int64_t page, std::vector<OverlayItem> ite
     setPages(std::move(pages));
 }
 
-void EditorSession::setUndoStack(std::vector<UndoStep> steps)
+void EditorSession::clearRedoStack()
 {
-    m_undoStack = std::move(steps);
-    notify(EditorProperty::undoStack);
-}
-
-void EditorSession::setRedoStack(std::vector<UndoStep> steps)
-{
-    m_redoStack = std::move(steps);
+    m_redoStack.clear();
     notify(EditorProperty::redoStack);
-}
-
-void EditorSession::setHistory(std::vector<std::string> history)
-{
-    assign(m_history, std::move(history), EditorProperty::history);
 }
 
 void EditorSession::markChanged()
@@ -384,19 +373,17 @@ void EditorSession::commit(std::vector<OverlayItem> newItems, std::int64_t page,
 {
     const std::string name = label ? *label : undoLabel(items(page), newItems);
     pushUndo(name);
-    setRedoStack({});
+    clearRedoStack();
     setPageItems(page, std::move(newItems));
     markChanged();
 }
 
 void EditorSession::pushUndo(std::string label)
 {
-    auto steps = m_undoStack;
-    steps.push_back({label, m_pages, std::nullopt});
-    setUndoStack(std::move(steps));
-    auto history = m_history;
-    history.push_back(std::move(label));
-    setHistory(std::move(history));
+    m_undoStack.push_back({label, m_pages, std::nullopt});
+    notify(EditorProperty::undoStack);
+    m_history.push_back(std::move(label));
+    notify(EditorProperty::history);
 }
 
 std::string EditorSession::undoLabel(const std::vector<OverlayItem>& before, const std::vector<OverlayItem>& after)
@@ -420,43 +407,34 @@ void EditorSession::undo()
 {
     if (m_undoStack.empty())
         return;
-    auto steps = m_undoStack;
-    UndoStep step = std::move(steps.back());
-    steps.pop_back();
-    auto redo = m_redoStack;
-    redo.push_back({step.label, m_pages,
-                    step.markup ? std::optional(m_committedMarkup) : std::nullopt});
-    setUndoStack(std::move(steps));
-    setRedoStack(std::move(redo));
+    UndoStep step = std::move(m_undoStack.back());
+    m_undoStack.pop_back();
+    m_redoStack.push_back({step.label, m_pages, step.markup ? std::optional(m_committedMarkup) : std::nullopt});
+    notify(EditorProperty::undoStack);
+    notify(EditorProperty::redoStack);
     if (!m_history.empty()) {
-        auto history = m_history;
-        history.pop_back();
-        setHistory(std::move(history));
+        m_history.pop_back();
+        notify(EditorProperty::history);
     }
-    setPages(std::move(step.pages));
-    if (step.markup) {
-        m_committedMarkup = *step.markup;
-        setCanvasDrawing(*step.markup);
-    }
-    setSelection(std::nullopt);
-    setEditingTextID(std::nullopt);
-    markChanged();
+    restore(std::move(step));
 }
 
 void EditorSession::redo()
 {
     if (m_redoStack.empty())
         return;
-    auto redo = m_redoStack;
-    UndoStep step = std::move(redo.back());
-    redo.pop_back();
-    auto steps = m_undoStack;
-    steps.push_back({step.label, m_pages, step.markup ? std::optional(m_committedMarkup) : std::nullopt});
-    setRedoStack(std::move(redo));
-    setUndoStack(std::move(steps));
-    auto history = m_history;
-    history.push_back(step.label);
-    setHistory(std::move(history));
+    UndoStep step = std::move(m_redoStack.back());
+    m_redoStack.pop_back();
+    m_undoStack.push_back({step.label, m_pages, step.markup ? std::optional(m_committedMarkup) : std::nullopt});
+    notify(EditorProperty::redoStack);
+    notify(EditorProperty::undoStack);
+    m_history.push_back(step.label);
+    notify(EditorProperty::history);
+    restore(std::move(step));
+}
+
+void EditorSession::restore(UndoStep step)
+{
     setPages(std::move(step.pages));
     if (step.markup) {
         m_committedMarkup = *step.markup;
@@ -887,7 +865,7 @@ void EditorSession::moveItem(Uuid id, std::int64_t fromPage, std::int64_t toPage
     if (found == source.end())
         return;
     pushUndo(localizedFormat("editor.undo.moveToPage", "Move to page %lld", toPage + 1));
-    setRedoStack({});
+    clearRedoStack();
     OverlayItem item = *found;
     source.erase(found);
     const auto clamp = [](double v) { return v <= 0.02 ? 0.02 : (v > 0.98 ? 0.98 : v); };

@@ -356,9 +356,8 @@ private:
     void notify(EditorProperty property) const;
     void setPages(EditorPages pages);
     void setPageItems(std::int64_t page, std::vector<OverlayItem> items);
-    void setUndoStack(std::vector<UndoStep> steps);
-    void setRedoStack(std::vector<UndoStep> steps);
-    void setHistory(std::vector<std::string> history);
+    void clearRedoStack();
+    void restore(UndoStep step);
     void markChanged();
     void setWorking(bool working);
     void fail(const std::exception_ptr& error);

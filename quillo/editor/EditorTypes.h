@@ -23,7 +23,7 @@ using pdf::OverlayItem;
 class ItemList {
 public:
     ItemList();
-    ItemList(std::vector<OverlayItem> items);  // NOLINT: a list of items is an item list
+    ItemList(std::vector<OverlayItem> items);  // implicit: a page's items are its list
 
     const std::vector<OverlayItem>& items() const { return *m_items; }
     auto begin() const { return m_items->begin(); }

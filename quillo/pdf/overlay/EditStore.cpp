@@ -512,11 +512,7 @@ std::optional<OverlayItem> EditStore::overlayItem(const StoredItem& stored) cons
             return std::nullopt;
         try {
             const std::string bytes = files::readFile(file, kMaxAssetBytes);
-            // The payload keeps its asset's id, so saving it again writes no second copy.
-            const auto assetID = foundation::Uuid::parse(std::string_view(*stored.asset).substr(0, stored.asset->size() - 4));
-            kind = OverlayItem::Image{OverlayItem::ImagePayload(assetID.value_or(foundation::Uuid::random()),
-                                                                std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
-                                                                false)};
+            kind = OverlayItem::Image{OverlayItem::ImagePayload(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), false)};
         } catch (const std::exception&) {
             return std::nullopt;
         }
