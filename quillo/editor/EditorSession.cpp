@@ -263,20 +263,20 @@ concurrency::Task<void> EditorSession::loadPageSizes()
     } catch (const std::exception&) {
         co_return;
     }
+    auto aspects = m_aspects;
+    auto points = m_pointSizes;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         const auto [w, h] = sizes[i];
         if (!(w > 0) || !(h > 0))
-            continue;
+            continue;  // a page without area keeps no entry: it is laid out as A4
         const auto page = static_cast<std::int64_t>(i);
-        auto aspects = m_aspects;
         aspects[page] = w / h;
-        assign(m_aspects, std::move(aspects), EditorProperty::aspects);
-        auto points = m_pointSizes;
         points[page] = sizes[i];
-        if (points != m_pointSizes) {
-            m_pointSizes = std::move(points);
-            notify(EditorProperty::pointSizes);
-        }
+    }
+    assign(m_aspects, std::move(aspects), EditorProperty::aspects);
+    if (points != m_pointSizes) {
+        m_pointSizes = std::move(points);
+        notify(EditorProperty::pointSizes);
     }
 }
 
