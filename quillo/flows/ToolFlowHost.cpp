@@ -1,16 +1,16 @@
 #include "quillo/flows/ToolFlowHost.h"
 
-#include "quillo/app/QtStrings.h"
+#include "quillo/navigation/QtStrings.h"
 #include "quillo/flows/CompressFlow.h"
 
 #include <QQmlEngine>
 
 namespace quillo::flows {
 
-ToolFlowHost::ToolFlowHost(app::ToolFlowKind kind, ToolFlow::Services services, QObject* parent)
+ToolFlowHost::ToolFlowHost(navigation::ToolFlowKind kind, ToolFlow::Services services, QObject* parent)
     : QObject(parent), m_kind(kind)
 {
-    if (kind == app::ToolFlowKind::compress) {
+    if (kind == navigation::ToolFlowKind::compress) {
         m_compress = new CompressFlow(std::move(services), this);
         QQmlEngine::setObjectOwnership(m_compress, QQmlEngine::CppOwnership);
     }
@@ -18,8 +18,8 @@ ToolFlowHost::ToolFlowHost(app::ToolFlowKind kind, ToolFlow::Services services, 
 
 ToolFlowHost::~ToolFlowHost() = default;
 
-QString ToolFlowHost::kindName() const { return app::toQString(app::rawValue(m_kind)); }
-QString ToolFlowHost::title() const { return QString::fromStdString(app::title(m_kind)); }
+QString ToolFlowHost::kindName() const { return navigation::toQString(navigation::rawValue(m_kind)); }
+QString ToolFlowHost::title() const { return QString::fromStdString(navigation::title(m_kind)); }
 QString ToolFlowHost::screen() const { return m_compress ? QStringLiteral("compress") : QStringLiteral("placeholder"); }
 QObject* ToolFlowHost::compressObject() const { return m_compress; }
 

@@ -21,10 +21,10 @@ class ToolFlowHost final : public QObject {
     Q_PROPERTY(QObject* compress READ compressObject CONSTANT)
 
 public:
-    ToolFlowHost(app::ToolFlowKind kind, ToolFlow::Services services, QObject* parent = nullptr);
+    ToolFlowHost(navigation::ToolFlowKind kind, ToolFlow::Services services, QObject* parent = nullptr);
     ~ToolFlowHost() override;
 
-    app::ToolFlowKind kind() const { return m_kind; }
+    navigation::ToolFlowKind kind() const { return m_kind; }
     CompressFlow* compress() const { return m_compress; }
 
     QString kindName() const;
@@ -33,7 +33,7 @@ public:
     QObject* compressObject() const;
 
 private:
-    app::ToolFlowKind m_kind;
+    navigation::ToolFlowKind m_kind;
     CompressFlow* m_compress = nullptr;
 };
 
