@@ -55,20 +55,9 @@ Options parse(int argc, char** argv, int first)
     return o;
 }
 
-// A scratch folder for outputs nobody asked to keep.
-fs::path scratch(const std::string& name)
-{
-    const fs::path dir = fs::temp_directory_path() / ("quillo-bench-" + std::to_string(::getpid())) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+using bench::writeFile;
 
-void writeFile(const fs::path& file, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+fs::path scratch(const std::string& name) { return bench::scratchFolder(name); }
 
 int makeInputs(const fs::path& dir)
 {
@@ -203,7 +192,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pdf_engine_bench: %s\n", e.what());
         result = 1;
     }
-    std::error_code ignored;
-    fs::remove_all(fs::temp_directory_path() / ("quillo-bench-" + std::to_string(::getpid())), ignored);
+    bench::removeScratch();
     return result;
 }

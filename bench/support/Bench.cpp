@@ -235,4 +235,25 @@ void printComparison(std::string_view name, const Samples& ours, const Samples& 
     std::fflush(stdout);
 }
 
+std::filesystem::path scratchFolder(const std::string& name)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("quillo-bench-" + std::to_string(::getpid())) / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+void removeScratch()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("quillo-bench-" + std::to_string(::getpid())),
+                                ignored);
+}
+
+void writeFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 }  // namespace quillo::bench

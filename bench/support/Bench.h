@@ -34,6 +34,8 @@
 //
 // Benchmarks are run on demand (build the `release` preset), never by ctest.
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -83,6 +85,13 @@ long peakRssOfProgram(const std::vector<std::string>& argv);
 // Times an outside program; throws std::runtime_error when a run fails, since
 // a timing of a failing tool compares nothing.
 Samples timeProgram(const Options& options, const std::vector<std::string>& argv);
+
+// A fresh, empty folder for outputs nobody asked to keep, under a folder
+// of this process that removeScratch() takes away.
+std::filesystem::path scratchFolder(const std::string& name);
+void removeScratch();
+
+void writeFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 
 // "name: ours X ms, theirs Y ms, ratio Z (median of N runs; peak RSS ...)"
 std::string formatComparison(std::string_view name, const Samples& ours, const Samples& theirs);

@@ -113,12 +113,17 @@ std::optional<PDFEngine::PixelSize> PDFEngine::cappedPixelSize(double w, double 
     return PixelSize{round(w), round(h)};
 }
 
-std::optional<std::vector<std::uint8_t>> PDFEngine::pngData(const pdfdoc::Page& page, double dpi)
+std::optional<imaging::Image> PDFEngine::pageImage(const pdfdoc::Page& page, double dpi)
 {
     const auto size = renderSize(PDFGeometry::displaySize(page), dpi);
     if (!size)
         return std::nullopt;
-    const auto image = page.thumbnail(pdfdoc::Box::media, size->width, size->height);
+    return page.thumbnail(pdfdoc::Box::media, size->width, size->height);
+}
+
+std::optional<std::vector<std::uint8_t>> PDFEngine::pngData(const pdfdoc::Page& page, double dpi)
+{
+    const auto image = pageImage(page, dpi);
     if (!image)
         return std::nullopt;
     return imaging::encodePNG(*image);

@@ -117,6 +117,8 @@ public:
     // PNG of the page's media box, upright, at `dpi` (clamped to 36 … 600, the
     // picture capped in pixels); absent for a page without area.
     static std::optional<std::vector<std::uint8_t>> pngData(const pdfdoc::Page& page, double dpi);
+    // The same picture, decoded: what a view shows without a PNG round trip.
+    static std::optional<imaging::Image> pageImage(const pdfdoc::Page& page, double dpi);
     static std::vector<std::uint8_t> pagePNGData(const std::filesystem::path& file, int pageIndex,
                                                  const std::optional<std::string>& password, double dpi);
     static std::vector<graphics::Size> pageSizes(const std::filesystem::path& file,
@@ -300,6 +302,14 @@ public:
     // Every page redrawn (as vectors) on a sheet of `size` turned to the
     // page's orientation, fitted, filled or centred inside `margin` points. A
     // margin of half the sheet's shorter side or more is noInputProvided.
+    // Where fitToPaper puts a page of `shown` points: the sheet (turned to
+    // the page's orientation, portrait for a square page) and the page's
+    // rectangle on it, in points from the sheet's top-left corner.
+    struct PaperPlacement {
+        graphics::Size sheet;
+        graphics::Rect content;
+    };
+    static PaperPlacement paperPlacement(graphics::Size shown, PaperSize size, PaperFit fit, double margin);
     Task<std::filesystem::path> fitToPaper(std::filesystem::path file, PaperSize size, PaperFit fit, double margin,
                                            std::string outputName, std::optional<std::string> password,
                                            ProgressHandler progress = {});

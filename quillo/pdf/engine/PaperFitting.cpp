@@ -38,6 +38,23 @@ std::optional<PaperFit> paperFitFromRawValue(std::string_view raw)
     return std::nullopt;
 }
 
+PDFEngine::PaperPlacement PDFEngine::paperPlacement(graphics::Size shown, PaperSize size, PaperFit fit, double margin)
+{
+    const graphics::Size portrait = pointSize(size);
+    // The sheet takes the page's orientation; a square page gets a portrait sheet.
+    const graphics::Size sheet = shown.height < shown.width ? graphics::Size{portrait.height, portrait.width}
+                                                            : portrait;
+    const graphics::Rect content = graphics::Rect{0, 0, sheet.width, sheet.height}.insetBy(margin, margin);
+    double scale = 1;
+    if (fit != PaperFit::center) {
+        const double sx = content.width / shown.width, sy = content.height / shown.height;
+        scale = fit == PaperFit::fit ? std::min(sx, sy) : std::max(sx, sy);
+    }
+    const double tw = shown.width * scale, th = shown.height * scale;
+    // Centred on the content box.
+    return {sheet, {content.midX() - tw / 2, content.midY() - th / 2, tw, th}};
+}
+
 Task<std::filesystem::path> PDFEngine::fitToPaper(std::filesystem::path file, PaperSize size, PaperFit fit,
                                                   double margin, std::string outputName,
                                                   std::optional<std::string> password, ProgressHandler progress)
@@ -60,21 +77,12 @@ Task<std::filesystem::path> PDFEngine::fitToPaper(std::filesystem::path file, Pa
         if (page) {
             const graphics::Size shown = PDFGeometry::displaySize(*page);
             if (shown.width > 0 && shown.height > 0 && std::isfinite(shown.width) && std::isfinite(shown.height)) {
-                // The sheet takes the page's orientation; a square page gets a portrait sheet.
-                const graphics::Size sheet = shown.height < shown.width
-                    ? graphics::Size{portrait.height, portrait.width}
-                    : portrait;
-                const graphics::Rect content = graphics::Rect{0, 0, sheet.width, sheet.height}.insetBy(margin, margin);
-                double scale = 1;
-                if (fit != PaperFit::center) {
-                    const double sx = content.width / shown.width, sy = content.height / shown.height;
-                    scale = fit == PaperFit::fit ? std::min(sx, sy) : std::max(sx, sy);
-                }
-                const double tw = shown.width * scale, th = shown.height * scale;
-                // Centred on the content box, in the sheet's own space (y up);
-                // what lies beyond the sheet is cut off by its media box.
-                const double left = content.midX() - tw / 2;
-                const double bottom = (sheet.height - content.midY()) - th / 2;
+                const auto [sheet, placed] = paperPlacement(shown, size, fit, margin);
+                const double scale = placed.width / shown.width;
+                // In the sheet's own space (y up); what lies beyond the sheet
+                // is cut off by its media box.
+                const double left = placed.x;
+                const double bottom = sheet.height - placed.maxY();
                 const pdfdoc::PageLayer layers[] = {
                     {*page, graphics::AffineTransform::scaling(scale, scale).then(
                                 graphics::AffineTransform::translation(left, bottom))}};

@@ -468,8 +468,8 @@ EditStore::StoredItem EditStore::storedItem(const OverlayItem& item) const
                 const Path file = editsFolder() / kAssetsFolder / *out.asset;
                 if (!files::exists(file))
                     files::writeFileAtomically(
-                        file, std::string_view(reinterpret_cast<const char*>(kind.payload.data.data()),
-                                               kind.payload.data.size()));
+                        file, std::string_view(reinterpret_cast<const char*>(kind.payload.data().data()),
+                                               kind.payload.data().size()));
             } else {
                 const FormFieldStyle& s = kind.style;
                 out.kind = "field";

@@ -43,13 +43,19 @@ std::uint32_t component(double c)
 
 }  // namespace
 
-OverlayItem::ImagePayload::ImagePayload(std::vector<std::uint8_t> bytes, bool stretch)
-    : ImagePayload(foundation::Uuid::random(), std::move(bytes), stretch)
+OverlayItem::ImagePayload::ImagePayload(std::vector<std::uint8_t> data, bool stretch)
+    : ImagePayload(foundation::Uuid::random(), std::move(data), stretch)
 {
 }
 
-OverlayItem::ImagePayload::ImagePayload(foundation::Uuid identity, std::vector<std::uint8_t> bytes, bool stretch)
-    : id(identity), data(std::move(bytes)), stretches(stretch)
+OverlayItem::ImagePayload::ImagePayload(foundation::Uuid identity, std::vector<std::uint8_t> data, bool stretch)
+    : ImagePayload(identity, std::make_shared<const std::vector<std::uint8_t>>(std::move(data)), stretch)
+{
+}
+
+OverlayItem::ImagePayload::ImagePayload(foundation::Uuid identity, Bytes data, bool stretch)
+    : id(identity), bytes(data ? std::move(data) : std::make_shared<const std::vector<std::uint8_t>>()),
+      stretches(stretch)
 {
 }
 

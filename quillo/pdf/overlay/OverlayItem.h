@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -53,15 +55,22 @@ struct ShapeStyle {
     friend bool operator==(const ShapeStyle&, const ShapeStyle&) = default;
 };
 
-// Encoded picture bytes (PNG as the app makes them; JPEG draws too).
+// Encoded picture bytes (PNG as the app makes them; JPEG draws too). The
+// bytes never change once made and are shared by every copy of the payload,
+// so copying an item, a page or an undo snapshot never copies a picture.
 struct ImagePayload {
+    using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
     foundation::Uuid id;
-    std::vector<std::uint8_t> data;
+    Bytes bytes;  // never null
     bool stretches = false;  // fill the rectangle instead of fitting inside it
 
     // A payload with a fresh random id.
-    ImagePayload(std::vector<std::uint8_t> bytes, bool stretch);
-    ImagePayload(foundation::Uuid identity, std::vector<std::uint8_t> bytes, bool stretch);
+    ImagePayload(std::vector<std::uint8_t> data, bool stretch);
+    ImagePayload(foundation::Uuid identity, std::vector<std::uint8_t> data, bool stretch);
+    ImagePayload(foundation::Uuid identity, Bytes data, bool stretch);
+
+    std::span<const std::uint8_t> data() const { return *bytes; }
 
     friend bool operator==(const ImagePayload& a, const ImagePayload& b) { return a.id == b.id; }
 };

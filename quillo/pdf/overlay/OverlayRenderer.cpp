@@ -122,11 +122,11 @@ void drawShape(Canvas& canvas, const OverlayItem::ShapeStyle& style, const Rect&
 
 void drawImage(Canvas& canvas, const OverlayItem::ImagePayload& payload, const Rect& r)
 {
-    const auto info = imaging::probe(payload.data);
+    const auto info = imaging::probe(payload.data());
     if (!info)
         return;
     const Size natural{double(info->uprightWidth()), double(info->uprightHeight())};
-    canvas.drawEncodedImage(payload.data, OverlayLayout::imageRect(natural, r, payload.stretches));
+    canvas.drawEncodedImage(payload.data(), OverlayLayout::imageRect(natural, r, payload.stretches));
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST_F(BurnInTest, pixelatedBlocksFollowTheIntensity)
         const auto* picture = std::get_if<OverlayItem::Image>(&prepared[0].kind);
         ASSERT_TRUE(picture);
         EXPECT_FALSE(picture->payload.stretches);
-        const auto image = imaging::decode(picture->payload.data);
+        const auto image = imaging::decode(picture->payload.data());
         ASSERT_TRUE(image);
         EXPECT_NEAR(image->width, 400, 1);
         EXPECT_NEAR(image->height, 300, 1);
@@ -232,7 +232,7 @@ TEST_F(BurnInTest, blurPreparationLeavesOutWhatCannotBePixelated)
     const auto prepared = PDFEngine::pixelateBlurItems({text, tiny, outside}, source, 0, std::nullopt);
     ASSERT_EQ(prepared.size(), 2u);
     EXPECT_EQ(prepared[0], text);
-    const auto image = imaging::decode(std::get<OverlayItem::Image>(prepared[1].kind).payload.data);
+    const auto image = imaging::decode(std::get<OverlayItem::Image>(prepared[1].kind).payload.data());
     ASSERT_TRUE(image);
     EXPECT_NEAR(image->width, 170, 1);
     EXPECT_NEAR(image->height, 220, 1);

@@ -140,7 +140,7 @@ TEST_F(EditStoreTest, EveryKindSurvivesASaveAndALoad)
     EXPECT_EQ(back.pages.at(2)[2], edit.pages.at(2)[2]);
     // A picture comes back with its bytes under a new payload id, not stretched.
     const auto& image = std::get<OverlayItem::Image>(back.pages.at(2)[1].kind).payload;
-    EXPECT_EQ(image.data, png());
+    EXPECT_EQ(*image.bytes, png());
     EXPECT_NE(image.id, std::get<OverlayItem::Image>(picture.kind).payload.id);
     EXPECT_FALSE(image.stretches);
     EXPECT_EQ(back.pages.at(2)[1].id, picture.id);

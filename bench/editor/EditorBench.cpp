@@ -1,0 +1,295 @@
+// Measures the editing session on inputs given on the command line:
+//
+//   editor_bench make-inputs DIR                  a 300-page and a 200-page PDF and a 5 MB picture
+//   editor_bench commits FILE.pdf PICTURE [--count N]
+//       N undo steps (1,000 by default) that move a picture item: how much the
+//       resident set grows (the history shares pictures and unchanged pages)
+//   editor_bench render FILE.pdf [--runs N] [--keep DIR]
+//       every page's sharp picture (150 dpi, kept in memory) beside
+//       pdftoppm -r 150 -f n -l n, one page per call as the editor asks for them
+//   editor_bench save FILE.pdf [--runs N] [--keep DIR]
+//       a save of a text and a shape on every page beside qpdf --overlay of
+//       a page of the same marks
+//
+// Each command runs in its own process inside a library of its own.
+
+#include "bench/support/Bench.h"
+#include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Files.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/imaging/Image.h"
+#include "quillo/editor/EditorSession.h"
+#include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/forms/FormFieldDetector.h"
+#include "quillo/pdf/overlay/EditStore.h"
+#include "quillo/pdf/text/PageTextFinder.h"
+#include "quillo/storage/DocumentStore.h"
+#include "quillo/storage/QpdfPageCounter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace quillo;
+using concurrency::syncWait;
+
+namespace {
+
+struct Options {
+    std::vector<std::string> inputs;
+    int count = 1000;
+    bench::Options timing{3, 1};
+    std::optional<fs::path> keep;
+};
+
+Options parse(int argc, char** argv, int first)
+{
+    Options o;
+    for (int i = first; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--count" && i + 1 < argc)
+            o.count = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--runs" && i + 1 < argc)
+            o.timing.runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--warmup" && i + 1 < argc)
+            o.timing.warmup = std::max(0, std::atoi(argv[++i]));
+        else if (a == "--keep" && i + 1 < argc)
+            o.keep = fs::path(argv[++i]);
+        else
+            o.inputs.push_back(a);
+    }
+    return o;
+}
+
+using bench::writeFile;
+
+fs::path scratch(const std::string& name) { return bench::scratchFolder(name); }
+
+std::vector<std::uint8_t> readBytes(const fs::path& file)
+{
+    const auto bytes = imaging::readFile(file);
+    if (!bytes)
+        throw std::runtime_error("cannot read " + file.string());
+    return *bytes;
+}
+
+long residentKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A library of its own with every service a session needs, and one document in it.
+struct Library {
+    explicit Library(const fs::path& root, const fs::path& pdf)
+        : files({root / "Documents", root / "workspace", root / "Caches", root / "Support", root / "Group"}),
+          edits(files), documents(files, counter, edits),
+          engine([this](const std::string& name, const std::string& extension) {
+              return files.temporaryURL(name, extension);
+          }),
+          finder(engine, nullptr), detector(finder)
+    {
+        fs::create_directories(files.documentsURL());
+        fs::copy_file(pdf, files.documentsURL() / "Bench.pdf", fs::copy_options::overwrite_existing);
+        document.relativePath = "Bench.pdf";
+        document.name = "Bench";
+    }
+
+    editor::EditorServices services()
+    {
+        return {files, documents, edits, engine, finder, detector, {}, {}, {}};
+    }
+
+    storage::FileStore files;
+    storage::QpdfPageCounter counter;
+    pdf::EditStore edits;
+    storage::DocumentStore documents;
+    pdf::PDFEngine engine;
+    pdf::PageTextFinder finder;
+    pdf::FormFieldDetector detector;
+    storage::StoredDocument document;
+};
+
+void drawReportPages(const fs::path& file, int pages)
+{
+    graphics::PDFContext pdf(file);
+    graphics::TextStyle body;
+    body.font.size = 11;
+    const std::string paragraph =
+        "The quarterly figures show steady growth across every region, with the strongest gains in the northern "
+        "offices. Costs stayed within the plan, and the new warehouse opened two weeks early. ";
+    for (int page = 0; page < pages; ++page) {
+        auto& canvas = pdf.beginPage({612, 792});
+        graphics::TextStyle title;
+        title.font.size = 20;
+        canvas.drawText("Report page " + std::to_string(page + 1), title, {54, 54, 504, 30});
+        std::string text;
+        for (int i = 0; i < 12; ++i)
+            text += paragraph;
+        canvas.drawText(text, body, {54, 100, 504, 560});
+    }
+    if (!pdf.finish())
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+int makeInputs(const fs::path& dir)
+{
+    fs::create_directories(dir);
+    drawReportPages(dir / "pages-300.pdf", 300);
+    drawReportPages(dir / "pages-200.pdf", 200);
+    // Noise does not compress: about 5 MB of PNG.
+    imaging::Image picture(1250, 1200, true);
+    std::mt19937 random(7);
+    for (auto& pixel : picture.pixels)
+        pixel = 0xFF000000u | (random() & 0xFFFFFFu);
+    writeFile(dir / "picture-5mb.png", *imaging::encodePNG(picture));
+    std::printf("wrote pages-300.pdf, pages-200.pdf and picture-5mb.png (%llu bytes) in %s\n",
+                static_cast<unsigned long long>(fs::file_size(dir / "picture-5mb.png")), dir.c_str());
+    return 0;
+}
+
+int benchCommits(const Options& o)
+{
+    if (o.inputs.size() != 2) {
+        std::fprintf(stderr, "commits takes a PDF and a picture\n");
+        return 2;
+    }
+    Library library(scratch("commits"), o.inputs[0]);
+    editor::EditorSession session(library.document, library.services());
+    syncWait(session.load());
+    const auto bytes = readBytes(o.inputs[1]);
+    session.setPendingKind(pdf::OverlayItem::Kind{pdf::OverlayItem::Image{pdf::OverlayItem::ImagePayload(bytes, false)}});
+    session.placePending(0, {0.5, 0.5});
+    const long before = residentKiB();
+    for (int i = 0; i < o.count; ++i) {
+        auto items = session.items(0);
+        items[0].center.x = 0.3 + 0.4 * (i % 100) / 100.0;
+        session.commit(std::move(items), 0);
+    }
+    const long grown = residentKiB() - before;
+    std::printf("%d commits of a page holding a %zu-byte picture: resident set grew %.1f MiB (goal under 10 MiB): %s\n",
+                o.count, bytes.size(), grown / 1024.0, grown < 10 * 1024 ? "met" : "MISSED");
+    return grown < 10 * 1024 ? 0 : 1;
+}
+
+int benchRender(const Options& o)
+{
+    if (o.inputs.size() != 1) {
+        std::fprintf(stderr, "render takes one PDF\n");
+        return 2;
+    }
+    const fs::path pdf = o.inputs[0];
+    pdf::PDFEngine engine([](const std::string&, const std::string&) -> fs::path { return {}; });
+    const int pages = pdf::PDFEngine::openDocument(pdf, std::nullopt)->pageCount();
+    const fs::path theirsDir = o.keep ? *o.keep / "pdftoppm" : scratch("render-pdftoppm");
+    fs::create_directories(theirsDir);
+    const auto ours = bench::timeRuns(o.timing, [&] {
+        for (int i = 0; i < pages; ++i)
+            if (!syncWait(editor::EditorSession::renderPage(engine, pdf, i, editor::EditorSession::sharpDPI)))
+                throw std::runtime_error("page " + std::to_string(i + 1) + " did not render");
+    });
+    const auto theirs = bench::timeRuns(o.timing, [&] {
+        for (int i = 1; i <= pages; ++i) {
+            const auto n = std::to_string(i);
+            const auto run = bench::runProgram(
+                {"pdftoppm", "-r", "150", "-f", n, "-l", n, "-png", pdf.string(), (theirsDir / "page").string()});
+            if (run.exitCode != 0)
+                throw std::runtime_error("pdftoppm failed on page " + n);
+        }
+    });
+    bench::printComparison("sharp pictures of " + std::to_string(pages) + " pages of " + pdf.filename().string() +
+                               ", one page a call, beside pdftoppm -r 150 -f n -l n",
+                           ours, theirs);
+    std::printf("goal: ratio at most 1.5\n");
+    return 0;
+}
+
+int benchSave(const Options& o)
+{
+    if (o.inputs.size() != 1) {
+        std::fprintf(stderr, "save takes one PDF\n");
+        return 2;
+    }
+    const fs::path root = o.keep ? *o.keep : scratch("save");
+    fs::create_directories(root);
+    Library library(root / "library", o.inputs[0]);
+    editor::EditorSession session(library.document, library.services());
+    syncWait(session.load());
+    for (std::int64_t page = 0; page < session.pageCount(); ++page)
+        session.commit({{foundation::Uuid::random(),
+                         pdf::OverlayItem::Text{{"APPROVED " + std::to_string(page + 1), 0.04, 0xC0392B, 1, true}},
+                         {0.7, 0.08}, {0.4, 0.06}, 0, false, false, std::nullopt},
+                        {foundation::Uuid::random(),
+                         pdf::OverlayItem::Shape{{pdf::OverlayItem::ShapeStyle::Form::rectangle, 0xC0392B, 1, 0.004,
+                                                  false}},
+                         {0.7, 0.08}, {0.44, 0.08}, 0, false, false, std::nullopt}},
+                       page);
+    const auto ours = bench::timeRuns(o.timing, [&] {
+        syncWait(session.save());
+        if (session.errorMessage())
+            throw std::runtime_error(*session.errorMessage());
+    });
+
+    // The same marks as one page that qpdf lays over every page.
+    const fs::path stamp = root / "stamp.pdf";
+    {
+        graphics::PDFContext pdf(stamp);
+        auto& canvas = pdf.beginPage({612, 792});
+        graphics::TextStyle style;
+        style.font.size = 0.04 * 612;
+        style.font.weight = 700;
+        style.color = graphics::Color::rgb(0xC0392B);
+        canvas.drawText("APPROVED", style, {306, 40, 245, 48});
+        canvas.setStrokeColor(graphics::Color::rgb(0xC0392B));
+        canvas.strokeRect({294, 32, 269, 63});
+        pdf.finish();
+    }
+    const auto theirs = bench::timeProgram(o.timing, {"qpdf", o.inputs[0], "--overlay", stamp.string(), "--repeat=1",
+                                                      "--", (root / "qpdf-overlay.pdf").string()});
+    bench::printComparison("save " + std::to_string(session.pageCount()) + " pages, each with a text and a shape, "
+                               "beside qpdf --overlay",
+                           ours, theirs);
+    std::printf("goal: ratio at most 3\n");
+    if (o.keep)
+        std::printf("outputs in %s\n", o.keep->c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr,
+                     "usage: %s make-inputs DIR\n"
+                     "       %s commits FILE.pdf PICTURE [--count N]\n"
+                     "       %s render FILE.pdf [--runs N] [--keep DIR]\n"
+                     "       %s save FILE.pdf [--runs N] [--keep DIR]\n",
+                     argv[0], argv[0], argv[0], argv[0]);
+        return 2;
+    }
+    const std::string command = argv[1];
+    int result = 2;
+    try {
+        if (command == "make-inputs")
+            result = makeInputs(argv[2]);
+        else if (command == "commits")
+            result = benchCommits(parse(argc, argv, 2));
+        else if (command == "render")
+            result = benchRender(parse(argc, argv, 2));
+        else if (command == "save")
+            result = benchSave(parse(argc, argv, 2));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "editor_bench: %s\n", e.what());
+        result = 1;
+    }
+    bench::removeScratch();
+    return result;
+}

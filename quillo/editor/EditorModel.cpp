@@ -1,0 +1,450 @@
+#include "quillo/editor/EditorModel.h"
+
+#include "quillo/editor/PageColumn.h"
+#include "quillo/editor/PageImageBoard.h"
+
+#include <QVariantMap>
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace quillo::editor {
+
+using foundation::Uuid;
+
+namespace {
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+QString text(const std::optional<std::string>& value) { return value ? text(*value) : QString(); }
+std::optional<std::string> optionalText(const QString& value)
+{
+    return value.isEmpty() ? std::nullopt : std::optional(value.toStdString());
+}
+QString idText(const std::optional<Uuid>& id) { return id ? text(id->text()) : QString(); }
+std::optional<Uuid> idFrom(const QString& value) { return Uuid::parse(value.toStdString()); }
+int index(const std::optional<std::int64_t>& value) { return value ? static_cast<int>(*value) : -1; }
+std::optional<std::int64_t> indexFrom(int value) { return value < 0 ? std::nullopt : std::optional<std::int64_t>(value); }
+
+QString colorText(const graphics::Color& color)
+{
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "#%06x", static_cast<unsigned>(pdf::hexRGB(color)));
+    return QString::fromLatin1(buffer);
+}
+
+// "#rrggbb" (the "#" optional); none for anything else.
+std::optional<std::uint32_t> hexFrom(const QString& value)
+{
+    std::string raw = value.toStdString();
+    if (!raw.empty() && raw.front() == '#')
+        raw.erase(0, 1);
+    std::uint32_t hex = 0;
+    const auto [end, error] = std::from_chars(raw.data(), raw.data() + raw.size(), hex, 16);
+    if (raw.size() != 6 || error != std::errc() || end != raw.data() + raw.size())
+        return std::nullopt;
+    return hex;
+}
+
+std::string nextImageKey()
+{
+    static std::atomic<unsigned> counter{0};
+    return "editor" + std::to_string(++counter);
+}
+
+QVariantMap itemMap(const OverlayItem& item)
+{
+    QVariantMap map;
+    map["id"] = text(item.id.text());
+    map["x"] = item.center.x;
+    map["y"] = item.center.y;
+    map["width"] = item.size.width;
+    map["height"] = item.size.height;
+    map["rotation"] = item.rotation;
+    map["locked"] = item.locked;
+    map["isAnnotation"] = item.isAnnotation;
+    std::visit(
+        [&](const auto& kind) {
+            using K = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<K, OverlayItem::Text> || std::is_same_v<K, OverlayItem::TiledText>) {
+                map["kind"] = std::is_same_v<K, OverlayItem::Text> ? "text" : "tiledText";
+                map["text"] = text(kind.style.string);
+                map["relativeSize"] = kind.style.relativeSize;
+                map["color"] = colorText(graphics::Color::rgb(kind.style.colorHex));
+                map["opacity"] = kind.style.opacity;
+                map["isBold"] = kind.style.isBold;
+            } else if constexpr (std::is_same_v<K, OverlayItem::Shape>) {
+                map["kind"] = "shape";
+                map["form"] = text(std::string(OverlayItem::ShapeStyle::rawValue(kind.style.form)));
+                map["color"] = colorText(graphics::Color::rgb(kind.style.colorHex));
+                map["opacity"] = kind.style.opacity;
+                map["isFilled"] = kind.style.isFilled;
+            } else if constexpr (std::is_same_v<K, OverlayItem::Blur>) {
+                map["kind"] = "blur";
+            } else if constexpr (std::is_same_v<K, OverlayItem::Image>) {
+                map["kind"] = "image";
+            } else {
+                map["kind"] = "field";
+                map["shape"] = text(std::string(pdf::rawValue(kind.style.shape)));
+                map["text"] = text(kind.style.label.empty() ? kind.style.name : kind.style.label);
+            }
+        },
+        item.kind);
+    return map;
+}
+
+}  // namespace
+
+EditorModel::EditorModel(storage::StoredDocument document, EditorServices services, QObject* parent)
+    : QObject(parent), m_session(std::move(document), std::move(services)), m_imageKey(nextImageKey())
+{
+    m_derived = derived();
+    m_session.setObserver([this](EditorProperty property) { changed(property); });
+    m_session.markupCanvas().setObserver([this] { emit markupCanvasChanged(); });
+}
+
+EditorModel::~EditorModel()
+{
+    m_tasks.cancelAll();
+    m_session.setObserver({});
+    m_session.markupCanvas().setObserver({});
+    PageImageBoard::shared().removeAll(m_imageKey);
+}
+
+void EditorModel::spawn(concurrency::Task<void> task) { m_tasks.spawn(std::move(task)); }
+
+EditorModel::Derived EditorModel::derived() const
+{
+    Derived d;
+    d.itemCount = static_cast<int>(m_session.itemCount());
+    d.hasWatermark = m_session.hasWatermark();
+    d.hasPageNumbers = m_session.hasPageNumbers();
+    d.selectedItem = m_session.selectedItem();
+    d.editingText = m_session.editingText();
+    d.selectedFontPointSize = m_session.selectedFontPointSize();
+    d.isPlacing = m_session.isPlacing();
+    d.pendingHint = m_session.pendingHint();
+    d.pendingWidth = m_session.pendingSize().width;
+    d.pendingHeight = m_session.pendingSize().height;
+    d.pendingRotation = m_session.pendingRotation();
+    if (!m_session.undoStack().empty())
+        d.undoLabel = m_session.undoStack().back().label;
+    if (!m_session.redoStack().empty())
+        d.redoLabel = m_session.redoStack().back().label;
+    return d;
+}
+
+void EditorModel::changed(EditorProperty property)
+{
+    using P = EditorProperty;
+    switch (property) {
+    case P::stored: emit storedChanged(); break;
+    case P::name: emit nameChanged(); break;
+    case P::pageCount: emit pageCountChanged(); break;
+    case P::visiblePage: emit visiblePageChanged(); break;
+    case P::scrollTarget: emit scrollTargetChanged(); break;
+    case P::hasUnsavedChanges: emit hasUnsavedChangesChanged(); break;
+    case P::pages:
+        emit pagesChanged();
+        m_itemRows.setRows(m_session.itemRows());
+        break;
+    case P::aspects: emit aspectsChanged(); break;
+    case P::renders:
+    case P::quickRenders: publishImages(); break;
+    case P::isWorking: emit isWorkingChanged(); break;
+    case P::errorMessage: emit errorMessageChanged(); break;
+    case P::statusMessage: emit statusMessageChanged(); break;
+    case P::showsPageGrid: emit showsPageGridChanged(); break;
+    case P::openPanel: emit openPanelChanged(); break;
+    case P::showsImagePicker: emit showsImagePickerChanged(); break;
+    case P::draggingPage: emit draggingPageChanged(); break;
+    case P::selection: emit selectionChanged(); break;
+    case P::selectedPage: emit selectedPageChanged(); break;
+    case P::editingTextID: emit editingTextIDChanged(); break;
+    case P::isMarkingUp: emit isMarkingUpChanged(); break;
+    case P::isEditingPageText: emit isEditingPageTextChanged(); break;
+    case P::isFindingText: emit isFindingTextChanged(); break;
+    case P::textLines: emit textLinesChanged(); break;
+    case P::markupTool: emit markupToolChanged(); break;
+    case P::markupColor: emit markupColorChanged(); break;
+    case P::markupWidth: emit markupWidthChanged(); break;
+    case P::isEditingWatermark: emit isEditingWatermarkChanged(); break;
+    case P::watermarkText: emit watermarkTextChanged(); break;
+    case P::watermarkTiled: emit watermarkTiledChanged(); break;
+    case P::watermarkColor: emit watermarkColorChanged(); break;
+    case P::watermarkSize: emit watermarkSizeChanged(); break;
+    case P::watermarkOpacity: emit watermarkOpacityChanged(); break;
+    case P::isEditingNumbering: emit isEditingNumberingChanged(); break;
+    case P::numberStyle: emit numberStyleChanged(); break;
+    case P::numberSpot: emit numberSpotChanged(); break;
+    case P::numberColor: emit numberColorChanged(); break;
+    case P::numberSize: emit numberSizeChanged(); break;
+    case P::history:
+        emit historyChanged();
+        m_historyModel.setLabels(m_session.history());
+        break;
+    default: break;  // state no view reads directly: stacks, pictures in waiting, the edit
+    }
+
+    const Derived now = derived();
+    if (now == m_derived)
+        return;
+    const Derived before = std::exchange(m_derived, now);
+    if (before.itemCount != now.itemCount || before.hasWatermark != now.hasWatermark ||
+        before.hasPageNumbers != now.hasPageNumbers)
+        emit itemsChanged();
+    if (before.selectedItem != now.selectedItem || before.editingText != now.editingText ||
+        before.selectedFontPointSize != now.selectedFontPointSize)
+        emit selectedItemChanged();
+    if (before.isPlacing != now.isPlacing || before.pendingHint != now.pendingHint ||
+        before.pendingWidth != now.pendingWidth || before.pendingHeight != now.pendingHeight ||
+        before.pendingRotation != now.pendingRotation)
+        emit pendingChanged();
+    if (before.undoLabel != now.undoLabel || before.redoLabel != now.redoLabel)
+        emit undoStateChanged();
+}
+
+void EditorModel::publishImages()
+{
+    auto& board = PageImageBoard::shared();
+    std::set<std::int64_t> pages;
+    for (const auto& [page, image] : m_session.renders())
+        pages.insert(page);
+    for (const auto& [page, image] : m_session.quickRenders())
+        pages.insert(page);
+    for (const auto& [page, image] : m_published)
+        pages.insert(page);
+    for (const auto page : pages) {
+        const auto best = m_session.pageImage(page);
+        const auto found = m_published.find(page);
+        const imaging::Image* was = found == m_published.end() ? nullptr : found->second;
+        if (best.get() == was)
+            continue;
+        board.post(m_imageKey, page, best);
+        if (best)
+            m_published[page] = best.get();
+        else
+            m_published.erase(page);
+        ++m_imageVersions[page];
+        emit pageImageChanged(static_cast<int>(page));
+    }
+}
+
+// --- properties ---
+
+QString EditorModel::name() const { return text(m_session.name()); }
+QString EditorModel::relativePath() const { return text(m_session.stored().relativePath); }
+
+void EditorModel::setVisiblePage(int page)
+{
+    if (page == visiblePage())
+        return;
+    m_session.setVisiblePage(page);
+    render(page);
+}
+
+int EditorModel::scrollTarget() const { return index(m_session.scrollTarget()); }
+void EditorModel::setScrollTarget(int page) { m_session.setScrollTarget(indexFrom(page)); }
+QString EditorModel::errorMessage() const { return text(m_session.errorMessage()); }
+void EditorModel::setErrorMessage(const QString& message) { m_session.setErrorMessage(optionalText(message)); }
+QString EditorModel::statusMessage() const { return text(m_session.statusMessage()); }
+void EditorModel::setStatusMessage(const QString& message) { m_session.setStatusMessage(optionalText(message)); }
+
+QString EditorModel::openPanel() const
+{
+    const auto panel = m_session.openPanel();
+    return panel ? text(std::string(rawValue(*panel))) : QString();
+}
+
+void EditorModel::setOpenPanel(const QString& panel) { m_session.setOpenPanel(editorPanel(panel.toStdString())); }
+int EditorModel::draggingPage() const { return index(m_session.draggingPage()); }
+void EditorModel::setDraggingPage(int page) { m_session.setDraggingPage(indexFrom(page)); }
+QString EditorModel::selection() const { return idText(m_session.selection()); }
+int EditorModel::selectedPage() const { return index(m_session.selectedPage()); }
+QString EditorModel::editingTextID() const { return idText(m_session.editingTextID()); }
+QString EditorModel::editingText() const { return text(m_session.editingText()); }
+void EditorModel::setEditingText(const QString& value) { m_session.setEditingText(value.toStdString()); }
+QString EditorModel::selectedItemTitle() const { return text(m_session.selectedItemTitle()); }
+QString EditorModel::selectedItemColor() const { return colorText(m_session.selectedItemColor()); }
+QString EditorModel::pendingHint() const { return text(m_session.pendingHint()); }
+QSizeF EditorModel::pendingSize() const { return {m_session.pendingSize().width, m_session.pendingSize().height}; }
+QString EditorModel::markupTool() const { return text(std::string(rawValue(m_session.markupTool()))); }
+
+void EditorModel::setMarkupTool(const QString& tool)
+{
+    if (const auto value = editor::markupTool(tool.toStdString()))
+        m_session.setMarkupTool(*value);
+}
+
+QString EditorModel::markupColor() const { return colorText(m_session.markupColor()); }
+
+void EditorModel::setMarkupColor(const QString& color)
+{
+    if (const auto hex = hexFrom(color))
+        m_session.setMarkupColor(graphics::Color::rgb(*hex));
+}
+
+QString EditorModel::watermarkText() const { return text(m_session.watermarkText()); }
+void EditorModel::setWatermarkText(const QString& value) { m_session.setWatermarkText(value.toStdString()); }
+QString EditorModel::watermarkColor() const { return colorText(m_session.watermarkColor()); }
+
+void EditorModel::setWatermarkColor(const QString& color)
+{
+    if (const auto hex = hexFrom(color))
+        m_session.setWatermarkColor(graphics::Color::rgb(*hex));
+}
+
+QString EditorModel::numberStyle() const { return text(std::string(rawValue(m_session.numberStyle()))); }
+
+void EditorModel::setNumberStyle(const QString& style)
+{
+    if (const auto value = pageNumberStyle(style.toStdString()))
+        m_session.setNumberStyle(*value);
+}
+
+QString EditorModel::numberSpot() const { return text(std::string(rawValue(m_session.numberSpot()))); }
+
+void EditorModel::setNumberSpot(const QString& spot)
+{
+    if (const auto value = pageNumberSpot(spot.toStdString()))
+        m_session.setNumberSpot(*value);
+}
+
+QString EditorModel::numberColor() const { return colorText(m_session.numberColor()); }
+
+void EditorModel::setNumberColor(const QString& color)
+{
+    if (const auto hex = hexFrom(color))
+        m_session.setNumberColor(graphics::Color::rgb(*hex));
+}
+
+QString EditorModel::undoLabel() const { return text(m_derived.undoLabel); }
+QString EditorModel::redoLabel() const { return text(m_derived.redoLabel); }
+
+QStringList EditorModel::history() const
+{
+    QStringList labels;
+    for (const auto& label : m_session.history())
+        labels.append(text(label));
+    return labels;
+}
+
+// --- what the views call ---
+
+void EditorModel::load() { spawn(m_session.load()); }
+void EditorModel::render(int page) { spawn(m_session.render(page)); }
+
+QString EditorModel::pageImageSource(int page) const
+{
+    const auto found = m_imageVersions.find(page);
+    if (!m_published.contains(page) || found == m_imageVersions.end())
+        return {};
+    return QStringLiteral("image://quilloeditor/%1/%2/%3").arg(text(m_imageKey)).arg(page).arg(found->second);
+}
+
+double EditorModel::aspect(int page) const { return PageColumn::aspect(m_session.aspects(), page); }
+
+QVariantList EditorModel::itemsOnPage(int page) const
+{
+    QVariantList list;
+    for (const auto& item : m_session.items(page))
+        list.append(itemMap(item));
+    return list;
+}
+
+bool EditorModel::hidesItem(const QString& id, int page) const
+{
+    const auto wanted = idFrom(id);
+    for (const auto& item : m_session.items(page))
+        if (wanted && item.id == *wanted)
+            return m_session.hidesItem(item);
+    return false;
+}
+
+void EditorModel::layOutMarkup(double columnWidth)
+{
+    if (!(columnWidth > 0) || m_session.pageCount() < 1)
+        return;
+    m_session.setMarkupPageFrames(PageColumn(columnWidth, m_session.pageCount(), m_session.aspects()).frameMap());
+}
+
+void EditorModel::select(const QString& id, int page)
+{
+    if (const auto value = idFrom(id))
+        m_session.select(*value, page);
+}
+
+void EditorModel::beginTextEditing(const QString& id, int page)
+{
+    const auto wanted = idFrom(id);
+    for (const auto& item : m_session.items(page))
+        if (wanted && item.id == *wanted) {
+            m_session.beginTextEditing(item, page);
+            return;
+        }
+}
+
+void EditorModel::startPlacingField(const QString& shape)
+{
+    if (const auto value = pdf::formFieldShape(shape.toStdString()))
+        m_session.startPlacingField(*value);
+}
+
+void EditorModel::detectFields(int page) { spawn(m_session.detectFields(page)); }
+void EditorModel::findTextLines() { spawn(m_session.findTextLines()); }
+
+void EditorModel::editTextLine(int lineIndex)
+{
+    const auto& lines = m_session.textLines();
+    if (lineIndex >= 0 && static_cast<std::size_t>(lineIndex) < lines.size())
+        m_session.editTextLine(pdf::FoundTextLine(lines[static_cast<std::size_t>(lineIndex)]));
+}
+
+void EditorModel::setSelectedColor(const QString& color)
+{
+    if (const auto hex = hexFrom(color))
+        m_session.setSelectedColor(*hex);
+}
+
+void EditorModel::deleteItem(const QString& id)
+{
+    if (const auto value = idFrom(id))
+        m_session.deleteItem(*value);
+}
+
+void EditorModel::toggleLock(const QString& id)
+{
+    if (const auto value = idFrom(id))
+        m_session.toggleLock(*value);
+}
+
+void EditorModel::reveal(const QString& id)
+{
+    if (const auto value = idFrom(id))
+        m_session.reveal(*value);
+}
+
+void EditorModel::moveItem(const QString& id, int fromPage, int toPage, double x, double y)
+{
+    if (const auto value = idFrom(id))
+        m_session.moveItem(*value, fromPage, toPage, {x, y});
+}
+
+void EditorModel::save() { spawn(m_session.save()); }
+void EditorModel::rename(const QString& newName) { spawn(m_session.rename(newName.toStdString())); }
+void EditorModel::compress() { spawn(m_session.compress()); }
+void EditorModel::rotatePage(int page, int degrees) { spawn(m_session.rotatePage(page, degrees)); }
+void EditorModel::rotateAllPages(int degrees) { spawn(m_session.rotateAllPages(degrees)); }
+void EditorModel::makeSearchable() { spawn(m_session.makeSearchable()); }
+void EditorModel::insertBlankPage() { spawn(m_session.insertBlankPage()); }
+
+void EditorModel::changePaperSize(const QString& paper, const QString& fit)
+{
+    const auto size = pdf::paperSizeFromRawValue(paper.toStdString());
+    const auto how = pdf::paperFitFromRawValue(fit.toStdString());
+    if (size && how)
+        spawn(m_session.changePaperSize(*size, *how));
+}
+
+}  // namespace quillo::editor

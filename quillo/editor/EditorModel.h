@@ -1,0 +1,318 @@
+#pragma once
+
+#include "quillo/editor/EditorListModels.h"
+
+#ifndef Q_MOC_RUN  // moc cannot read the standard library's concepts
+#include "platform/concurrency/Spawn.h"
+#include "quillo/editor/EditorSession.h"
+#endif
+
+#include <QObject>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+#include <string>
+
+namespace quillo::editor {
+
+// The editing session as the editor's views bind to it, on the main thread:
+// every property of the session that a screen reads, with a signal sent only
+// on a real change, the items list and the history as list models, and the
+// page pictures served to Image elements through the "quilloeditor" image
+// provider (pageImageSource). Colours are "#rrggbb" texts; an absent page,
+// id or text is -1 or an empty text. All logic stays in EditorSession; the
+// asynchronous operations run as tasks that end with the model.
+class EditorModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name NOTIFY nameChanged)
+    Q_PROPERTY(QString relativePath READ relativePath NOTIFY storedChanged)
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY pageCountChanged)
+    Q_PROPERTY(int visiblePage READ visiblePage WRITE setVisiblePage NOTIFY visiblePageChanged)
+    Q_PROPERTY(int scrollTarget READ scrollTarget WRITE setScrollTarget NOTIFY scrollTargetChanged)
+    Q_PROPERTY(bool hasUnsavedChanges READ hasUnsavedChanges NOTIFY hasUnsavedChangesChanged)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY itemsChanged)
+    Q_PROPERTY(bool hasWatermark READ hasWatermark NOTIFY itemsChanged)
+    Q_PROPERTY(bool hasPageNumbers READ hasPageNumbers NOTIFY itemsChanged)
+    Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessage WRITE setStatusMessage NOTIFY statusMessageChanged)
+    Q_PROPERTY(bool showsPageGrid READ showsPageGrid WRITE setShowsPageGrid NOTIFY showsPageGridChanged)
+    Q_PROPERTY(QString openPanel READ openPanel WRITE setOpenPanel NOTIFY openPanelChanged)
+    Q_PROPERTY(bool showsImagePicker READ showsImagePicker WRITE setShowsImagePicker NOTIFY showsImagePickerChanged)
+    Q_PROPERTY(int draggingPage READ draggingPage WRITE setDraggingPage NOTIFY draggingPageChanged)
+    Q_PROPERTY(QString selection READ selection NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedPage READ selectedPage NOTIFY selectedPageChanged)
+    Q_PROPERTY(QString editingTextID READ editingTextID NOTIFY editingTextIDChanged)
+    Q_PROPERTY(QString editingText READ editingText WRITE setEditingText NOTIFY selectedItemChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedItemChanged)
+    Q_PROPERTY(QString selectedItemTitle READ selectedItemTitle NOTIFY selectedItemChanged)
+    Q_PROPERTY(bool selectionIsText READ selectionIsText NOTIFY selectedItemChanged)
+    Q_PROPERTY(bool selectionIsBlur READ selectionIsBlur NOTIFY selectedItemChanged)
+    Q_PROPERTY(bool selectionIsField READ selectionIsField NOTIFY selectedItemChanged)
+    Q_PROPERTY(bool selectionHasColor READ selectionHasColor NOTIFY selectedItemChanged)
+    Q_PROPERTY(QString selectedItemColor READ selectedItemColor NOTIFY selectedItemChanged)
+    Q_PROPERTY(double selectedItemOpacity READ selectedItemOpacity NOTIFY selectedItemChanged)
+    Q_PROPERTY(bool selectedTextIsBold READ selectedTextIsBold NOTIFY selectedItemChanged)
+    Q_PROPERTY(int selectedFontPointSize READ selectedFontPointSize NOTIFY selectedItemChanged)
+    Q_PROPERTY(bool isPlacing READ isPlacing NOTIFY pendingChanged)
+    Q_PROPERTY(QString pendingHint READ pendingHint NOTIFY pendingChanged)
+    Q_PROPERTY(QSizeF pendingSize READ pendingSize NOTIFY pendingChanged)
+    Q_PROPERTY(double pendingRotation READ pendingRotation NOTIFY pendingChanged)
+    Q_PROPERTY(bool isMarkingUp READ isMarkingUp NOTIFY isMarkingUpChanged)
+    Q_PROPERTY(bool isEditingPageText READ isEditingPageText NOTIFY isEditingPageTextChanged)
+    Q_PROPERTY(bool isFindingText READ isFindingText NOTIFY isFindingTextChanged)
+    Q_PROPERTY(int textLineCount READ textLineCount NOTIFY textLinesChanged)
+    Q_PROPERTY(QString markupTool READ markupTool WRITE setMarkupTool NOTIFY markupToolChanged)
+    Q_PROPERTY(QString markupColor READ markupColor WRITE setMarkupColor NOTIFY markupColorChanged)
+    Q_PROPERTY(double markupWidth READ markupWidth WRITE setMarkupWidth NOTIFY markupWidthChanged)
+    Q_PROPERTY(bool isEditingWatermark READ isEditingWatermark NOTIFY isEditingWatermarkChanged)
+    Q_PROPERTY(QString watermarkText READ watermarkText WRITE setWatermarkText NOTIFY watermarkTextChanged)
+    Q_PROPERTY(bool watermarkTiled READ watermarkTiled WRITE setWatermarkTiled NOTIFY watermarkTiledChanged)
+    Q_PROPERTY(QString watermarkColor READ watermarkColor WRITE setWatermarkColor NOTIFY watermarkColorChanged)
+    Q_PROPERTY(double watermarkSize READ watermarkSize WRITE setWatermarkSize NOTIFY watermarkSizeChanged)
+    Q_PROPERTY(double watermarkOpacity READ watermarkOpacity WRITE setWatermarkOpacity NOTIFY watermarkOpacityChanged)
+    Q_PROPERTY(bool isEditingNumbering READ isEditingNumbering NOTIFY isEditingNumberingChanged)
+    Q_PROPERTY(QString numberStyle READ numberStyle WRITE setNumberStyle NOTIFY numberStyleChanged)
+    Q_PROPERTY(QString numberSpot READ numberSpot WRITE setNumberSpot NOTIFY numberSpotChanged)
+    Q_PROPERTY(QString numberColor READ numberColor WRITE setNumberColor NOTIFY numberColorChanged)
+    Q_PROPERTY(double numberSize READ numberSize WRITE setNumberSize NOTIFY numberSizeChanged)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoStateChanged)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY undoStateChanged)
+    Q_PROPERTY(QString undoLabel READ undoLabel NOTIFY undoStateChanged)
+    Q_PROPERTY(QString redoLabel READ redoLabel NOTIFY undoStateChanged)
+    Q_PROPERTY(QStringList history READ history NOTIFY historyChanged)
+    Q_PROPERTY(quillo::editor::ItemRowsModel* itemRows READ itemRows CONSTANT)
+    Q_PROPERTY(quillo::editor::HistoryModel* historyModel READ historyModel CONSTANT)
+
+public:
+    EditorModel(storage::StoredDocument document, EditorServices services, QObject* parent = nullptr);
+    ~EditorModel() override;
+
+    EditorSession& session() { return m_session; }
+    const EditorSession& session() const { return m_session; }
+    // The key under which this model's pictures are served.
+    const std::string& imageKey() const { return m_imageKey; }
+
+    QString name() const;
+    QString relativePath() const;
+    int pageCount() const { return static_cast<int>(m_session.pageCount()); }
+    int visiblePage() const { return static_cast<int>(m_session.visiblePage()); }
+    // A new visible page also starts the renders around it.
+    void setVisiblePage(int page);
+    int scrollTarget() const;
+    void setScrollTarget(int page);
+    bool hasUnsavedChanges() const { return m_session.hasUnsavedChanges(); }
+    int itemCount() const { return static_cast<int>(m_session.itemCount()); }
+    bool hasWatermark() const { return m_session.hasWatermark(); }
+    bool hasPageNumbers() const { return m_session.hasPageNumbers(); }
+    bool isWorking() const { return m_session.isWorking(); }
+    QString errorMessage() const;
+    void setErrorMessage(const QString& message);
+    QString statusMessage() const;
+    void setStatusMessage(const QString& message);
+    bool showsPageGrid() const { return m_session.showsPageGrid(); }
+    void setShowsPageGrid(bool shows) { m_session.setShowsPageGrid(shows); }
+    QString openPanel() const;
+    void setOpenPanel(const QString& panel);
+    bool showsImagePicker() const { return m_session.showsImagePicker(); }
+    void setShowsImagePicker(bool shows) { m_session.setShowsImagePicker(shows); }
+    int draggingPage() const;
+    void setDraggingPage(int page);
+    QString selection() const;
+    int selectedPage() const;
+    QString editingTextID() const;
+    QString editingText() const;
+    void setEditingText(const QString& text);
+    bool hasSelection() const { return m_session.hasSelection(); }
+    QString selectedItemTitle() const;
+    bool selectionIsText() const { return m_session.selectionIsText(); }
+    bool selectionIsBlur() const { return m_session.selectionIsBlur(); }
+    bool selectionIsField() const { return m_session.selectionIsField(); }
+    bool selectionHasColor() const { return m_session.selectionHasColor(); }
+    QString selectedItemColor() const;
+    double selectedItemOpacity() const { return m_session.selectedItemOpacity(); }
+    bool selectedTextIsBold() const { return m_session.selectedTextIsBold(); }
+    int selectedFontPointSize() const { return m_session.selectedFontPointSize(); }
+    bool isPlacing() const { return m_session.isPlacing(); }
+    QString pendingHint() const;
+    QSizeF pendingSize() const;
+    double pendingRotation() const { return m_session.pendingRotation(); }
+    bool isMarkingUp() const { return m_session.isMarkingUp(); }
+    bool isEditingPageText() const { return m_session.isEditingPageText(); }
+    bool isFindingText() const { return m_session.isFindingText(); }
+    int textLineCount() const { return static_cast<int>(m_session.textLines().size()); }
+    QString markupTool() const;
+    void setMarkupTool(const QString& tool);
+    QString markupColor() const;
+    void setMarkupColor(const QString& color);
+    double markupWidth() const { return m_session.markupWidth(); }
+    void setMarkupWidth(double width) { m_session.setMarkupWidth(width); }
+    bool isEditingWatermark() const { return m_session.isEditingWatermark(); }
+    QString watermarkText() const;
+    void setWatermarkText(const QString& text);
+    bool watermarkTiled() const { return m_session.watermarkTiled(); }
+    void setWatermarkTiled(bool tiled) { m_session.setWatermarkTiled(tiled); }
+    QString watermarkColor() const;
+    void setWatermarkColor(const QString& color);
+    double watermarkSize() const { return m_session.watermarkSize(); }
+    void setWatermarkSize(double size) { m_session.setWatermarkSize(size); }
+    double watermarkOpacity() const { return m_session.watermarkOpacity(); }
+    void setWatermarkOpacity(double opacity) { m_session.setWatermarkOpacity(opacity); }
+    bool isEditingNumbering() const { return m_session.isEditingNumbering(); }
+    QString numberStyle() const;
+    void setNumberStyle(const QString& style);
+    QString numberSpot() const;
+    void setNumberSpot(const QString& spot);
+    QString numberColor() const;
+    void setNumberColor(const QString& color);
+    double numberSize() const { return m_session.numberSize(); }
+    void setNumberSize(double size) { m_session.setNumberSize(size); }
+    bool canUndo() const { return !m_session.undoStack().empty(); }
+    bool canRedo() const { return !m_session.redoStack().empty(); }
+    QString undoLabel() const;
+    QString redoLabel() const;
+    QStringList history() const;
+    ItemRowsModel* itemRows() { return &m_itemRows; }
+    HistoryModel* historyModel() { return &m_historyModel; }
+
+    // --- what the views call ---
+
+    Q_INVOKABLE void load();
+    Q_INVOKABLE void render(int page);
+    // "image://quilloeditor/<key>/<page>/<version>": a new text whenever a better picture arrives.
+    Q_INVOKABLE QString pageImageSource(int page) const;
+    Q_INVOKABLE double aspect(int page) const;
+    // Page fractions of the item at the page's index, with its kind and text:
+    // the page canvas draws these.
+    Q_INVOKABLE QVariantList itemsOnPage(int page) const;
+    Q_INVOKABLE bool hidesItem(const QString& id, int page) const;
+    // Lays the markup canvas over a page column of this width.
+    Q_INVOKABLE void layOutMarkup(double columnWidth);
+
+    Q_INVOKABLE void undo() { m_session.undo(); }
+    Q_INVOKABLE void redo() { m_session.redo(); }
+    Q_INVOKABLE void select(const QString& id, int page);
+    Q_INVOKABLE void beginTextEditing(const QString& id, int page);
+    Q_INVOKABLE void endTextEditing() { m_session.endTextEditing(); }
+    Q_INVOKABLE void placePending(int page, double x, double y) { m_session.placePending(page, {x, y}); }
+    Q_INVOKABLE void startPlacingField(const QString& shape);
+    Q_INVOKABLE void detectFields(int page);
+    Q_INVOKABLE void findTextLines();
+    Q_INVOKABLE void editTextLine(int index);
+    Q_INVOKABLE void endPageTextEditing() { m_session.endPageTextEditing(); }
+    Q_INVOKABLE void toggleSelectedBold() { m_session.toggleSelectedBold(); }
+    Q_INVOKABLE void setSelectedFontSize(int points) { m_session.setSelectedFontSize(points); }
+    Q_INVOKABLE void setSelectedColor(const QString& color);
+    Q_INVOKABLE void setSelectedOpacity(double opacity) { m_session.setSelectedOpacity(opacity); }
+    Q_INVOKABLE void duplicateSelected() { m_session.duplicateSelected(); }
+    Q_INVOKABLE void deleteSelected() { m_session.deleteSelected(); }
+    Q_INVOKABLE void deleteItem(const QString& id);
+    Q_INVOKABLE void toggleLock(const QString& id);
+    Q_INVOKABLE void reveal(const QString& id);
+    Q_INVOKABLE void moveItem(const QString& id, int fromPage, int toPage, double x, double y);
+    Q_INVOKABLE void beginMarkup() { m_session.beginMarkup(); }
+    Q_INVOKABLE void undoLastStroke() { m_session.undoLastStroke(); }
+    Q_INVOKABLE void cancelMarkup() { m_session.cancelMarkup(); }
+    Q_INVOKABLE void finishMarkup() { m_session.finishMarkup(); }
+    Q_INVOKABLE void beginWatermark() { m_session.beginWatermark(); }
+    Q_INVOKABLE void closeWatermark() { m_session.closeWatermark(); }
+    Q_INVOKABLE void applyWatermark() { m_session.applyWatermark(); }
+    Q_INVOKABLE void removeWatermark() { m_session.removeWatermark(); }
+    Q_INVOKABLE void beginNumbering() { m_session.beginNumbering(); }
+    Q_INVOKABLE void closeNumbering() { m_session.closeNumbering(); }
+    Q_INVOKABLE void applyPageNumbers() { m_session.applyPageNumbers(); }
+    Q_INVOKABLE void removePageNumbers() { m_session.removePageNumbers(); }
+    Q_INVOKABLE void save();
+    Q_INVOKABLE void rename(const QString& name);
+    Q_INVOKABLE void compress();
+    Q_INVOKABLE void rotatePage(int page, int degrees);
+    Q_INVOKABLE void rotateAllPages(int degrees);
+    Q_INVOKABLE void makeSearchable();
+    Q_INVOKABLE void insertBlankPage();
+    // Paper by its raw name ("a4", "letter", ...), fit by "fit", "fill" or "center".
+    Q_INVOKABLE void changePaperSize(const QString& paper, const QString& fit);
+
+    // How many tasks the model still runs (for tests and the screen's working state).
+    std::size_t runningTasks() const { return m_tasks.runningCount(); }
+
+signals:
+    void nameChanged();
+    void storedChanged();
+    void pageCountChanged();
+    void visiblePageChanged();
+    void scrollTargetChanged();
+    void hasUnsavedChangesChanged();
+    void itemsChanged();
+    void pagesChanged();
+    void aspectsChanged();
+    // A page's picture got better: its pageImageSource changed.
+    void pageImageChanged(int page);
+    void isWorkingChanged();
+    void errorMessageChanged();
+    void statusMessageChanged();
+    void showsPageGridChanged();
+    void openPanelChanged();
+    void showsImagePickerChanged();
+    void draggingPageChanged();
+    void selectionChanged();
+    void selectedPageChanged();
+    void editingTextIDChanged();
+    void selectedItemChanged();
+    void pendingChanged();
+    void isMarkingUpChanged();
+    void isEditingPageTextChanged();
+    void isFindingTextChanged();
+    void textLinesChanged();
+    void markupToolChanged();
+    void markupColorChanged();
+    void markupWidthChanged();
+    void isEditingWatermarkChanged();
+    void watermarkTextChanged();
+    void watermarkTiledChanged();
+    void watermarkColorChanged();
+    void watermarkSizeChanged();
+    void watermarkOpacityChanged();
+    void isEditingNumberingChanged();
+    void numberStyleChanged();
+    void numberSpotChanged();
+    void numberColorChanged();
+    void numberSizeChanged();
+    void undoStateChanged();
+    void historyChanged();
+    // The markup canvas's drawing or tool changed.
+    void markupCanvasChanged();
+
+private:
+    // What the grouped signals stand for, to tell only real changes.
+    struct Derived {
+        int itemCount = 0;
+        bool hasWatermark = false, hasPageNumbers = false;
+        std::optional<OverlayItem> selectedItem;
+        std::string editingText;
+        int selectedFontPointSize = 0;
+        bool isPlacing = false;
+        std::optional<std::string> pendingHint;
+        double pendingWidth = 0, pendingHeight = 0, pendingRotation = 0;
+        std::optional<std::string> undoLabel, redoLabel;
+        friend bool operator==(const Derived&, const Derived&) = default;
+    };
+    Derived derived() const;
+    void changed(EditorProperty property);
+    void publishImages();
+    void spawn(concurrency::Task<void> task);
+
+    EditorSession m_session;
+    std::string m_imageKey;
+    ItemRowsModel m_itemRows;
+    HistoryModel m_historyModel;
+    Derived m_derived;
+    std::map<std::int64_t, const imaging::Image*> m_published;
+    std::map<std::int64_t, int> m_imageVersions;
+    concurrency::TaskScope m_tasks;
+};
+
+}  // namespace quillo::editor

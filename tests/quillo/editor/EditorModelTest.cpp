@@ -1,0 +1,151 @@
+#include "quillo/editor/EditorImageProvider.h"
+#include "quillo/editor/EditorModel.h"
+#include "quillo/editor/PageImageBoard.h"
+#include "tests/quillo/editor/EditorTestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace quillo::editor::test {
+namespace {
+
+class EditorModelTest : public EditorTest {
+protected:
+    EditorModelTest() : model(makeDocument("Model", std::vector<std::string>{"One", "Two"}), services())
+    {
+        model.load();
+        finishTasks();
+    }
+
+    void finishTasks()
+    {
+        ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return model.runningTasks() == 0; }));
+    }
+
+    EditorModel model;
+};
+
+TEST_F(EditorModelTest, SignalsMeanRealChanges)
+{
+    ASSERT_EQ(model.pageCount(), 2);
+    struct Case {
+        const char* name;
+        const char* signal;
+        std::function<void(EditorModel&)> same;
+        std::function<void(EditorModel&)> different;
+    } cases[] = {
+        {"visible page", SIGNAL(visiblePageChanged()), [](EditorModel& m) { m.setVisiblePage(0); },
+         [](EditorModel& m) { m.setVisiblePage(1); }},
+        {"markup width", SIGNAL(markupWidthChanged()), [](EditorModel& m) { m.setMarkupWidth(6); },
+         [](EditorModel& m) { m.setMarkupWidth(3); }},
+        {"markup colour", SIGNAL(markupColorChanged()), [](EditorModel& m) { m.setMarkupColor("#f5c518"); },
+         [](EditorModel& m) { m.setMarkupColor("#2e6be6"); }},
+        {"number style", SIGNAL(numberStyleChanged()), [](EditorModel& m) { m.setNumberStyle("pageN"); },
+         [](EditorModel& m) { m.setNumberStyle("plain"); }},
+        {"open panel", SIGNAL(openPanelChanged()), [](EditorModel& m) { m.setOpenPanel(""); },
+         [](EditorModel& m) { m.setOpenPanel("shapes"); }},
+        {"an unknown tool changes nothing", SIGNAL(markupToolChanged()),
+         [](EditorModel& m) { m.setMarkupTool("crayon"); }, [](EditorModel& m) { m.setMarkupTool("pen"); }},
+        {"item count", SIGNAL(itemsChanged()),
+         [](EditorModel& m) { m.session().commit({}, 0); },
+         [](EditorModel& m) { m.session().commit({textItem("a", {0.5, 0.5})}, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy spy(&model, c.signal);
+        c.same(model);
+        EXPECT_EQ(spy.count(), 0);
+        c.different(model);
+        EXPECT_EQ(spy.count(), 1);
+    }
+
+    QSignalSpy canvas(&model, SIGNAL(markupCanvasChanged()));
+    QSignalSpy width(&model, SIGNAL(markupWidthChanged()));
+    model.setMarkupWidth(3);
+    EXPECT_EQ(width.count(), 0);
+    EXPECT_EQ(canvas.count(), 1) << "the canvas is handed its tool again all the same";
+    finishTasks();
+}
+
+TEST_F(EditorModelTest, TheSelectionAndHistoryTellTheirGroups)
+{
+    const auto item = textItem("a", {0.5, 0.5});
+    QSignalSpy selected(&model, SIGNAL(selectedItemChanged()));
+    QSignalSpy undoState(&model, SIGNAL(undoStateChanged()));
+    model.session().commit({item}, 0);
+    EXPECT_EQ(selected.count(), 0);
+    EXPECT_EQ(undoState.count(), 1);
+    EXPECT_EQ(model.undoLabel(), "Text");
+    model.select(QString::fromStdString(item.id.text()), 0);
+    EXPECT_EQ(selected.count(), 1);
+    EXPECT_EQ(model.selectedItemTitle(), "Text");
+    model.select(QString::fromStdString(item.id.text()), 0);
+    EXPECT_EQ(selected.count(), 1) << "the same selection again";
+    model.setSelectedColor("#ff0000");
+    EXPECT_EQ(model.selectedItemColor(), "#ff0000");
+    EXPECT_EQ(model.undoLabel(), "Move");
+    EXPECT_EQ(model.itemsOnPage(0).size(), 1);
+}
+
+TEST_F(EditorModelTest, ListModelsChangeRowByRow)
+{
+    QAbstractItemModelTester rowsTester(model.itemRows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester historyTester(model.historyModel(),
+                                           QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserted(model.itemRows(), SIGNAL(rowsInserted(QModelIndex, int, int)));
+    QSignalSpy changed(model.itemRows(), SIGNAL(dataChanged(QModelIndex, QModelIndex, QList<int>)));
+    QSignalSpy reset(model.itemRows(), SIGNAL(modelReset()));
+    const auto a = textItem("a", {0.5, 0.5}), b = shapeItem({0.2, 0.2});
+    model.session().commit({a}, 0);
+    model.session().commit({a, b}, 0);
+    EXPECT_EQ(inserted.count(), 2);
+    model.toggleLock(QString::fromStdString(b.id.text()));
+    EXPECT_EQ(changed.count(), 1) << "one row changed";
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_EQ(model.itemRows()->rowCount(), 2);
+    EXPECT_EQ(model.itemRows()->data(model.itemRows()->index(1), ItemRowsModel::LockedRole), true);
+
+    EXPECT_EQ(model.historyModel()->rowCount(), 3);
+    model.undo();
+    EXPECT_EQ(model.historyModel()->rowCount(), 2);
+    EXPECT_EQ(model.history(), (QStringList{"Text", "Shape"}));
+}
+
+TEST_F(EditorModelTest, PicturesAreServedFromMemory)
+{
+    const QString source = model.pageImageSource(0);
+    ASSERT_TRUE(source.startsWith("image://quilloeditor/"));
+    const auto picture = model.session().pageImage(0);
+    ASSERT_TRUE(picture);
+
+    EditorImageProvider provider;
+    QSize size;
+    const QImage image = provider.requestImage(source.mid(QString("image://quilloeditor/").size()), &size, {});
+    EXPECT_EQ(size, QSize(1275, 1650));
+    EXPECT_EQ(static_cast<const void*>(image.constBits()), static_cast<const void*>(picture->pixels.data()))
+        << "no copy, no PNG";
+    EXPECT_EQ(image.pixel(5, 5), 0xFFFFFFFFu) << "white paper";
+    EXPECT_TRUE(model.pageImageSource(7).isEmpty());
+
+    QSignalSpy better(&model, SIGNAL(pageImageChanged(int)));
+    model.setVisiblePage(1);
+    finishTasks();
+    EXPECT_EQ(better.count(), 0) << "both pages had their sharp pictures already";
+}
+
+TEST_F(EditorModelTest, AGoneModelLeavesNoPictures)
+{
+    const std::string key = [&] {
+        EditorModel other(documentAt("Model.pdf"), services());
+        other.load();
+        EXPECT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return other.runningTasks() == 0; }));
+        EXPECT_TRUE(PageImageBoard::shared().image(other.imageKey(), 0));
+        return other.imageKey();
+    }();
+    EXPECT_FALSE(PageImageBoard::shared().image(key, 0));
+}
+
+}  // namespace
+}  // namespace quillo::editor::test
