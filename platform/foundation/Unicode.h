@@ -22,7 +22,8 @@ std::string graphemePrefix(std::string_view text, std::size_t count);
 bool isControlOrFormat(char32_t c);      // general category Cc or Cf
 bool isSeparator(char32_t c);            // general category Z (Zs, Zl, Zp)
 bool isWhitespaceOrNewline(char32_t c);  // Z, U+0009 to U+000D and U+0085
-bool isNumeric(char32_t c);              // any numeric type: digits of every script, circled numbers, CJK numerals
+bool isNumeric(char32_t c);
+bool isLetterOrMark(char32_t c);        // general category L or M              // any numeric type: digits of every script, circled numbers, CJK numerals
 
 // Without any Cc or Cf character.
 std::string removingControlAndFormat(std::string_view text);
