@@ -27,7 +27,13 @@ public:
     std::vector<std::vector<std::string>> batches;
     std::vector<std::string> singles;
 
-    std::vector<std::string> supportedLanguages() const override { return languages; }
+    mutable int languageQueries = 0;
+
+    std::vector<std::string> supportedLanguages() const override
+    {
+        ++languageQueries;
+        return languages;
+    }
     PairStatus status(const std::string& source, const std::string& target) const override
     {
         const auto found = statuses.find({source, target});
