@@ -2,6 +2,7 @@
 
 #include "platform/translation/TranslationEngine.h"
 
+#include <coroutine>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +12,27 @@
 #include <vector>
 
 namespace quillo::translation::test {
+
+// Holds the fake's batches until opened: a test can change things while a
+// batch is in the session.
+struct Gate {
+    bool isOpen = false;
+    std::vector<std::coroutine_handle<>> waiting;
+    void open()
+    {
+        isOpen = true;
+        for (auto h : std::exchange(waiting, {}))
+            h.resume();
+    }
+    // Awaited through a pointer: the awaiter must be trivially destructible.
+    struct Wait {
+        Gate* gate;
+        bool await_ready() const noexcept { return gate->isOpen; }
+        void await_suspend(std::coroutine_handle<> h) { gate->waiting.push_back(h); }
+        void await_resume() const noexcept { }
+    };
+    Wait wait() { return {this}; }
+};
 
 // An engine whose languages and pair statuses a test sets, and whose sessions
 // answer at once (on the caller's executor): "<target>:<text>" unless told
@@ -22,6 +44,7 @@ public:
     std::optional<std::exception_ptr> batchError;   // thrown by translations()
     std::optional<std::exception_ptr> singleError;  // thrown by translate()
     bool dropClientIdentifiers = false;
+    std::shared_ptr<Gate> gate;  // when set, batches wait for it
 
     std::vector<TranslationConfiguration> sessions;
     std::vector<std::vector<std::string>> batches;
@@ -60,6 +83,8 @@ public:
         for (const auto& r : requests)
             batch.push_back(r.sourceText);
         m_engine.batches.push_back(batch);
+        if (auto gate = m_engine.gate)
+            co_await gate->wait();
         if (m_engine.batchError)
             std::rethrow_exception(*m_engine.batchError);
         std::vector<TranslationResponse> out;
