@@ -1,6 +1,5 @@
 #include "platform/translation/ApertiumEngine.h"
 
-#include "platform/concurrency/Spawn.h"
 #include "platform/translation/LanguageRecognizer.h"
 
 #include <algorithm>
@@ -357,14 +356,9 @@ ApertiumEngine::ApertiumEngine(std::filesystem::path modesFolder, std::chrono::m
     }
 }
 
-ApertiumEngine::~ApertiumEngine()
-{
-    // Pipelines are only touched on the executor; stop them there.
-    concurrency::syncWait([](ApertiumEngine& self) -> concurrency::Task<void> {
-        co_await concurrency::on(self.m_executor);
-        self.m_pipelines.clear();
-    }(*this));
-}
+// The executor is the last member: it is gone, its jobs done, before the
+// pipelines are stopped.
+ApertiumEngine::~ApertiumEngine() = default;
 
 std::string ApertiumEngine::languageOfModeSide(std::string_view side)
 {

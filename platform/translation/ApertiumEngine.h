@@ -69,6 +69,7 @@ private:
     std::map<std::pair<std::string, std::string>, std::filesystem::path> m_pairs;  // by pair languages
     std::vector<std::string> m_languages;
     std::map<std::filesystem::path, std::unique_ptr<Pipeline>> m_pipelines;  // only on the executor
+    // Last, so it is destroyed first: once it is idle nothing uses the pipelines.
     concurrency::SerialExecutor m_executor{"apertium"};
 };
 
