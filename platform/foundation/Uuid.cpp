@@ -1,5 +1,7 @@
 #include "platform/foundation/Uuid.h"
 
+#include "platform/foundation/Hex.h"
+
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -10,17 +12,6 @@
 namespace quillo::foundation {
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 constexpr bool isDashAt(std::size_t i)
 {
@@ -60,8 +51,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text)
             ++i;
             continue;
         }
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
+        const int high = hexDigitValue(text[i]);
+        const int low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0 || isDashAt(i + 1))
             return std::nullopt;
         bytes[out++] = static_cast<std::uint8_t>(high * 16 + low);

@@ -4,7 +4,7 @@
 #include "quillo/app/SharedInboxDraining.h"
 #include "quillo/app/PushService.h"
 #include "quillo/app/RootTabController.h"
-#include "quillo/app/ToolRouter.h"
+#include "quillo/navigation/ToolRouter.h"
 #include "quillo/app/ToolRoutes.h"
 #include "quillo/app/ToolsScreenModel.h"
 #include "quillo/flows/DocumentPickerStep.h"
@@ -18,6 +18,7 @@
 #include "quillo/record/AchievementStore.h"
 #include "quillo/record/ReviewPrompt.h"
 #include "quillo/storage/AppLock.h"
+#include "quillo/storage/DocumentIndex.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/QpdfPageCounter.h"
@@ -78,6 +79,35 @@ std::size_t readablePages(const QList<QByteArray>& images)
 
 }  // namespace
 
+void connectLibraryToEngine()
+{
+    storage::ThumbnailStore::setSharedRenderer(pdf::PDFEngine::shared());
+    storage::DocumentIndex::setSharedRecognizer(pdf::PDFEngine::shared());
+}
+
+void finishBackgroundWork()
+{
+    auto& main = concurrency::MainExecutor::shared();
+    // In the order work hands on: the engine's results go to the index and
+    // the thumbnails, theirs to the main thread.
+    concurrency::SerialExecutor* const executors[] = {&pdf::PDFEngine::shared().executor(),
+                                                      &storage::DocumentIndex::shared().executor(),
+                                                      &storage::ThumbnailStore::shared().executor()};
+    const auto behindEverything = [](concurrency::SerialExecutor& executor) -> concurrency::Task<void> {
+        co_await concurrency::on(executor);
+    };
+    // A job of each runs after the one running now and those queued before
+    // it. The work is over once two rounds in a row leave the main thread
+    // nothing to run.
+    for (int quietRounds = 0; quietRounds < 2;) {
+        std::size_t ran = main.runUntilIdle();
+        for (auto* executor : executors)
+            concurrency::syncWait(behindEverything(*executor));
+        ran += main.runUntilIdle();
+        quietRounds = ran == 0 ? quietRounds + 1 : 0;
+    }
+}
+
 struct AppServices::Impl {
     foundation::UserDefaults& defaults = foundation::UserDefaults::standard();
     storage::QpdfPageCounter pages;
@@ -97,7 +127,7 @@ struct AppServices::Impl {
     arrival::DesktopMailHandoff mail;
 };
 
-AppServices::AppServices() : m_impl(std::make_unique<Impl>()) { }
+AppServices::AppServices() : m_impl(std::make_unique<Impl>()) { connectLibraryToEngine(); }
 AppServices::~AppServices() = default;
 
 foundation::UserDefaults& AppServices::defaults() { return m_impl->defaults; }
@@ -119,7 +149,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
       m_library(std::make_unique<library::DocumentLibrary>(
           services.documentStore(),
           [](const std::vector<storage::StoredDocument>& documents) { storage::WidgetShare::publish(documents); })),
-      m_router(std::make_unique<ToolRouter>()),
+      m_router(std::make_unique<navigation::ToolRouter>()),
       m_routes(std::make_unique<ToolRoutes>(*m_router, &services.documentStore(), readablePages))
 {
     flows::ToolFlowHost::registerFlow(
@@ -139,7 +169,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     m_tools = std::make_unique<ToolsScreenModel>(*m_router);
     m_libraryEnvironment = std::make_unique<library::LibraryEnvironment>(library::LibraryEnvironment::Services{
         *m_library, services.appLock(), services.defaults(),
-        [router = m_router.get()](const ToolAction& action) { router->perform(action); },
+        [router = m_router.get()](const navigation::ToolAction& action) { router->perform(action); },
         {},
         [](const storage::StoredDocument& document) {
             concurrency::detach(storage::ThumbnailStore::shared().invalidate(document));
@@ -177,7 +207,7 @@ QObject* AppShell::makeEditorPicker()
                                            std::string(symbol(request->tool)),
                                            flows::workOrder(request->tool),
                                            flows::ResultPage{},
-                                           ScanReturn::editor(request->tool),
+                                           navigation::ScanReturn::editor(request->tool),
                                            [picker] { picker->setImporting(true); },
                                            pick};
     const auto services = toolFlowServices();

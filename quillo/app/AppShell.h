@@ -23,15 +23,30 @@ class DocumentLibrary;
 class LibraryEnvironment;
 }
 
+namespace quillo::navigation {
+class ToolRouter;
+}
+
 namespace quillo::app {
 
 class PushService;
 class RemoteConfigRefreshing;
 class RootTabController;
 class SharedInboxDraining;
-class ToolRouter;
 class ToolRoutes;
 class ToolsScreenModel;
+
+// Gives the library's shared thumbnail store and search index the app's PDF
+// engine to render and recognise pages with. Called at start-up, before
+// either draws or indexes; AppServices calls it too.
+void connectLibraryToEngine();
+
+// Lets the work still under way on the PDF engine, the search index and the
+// thumbnail store end (work whose owners are gone stops at its next page),
+// running the main executor's jobs meanwhile, so that nothing runs while the
+// process's statics are destroyed. Called from the main thread once the
+// window, its models and the main loop's driver are gone.
+void finishBackgroundWork();
 
 // The process-wide services the shell works with, built once (by main or by
 // a screenshot fixture) over the library home of the environment.
@@ -74,7 +89,7 @@ public:
     explicit AppShell(AppServices& services, QObject* parent = nullptr);
     ~AppShell() override;
 
-    ToolRouter& router() const { return *m_router; }
+    navigation::ToolRouter& router() const { return *m_router; }
     ToolRoutes& routes() const { return *m_routes; }
     RootTabController& root() const { return *m_root; }
     library::DocumentLibrary& library() const { return *m_library; }
@@ -98,7 +113,7 @@ public:
 private:
     AppServices& m_services;
     std::unique_ptr<library::DocumentLibrary> m_library;
-    std::unique_ptr<ToolRouter> m_router;
+    std::unique_ptr<navigation::ToolRouter> m_router;
     std::unique_ptr<library::LibraryEnvironment> m_libraryEnvironment;
     std::unique_ptr<ToolRoutes> m_routes;
     std::unique_ptr<RootTabController> m_root;

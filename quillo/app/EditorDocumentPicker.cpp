@@ -1,6 +1,6 @@
 #include "quillo/app/EditorDocumentPicker.h"
 
-#include "quillo/app/QtStrings.h"
+#include "quillo/navigation/QtStrings.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/storage/DocumentStore.h"
 
@@ -9,7 +9,7 @@
 
 namespace quillo::app {
 
-EditorDocumentPicker::EditorDocumentPicker(EditorTool tool, storage::DocumentStore& store, OnPick onPick,
+EditorDocumentPicker::EditorDocumentPicker(navigation::EditorTool tool, storage::DocumentStore& store, OnPick onPick,
                                            QObject* parent)
     : QObject(parent), m_tool(tool), m_store(store), m_onPick(std::move(onPick))
 {
@@ -67,10 +67,10 @@ concurrency::Task<void> EditorDocumentPicker::importPicked(std::vector<std::file
         m_onPick(*last);
 }
 
-QString EditorDocumentPicker::toolName() const { return toQString(rawValue(m_tool)); }
-QString EditorDocumentPicker::title() const { return QString::fromStdString(app::title(m_tool)); }
-QString EditorDocumentPicker::subtitle() const { return QString::fromStdString(app::subtitle(m_tool)); }
-QString EditorDocumentPicker::symbolName() const { return toQString(symbol(m_tool)); }
+QString EditorDocumentPicker::toolName() const { return navigation::toQString(rawValue(m_tool)); }
+QString EditorDocumentPicker::title() const { return QString::fromStdString(navigation::title(m_tool)); }
+QString EditorDocumentPicker::subtitle() const { return QString::fromStdString(navigation::subtitle(m_tool)); }
+QString EditorDocumentPicker::symbolName() const { return navigation::toQString(symbol(m_tool)); }
 
 QVariantList EditorDocumentPicker::documentRows() const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/app/EditorTool.h"
+#include "quillo/navigation/EditorTool.h"
 #include "quillo/storage/StoredDocument.h"
 
 #include "platform/concurrency/Spawn.h"
@@ -41,10 +41,10 @@ class EditorDocumentPicker final : public QObject {
 public:
     using OnPick = std::function<void(const storage::StoredDocument&)>;
 
-    EditorDocumentPicker(EditorTool tool, storage::DocumentStore& store, OnPick onPick, QObject* parent = nullptr);
+    EditorDocumentPicker(navigation::EditorTool tool, storage::DocumentStore& store, OnPick onPick, QObject* parent = nullptr);
     ~EditorDocumentPicker() override;
 
-    EditorTool tool() const { return m_tool; }
+    navigation::EditorTool tool() const { return m_tool; }
     const std::vector<storage::StoredDocument>& documents() const { return m_documents; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
 
@@ -82,7 +82,7 @@ private:
     void setDocuments(std::vector<storage::StoredDocument> documents);
     void setErrorMessage(std::optional<std::string> message);
 
-    EditorTool m_tool;
+    navigation::EditorTool m_tool;
     storage::DocumentStore& m_store;
     OnPick m_onPick;
     std::vector<storage::StoredDocument> m_documents;

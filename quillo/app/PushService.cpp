@@ -1,6 +1,6 @@
 #include "quillo/app/PushService.h"
 
-#include "quillo/app/DeepLink.h"
+#include "quillo/navigation/DeepLink.h"
 
 #include "platform/analytics/Analytics.h"
 #include "platform/foundation/Log.h"
@@ -138,7 +138,7 @@ void PushService::didReceive(const foundation::Json& userInfo)
     if (found == userInfo.end() || !found->is_string())
         return;
     std::string link = found->get<std::string>();
-    if (!formsURL(link))
+    if (!navigation::formsURL(link))
         return;
     setPendingLink(std::move(link));
 }

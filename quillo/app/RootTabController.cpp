@@ -4,8 +4,8 @@
 #include "quillo/app/SharedInboxDraining.h"
 #include "quillo/library/LibraryListing.h"
 #include "quillo/app/PushService.h"
-#include "quillo/app/QtStrings.h"
-#include "quillo/app/ToolRouter.h"
+#include "quillo/navigation/QtStrings.h"
+#include "quillo/navigation/ToolRouter.h"
 #include "quillo/record/AchievementStore.h"
 #include "quillo/storage/AppLock.h"
 
@@ -77,7 +77,7 @@ void RootTabController::setOnboardingSeen(bool seen)
     m_services.defaults.set(kOnboardingSeenKey, true);
 }
 
-QString RootTabController::selectionName() const { return toQString(rawValue(m_selection)); }
+QString RootTabController::selectionName() const { return navigation::toQString(rawValue(m_selection)); }
 
 void RootTabController::setSelectionName(const QString& raw)
 {
@@ -85,7 +85,7 @@ void RootTabController::setSelectionName(const QString& raw)
         setSelection(*tab);
 }
 
-QString RootTabController::previousTabName() const { return toQString(rawValue(m_previousTab)); }
+QString RootTabController::previousTabName() const { return navigation::toQString(rawValue(m_previousTab)); }
 
 void RootTabController::note(const record::RecordEvent& event) { m_services.usage(event); }
 
@@ -111,7 +111,7 @@ void RootTabController::shown()
         auto& pending = pendingShortcutURL();
         if (!pending)
             co_return;
-        const auto link = DeepLink::parse(*pending);
+        const auto link = navigation::DeepLink::parse(*pending);
         if (!link)
             co_return;
         pending.reset();
@@ -166,7 +166,7 @@ void RootTabController::takePendingShortcut()
     auto& pending = pendingShortcutURL();
     if (!pending)
         return;
-    const auto link = DeepLink::parse(*pending);
+    const auto link = navigation::DeepLink::parse(*pending);
     if (!link)
         return;
     pending.reset();
@@ -177,7 +177,7 @@ void RootTabController::handleOpenURL(const QString& url) { handleOpenURL(url.to
 
 void RootTabController::handleOpenURL(std::string_view url)
 {
-    const auto link = DeepLink::parse(url);
+    const auto link = navigation::DeepLink::parse(url);
     if (!link)
         return;
     log().info("following " + link->description());
@@ -189,7 +189,7 @@ void RootTabController::followPendingNotification()
     PushService* push = m_services.push;
     if (!push || !push->pendingLink())
         return;
-    const auto link = DeepLink::parse(*push->pendingLink());
+    const auto link = navigation::DeepLink::parse(*push->pendingLink());
     if (!link)
         return;
     push->setPendingLink(std::nullopt);
@@ -223,50 +223,50 @@ concurrency::Task<std::optional<storage::StoredDocument>> RootTabController::fin
     co_return document;
 }
 
-concurrency::Task<void> RootTabController::follow(DeepLink link)
+concurrency::Task<void> RootTabController::follow(navigation::DeepLink link)
 {
-    ToolRouter& router = m_services.router;
+    navigation::ToolRouter& router = m_services.router;
     switch (link.kind()) {
-    case DeepLink::Kind::scan:
+    case navigation::DeepLink::Kind::scan:
         router.setCameraMode(link.mode());
         break;
-    case DeepLink::Kind::flow:
+    case navigation::DeepLink::Kind::flow:
         router.setFlow(link.flowKind());
         break;
-    case DeepLink::Kind::tool:
+    case navigation::DeepLink::Kind::tool:
         note(record::RecordEvent::usedTool("editor-" + std::string(rawValue(link.editorTool()))));
-        router.setEditorRequest(EditorRequest{link.editorTool(), std::nullopt});
+        router.setEditorRequest(navigation::EditorRequest{link.editorTool(), std::nullopt});
         break;
-    case DeepLink::Kind::importFiles:
-        router.perform(ToolAction::importFiles());
+    case navigation::DeepLink::Kind::importFiles:
+        router.perform(navigation::ToolAction::importFiles());
         break;
-    case DeepLink::Kind::importImages:
-        router.perform(ToolAction::importImages());
+    case navigation::DeepLink::Kind::importImages:
+        router.perform(navigation::ToolAction::importImages());
         break;
-    case DeepLink::Kind::files:
+    case navigation::DeepLink::Kind::files:
         setSelection(RootTab::files);
         co_await m_services.library.reload();
         break;
-    case DeepLink::Kind::open:
+    case navigation::DeepLink::Kind::open:
         if (auto document = co_await findDocument(link.relativePath()))
             router.setOpenRequest(std::move(*document));
         break;
-    case DeepLink::Kind::edit:
+    case navigation::DeepLink::Kind::edit:
         if (auto document = co_await findDocument(link.relativePath()))
-            router.setEditorRequest(EditorRequest{link.editorTool(), std::move(*document)});
+            router.setEditorRequest(navigation::EditorRequest{link.editorTool(), std::move(*document)});
         break;
-    case DeepLink::Kind::inbox:
+    case navigation::DeepLink::Kind::inbox:
         co_await followInbox(link.inboxAction());
         break;
     }
 }
 
-concurrency::Task<void> RootTabController::followInbox(DeepLink::InboxAction action)
+concurrency::Task<void> RootTabController::followInbox(navigation::DeepLink::InboxAction action)
 {
     const auto imported = co_await m_services.inbox.drain();
     co_await m_services.library.reload();
-    ToolRouter& router = m_services.router;
-    using Action = DeepLink::InboxAction;
+    navigation::ToolRouter& router = m_services.router;
+    using Action = navigation::DeepLink::InboxAction;
 
     if (action == Action::combine) {
         router.setShowsMerge(true);
@@ -282,20 +282,20 @@ concurrency::Task<void> RootTabController::followInbox(DeepLink::InboxAction act
     const storage::StoredDocument& target = imported.back();
     switch (action) {
     case Action::edit: router.setOpenRequest(target); break;
-    case Action::sign: router.setEditorRequest(EditorRequest{EditorTool::signature, target}); break;
-    case Action::markup: router.setEditorRequest(EditorRequest{EditorTool::markup, target}); break;
-    case Action::watermark: router.setEditorRequest(EditorRequest{EditorTool::watermark, target}); break;
+    case Action::sign: router.setEditorRequest(navigation::EditorRequest{navigation::EditorTool::signature, target}); break;
+    case Action::markup: router.setEditorRequest(navigation::EditorRequest{navigation::EditorTool::markup, target}); break;
+    case Action::watermark: router.setEditorRequest(navigation::EditorRequest{navigation::EditorTool::watermark, target}); break;
     case Action::compress:
         router.setFlowDocument(target);
-        router.setFlow(ToolFlowKind::compress);
+        router.setFlow(navigation::ToolFlowKind::compress);
         break;
     case Action::split:
         router.setFlowDocument(target);
-        router.setFlow(ToolFlowKind::split);
+        router.setFlow(navigation::ToolFlowKind::split);
         break;
     case Action::fill:
         router.setFlowDocument(target);
-        router.setFlow(ToolFlowKind::fillForm);
+        router.setFlow(navigation::ToolFlowKind::fillForm);
         break;
     case Action::importOnly:
     case Action::combine:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/app/DeepLink.h"
+#include "quillo/navigation/DeepLink.h"
 #include "quillo/record/RecordEvent.h"
 #include "quillo/storage/StoredDocument.h"
 
@@ -25,11 +25,14 @@ namespace quillo::library {
 class LibraryListing;
 }
 
+namespace quillo::navigation {
+class ToolRouter;
+}
+
 namespace quillo::app {
 
 class PushService;
 class SharedInboxDraining;
-class ToolRouter;
 
 // The root tabs, in tab-bar order.
 enum class RootTab { home, files, tools, me, scan };
@@ -69,7 +72,7 @@ public:
     static constexpr std::string_view kOnboardingSeenKey = "onboarding.seen";
 
     struct Services {
-        ToolRouter& router;
+        navigation::ToolRouter& router;
         library::LibraryListing& library;
         SharedInboxDraining& inbox;
         storage::AppLock& appLock;
@@ -112,7 +115,7 @@ public:
     void takePendingShortcut();
 
     // Turns one link into a change of the tab or of the router.
-    concurrency::Task<void> follow(DeepLink link);
+    concurrency::Task<void> follow(navigation::DeepLink link);
     // Drains the shared inbox and reloads the library when that imported
     // something or the list is still empty.
     concurrency::Task<void> importInbox();
@@ -125,7 +128,7 @@ signals:
     void onboardingSeenChanged();
 
 private:
-    concurrency::Task<void> followInbox(DeepLink::InboxAction action);
+    concurrency::Task<void> followInbox(navigation::DeepLink::InboxAction action);
     concurrency::Task<std::optional<storage::StoredDocument>> findDocument(const std::string& relativePath);
     void followPendingNotification();
     void note(const record::RecordEvent& event);

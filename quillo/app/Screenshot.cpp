@@ -1,5 +1,6 @@
 #include "quillo/app/Screenshot.h"
 
+#include "quillo/app/AppShell.h"
 #include "quillo/app/QmlComponents.h"
 #include "quillo/app/ScreenshotFixtures.h"
 #include "quillo/storage/ui/ThumbnailProvider.h"
@@ -93,6 +94,7 @@ std::variant<QImage, ScreenshotFailure> renderScreenshot(const ScreenshotRequest
     // Declared in this order so that the component goes before its window
     // and both before the engine and the fixture's models.
     QQmlEngine engine;
+    connectLibraryToEngine();
     storage::ui::registerThumbnailProvider(engine);
     QObject owner;
     QVariantMap properties;

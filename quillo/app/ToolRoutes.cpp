@@ -1,7 +1,7 @@
 #include "quillo/app/ToolRoutes.h"
 
-#include "quillo/app/QtStrings.h"
-#include "quillo/app/ToolRouter.h"
+#include "quillo/navigation/QtStrings.h"
+#include "quillo/navigation/ToolRouter.h"
 #include "quillo/storage/DocumentStore.h"
 
 #include "platform/concurrency/Clock.h"
@@ -35,29 +35,29 @@ bool isPDF(const std::filesystem::path& location)
 
 }  // namespace
 
-ToolRoutes::ToolRoutes(ToolRouter& router, storage::DocumentStore* store, PageReview review,
+ToolRoutes::ToolRoutes(navigation::ToolRouter& router, storage::DocumentStore* store, PageReview review,
                        concurrency::Clock* clock, QObject* parent)
     : QObject(parent), m_router(router), m_store(store), m_review(std::move(review)),
       m_clock(clock ? *clock : concurrency::Clock::system())
 {
     const auto changed = [this] { routeMayHaveChanged(); };
-    connect(&router, &ToolRouter::showsNetworkShareChanged, this, changed);
-    connect(&router, &ToolRouter::cameraModeChanged, this, [this] {
+    connect(&router, &navigation::ToolRouter::showsNetworkShareChanged, this, changed);
+    connect(&router, &navigation::ToolRouter::cameraModeChanged, this, [this] {
         // A scan abandoned in the camera returns nowhere.
         if (!m_router.cameraMode())
             m_router.setScanReturn(std::nullopt);
         routeMayHaveChanged();
     });
-    connect(&router, &ToolRouter::flowChanged, this, changed);
-    connect(&router, &ToolRouter::showsMergeChanged, this, changed);
-    connect(&router, &ToolRouter::editorRequestChanged, this, [this] { watchEditorRequest(); });
-    connect(&router, &ToolRouter::openRequestChanged, this, changed);
-    connect(&router, &ToolRouter::pendingImagesChanged, this, [this] { watchPendingImages(); });
+    connect(&router, &navigation::ToolRouter::flowChanged, this, changed);
+    connect(&router, &navigation::ToolRouter::showsMergeChanged, this, changed);
+    connect(&router, &navigation::ToolRouter::editorRequestChanged, this, [this] { watchEditorRequest(); });
+    connect(&router, &navigation::ToolRouter::openRequestChanged, this, changed);
+    connect(&router, &navigation::ToolRouter::pendingImagesChanged, this, [this] { watchPendingImages(); });
 }
 
 ToolRoutes::~ToolRoutes() = default;
 
-std::optional<EditorRequest> ToolRoutes::pickerRequest() const
+std::optional<navigation::EditorRequest> ToolRoutes::pickerRequest() const
 {
     const auto& request = m_router.editorRequest();
     if (request && !request->document)
@@ -88,7 +88,7 @@ void ToolRoutes::watchPendingImages()
     }));
 }
 
-void ToolRoutes::setEditorPick(std::optional<EditorRequest> request)
+void ToolRoutes::setEditorPick(std::optional<navigation::EditorRequest> request)
 {
     if (m_editorPick == request)
         return;
@@ -127,13 +127,13 @@ QString ToolRoutes::routeDetail() const
 {
     const QString current = route();
     if (current == QLatin1String("camera"))
-        return toQString(capture::rawValue(*m_router.cameraMode()));
+        return navigation::toQString(capture::rawValue(*m_router.cameraMode()));
     if (current == QLatin1String("flow"))
-        return toQString(rawValue(*m_router.flowKind()));
+        return navigation::toQString(rawValue(*m_router.flowKind()));
     if (current == QLatin1String("editorPicker"))
-        return toQString(rawValue(pickerRequest()->tool));
+        return navigation::toQString(rawValue(pickerRequest()->tool));
     if (current == QLatin1String("editor"))
-        return toQString(rawValue(m_editorPick->tool)) + QLatin1Char(' ') +
+        return navigation::toQString(rawValue(m_editorPick->tool)) + QLatin1Char(' ') +
                QString::fromStdString(m_editorPick->document ? m_editorPick->document->name : std::string());
     if (current == QLatin1String("document"))
         return QString::fromStdString(m_router.openRequest()->name);
@@ -145,7 +145,7 @@ QString ToolRoutes::routeDetail() const
 QString ToolRoutes::pickerTool() const
 {
     const auto request = pickerRequest();
-    return request ? toQString(rawValue(request->tool)) : QString();
+    return request ? navigation::toQString(rawValue(request->tool)) : QString();
 }
 
 void ToolRoutes::routeMayHaveChanged()
@@ -188,7 +188,7 @@ void ToolRoutes::pick(const storage::StoredDocument& document)
     const auto request = pickerRequest();
     if (!request)
         return;
-    const EditorTool tool = request->tool;
+    const navigation::EditorTool tool = request->tool;
     m_router.setEditorRequest(std::nullopt);
     m_tasks.spawn(concurrency::taskFrom([this, tool, document]() -> concurrency::Task<void> {
         try {
@@ -196,7 +196,7 @@ void ToolRoutes::pick(const storage::StoredDocument& document)
         } catch (const concurrency::CancellationError&) {
             // The editor opens all the same.
         }
-        setEditorPick(EditorRequest{tool, document});
+        setEditorPick(navigation::EditorRequest{tool, document});
     }));
 }
 

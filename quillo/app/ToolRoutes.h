@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/app/EditorRequest.h"
+#include "quillo/navigation/EditorRequest.h"
 
 #include "platform/concurrency/Spawn.h"
 
@@ -22,9 +22,11 @@ namespace quillo::storage {
 class DocumentStore;
 }
 
-namespace quillo::app {
-
+namespace quillo::navigation {
 class ToolRouter;
+}
+
+namespace quillo::app {
 
 // Turns the router's requests into what the window presents, one cover at a
 // time: the Wi-Fi share screen, the camera, a flow, the merge flow, the
@@ -49,7 +51,7 @@ public:
     using PageReview = std::function<std::size_t(const QList<QByteArray>& images)>;
     static constexpr qint64 kMaxImageBytes = 100 * 1024 * 1024;
 
-    ToolRoutes(ToolRouter& router, storage::DocumentStore* store, PageReview review,
+    ToolRoutes(navigation::ToolRouter& router, storage::DocumentStore* store, PageReview review,
                concurrency::Clock* clock = nullptr, QObject* parent = nullptr);
     ~ToolRoutes() override;
 
@@ -61,10 +63,10 @@ public:
     QString route() const;
     QString routeDetail() const;
     QString pickerTool() const;
-    const std::optional<EditorRequest>& editorPick() const { return m_editorPick; }
+    const std::optional<navigation::EditorRequest>& editorPick() const { return m_editorPick; }
     const std::optional<ImageImport>& imageImport() const { return m_imageImport; }
     // The request the picker shows: the router's request while it names no document.
-    std::optional<EditorRequest> pickerRequest() const;
+    std::optional<navigation::EditorRequest> pickerRequest() const;
 
     // The presented screen closed itself.
     Q_INVOKABLE void close();
@@ -84,15 +86,15 @@ signals:
 private:
     void watchEditorRequest();
     void watchPendingImages();
-    void setEditorPick(std::optional<EditorRequest> request);
+    void setEditorPick(std::optional<navigation::EditorRequest> request);
     void setImageImport(std::optional<ImageImport> batch);
     void routeMayHaveChanged();
 
-    ToolRouter& m_router;
+    navigation::ToolRouter& m_router;
     storage::DocumentStore* m_store;
     PageReview m_review;
     concurrency::Clock& m_clock;
-    std::optional<EditorRequest> m_editorPick;
+    std::optional<navigation::EditorRequest> m_editorPick;
     std::optional<ImageImport> m_imageImport;
     QString m_lastRoute;
     QString m_lastDetail;

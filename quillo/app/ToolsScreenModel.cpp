@@ -1,8 +1,8 @@
 #include "quillo/app/ToolsScreenModel.h"
 
-#include "quillo/app/QtStrings.h"
-#include "quillo/app/ToolCatalog.h"
-#include "quillo/app/ToolRouter.h"
+#include "quillo/navigation/QtStrings.h"
+#include "quillo/navigation/ToolCatalog.h"
+#include "quillo/navigation/ToolRouter.h"
 #include "quillo/design/Symbols.h"
 
 #include <QVariantMap>
@@ -14,16 +14,16 @@ std::string ToolsScreenModel::drawableSymbol(const std::string& symbol)
     return design::symbolCodepoint(symbol) ? symbol : std::string("square.grid.2x2");
 }
 
-ToolsScreenModel::ToolsScreenModel(ToolRouter& router, QObject* parent) : QObject(parent), m_router(router)
+ToolsScreenModel::ToolsScreenModel(navigation::ToolRouter& router, QObject* parent) : QObject(parent), m_router(router)
 {
-    for (const ToolCatalog::Group& group : ToolCatalog::groups()) {
+    for (const navigation::ToolCatalog::Group& group : navigation::ToolCatalog::groups()) {
         QVariantList tools;
-        for (const ToolItem& tool : group.tools) {
+        for (const navigation::ToolItem& tool : group.tools) {
             QVariantMap tile;
             tile.insert(QStringLiteral("key"), QString::fromStdString(tool.key));
             tile.insert(QStringLiteral("title"), QString::fromStdString(tool.title));
             tile.insert(QStringLiteral("symbol"), QString::fromStdString(drawableSymbol(tool.symbol)));
-            tile.insert(QStringLiteral("hue"), toQString(design::Palette::rawValue(tool.hue)));
+            tile.insert(QStringLiteral("hue"), navigation::toQString(design::Palette::rawValue(tool.hue)));
             tile.insert(QStringLiteral("isUnavailable"), tool.isUnavailable);
             tools.append(tile);
         }
@@ -46,10 +46,10 @@ void ToolsScreenModel::setShowsSearch(bool shows)
 
 void ToolsScreenModel::tap(const QString& key)
 {
-    if (const auto tool = ToolCatalog::tool(key.toStdString()))
+    if (const auto tool = navigation::ToolCatalog::tool(key.toStdString()))
         m_router.perform(tool->action);
 }
 
-void ToolsScreenModel::scan() { m_router.perform(ToolAction::camera(capture::CaptureMode::scan)); }
+void ToolsScreenModel::scan() { m_router.perform(navigation::ToolAction::camera(capture::CaptureMode::scan)); }
 
 }  // namespace quillo::app

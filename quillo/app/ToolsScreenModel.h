@@ -5,9 +5,11 @@
 
 #include <string>
 
-namespace quillo::app {
-
+namespace quillo::navigation {
 class ToolRouter;
+}
+
+namespace quillo::app {
 
 // The Tools tab's state: the catalogue as rows for its grid, the search
 // cover, and taps handed to the router. It holds no tool logic.
@@ -22,7 +24,7 @@ class ToolsScreenModel final : public QObject {
     Q_PROPERTY(bool showsRemoteBanner READ showsRemoteBanner CONSTANT)
 
 public:
-    explicit ToolsScreenModel(ToolRouter& router, QObject* parent = nullptr);
+    explicit ToolsScreenModel(navigation::ToolRouter& router, QObject* parent = nullptr);
 
     QVariantList groups() const { return m_groups; }
     bool showsSearch() const { return m_showsSearch; }
@@ -40,7 +42,7 @@ signals:
     void showsSearchChanged();
 
 private:
-    ToolRouter& m_router;
+    navigation::ToolRouter& m_router;
     QVariantList m_groups;
     bool m_showsSearch = false;
 };

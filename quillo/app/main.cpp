@@ -91,54 +91,71 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    quillo::app::QuitOnSignals quitOnSignals;
-    quillo::app::MainLoopDriver mainLoop;
-    quillo::app::chooseRendererForPlatform();
-
-    const auto modelContainer = openModelContainer();
-    quillo::app::NoAdsClient ads;
-    quillo::app::AdGate::bootstrap(ads, quillo::foundation::UserDefaults::standard());
-    quillo::app::Telemetry::shared().bootstrap();
-
-    quillo::app::AppServices services;
-    quillo::concurrency::MainExecutor::shared().post([&services] { services.push().configure(); });
-    quillo::app::AppShell shell(services);
-    auto& root = shell.root();
-
-    QQmlEngine engine;
-    QObject::connect(&engine, &QQmlEngine::quit, &app, &QGuiApplication::quit);
-    quillo::storage::ui::registerThumbnailProvider(engine);
-    QString errors;
-    const auto window = quillo::app::showMainWindow(engine, {{QStringLiteral("shell"), QVariant::fromValue(&shell)}},
-                                                    &errors);
-    if (!window) {
-        std::fprintf(stderr, "quillo: cannot load the window\n%s\n", qPrintable(errors));
-        return 1;
+    // This is the one running instance: scratch files a crashed run left
+    // behind (vault pages among them) go before any work starts.
+    try {
+        quillo::storage::FileStore::shared().clearWorkspace();
+    } catch (const std::exception& error) {
+        quillo::foundation::Logger("App").error(std::string("Could not clear the workspace: ") + error.what());
     }
 
-    const auto phase = [&window] {
-        if (window->visibility() == QWindow::Minimized || window->visibility() == QWindow::Hidden ||
-            QGuiApplication::applicationState() == Qt::ApplicationHidden ||
-            QGuiApplication::applicationState() == Qt::ApplicationSuspended)
-            return quillo::app::ScenePhase::background;
-        if (QGuiApplication::applicationState() == Qt::ApplicationInactive)
-            return quillo::app::ScenePhase::inactive;
-        return quillo::app::ScenePhase::active;
-    };
-    root.setScenePhase(phase());
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &root, [&] { root.setScenePhase(phase()); });
-    QObject::connect(window.get(), &QWindow::visibilityChanged, &root, [&] { root.setScenePhase(phase()); });
-    QObject::connect(&instance, &SingleInstance::received, &root, [&](const SingleInstance::Message& message) {
-        window->requestActivate();
-        deliver(root, message);
-    });
+    quillo::app::connectLibraryToEngine();
 
-    // Scripts and tests wait for this line before they talk to the app.
-    quillo::app::onFirstFrame(*window, [&root, request] {
-        std::fputs("quillo: window shown\n", stderr);
-        root.shown();
-        if (request)
-            deliver(root, *request);
-    });
-    return QGuiApplication::exec();
+    int status = 0;
+    {
+        quillo::app::QuitOnSignals quitOnSignals;
+        quillo::app::MainLoopDriver mainLoop;
+        quillo::app::chooseRendererForPlatform();
+
+        const auto modelContainer = openModelContainer();
+        quillo::app::NoAdsClient ads;
+        quillo::app::AdGate::bootstrap(ads, quillo::foundation::UserDefaults::standard());
+        quillo::app::Telemetry::shared().bootstrap();
+
+        quillo::app::AppServices services;
+        quillo::concurrency::MainExecutor::shared().post([&services] { services.push().configure(); });
+        quillo::app::AppShell shell(services);
+        auto& root = shell.root();
+
+        QQmlEngine engine;
+        QObject::connect(&engine, &QQmlEngine::quit, &app, &QGuiApplication::quit);
+        quillo::storage::ui::registerThumbnailProvider(engine);
+        QString errors;
+        const auto window = quillo::app::showMainWindow(
+            engine, {{QStringLiteral("shell"), QVariant::fromValue(&shell)}}, &errors);
+        if (!window) {
+            std::fprintf(stderr, "quillo: cannot load the window\n%s\n", qPrintable(errors));
+            return 1;
+        }
+
+        const auto phase = [&window] {
+            if (window->visibility() == QWindow::Minimized || window->visibility() == QWindow::Hidden ||
+                QGuiApplication::applicationState() == Qt::ApplicationHidden ||
+                QGuiApplication::applicationState() == Qt::ApplicationSuspended)
+                return quillo::app::ScenePhase::background;
+            if (QGuiApplication::applicationState() == Qt::ApplicationInactive)
+                return quillo::app::ScenePhase::inactive;
+            return quillo::app::ScenePhase::active;
+        };
+        root.setScenePhase(phase());
+        QObject::connect(&app, &QGuiApplication::applicationStateChanged, &root, [&] { root.setScenePhase(phase()); });
+        QObject::connect(window.get(), &QWindow::visibilityChanged, &root, [&] { root.setScenePhase(phase()); });
+        QObject::connect(&instance, &SingleInstance::received, &root, [&](const SingleInstance::Message& message) {
+            window->requestActivate();
+            deliver(root, message);
+        });
+
+        // Scripts and tests wait for this line before they talk to the app.
+        quillo::app::onFirstFrame(*window, [&root, request] {
+            std::fputs("quillo: window shown\n", stderr);
+            root.shown();
+            if (request)
+                deliver(root, *request);
+        });
+        status = QGuiApplication::exec();
+    }
+    // The window, its models and the loop's driver are gone: what they
+    // started ends before the statics it uses do.
+    quillo::app::finishBackgroundWork();
+    return status;
 }

@@ -86,7 +86,7 @@ CompressFlow::CompressFlow(ToolFlow::Services services, QObject* parent)
     : QObject(parent), m_services(services)
 {
     ToolFlow::Configuration configuration;
-    configuration.kind = app::ToolFlowKind::compress;
+    configuration.kind = navigation::ToolFlowKind::compress;
     configuration.actionTitle = foundation::localized("flow.compress.reduceSize", "Reduce Size");
     configuration.run = [this](storage::StoredDocument document, std::string name) {
         return compress(std::move(document), std::move(name));

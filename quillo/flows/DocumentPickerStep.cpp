@@ -1,7 +1,7 @@
 #include "quillo/flows/DocumentPickerStep.h"
 
 #include "quillo/library/LibraryListing.h"
-#include "quillo/app/ToolRouter.h"
+#include "quillo/navigation/ToolRouter.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/flows/DocumentRows.h"
 #include "quillo/pdf/engine/PDFEngine.h"
@@ -265,7 +265,7 @@ void DocumentPickerStep::startScan()
     if (m_setup.scanReturn)
         m_router->scan(*m_setup.scanReturn);
     else
-        m_router->perform(app::ToolAction::camera(capture::CaptureMode::scan));
+        m_router->perform(navigation::ToolAction::camera(capture::CaptureMode::scan));
 }
 
 void DocumentPickerStep::importPhotoUrls(const QStringList& files) { m_tasks.spawn(importPhotos(localPaths(files))); }

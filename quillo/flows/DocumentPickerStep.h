@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/app/EditorRequest.h"
+#include "quillo/navigation/EditorRequest.h"
 #include "quillo/flows/AllDocumentsSheet.h"
 #include "quillo/flows/WorkOrder.h"
 #include "quillo/storage/StoredDocument.h"
@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-namespace quillo::app {
+namespace quillo::navigation {
 class ToolRouter;
 }
 namespace quillo::library {
@@ -71,7 +71,7 @@ public:
         storage::DocumentStore& store;
         storage::AppLock& lock;
         pdf::PDFEngine& engine;
-        app::ToolRouter* router = nullptr;  // none: Scan does nothing
+        navigation::ToolRouter* router = nullptr;  // none: Scan does nothing
     };
     struct Setup {
         std::string title;
@@ -79,7 +79,7 @@ public:
         std::string symbol;
         std::optional<WorkOrder> workOrder;  // none: the default order
         ResultPage resultPage;
-        std::optional<app::ScanReturn> scanReturn;
+        std::optional<navigation::ScanReturn> scanReturn;
         std::function<void()> onImport;
         OnChoose onChoose;
     };
@@ -147,7 +147,7 @@ private:
 
     Setup m_setup;
     Services m_services;
-    QPointer<app::ToolRouter> m_router;
+    QPointer<navigation::ToolRouter> m_router;
     WorkOrder m_order;
     QString m_unlockMethod;
     std::vector<storage::StoredDocument> m_documents;

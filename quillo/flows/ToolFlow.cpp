@@ -1,8 +1,8 @@
 #include "quillo/flows/ToolFlow.h"
 
 #include "quillo/library/LibraryListing.h"
-#include "quillo/app/QtStrings.h"
-#include "quillo/app/ToolRouter.h"
+#include "quillo/navigation/QtStrings.h"
+#include "quillo/navigation/ToolRouter.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/flows/DocumentPickerStep.h"
 #include "quillo/flows/WorkOrder.h"
@@ -20,13 +20,13 @@ ToolFlow::ToolFlow(Configuration configuration, Services services, QObject* pare
     : QObject(parent), m_configuration(std::move(configuration)), m_services(std::move(services)),
       m_router(m_services.router)
 {
-    const app::ToolFlowKind kind = m_configuration.kind;
-    DocumentPickerStep::Setup setup{app::title(kind),
-                                    app::subtitle(kind),
-                                    std::string(app::symbol(kind)),
+    const navigation::ToolFlowKind kind = m_configuration.kind;
+    DocumentPickerStep::Setup setup{navigation::title(kind),
+                                    navigation::subtitle(kind),
+                                    std::string(navigation::symbol(kind)),
                                     workOrder(kind),
                                     resultPage(kind),
-                                    app::ScanReturn::flow(kind),
+                                    navigation::ScanReturn::flow(kind),
                                     [this] { setImporting(true); },
                                     [this](const storage::StoredDocument& document) { choose(document); }};
     m_picker = new DocumentPickerStep(std::move(setup),
@@ -129,7 +129,7 @@ concurrency::Task<void> ToolFlow::loadLibrary()
 void ToolFlow::choose(const storage::StoredDocument& document)
 {
     setChosen(document);
-    setName(document.name + " \u2014 " + app::title(m_configuration.kind));
+    setName(document.name + " \u2014 " + navigation::title(m_configuration.kind));
 }
 
 concurrency::Task<void> ToolFlow::importFiles(std::vector<std::filesystem::path> locations)
@@ -224,8 +224,8 @@ concurrency::Task<void> ToolFlow::runTool()
     setWorking(false);
 }
 
-QString ToolFlow::kindName() const { return app::toQString(app::rawValue(m_configuration.kind)); }
-QString ToolFlow::title() const { return QString::fromStdString(app::title(m_configuration.kind)); }
+QString ToolFlow::kindName() const { return navigation::toQString(navigation::rawValue(m_configuration.kind)); }
+QString ToolFlow::title() const { return QString::fromStdString(navigation::title(m_configuration.kind)); }
 QString ToolFlow::actionTitle() const { return QString::fromStdString(m_configuration.actionTitle); }
 QObject* ToolFlow::pickerObject() const { return m_picker; }
 QString ToolFlow::chosenName() const { return m_chosen ? QString::fromStdString(m_chosen->name) : QString(); }

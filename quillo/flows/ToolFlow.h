@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/app/ToolFlowKind.h"
+#include "quillo/navigation/ToolFlowKind.h"
 #include "quillo/storage/StoredDocument.h"
 
 #include "platform/concurrency/Spawn.h"
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace quillo::app {
+namespace quillo::navigation {
 class ToolRouter;
 }
 namespace quillo::library {
@@ -74,7 +74,7 @@ public:
         std::function<concurrency::Task<std::vector<std::filesystem::path>>(storage::StoredDocument, std::string)>;
 
     struct Configuration {
-        app::ToolFlowKind kind = app::ToolFlowKind::watermark;
+        navigation::ToolFlowKind kind = navigation::ToolFlowKind::watermark;
         std::string actionTitle;
         MakePreview makePreview;  // none: no preview region
         Run run;
@@ -86,7 +86,7 @@ public:
         storage::DocumentStore& store;
         storage::AppLock& lock;
         pdf::PDFEngine& engine;
-        app::ToolRouter* router = nullptr;
+        navigation::ToolRouter* router = nullptr;
         arrival::MailHandoff* mail = nullptr;
         concurrency::Clock* clock = nullptr;
         std::function<void()> requestReviewIfDue;
@@ -98,7 +98,7 @@ public:
     ToolFlow(Configuration configuration, Services services, QObject* parent = nullptr);
     ~ToolFlow() override;
 
-    app::ToolFlowKind kind() const { return m_configuration.kind; }
+    navigation::ToolFlowKind kind() const { return m_configuration.kind; }
     DocumentPickerStep& picker() const { return *m_picker; }
     const std::vector<storage::StoredDocument>& documents() const { return m_documents; }
     const std::optional<storage::StoredDocument>& chosen() const { return m_chosen; }
@@ -173,7 +173,7 @@ private:
 
     Configuration m_configuration;
     Services m_services;
-    QPointer<app::ToolRouter> m_router;
+    QPointer<navigation::ToolRouter> m_router;
     DocumentPickerStep* m_picker = nullptr;
     std::vector<storage::StoredDocument> m_documents;
     std::optional<storage::StoredDocument> m_chosen;

@@ -1,6 +1,6 @@
 #include "quillo/flows/ToolFlowHost.h"
 
-#include "quillo/app/QtStrings.h"
+#include "quillo/navigation/QtStrings.h"
 #include "quillo/flows/CompressFlow.h"
 
 #include <QQmlEngine>
@@ -16,23 +16,23 @@ struct Registered {
     ToolFlowHost::FlowFactory factory;
 };
 
-std::map<app::ToolFlowKind, Registered>& registry()
+std::map<navigation::ToolFlowKind, Registered>& registry()
 {
-    static std::map<app::ToolFlowKind, Registered> flows;
+    static std::map<navigation::ToolFlowKind, Registered> flows;
     return flows;
 }
 
 }  // namespace
 
-void ToolFlowHost::registerFlow(app::ToolFlowKind kind, std::string screen, FlowFactory factory)
+void ToolFlowHost::registerFlow(navigation::ToolFlowKind kind, std::string screen, FlowFactory factory)
 {
     registry()[kind] = {std::move(screen), std::move(factory)};
 }
 
-ToolFlowHost::ToolFlowHost(app::ToolFlowKind kind, ToolFlow::Services services, QObject* parent)
+ToolFlowHost::ToolFlowHost(navigation::ToolFlowKind kind, ToolFlow::Services services, QObject* parent)
     : QObject(parent), m_kind(kind)
 {
-    if (kind == app::ToolFlowKind::compress) {
+    if (kind == navigation::ToolFlowKind::compress) {
         m_compress = new CompressFlow(std::move(services), this);
         QQmlEngine::setObjectOwnership(m_compress, QQmlEngine::CppOwnership);
     } else if (const auto found = registry().find(kind); found != registry().end()) {
@@ -44,8 +44,8 @@ ToolFlowHost::ToolFlowHost(app::ToolFlowKind kind, ToolFlow::Services services, 
 
 ToolFlowHost::~ToolFlowHost() = default;
 
-QString ToolFlowHost::kindName() const { return app::toQString(app::rawValue(m_kind)); }
-QString ToolFlowHost::title() const { return QString::fromStdString(app::title(m_kind)); }
+QString ToolFlowHost::kindName() const { return navigation::toQString(navigation::rawValue(m_kind)); }
+QString ToolFlowHost::title() const { return QString::fromStdString(navigation::title(m_kind)); }
 QString ToolFlowHost::screen() const
 {
     if (m_compress)

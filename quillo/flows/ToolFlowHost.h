@@ -30,12 +30,12 @@ public:
     // the host's view which view shows it.
     using FlowFactory = std::function<QObject*(const ToolFlow::Services& services, QObject* parent)>;
     // Set once at start-up, before any host is made.
-    static void registerFlow(app::ToolFlowKind kind, std::string screen, FlowFactory factory);
+    static void registerFlow(navigation::ToolFlowKind kind, std::string screen, FlowFactory factory);
 
-    ToolFlowHost(app::ToolFlowKind kind, ToolFlow::Services services, QObject* parent = nullptr);
+    ToolFlowHost(navigation::ToolFlowKind kind, ToolFlow::Services services, QObject* parent = nullptr);
     ~ToolFlowHost() override;
 
-    app::ToolFlowKind kind() const { return m_kind; }
+    navigation::ToolFlowKind kind() const { return m_kind; }
     CompressFlow* compress() const { return m_compress; }
 
     QString kindName() const;
@@ -45,7 +45,7 @@ public:
     QObject* flowObject() const { return m_flow; }
 
 private:
-    app::ToolFlowKind m_kind;
+    navigation::ToolFlowKind m_kind;
     CompressFlow* m_compress = nullptr;
     QObject* m_flow = nullptr;
     QString m_screen;

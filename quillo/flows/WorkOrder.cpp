@@ -77,15 +77,15 @@ const std::string& workOrderCaption(std::string_view name)
     return at->second;
 }
 
-WorkOrder workOrder(app::ToolFlowKind kind)
+WorkOrder workOrder(navigation::ToolFlowKind kind)
 {
     const auto& [input, output] = kKindCaptions[static_cast<std::size_t>(kind)];
-    return {app::title(kind), app::subtitle(kind), captionOrExtension(input), captionOrExtension(output)};
+    return {navigation::title(kind), navigation::subtitle(kind), captionOrExtension(input), captionOrExtension(output)};
 }
 
-WorkOrder workOrder(app::EditorTool tool)
+WorkOrder workOrder(navigation::EditorTool tool)
 {
-    return {app::title(tool), app::subtitle(tool), workOrderCaption("pdfScan"), workOrderCaption("edited")};
+    return {navigation::title(tool), navigation::subtitle(tool), workOrderCaption("pdfScan"), workOrderCaption("edited")};
 }
 
 WorkOrder defaultWorkOrder(std::string title, std::string description)
@@ -93,9 +93,9 @@ WorkOrder defaultWorkOrder(std::string title, std::string description)
     return {std::move(title), std::move(description), workOrderCaption("pdf"), workOrderCaption("pdf")};
 }
 
-ResultPage resultPage(app::ToolFlowKind kind)
+ResultPage resultPage(navigation::ToolFlowKind kind)
 {
-    using K = app::ToolFlowKind;
+    using K = navigation::ToolFlowKind;
     switch (kind) {
     case K::compress: return {ResultPage::Kind::smaller, {}};
     case K::password: return {ResultPage::Kind::locked, {}};

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "quillo/app/EditorTool.h"
-#include "quillo/app/ToolFlowKind.h"
+#include "quillo/navigation/EditorTool.h"
+#include "quillo/navigation/ToolFlowKind.h"
 
 #include <string>
 
@@ -34,14 +34,14 @@ std::string_view rawValue(ResultPage::Kind kind);
 // process and kept.
 const std::string& workOrderCaption(std::string_view name);
 
-WorkOrder workOrder(app::ToolFlowKind kind);
+WorkOrder workOrder(navigation::ToolFlowKind kind);
 // Any editor tool: "PDF · scan" in, "PDF · edited" out.
-WorkOrder workOrder(app::EditorTool tool);
+WorkOrder workOrder(navigation::EditorTool tool);
 // The default order of a picker given none: its own title and description,
 // "PDF" in and out.
 WorkOrder defaultWorkOrder(std::string title, std::string description);
 
 // The output page the generic flow's picker shows for a kind.
-ResultPage resultPage(app::ToolFlowKind kind);
+ResultPage resultPage(navigation::ToolFlowKind kind);
 
 }  // namespace quillo::flows

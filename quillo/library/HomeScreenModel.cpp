@@ -19,12 +19,12 @@ HomeScreenModel::~HomeScreenModel() = default;
 std::vector<HomeScreenModel::Job> HomeScreenModel::jobs()
 {
     using foundation::localized;
-    using app::ToolAction;
-    using app::ToolFlowKind;
+    using navigation::ToolAction;
+    using navigation::ToolFlowKind;
     return {
         {"scan", localized("home.verb.scan", "Scan a page"), "camera.fill", ToolAction::camera(capture::CaptureMode::scan)},
         {"sign", localized("home.verb.sign", "Sign a document"), "signature",
-         ToolAction::editor(app::EditorTool::signature)},
+         ToolAction::editor(navigation::EditorTool::signature)},
         {"translate", localized("home.verb.translate", "Translate a file"), "translate",
          ToolAction::flow(ToolFlowKind::translate)},
         {"compress", localized("home.verb.compress", "Shrink a PDF"), "arrow.down.right.and.arrow.up.left",
@@ -61,6 +61,6 @@ void HomeScreenModel::perform(const QString& jobId)
     }
 }
 
-void HomeScreenModel::scan() { m_environment.perform(app::ToolAction::camera(capture::CaptureMode::scan)); }
+void HomeScreenModel::scan() { m_environment.perform(navigation::ToolAction::camera(capture::CaptureMode::scan)); }
 
 }  // namespace quillo::library

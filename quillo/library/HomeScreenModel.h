@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/app/ToolAction.h"
+#include "quillo/navigation/ToolAction.h"
 
 #include <QObject>
 #include <QString>
@@ -27,7 +27,7 @@ public:
         std::string id;
         std::string title;
         std::string symbol;
-        app::ToolAction action;
+        navigation::ToolAction action;
     };
 
     explicit HomeScreenModel(LibraryEnvironment& environment, QObject* parent = nullptr);

@@ -1,6 +1,6 @@
 #include "quillo/library/LibraryEnvironment.h"
 
-#include "quillo/app/ScanPreferences.h"
+#include "quillo/navigation/ScanPreferences.h"
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/HomeScreenModel.h"
 #include "quillo/library/LibraryTexts.h"
@@ -38,7 +38,7 @@ concurrency::Clock& LibraryEnvironment::clock() const
 QObject* LibraryEnvironment::libraryObject() const { return &m_services.library; }
 QObject* LibraryEnvironment::appLockObject() const { return &m_services.appLock; }
 
-void LibraryEnvironment::perform(const app::ToolAction& action) const
+void LibraryEnvironment::perform(const navigation::ToolAction& action) const
 {
     if (m_services.perform)
         m_services.perform(action);
@@ -46,7 +46,7 @@ void LibraryEnvironment::perform(const app::ToolAction& action) const
 
 void LibraryEnvironment::play(Haptic haptic) const
 {
-    if (haptic != Haptic::warning && !app::HapticSettings::isEnabled(m_services.defaults))
+    if (haptic != Haptic::warning && !navigation::HapticSettings::isEnabled(m_services.defaults))
         return;
     if (m_services.haptics)
         m_services.haptics(haptic);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/app/ToolAction.h"
+#include "quillo/navigation/ToolAction.h"
 #include "quillo/storage/StoredDocument.h"
 
 #include "platform/concurrency/Task.h"
@@ -44,7 +44,7 @@ public:
         storage::AppLock& appLock;
         foundation::UserDefaults& defaults;
         // The router's perform(); none drops the actions.
-        std::function<void(const app::ToolAction&)> perform;
+        std::function<void(const navigation::ToolAction&)> perform;
         // Plays feedback; none plays nothing (this desktop has no haptic engine).
         std::function<void(Haptic)> haptics;
         // Drops a deleted document's cached thumbnails; none when nothing caches them.
@@ -62,7 +62,7 @@ public:
     QObject* libraryObject() const;
     QObject* appLockObject() const;
 
-    void perform(const app::ToolAction& action) const;
+    void perform(const navigation::ToolAction& action) const;
     // Success and selection feedback follow the "haptics.enabled" setting;
     // a refused unlock's warning always plays.
     void play(Haptic haptic) const;

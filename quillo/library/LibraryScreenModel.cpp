@@ -338,7 +338,7 @@ concurrency::Task<void> LibraryScreenModel::deleteSelected()
     co_await reload();
 }
 
-void LibraryScreenModel::combine() { m_environment.perform(app::ToolAction::merge()); }
+void LibraryScreenModel::combine() { m_environment.perform(navigation::ToolAction::merge()); }
 
 concurrency::Task<void> LibraryScreenModel::toggleLock(Folder folder)
 {

@@ -1,16 +1,15 @@
 #include "quillo/storage/DocumentIndex.h"
 
-#include "quillo/pdf/engine/PDFEngine.h"
-#include "quillo/pdf/engine/PageScope.h"
-
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/pdf/Document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace quillo::storage {
@@ -115,16 +114,53 @@ bool hasText(const std::vector<std::string>& texts)
 
 std::string SearchHit::id() const { return relativePath + "#" + std::to_string(pageIndex); }
 
-DocumentIndex::DocumentIndex(FileStore store, pdf::PDFEngine& engine)
-    : m_store(std::move(store)), m_engine(engine), m_executor("com.orvik.quillo.index")
+DocumentIndex::DocumentIndex(FileStore store, PageRecognizing& recognizer)
+    : m_store(std::move(store)), m_recognizer(recognizer), m_executor("com.orvik.quillo.index")
 {
 }
 
 DocumentIndex::~DocumentIndex() = default;
 
+namespace {
+
+// Stands in until the app gives its recogniser: every recognition fails, so
+// scans stay stale and are tried again.
+class NoRecognizer final : public PageRecognizing {
+public:
+    concurrency::Task<std::vector<RecognizedPageText>> recognizePageTexts(Path, std::vector<std::string>,
+                                                                          double) override
+    {
+        throw std::runtime_error("no page recogniser");
+        co_return std::vector<RecognizedPageText>{};
+    }
+};
+
+std::atomic<PageRecognizing*>& sharedRecognizer()
+{
+    static NoRecognizer none;
+    static std::atomic<PageRecognizing*> recognizer{&none};
+    return recognizer;
+}
+
+// Forwards to the recogniser set last, so the shared index made before
+// setSharedRecognizer() still uses it.
+class SharedRecognizer final : public PageRecognizing {
+public:
+    concurrency::Task<std::vector<RecognizedPageText>> recognizePageTexts(Path file, std::vector<std::string> languages,
+                                                                          double dpi) override
+    {
+        return sharedRecognizer().load()->recognizePageTexts(std::move(file), std::move(languages), dpi);
+    }
+};
+
+}  // namespace
+
+void DocumentIndex::setSharedRecognizer(PageRecognizing& recognizer) { sharedRecognizer() = &recognizer; }
+
 DocumentIndex& DocumentIndex::shared()
 {
-    static DocumentIndex index(FileStore::shared(), pdf::PDFEngine::shared());
+    static SharedRecognizer recognizer;
+    static DocumentIndex index(FileStore::shared(), recognizer);
     return index;
 }
 
@@ -206,7 +242,7 @@ concurrency::Task<bool> DocumentIndex::index(StoredDocument document, bool recog
     if (!m_inFlight.insert(document.relativePath).second)
         co_return false;
     // Leaves the in-flight set on every way out, also when the awaiting chain
-    // is dropped while the engine recognises.
+    // is dropped while the page recogniser works.
     struct InFlight {
         std::unordered_set<std::string>& set;
         std::string key;
@@ -232,11 +268,10 @@ concurrency::Task<bool> DocumentIndex::index(StoredDocument document, bool recog
     // A recognition that fails or is cancelled stores nothing: an entry of
     // empty pages would count as current and keep the scan unsearchable
     // until its file changes. The document stays stale and is tried again.
-    std::vector<pdf::RecognizedPage> recognised;
+    std::vector<RecognizedPageText> recognised;
     bool failed = false;
     try {
-        auto recognition = m_engine.recognizePages(location, pdf::PageScope::allPages(), recognitionLanguages(),
-                                                   recognitionDPI, std::nullopt);
+        auto recognition = m_recognizer.recognizePageTexts(location, recognitionLanguages(), recognitionDPI);
         recognised = co_await recognition;
     } catch (...) {
         failed = true;
@@ -245,7 +280,7 @@ concurrency::Task<bool> DocumentIndex::index(StoredDocument document, bool recog
         co_return false;
     for (const auto& page : recognised) {
         if (page.pageIndex >= 0 && static_cast<std::size_t>(page.pageIndex) < texts->size())
-            (*texts)[static_cast<std::size_t>(page.pageIndex)] = page.text();
+            (*texts)[static_cast<std::size_t>(page.pageIndex)] = page.text;
     }
     store(document, std::move(*texts), true);
     co_return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quillo/storage/FileStore.h"
+#include "quillo/storage/PageRecognizing.h"
 #include "quillo/storage/StoredDocument.h"
 
 #include "platform/concurrency/Executor.h"
@@ -15,10 +16,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-namespace quillo::pdf {
-class PDFEngine;
-}
 
 namespace quillo::storage {
 
@@ -38,10 +35,10 @@ struct SearchHit {
 
 // The text of every page of the library's documents, for finding documents by
 // what they say. Texts come from the pages' own text layer; a document with
-// no page of more than 12 characters is recognised on the PDF engine's
-// executor, behind its other work. A serialised service: its operations run
-// one at a time on its own executor, and `index` lets other calls in while
-// the engine recognises.
+// no page of more than 12 characters is recognised through PageRecognizing
+// (the PDF engine, behind its other work). A serialised service: its
+// operations run one at a time on its own executor, and `index` lets other
+// calls in while the recogniser works.
 //
 // The content is a cache in one JSON file, "search-index.json" in the caches
 // folder, read at the first operation that needs it; a file that does not
@@ -60,15 +57,20 @@ public:
     static constexpr std::size_t textThreshold = 12;
     static constexpr double recognitionDPI = 200;
 
-    // `engine` must outlive the index.
-    DocumentIndex(FileStore store, pdf::PDFEngine& engine);
+    // `recognizer` must outlive the index.
+    DocumentIndex(FileStore store, PageRecognizing& recognizer);
     ~DocumentIndex();
     DocumentIndex(const DocumentIndex&) = delete;
     DocumentIndex& operator=(const DocumentIndex&) = delete;
 
-    // The app's index over FileStore::shared() and PDFEngine::shared(), made on
-    // first use.
+    // The app's index over FileStore::shared() and the recogniser given to
+    // setSharedRecognizer() before first use; without one, scans stay
+    // unindexed.
     static DocumentIndex& shared();
+    // Where its work runs, so that shutting down can wait for it.
+    concurrency::SerialExecutor& executor() { return m_executor; }
+    // `recognizer` must live for the process.
+    static void setSharedRecognizer(PageRecognizing& recognizer);
 
     // The languages page recognition reads, in order.
     static const std::vector<std::string>& recognitionLanguages();
@@ -129,7 +131,7 @@ private:
     void saveNow();
 
     FileStore m_store;
-    pdf::PDFEngine& m_engine;
+    PageRecognizing& m_recognizer;
     std::unordered_map<std::string, Entry> m_entries;
     bool m_isLoaded = false;
     std::unordered_set<std::string> m_inFlight;

@@ -50,8 +50,10 @@ std::string whatText(StorageError code, const std::filesystem::path& file)
 }  // namespace
 
 StorageFailure::StorageFailure(StorageError code, std::filesystem::path file)
-    : std::runtime_error(whatText(code, file)), m_code(code), m_file(std::move(file))
+    : m_code(code), m_file(std::move(file)), m_what(whatText(m_code, m_file))
 {
 }
+
+design::ErrorTexts StorageFailure::texts() const { return {description(), failureReason(), std::nullopt}; }
 
 }  // namespace quillo::storage

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "quillo/design/LocalizedException.h"
+
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 namespace quillo::storage {
@@ -20,8 +21,9 @@ std::string description(StorageError error);
 // The sentence that follows the description in an alert.
 std::string failureReason(StorageError error);
 
-// A StorageError with the item it was about.
-class StorageFailure : public std::runtime_error {
+// A StorageError with the item it was about. Its texts are the description
+// and the failure reason, so an alert shows why; what() adds the item.
+class StorageFailure final : public design::LocalizedException {
 public:
     StorageFailure(StorageError code, std::filesystem::path file);
 
@@ -31,9 +33,13 @@ public:
     std::string description() const { return storage::description(m_code); }
     std::string failureReason() const { return storage::failureReason(m_code); }
 
+    const char* what() const noexcept override { return m_what.c_str(); }
+    design::ErrorTexts texts() const override;
+
 private:
     StorageError m_code;
     std::filesystem::path m_file;
+    std::string m_what;
 };
 
 }  // namespace quillo::storage

@@ -1,13 +1,14 @@
 #include "quillo/storage/ThumbnailStore.h"
 
-#include "quillo/pdf/engine/PDFEngine.h"
 
 #include "platform/foundation/Files.h"
 #include "platform/graphics/Canvas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 
 namespace quillo::storage {
 
@@ -84,8 +85,8 @@ std::string ThumbnailStore::key(const StoredDocument& document, Size size)
     return escapedPath(document.relativePath) + "-" + std::string(rawValue(size)) + "-" + std::to_string(seconds);
 }
 
-ThumbnailStore::ThumbnailStore(FileStore store, pdf::PDFEngine& engine)
-    : m_store(std::move(store)), m_engine(engine), m_executor("com.orvik.quillo.thumbnails")
+ThumbnailStore::ThumbnailStore(FileStore store, PageRendering& renderer)
+    : m_store(std::move(store)), m_renderer(renderer), m_executor("com.orvik.quillo.thumbnails")
 {
 }
 
@@ -95,10 +96,43 @@ ThumbnailStore::~ThumbnailStore()
     m_loadsEnded.wait(lock, [this] { return m_loadsRunning == 0; });
 }
 
+namespace {
+
+// Stands in until the app gives its renderer: no document renders.
+class NoRenderer final : public PageRendering {
+public:
+    Task<std::vector<std::uint8_t>> renderPage(Path, int, double) override
+    {
+        throw std::runtime_error("no page renderer");
+        co_return std::vector<std::uint8_t>{};
+    }
+};
+
+std::atomic<PageRendering*>& sharedRenderer()
+{
+    static NoRenderer none;
+    static std::atomic<PageRendering*> renderer{&none};
+    return renderer;
+}
+
+// Forwards to the renderer set last, so a shared store made before
+// setSharedRenderer() still uses it.
+class SharedRenderer final : public PageRendering {
+public:
+    Task<std::vector<std::uint8_t>> renderPage(Path file, int pageIndex, double maxDimension) override
+    {
+        return sharedRenderer().load()->renderPage(std::move(file), pageIndex, maxDimension);
+    }
+};
+
+}  // namespace
+
+void ThumbnailStore::setSharedRenderer(PageRendering& renderer) { sharedRenderer() = &renderer; }
+
 ThumbnailStore& ThumbnailStore::shared()
 {
-    static ThumbnailStore* const instance =
-        new ThumbnailStore(FileStore::shared(), pdf::PDFEngine::shared());  // lives for the process
+    // Both live for the process.
+    static ThumbnailStore* const instance = new ThumbnailStore(FileStore::shared(), *new SharedRenderer);
     return *instance;
 }
 
@@ -168,7 +202,7 @@ Task<std::optional<ThumbnailImage>> ThumbnailStore::render(StoredDocument docume
     try {
         // Resolved like every path from a record: never outside the library, never through a link.
         const Path source = m_store.resolve(document.relativePath);
-        png = co_await m_engine.thumbnail(source, 0, std::nullopt, longer);
+        png = co_await m_renderer.renderPage(source, 0, longer);
     } catch (...) {
         co_return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quillo/storage/FileStore.h"
+#include "quillo/storage/PageRendering.h"
 #include "quillo/storage/StoredDocument.h"
 
 #include "platform/concurrency/Executor.h"
@@ -20,10 +21,6 @@
 #include <unordered_map>
 #include <vector>
 
-namespace quillo::pdf {
-class PDFEngine;
-}
-
 namespace quillo::storage {
 
 // One decoded thumbnail. Copies share the pixels.
@@ -34,13 +31,12 @@ struct ThumbnailImage {
 // Pictures of documents' first pages in two sizes, kept in three places: a
 // memory cache bounded by cost (4 bytes a pixel, 24 MiB in all), JPEG files in
 // the caches folder's "thumbnails" that outlive the process (60 MiB, pruned
-// once per process, least recently accessed first), and the page renderer,
-// which runs on the PDF engine's executor so that it queues behind the
-// engine's other work. Concurrent requests for one picture share one load;
-// a requester that goes away does not stop it. A service on its own serial
-// executor. Failures stay inside: a document that cannot be rendered simply
-// has no thumbnail, and nothing is cached for it, so the next request tries
-// again.
+// once per process, least recently accessed first), and the page renderer
+// (the PDF engine, whose executor queues it behind the engine's other work).
+// Concurrent requests for one picture share one load; a requester that goes
+// away does not stop it. A service on its own serial executor. Failures stay
+// inside: a document that cannot be rendered simply has no thumbnail, and
+// nothing is cached for it, so the next request tries again.
 class ThumbnailStore {
 public:
     enum class Size { list, grid };
@@ -63,15 +59,21 @@ public:
     // "Work/Tax return.pdf" → "Work_Tax-return.pdf-grid-1718006400".
     static std::string key(const StoredDocument& document, Size size);
 
-    // `engine` must outlive the store.
-    ThumbnailStore(FileStore store, pdf::PDFEngine& engine);
+    // `renderer` must outlive the store.
+    ThumbnailStore(FileStore store, PageRendering& renderer);
     // Waits for loads still running.
     ~ThumbnailStore();
     ThumbnailStore(const ThumbnailStore&) = delete;
     ThumbnailStore& operator=(const ThumbnailStore&) = delete;
 
-    // The app's store over FileStore::shared() and PDFEngine::shared(), made on first use.
+    // The app's store over FileStore::shared() and the renderer given to
+    // setSharedRenderer(), made on first use; without one, no document has a
+    // thumbnail.
     static ThumbnailStore& shared();
+    // Where its work runs, so that shutting down can wait for it.
+    concurrency::SerialExecutor& executor() { return m_executor; }
+    // `renderer` must live for the process.
+    static void setSharedRenderer(PageRendering& renderer);
 
     const FileStore& fileStore() const { return m_store; }
     Path folderURL() const;
@@ -109,7 +111,7 @@ private:
 
     foundation::CostLimitedCache<std::string, ThumbnailImage> m_memory{memoryCostLimit};
     FileStore m_store;
-    pdf::PDFEngine& m_engine;
+    PageRendering& m_renderer;
     std::unordered_map<std::string, std::shared_ptr<Load>> m_inFlight;
     bool m_hasPruned = false;
 

@@ -1,6 +1,6 @@
 #include "quillo/translate/TranslateFlow.h"
 
-#include "quillo/app/ToolRouter.h"
+#include "quillo/navigation/ToolRouter.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/flows/DocumentPickerStep.h"
 #include "quillo/storage/DocumentStore.h"
@@ -13,13 +13,13 @@ namespace quillo::translate {
 TranslateFlow::TranslateFlow(Services services, QObject* parent)
     : QObject(parent), m_services(services), m_router(services.router)
 {
-    const auto kind = app::ToolFlowKind::translate;
-    flows::DocumentPickerStep::Setup setup{app::title(kind),
-                                           app::subtitle(kind),
-                                           std::string(app::symbol(kind)),
+    const auto kind = navigation::ToolFlowKind::translate;
+    flows::DocumentPickerStep::Setup setup{navigation::title(kind),
+                                           navigation::subtitle(kind),
+                                           std::string(navigation::symbol(kind)),
                                            std::nullopt,
                                            flows::ResultPage{flows::ResultPage::Kind::generic, {}},
-                                           app::ScanReturn::flow(kind),
+                                           navigation::ScanReturn::flow(kind),
                                            [this] { setImporting(true); },
                                            [this](const storage::StoredDocument& document) { choose(document); }};
     m_picker = new flows::DocumentPickerStep(std::move(setup),
@@ -31,7 +31,7 @@ TranslateFlow::TranslateFlow(Services services, QObject* parent)
 
 TranslateFlow::~TranslateFlow() = default;
 
-QString TranslateFlow::title() const { return QString::fromStdString(app::title(app::ToolFlowKind::translate)); }
+QString TranslateFlow::title() const { return QString::fromStdString(navigation::title(navigation::ToolFlowKind::translate)); }
 QObject* TranslateFlow::pickerObject() const { return m_picker; }
 QString TranslateFlow::chosenName() const { return m_chosen ? QString::fromStdString(m_chosen->name) : QString(); }
 

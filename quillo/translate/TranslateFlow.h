@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace quillo::app {
+namespace quillo::navigation {
 class ToolRouter;
 }
 namespace quillo::library {
@@ -54,7 +54,7 @@ public:
         storage::DocumentStore& store;
         storage::AppLock& lock;
         pdf::PDFEngine& engine;
-        app::ToolRouter* router = nullptr;
+        navigation::ToolRouter* router = nullptr;
     };
 
     explicit TranslateFlow(Services services, QObject* parent = nullptr);
@@ -98,7 +98,7 @@ private:
     void setErrorMessage(std::optional<std::string> message);
 
     Services m_services;
-    QPointer<app::ToolRouter> m_router;
+    QPointer<navigation::ToolRouter> m_router;
     flows::DocumentPickerStep* m_picker = nullptr;
     std::vector<storage::StoredDocument> m_documents;
     std::optional<storage::StoredDocument> m_chosen;

@@ -1,6 +1,6 @@
 #include "quillo/library/arrival/ArrivalScreen.h"
 
-#include "quillo/app/ToolRouter.h"
+#include "quillo/navigation/ToolRouter.h"
 #include "quillo/library/arrival/MailHandoff.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/engine/PaperSize.h"
@@ -91,7 +91,7 @@ ArrivalScreen::ArrivalScreen(storage::StoredDocument document, int liveItemCount
       m_onClose(std::move(onClose)), m_services(std::move(services)), m_router(m_services.router)
 {
     if (m_router)
-        connect(m_router.data(), &app::ToolRouter::scanReturnChanged, this, &ArrivalScreen::returnChanged);
+        connect(m_router.data(), &navigation::ToolRouter::scanReturnChanged, this, &ArrivalScreen::returnChanged);
 }
 
 ArrivalScreen::~ArrivalScreen() = default;
@@ -217,12 +217,12 @@ QString ArrivalScreen::returnTitle() const
 {
     if (!showsReturn())
         return {};
-    const app::ScanReturn& target = *m_router->scanReturn();
+    const navigation::ScanReturn& target = *m_router->scanReturn();
     std::string title;
     switch (target.kind) {
-    case app::ScanReturn::Kind::flow: title = app::title(target.flowKind); break;
-    case app::ScanReturn::Kind::editor: title = app::title(target.tool); break;
-    case app::ScanReturn::Kind::merge: title = foundation::localized("tool.scanReturn.merge.title", "Merge Files"); break;
+    case navigation::ScanReturn::Kind::flow: title = navigation::title(target.flowKind); break;
+    case navigation::ScanReturn::Kind::editor: title = navigation::title(target.tool); break;
+    case navigation::ScanReturn::Kind::merge: title = foundation::localized("tool.scanReturn.merge.title", "Merge Files"); break;
     }
     return qt(foundation::localizedFormat("arrival.continueTo", "Continue to %@", title));
 }
@@ -286,7 +286,7 @@ void ArrivalScreen::close()
         m_onClose();
 }
 
-void ArrivalScreen::closeThenRoute(std::function<void(app::ToolRouter&)> step)
+void ArrivalScreen::closeThenRoute(std::function<void(navigation::ToolRouter&)> step)
 {
     close();
     // Not bound to the screen: it has gone by the time the step runs.
@@ -303,24 +303,24 @@ void ArrivalScreen::closeThenRoute(std::function<void(app::ToolRouter&)> step)
         }));
 }
 
-void ArrivalScreen::openFlow(app::ToolFlowKind kind)
+void ArrivalScreen::openFlow(navigation::ToolFlowKind kind)
 {
-    closeThenRoute([kind, document = m_document](app::ToolRouter& router) {
+    closeThenRoute([kind, document = m_document](navigation::ToolRouter& router) {
         router.setFlowDocument(document);
-        router.perform(app::ToolAction::flow(kind));
+        router.perform(navigation::ToolAction::flow(kind));
     });
 }
 
-void ArrivalScreen::openEditor(app::EditorTool tool)
+void ArrivalScreen::openEditor(navigation::EditorTool tool)
 {
-    closeThenRoute([tool, document = m_document](app::ToolRouter& router) {
-        router.setEditorRequest(app::EditorRequest{tool, document});
+    closeThenRoute([tool, document = m_document](navigation::ToolRouter& router) {
+        router.setEditorRequest(navigation::EditorRequest{tool, document});
     });
 }
 
 void ArrivalScreen::activate(Tile tile)
 {
-    using K = app::ToolFlowKind;
+    using K = navigation::ToolFlowKind;
     switch (tile) {
     case Tile::word: openFlow(K::toWord); break;
     case Tile::jpg: openFlow(K::exportImages); break;
@@ -328,7 +328,7 @@ void ArrivalScreen::activate(Tile tile)
     case Tile::compress: openFlow(K::compress); break;
     case Tile::translate: openFlow(K::translate); break;
     case Tile::split: openFlow(K::split); break;
-    case Tile::sign: openEditor(app::EditorTool::signature); break;
+    case Tile::sign: openEditor(navigation::EditorTool::signature); break;
     case Tile::email: composeMail(); break;
     case Tile::text: m_tasks.spawn(runTextExtraction()); break;
     }
@@ -341,15 +341,15 @@ void ArrivalScreen::activateTile(int index)
     activate(static_cast<Tile>(index));
 }
 
-void ArrivalScreen::keepEditing() { openEditor(app::EditorTool::text); }
+void ArrivalScreen::keepEditing() { openEditor(navigation::EditorTool::text); }
 
 void ArrivalScreen::continueAfterScan()
 {
     if (!showsReturn())
         return;
-    const app::ScanReturn target = *m_router->scanReturn();
+    const navigation::ScanReturn target = *m_router->scanReturn();
     m_router->setScanReturn(std::nullopt);
-    closeThenRoute([target, document = m_document](app::ToolRouter& router) {
+    closeThenRoute([target, document = m_document](navigation::ToolRouter& router) {
         router.resumeAfterScan(target, document);
     });
 }

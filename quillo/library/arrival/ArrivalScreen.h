@@ -1,7 +1,7 @@
 #pragma once
 
-#include "quillo/app/EditorTool.h"
-#include "quillo/app/ToolFlowKind.h"
+#include "quillo/navigation/EditorTool.h"
+#include "quillo/navigation/ToolFlowKind.h"
 #include "quillo/storage/StoredDocument.h"
 
 #include "platform/concurrency/Spawn.h"
@@ -26,7 +26,7 @@ class PDFEngine;
 namespace quillo::storage {
 class DocumentStore;
 }
-namespace quillo::app {
+namespace quillo::navigation {
 class ToolRouter;
 }
 
@@ -77,7 +77,7 @@ public:
     struct Services {
         storage::DocumentStore& store;
         pdf::PDFEngine& engine;
-        app::ToolRouter* router = nullptr;  // none: the next steps only close
+        navigation::ToolRouter* router = nullptr;  // none: the next steps only close
         MailHandoff* mail = nullptr;        // none: mail is not set up
         concurrency::Clock* clock = nullptr;  // the system clock when none
         std::function<void()> requestReviewIfDue;
@@ -151,9 +151,9 @@ signals:
     void renameTextChanged();
 
 private:
-    void closeThenRoute(std::function<void(app::ToolRouter&)> step);
-    void openFlow(app::ToolFlowKind kind);
-    void openEditor(app::EditorTool tool);
+    void closeThenRoute(std::function<void(navigation::ToolRouter&)> step);
+    void openFlow(navigation::ToolFlowKind kind);
+    void openEditor(navigation::EditorTool tool);
     void setPresented(std::optional<std::string> text);
     std::filesystem::path file() const;
 
@@ -161,7 +161,7 @@ private:
     int m_liveItemCount = 0;
     std::function<void()> m_onClose;
     Services m_services;
-    QPointer<app::ToolRouter> m_router;
+    QPointer<navigation::ToolRouter> m_router;
     QString m_pageImage;
     std::optional<std::string> m_paperLabel;
     std::optional<std::string> m_presented;

@@ -151,7 +151,7 @@ Task<std::filesystem::path> PDFEngine::fillForm(std::filesystem::path file, Form
     const auto final = temporaryURL(outputName, "pdf");
     files::removeIfPresent(final);
     files::move(work, final);
-    stampMetadata(final, std::nullopt);
+    stampMetadata(final, std::nullopt, password);
     co_return final;
 }
 

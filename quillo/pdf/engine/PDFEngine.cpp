@@ -42,10 +42,11 @@ PDFEngine& PDFEngine::shared()
 
 void PDFEngine::setMetadataStamp(MetadataStamp stamp) { metadataStamp() = std::move(stamp); }
 
-void PDFEngine::stampMetadata(const std::filesystem::path& file, const std::optional<std::string>& creator)
+void PDFEngine::stampMetadata(const std::filesystem::path& file, const std::optional<std::string>& creator,
+                              const std::optional<std::string>& password)
 {
     if (const auto& stamp = metadataStamp())
-        stamp(file, creator);
+        stamp(file, creator, password);
 }
 
 std::filesystem::path PDFEngine::temporaryURL(const std::string& name, const std::string& pathExtension) const
@@ -74,8 +75,8 @@ void PDFEngine::write(const pdfdoc::Document& document, const std::filesystem::p
 {
     if (!document.write(destination, options))
         throw PDFEngineFailure(PDFEngineError::writeFailed, destination);
-    if (options.isEmpty())
-        stampMetadata(destination, std::nullopt);
+    if (!options.images)
+        stampMetadata(destination, std::nullopt, options.userPassword);
 }
 
 std::optional<PDFEngine::PixelSize> PDFEngine::renderSize(graphics::Size displayed, double dpi)
@@ -234,6 +235,11 @@ Task<std::vector<std::uint8_t>> PDFEngine::thumbnail(std::filesystem::path file,
     if (!png)
         throw PDFEngineFailure(PDFEngineError::cannotOpenDocument, file);
     co_return std::move(*png);
+}
+
+Task<std::vector<std::uint8_t>> PDFEngine::renderPage(std::filesystem::path file, int pageIndex, double maxDimension)
+{
+    return thumbnail(std::move(file), pageIndex, std::nullopt, maxDimension);
 }
 
 }  // namespace quillo::pdf

@@ -23,6 +23,8 @@
 #include "quillo/pdf/engine/Redaction.h"
 #include "quillo/pdf/engine/Stamps.h"
 #include "quillo/record/RecordEvent.h"
+#include "quillo/storage/PageRecognizing.h"
+#include "quillo/storage/PageRendering.h"
 #include "quillo/translate/TranslationBlock.h"
 #include "quillo/translate/TranslationRenderer.h"
 
@@ -56,9 +58,10 @@ using concurrency::Task;
 // extension: nothing exists there yet.
 using TemporaryLocation = std::function<std::filesystem::path(const std::string& name, const std::string& pathExtension)>;
 
-// Sets the producer (and, when given, the creator) of a written PDF in place;
-// never fails.
-using MetadataStamp = std::function<void(const std::filesystem::path& file, const std::optional<std::string>& creator)>;
+// Sets the producer (and, when given, the creator) of a written PDF in place,
+// opening it with `password` when it is encrypted; never fails.
+using MetadataStamp = std::function<void(const std::filesystem::path& file, const std::optional<std::string>& creator,
+                                         const std::optional<std::string>& password)>;
 
 // Receives the usage events of engine operations, such as a finished
 // protection. It is called on the engine's executor and must return at once;
@@ -75,11 +78,13 @@ using PageDrawing = std::function<void(graphics::Canvas& canvas, int ordinal, in
 // Performs the document operations. Each operation runs on the engine's own
 // serial executor, one at a time; inputs are never changed, and every output is
 // a new file in the temporary workspace whose location is returned. The
-// helpers marked static share no state and run on the caller's thread.
-class PDFEngine {
+// helpers marked static share no state and run on the caller's thread. It
+// renders and recognises pages for the library's thumbnail cache and search
+// index through their interfaces.
+class PDFEngine final : public storage::PageRendering, public storage::PageRecognizing {
 public:
     explicit PDFEngine(TemporaryLocation temporaryURL, UsageSink usage = {});
-    ~PDFEngine();
+    ~PDFEngine() override;
     PDFEngine(const PDFEngine&) = delete;
     PDFEngine& operator=(const PDFEngine&) = delete;
 
@@ -91,11 +96,12 @@ public:
     // that it queues behind the engine's other work.
     concurrency::SerialExecutor& executor() { return m_executor; }
 
-    // Called after every plain write (see write()). Set once at start-up,
+    // Called after every finished write (see write()). Set once at start-up,
     // before any engine work (makeSharedPDFEngine() installs the app's); none
     // is set by default, which keeps the engine free of the object layer.
     static void setMetadataStamp(MetadataStamp stamp);
-    static void stampMetadata(const std::filesystem::path& file, const std::optional<std::string>& creator);
+    static void stampMetadata(const std::filesystem::path& file, const std::optional<std::string>& creator,
+                              const std::optional<std::string>& password = std::nullopt);
 
     // --- helpers callable from any thread ---
 
@@ -105,8 +111,9 @@ public:
     static std::unique_ptr<pdfdoc::Document> openDocument(const std::filesystem::path& file,
                                                           const std::optional<std::string>& password);
 
-    // Writes the document; a plain write (no options) is followed by the
-    // metadata stamp, a write with options is left as written. Throws writeFailed.
+    // Writes the document, then stamps it (an encrypted copy with its user
+    // password); a write that recompresses images is a step of compression,
+    // which stamps what it keeps itself. Throws writeFailed.
     static void write(const pdfdoc::Document& document, const std::filesystem::path& destination,
                       const pdfdoc::WriteOptions& options = {});
 
@@ -144,6 +151,9 @@ public:
     Task<PDFDocumentInfo> info(std::filesystem::path file, std::optional<std::string> password);
     Task<std::vector<std::uint8_t>> thumbnail(std::filesystem::path file, int pageIndex,
                                               std::optional<std::string> password, double maxDimension);
+    // thumbnail() without a password.
+    Task<std::vector<std::uint8_t>> renderPage(std::filesystem::path file, int pageIndex,
+                                               double maxDimension) override;
 
     Task<std::filesystem::path> makePDF(std::vector<std::filesystem::path> images, ImageToPDFConfig config,
                                         std::string outputName, ProgressHandler progress = {});
@@ -179,6 +189,10 @@ public:
                                                      std::vector<std::string> languages, double dpi,
                                                      std::optional<std::string> password,
                                                      ProgressHandler progress = {});
+    // recognizePages() of every page without a password, as plain texts.
+    Task<std::vector<storage::RecognizedPageText>> recognizePageTexts(std::filesystem::path file,
+                                                                      std::vector<std::string> languages,
+                                                                      double dpi) override;
     // A copy whose pages carry an invisible layer of the text recognised on
     // them, their own content untouched.
     Task<std::filesystem::path> makeSearchable(std::filesystem::path file, std::string outputName,
@@ -258,10 +272,10 @@ public:
 
     // A one-page document holding only the page's picture at `dpi` (72 at
     // least) with the regions hidden, as large in points as the page was
-    // displayed. writeFailed with "/" when the page cannot be drawn.
-    static std::unique_ptr<pdfdoc::Document> redactedPage(const pdfdoc::Page& page,
-                                                          std::span<const NormalizedRect> regions,
-                                                          const RedactionStyle& style, double dpi);
+    // displayed. writeFailed with "/" when the page cannot be drawn. Its
+    // scratch file lives in the workspace, only while it is read back.
+    std::unique_ptr<pdfdoc::Document> redactedPage(const pdfdoc::Page& page, std::span<const NormalizedRect> regions,
+                                                   const RedactionStyle& style, double dpi) const;
     // Every page with regions replaced by its redactedPage; the others are
     // copied with everything on them. emptyPageSelection for an empty map.
     Task<std::filesystem::path> redact(std::filesystem::path file, RedactionRegions regions, RedactionStyle style,

@@ -2,7 +2,6 @@
 
 #include "quillo/pdf/engine/PDFEngine.h"
 
-#include "platform/foundation/Uuid.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/imageproc/RegionFilters.h"
 #include "platform/imaging/Image.h"
@@ -76,7 +75,7 @@ graphics::Color RedactionStyle::effectiveColor() const
 
 std::unique_ptr<pdfdoc::Document> PDFEngine::redactedPage(const pdfdoc::Page& page,
                                                          std::span<const NormalizedRect> regions,
-                                                         const RedactionStyle& style, double dpi)
+                                                         const RedactionStyle& style, double dpi) const
 {
     const std::filesystem::path nowhere("/");
     const graphics::Size shown = PDFGeometry::displaySize(page);
@@ -90,9 +89,10 @@ std::unique_ptr<pdfdoc::Document> PDFEngine::redactedPage(const pdfdoc::Page& pa
     for (const auto& region : regions)
         hide(*picture, pixelRegion(region, picture->width, picture->height), style);
 
-    // The picture becomes a page of its own file, which is read back into a
-    // document made in memory: the file is gone before this returns.
-    const auto drawn = std::filesystem::temp_directory_path() / ("quillo-redacted-" + foundation::Uuid::random().text() + ".pdf");
+    // The picture becomes a page of its own file in the private workspace,
+    // which is read back into a document made in memory: the file is gone
+    // before this returns.
+    const auto drawn = temporaryURL("redacted page", "pdf");
     const files::RemoveOnExit remove{drawn};
     {
         graphics::PDFContext context(drawn, shown);

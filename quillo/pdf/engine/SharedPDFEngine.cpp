@@ -1,5 +1,6 @@
 #include "quillo/pdf/engine/PDFEngine.h"
 
+#include "quillo/pdf/forms/PlatformResaver.h"
 #include "quillo/pdf/objects/PDFMetadataWriter.h"
 #include "quillo/record/AchievementStore.h"
 #include "quillo/storage/FileStore.h"
@@ -8,9 +9,12 @@ namespace quillo::pdf {
 
 std::unique_ptr<PDFEngine> makeSharedPDFEngine()
 {
-    // Every plain write of the app carries the app's producer stamp.
-    PDFEngine::setMetadataStamp([](const std::filesystem::path& file, const std::optional<std::string>& creator) {
-        PDFMetadataWriter::stamp(file, creator);
+    // Every output of the app carries the app's producer stamp; the
+    // platform re-saver lets it reach files with cross-reference streams and
+    // encrypted files too.
+    PDFEngine::setMetadataStamp([](const std::filesystem::path& file, const std::optional<std::string>& creator,
+                                   const std::optional<std::string>& password) {
+        PDFMetadataWriter::stamp(file, creator, {&PlatformResaver::shared(), password});
     });
     return std::make_unique<PDFEngine>(
         [](const std::string& name, const std::string& extension) {

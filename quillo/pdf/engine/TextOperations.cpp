@@ -155,6 +155,19 @@ Task<std::vector<RecognizedPage>> PDFEngine::recognizePages(std::filesystem::pat
     co_return pages;
 }
 
+Task<std::vector<storage::RecognizedPageText>> PDFEngine::recognizePageTexts(std::filesystem::path file,
+                                                                             std::vector<std::string> languages,
+                                                                             double dpi)
+{
+    const auto pages =
+        co_await recognizePages(std::move(file), PageScope::allPages(), std::move(languages), dpi, std::nullopt);
+    std::vector<storage::RecognizedPageText> texts;
+    texts.reserve(pages.size());
+    for (const auto& page : pages)
+        texts.push_back({page.pageIndex, page.text()});
+    co_return texts;
+}
+
 Task<std::filesystem::path> PDFEngine::makeSearchable(std::filesystem::path file, std::string outputName,
                                                       std::optional<std::string> password, ProgressHandler progress)
 {

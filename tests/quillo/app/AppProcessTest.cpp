@@ -41,6 +41,33 @@ TEST_F(AppProcessTest, ShowsItsWindowOffscreenAndQuitsCleanlyWhenAsked)
     }
 }
 
+TEST_F(AppProcessTest, ClearsTheWorkspaceAtLaunch)
+{
+    // What a crashed run leaves: an output, a vault page in a folder of its own.
+    const auto workspace = home() / "tmp" / "workspace";
+    std::filesystem::create_directories(workspace / "vault");
+    std::ofstream(workspace / "Compressed.pdf") << "%PDF-1.7 left over";
+    std::ofstream(workspace / "vault" / "page-1.jpg") << "left over";
+
+    ChildProcess app({QUILLO_APP_EXECUTABLE, "-platform", "offscreen"});
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(app.waitForLine("quillo: window shown", kStartTimeout)) << app.errorOutput();
+    EXPECT_FALSE(std::filesystem::exists(workspace / "Compressed.pdf"));
+    EXPECT_FALSE(std::filesystem::exists(workspace / "vault"));
+
+    // A second start only hands over its request: the running app's
+    // workspace stays as it is.
+    std::filesystem::create_directories(workspace);
+    std::ofstream(workspace / "In use.pdf") << "%PDF-1.7 in use";
+    ChildProcess second({QUILLO_APP_EXECUTABLE, "-platform", "offscreen"});
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(WEXITSTATUS(second.wait()), 0) << second.errorOutput();
+    EXPECT_TRUE(std::filesystem::exists(workspace / "In use.pdf"));
+
+    app.sendSignal(SIGTERM);
+    EXPECT_EQ(WEXITSTATUS(app.wait()), 0) << app.errorOutput();
+}
+
 }  // namespace
 }  // namespace quillo::test
 

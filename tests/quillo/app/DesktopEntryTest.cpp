@@ -1,5 +1,5 @@
 #include "quillo/app/AppShortcuts.h"
-#include "quillo/app/DeepLink.h"
+#include "quillo/navigation/DeepLink.h"
 
 #include "tests/support/Tools.h"
 
@@ -55,7 +55,7 @@ TEST(DesktopEntryTest, HandlesTheSchemeAndOffersEveryShortcutAsAnAction)
         EXPECT_EQ(action.at("Name"), shortcut.title);
         // Quoted: a link's "?" is reserved in an Exec line.
         EXPECT_EQ(action.at("Exec"), "quillo --shortcut \"" + std::string(shortcut.link) + "\"");
-        EXPECT_TRUE(DeepLink::parse(shortcut.link)) << "every shortcut leaves a link the app follows";
+        EXPECT_TRUE(navigation::DeepLink::parse(shortcut.link)) << "every shortcut leaves a link the app follows";
     }
     EXPECT_EQ(entry["Desktop Entry"]["Actions"], actions);
 }
@@ -64,10 +64,10 @@ TEST(DesktopEntryTest, ShortcutsAndTheirPhrases)
 {
     const auto shortcuts = appShortcuts();
     ASSERT_EQ(shortcuts.size(), 4u);
-    EXPECT_EQ(DeepLink::parse(shortcuts[0].link), DeepLink::scan(capture::CaptureMode::scan));
-    EXPECT_EQ(DeepLink::parse(shortcuts[1].link), DeepLink::importImages());
-    EXPECT_EQ(DeepLink::parse(shortcuts[2].link), DeepLink::importFiles());
-    EXPECT_EQ(DeepLink::parse(shortcuts[3].link), DeepLink::flow(ToolFlowKind::fillForm))
+    EXPECT_EQ(navigation::DeepLink::parse(shortcuts[0].link), navigation::DeepLink::scan(capture::CaptureMode::scan));
+    EXPECT_EQ(navigation::DeepLink::parse(shortcuts[1].link), navigation::DeepLink::importImages());
+    EXPECT_EQ(navigation::DeepLink::parse(shortcuts[2].link), navigation::DeepLink::importFiles());
+    EXPECT_EQ(navigation::DeepLink::parse(shortcuts[3].link), navigation::DeepLink::flow(navigation::ToolFlowKind::fillForm))
         << "fill a form opens the flow, not the editor";
     EXPECT_EQ(shortcuts[3].title, "Fill a form");
     EXPECT_EQ(shortcuts[3].shortTitle, "Fill a Form");

@@ -20,7 +20,7 @@ protected:
     }
 
     std::vector<storage::StoredDocument> picked;
-    EditorDocumentPicker picker{EditorTool::signature, store,
+    EditorDocumentPicker picker{navigation::EditorTool::signature, store,
                                 [this](const storage::StoredDocument& document) { picked.push_back(document); }};
 };
 

@@ -2,7 +2,7 @@
 
 #include "quillo/app/AppShortcuts.h"
 #include "quillo/app/PushService.h"
-#include "quillo/app/ToolRouter.h"
+#include "quillo/navigation/ToolRouter.h"
 #include "quillo/storage/AppLock.h"
 
 #include "tests/quillo/app/ShellFakes.h"
@@ -22,7 +22,7 @@ namespace {
 
 using capture::CaptureMode;
 using test::document;
-using Action = DeepLink::InboxAction;
+using Action = navigation::DeepLink::InboxAction;
 
 class RemoteCalls final : public RemoteConfigRefreshing {
 public:
@@ -36,7 +36,7 @@ protected:
     {
         return {router, library, inbox, appLock, defaults, [this] { ++protections; }, nullptr, &remote, usage.sink()};
     }
-    void follow(const DeepLink& link)
+    void follow(const navigation::DeepLink& link)
     {
         concurrency::syncWait(root.follow(link));
     }
@@ -44,7 +44,7 @@ protected:
     foundation::UserDefaults defaults{home() / "defaults.json"};
     test::UsageLog usage;
     concurrency::VirtualClock clock;
-    ToolRouter router{usage.sink(), &clock};
+    navigation::ToolRouter router{usage.sink(), &clock};
     test::FakeListing library;
     test::FakeInbox inbox;
     test::FakeOwner owner;
@@ -56,19 +56,19 @@ protected:
 
 TEST_F(RootTabControllerTest, LinksSetTheRouterOrTheTab)
 {
-    follow(DeepLink::scan(CaptureMode::book));
+    follow(navigation::DeepLink::scan(CaptureMode::book));
     EXPECT_EQ(router.cameraMode(), CaptureMode::book);
-    follow(DeepLink::flow(ToolFlowKind::compress));
-    EXPECT_EQ(router.flowKind(), ToolFlowKind::compress);
+    follow(navigation::DeepLink::flow(navigation::ToolFlowKind::compress));
+    EXPECT_EQ(router.flowKind(), navigation::ToolFlowKind::compress);
     EXPECT_TRUE(usage.events.empty()) << "scan and flow links note nothing";
 
-    follow(DeepLink::tool(EditorTool::signature));
-    EXPECT_EQ(router.editorRequest(), (EditorRequest{EditorTool::signature, std::nullopt}));
+    follow(navigation::DeepLink::tool(navigation::EditorTool::signature));
+    EXPECT_EQ(router.editorRequest(), (navigation::EditorRequest{navigation::EditorTool::signature, std::nullopt}));
     ASSERT_EQ(usage.events.size(), 1u);
     EXPECT_EQ(usage.events[0], record::RecordEvent::usedTool("editor-signature"));
 
-    follow(DeepLink::importFiles());
-    follow(DeepLink::importImages());
+    follow(navigation::DeepLink::importFiles());
+    follow(navigation::DeepLink::importImages());
     EXPECT_TRUE(router.isImportingFiles());
     EXPECT_TRUE(router.isImportingImages());
     EXPECT_EQ(root.selection(), RootTab::home) << "none of these changes the tab";
@@ -79,7 +79,7 @@ TEST_F(RootTabControllerTest, FilesSelectsTheTabBeforeTheReloadEnds)
     QSignalSpy selection(&root, &RootTabController::selectionChanged);
     RootTab seenAtReload = RootTab::home;
     QObject::connect(&root, &RootTabController::selectionChanged, [&] { seenAtReload = root.selection(); });
-    follow(DeepLink::files());
+    follow(navigation::DeepLink::files());
     EXPECT_EQ(root.selection(), RootTab::files);
     EXPECT_EQ(seenAtReload, RootTab::files);
     EXPECT_EQ(library.reloads, 1);
@@ -89,15 +89,15 @@ TEST_F(RootTabControllerTest, OpenAndEditResolveAmongTheListedDocumentsExactly)
 {
     const auto work = document("Work/Report.pdf");
     library.next = {document("a.pdf"), work};
-    follow(DeepLink::open("work/report.pdf"));
+    follow(navigation::DeepLink::open("work/report.pdf"));
     EXPECT_EQ(router.openRequest(), std::nullopt) << "letter case matters";
-    follow(DeepLink::open("Work/Report.pdf"));
+    follow(navigation::DeepLink::open("Work/Report.pdf"));
     EXPECT_EQ(router.openRequest(), work);
-    follow(DeepLink::edit("Work/Report.pdf", EditorTool::markup));
+    follow(navigation::DeepLink::edit("Work/Report.pdf", navigation::EditorTool::markup));
     // The routes turn a request with a document into the editor; here the router keeps it.
-    EXPECT_EQ(router.editorRequest(), (EditorRequest{EditorTool::markup, work}));
-    follow(DeepLink::edit("gone.pdf", EditorTool::blur));
-    EXPECT_EQ(router.editorRequest(), (EditorRequest{EditorTool::markup, work}));
+    EXPECT_EQ(router.editorRequest(), (navigation::EditorRequest{navigation::EditorTool::markup, work}));
+    follow(navigation::DeepLink::edit("gone.pdf", navigation::EditorTool::blur));
+    EXPECT_EQ(router.editorRequest(), (navigation::EditorRequest{navigation::EditorTool::markup, work}));
     EXPECT_TRUE(owner.reasons.empty());
 }
 
@@ -107,19 +107,19 @@ TEST_F(RootTabControllerTest, ALinkToAVaultDocumentAsksTheOwnerFirst)
     library.locked = {secret};
 
     owner.answer = auth::AuthenticationResult::failed;
-    follow(DeepLink::open("Locked/Passport.pdf"));
+    follow(navigation::DeepLink::open("Locked/Passport.pdf"));
     EXPECT_EQ(router.openRequest(), std::nullopt);
     EXPECT_FALSE(appLock.isUnlocked());
     ASSERT_EQ(owner.reasons.size(), 1u);
     EXPECT_EQ(owner.reasons[0], "Show your protected documents");
 
     owner.answer = auth::AuthenticationResult::success;
-    follow(DeepLink::edit("Locked/Passport.pdf", EditorTool::signature));
-    EXPECT_EQ(router.editorRequest(), (EditorRequest{EditorTool::signature, secret}));
+    follow(navigation::DeepLink::edit("Locked/Passport.pdf", navigation::EditorTool::signature));
+    EXPECT_EQ(router.editorRequest(), (navigation::EditorRequest{navigation::EditorTool::signature, secret}));
     EXPECT_TRUE(appLock.isUnlocked());
 
     // A path that is in neither list asks nobody.
-    follow(DeepLink::open("Locked/Other.pdf"));
+    follow(navigation::DeepLink::open("Locked/Other.pdf"));
     EXPECT_EQ(owner.reasons.size(), 2u);
 }
 
@@ -128,29 +128,29 @@ TEST_F(RootTabControllerTest, InboxLinksRouteTheNewestDocumentThisDrainImported)
     struct Case {
         const char* name;
         Action action;
-        std::function<bool(const ToolRouter&, const storage::StoredDocument&)> routed;
+        std::function<bool(const navigation::ToolRouter&, const storage::StoredDocument&)> routed;
     };
     const Case cases[] = {
         {"sign opens the editor with the signature tool", Action::sign,
-         [](const ToolRouter& r, const auto& d) { return r.editorRequest() == EditorRequest{EditorTool::signature, d}; }},
+         [](const navigation::ToolRouter& r, const auto& d) { return r.editorRequest() == navigation::EditorRequest{navigation::EditorTool::signature, d}; }},
         {"markup", Action::markup,
-         [](const ToolRouter& r, const auto& d) { return r.editorRequest() == EditorRequest{EditorTool::markup, d}; }},
+         [](const navigation::ToolRouter& r, const auto& d) { return r.editorRequest() == navigation::EditorRequest{navigation::EditorTool::markup, d}; }},
         {"watermark", Action::watermark,
-         [](const ToolRouter& r, const auto& d) { return r.editorRequest() == EditorRequest{EditorTool::watermark, d}; }},
-        {"edit opens it with no tool", Action::edit, [](const ToolRouter& r, const auto& d) { return r.openRequest() == d; }},
+         [](const navigation::ToolRouter& r, const auto& d) { return r.editorRequest() == navigation::EditorRequest{navigation::EditorTool::watermark, d}; }},
+        {"edit opens it with no tool", Action::edit, [](const navigation::ToolRouter& r, const auto& d) { return r.openRequest() == d; }},
         {"compress", Action::compress,
-         [](const ToolRouter& r, const auto& d) { return r.flowKind() == ToolFlowKind::compress && r.flowDocument() == d; }},
+         [](const navigation::ToolRouter& r, const auto& d) { return r.flowKind() == navigation::ToolFlowKind::compress && r.flowDocument() == d; }},
         {"split", Action::split,
-         [](const ToolRouter& r, const auto& d) { return r.flowKind() == ToolFlowKind::split && r.flowDocument() == d; }},
+         [](const navigation::ToolRouter& r, const auto& d) { return r.flowKind() == navigation::ToolFlowKind::split && r.flowDocument() == d; }},
         {"fill", Action::fill,
-         [](const ToolRouter& r, const auto& d) { return r.flowKind() == ToolFlowKind::fillForm && r.flowDocument() == d; }},
+         [](const navigation::ToolRouter& r, const auto& d) { return r.flowKind() == navigation::ToolFlowKind::fillForm && r.flowDocument() == d; }},
         {"combine opens the merge screen with no document", Action::combine,
-         [](const ToolRouter& r, const auto&) { return r.showsMerge() && !r.mergeDocument(); }},
+         [](const navigation::ToolRouter& r, const auto&) { return r.showsMerge() && !r.mergeDocument(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::UsageLog log;
-        ToolRouter fresh(log.sink(), &clock);
+        navigation::ToolRouter fresh(log.sink(), &clock);
         test::FakeListing listing;
         test::FakeInbox drops;
         const auto older = document("Shared.pdf", 1);
@@ -158,7 +158,7 @@ TEST_F(RootTabControllerTest, InboxLinksRouteTheNewestDocumentThisDrainImported)
         drops.batches.push_back({older, newer});
         listing.next = {newer, older, document("Old.pdf")};
         RootTabController controller({fresh, listing, drops, appLock, defaults, {}, nullptr, nullptr, log.sink()});
-        concurrency::syncWait(controller.follow(DeepLink::inbox(c.action)));
+        concurrency::syncWait(controller.follow(navigation::DeepLink::inbox(c.action)));
         EXPECT_EQ(drops.drains, 1);
         EXPECT_EQ(listing.reloads, 1);
         EXPECT_TRUE(c.routed(fresh, newer));
@@ -174,21 +174,21 @@ TEST_F(RootTabControllerTest, AnInboxLinkWithNothingImportedShowsTheLibraryInste
     for (const Action action : {Action::sign, Action::compress, Action::edit, Action::importOnly}) {
         SCOPED_TRACE(std::string(rawValue(action)));
         root.setSelection(RootTab::tools);
-        follow(DeepLink::inbox(action));
+        follow(navigation::DeepLink::inbox(action));
         EXPECT_EQ(root.selection(), RootTab::files);
         EXPECT_EQ(router.editorRequest(), std::nullopt);
         EXPECT_EQ(router.openRequest(), std::nullopt);
         EXPECT_EQ(router.flowKind(), std::nullopt);
         EXPECT_EQ(router.flowDocument(), std::nullopt);
     }
-    follow(DeepLink::inbox(Action::combine));
+    follow(navigation::DeepLink::inbox(Action::combine));
     EXPECT_TRUE(router.showsMerge()) << "merge takes no document, with or without one";
 }
 
 TEST_F(RootTabControllerTest, ImportOnlyShowsFilesEvenAfterAnImport)
 {
     inbox.batches.push_back({document("In.pdf")});
-    follow(DeepLink::inbox(Action::importOnly));
+    follow(navigation::DeepLink::inbox(Action::importOnly));
     EXPECT_EQ(root.selection(), RootTab::files);
     EXPECT_EQ(router.openRequest(), std::nullopt);
 }
@@ -267,7 +267,7 @@ TEST_F(RootTabControllerTest, AShortcutLinkIsFollowedOnceAndAnUnparsableOneStays
     root.shown();
     root.setScenePhase(ScenePhase::active);
     test::runMain();
-    EXPECT_EQ(router.flowKind(), ToolFlowKind::fillForm);
+    EXPECT_EQ(router.flowKind(), navigation::ToolFlowKind::fillForm);
     EXPECT_EQ(pendingShortcutURL(), std::nullopt);
 
     router.setFlow(std::nullopt);
@@ -284,7 +284,7 @@ TEST_F(RootTabControllerTest, OpenedURLsThatDoNotParseAreIgnored)
     root.handleOpenURL(std::string_view("https://example.com"));
     root.handleOpenURL(std::string_view("quillo://flow?name=compress"));
     test::runMain();
-    EXPECT_EQ(router.flowKind(), ToolFlowKind::compress);
+    EXPECT_EQ(router.flowKind(), navigation::ToolFlowKind::compress);
 }
 
 TEST_F(RootTabControllerTest, NotificationLinksAreTakenOnlyWhenTheyParse)

@@ -5,6 +5,8 @@
 #include "quillo/record/RecordEvent.h"
 #include "quillo/storage/StoredDocument.h"
 
+#include "tests/quillo/navigation/RouterFakes.h"
+
 #include "platform/auth/OwnerAuthentication.h"
 #include "platform/concurrency/Executor.h"
 
@@ -13,18 +15,6 @@
 #include <vector>
 
 namespace quillo::app::test {
-
-// A library record with only what the shell looks at filled in.
-inline storage::StoredDocument document(const std::string& relativePath, int minute = 0)
-{
-    storage::StoredDocument made;
-    made.relativePath = relativePath;
-    made.name = relativePath.substr(relativePath.rfind('/') + 1);
-    made.pageCount = 1;
-    made.byteCount = 100;
-    made.modified = foundation::Date(std::chrono::minutes(minute));
-    return made;
-}
 
 // The library list: what a reload yields is set by the test; reloads are counted.
 class FakeListing final : public library::LibraryListing {
@@ -79,15 +69,8 @@ public:
     std::vector<std::string> reasons;
 };
 
-// Usage events as the router and the root send them.
-struct UsageLog {
-    std::vector<record::RecordEvent> events;
-    auto sink()
-    {
-        return [this](const record::RecordEvent& event) { events.push_back(event); };
-    }
-};
-
-inline void runMain() { concurrency::MainExecutor::shared().runUntilIdle(); }
+using navigation::test::document;
+using navigation::test::runMain;
+using navigation::test::UsageLog;
 
 }  // namespace quillo::app::test

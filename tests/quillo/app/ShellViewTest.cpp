@@ -2,7 +2,7 @@
 #include "quillo/app/AppWindow.h"
 #include "quillo/app/RootTabController.h"
 #include "quillo/app/SingleInstance.h"
-#include "quillo/app/ToolRouter.h"
+#include "quillo/navigation/ToolRouter.h"
 #include "quillo/app/ToolRoutes.h"
 
 #include "tests/support/TestHome.h"
@@ -86,7 +86,7 @@ TEST_F(ShellViewTest, ShowsTheIntroductionOnFirstRunAndTheToolsTabAfterIt)
     // A tile hands its action to the router, and the routes present it.
     QMetaObject::invokeMethod(tile, "clicked");
     settle();
-    EXPECT_EQ(shell.router().flowKind(), ToolFlowKind::compress);
+    EXPECT_EQ(shell.router().flowKind(), navigation::ToolFlowKind::compress);
     EXPECT_EQ(shell.routes().route(), QStringLiteral("flow"));
     QQuickItem* cover = findItem(*window, "route-flow");
     ASSERT_TRUE(cover);

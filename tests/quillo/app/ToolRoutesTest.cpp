@@ -1,6 +1,6 @@
 #include "quillo/app/ToolRoutes.h"
 
-#include "quillo/app/ToolRouter.h"
+#include "quillo/navigation/ToolRouter.h"
 
 #include "tests/quillo/app/ShellFakes.h"
 
@@ -20,7 +20,7 @@ class ToolRoutesTest : public ::testing::Test {
 protected:
     test::UsageLog usage;
     concurrency::VirtualClock clock;
-    ToolRouter router{usage.sink(), &clock};
+    navigation::ToolRouter router{usage.sink(), &clock};
     std::vector<QList<QByteArray>> reviewed;
     std::size_t pagesPerReview = 1;
     ToolRoutes routes{router, nullptr,
@@ -35,28 +35,28 @@ TEST_F(ToolRoutesTest, SelectsOneCoverByTheOrderOfAttachment)
 {
     struct Case {
         const char* name;
-        std::function<void(ToolRouter&)> set;
+        std::function<void(navigation::ToolRouter&)> set;
         const char* route;
         const char* detail;
     };
     const Case cases[] = {
-        {"nothing asked", [](ToolRouter&) {}, "", ""},
-        {"the camera", [](ToolRouter& r) { r.setCameraMode(CaptureMode::book); }, "camera", "book"},
-        {"a flow", [](ToolRouter& r) { r.setFlow(ToolFlowKind::compress); }, "flow", "compress"},
-        {"merge", [](ToolRouter& r) { r.setShowsMerge(true); }, "merge", ""},
+        {"nothing asked", [](navigation::ToolRouter&) {}, "", ""},
+        {"the camera", [](navigation::ToolRouter& r) { r.setCameraMode(CaptureMode::book); }, "camera", "book"},
+        {"a flow", [](navigation::ToolRouter& r) { r.setFlow(navigation::ToolFlowKind::compress); }, "flow", "compress"},
+        {"merge", [](navigation::ToolRouter& r) { r.setShowsMerge(true); }, "merge", ""},
         {"an editor request without a document shows the picker",
-         [](ToolRouter& r) { r.setEditorRequest(EditorRequest{EditorTool::watermark, std::nullopt}); },
+         [](navigation::ToolRouter& r) { r.setEditorRequest(navigation::EditorRequest{navigation::EditorTool::watermark, std::nullopt}); },
          "editorPicker", "watermark"},
-        {"an opened document", [](ToolRouter& r) { r.setOpenRequest(document("a.pdf")); }, "document", "a.pdf"},
+        {"an opened document", [](navigation::ToolRouter& r) { r.setOpenRequest(document("a.pdf")); }, "document", "a.pdf"},
         {"the share screen wins over the camera",
-         [](ToolRouter& r) {
+         [](navigation::ToolRouter& r) {
              r.setCameraMode(CaptureMode::scan);
              r.setShowsNetworkShare(true);
          },
          "networkShare", ""},
         {"the camera wins over a flow",
-         [](ToolRouter& r) {
-             r.setFlow(ToolFlowKind::split);
+         [](navigation::ToolRouter& r) {
+             r.setFlow(navigation::ToolFlowKind::split);
              r.setCameraMode(CaptureMode::scan);
          },
          "camera", "scan"},
@@ -64,7 +64,7 @@ TEST_F(ToolRoutesTest, SelectsOneCoverByTheOrderOfAttachment)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         concurrency::VirtualClock time;
-        ToolRouter fresh({}, &time);
+        navigation::ToolRouter fresh({}, &time);
         ToolRoutes presenter(fresh, nullptr, {}, &time);
         c.set(fresh);
         EXPECT_EQ(presenter.route(), QString::fromLatin1(c.route));
@@ -81,12 +81,12 @@ TEST_F(ToolRoutesTest, ClosingACoverClearsTheFieldThatPresentedIt)
     EXPECT_EQ(router.openPage(), std::nullopt);
 
     router.setFlowDocument(document("b.pdf"));
-    router.setFlow(ToolFlowKind::compress);
+    router.setFlow(navigation::ToolFlowKind::compress);
     routes.close();
     EXPECT_EQ(router.flowKind(), std::nullopt);
     EXPECT_EQ(router.flowDocument(), document("b.pdf")) << "the flow's Close leaves flowDocument";
 
-    router.setScanReturn(ScanReturn::merge());
+    router.setScanReturn(navigation::ScanReturn::merge());
     router.setCameraMode(CaptureMode::scan);
     routes.close();
     EXPECT_EQ(router.cameraMode(), std::nullopt);
@@ -97,9 +97,9 @@ TEST_F(ToolRoutesTest, ClosingACoverClearsTheFieldThatPresentedIt)
 TEST_F(ToolRoutesTest, ARequestWithADocumentOpensTheEditorDirectly)
 {
     const auto doc = document("Contract.pdf");
-    router.setEditorRequest(EditorRequest{EditorTool::signature, doc});
+    router.setEditorRequest(navigation::EditorRequest{navigation::EditorTool::signature, doc});
     EXPECT_EQ(router.editorRequest(), std::nullopt);
-    EXPECT_EQ(routes.editorPick(), (EditorRequest{EditorTool::signature, doc}));
+    EXPECT_EQ(routes.editorPick(), (navigation::EditorRequest{navigation::EditorTool::signature, doc}));
     EXPECT_EQ(routes.route(), QStringLiteral("editor"));
     routes.close();
     EXPECT_EQ(routes.editorPick(), std::nullopt);
@@ -108,7 +108,7 @@ TEST_F(ToolRoutesTest, ARequestWithADocumentOpensTheEditorDirectly)
 
 TEST_F(ToolRoutesTest, APickClosesThePickerAndOpensTheEditorAfterAPause)
 {
-    router.setEditorRequest(EditorRequest{EditorTool::markup, std::nullopt});
+    router.setEditorRequest(navigation::EditorRequest{navigation::EditorTool::markup, std::nullopt});
     ASSERT_EQ(routes.route(), QStringLiteral("editorPicker"));
     routes.pick(document("Notes.pdf"));
     EXPECT_EQ(router.editorRequest(), std::nullopt);
@@ -119,11 +119,11 @@ TEST_F(ToolRoutesTest, APickClosesThePickerAndOpensTheEditorAfterAPause)
     EXPECT_EQ(routes.editorPick(), std::nullopt);
     clock.advance(1ms);
     test::runMain();
-    EXPECT_EQ(routes.editorPick(), (EditorRequest{EditorTool::markup, document("Notes.pdf")}));
+    EXPECT_EQ(routes.editorPick(), (navigation::EditorRequest{navigation::EditorTool::markup, document("Notes.pdf")}));
 
     // Closing the picker without a choice opens nothing.
     routes.close();
-    router.setEditorRequest(EditorRequest{EditorTool::blur, std::nullopt});
+    router.setEditorRequest(navigation::EditorRequest{navigation::EditorTool::blur, std::nullopt});
     routes.close();
     EXPECT_EQ(router.editorRequest(), std::nullopt);
     clock.advance(1s);

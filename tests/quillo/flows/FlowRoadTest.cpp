@@ -1,7 +1,7 @@
 #include "quillo/app/AppShell.h"
 #include "quillo/app/AppWindow.h"
 #include "quillo/app/RootTabController.h"
-#include "quillo/app/ToolRouter.h"
+#include "quillo/navigation/ToolRouter.h"
 #include "quillo/app/ToolRoutes.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/FileStore.h"
@@ -169,7 +169,7 @@ TEST_F(FlowRoadTest, CompressesADocumentFromTheToolsTabToTheArrivalScreen)
     EXPECT_TRUE(settleUntil([&] { return showsText(root, resultName); })) << "not in Files";
 
     // The editor's document picker is the same picker step.
-    shell.router().setEditorRequest(app::EditorRequest{app::EditorTool::signature, std::nullopt});
+    shell.router().setEditorRequest(navigation::EditorRequest{navigation::EditorTool::signature, std::nullopt});
     settle();
     ASSERT_EQ(shell.routes().route(), QStringLiteral("editorPicker"));
     ASSERT_TRUE(settleUntil([&] { return findIn(root, QStringLiteral("recent0")) != nullptr; }));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "quillo/library/DocumentLibrary.h"
-#include "quillo/app/ToolRouter.h"
+#include "quillo/navigation/ToolRouter.h"
 #include "quillo/flows/ToolFlow.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/AppLock.h"
@@ -38,7 +38,7 @@ protected:
     library::DocumentLibrary listing{store};
     concurrency::VirtualClock clock;
     std::vector<record::RecordEvent> routerUsage;
-    app::ToolRouter router{[this](const record::RecordEvent& event) { routerUsage.push_back(event); }, &clock};
+    navigation::ToolRouter router{[this](const record::RecordEvent& event) { routerUsage.push_back(event); }, &clock};
     int dismissals = 0;
 };
 

@@ -12,7 +12,7 @@
 namespace quillo::flows {
 namespace {
 
-using app::ToolFlowKind;
+using navigation::ToolFlowKind;
 
 TEST(WorkOrderTest, KindsGiveTheirCaptionsAndTheOfficeExtensionsStayAsTheyAre)
 {
@@ -31,10 +31,10 @@ TEST(WorkOrderTest, KindsGiveTheirCaptionsAndTheOfficeExtensionsStayAsTheyAre)
         {ToolFlowKind::longImage, "PDF", "one tall image", ResultPage::Kind::tall},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(app::rawValue(c.kind)));
+        SCOPED_TRACE(std::string(navigation::rawValue(c.kind)));
         const WorkOrder order = workOrder(c.kind);
-        EXPECT_EQ(order.title, app::title(c.kind));
-        EXPECT_EQ(order.description, app::subtitle(c.kind));
+        EXPECT_EQ(order.title, navigation::title(c.kind));
+        EXPECT_EQ(order.description, navigation::subtitle(c.kind));
         EXPECT_EQ(order.input, c.input);
         EXPECT_EQ(order.output, c.output);
         EXPECT_EQ(resultPage(c.kind).kind, c.page);
@@ -43,9 +43,9 @@ TEST(WorkOrderTest, KindsGiveTheirCaptionsAndTheOfficeExtensionsStayAsTheyAre)
     EXPECT_EQ(workOrder(ToolFlowKind::compress).title, "Reduce File Size");
 
     // An editor tool's order: the tool's texts, "PDF · scan" to "PDF · edited", whatever the tool.
-    for (const auto tool : {app::EditorTool::signature, app::EditorTool::paperSize}) {
+    for (const auto tool : {navigation::EditorTool::signature, navigation::EditorTool::paperSize}) {
         const WorkOrder order = workOrder(tool);
-        EXPECT_EQ(order.title, app::title(tool));
+        EXPECT_EQ(order.title, navigation::title(tool));
         EXPECT_EQ(order.input, "PDF \u00b7 scan");
         EXPECT_EQ(order.output, "PDF \u00b7 edited");
     }
@@ -53,10 +53,10 @@ TEST(WorkOrderTest, KindsGiveTheirCaptionsAndTheOfficeExtensionsStayAsTheyAre)
 
 TEST(ToolFlowKindTest, TitlesDescriptionsAndSymbolsFollowTheKind)
 {
-    EXPECT_EQ(app::title(ToolFlowKind::split), "Extract Pages");
-    EXPECT_EQ(app::subtitle(ToolFlowKind::watermark), "Stamp text across the pages, and control how it looks.");
-    EXPECT_EQ(app::symbol(ToolFlowKind::toPowerPoint), "rectangle.on.rectangle.angled");
-    EXPECT_EQ(app::title(ToolFlowKind::blankDocument), "Create a PDF");
+    EXPECT_EQ(navigation::title(ToolFlowKind::split), "Extract Pages");
+    EXPECT_EQ(navigation::subtitle(ToolFlowKind::watermark), "Stamp text across the pages, and control how it looks.");
+    EXPECT_EQ(navigation::symbol(ToolFlowKind::toPowerPoint), "rectangle.on.rectangle.angled");
+    EXPECT_EQ(navigation::title(ToolFlowKind::blankDocument), "Create a PDF");
 }
 
 TEST(FlowControlsTest, TheMetaLineCountsPagesInTheRightForm)

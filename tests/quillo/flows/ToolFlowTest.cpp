@@ -233,7 +233,7 @@ TEST_F(FlowTest, AToolThatSavesNothingOrReturnsNoFileImportsNothing)
         SCOPED_TRACE(c.name);
         int runs = 0;
         ToolFlow::Configuration configuration;
-        configuration.kind = app::ToolFlowKind::print;
+        configuration.kind = navigation::ToolFlowKind::print;
         configuration.actionTitle = "Go";
         configuration.savesResult = c.savesResult;
         configuration.namesResult = true;
@@ -258,9 +258,9 @@ TEST_F(FlowTest, AToolThatSavesNothingOrReturnsNoFileImportsNothing)
 TEST_F(FlowTest, AScanFromThePickerComesBackToItsFlow)
 {
     CompressFlow compress(services());
-    router.setFlow(app::ToolFlowKind::compress);
+    router.setFlow(navigation::ToolFlowKind::compress);
     compress.flow().picker().startScan();
-    EXPECT_EQ(router.scanReturn(), app::ScanReturn::flow(app::ToolFlowKind::compress));
+    EXPECT_EQ(router.scanReturn(), navigation::ScanReturn::flow(navigation::ToolFlowKind::compress));
     EXPECT_FALSE(router.flowKind());
     EXPECT_FALSE(router.cameraMode());
     settle();

@@ -9,7 +9,7 @@
 #include "tests/quillo/storage/LibraryFixture.h"
 
 #include "platform/concurrency/Clock.h"
-#include "quillo/app/ScanPreferences.h"
+#include "quillo/navigation/ScanPreferences.h"
 
 #include "platform/foundation/UserDefaults.h"
 
@@ -52,7 +52,7 @@ protected:
           lock(owner),
           environment(LibraryEnvironment::Services{
               library, lock, defaults,
-              [this](const app::ToolAction& action) { actions.push_back(action); },
+              [this](const navigation::ToolAction& action) { actions.push_back(action); },
               [this](Haptic haptic) { haptics.push_back(haptic); },
               [this](const StoredDocument& document) { invalidated.push_back(document.relativePath); }, &clock})
     {
@@ -73,13 +73,13 @@ protected:
         return model;
     }
 
-    void setHaptics(bool on) { defaults.set(app::HapticSettings::kKey, on); }
+    void setHaptics(bool on) { defaults.set(navigation::HapticSettings::kKey, on); }
 
     foundation::UserDefaults defaults{home() / "test-defaults.json"};
     app::test::FakeOwner owner;
     concurrency::VirtualClock clock;
     std::vector<std::vector<StoredDocument>> published;
-    std::vector<app::ToolAction> actions;
+    std::vector<navigation::ToolAction> actions;
     std::vector<Haptic> haptics;
     std::vector<std::string> invalidated;
     DocumentLibrary library;
@@ -508,7 +508,7 @@ TEST_F(LibraryModelTest, CombineAsksTheRouterForTheMergeFlowAndKeepsTheSelection
     root->open(root->visibleDocuments().front());
     root->combine();
     ASSERT_EQ(actions.size(), 1u);
-    EXPECT_EQ(actions.front(), app::ToolAction::merge());
+    EXPECT_EQ(actions.front(), navigation::ToolAction::merge());
     EXPECT_TRUE(root->isSelecting());
     EXPECT_EQ(root->selection().size(), 1u);
 }

@@ -1,5 +1,6 @@
 #include "quillo/storage/FileStore.h"
 
+#include "quillo/design/ErrorText.h"
 #include "quillo/storage/StorageError.h"
 
 #include "platform/foundation/Unicode.h"
@@ -231,6 +232,10 @@ TEST_F(FileStoreTest, ResolveRefusesEveryWayOut)
         } catch (const StorageFailure& failure) {
             EXPECT_EQ(failure.code(), StorageError::outsideLibrary);
             EXPECT_EQ(failure.description(), "This item is not in the library.");
+            // Caught as any exception, a screen still shows the reason.
+            const std::exception& caught = failure;
+            EXPECT_EQ(design::userMessage(caught), "This item is not in the library. Its location leads outside the "
+                                                   "documents folder or through a link.");
         }
     }
 

@@ -1,7 +1,7 @@
 #include "quillo/library/arrival/ArrivalScreen.h"
 #include "quillo/library/arrival/MailHandoff.h"
 
-#include "quillo/app/ToolRouter.h"
+#include "quillo/navigation/ToolRouter.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 
 #include "tests/quillo/app/ShellFakes.h"
@@ -88,7 +88,7 @@ protected:
 
     pdf::PDFEngine engine{[this](const std::string& n, const std::string& e) { return files.temporaryURL(n, e); }};
     concurrency::VirtualClock clock;
-    app::ToolRouter router{[](const record::RecordEvent&) {}, &clock};
+    navigation::ToolRouter router{[](const record::RecordEvent&) {}, &clock};
     FakeMail mail;
     int closes = 0;
     int reviews = 0;
@@ -173,7 +173,7 @@ TEST_F(ArrivalScreenTest, ANextToolOpensOnlyAfterTheScreenHasClosed)
     EXPECT_FALSE(router.flowKind());
     clock.advance(std::chrono::milliseconds(1));
     settle();
-    EXPECT_EQ(router.flowKind(), app::ToolFlowKind::compress);
+    EXPECT_EQ(router.flowKind(), navigation::ToolFlowKind::compress);
     EXPECT_EQ(router.flowDocument(), document);
 
     screen->activate(ArrivalScreen::Tile::sign);
@@ -181,7 +181,7 @@ TEST_F(ArrivalScreenTest, ANextToolOpensOnlyAfterTheScreenHasClosed)
     clock.advance(std::chrono::milliseconds(300));
     settle();
     ASSERT_TRUE(router.editorRequest());
-    EXPECT_EQ(router.editorRequest()->tool, app::EditorTool::signature);
+    EXPECT_EQ(router.editorRequest()->tool, navigation::EditorTool::signature);
     EXPECT_EQ(router.editorRequest()->document, document);
 }
 
@@ -191,7 +191,7 @@ TEST_F(ArrivalScreenTest, TheReturnButtonClearsTheScanReturnThenReopensItsFlow)
     const auto screen = make(document);
     EXPECT_FALSE(screen->showsReturn());
     QSignalSpy returnChanged(screen.get(), &ArrivalScreen::returnChanged);
-    router.setScanReturn(app::ScanReturn::flow(app::ToolFlowKind::split));
+    router.setScanReturn(navigation::ScanReturn::flow(navigation::ToolFlowKind::split));
     EXPECT_EQ(returnChanged.count(), 1);
     EXPECT_EQ(screen->returnTitle(), QStringLiteral("Continue to Extract Pages"));
     screen->continueAfterScan();
@@ -200,7 +200,7 @@ TEST_F(ArrivalScreenTest, TheReturnButtonClearsTheScanReturnThenReopensItsFlow)
     settle();
     clock.advance(std::chrono::milliseconds(300));
     settle();
-    EXPECT_EQ(router.flowKind(), app::ToolFlowKind::split);
+    EXPECT_EQ(router.flowKind(), navigation::ToolFlowKind::split);
     EXPECT_EQ(router.flowDocument(), document);
 }
 

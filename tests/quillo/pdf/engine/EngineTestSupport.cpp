@@ -14,9 +14,10 @@ EngineTest::EngineTest()
           }
       })
 {
-    PDFEngine::setMetadataStamp([this](const std::filesystem::path& f, const std::optional<std::string>& creator) {
+    PDFEngine::setMetadataStamp([this](const std::filesystem::path& f, const std::optional<std::string>& creator,
+                                       const std::optional<std::string>& password) {
         std::lock_guard lock(m_mutex);
-        m_stamps.push_back({f, creator});
+        m_stamps.push_back({f, creator, password});
     });
 }
 

@@ -38,6 +38,7 @@ protected:
     struct Stamp {
         std::filesystem::path file;
         std::optional<std::string> creator;
+        std::optional<std::string> password;
     };
     std::vector<Stamp> stamps() const;
 

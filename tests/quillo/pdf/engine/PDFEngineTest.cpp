@@ -237,21 +237,27 @@ TEST_F(PDFEngineTest, pageSizesAreDisplayedSizes)
     EXPECT_EQ(failure->code(), PDFEngineError::documentHasNoPages);
 }
 
-TEST_F(PDFEngineTest, writeStampsOnlyPlainWrites)
+TEST_F(PDFEngineTest, writeStampsEveryCopyWithItsPassword)
 {
     auto document = PDFEngine::openDocument(plain, std::nullopt);
     PDFEngine::write(*document, file("plain-copy.pdf"));
     PDFEngine::write(*document, file("protected-copy.pdf"), {std::string("u"), std::string("o"), 0x04});
-    ASSERT_EQ(stamps().size(), 1u);
+    pdfdoc::WriteOptions recompressing;
+    recompressing.images = pdfdoc::ImageRecompression{0.7, std::nullopt};
+    PDFEngine::write(*document, file("recompressed.pdf"), recompressing);
+    ASSERT_EQ(stamps().size(), 2u) << "a recompressing write is a step of compression, which stamps by itself";
     EXPECT_EQ(stamps()[0].file, file("plain-copy.pdf"));
     EXPECT_FALSE(stamps()[0].creator);
+    EXPECT_FALSE(stamps()[0].password);
+    EXPECT_EQ(stamps()[1].file, file("protected-copy.pdf"));
+    EXPECT_EQ(stamps()[1].password, std::optional<std::string>("u"));
     expectQpdfCheck(file("plain-copy.pdf"));
     EXPECT_TRUE(pdfdoc::Document::open(file("protected-copy.pdf"))->isLocked());
 
     const auto destination = home() / "missing" / "out.pdf";
     const auto failure = failureOf([&] { PDFEngine::write(*document, destination); });
     EXPECT_EQ(*failure, PDFEngineFailure(PDFEngineError::writeFailed, destination));
-    EXPECT_EQ(stamps().size(), 1u);
+    EXPECT_EQ(stamps().size(), 2u);
 }
 
 TEST_F(PDFEngineTest, sharedEngineWritesIntoTheAppWorkspaceAndStamps)
@@ -271,6 +277,37 @@ TEST_F(PDFEngineTest, sharedEngineWritesIntoTheAppWorkspaceAndStamps)
     EXPECT_NE(info.output.find("Creator:         Quillo"), std::string::npos) << info.output;
     expectQpdfCheck(pdf);
     EXPECT_EQ(shared->temporaryURL("Scan", "pdf").filename(), "Scan 2.pdf");
+
+    // The app's stamp reaches the files the object layer cannot update in
+    // place: a form's copy with a cross-reference stream, an encrypted copy.
+    const auto streams = file("streams.pdf");
+    ASSERT_EQ(quillo::test::runTool({"qpdf", "--object-streams=generate", plain.string(), streams.string()}).exitCode,
+              0);
+    PDFEngine::stampMetadata(streams, std::nullopt);
+    PDFEngine::write(*PDFEngine::openDocument(plain, std::nullopt), file("locked-copy.pdf"),
+                     {std::string("user"), std::string("owner"), 0x04});
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::vector<std::string> password;
+    };
+    for (const auto& c : {Case{"cross-reference stream", streams, {}},
+                          Case{"encrypted", file("locked-copy.pdf"), {"-upw", "user"}}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> command{"pdfinfo"};
+        command.insert(command.end(), c.password.begin(), c.password.end());
+        command.push_back(c.file.string());
+        const auto stamped = quillo::test::runTool(command);
+        EXPECT_NE(stamped.output.find("Producer:        Quillo"), std::string::npos) << stamped.output;
+        std::vector<std::string> check{"qpdf", "--check"};
+        if (!c.password.empty())
+            check.push_back("--password=" + c.password[1]);
+        check.push_back(c.file.string());
+        const auto checked = quillo::test::runTool(check);
+        EXPECT_EQ(checked.exitCode, 0) << checked.output;
+    }
+    EXPECT_EQ(quillo::test::runTool({"qpdf", "--requires-password", file("locked-copy.pdf").string()}).exitCode, 0)
+        << "still encrypted after the stamp";
 }
 
 }  // namespace

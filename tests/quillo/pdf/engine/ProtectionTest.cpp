@@ -50,8 +50,10 @@ TEST_F(ProtectionTest, protectedCopiesNeedThePasswordAndUseAES256)
     EXPECT_NE(encryption.find("stream encryption method: AESv3"), std::string::npos) << encryption;
     EXPECT_EQ(toolEncryption(out, "owner-pw").find("invalid password"), std::string::npos);
     EXPECT_EQ(events, std::vector<record::RecordEvent>{record::RecordEvent::protected_()});
-    // No metadata stamp on a write with options.
-    EXPECT_TRUE(stamps().empty());
+    // Stamped like every output, through the new user password.
+    ASSERT_EQ(stamps().size(), 1u);
+    EXPECT_EQ(stamps()[0].file, out);
+    EXPECT_EQ(stamps()[0].password, std::optional<std::string>("user-pw"));
 }
 
 // AES-256 files always allow accessibility: PDF 2.0 readers must ignore that

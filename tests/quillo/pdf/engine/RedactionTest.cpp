@@ -187,7 +187,7 @@ TEST_F(RedactionTest, thePictureIsTheUprightPageAtTheResolution)
         SCOPED_TRACE(c.name);
         const auto document = PDFEngine::openDocument(c.file, std::nullopt);
         const std::vector<NormalizedRect> regions{{0, 0, 0.1, 0.1}};
-        const auto one = PDFEngine::redactedPage(*document->page(0), regions, RedactionStyle::solid({0, 0, 0, 1}), c.dpi);
+        const auto one = engine.redactedPage(*document->page(0), regions, RedactionStyle::solid({0, 0, 0, 1}), c.dpi);
         ASSERT_EQ(one->pageCount(), 1);
         const auto page = one->page(0);
         EXPECT_EQ(page->rotation(), 0);

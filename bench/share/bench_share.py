@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Load on the share server beside lighttpd serving the same files.
+
+    bench/share/bench_share.py --harness build/release/quillo/share/share_harness file.pdf ... [--keep DIR]
+
+wrk (-t2 -c16 -d10s --timeout 2s, one request per connection) asks each
+server for /api/state and for the first file; the table gives requests and
+bytes per second and our share of lighttpd's. Without files a 1 MiB PDF is made.
+"""
+import argparse, json, os, re, shutil, signal, subprocess, sys, tempfile, time, urllib.request, http.cookiejar
+
+WRK = ["wrk", "-t2", "-c16", "-d10s", "--timeout", "2s", "-H", "Connection: close"]
+GOAL_REQUESTS, GOAL_BYTES = 0.2, 0.4
+
+
+def units(text, scale):
+    m = re.match(r"([\d.]+)([A-Za-z]*)", text)
+    return float(m.group(1)) * scale.get(m.group(2), 1)
+
+
+def wrk(url, headers=()):
+    args = list(WRK)
+    for h in headers:
+        args += ["-H", h]
+    out = subprocess.run(args + [url], capture_output=True, text=True, check=True).stdout
+    rps = float(re.search(r"Requests/sec:\s+([\d.]+)", out).group(1))
+    bps = units(re.search(r"Transfer/sec:\s+(\S+)", out).group(1), {"B": 1, "KB": 1024, "MB": 1 << 20, "GB": 1 << 30})
+    errors = re.search(r"Socket errors: (.*)", out)
+    non2xx = re.search(r"Non-2xx or 3xx responses: (\d+)", out)
+    return rps, bps, (errors.group(1) if errors else ""), int(non2xx.group(1)) if non2xx else 0
+
+
+def make_pdf(path):
+    # A PDF of about 1 MiB: pages of incompressible text in one stream each.
+    subprocess.run(["gs", "-q", "-sDEVICE=pdfwrite", "-dCompressPages=false", "-o", path, "-c",
+                    "/Courier findfont 6 scalefont setfont 1 1 60 { pop 0 1 110 { 10 exch 7 mul moveto "
+                    "(0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghijklmnopqrstuvwxyz) show } for showpage } for"],
+                   check=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--harness", required=True)
+    parser.add_argument("--keep")
+    parser.add_argument("files", nargs="*")
+    args = parser.parse_args()
+    work = args.keep or tempfile.mkdtemp(prefix="bench-share-")
+    os.makedirs(work, exist_ok=True)
+    files = [os.path.abspath(f) for f in args.files]
+    if not files:
+        files = [os.path.join(work, "one-mib.pdf")]
+        make_pdf(files[0])
+    env = dict(os.environ, QUILLO_HOME=os.path.join(work, "home"))
+    harness = subprocess.Popen([args.harness] + files, stdout=subprocess.PIPE, text=True, env=env)
+    lighttpd = None
+    try:
+        lines = {}
+        while "pairing" not in lines:
+            line = harness.stdout.readline()
+            if not line:
+                sys.exit("the harness ended")
+            key, _, value = line.strip().partition(" ")
+            lines[key] = value
+        base = lines["address"]
+        jar = http.cookiejar.CookieJar()
+        opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor(jar))
+        opener.open(base + "/auth", data=("code=" + lines["code"]).encode()).read()
+        cookie = "Cookie: " + "; ".join(f"{c.name}={c.value}" for c in jar)
+        state = opener.open(base + "/api/state").read()
+        first = json.loads(state)["files"][0]["id"]
+
+        root = os.path.join(work, "www")
+        os.makedirs(root, exist_ok=True)
+        with open(os.path.join(root, "state.json"), "wb") as f:
+            f.write(state)
+        shutil.copy(files[0], os.path.join(root, "file.pdf"))
+        conf = os.path.join(work, "lighttpd.conf")
+        with open(conf, "w") as f:
+            f.write(f'server.document-root = "{root}"\nserver.bind = "127.0.0.1"\nserver.port = 18089\n'
+                    'server.max-keep-alive-requests = 0\nmimetype.assign = (".pdf" => "application/pdf", ".json" => "application/json")\n')
+        lighttpd = subprocess.Popen(["lighttpd", "-D", "-f", conf])
+        for _ in range(100):
+            try:
+                urllib.request.urlopen("http://127.0.0.1:18089/state.json").read()
+                break
+            except OSError:
+                time.sleep(0.05)
+
+        print(f"{'request':<12} {'server':<9} {'req/s':>10} {'MB/s':>9}  errors")
+        ok = True
+        for name, ours, theirs in (("/api/state", base + "/api/state", "http://127.0.0.1:18089/state.json"),
+                                   ("/file/", base + "/file/" + first, "http://127.0.0.1:18089/file.pdf")):
+            q = wrk(ours, [cookie])
+            l = wrk(theirs)
+            for who, r in (("quillo", q), ("lighttpd", l)):
+                print(f"{name:<12} {who:<9} {r[0]:>10.0f} {r[1] / (1 << 20):>9.1f}  {r[2] or 'none'}{' non-2xx ' + str(r[3]) if r[3] else ''}")
+            goal = GOAL_REQUESTS if name == "/api/state" else GOAL_BYTES
+            ratio = q[0] / l[0] if name == "/api/state" else q[1] / l[1]
+            met = ratio >= goal and not q[2] and not q[3]
+            ok &= met
+            print(f"{name:<12} ratio {ratio:.2f} (goal {goal}) {'met' if met else 'NOT met'}")
+        return 0 if ok else 1
+    finally:
+        harness.send_signal(signal.SIGINT)
+        harness.wait()
+        if lighttpd:
+            lighttpd.terminate()
+            lighttpd.wait()
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

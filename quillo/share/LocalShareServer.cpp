@@ -1,0 +1,931 @@
+#include "quillo/share/LocalShareServer.h"
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Unicode.h"
+#include "platform/net/TcpListener.h"
+#include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/share/SharePages.h"
+#include "quillo/share/ZipWriter.h"
+#include "quillo/storage/DocumentStore.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+
+namespace quillo::share {
+
+namespace files = foundation::files;
+using concurrency::MainExecutor;
+using concurrency::Task;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr std::string_view kTextType = "text/plain; charset=utf-8";
+
+http::Response notFound() { return http::text(404, "Not found"); }
+http::Response unauthorized() { return http::text(401, "Unauthorized"); }
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool endsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// A decimal integer with an optional sign, or nothing.
+std::optional<std::int64_t> integerItem(const http::Request& request, const std::string& key)
+{
+    const auto it = request.query.find(key);
+    if (it == request.query.end() || it->second.empty())
+        return std::nullopt;
+    std::string_view text = it->second;
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() || text.front() == '+')
+        return std::nullopt;
+    return value;
+}
+
+std::string downloadName(std::string_view name)
+{
+    std::string safe = safeFileName(name);
+    safe.erase(std::remove(safe.begin(), safe.end(), '"'), safe.end());
+    return safe;
+}
+
+bool isWireless(const std::string& interface)
+{
+    std::error_code error;
+    return std::filesystem::exists("/sys/class/net/" + interface + "/wireless", error);
+}
+
+std::string hostName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+
+}  // namespace
+
+// One open connection: its bytes until the request is routed, then its answer.
+struct LocalShareServer::Link {
+    std::uint64_t id = 0;
+    std::shared_ptr<net::TcpConnection> connection;
+    std::string buffer;
+    std::optional<http::Head> head;
+    std::size_t headLength = 0;
+    bool routed = false;
+    TimePoint opened;
+    TimePoint lastProgress;
+    std::optional<std::uint64_t> timer;
+};
+
+LocalShareServer::LocalShareServer(Config config)
+    : m_config(std::move(config)),
+      m_pairing(SharePairing::fresh(m_config.clock.now())),
+      m_inbox(m_config.files.workspaceURL() / "network-share"),
+      m_archives(m_config.files.workspaceURL() / "share-archives")
+{
+    m_config.files.preparedWorkspace();
+    std::error_code ignored;
+    std::filesystem::create_directories(m_inbox, ignored);
+    std::filesystem::create_directories(m_archives, ignored);
+    m_jobs = std::make_unique<ShareJobQueue>(m_config.files.workspaceURL() / "share-jobs", m_config.engine,
+                                             m_config.files, [clock = &m_config.clock] { return clock->now(); });
+    m_jobs->onChange = [this] { changed(); };
+}
+
+LocalShareServer::~LocalShareServer()
+{
+    m_listener.reset();
+    for (auto& [id, link] : m_links)
+        if (link->timer)
+            m_config.clock.cancel(*link->timer);
+    m_links.clear();
+    const Path outbox = m_jobs->outbox();
+    m_jobs.reset();
+    std::error_code ignored;
+    for (const Path& folder : {m_inbox, outbox, m_archives})
+        std::filesystem::remove_all(folder, ignored);
+}
+
+void LocalShareServer::changed()
+{
+    if (onChange)
+        onChange();
+}
+
+void LocalShareServer::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = std::move(state);
+    changed();
+}
+
+// ---- lifecycle ----
+
+void LocalShareServer::start()
+{
+    if (m_state.kind == State::Kind::starting || m_state.kind == State::Kind::running)
+        return;
+    const auto address = m_config.address();
+    if (!address) {
+        setState(State::failed("This device is not on a Wi-Fi network."));
+        return;
+    }
+    setState(State{State::Kind::starting, {}, 0, {}});
+    m_pairing = SharePairing::fresh(m_config.clock.now());
+    m_isPaired = false;
+    changed();
+
+    std::unique_ptr<net::TcpListener> listener;
+    try {
+        listener = net::TcpListener::bind(*address, m_config.port);
+    } catch (const net::NetError&) {
+        try {
+            listener = net::TcpListener::bind(*address, 0);
+        } catch (const net::NetError& error) {
+            setState(State::failed(error.what()));
+            return;
+        }
+    }
+    m_listener = std::move(listener);
+    const std::uint16_t port = m_listener->port();
+    std::weak_ptr<bool> alive = m_alive;
+    net::TcpListener::Handlers handlers;
+    handlers.onState = [this, alive, address = *address, port](net::TcpListener::State state, std::string error) {
+        MainExecutor::shared().post([this, alive, state, error = std::move(error), address, port] {
+            if (alive.lock())
+                handleListenerState(static_cast<int>(state), error, address, port);
+        });
+    };
+    handlers.onConnection = [this, alive](std::shared_ptr<net::TcpConnection> connection) {
+        MainExecutor::shared().post([this, alive, connection = std::move(connection)]() mutable {
+            if (alive.lock())
+                accept(std::move(connection));
+            else
+                connection->cancel();
+        });
+    };
+    m_listener->start(std::move(handlers), m_queue);
+    changed();
+}
+
+void LocalShareServer::handleListenerState(int state, const std::string& error, const std::string& address,
+                                           std::uint16_t port)
+{
+    switch (static_cast<net::TcpListener::State>(state)) {
+    case net::TcpListener::State::ready:
+        if (m_listener && m_listener->port() == port)
+            setState(State::running(address, port));
+        break;
+    case net::TcpListener::State::failed:
+        setState(State::failed(error));
+        stop();
+        break;
+    case net::TcpListener::State::cancelled:
+        if (m_state.kind != State::Kind::failed && m_state.kind != State::Kind::idle)
+            setState(State{});
+        break;
+    }
+}
+
+void LocalShareServer::stop()
+{
+    m_listener.reset();  // closes the listening socket and its connections
+    for (auto& [id, link] : m_links)
+        if (link->timer)
+            m_config.clock.cancel(*link->timer);
+    m_links.clear();
+    if (m_state.kind != State::Kind::failed)
+        m_state = State{};
+    m_pairing = SharePairing::fresh(m_config.clock.now());
+    m_isPaired = false;
+    m_offered.clear();
+    m_thumbnails.clear();
+    changed();
+}
+
+void LocalShareServer::endSession()
+{
+    m_pairing.rotate();
+    m_isPaired = false;
+    changed();
+}
+
+void LocalShareServer::offer(const std::vector<storage::StoredDocument>& documents)
+{
+    m_offered.clear();
+    for (const auto& document : documents)
+        m_offered.push_back({foundation::Uuid::random().text(), document});
+    m_thumbnails.clear();
+    changed();
+}
+
+void LocalShareServer::discardReceived()
+{
+    std::error_code ignored;
+    for (const ReceivedFile& file : m_received)
+        std::filesystem::remove(file.url, ignored);
+    m_received.clear();
+    changed();
+}
+
+Task<void> LocalShareServer::importReceived(std::vector<Path> uploads)
+{
+    std::vector<storage::StoredDocument> imported;
+    for (const Path& url : uploads) {
+        try {
+            storage::StoredDocument document = co_await m_config.library.importExternalFile(url);
+            std::erase_if(m_received, [&](const ReceivedFile& file) { return file.url == url; });
+            std::error_code ignored;
+            std::filesystem::remove(url, ignored);
+            imported.push_back(std::move(document));
+            changed();
+        } catch (const std::exception&) {
+            // It stays in the inbox and in `received` for the phone to deal with.
+        }
+    }
+    if (imported.empty())
+        co_return;
+    for (auto& document : imported)
+        m_offered.push_back({foundation::Uuid::random().text(), std::move(document)});
+    changed();
+    if (onDocumentsImported)
+        onDocumentsImported();
+}
+
+// ---- addresses ----
+
+std::optional<std::string> LocalShareServer::displayURL() const
+{
+    if (m_state.kind != State::Kind::running)
+        return std::nullopt;
+    return "http://" + m_state.address + ":" + std::to_string(m_state.port);
+}
+
+std::optional<std::string> LocalShareServer::pairingURL() const
+{
+    const auto url = displayURL();
+    if (!url)
+        return std::nullopt;
+    return *url + "/?c=" + m_pairing.code;
+}
+
+std::optional<std::string> LocalShareServer::localHostName(std::string_view deviceName)
+{
+    std::string host;
+    bool separated = false;
+    for (char32_t c : foundation::unicode::decodeUtf8(deviceName)) {
+        if (c == U'\'' || c == U'\u2019')
+            continue;
+        const bool counts = c <= 0x7F && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+        if (!counts) {
+            separated = true;
+            continue;
+        }
+        if (separated && !host.empty())
+            host += '-';
+        separated = false;
+        host += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    if (host.empty())
+        return std::nullopt;
+    return host;
+}
+
+std::optional<std::string> LocalShareServer::localNetworkURL() const
+{
+    if (m_state.kind != State::Kind::running)
+        return std::nullopt;
+    const auto host = localHostName(m_config.deviceName.empty() ? hostName() : m_config.deviceName);
+    if (!host)
+        return std::nullopt;
+    return "http://" + *host + ".local:" + std::to_string(m_state.port);
+}
+
+std::optional<std::string> LocalShareServer::wifiAddress()
+{
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return std::nullopt;
+    std::optional<std::string> wireless;
+    std::optional<std::string> remembered;
+    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+        const unsigned flags = entry->ifa_flags;
+        if (!(flags & IFF_UP) || !(flags & IFF_RUNNING) || (flags & IFF_LOOPBACK))
+            continue;
+        char host[1025] = {};
+        if (::getnameinfo(entry->ifa_addr, sizeof(sockaddr_in), host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
+            continue;
+        const std::string text = host;
+        if (text.empty() || text == "0.0.0.0")
+            continue;
+        if (isWireless(entry->ifa_name)) {
+            wireless = text;
+            break;
+        }
+        if (!remembered)
+            remembered = text;
+    }
+    ::freeifaddrs(list);
+    return wireless ? wireless : remembered;
+}
+
+// ---- connections ----
+
+void LocalShareServer::accept(std::shared_ptr<net::TcpConnection> connection)
+{
+    if (m_links.size() >= kMaxConnections) {
+        connection->cancel();
+        return;
+    }
+    const std::uint64_t id = m_nextLink++;
+    auto link = std::make_unique<Link>();
+    link->id = id;
+    link->connection = std::move(connection);
+    link->opened = link->lastProgress = m_config.clock.now();
+    Link& ref = *link;
+    m_links[id] = std::move(link);
+    armTimer(ref);
+    receiveMore(id);
+}
+
+std::size_t LocalShareServer::connectionsAwaitingHead() const
+{
+    return static_cast<std::size_t>(std::count_if(m_links.begin(), m_links.end(), [](const auto& entry) {
+        return !entry.second->head && !entry.second->routed;
+    }));
+}
+
+void LocalShareServer::armTimer(Link& link)
+{
+    const std::uint64_t linkId = link.id;
+    if (link.timer)
+        m_config.clock.cancel(*link.timer);
+    TimePoint deadline = link.lastProgress + kIdleTimeout;
+    if (!link.head)
+        deadline = std::min(deadline, link.opened + kHeadTimeout);
+    const auto delay = deadline - m_config.clock.now();
+    std::weak_ptr<bool> alive = m_alive;
+    link.timer = m_config.clock.after(std::chrono::duration_cast<concurrency::Clock::Duration>(delay),
+                                      [this, alive, linkId] {
+                                          MainExecutor::shared().post([this, alive, linkId] {
+                                              if (alive.lock())
+                                                  checkTimer(linkId);
+                                          });
+                                      });
+}
+
+void LocalShareServer::checkTimer(std::uint64_t id)
+{
+    const auto it = m_links.find(id);
+    if (it == m_links.end())
+        return;
+    Link& link = *it->second;
+    link.timer.reset();
+    const TimePoint now = m_config.clock.now();
+    if ((!link.head && now >= link.opened + kHeadTimeout) || now >= link.lastProgress + kIdleTimeout) {
+        close(id);
+        return;
+    }
+    armTimer(link);
+}
+
+void LocalShareServer::close(std::uint64_t id)
+{
+    const auto it = m_links.find(id);
+    if (it == m_links.end())
+        return;
+    if (it->second->timer)
+        m_config.clock.cancel(*it->second->timer);
+    it->second->connection->cancel();
+    m_links.erase(it);
+}
+
+void LocalShareServer::receiveMore(std::uint64_t id)
+{
+    const auto it = m_links.find(id);
+    if (it == m_links.end())
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    it->second->connection->receive(kReceiveSize, [this, alive, id](std::string bytes, bool complete,
+                                                                    std::optional<std::string> error) {
+        MainExecutor::shared().post([this, alive, id, bytes = std::move(bytes), complete, failed = error.has_value()]() mutable {
+            if (alive.lock())
+                process(id, std::move(bytes), complete, failed);
+        });
+    });
+}
+
+std::int64_t LocalShareServer::bodyLimit(const http::Request& request) const
+{
+    if (request.method != "POST")
+        return 0;
+    if (request.path == "/auth")
+        return kAuthBodyLimit;
+    if (request.path == "/api/jobs")
+        return kJobBodyLimit;
+    if (request.path == "/upload")
+        return http::kBodyLimit;
+    return 0;
+}
+
+bool LocalShareServer::hostAllowed(const http::Request& request) const
+{
+    if (m_state.kind != State::Kind::running)
+        return false;
+    const std::string port = ":" + std::to_string(m_state.port);
+    std::vector<std::string> hosts{m_state.address + port};
+    const auto local = localHostName(m_config.deviceName.empty() ? hostName() : m_config.deviceName);
+    if (local)
+        hosts.push_back(*local + ".local" + port);
+    const auto host = request.header("host");
+    if (!host || std::find(hosts.begin(), hosts.end(), lowerAscii(*host)) == hosts.end())
+        return false;
+    if (request.method != "POST")
+        return true;
+    // A POST from another site's page is refused. Browsers name the page's
+    // origin, or "null" where our own no-referrer policy hides it; then the
+    // fetch metadata they send (which no page can forge) must say same-origin.
+    const auto site = request.header("sec-fetch-site");
+    if (site && *site != "same-origin" && *site != "none")
+        return false;
+    const auto origin = request.header("origin");
+    if (!origin)
+        return true;
+    const std::string from = lowerAscii(*origin);
+    if (from == "null")
+        return site.has_value();
+    return std::any_of(hosts.begin(), hosts.end(), [&](const std::string& h) { return from == "http://" + h; });
+}
+
+void LocalShareServer::process(std::uint64_t id, std::string bytes, bool isComplete, bool failed)
+{
+    const auto it = m_links.find(id);
+    if (it == m_links.end() || it->second->routed)
+        return;
+    Link& link = *it->second;
+    if (failed) {
+        close(id);
+        return;
+    }
+    if (!bytes.empty())
+        link.lastProgress = m_config.clock.now();
+    const std::size_t searchFrom = link.buffer.size() >= 3 ? link.buffer.size() - 3 : 0;
+    link.buffer.append(bytes);
+
+    if (!link.head) {
+        const auto end = http::headEnd(link.buffer, searchFrom);
+        if (!end) {
+            if (!isComplete && link.buffer.size() <= kHeadLimit) {
+                receiveMore(id);
+                return;
+            }
+            send(id, http::text(400, "Bad request"));
+            return;
+        }
+        auto head = *end - 4 <= kHeadLimit ? http::parseHead(std::string_view(link.buffer).substr(0, *end - 4))
+                                           : std::nullopt;
+        if (!head) {
+            send(id, http::text(400, "Bad request"));
+            return;
+        }
+        if (!hostAllowed(head->request)) {
+            send(id, http::text(403, "Forbidden"));
+            return;
+        }
+        link.headLength = *end;
+        const std::int64_t limit = bodyLimit(head->request);
+        const bool pairedRow = head->request.path != "/auth" && head->request.path != "/";
+        if (limit == 0 || (pairedRow && !isPairedRequest(head->request, m_config.clock.now()))) {
+            // No body to read: routed on its head alone (an unpaired upload gets its 401 unread).
+            link.routed = true;
+            http::Request request = std::move(head->request);
+            route(id, std::move(request));
+            return;
+        }
+        if (head->declaredLength > limit) {
+            send(id, http::text(413, "Payload Too Large"));
+            return;
+        }
+        link.head = std::move(head);
+        link.buffer.reserve(link.headLength + static_cast<std::size_t>(link.head->declaredLength));
+        armTimer(link);
+    }
+
+    const auto have = static_cast<std::int64_t>(link.buffer.size() - link.headLength);
+    if (have >= link.head->declaredLength || isComplete) {
+        link.routed = true;
+        http::Request request = std::move(link.head->request);
+        const auto length = static_cast<std::size_t>(std::min(have, link.head->declaredLength));
+        link.buffer.erase(0, link.headLength);
+        link.buffer.resize(length);
+        request.body = std::move(link.buffer);
+        route(id, std::move(request));
+        return;
+    }
+    receiveMore(id);
+}
+
+void LocalShareServer::send(std::uint64_t id, const http::Response& response, std::string_view cacheControl)
+{
+    const auto it = m_links.find(id);
+    if (it == m_links.end())
+        return;
+    Link& link = *it->second;
+    link.routed = true;
+    std::string message = http::responseHead(response.status, response.headers,
+                                             static_cast<std::int64_t>(response.body.size()), cacheControl);
+    message += response.body;
+    std::weak_ptr<bool> alive = m_alive;
+    link.connection->send(std::move(message), [this, alive, id](std::optional<std::string>) {
+        MainExecutor::shared().post([this, alive, id] {
+            if (alive.lock())
+                close(id);
+        });
+    });
+}
+
+void LocalShareServer::sendFile(std::uint64_t id, const Path& file, const std::string& contentType,
+                                const std::string& name)
+{
+    const auto it = m_links.find(id);
+    if (it == m_links.end())
+        return;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        send(id, notFound());
+        return;
+    }
+    // The length promised is the size of the file opened, and exactly that
+    // many bytes follow; a file that shrinks meanwhile ends the connection early.
+    Link& link = *it->second;
+    link.routed = true;
+    http::Headers headers{{"Content-Type", contentType},
+                          {"Content-Disposition", "attachment; filename=\"" + name + "\""}};
+    link.connection->send(http::responseHead(200, headers, info.st_size));
+    std::weak_ptr<bool> alive = m_alive;
+    link.connection->sendFile(
+        fd, static_cast<std::uint64_t>(info.st_size),
+        [this, alive, id] {
+            MainExecutor::shared().post([this, alive, id] {
+                if (!alive.lock())
+                    return;
+                if (const auto found = m_links.find(id); found != m_links.end())
+                    found->second->lastProgress = m_config.clock.now();
+            });
+        },
+        [this, alive, id](std::optional<std::string>) {
+            MainExecutor::shared().post([this, alive, id] {
+                if (alive.lock())
+                    close(id);
+            });
+        });
+}
+
+// ---- routes ----
+
+bool LocalShareServer::isPairedRequest(const http::Request& request, TimePoint now) const
+{
+    const auto cookies = request.cookies();
+    const auto it = cookies.find(std::string(SharePairing::kCookieName));
+    return m_pairing.admits(it == cookies.end() ? nullptr : &it->second, now);
+}
+
+std::optional<LocalShareServer::Path> LocalShareServer::documentFile(const storage::StoredDocument& document) const
+{
+    try {
+        return m_config.files.resolve(document.relativePath);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+const LocalShareServer::Offered* LocalShareServer::findOffered(const std::string& offerId) const
+{
+    const auto it = std::find_if(m_offered.begin(), m_offered.end(), [&](const Offered& o) { return o.id == offerId; });
+    return it == m_offered.end() ? nullptr : &*it;
+}
+
+Json LocalShareServer::filesJSON() const
+{
+    Json list = Json::array();
+    for (const Offered& offered : m_offered)
+        list.push_back({{"id", offered.id},
+                        {"name", offered.document.name},
+                        {"size", offered.document.byteCount},
+                        {"pages", offered.document.pageCount}});
+    return list;
+}
+
+void LocalShareServer::route(std::uint64_t id, http::Request request)
+{
+    const TimePoint now = m_config.clock.now();
+    if (m_lastActivity != now) {
+        m_lastActivity = now;
+        changed();
+    }
+    const bool paired = isPairedRequest(request, now);
+    const std::string& method = request.method;
+    const std::string& path = request.path;
+    auto rest = [&](std::string_view prefix) { return path.substr(prefix.size()); };
+
+    if (method == "GET" && path == "/") {
+        if (paired)
+            send(id, http::html(200, dashboardPage()));
+        else if (now >= m_pairing.expiry)
+            send(id, http::html(200, sessionClosedPage("This sharing session has expired.")));
+        else if (m_pairing.failedAttempts < SharePairing::kAttemptLimit) {
+            const auto c = request.query.find("c");
+            send(id, http::html(200, codePage(c == request.query.end() ? std::nullopt : std::optional(c->second),
+                                              std::nullopt)));
+        } else
+            send(id, http::html(200, sessionClosedPage("Too many incorrect codes.")));
+        return;
+    }
+    if (method == "POST" && path == "/auth") {
+        send(id, paired ? http::html(200, dashboardPage(), m_pairing.sessionCookie()) : handleAuth(request, now));
+        return;
+    }
+
+    struct Row {
+        const char* method;
+        const char* path;
+        bool prefix;
+    };
+    static constexpr Row pairedRows[] = {
+        {"GET", "/api/files", false},  {"GET", "/api/state", false},  {"GET", "/api/jobs", false},
+        {"POST", "/api/jobs", false},  {"POST", "/api/jobs/", true},  {"GET", "/api/jobs/", true},
+        {"GET", "/api/out/", true},    {"GET", "/api/zip/", true},    {"GET", "/api/thumb/", true},
+        {"POST", "/api/session/end", false}, {"GET", "/file/", true}, {"POST", "/upload", false},
+    };
+    const Row* row = nullptr;
+    for (const Row& candidate : pairedRows) {
+        if (method != candidate.method)
+            continue;
+        const bool matches = candidate.prefix ? startsWith(path, candidate.path) : path == candidate.path;
+        // The cancel row is the POST "/api/jobs/" prefix that ends in "/cancel".
+        if (matches && !(candidate.prefix && std::string_view(candidate.method) == "POST" && !endsWith(path, "/cancel"))) {
+            row = &candidate;
+            break;
+        }
+    }
+    if (!row) {
+        send(id, notFound());
+        return;
+    }
+    if (!paired) {
+        send(id, unauthorized());
+        return;
+    }
+    const std::string_view rowPath = row->path;
+    if (rowPath == "/api/files") {
+        send(id, http::json({{"files", filesJSON()}}));
+    } else if (rowPath == "/api/state") {
+        Json jobs = Json::array();
+        for (const auto& job : m_jobs->jobs())
+            jobs.push_back(job.jsonObject());
+        Json received = Json::array();
+        for (const auto& file : m_received)
+            received.push_back({{"name", file.name}, {"size", file.byteCount}});
+        send(id, http::json({{"files", filesJSON()}, {"jobs", jobs}, {"received", received}, {"paired", m_isPaired}}));
+    } else if (rowPath == "/api/jobs" && method == "GET") {
+        Json jobs = Json::array();
+        for (const auto& job : m_jobs->jobs())
+            jobs.push_back(job.jsonObject());
+        send(id, http::json({{"jobs", jobs}}));
+    } else if (rowPath == "/api/jobs") {
+        send(id, handleNewJob(request));
+    } else if (rowPath == "/api/jobs/" && method == "POST") {
+        const std::string tail = rest("/api/jobs/");
+        const std::string jobId = tail.size() >= 7 ? tail.substr(0, tail.size() - 7) : "";
+        m_jobs->cancel(jobId);
+        send(id, http::json({{"ok", true}}));
+    } else if (rowPath == "/api/jobs/") {
+        const auto job = m_jobs->job(rest("/api/jobs/"));
+        send(id, job ? http::json(job->jsonObject()) : notFound());
+    } else if (rowPath == "/api/out/") {
+        const auto output = m_jobs->output(rest("/api/out/"));
+        if (!output) {
+            send(id, notFound());
+            return;
+        }
+        const std::string name = downloadName(output->name);
+        const bool png = lowerAscii(output->url.extension().string()) == ".png";
+        sendFile(id, output->url, png ? "image/png" : "application/pdf", name);
+    } else if (rowPath == "/api/zip/") {
+        handleArchive(id, rest("/api/zip/"));
+    } else if (rowPath == "/api/thumb/") {
+        handleThumbnail(id, rest("/api/thumb/"), request);
+    } else if (rowPath == "/api/session/end") {
+        endSession();
+        send(id, http::json({{"ok", true}}));
+    } else if (rowPath == "/file/") {
+        const Offered* offered = findOffered(rest("/file/"));
+        const auto file = offered ? documentFile(offered->document) : std::nullopt;
+        if (!file) {
+            send(id, notFound());
+            return;
+        }
+        sendFile(id, *file, "application/pdf", downloadName(safeFileName(offered->document.name) + ".pdf"));
+    } else if (rowPath == "/upload") {
+        handleUpload(id, request);
+    }
+}
+
+http::Response LocalShareServer::handleAuth(const http::Request& request, TimePoint now)
+{
+    const std::string typed = http::formValue("code", request.body).value_or("");
+    const bool accepted = m_pairing.verify(typed, now);
+    changed();
+    if (accepted) {
+        m_isPaired = true;
+        changed();
+        return http::html(200, dashboardPage(), m_pairing.sessionCookie());
+    }
+    if (m_pairing.failedAttempts < SharePairing::kAttemptLimit) {
+        const int left = std::max(0, SharePairing::kAttemptLimit - m_pairing.failedAttempts);
+        const std::string message = "That code is not right. " + std::to_string(left) + " attempt" +
+                                    (left == 1 ? "" : "s") + " left.";
+        return http::html(401, codePage(std::nullopt, message));
+    }
+    return http::html(429, sessionClosedPage("Too many incorrect codes."));
+}
+
+http::Response LocalShareServer::handleNewJob(const http::Request& request)
+{
+    auto failure = [](int status, const char* message) {
+        return http::json({{"ok", false}, {"error", message}}, status);
+    };
+    const Json body = Json::parse(request.body, nullptr, false);
+    if (!body.is_object() || !body.contains("op") || !body["op"].is_string())
+        return failure(400, "Unknown operation.");
+    const auto operation = operationFromRawValue(body["op"].get<std::string>());
+    if (!operation)
+        return failure(400, "Unknown operation.");
+    std::vector<std::string> asked;
+    if (const auto ids = body.find("fileIds");
+        ids != body.end() && ids->is_array() &&
+        std::all_of(ids->begin(), ids->end(), [](const Json& v) { return v.is_string(); })) {
+        for (const Json& value : *ids)
+            asked.push_back(value.get<std::string>());
+    } else if (const auto single = body.find("fileId"); single != body.end() && single->is_string()) {
+        asked.push_back(single->get<std::string>());
+    }
+    std::vector<storage::StoredDocument> selected;
+    for (const std::string& offerId : asked)
+        if (const Offered* found = findOffered(offerId))
+            selected.push_back(found->document);
+    if (selected.empty())
+        return failure(404, "That file is no longer on the phone.");
+    if (*operation == ShareJobQueue::Operation::merge && selected.size() == 1)
+        return failure(400, "Merging needs at least two files.");
+    const bool hands = needsHands(*operation);
+    if (hands && selected.size() >= 2)
+        return failure(400, "Ask for one file at a time on the phone.");
+    const std::string sourceName = *operation == ShareJobQueue::Operation::merge
+                                       ? std::to_string(selected.size()) + " files"
+                                       : selected.front().name;
+    std::vector<Path> inputs;
+    std::int64_t sourceBytes = 0;
+    for (const auto& document : selected) {
+        const auto file = documentFile(document);
+        if (!file)
+            return failure(404, "That file is no longer on the phone.");
+        inputs.push_back(*file);
+        sourceBytes += document.byteCount;
+    }
+    Json options = body.contains("options") && body["options"].is_object() ? body["options"] : Json::object();
+    const std::string jobId = m_jobs->add(*operation, std::move(inputs), sourceName, sourceBytes, std::move(options),
+                                          hands ? std::optional(selected.front()) : std::nullopt);
+    return http::json({{"ok", true}, {"id", jobId}, {"waiting", hands}});
+}
+
+void LocalShareServer::handleArchive(std::uint64_t id, const std::string& jobId)
+{
+    const auto job = m_jobs->job(jobId);
+    if (!job || job->outputs.empty()) {
+        send(id, notFound());
+        return;
+    }
+    const std::string name =
+        downloadName(safeFileName(safeFileName(job->sourceName) + " " + std::string(rawValue(job->operation)) + ".zip"));
+    // The job id is a UUID of our own, but a path from outside never names a file unchecked.
+    const Path archive = m_archives / ("zip-" + safeFileName(jobId) + ".zip");
+    std::vector<ZipWriter::Entry> entries;
+    for (const auto& output : job->outputs)
+        entries.push_back({output.name, output.url});
+    try {
+        ZipWriter::archive(entries, archive);
+    } catch (const std::exception&) {
+        send(id, http::text(500, "Could not build the archive"));
+        return;
+    }
+    sendFile(id, archive, "application/zip", name);
+}
+
+void LocalShareServer::handleThumbnail(std::uint64_t id, const std::string& offerId, const http::Request& request)
+{
+    const std::int64_t width = integerItem(request, "w").value_or(160);
+    const std::int64_t page = integerItem(request, "page").value_or(1);
+    const int pageIndex = page <= 1 ? 0 : static_cast<int>(std::min<std::int64_t>(page - 1, INT32_MAX));
+    const Offered* offered = findOffered(offerId);
+    const auto file = offered ? documentFile(offered->document) : std::nullopt;
+    if (!file) {
+        send(id, notFound());
+        return;
+    }
+    const int clampedWidth = static_cast<int>(std::clamp<std::int64_t>(width, 40, 600));
+    const auto key = std::make_tuple(offerId, pageIndex, clampedWidth);
+    if (const auto cached = m_thumbnails.find(key); cached != m_thumbnails.end()) {
+        http::Response response{200, {{"Content-Type", "image/png"}}, cached->second};
+        send(id, response, "private, max-age=60");
+        return;
+    }
+    if (const auto it = m_links.find(id); it != m_links.end())
+        it->second->routed = true;
+    m_tasks.spawn(sendThumbnail(id, *file, pageIndex, clampedWidth, key), &MainExecutor::shared());
+}
+
+Task<void> LocalShareServer::sendThumbnail(std::uint64_t id, Path file, int pageIndex, int width,
+                                           std::tuple<std::string, int, int> key)
+{
+    std::optional<std::string> png;
+    try {
+        const auto data = co_await m_config.engine.thumbnail(file, pageIndex, std::nullopt, width);
+        png = std::string(data.begin(), data.end());
+    } catch (const std::exception&) {
+    }
+    if (!png) {
+        send(id, notFound());
+        co_return;
+    }
+    m_thumbnails[key] = *png;
+    send(id, http::Response{200, {{"Content-Type", "image/png"}}, std::move(*png)}, "private, max-age=60");
+}
+
+void LocalShareServer::handleUpload(std::uint64_t id, const http::Request& request)
+{
+    const auto parts = http::fileParts(request.body, request.header("content-type").value_or(""));
+    if (parts.empty()) {
+        send(id, http::json({{"ok", false}, {"error", "No file received."}}, 400));
+        return;
+    }
+    Json saved = Json::array();
+    std::vector<Path> pdfs;
+    for (const auto& part : parts) {
+        const std::string safe = safeFileName(part.filename);
+        // A name already in the inbox gets " 2", " 3", ...: an earlier upload is never overwritten.
+        const std::size_t dot = safe.rfind('.');
+        const bool hasExtension = dot != std::string::npos && dot > 0;
+        const std::string base = hasExtension ? safe.substr(0, dot) : safe;
+        const std::string extension = hasExtension ? safe.substr(dot) : "";
+        std::string name = safe;
+        for (int n = 2; files::exists(m_inbox / name); ++n)
+            name = base + " " + std::to_string(n) + extension;
+        const Path location = m_inbox / name;
+        try {
+            files::writeFileAtomically(location, part.data);
+        } catch (const std::exception&) {
+            continue;
+        }
+        m_received.push_back({foundation::Uuid::random(), name, location,
+                              static_cast<std::int64_t>(part.data.size()), m_config.clock.now()});
+        changed();
+        saved.push_back(name);
+        if (lowerAscii(location.extension().string()) == ".pdf")
+            pdfs.push_back(location);
+    }
+    send(id, http::json({{"ok", !saved.empty()}, {"saved", saved}}));
+    if (!pdfs.empty())
+        m_tasks.spawn(importReceived(std::move(pdfs)), &MainExecutor::shared());
+}
+
+}  // namespace quillo::share

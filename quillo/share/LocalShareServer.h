@@ -1,0 +1,183 @@
+#pragma once
+
+#include "platform/concurrency/Clock.h"
+#include "platform/concurrency/Executor.h"
+#include "platform/concurrency/Spawn.h"
+#include "platform/concurrency/Task.h"
+#include "platform/foundation/Uuid.h"
+#include "quillo/share/HTTP.h"
+#include "quillo/share/ShareJobQueue.h"
+#include "quillo/share/SharePairing.h"
+#include "quillo/storage/FileStore.h"
+#include "quillo/storage/StoredDocument.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace quillo::net {
+class TcpConnection;
+class TcpListener;
+}
+namespace quillo::pdf {
+class PDFEngine;
+}
+namespace quillo::storage {
+class DocumentStore;
+}
+
+namespace quillo::share {
+
+// The phone's side of sharing over Wi-Fi: an HTTP/1.1 server on the local
+// network that pairs one browser with a six-digit code, offers it documents,
+// takes its uploads and runs its jobs. Every field and operation lives on the
+// main executor; the listener's callbacks arrive on the serial executor
+// "com.orvik.quillo.share" and are carried over as plain values.
+class LocalShareServer {
+public:
+    using Path = std::filesystem::path;
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    struct State {
+        enum class Kind { running, failed, idle, starting };
+        Kind kind = Kind::idle;
+        std::string address;    // running
+        std::uint16_t port = 0;  // running
+        std::string message;    // failed
+        static State running(std::string address, std::uint16_t port) { return {Kind::running, std::move(address), port, {}}; }
+        static State failed(std::string message) { return {Kind::failed, {}, 0, std::move(message)}; }
+        friend bool operator==(const State&, const State&) = default;
+    };
+
+    struct Offered {
+        std::string id;  // a fresh UUID per offer
+        storage::StoredDocument document;
+        friend bool operator==(const Offered&, const Offered&) = default;
+    };
+
+    struct ReceivedFile {
+        foundation::Uuid id;
+        std::string name;
+        Path url;
+        std::int64_t byteCount = 0;
+        TimePoint arrived;
+        friend bool operator==(const ReceivedFile&, const ReceivedFile&) = default;
+    };
+
+    struct Config {
+        storage::FileStore files;           // the library root and the private workspace
+        storage::DocumentStore& library;    // where uploaded PDFs are imported
+        pdf::PDFEngine& engine;             // jobs and thumbnails
+        concurrency::Clock& clock = concurrency::Clock::system();
+        // The address to bind and show; wifiAddress() unless a test names one.
+        std::function<std::optional<std::string>()> address = [] { return wifiAddress(); };
+        std::uint16_t port = 8080;  // a system-chosen port when it is taken; 0 always lets the system choose
+        std::string deviceName;     // for the ".local" name; the host name when empty
+    };
+
+    static constexpr std::size_t kHeadLimit = 16384;
+    static constexpr std::size_t kReceiveSize = 65536;
+    static constexpr std::size_t kMaxConnections = 64;
+    static constexpr std::chrono::seconds kHeadTimeout{10};
+    static constexpr std::chrono::seconds kIdleTimeout{30};
+    static constexpr std::int64_t kAuthBodyLimit = 4096;
+    static constexpr std::int64_t kJobBodyLimit = 1 << 20;
+
+    explicit LocalShareServer(Config config);
+    // Stops listening and removes the inbox, the outbox and the archives.
+    ~LocalShareServer();
+    LocalShareServer(const LocalShareServer&) = delete;
+    LocalShareServer& operator=(const LocalShareServer&) = delete;
+
+    // Called on the main executor after any observed field changed.
+    std::function<void()> onChange;
+    // Called after uploaded PDFs were imported into the library.
+    std::function<void()> onDocumentsImported;
+
+    const State& state() const { return m_state; }
+    const SharePairing& pairing() const { return m_pairing; }
+    const std::vector<Offered>& offered() const { return m_offered; }
+    const std::vector<ReceivedFile>& received() const { return m_received; }
+    const std::optional<TimePoint>& lastActivity() const { return m_lastActivity; }
+    bool isPaired() const { return m_isPaired; }
+    ShareJobQueue& jobs() { return *m_jobs; }
+    const Path& inbox() const { return m_inbox; }
+    std::size_t connectionCount() const { return m_links.size(); }
+    // Open connections whose request head has not been read yet.
+    std::size_t connectionsAwaitingHead() const;
+
+    void start();
+    void stop();
+    void endSession();
+    void offer(const std::vector<storage::StoredDocument>& documents);
+    void discardReceived();
+    concurrency::Task<void> importReceived(std::vector<Path> files);
+
+    std::optional<std::string> displayURL() const;
+    std::optional<std::string> localNetworkURL() const;
+    // displayURL + "/?c=" + the code: what the QR image carries.
+    std::optional<std::string> pairingURL() const;
+    // The IPv4 address of an up, running, non-loopback interface, a wireless
+    // one first; nothing without one.
+    static std::optional<std::string> wifiAddress();
+    // The host part of the ".local" name: ASCII letters and digits, runs of
+    // anything else as one "-", lower-cased; nothing when none are left.
+    static std::optional<std::string> localHostName(std::string_view deviceName);
+
+private:
+    struct Link;
+
+    void changed();
+    void setState(State state);
+    void handleListenerState(int state, const std::string& error, const std::string& address, std::uint16_t port);
+    void accept(std::shared_ptr<net::TcpConnection> connection);
+    void receiveMore(std::uint64_t link);
+    void process(std::uint64_t link, std::string bytes, bool isComplete, bool failed);
+    void armTimer(Link& link);
+    void checkTimer(std::uint64_t link);
+    void close(std::uint64_t link);
+    bool hostAllowed(const http::Request& request) const;
+    bool isPairedRequest(const http::Request& request, TimePoint now) const;
+    std::int64_t bodyLimit(const http::Request& request) const;
+
+    void route(std::uint64_t link, http::Request request);
+    void send(std::uint64_t link, const http::Response& response, std::string_view cacheControl = "no-store");
+    void sendFile(std::uint64_t link, const Path& file, const std::string& contentType, const std::string& name);
+    http::Response handleAuth(const http::Request& request, TimePoint now);
+    http::Response handleNewJob(const http::Request& request);
+    void handleArchive(std::uint64_t link, const std::string& jobId);
+    void handleThumbnail(std::uint64_t link, const std::string& id, const http::Request& request);
+    concurrency::Task<void> sendThumbnail(std::uint64_t link, Path file, int pageIndex, int width,
+                                          std::tuple<std::string, int, int> key);
+    void handleUpload(std::uint64_t link, const http::Request& request);
+    nlohmann::json filesJSON() const;
+    // The document's file in the library; nothing for a path that leaves it.
+    std::optional<Path> documentFile(const storage::StoredDocument& document) const;
+    const Offered* findOffered(const std::string& offerId) const;
+
+    Config m_config;
+    State m_state;
+    SharePairing m_pairing;
+    std::vector<Offered> m_offered;
+    std::vector<ReceivedFile> m_received;
+    std::optional<TimePoint> m_lastActivity;
+    bool m_isPaired = false;
+    Path m_inbox;
+    Path m_archives;
+    std::unique_ptr<ShareJobQueue> m_jobs;
+    std::map<std::tuple<std::string, int, int>, std::string> m_thumbnails;
+    std::map<std::uint64_t, std::unique_ptr<Link>> m_links;
+    std::uint64_t m_nextLink = 1;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    concurrency::TaskScope m_tasks;
+    concurrency::SerialExecutor m_queue{"com.orvik.quillo.share"};
+    std::unique_ptr<net::TcpListener> m_listener;  // after m_queue: it goes first
+};
+
+}  // namespace quillo::share

@@ -1,0 +1,289 @@
+#include "quillo/share/ZipWriter.h"
+
+#include "platform/foundation/Unicode.h"
+
+#include <zlib.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+#include <array>
+#include <limits>
+#include <map>
+#include <set>
+
+namespace quillo::share {
+
+std::string description(ZipError error)
+{
+    switch (error) {
+    case ZipError::cannotCreate: return "The archive could not be created.";
+    case ZipError::writeFailed: return "The archive could not be written.";
+    case ZipError::memberTooLarge: return "The archive would be larger than 4 GB.";
+    case ZipError::tooManyMembers: return "The archive would hold more than 65,535 files.";
+    }
+    return "The archive could not be written.";
+}
+
+namespace ZipWriter {
+
+namespace {
+
+constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kMaxMembers = 65535;
+constexpr std::uint16_t kVersion = 20;
+constexpr std::uint16_t kDosDate = 0x0021;  // 1980-01-01
+constexpr std::uint16_t kUtf8Flag = 1u << 11;
+constexpr std::size_t kChunk = 1 << 20;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) { }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+void put16(std::string& out, std::uint16_t v)
+{
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
+}
+
+void put32(std::string& out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+bool isAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool writeAt(int fd, const std::string& bytes, off_t offset)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string foldedKey(const std::string& name)
+{
+    return foundation::unicode::fold(name, foundation::unicode::TextOptions::caseInsensitive);
+}
+
+// Names taken so far, compared without regard to case, and for each name
+// asked for the next number to try, so that many members of one name cost
+// one step each.
+class UsedNames {
+public:
+    std::string unique(const std::string& name)
+    {
+        const std::string key = foldedKey(name);
+        if (!m_used.contains(key)) {
+            m_used.insert(key);
+            return name;
+        }
+        const std::size_t dot = name.rfind('.');
+        const bool hasExtension = dot != std::string::npos && dot > 0 && dot + 1 < name.size();
+        const std::string base = hasExtension ? name.substr(0, dot) : name;
+        const std::string extension = hasExtension ? name.substr(dot + 1) : "";
+        std::size_t& n = m_next.try_emplace(key, 2).first->second;
+        for (;; ++n) {
+            std::string candidate = base + " " + std::to_string(n) + (extension.empty() ? "" : "." + extension);
+            std::string candidateKey = foldedKey(candidate);
+            if (!m_used.contains(candidateKey)) {
+                m_used.insert(std::move(candidateKey));
+                ++n;
+                return candidate;
+            }
+        }
+    }
+
+private:
+    std::set<std::string> m_used;
+    std::map<std::string, std::size_t> m_next;
+};
+
+struct Fail {
+    ZipError code;
+};
+
+}  // namespace
+
+std::string sanitizedName(const std::string& name)
+{
+    std::string cleaned;
+    cleaned.reserve(name.size());
+    for (char c : name) {
+        if (c == '/' || c == '\\')
+            cleaned += '-';
+        else if (c != '\0')
+            cleaned += c;
+    }
+    const std::size_t first = cleaned.find_first_not_of(". ");
+    cleaned = first == std::string::npos ? "" : cleaned.substr(first);
+    if (cleaned.empty())
+        return "file";
+    return foundation::unicode::graphemePrefix(cleaned, 120);
+}
+
+std::filesystem::path archive(const std::vector<Entry>& entries, const std::filesystem::path& destination)
+{
+    std::error_code ignored;
+    std::filesystem::remove(destination, ignored);
+    FileDescriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (out.get() < 0)
+        throw ZipFailure(ZipError::cannotCreate);
+
+    try {
+        UsedNames used;
+        std::string directory;
+        std::uint64_t offset = 0;
+        std::size_t count = 0;
+        std::vector<char> buffer(kChunk);
+
+        for (const Entry& entry : entries) {
+            FileDescriptor in(::open(entry.url.c_str(), O_RDONLY | O_CLOEXEC));
+            struct stat info {};
+            if (in.get() < 0 || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode))
+                continue;
+            if (count == kMaxMembers)
+                throw Fail{ZipError::tooManyMembers};
+            const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+            // Only a member whose file opened takes a name.
+            const std::string name = used.unique(sanitizedName(entry.name));
+            if (name.size() > 0xFFFF)
+                throw Fail{ZipError::writeFailed};
+            if (size >= kMax32 || offset + 30 + name.size() + size >= kMax32)
+                throw Fail{ZipError::memberTooLarge};
+            const std::uint16_t flags = isAscii(name) ? 0 : kUtf8Flag;
+
+            // The header goes first with a zero CRC; the CRC and the sizes
+            // read are patched in once the content has streamed through.
+            std::string header;
+            put32(header, 0x04034B50);
+            put16(header, kVersion);
+            put16(header, flags);
+            put16(header, 0);
+            put16(header, 0);
+            put16(header, kDosDate);
+            put32(header, 0);
+            put32(header, static_cast<std::uint32_t>(size));
+            put32(header, static_cast<std::uint32_t>(size));
+            put16(header, static_cast<std::uint16_t>(name.size()));
+            put16(header, 0);
+            header += name;
+            if (!writeAll(out.get(), header.data(), header.size()))
+                throw Fail{ZipError::writeFailed};
+
+            uLong crc = crc32(0L, Z_NULL, 0);
+            std::uint64_t copied = 0;
+            while (true) {
+                const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    throw Fail{ZipError::writeFailed};
+                if (n == 0)
+                    break;
+                copied += static_cast<std::uint64_t>(n);
+                if (copied >= kMax32 || offset + header.size() + copied >= kMax32)
+                    throw Fail{ZipError::memberTooLarge};
+                crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
+                if (!writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n)))
+                    throw Fail{ZipError::writeFailed};
+            }
+            std::string patch;
+            put32(patch, static_cast<std::uint32_t>(crc));
+            put32(patch, static_cast<std::uint32_t>(copied));
+            put32(patch, static_cast<std::uint32_t>(copied));
+            if (!writeAt(out.get(), patch, static_cast<off_t>(offset + 14)))
+                throw Fail{ZipError::writeFailed};
+
+            put32(directory, 0x02014B50);
+            put16(directory, kVersion);
+            put16(directory, kVersion);
+            put16(directory, flags);
+            put16(directory, 0);
+            put16(directory, 0);
+            put16(directory, kDosDate);
+            put32(directory, static_cast<std::uint32_t>(crc));
+            put32(directory, static_cast<std::uint32_t>(copied));
+            put32(directory, static_cast<std::uint32_t>(copied));
+            put16(directory, static_cast<std::uint16_t>(name.size()));
+            put16(directory, 0);
+            put16(directory, 0);
+            put16(directory, 0);
+            put16(directory, 0);
+            put32(directory, 0);
+            put32(directory, static_cast<std::uint32_t>(offset));
+            directory += name;
+
+            offset += header.size() + copied;
+            ++count;
+        }
+
+        if (offset + directory.size() + 22 >= kMax32)
+            throw Fail{ZipError::memberTooLarge};
+        std::string end;
+        put32(end, 0x06054B50);
+        put16(end, 0);
+        put16(end, 0);
+        put16(end, static_cast<std::uint16_t>(count));
+        put16(end, static_cast<std::uint16_t>(count));
+        put32(end, static_cast<std::uint32_t>(directory.size()));
+        put32(end, static_cast<std::uint32_t>(offset));
+        put16(end, 0);
+        directory += end;
+        if (!writeAll(out.get(), directory.data(), directory.size()))
+            throw Fail{ZipError::writeFailed};
+        if (::close(out.release()) != 0)
+            throw Fail{ZipError::writeFailed};
+    } catch (const Fail& failure) {
+        if (out.get() >= 0)
+            ::close(out.release());
+        std::filesystem::remove(destination, ignored);
+        throw ZipFailure(failure.code);
+    }
+    return destination;
+}
+
+}  // namespace ZipWriter
+
+}  // namespace quillo::share
