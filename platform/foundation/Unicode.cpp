@@ -297,6 +297,11 @@ bool isWhitespaceOrNewline(char32_t c)
     return isSeparator(c) || (c >= 0x09 && c <= 0x0D) || c == 0x85;
 }
 
+bool isLetterOrMark(char32_t c)
+{
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+}
+
 bool isNumeric(char32_t c)
 {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;

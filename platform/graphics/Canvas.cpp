@@ -127,6 +127,16 @@ LayoutPtr makeLayout(cairo_t* cr, std::string_view text, const TextStyle& style,
     pango_layout_set_font_description(layout.get(), description);
     pango_font_description_free(description);
 
+    if (style.baseDirection != WritingDirection::natural) {
+        pango_context_set_base_dir(pango_layout_get_context(layout.get()),
+                                   style.baseDirection == WritingDirection::rightToLeft ? PANGO_DIRECTION_RTL
+                                                                                         : PANGO_DIRECTION_LTR);
+        pango_layout_set_auto_dir(layout.get(), FALSE);
+        pango_layout_context_changed(layout.get());
+    }
+    if (std::isfinite(style.lineHeightMultiple) && style.lineHeightMultiple > 0)
+        pango_layout_set_line_spacing(layout.get(), static_cast<float>(style.lineHeightMultiple));
+
     pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
 
     if (width && *width > 0)
@@ -151,13 +161,17 @@ LayoutPtr makeLayout(cairo_t* cr, std::string_view text, const TextStyle& style,
             pango_layout_set_height(layout.get(), static_cast<int>(*height * PANGO_SCALE));
     }
 
-    // Pango mirrors left and right for right-to-left paragraphs, which is what
-    // `natural` means; absolute alignments are mirrored back.
+    // Pango mirrors left and right for right-to-left paragraphs whose
+    // direction it found itself, which is what `natural` means; absolute
+    // alignments are mirrored back. A fixed direction is never mirrored.
     PangoLayoutLine* first = pango_layout_get_line_readonly(layout.get(), 0);
-    const bool rtl = first && first->resolved_dir == PANGO_DIRECTION_RTL;
+    const bool rtl = style.baseDirection == WritingDirection::natural && first
+                     && first->resolved_dir == PANGO_DIRECTION_RTL;
     PangoAlignment alignment = PANGO_ALIGN_LEFT;
     switch (style.alignment) {
-    case TextAlignment::natural: alignment = PANGO_ALIGN_LEFT; break;
+    case TextAlignment::natural:
+        alignment = style.baseDirection == WritingDirection::rightToLeft ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+        break;
     case TextAlignment::left: alignment = rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT; break;
     case TextAlignment::center: alignment = PANGO_ALIGN_CENTER; break;
     case TextAlignment::right: alignment = rtl ? PANGO_ALIGN_LEFT : PANGO_ALIGN_RIGHT; break;

@@ -57,6 +57,9 @@ struct Font {
 // paragraphs, right for right-to-left ones; `left` and `right` are absolute.
 enum class TextAlignment { natural, left, center, right };
 enum class Truncation { none, head, middle, tail };
+// The paragraph direction that neutral characters and `natural` alignment
+// follow: found from the first strong character, or fixed.
+enum class WritingDirection { natural, leftToRight, rightToLeft };
 
 struct TextStyle {
     Font font;
@@ -65,6 +68,8 @@ struct TextStyle {
     bool wraps = true;                    // wrap at word boundaries to the rectangle's width
     Truncation truncation = Truncation::none;  // with wrapping, the last line that fits is the one cut
     std::optional<int> maximumLines;      // wrapping stops after this many lines
+    double lineHeightMultiple = 0;        // line height as a multiple of the font's; 0 keeps the font's own
+    WritingDirection baseDirection = WritingDirection::natural;
 };
 
 // A drawing surface with a top-left origin and y growing downwards, in points.

@@ -9,6 +9,7 @@
 #include "quillo/app/ToolsScreenModel.h"
 #include "quillo/flows/DocumentPickerStep.h"
 #include "quillo/flows/ToolFlowHost.h"
+#include "quillo/translate/TranslateFlow.h"
 #include "quillo/flows/WorkOrder.h"
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/LibraryEnvironment.h"
@@ -151,6 +152,10 @@ AppShell::AppShell(AppServices& services, QObject* parent)
       m_router(std::make_unique<navigation::ToolRouter>()),
       m_routes(std::make_unique<ToolRoutes>(*m_router, &services.documentStore(), readablePages))
 {
+    flows::ToolFlowHost::registerFlow(
+        ToolFlowKind::translate, "translate", [](const flows::ToolFlow::Services& s, QObject* owner) -> QObject* {
+            return new translate::TranslateFlow({s.library, s.store, s.lock, s.engine, s.router}, owner);
+        });
     RootTabController::Services root{*m_router,
                                      *m_library,
                                      services.inbox(),

@@ -3,6 +3,7 @@
 #include "quillo/app/AppShell.h"
 #include "quillo/app/RootTabController.h"
 #include "QuilloWidgetsExtension/WidgetBoardFixtures.h"
+#include "quillo/app/TranslateFixtures.h"
 #include "quillo/design/Theme.h"
 #include "quillo/flows/CompressFlow.h"
 #include "quillo/flows/DocumentPickerStep.h"
@@ -13,6 +14,7 @@
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/AppLock.h"
 #include "quillo/storage/FileStore.h"
+#include "quillo/translate/TranslateFlow.h"
 
 #include "platform/concurrency/Spawn.h"
 
@@ -149,6 +151,25 @@ void setUpCompressFlow(FixtureContext& context, const QString& step, design::Int
     }
 }
 
+// The translate flow's picker over a library of three documents.
+void setUpTranslatePicker(FixtureContext& context, design::InterfaceStyle style)
+{
+    static QTemporaryDir home;
+    qputenv("QUILLO_HOME", home.path().toLocal8Bit());
+    const auto documents = storage::FileStore::shared().documentsURL();
+    std::filesystem::create_directories(documents);
+    writeBlankDocument(documents / "Rental contract.pdf", 3);
+    writeBlankDocument(documents / "Letter from school.pdf", 1);
+    writeBlankDocument(documents / "Menu.pdf", 2);
+    static AppServices services;
+    auto* shell = new AppShell(services, &context.owner);
+    const auto s = shell->toolFlowServices();
+    auto* flow = new translate::TranslateFlow({s.library, s.store, s.lock, s.engine, s.router}, &context.owner);
+    design::Theme::setPreviewStyleForNewThemes(style);
+    concurrency::syncWait(flow->loadLibrary());
+    context.properties.insert(QStringLiteral("flow"), QVariant::fromValue<QObject*>(flow));
+}
+
 }  // namespace
 
 const FixtureRegistry& screenshotFixtures()
@@ -256,6 +277,13 @@ const FixtureRegistry& screenshotFixtures()
             fixtures.add(name, [setup = std::move(setup)](FixtureContext& context) {
                 setup(context.owner, context.properties);
             });
+        // The translate flow's picker (component Quillo.Translate.TranslateFlowView).
+        for (auto [scheme, style] : {std::pair{"light", design::InterfaceStyle::light},
+                                     std::pair{"dark", design::InterfaceStyle::dark}}) {
+            fixtures.add(QStringLiteral("translate-picker-%1").arg(QLatin1String(scheme)),
+                         [style](FixtureContext& context) { setUpTranslatePicker(context, style); });
+        }
+        addTranslateFixtures(fixtures);
         return fixtures;
     }();
     return registry;

@@ -5,7 +5,29 @@
 
 #include <QQmlEngine>
 
+#include <map>
+
 namespace quillo::flows {
+
+namespace {
+
+struct Registered {
+    std::string screen;
+    ToolFlowHost::FlowFactory factory;
+};
+
+std::map<navigation::ToolFlowKind, Registered>& registry()
+{
+    static std::map<navigation::ToolFlowKind, Registered> flows;
+    return flows;
+}
+
+}  // namespace
+
+void ToolFlowHost::registerFlow(navigation::ToolFlowKind kind, std::string screen, FlowFactory factory)
+{
+    registry()[kind] = {std::move(screen), std::move(factory)};
+}
 
 ToolFlowHost::ToolFlowHost(navigation::ToolFlowKind kind, ToolFlow::Services services, QObject* parent)
     : QObject(parent), m_kind(kind)
@@ -13,6 +35,10 @@ ToolFlowHost::ToolFlowHost(navigation::ToolFlowKind kind, ToolFlow::Services ser
     if (kind == navigation::ToolFlowKind::compress) {
         m_compress = new CompressFlow(std::move(services), this);
         QQmlEngine::setObjectOwnership(m_compress, QQmlEngine::CppOwnership);
+    } else if (const auto found = registry().find(kind); found != registry().end()) {
+        m_flow = found->second.factory(services, this);
+        m_screen = QString::fromStdString(found->second.screen);
+        QQmlEngine::setObjectOwnership(m_flow, QQmlEngine::CppOwnership);
     }
 }
 
@@ -20,7 +46,12 @@ ToolFlowHost::~ToolFlowHost() = default;
 
 QString ToolFlowHost::kindName() const { return navigation::toQString(navigation::rawValue(m_kind)); }
 QString ToolFlowHost::title() const { return QString::fromStdString(navigation::title(m_kind)); }
-QString ToolFlowHost::screen() const { return m_compress ? QStringLiteral("compress") : QStringLiteral("placeholder"); }
+QString ToolFlowHost::screen() const
+{
+    if (m_compress)
+        return QStringLiteral("compress");
+    return m_flow ? m_screen : QStringLiteral("placeholder");
+}
 QObject* ToolFlowHost::compressObject() const { return m_compress; }
 
 }  // namespace quillo::flows

@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <string>
+
 namespace quillo::flows {
 
 class CompressFlow;
@@ -19,8 +22,16 @@ class ToolFlowHost final : public QObject {
     // "compress", or "placeholder" for a kind without its screen yet.
     Q_PROPERTY(QString screen READ screen CONSTANT)
     Q_PROPERTY(QObject* compress READ compressObject CONSTANT)
+    // The flow of a kind that an area above the flows registered.
+    Q_PROPERTY(QObject* flow READ flowObject CONSTANT)
 
 public:
+    // Makes the flow of one kind, owned by `parent`; the screen name tells
+    // the host's view which view shows it.
+    using FlowFactory = std::function<QObject*(const ToolFlow::Services& services, QObject* parent)>;
+    // Set once at start-up, before any host is made.
+    static void registerFlow(navigation::ToolFlowKind kind, std::string screen, FlowFactory factory);
+
     ToolFlowHost(navigation::ToolFlowKind kind, ToolFlow::Services services, QObject* parent = nullptr);
     ~ToolFlowHost() override;
 
@@ -31,10 +42,13 @@ public:
     QString title() const;
     QString screen() const;
     QObject* compressObject() const;
+    QObject* flowObject() const { return m_flow; }
 
 private:
     navigation::ToolFlowKind m_kind;
     CompressFlow* m_compress = nullptr;
+    QObject* m_flow = nullptr;
+    QString m_screen;
 };
 
 }  // namespace quillo::flows

@@ -18,6 +18,19 @@ Item {
             onClosed: hostView.closed()
         }
     }
+    // A flow of an area above this one, by its view's module path.
+    Loader {
+        id: registered
+        anchors.fill: parent
+        active: hostView.host !== null && hostView.host.screen === "translate"
+        Component.onCompleted: if (active)
+            setSource("qrc:/qt/qml/Quillo/Translate/TranslateFlowView.qml", {"flow": hostView.host.flow})
+        Connections {
+            target: registered.item
+            ignoreUnknownSignals: true
+            function onClosed() { hostView.closed() }
+        }
+    }
     Loader {
         anchors.fill: parent
         active: hostView.host !== null && hostView.host.screen === "placeholder"

@@ -25,6 +25,8 @@
 #include "quillo/record/RecordEvent.h"
 #include "quillo/storage/PageRecognizing.h"
 #include "quillo/storage/PageRendering.h"
+#include "quillo/translate/TranslationBlock.h"
+#include "quillo/translate/TranslationRenderer.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -48,6 +50,7 @@ struct Image;
 
 namespace quillo::pdf {
 
+class PageTextLines;
 using concurrency::ProgressHandler;
 using concurrency::Task;
 
@@ -392,6 +395,33 @@ public:
     Task<std::filesystem::path> makeLongImage(std::filesystem::path file, PageScope scope, double dpi, double spacing,
                                               graphics::Color background, std::optional<std::string> outputName,
                                               std::optional<std::string> password, ProgressHandler progress = {});
+
+    // --- translated pages ---
+
+    // The paragraphs of one page, from the lines the finder gives (its
+    // errors pass through).
+    Task<std::vector<translate::TranslationBlock>> translationBlocks(PageTextLines& finder, std::filesystem::path file,
+                                                                     int pageIndex,
+                                                                     std::optional<std::string> password);
+    // JPEG of the page drawn upright on white with the blocks' translations,
+    // its longer side `maxDimension` points (scaled at most three times).
+    // pageIndexOutOfRange for a page the document lacks.
+    Task<std::vector<std::uint8_t>> translatedPagePreview(std::filesystem::path file, int pageIndex,
+                                                          std::vector<translate::TranslationBlock> blocks,
+                                                          translate::TranslationRenderer::Layout layout,
+                                                          bool rightToLeft, double maxDimension,
+                                                          std::optional<std::string> password);
+    // A copy whose pages with translated blocks become a picture of the
+    // page at `dpi` with the translations drawn over it as text, upright
+    // and unrotated; the other pages are copied with everything on them.
+    // noInputProvided (before anything is opened) when no block has a
+    // translation. Blocks of pages the document lacks are ignored. Progress
+    // is (page + 1) ÷ pages × 0.95 after each page, then 1.
+    Task<std::filesystem::path> renderTranslation(std::filesystem::path file,
+                                                  std::vector<translate::TranslationBlock> blocks,
+                                                  translate::TranslationRenderer::Layout layout, bool rightToLeft,
+                                                  double dpi, std::string outputName,
+                                                  std::optional<std::string> password, ProgressHandler progress = {});
 
     // A fresh workspace location (the workspace's errors pass through).
     std::filesystem::path temporaryURL(const std::string& name, const std::string& pathExtension) const;

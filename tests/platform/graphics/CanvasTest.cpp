@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numbers>
 
 namespace quillo::graphics {
@@ -179,6 +180,42 @@ TEST_F(CanvasTest, textAlignsWrapsAndTruncates)
     EXPECT_GT(oneLine.width, 100);
     EXPECT_LE(wrappedSize.width, 60);
     EXPECT_GT(wrappedSize.height, oneLine.height * 2);
+}
+
+TEST_F(CanvasTest, lineHeightMultipleAndBaseDirectionShapeParagraphs)
+{
+    BitmapContext bitmap(10, 10);
+    TextStyle style;
+    style.font.size = 20;
+    const std::string text = "one two three four five six";
+    const Size plain = bitmap.canvas().measureText(text, style, 60.0);
+    style.lineHeightMultiple = 0.5;
+    const Size tight = bitmap.canvas().measureText(text, style, 60.0);
+    EXPECT_LT(tight.height, plain.height * 0.75);  // several lines, each half as tall
+    style.lineHeightMultiple = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(bitmap.canvas().measureText(text, style, 60.0), plain);
+
+    // "123 abc" starts with a weak character: a right-to-left paragraph puts
+    // its natural (leading) edge on the right.
+    {
+        PDFContext pdf(file("direction.pdf"));
+        auto& canvas = pdf.beginPage({400, 100});
+        TextStyle ltr, rtl;
+        ltr.baseDirection = WritingDirection::leftToRight;
+        rtl.baseDirection = WritingDirection::rightToLeft;
+        canvas.drawText("123 abc", ltr, {0, 0, 400, 30});
+        canvas.drawText("456 def", rtl, {0, 50, 400, 30});
+        ASSERT_TRUE(pdf.finish());
+    }
+    const auto lines = pdfdoc::Document::open(file("direction.pdf"))->page(0)->lines();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.string);
+        if (l.string.find("abc") != std::string::npos)
+            EXPECT_LT(l.bounds.minX(), 10);
+        else
+            EXPECT_GT(l.bounds.maxX(), 390);
+    }
 }
 
 TEST_F(CanvasTest, unwritablePDFIsReportedAndLeavesNothing)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/graphics/Geometry.h"
+#include "quillo/translate/TranslationLanguage.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillo::translate {
+
+// The text-recognition language the live scanner is given for a fixed
+// source: a table of eighteen codes, matched whole; "en-US" otherwise.
+std::string recognitionLanguage(std::string_view code);
+
+// The language sheet's rows for a query: every language when the query is
+// blank (spaces and tabs), else those whose name, or failing that their own
+// name, contains it, case ignored and accents kept.
+std::vector<TranslationLanguage> filteredLanguages(const std::vector<TranslationLanguage>& languages,
+                                                   std::string_view query);
+
+// How the overlay labels a recognised item of rectangle `rect` (points of the
+// scanner's view): the font size, and the label's box centred on the item.
+struct OverlayLabel {
+    double fontSize = 0;
+    graphics::Rect box;
+};
+OverlayLabel overlayLabel(const graphics::Rect& rect);
+
+}  // namespace quillo::translate
