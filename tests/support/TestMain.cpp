@@ -19,6 +19,18 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libQt6WebEngineCore.so\n";
 }
 
+// Pango starts fontconfig on a thread of its own and waits for it with
+// glib's locks, which ThreadSanitizer does not see inside these uninstrumented
+// libraries.
+extern "C" const char* __tsan_default_suppressions();
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libfontconfig.so\n"
+           "race:libpango-1.0.so\n"
+           "race:libpangoft2-1.0.so\n"
+           "race:libglib-2.0.so\n";
+}
+
 // Every test program runs with the time zone, locale and home pinned, so that
 // results never depend on the machine.
 int main(int argc, char** argv)

@@ -5,6 +5,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestHome.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QQmlComponent>
@@ -53,6 +54,21 @@ void ensureApplication()
     new QGuiApplication(argc, argv);  // lives for the process
 }
 
+std::vector<QQuickItem*> itemsBelow(QQuickItem& root)
+{
+    std::vector<QQuickItem*> items;
+    std::vector<QQuickItem*> pending{&root};
+    while (!pending.empty()) {
+        QQuickItem* item = pending.back();
+        pending.pop_back();
+        for (QQuickItem* child : item->childItems()) {
+            items.push_back(child);
+            pending.push_back(child);
+        }
+    }
+    return items;
+}
+
 struct QmlHarness::Impl {
     QQmlEngine engine;
     QtMessageHandler previous = nullptr;
@@ -72,7 +88,8 @@ QmlHarness::~QmlHarness() { qInstallMessageHandler(m_impl->previous); }
 
 QQmlEngine& QmlHarness::engine() { return m_impl->engine; }
 
-QImage QmlHarness::render(const QString& qml, int width, int height, const QString& appearance)
+QImage QmlHarness::render(const QString& qml, int width, int height, const QString& appearance,
+                          const std::function<bool(QQuickItem&)>& ready)
 {
     auto* theme = m_impl->engine.singletonInstance<Theme*>(qmlTypeId("Quillo.Design", 1, 0, "Theme"));
     if (!theme) {
@@ -92,18 +109,27 @@ QImage QmlHarness::render(const QString& qml, int width, int height, const QStri
     item->setParentItem(window.contentItem());
     item->setSize(QSizeF(width, height));
     window.show();
-    // Let bindings and layouts settle and images finish loading (a bounded
-    // wait on a condition, not a timing check).
+    // Let bindings and layouts settle, then wait as long as images load or
+    // the caller's condition does not hold yet: however slow the machine, the
+    // frame shows what has arrived. The deadline only keeps a condition that
+    // never comes from hanging the suite.
     auto loading = [&] {
-        for (auto* child : item->findChildren<QQuickItem*>())
+        for (auto* child : itemsBelow(*item))
             if (child->inherits("QQuickImage") && child->property("status").toInt() == 2)  // Image.Loading
                 return true;
         return false;
     };
-    for (int i = 0; i < 5 || (loading() && i < 500); ++i) {
+    auto settled = [&] { return !loading() && (!ready || ready(*item)); };
+    const QDeadlineTimer deadline(std::chrono::minutes(2));
+    for (int i = 0; i < 5 || !settled(); ++i) {
+        if (i >= 5 && deadline.hasExpired()) {
+            QMutexLocker lock(&g_mutex);
+            g_warnings << QStringLiteral("images still loading or the view not ready after two minutes");
+            break;
+        }
         QCoreApplication::processEvents();
         if (i >= 5)
-            QThread::msleep(10);
+            QThread::msleep(5);
     }
     QImage image = window.grabWindow();
     item->setParentItem(nullptr);

@@ -4,9 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QObject;
+class QQuickItem;
 
 class QQmlEngine;
 
@@ -21,8 +24,11 @@ public:
 
     QQmlEngine& engine();
     // Builds `qml` in a window of the given size in the given appearance and
-    // returns the rendered frame; errors and warnings go to warnings().
-    QImage render(const QString& qml, int width, int height, const QString& appearance);
+    // returns the rendered frame once its images have loaded or failed and
+    // `ready` (when given) holds for the built item; errors and warnings go
+    // to warnings().
+    QImage render(const QString& qml, int width, int height, const QString& appearance,
+                  const std::function<bool(QQuickItem&)>& ready = {});
     QStringList takeWarnings();
     // Builds `qml` without a window, for reading its properties.
     std::unique_ptr<QObject> create(const QString& qml);
@@ -31,6 +37,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+// Every item below `root` in the visual tree, the delegates of views and
+// repeaters among them (they are not QObject children of the view).
+std::vector<QQuickItem*> itemsBelow(QQuickItem& root);
 
 // The process's Qt application, created once.
 void ensureApplication();

@@ -1,6 +1,9 @@
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/LibraryEnvironment.h"
+#include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/AppLock.h"
+#include "quillo/storage/ThumbnailStore.h"
+#include "quillo/storage/ui/ThumbnailProvider.h"
 
 #include "tests/quillo/app/ShellFakes.h"
 #include "tests/quillo/design/QmlHarness.h"
@@ -12,12 +15,30 @@
 
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 
 namespace quillo::library {
 namespace {
 
+// How many document thumbnails of the view have their answer, a picture or
+// none (a failure shows as a QML warning); -1 while one is still on its way.
+int picturesSettled(QQuickItem& view)
+{
+    int settled = 0;
+    for (auto* child : design::test::itemsBelow(view)) {
+        if (child->objectName() != QStringLiteral("picture"))
+            continue;
+        const int status = child->property("status").toInt();
+        if (status == 2)  // Image.Loading
+            return -1;
+        settled += status == 1 || status == 3 ? 1 : 0;  // Image.Ready, Image.Error
+    }
+    return settled;
+}
+
 // The Home and Files screens build over a real library without a single QML
-// warning, empty and with documents and folders, in both appearances.
+// warning, empty and with documents and folders, in both appearances; the
+// thumbnails come from a store over the same library.
 class LibraryViewTest : public storage::test::LibraryTest {
 protected:
     LibraryViewTest()
@@ -25,6 +46,7 @@ protected:
           environment(LibraryEnvironment::Services{library, lock, defaults, {}, {}, {}, nullptr})
     {
         harness.engine().rootContext()->setContextProperty(QStringLiteral("testEnvironment"), &environment);
+        storage::ui::registerThumbnailProvider(harness.engine(), thumbnails);
     }
 
     foundation::UserDefaults defaults{home() / "test-defaults.json"};
@@ -32,6 +54,10 @@ protected:
     DocumentLibrary library;
     storage::AppLock lock;
     LibraryEnvironment environment;
+    pdf::PDFEngine pdfEngine{[this](const std::string& name, const std::string& extension) {
+        return files.temporaryURL(name, extension);
+    }};
+    storage::ThumbnailStore thumbnails{files, pdfEngine};  // outlives the QML engine
     design::test::QmlHarness harness;
 };
 
@@ -42,13 +68,18 @@ TEST_F(LibraryViewTest, HomeAndFilesRenderWithoutWarnings)
             addPdf("Lease.pdf", 3);
             addPdf("Work/Notes.pdf", 1);
         }
+        // The screens show the library as it is, not as it was before these files.
+        wait(library.reload());
         for (const char* screen : {"HomeScreen", "LibraryScreen"}) {
             for (const char* appearance : {"light", "dark"}) {
                 SCOPED_TRACE(std::string(screen) + " " + appearance + (withDocuments ? " with documents" : ""));
+                // Home lists both documents as recent ones, and waits for their pictures.
+                const int expected = withDocuments && std::string_view(screen) == "HomeScreen" ? 2 : 0;
                 const QImage image = harness.render(
                     QStringLiteral("import QtQuick\nimport Quillo.Library\n%1 { environment: testEnvironment }\n")
                         .arg(QLatin1String(screen)),
-                    393, 852, QLatin1String(appearance));
+                    393, 852, QLatin1String(appearance),
+                    [&](QQuickItem& view) { return picturesSettled(view) >= expected; });
                 concurrency::MainExecutor::shared().runUntilIdle();
                 EXPECT_FALSE(image.isNull());
                 EXPECT_EQ(harness.takeWarnings(), QStringList());

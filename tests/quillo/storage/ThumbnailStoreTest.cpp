@@ -43,32 +43,40 @@ StoredDocument record(const std::string& relativePath, std::int64_t seconds)
 }
 
 // Holds the engine's executor until released, so that loads queue behind it.
+// The held job owns what it waits on: it still locks the mutex after the
+// release, when the gate itself may be gone.
 class EngineGate {
 public:
-    explicit EngineGate(concurrency::Executor& executor)
+    explicit EngineGate(concurrency::Executor& executor) : m_state(std::make_shared<State>())
     {
-        executor.post([this] {
-            std::unique_lock lock(m_mutex);
-            m_held = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_released; });
+        executor.post([state = m_state] {
+            std::unique_lock lock(state->mutex);
+            state->held = true;
+            state->changed.notify_all();
+            state->changed.wait(lock, [&] { return state->released; });
         });
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_held; });
+        std::unique_lock lock(m_state->mutex);
+        m_state->changed.wait(lock, [this] { return m_state->held; });
     }
     ~EngineGate() { release(); }
+    EngineGate(const EngineGate&) = delete;
+    EngineGate& operator=(const EngineGate&) = delete;
+
     void release()
     {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
+        std::lock_guard lock(m_state->mutex);
+        m_state->released = true;
+        m_state->changed.notify_all();
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_held = false;
-    bool m_released = false;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool released = false;
+    };
+    std::shared_ptr<State> m_state;
 };
 
 class ThumbnailStoreTest : public quillo::test::HomeTest {
