@@ -44,7 +44,8 @@ concurrency::Task<void> LockedFoldersModel::unlock(storage::Folder folder)
 
 concurrency::Task<void> LockedFoldersModel::open(storage::Folder folder)
 {
-    if (co_await m_environment.passLockGate(folder))
+    const bool passed = co_await m_environment.passLockGate(folder);
+    if (passed)
         setOpened(std::move(folder));
 }
 

@@ -53,8 +53,8 @@ std::string withoutComment(const std::string& line)
 // are values, not names.
 std::set<std::string> qmlSymbolNames(std::istream& text)
 {
-    static const std::regex binding(R"(\b(symbol|systemImage|[a-z]\w*Symbol)\s*:([^,}]*))");
-    static const std::regex nameBinding(R"(^\s*name\s*:(.*)$)");
+    static const std::regex binding(R"(\b(symbol|systemImage|[a-z]\w*Symbol)\s*:([^,;}]*))");
+    static const std::regex nameBinding(R"(^name\s*:([^;}]*))");
     static const std::regex literal(R"((===?|!==?)?\s*"([^"]*)\")");
     static const std::regex opensIcon(R"(\bSymbolIcon\s*$)");
 
@@ -71,20 +71,27 @@ std::set<std::string> qmlSymbolNames(std::istream& text)
         const std::string code = withoutComment(line);
         for (std::sregex_iterator it(code.begin(), code.end(), binding), end; it != end; ++it)
             addLiterals((*it)[2].str());
-        std::smatch match;
-        if (!iconDepths.empty() && iconDepths.back() == depth && std::regex_match(code, match, nameBinding))
-            addLiterals(match[1].str());
         for (std::size_t i = 0; i < code.size(); ++i) {
             if (code[i] == '{') {
                 ++depth;
-                const std::string before = code.substr(0, i);
-                if (std::regex_search(before, opensIcon))
+                if (std::regex_search(code.substr(0, i), opensIcon))
                     iconDepths.push_back(depth);
-            } else if (code[i] == '}') {
+                continue;
+            }
+            if (code[i] == '}') {
                 if (!iconDepths.empty() && iconDepths.back() == depth)
                     iconDepths.pop_back();
                 --depth;
+                continue;
             }
+            // `name:` of the icon itself, at the start of a statement ("Accessible.name" is not).
+            const bool startsStatement = i == 0 || code[i - 1] == ' ' || code[i - 1] == '\t' || code[i - 1] == ';'
+                                         || code[i - 1] == '{';
+            std::smatch match;
+            const std::string rest = code.substr(i);
+            if (startsStatement && !iconDepths.empty() && iconDepths.back() == depth
+                && std::regex_search(rest, match, nameBinding))
+                addLiterals(match[1].str());
         }
     }
     return names;
@@ -118,7 +125,7 @@ Uses catalogueUses()
         add(capture::symbol(mode), "capture mode");
     for (const auto shape : pdf::allShapes())
         add(pdf::symbol(shape), "form field shape");
-    for (const auto& achievement : record::Achievement::all())
+    for (const auto& achievement : record::Achievements::all())
         add(achievement.symbol, "achievement");
     for (const auto& job : library::HomeScreenModel::jobs())
         add(job.symbol, "home job " + job.id);
