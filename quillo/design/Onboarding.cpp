@@ -35,7 +35,7 @@ const std::array<Sheet, 4> kSheets{{
      {"onboarding.sheet4.title", "Yours, on your phone."},
      {"onboarding.sheet4.line",
       "No account. No ads. No watermark. Nothing leaves the phone unless you ask it to."},
-     {{{"onboarding.sheet4.point1", "Protected folders with Face ID"},
+     {{{"onboarding.sheet4.point1", "Protected folders behind your login password"},
        {"onboarding.sheet4.point2", "Share over Wi-Fi, no cloud"},
        {"onboarding.sheet4.point3", "Free to scan, forever"}}},
      std::nullopt},

@@ -1,6 +1,7 @@
 #include "quillo/flows/DocumentPickerStep.h"
 
 #include "quillo/library/LibraryListing.h"
+#include "quillo/library/LibraryTexts.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/flows/DocumentRows.h"
@@ -54,8 +55,7 @@ std::vector<std::filesystem::path> localPaths(const QStringList& files)
 DocumentPickerStep::DocumentPickerStep(Setup setup, Services services, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)), m_services(services), m_router(services.router),
       m_order(m_setup.workOrder ? *m_setup.workOrder : defaultWorkOrder(m_setup.title, m_setup.subtitle)),
-      m_unlockMethod(qt(services.lock.canAuthenticate() ? foundation::localized("Face ID", "Face ID")
-                                                        : foundation::localized("Passcode", "Passcode")))
+      m_unlockMethod(qt(library::unlockMethodName()))
 {
     m_allDocuments = new AllDocumentsSheet(
         [this](const storage::StoredDocument& document) {

@@ -9,6 +9,8 @@ namespace quillo::flows {
 
 std::string documentMetaLine(const storage::StoredDocument& document)
 {
+    if (document.pageCount <= 0)
+        return foundation::formatByteCount(document.byteCount);  // the pages could not be counted
     const std::string pages = document.pageCount == 1
                                   ? foundation::localized("flow.common.pageCount.one", "1 page")
                                   : foundation::localizedFormat("flow.common.pageCount.other", "%lld pages",

@@ -7,8 +7,9 @@
 
 namespace quillo::flows {
 
-// "1 page" or "%lld pages" (0 included), " · ", then the byte count in the
-// file-size style: the line under a document's name in the picker's cards.
+// "1 page" or "%lld pages", " · ", then the byte count in the file-size
+// style: the line under a document's name in the picker's cards. A document
+// whose pages could not be counted shows the byte count alone.
 std::string documentMetaLine(const storage::StoredDocument& document);
 
 // The documents whose name holds `query` trimmed of spaces and tabs at both

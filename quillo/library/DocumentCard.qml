@@ -16,7 +16,7 @@ Controls.AbstractButton {
 
     objectName: "card-" + document.relativePath
     implicitHeight: column.implicitHeight + 20
-    Accessible.name: document.name + ", " + document.pageCountText
+    Accessible.name: document.pageCountText ? document.name + ", " + document.pageCountText : document.name
     onClicked: card.tapped()
 
     background: Rectangle {

@@ -4,7 +4,7 @@ import Quillo.Design
 
 // One folder of the folder strip: a card with a tab mark hanging from its
 // top edge, the name (a lock before it when locked) and the count, or
-// "Face ID" for a locked folder. While unlocking, a trace draws itself round
+// "Password" for a locked folder. While unlocking, a trace draws itself round
 // the card; a refusal shakes it. Dropped documents are moved into it.
 Controls.AbstractButton {
     id: tab

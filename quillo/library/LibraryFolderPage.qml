@@ -297,7 +297,7 @@ Rectangle {
             visible: folderMenu.folder.isVault === true
             height: visible ? implicitHeight : 0
             enabled: false
-            text: Theme.localized("Protected — Face ID required", "Protected — Face ID required")
+            text: Theme.localized("library.vault.protected", "Protected — login password required")
         }
         Controls.MenuItem {
             visible: folderMenu.folder.isVault !== true

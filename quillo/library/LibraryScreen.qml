@@ -13,12 +13,33 @@ Controls.StackView {
     initialItem: pageComponent.createObject(null, { model: environment.makeLibraryScreen("", "") })
 
     function openFolder(folder) {
-        push(pageComponent, { model: environment.makeLibraryScreen(folder.relativePath, "") })
+        const guarded = (currentItem && currentItem.guarded === true) || folder.isLocked === true
+                        || folder.isVault === true
+        push(pageComponent, { model: environment.makeLibraryScreen(folder.relativePath, ""), guarded: guarded })
+    }
+
+    // When the app lock comes back, every page of a locked folder closes,
+    // with whatever was opened from it.
+    Connections {
+        target: stack.environment.appLock
+        function onIsUnlockedChanged() {
+            if (stack.environment.appLock.isUnlocked)
+                return
+            for (let i = 1; i < stack.depth; ++i) {
+                const page = stack.get(i, Controls.StackView.ForceLoad)
+                if (page && page.guarded === true) {
+                    stack.pop(stack.get(i - 1), Controls.StackView.Immediate)
+                    return
+                }
+            }
+        }
     }
 
     Component {
         id: pageComponent
         LibraryFolderPage {
+            // Inside a locked folder: shown only while the app lock is open.
+            property bool guarded: false
             environment: stack.environment
             canGoBack: Controls.StackView.index > 0
             onFolderOpened: folder => stack.openFolder(folder)

@@ -25,11 +25,15 @@ std::string lastComponent(const std::string& relativePath)
 
 std::string cardPageCount(std::int64_t pageCount)
 {
+    if (pageCount <= 0)
+        return {};
     return foundation::localizedFormat("%lld page%@", "%lld page%@", pageCount, pageCount == 1 ? "" : "s");
 }
 
 std::string pagesText(std::int64_t pageCount)
 {
+    if (pageCount <= 0)
+        return {};
     if (pageCount == 1)
         return foundation::localized("home.continue.onePage", "1 page");
     return foundation::localizedFormat("home.continue.pages", "%lld pages", pageCount);
@@ -37,12 +41,16 @@ std::string pagesText(std::int64_t pageCount)
 
 std::string continueMeta(const storage::StoredDocument& document)
 {
-    return pagesText(document.pageCount) + " \u00B7 " + foundation::formatByteCount(document.byteCount);
+    const std::string size = foundation::formatByteCount(document.byteCount);
+    const std::string pages = pagesText(document.pageCount);
+    return pages.empty() ? size : pages + " \u00B7 " + size;
 }
 
 std::string timeAndPagesMeta(const storage::StoredDocument& document)
 {
-    return timeFormatter().format(document.modified) + "  \u00B7  " + pagesText(document.pageCount);
+    const std::string time = timeFormatter().format(document.modified);
+    const std::string pages = pagesText(document.pageCount);
+    return pages.empty() ? time : time + "  \u00B7  " + pages;
 }
 
 std::string folderTitle(const std::string& relativePath)
@@ -59,10 +67,12 @@ std::string unlockReason(const storage::Folder& folder)
     return foundation::localizedFormat("library.vault.unlockReason", "Unlock %@", folder.displayName());
 }
 
+std::string unlockMethodName() { return foundation::localized("library.vault.method", "Password"); }
+
 std::string folderTabSubtitle(const storage::Folder& folder)
 {
     if (folder.isLocked)
-        return foundation::localized("Face ID", "Face ID");
+        return unlockMethodName();
     return foundation::localizedFormat("library.folder.items", "%lld items", folder.documentCount);
 }
 

@@ -9,14 +9,18 @@ namespace quillo::library {
 
 // The user-facing texts of the library screens that carry values.
 
-// A card's page count: "1 page", "0 pages", "12 pages".
+// The page counts below are empty for a document whose pages could not be
+// counted (a damaged file, or one locked with a password): such a list row
+// names no count rather than "0 pages".
+
+// A card's page count: "1 page", "12 pages".
 std::string cardPageCount(std::int64_t pageCount);
 // "1 page" or "%lld pages" (the Home continue list and the day-grouped rows).
 std::string pagesText(std::int64_t pageCount);
-// A continue row's meta line: "3 pages · 12 KB".
+// A continue row's meta line: "3 pages · 12 KB", or the size alone.
 std::string continueMeta(const storage::StoredDocument& document);
 // A day-grouped row's meta line: the time of day in the locale's 12- or
-// 24-hour style, then "  ·  " and the pages text.
+// 24-hour style, then "  ·  " and the pages text when there is one.
 std::string timeAndPagesMeta(const storage::StoredDocument& document);
 
 // The title of a folder screen: "Files" at the root, "Locked" for the
@@ -24,7 +28,11 @@ std::string timeAndPagesMeta(const storage::StoredDocument& document);
 std::string folderTitle(const std::string& relativePath);
 // What the device-owner prompt says when a locked folder is opened.
 std::string unlockReason(const storage::Folder& folder);
-// A folder tab's subtitle: "Face ID" when locked, else "%lld items".
+// What the app lock is opened with, as the screens name it: the owner's login
+// password, asked through the system's password check.
+std::string unlockMethodName();
+// A folder tab's subtitle: what unlocks it ("Password") when locked, else
+// "%lld items".
 std::string folderTabSubtitle(const storage::Folder& folder);
 // A folder row's count: "1 item", "4 items".
 std::string folderRowCount(std::int64_t documentCount);

@@ -15,6 +15,13 @@ Rectangle {
     color: Theme.canvas
     Component.onCompleted: model.appear()
 
+    // The app lock came back: the folder's documents are gone from the model,
+    // and the screen closes with them.
+    Connections {
+        target: screen.model
+        function onLockEngaged() { screen.back() }
+    }
+
     Loader {
         id: viewer
         z: 1

@@ -2,6 +2,7 @@
 
 #include "quillo/library/DocumentRows.h"
 #include "quillo/library/LibraryEnvironment.h"
+#include "quillo/storage/AppLock.h"
 #include "quillo/storage/DocumentStore.h"
 
 #include <exception>
@@ -43,7 +44,8 @@ concurrency::Task<void> LockedFoldersModel::unlock(storage::Folder folder)
 
 concurrency::Task<void> LockedFoldersModel::open(storage::Folder folder)
 {
-    if (co_await m_environment.passLockGate(folder))
+    const bool passed = co_await m_environment.passLockGate(folder);
+    if (passed)
         setOpened(std::move(folder));
 }
 
@@ -87,6 +89,10 @@ LockedFolderContentsModel::LockedFolderContentsModel(LibraryEnvironment& environ
                                                      QObject* parent)
     : QObject(parent), m_environment(environment), m_folder(std::move(folder))
 {
+    connect(&m_environment.appLock(), &storage::AppLock::isUnlockedChanged, this, [this] {
+        if (!m_environment.appLock().isUnlocked())
+            forgetOnLock();
+    });
 }
 
 LockedFolderContentsModel::~LockedFolderContentsModel() = default;
@@ -95,14 +101,33 @@ concurrency::Task<void> LockedFolderContentsModel::reload()
 {
     std::vector<storage::StoredDocument> documents;
     try {
-        documents = (co_await m_environment.store().contents(m_folder.relativePath)).documents;
+        if (m_environment.appLock().isUnlocked())
+            documents = (co_await m_environment.store().contents(m_folder.relativePath)).documents;
     } catch (const std::exception&) {
         // Shown as an empty card.
     }
+    // The lock may have come back while the listing ran.
+    if (!m_environment.appLock().isUnlocked())
+        documents.clear();
+    setDocuments(std::move(documents));
+}
+
+void LockedFolderContentsModel::setDocuments(std::vector<storage::StoredDocument> documents)
+{
     if (documents == m_documents)
-        co_return;
+        return;
     m_documents = std::move(documents);
     emit documentsChanged();
+}
+
+void LockedFolderContentsModel::forgetOnLock()
+{
+    setDocuments({});
+    if (m_editing) {
+        m_editing.reset();
+        emit editingChanged();
+    }
+    emit lockEngaged();
 }
 
 concurrency::Task<void> LockedFolderContentsModel::moveOut(storage::StoredDocument document)

@@ -59,7 +59,10 @@ private:
 };
 
 // The documents directly inside one locked folder, newest first. "Unlock
-// (move out)" moves a document to the library root. Main thread only.
+// (move out)" moves a document to the library root. It lists nothing while
+// the app lock is shut: when the lock comes back it forgets its documents and
+// the open viewer, and says `lockEngaged` so that its screen closes. Main
+// thread only.
 class LockedFolderContentsModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ title CONSTANT)
@@ -86,9 +89,12 @@ public:
 signals:
     void documentsChanged();
     void editingChanged();
+    void lockEngaged();
 
 private:
     std::optional<storage::StoredDocument> documentAt(const QString& relativePath) const;
+    void setDocuments(std::vector<storage::StoredDocument> documents);
+    void forgetOnLock();
 
     LibraryEnvironment& m_environment;
     const storage::Folder m_folder;

@@ -103,9 +103,11 @@ std::string StoredDocument::subtitle() const
 {
     std::string text = subtitleFormatter().format(modified);
     text += kSeparator;
-    text += std::to_string(pageCount);
-    text += pageCount == 1 ? " page" : " pages";
-    text += kSeparator;
+    if (pageCount > 0) {  // no count for a file whose pages could not be counted
+        text += std::to_string(pageCount);
+        text += pageCount == 1 ? " page" : " pages";
+        text += kSeparator;
+    }
     text += foundation::formatByteCount(byteCount);
     return text;
 }

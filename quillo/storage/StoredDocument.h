@@ -28,7 +28,7 @@ struct StoredDocument {
     // In the vault: the relative path is "Locked" or starts with "Locked/".
     bool isInVault() const;
     // "05/03/2024 14:07  ·  1 page  ·  12 KB" in the user's locale, calendar
-    // and time zone.
+    // and time zone; without the pages when they could not be counted.
     std::string subtitle() const;
 
     friend bool operator==(const StoredDocument&, const StoredDocument&) = default;

@@ -1,5 +1,7 @@
 #include "quillo/storage/WidgetShare.h"
 
+#include "quillo/storage/DocumentStore.h"
+
 #include "platform/foundation/Files.h"
 #include "platform/widgets/WidgetCenter.h"
 
@@ -44,17 +46,31 @@ std::optional<Path> WidgetShare::snapshotURL(const FileStore& store)
     return *container / fileName;
 }
 
-WidgetSnapshot WidgetShare::snapshot(const std::vector<StoredDocument>& documents)
+WidgetSnapshot WidgetShare::snapshot(const std::vector<StoredDocument>& documents,
+                                     const std::function<bool(const StoredDocument&)>& isGuarded)
 {
     WidgetSnapshot snapshot;
     for (const auto& document : documents) {
-        if (document.isInVault())
+        if (document.isInVault() || (isGuarded && isGuarded(document)))
             continue;
         ++snapshot.documentCount;
         if (snapshot.recents.size() < kRecentCount)
             snapshot.recents.push_back({document.relativePath, document.name, document.pageCount});
     }
     return snapshot;
+}
+
+bool WidgetShare::isInLockedFolder(const StoredDocument& document, const FileStore& store)
+{
+    Path folder = store.documentsURL();
+    for (const auto& component : Path(document.folderPath())) {
+        if (component.empty() || component == "." || component == "..")
+            return true;  // no listing makes such a path: leave it out
+        folder /= component;
+        if (files::exists(folder / DocumentStore::lockMarkerName))
+            return true;
+    }
+    return false;
 }
 
 void WidgetShare::publish(const std::vector<StoredDocument>& documents)
@@ -65,7 +81,8 @@ void WidgetShare::publish(const std::vector<StoredDocument>& documents)
 void WidgetShare::publish(const std::vector<StoredDocument>& documents, const FileStore& store,
                           widgets::WidgetCenter& center)
 {
-    const WidgetSnapshot made = snapshot(documents);
+    const WidgetSnapshot made =
+        snapshot(documents, [&store](const StoredDocument& document) { return isInLockedFolder(document, store); });
     const auto location = snapshotURL(store);
     if (!location)
         return;

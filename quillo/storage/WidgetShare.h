@@ -4,6 +4,7 @@
 #include "quillo/storage/StoredDocument.h"
 #include "quillo/storage/WidgetSnapshot.h"
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -31,11 +32,17 @@ struct WidgetShare {
     // not, or cannot be made.
     static std::optional<Path> snapshotURL(const FileStore& store);
 
-    // The documents outside the vault, counted, and the first four of them in
-    // the order given (the library hands them newest first).
-    static WidgetSnapshot snapshot(const std::vector<StoredDocument>& documents);
+    // The documents the app lock does not guard, counted, and the first four
+    // of them in the order given (the library hands them newest first).
+    // `isGuarded` tells the documents of locked folders; the vault's are left
+    // out whatever it says.
+    static WidgetSnapshot snapshot(const std::vector<StoredDocument>& documents,
+                                   const std::function<bool(const StoredDocument&)>& isGuarded = {});
+    // Whether a folder on the document's path in `store` holds the lock marker.
+    static bool isInLockedFolder(const StoredDocument& document, const FileStore& store);
 
-    // Writes the snapshot of `documents` into the app's container and asks
+    // Writes the snapshot of `documents` (the locked folders of `store` left
+    // out) into the app's container and asks
     // the widgets to reload, also when only the write failed. Main thread.
     static void publish(const std::vector<StoredDocument>& documents);
     static void publish(const std::vector<StoredDocument>& documents, const FileStore& store,

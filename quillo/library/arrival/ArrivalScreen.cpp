@@ -36,6 +36,8 @@ constexpr TileInfo kTiles[] = {
     {"arrival.tile.text", "Text", "doc.text.magnifyingglass"},
 };
 
+static_assert(std::size(kTiles) == ArrivalScreen::tileCount);
+
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 // The first page as PNG bytes, rendered on the engine's executor.
@@ -187,11 +189,14 @@ QString ArrivalScreen::name() const { return qt(m_document.name); }
 
 QString ArrivalScreen::factsLine() const
 {
+    const QString size = qt(foundation::formatByteCount(m_document.byteCount)).toUpper();
+    if (m_document.pageCount <= 0)
+        return size;  // the pages could not be counted
     const std::string pages = m_document.pageCount == 1
                                   ? foundation::localized("arrival.onePage", "1 PAGE")
                                   : foundation::localizedFormat("arrival.pagesCount", "%lld PAGES",
                                                                 m_document.pageCount);
-    return qt(pages) + QStringLiteral("  \u00b7  ") + qt(foundation::formatByteCount(m_document.byteCount)).toUpper();
+    return qt(pages) + QStringLiteral("  \u00b7  ") + size;
 }
 
 int ArrivalScreen::sheetsBehind() const
@@ -227,13 +232,15 @@ QString ArrivalScreen::returnTitle() const
     return qt(foundation::localizedFormat("arrival.continueTo", "Continue to %@", title));
 }
 
+std::string_view ArrivalScreen::symbol(Tile tile) { return kTiles[static_cast<std::size_t>(tile)].symbol; }
+
 QVariantList ArrivalScreen::tiles() const
 {
     QVariantList rows;
     for (std::size_t i = 0; i < std::size(kTiles); ++i) {
         QVariantMap row;
         row.insert(QStringLiteral("title"), qt(foundation::localized(kTiles[i].key, kTiles[i].english)));
-        row.insert(QStringLiteral("symbol"), qt(std::string(kTiles[i].symbol)));
+        row.insert(QStringLiteral("symbol"), qt(std::string(symbol(static_cast<Tile>(i)))));
         row.insert(QStringLiteral("busy"), static_cast<Tile>(i) == Tile::text && m_extracting);
         rows.append(row);
     }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillo::concurrency {
 class Clock;
@@ -87,6 +88,9 @@ public:
     };
     // A tile of the grid, in grid order.
     enum class Tile { word, jpg, protect, compress, translate, split, sign, email, text };
+    static constexpr int tileCount = 9;
+    // The symbol drawn on the tile.
+    static std::string_view symbol(Tile tile);
 
     ArrivalScreen(storage::StoredDocument document, int liveItemCount, std::function<void()> onClose,
                   Services services, QObject* parent = nullptr);

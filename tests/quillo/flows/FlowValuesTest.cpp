@@ -65,7 +65,7 @@ TEST(FlowControlsTest, TheMetaLineCountsPagesInTheRightForm)
         std::int64_t pages;
         const char* start;
     };
-    for (const Case c : {Case{1, "1 page \u00b7 "}, Case{0, "0 pages \u00b7 "}, Case{2, "2 pages \u00b7 "}}) {
+    for (const Case c : {Case{1, "1 page \u00b7 "}, Case{2, "2 pages \u00b7 "}}) {
         auto document = app::test::document("A.pdf");
         document.pageCount = c.pages;
         document.byteCount = 2048;
@@ -73,6 +73,10 @@ TEST(FlowControlsTest, TheMetaLineCountsPagesInTheRightForm)
         EXPECT_EQ(line.rfind(c.start, 0), 0u) << line;
         EXPECT_GT(line.size(), std::string(c.start).size()) << "the size follows";
     }
+    auto uncounted = app::test::document("Locked with a password.pdf");
+    uncounted.pageCount = 0;
+    uncounted.byteCount = 2048;
+    EXPECT_EQ(documentMetaLine(uncounted).find("page"), std::string::npos) << documentMetaLine(uncounted);
 }
 
 TEST(AllDocumentsSheetTest, NarrowsByNameOnlyIgnoringCaseAndTheSpacesAround)

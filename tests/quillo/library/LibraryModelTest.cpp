@@ -1,12 +1,15 @@
 #include "quillo/library/DocumentLibrary.h"
+#include "quillo/library/DocumentRows.h"
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/library/LibraryScreenModel.h"
+#include "quillo/library/LibraryTexts.h"
 #include "quillo/library/LockedFoldersModel.h"
 #include "quillo/library/MoveToFolderModel.h"
 #include "quillo/storage/AppLock.h"
 
 #include "tests/quillo/app/ShellFakes.h"
 #include "tests/quillo/storage/LibraryFixture.h"
+#include "tests/support/Tools.h"
 
 #include "platform/concurrency/Clock.h"
 #include "quillo/navigation/ScanPreferences.h"
@@ -484,12 +487,14 @@ TEST_F(LibraryModelTest, LockedFolderScreensListUnlockAndMoveOut)
     wait(folders.reload());
     ASSERT_EQ(names(folders.folders()), std::vector<std::string>{"Locked"});
 
+    lock.setUnlocked(true);  // as opening the folder leaves it
     LockedFolderContentsModel contents(environment, folders.folders().front());
     wait(contents.reload());
     ASSERT_EQ(paths(contents.documents()), std::vector<std::string>{"Locked/report.pdf"});
     wait(contents.moveOut(contents.documents().front()));
     EXPECT_TRUE(contents.documents().empty());
     EXPECT_TRUE(fs::exists(documents() / "report 2.pdf"));
+    lock.lock();
 
     owner.answer = auth::AuthenticationResult::failed;
     wait(folders.unlock(folders.folders().front()));
@@ -497,6 +502,65 @@ TEST_F(LibraryModelTest, LockedFolderScreensListUnlockAndMoveOut)
     owner.answer = auth::AuthenticationResult::success;
     wait(folders.unlock(folders.folders().front()));
     EXPECT_TRUE(folders.folders().empty());
+}
+
+TEST_F(LibraryModelTest, TheVaultsListEmptiesAndClosesWhenTheAppLockComesBack)
+{
+    addDocument("Locked/report.pdf", 1);
+    addDocument("Locked/contract.pdf", 2);
+    wait(store.ensureVault());
+    LockedFoldersModel folders(environment);
+    wait(folders.reload());
+    ASSERT_EQ(folders.folders().size(), 1u);
+    wait(folders.open(folders.folders().front()));
+    ASSERT_TRUE(lock.isUnlocked());
+    ASSERT_TRUE(folders.opened());
+
+    LockedFolderContentsModel contents(environment, *folders.opened());
+    wait(contents.reload());
+    ASSERT_EQ(contents.documents().size(), 2u);
+    contents.openDocument(QString::fromStdString(contents.documents().front().relativePath));
+    ASSERT_FALSE(contents.editingRow().isEmpty());
+
+    QSignalSpy closes(&contents, &LockedFolderContentsModel::lockEngaged);
+    lock.lock();  // the app went to the background
+    EXPECT_TRUE(contents.documents().empty());
+    EXPECT_TRUE(contents.documentList().isEmpty());
+    EXPECT_TRUE(contents.editingRow().isEmpty()) << "the open viewer closes too";
+    EXPECT_EQ(closes.count(), 1);
+
+    // Listing again while locked shows nothing, and neither does a tap on a row it showed.
+    wait(contents.reload());
+    EXPECT_TRUE(contents.documents().empty());
+    contents.openDocument("Locked/report.pdf");
+    EXPECT_TRUE(contents.editingRow().isEmpty());
+}
+
+TEST_F(LibraryModelTest, ListRowsOfUncountableDocumentsNameNoPageCount)
+{
+    // A document locked with a password and a damaged one: neither has a page
+    // count the reader can find.
+    if (!quillo::test::haveTool("qpdf"))
+        GTEST_SKIP() << "qpdf makes the encrypted fixture";
+    const fs::path plain = addPdf("plain.pdf", 2);
+    const auto encrypted = quillo::test::runTool({"qpdf", "--encrypt", "user-secret", "owner-secret", "256", "--",
+                                                  plain.string(), (documents() / "sealed.pdf").string()});
+    ASSERT_EQ(encrypted.exitCode, 0) << encrypted.output;
+    storage::test::writeFile(documents() / "cut short.pdf", storage::test::minimalPdf(3).substr(0, 24));
+    wait(library.reload());
+    ASSERT_EQ(library.documents().size(), 3u);
+    for (const auto& document : library.documents()) {
+        SCOPED_TRACE(document.relativePath);
+        const QVariantMap shown = row(document);
+        for (const char* field : {"subtitle", "pageCountText", "continueMeta"}) {
+            const QString text = shown.value(QString::fromUtf8(field)).toString();
+            if (document.relativePath == "plain.pdf")
+                EXPECT_TRUE(text.contains(QStringLiteral("2 pages"))) << field << ": " << text.toStdString();
+            else
+                EXPECT_FALSE(text.contains(QStringLiteral("page"))) << field << ": " << text.toStdString();
+        }
+        EXPECT_EQ(timeAndPagesMeta(document).find("page") == std::string::npos, document.relativePath != "plain.pdf");
+    }
 }
 
 TEST_F(LibraryModelTest, CombineAsksTheRouterForTheMergeFlowAndKeepsTheSelection)

@@ -88,5 +88,48 @@ TEST_F(LibraryViewTest, HomeAndFilesRenderWithoutWarnings)
     }
 }
 
+TEST_F(LibraryViewTest, PagesOfLockedFoldersCloseWhenTheAppLockComesBack)
+{
+    addPdf("Locked/Inner/secret.pdf");
+    addPdf("Work/Notes.pdf");
+    wait(store.ensureVault());
+    wait(library.reload());
+    lock.setUnlocked(true);
+    auto screen = harness.create(
+        QStringLiteral("import QtQuick\nimport Quillo.Library\nLibraryScreen { environment: testEnvironment }\n"));
+    ASSERT_TRUE(screen);
+    const auto open = [&](const char* path, bool locked, bool vault) {
+        const QVariantMap folder{{QStringLiteral("relativePath"), QString::fromUtf8(path)},
+                                 {QStringLiteral("isLocked"), locked},
+                                 {QStringLiteral("isVault"), vault}};
+        QMetaObject::invokeMethod(screen.get(), "openFolder", Q_ARG(QVariant, QVariant(folder)));
+    };
+    const auto depth = [&] { return screen->property("depth").toInt(); };
+    const auto currentFolder = [&] {
+        auto* page = qvariant_cast<QObject*>(screen->property("currentItem"));
+        auto* model = page ? qvariant_cast<QObject*>(page->property("model")) : nullptr;
+        return model ? model->property("currentFolder").toString().toStdString() : std::string("(none)");
+    };
+
+    open("Work", false, false);
+    ASSERT_EQ(depth(), 2);
+    lock.lock();
+    EXPECT_EQ(depth(), 2) << "a folder outside the locked ones stays open";
+    EXPECT_EQ(currentFolder(), "Work");
+
+    lock.setUnlocked(true);
+    screen = harness.create(
+        QStringLiteral("import QtQuick\nimport Quillo.Library\nLibraryScreen { environment: testEnvironment }\n"));
+    ASSERT_TRUE(screen);
+    open("Locked", true, true);
+    open("Locked/Inner", false, false);  // inside the vault: guarded with it
+    ASSERT_EQ(depth(), 3);
+    ASSERT_EQ(currentFolder(), "Locked/Inner");
+    lock.lock();
+    EXPECT_EQ(depth(), 1) << "every page of the vault closed";
+    EXPECT_EQ(currentFolder(), "");
+    EXPECT_EQ(harness.takeWarnings(), QStringList());
+}
+
 }  // namespace
 }  // namespace quillo::library

@@ -84,7 +84,7 @@ TEST(StoredDocument, SubtitleShowsDatePagesAndSize)
         const char* want;
     } cases[] = {
         {1, "05/03/2024 14:07  \u00B7  1 page  \u00B7  12 KB"},
-        {0, "05/03/2024 14:07  \u00B7  0 pages  \u00B7  12 KB"},
+        {0, "05/03/2024 14:07  \u00B7  12 KB"},  // pages that could not be counted
         {2, "05/03/2024 14:07  \u00B7  2 pages  \u00B7  12 KB"},
     };
     for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 
 namespace quillo::storage {
 namespace {
@@ -71,6 +72,20 @@ TEST_F(WidgetShareTest, PublishesTheDocumentsOutsideTheVault)
     publish({document("Work/Report.pdf", 5)});
     EXPECT_EQ(writtenJson(),
               Json::parse(R"({"documentCount":1,"recents":[{"id":"Work/Report.pdf","name":"Report","pageCount":5}]})"));
+}
+
+TEST_F(WidgetShareTest, LeavesOutTheDocumentsOfEveryLockedFolder)
+{
+    // Locked folders at the root and deeper down, besides the vault; a folder
+    // whose name only resembles one is not locked.
+    for (const char* folder : {"Private", "Work/Deep", "Work/Other"})
+        std::filesystem::create_directories(store.documentsURL() / folder);
+    for (const char* marker : {"Private/.locked", "Work/Deep/.locked"})
+        files::writeFileAtomically(store.documentsURL() / marker, {}, files::FileProtection::none);
+    publish({document("Private/a.pdf"), document("Work/Deep/b.pdf"), document("Work/Deep/Inner/c.pdf"),
+             document("Work/d.pdf", 2), document("Work/Other/e.pdf", 3), document("Locked/f.pdf"),
+             document("g.pdf", 4)});
+    EXPECT_EQ(written(), (WidgetSnapshot{3, {{"Work/d.pdf", "d", 2}, {"Work/Other/e.pdf", "e", 3}, {"g.pdf", "g", 4}}}));
 }
 
 TEST_F(WidgetShareTest, WithoutAContainerNothingIsWrittenOrReloaded)

@@ -117,7 +117,8 @@ TEST_F(ArrivalScreenTest, ShowsTheFirstPageItsFactsAndItsPaper)
     nothing.pageCount = 0;
     const auto missing = make(nothing);
     EXPECT_EQ(missing->sheetsBehind(), 0);
-    EXPECT_TRUE(missing->factsLine().startsWith(QStringLiteral("0 PAGES")));
+    EXPECT_FALSE(missing->factsLine().contains(QStringLiteral("PAGE"))) << "pages that could not be counted go unnamed";
+    EXPECT_FALSE(missing->factsLine().isEmpty()) << "the size stays";
     wait(missing->loadPreview());
     EXPECT_FALSE(missing->hasPageImage()) << "the grey placeholder stays";
     EXPECT_FALSE(missing->paperLabel());
