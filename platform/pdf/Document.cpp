@@ -1523,7 +1523,15 @@ bool Document::write(const std::filesystem::path& file, const WriteOptions& opti
             writer.setCompressStreams(true);
             writer.setObjectStreamMode(qpdf_o_generate);
         }
-        if (options.userPassword || options.ownerPassword) {
+        // The protection a copy carries over is the source's encryption
+        // dictionary and file key, as the source was opened: no password is
+        // needed for it, and the owner's restrictions stay as they were.
+        QPDF* protection = options.protectionOf ? options.protectionOf->m_state->qpdf.get() : m_state->qpdf.get();
+        if (options.clear || options.setsPassword() || !protection || !protection->isEncrypted())
+            protection = nullptr;
+        if (protection)
+            writer.copyEncryptionParameters(*protection);
+        if (options.setsPassword()) {
             const std::string user = options.userPassword.value_or("");
             const std::string owner = options.ownerPassword.value_or(user);
             const std::uint32_t bits = options.accessPermissions.value_or(access::all);

@@ -43,6 +43,8 @@ inline constexpr std::uint32_t all = 0xFF;
 // 8-bit grey and colour pictures without colour-key masks or decode arrays
 // are touched, and a picture keeps its old encoding whenever the new one
 // would not be smaller. Soft masks stay as they are.
+class Document;
+
 struct ImageRecompression {
     double jpegQuality = 0.75;
     // Pictures with more pixels than the largest page that shows them needs
@@ -50,17 +52,23 @@ struct ImageRecompression {
     std::optional<double> maximumDPI;
 };
 
-// How a document is written. With no password the file is written without
-// encryption; with one it is encrypted with AES-256 (never RC4). A missing
-// owner password is the user password. The document itself is never
+// How a document is written. With a password the file is encrypted anew
+// with AES-256 (never RC4); a missing owner password is the user password.
+// Without one the file keeps the protection it came with: exactly that of
+// `protectionOf` (method, both passwords, permissions), or when that is
+// absent the written document's own, which needs neither password again;
+// a source that is not encrypted gives a clear file. `clear` writes it
+// without encryption whatever the source. The document itself is never
 // changed by a write, also not by re-encoded pictures.
 struct WriteOptions {
     std::optional<std::string> userPassword;
     std::optional<std::string> ownerPassword;
     std::optional<std::uint32_t> accessPermissions;  // `access` bits; all when absent
     std::optional<ImageRecompression> images = std::nullopt;
+    const Document* protectionOf = nullptr;  // kept open until the write returns
+    bool clear = false;
 
-    bool isEmpty() const { return !userPassword && !ownerPassword && !accessPermissions && !images; }
+    bool setsPassword() const { return userPassword || ownerPassword; }
 };
 
 // Document-information entries, keyed by their PDF names without the slash

@@ -145,7 +145,7 @@ Task<std::filesystem::path> PDFEngine::insertBlankPage(std::filesystem::path fil
     if (output->pageCount() == 0)
         throw PDFEngineFailure(PDFEngineError::cannotOpenDocument, file);
     const auto location = temporaryURL(outputName, "pdf");
-    write(*output, location);
+    write(*output, *document, location, password);
     co_return location;
 }
 

@@ -57,8 +57,8 @@ double CompressionResult::savedFraction() const
     return saved < 0 ? 0 : saved;
 }
 
-std::filesystem::path PDFEngine::rasterize(const pdfdoc::Document& document, const RasterSettings& settings,
-                                           const std::string& outputName,
+std::filesystem::path PDFEngine::rasterize(const pdfdoc::Document& document, const std::optional<std::string>& password,
+                                           const RasterSettings& settings, const std::string& outputName,
                                            const concurrency::CancellationToken& cancellation)
 {
     // Each page's picture is drawn at the page's own displayed size, so the
@@ -105,7 +105,14 @@ std::filesystem::path PDFEngine::rasterize(const pdfdoc::Document& document, con
     }
     if (!context.finish())
         throw PDFEngineFailure(PDFEngineError::writeFailed, location);
-    stampMetadata(location, std::string("Quillo"));
+    if (document.isEncrypted()) {
+        pdfdoc::WriteOptions protection;
+        protection.protectionOf = &document;
+        const auto drawnCopy = pdfdoc::Document::open(location);
+        if (!drawnCopy || !drawnCopy->write(location, protection))
+            throw PDFEngineFailure(PDFEngineError::writeFailed, location);
+    }
+    stampMetadata(location, std::string("Quillo"), password);
     return location;
 }
 
@@ -124,7 +131,7 @@ CompressionResult PDFEngine::compressNow(const std::filesystem::path& file, Comp
     if (level != CompressionLevel::light)
         options.images->maximumDPI = kScreenDPI;
     const auto resavedFile = temporaryURL(outputName + " compressing", "pdf");
-    write(*document, resavedFile, options);
+    write(*document, resavedFile, options, password);
     concurrency::report(progress, 0.8);
     const std::int64_t resaved = files::sizeOf(resavedFile);
 
@@ -132,7 +139,7 @@ CompressionResult PDFEngine::compressNow(const std::filesystem::path& file, Comp
     if (raster && (resaved < 1 || double(resaved) >= double(inputSize) * 0.95)) {
         std::optional<std::filesystem::path> rasterFile;
         try {
-            rasterFile = rasterize(*document, *raster, outputName + " rasterising", cancellation);
+            rasterFile = rasterize(*document, password, *raster, outputName + " rasterising", cancellation);
         } catch (...) {
             // Any failure of the image-only copy, cancellation included, leaves the re-save.
         }

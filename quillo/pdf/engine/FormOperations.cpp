@@ -196,10 +196,9 @@ Task<std::filesystem::path> PDFEngine::addFormFields(std::vector<PlacedFormField
 
     const auto output = temporaryURL(outputName, "pdf");
     files::removeIfPresent(output);
-    write(*document, output);
-    // The copy is written without protection; the re-saver is there for its
-    // cross-reference streams.
-    PDFFormWriter::write(specs, output, updateOptions(std::nullopt));
+    write(*document, output, {}, password);
+    // The copy keeps the source's protection and is changed under it.
+    PDFFormWriter::write(specs, output, updateOptions(password));
     co_return output;
 }
 

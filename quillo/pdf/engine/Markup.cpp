@@ -232,7 +232,7 @@ Task<std::filesystem::path> PDFEngine::addMarks(std::vector<PDFMark> marks, std:
     }
 
     const auto location = temporaryURL(outputName, "pdf");
-    write(*document, location);
+    write(*document, location, {}, password);
     concurrency::report(progress, 1.0);
     co_return location;
 }

@@ -4,6 +4,8 @@
 
 #include "quillo/pdf/engine/EngineFiles.h"
 
+#include <algorithm>
+
 namespace quillo::pdf {
 
 std::filesystem::path PDFEngine::mergeNow(const std::vector<std::filesystem::path>& files, const std::string& outputName,
@@ -46,7 +48,11 @@ std::filesystem::path PDFEngine::mergeNow(const std::vector<std::filesystem::pat
             concurrency::report(progress, done / std::max(total, 1.0) * 0.95);
         }
     }
-    write(*output, location);
+    // Inputs open without a password, so a protected one only restricts
+    // what its readers may do; the merge keeps the first one's restrictions.
+    const auto protectedInput = std::find_if(inputs.begin(), inputs.end(),
+                                             [](const auto& input) { return input->isEncrypted(); });
+    write(*output, protectedInput != inputs.end() ? **protectedInput : *output, location, std::nullopt);
     concurrency::report(progress, 1.0);
     return location;
 }
@@ -79,7 +85,7 @@ Task<std::vector<std::filesystem::path>> PDFEngine::split(std::filesystem::path 
         if (part->pageCount() == 0)
             continue;
         const auto location = temporaryURL(baseName + mode.fileSuffix(groups[g], static_cast<int>(g)), "pdf");
-        write(*part, location);
+        write(*part, *document, location, password);
         written.push_back(location);
         concurrency::report(progress, double(g + 1) / double(groups.size()));
     }
@@ -118,7 +124,7 @@ Task<std::filesystem::path> PDFEngine::applyEditPlan(std::filesystem::path file,
     if (output->pageCount() == 0)
         throw PDFEngineFailure::emptyPageSelection();
     const auto location = temporaryURL(outputName, "pdf");
-    write(*output, location);
+    write(*output, *document, location, password);
     concurrency::report(progress, 1.0);
     co_return location;
 }

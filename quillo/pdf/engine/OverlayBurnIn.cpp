@@ -200,7 +200,6 @@ Task<std::filesystem::path> PDFEngine::renderOverlays(OverlayPages pages, std::f
     // picture with the blurs and the words outside them as text: the page's
     // own content would keep what the blurs hide readable beneath them.
     std::filesystem::path source = file;
-    std::optional<std::string> sourcePassword = password;
     std::optional<files::RemoveOnExit> pictures, flattened;
     if (std::any_of(prepared.begin(), prepared.end(), [](const auto& entry) { return entry.second.hasBlurPictures(); })) {
         const auto document = openDocument(file, password);
@@ -239,17 +238,19 @@ Task<std::filesystem::path> PDFEngine::renderOverlays(OverlayPages pages, std::f
         }
         flattened.emplace();
         flattened->file = temporaryURL(outputName + " flattened", "pdf");
-        if (!whole->write(flattened->file))
+        // Protected as the source is, so the pass opens it with the same password.
+        pdfdoc::WriteOptions protection;
+        protection.protectionOf = document.get();
+        if (!whole->write(flattened->file, protection))
             throw PDFEngineFailure(PDFEngineError::writeFailed, flattened->file);
         source = flattened->file;
-        sourcePassword = std::nullopt;
     }
 
     // The pass meets the selected pages in ascending order, so the n-th page
     // it redraws is the n-th of `drawn` (those beyond the document come last
     // and are never met).
     const std::vector<int> order(drawn.begin(), drawn.end());
-    co_return stampNow(source, sourcePassword, PageScope::pages(drawn), outputName, {},
+    co_return stampNow(source, password, PageScope::pages(drawn), outputName, {},
                        [&](graphics::Canvas& canvas, int ordinal, int, graphics::Size size) {
                            if (ordinal < 0 || ordinal >= static_cast<int>(order.size()))
                                return;

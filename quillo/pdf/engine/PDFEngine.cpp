@@ -71,12 +71,24 @@ std::unique_ptr<pdfdoc::Document> PDFEngine::openDocument(const std::filesystem:
 }
 
 void PDFEngine::write(const pdfdoc::Document& document, const std::filesystem::path& destination,
-                      const pdfdoc::WriteOptions& options)
+                      const pdfdoc::WriteOptions& options, const std::optional<std::string>& sourcePassword)
 {
     if (!document.write(destination, options))
         throw PDFEngineFailure(PDFEngineError::writeFailed, destination);
-    if (!options.images)
-        stampMetadata(destination, std::nullopt, options.userPassword);
+    if (options.images)
+        return;
+    if (options.setsPassword())
+        stampMetadata(destination, std::nullopt, options.userPassword.value_or(""));
+    else
+        stampMetadata(destination, std::nullopt, options.clear ? std::nullopt : sourcePassword);
+}
+
+void PDFEngine::write(const pdfdoc::Document& document, const pdfdoc::Document& source,
+                      const std::filesystem::path& destination, const std::optional<std::string>& sourcePassword)
+{
+    pdfdoc::WriteOptions options;
+    options.protectionOf = &source;
+    write(document, destination, options, sourcePassword);
 }
 
 std::optional<PDFEngine::PixelSize> PDFEngine::renderSize(graphics::Size displayed, double dpi)

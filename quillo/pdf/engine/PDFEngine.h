@@ -77,7 +77,9 @@ using PageDrawing = std::function<void(graphics::Canvas& canvas, int ordinal, in
 
 // Performs the document operations. Each operation runs on the engine's own
 // serial executor, one at a time; inputs are never changed, and every output is
-// a new file in the temporary workspace whose location is returned. The
+// a new file in the temporary workspace whose location is returned. An output
+// of an encrypted source is encrypted as the source is (same passwords and
+// permissions); only protect() and removePassword() change that. The
 // helpers marked static share no state and run on the caller's thread. It
 // renders and recognises pages for the library's thumbnail cache and search
 // index through their interfaces.
@@ -111,11 +113,19 @@ public:
     static std::unique_ptr<pdfdoc::Document> openDocument(const std::filesystem::path& file,
                                                           const std::optional<std::string>& password);
 
-    // Writes the document, then stamps it (an encrypted copy with its user
-    // password); a write that recompresses images is a step of compression,
-    // which stamps what it keeps itself. Throws writeFailed.
+    // Writes the document, then stamps it; a write that recompresses images
+    // is a step of compression, which stamps what it keeps itself. Without a
+    // password of the options' own the copy keeps its source's protection
+    // (pdfdoc::WriteOptions), so `sourcePassword`, what opened the source,
+    // opens the copy for the stamp; a copy protected anew is stamped with its
+    // user password. Throws writeFailed.
     static void write(const pdfdoc::Document& document, const std::filesystem::path& destination,
-                      const pdfdoc::WriteOptions& options = {});
+                      const pdfdoc::WriteOptions& options = {},
+                      const std::optional<std::string>& sourcePassword = std::nullopt);
+    // The same for a new document made of `source`'s pages: it is protected
+    // as `source` is.
+    static void write(const pdfdoc::Document& document, const pdfdoc::Document& source,
+                      const std::filesystem::path& destination, const std::optional<std::string>& sourcePassword);
 
     // PNG of the page's media box, upright, at `dpi` (clamped to 36 … 600, the
     // picture capped in pixels); absent for a page without area.
@@ -203,7 +213,8 @@ public:
 
     // One document of every page of the inputs, in order. Every input is
     // checked before anything is written, also a single one (which is then
-    // copied byte for byte). Locked inputs fail: no password is tried.
+    // copied byte for byte). Locked inputs fail: no password is tried; the
+    // first encrypted input's restrictions carry over.
     Task<std::filesystem::path> merge(std::vector<std::filesystem::path> files, std::string outputName,
                                       ProgressHandler progress = {});
     // The files the mode cuts the document into, in group order, each named
@@ -432,11 +443,15 @@ private:
     CompressionResult compressNow(const std::filesystem::path& file, CompressionLevel level,
                                   const std::string& outputName, const std::optional<std::string>& password,
                                   const ProgressHandler& progress, const concurrency::CancellationToken& cancellation);
-    std::filesystem::path rasterize(const pdfdoc::Document& document, const RasterSettings& settings,
-                                    const std::string& outputName, const concurrency::CancellationToken& cancellation);
-    // Writes a document of redrawn pages (documentHasNoPages with `source`
-    // when it has none) to a fresh location, reports 1.0 and returns it.
-    std::filesystem::path writePages(const pdfdoc::Document& output, const std::filesystem::path& source,
+    // An image-only copy, protected as `document` (opened with `password`) is.
+    std::filesystem::path rasterize(const pdfdoc::Document& document, const std::optional<std::string>& password,
+                                    const RasterSettings& settings, const std::string& outputName,
+                                    const concurrency::CancellationToken& cancellation);
+    // Writes a document of redrawn pages (documentHasNoPages with `file`
+    // when it has none) to a fresh location, protected as `source` (opened
+    // from `file` with `password`) is, reports 1.0 and returns it.
+    std::filesystem::path writePages(const pdfdoc::Document& output, const pdfdoc::Document& source,
+                                     const std::filesystem::path& file, const std::optional<std::string>& password,
                                      const std::string& outputName, const ProgressHandler& progress);
     std::filesystem::path stampNow(const std::filesystem::path& file, const std::optional<std::string>& password,
                                    const PageScope& scope, const std::string& outputName,

@@ -68,7 +68,9 @@ Task<std::filesystem::path> PDFEngine::removePassword(std::filesystem::path file
     const auto document = openDocument(file, password);
     concurrency::report(progress, 0.5);
     const auto location = temporaryURL(outputName, "pdf");
-    write(*document, location);
+    pdfdoc::WriteOptions clear;
+    clear.clear = true;
+    write(*document, location, clear);
     concurrency::report(progress, 1.0);
     co_return location;
 }

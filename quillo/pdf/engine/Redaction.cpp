@@ -144,7 +144,7 @@ Task<std::filesystem::path> PDFEngine::redact(std::filesystem::path file, Redact
         }
         concurrency::report(progress, double(i + 1) / double(count) * 0.95);
     }
-    co_return writePages(*output, file, outputName, progress);
+    co_return writePages(*output, *document, file, password, outputName, progress);
 }
 
 }  // namespace quillo::pdf

@@ -164,13 +164,15 @@ void SignaturePlacement::draw(const std::optional<std::string>& captionText, gra
 
 // --- the pass ---
 
-std::filesystem::path PDFEngine::writePages(const pdfdoc::Document& output, const std::filesystem::path& source,
+std::filesystem::path PDFEngine::writePages(const pdfdoc::Document& output, const pdfdoc::Document& source,
+                                            const std::filesystem::path& file,
+                                            const std::optional<std::string>& password,
                                             const std::string& outputName, const ProgressHandler& progress)
 {
     if (output.pageCount() == 0)
-        throw PDFEngineFailure(PDFEngineError::documentHasNoPages, source);
+        throw PDFEngineFailure(PDFEngineError::documentHasNoPages, file);
     const auto location = temporaryURL(outputName, "pdf");
-    write(output, location);
+    write(output, source, location, password);
     concurrency::report(progress, 1.0);
     return location;
 }
@@ -239,7 +241,7 @@ std::filesystem::path PDFEngine::stampNow(const std::filesystem::path& file, con
         }
         concurrency::report(progress, double(i + 1) / double(count) * 0.95);
     }
-    return writePages(*output, file, outputName, progress);
+    return writePages(*output, *document, file, password, outputName, progress);
 }
 
 Task<std::filesystem::path> PDFEngine::stampPages(std::filesystem::path file, std::optional<std::string> password,

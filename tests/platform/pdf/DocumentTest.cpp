@@ -221,11 +221,47 @@ TEST_F(DocumentTest, encryptionWithEachPasswordKind)
     EXPECT_TRUE(ownerOnly->isEncrypted());
     EXPECT_EQ(ownerOnly->accessPermissions(), access::lowQualityPrinting | access::contentAccessibility);
 
-    // A plain write of an unlocked document drops the encryption.
-    ASSERT_TRUE(locked->write(file("decrypted.pdf")));
-    auto decrypted = Document::open(file("decrypted.pdf"));
-    EXPECT_FALSE(decrypted->isEncrypted());
-    EXPECT_EQ(decrypted->accessPermissions(), access::all);
+    // A write keeps the protection of its source, with no password asked
+    // again, unless it is written clear; a new document keeps none of its
+    // own but can take another's.
+    auto fresh = Document::create();
+    fresh->insertPage(*ownerOnly->page(0), 0);
+    WriteOptions clear;
+    clear.clear = true;
+    WriteOptions asOwnerOnly;
+    asOwnerOnly.protectionOf = ownerOnly.get();
+    auto encryption = [&](const std::filesystem::path& f, const std::string& password) {
+        return runTool({"qpdf", "--show-encryption", "--password=" + password, f.string()}).output;
+    };
+    struct Case {
+        const char* name;
+        const Document& document;
+        WriteOptions options;
+        const char* protectedAs;  // nullptr: written clear
+        std::string password;
+    };
+    const Case cases[] = {
+        {"an unlocked document", *locked, {}, "user.pdf", "open-sesame"},
+        {"an owner-only document", *ownerOnly, {}, "owner-only.pdf", ""},
+        {"a clear write", *locked, clear, nullptr, ""},
+        {"a new document protected as another", *fresh, asOwnerOnly, "owner-only.pdf", ""},
+        {"a new document", *fresh, {}, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = file("written.pdf");
+        ASSERT_TRUE(c.document.write(out, c.options));
+        auto written = Document::open(out);
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(written->isEncrypted(), c.protectedAs != nullptr);
+        if (!c.protectedAs) {
+            EXPECT_EQ(written->accessPermissions(), access::all);
+            continue;
+        }
+        expectChecks(out, c.password);
+        EXPECT_EQ(encryption(out, c.password), encryption(file(c.protectedAs), c.password));
+        EXPECT_EQ(encryption(out, "owner-pw"), encryption(file(c.protectedAs), "owner-pw"));
+    }
 }
 
 TEST_F(DocumentTest, permissionBitsRoundTrip)

@@ -9,6 +9,8 @@
 #include "tests/quillo/pdf/forms/FormTestSupport.h"
 #include "tests/support/Tools.h"
 
+#include <functional>
+
 namespace quillo::pdf::test {
 namespace {
 
@@ -275,8 +277,8 @@ TEST_F(FormOperationsTest, anEncryptedFormIsFilledUnderItsOwnProtection)
         << "no clear copy is left behind";
 
     const auto flat = syncWait(engine.fillForm(encrypted, filling, "user", true, "Locked flat"));
-    EXPECT_EQ(pdfinfoForm(flat), "none");
-    EXPECT_NE(pdfText(flat).find("Ada Lovelace"), std::string::npos);
+    EXPECT_EQ(pdfinfoForm(flat, "user"), "none");
+    EXPECT_NE(pdfText(flat, "user").find("Ada Lovelace"), std::string::npos);
 
     // Without the password nothing can be filled, and nothing clear appears.
     EXPECT_THROW(syncWait(engine.fillForm(encrypted, filling, std::nullopt, false, "No password")),
@@ -284,6 +286,67 @@ TEST_F(FormOperationsTest, anEncryptedFormIsFilledUnderItsOwnProtection)
     for (const auto& name : fileNamesIn(workspace())) {
         if (name.rfind("No password", 0) == 0) {
             EXPECT_EQ(foundation::files::readFile(workspace() / name).find("Ada Lovelace"), std::string::npos);
+        }
+    }
+}
+
+// Every output of a protected form carries the form's encryption over as it
+// is: the same method, permissions and passwords, with or without a user
+// password, and no answer readable in the clear.
+TEST_F(FormOperationsTest, outputsOfAProtectedFormKeepItsProtection)
+{
+    const auto clear = sampleForm();
+    auto encrypted = [&](const char* name, const std::string& user) {
+        const auto out = file(name);
+        const auto result = quillo::test::runTool({"qpdf", "--encrypt", user, "owner", "256", "--extract=n",
+                                                   "--print=low", "--assemble=n", "--modify-other=n", "--",
+                                                   clear.string(), out.string()});
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return out;
+    };
+    struct Source {
+        const char* name;
+        std::filesystem::path file;
+        std::optional<std::string> password;  // what the operations get
+        int requiresPassword;                 // qpdf --requires-password: 0 yes, 3 encrypted but open
+    };
+    const Source sources[] = {
+        {"user and owner passwords", encrypted("locked.pdf", "user"), "user", 0},
+        {"owner password only", encrypted("restricted.pdf", ""), std::nullopt, 3},
+    };
+    using Operation = std::function<std::filesystem::path(const Source&)>;
+    const std::pair<const char*, Operation> operations[] = {
+        {"filled", [&](const Source& s) {
+             return syncWait(engine.fillForm(s.file, answers(s.file, s.password), s.password, false, "Filled"));
+         }},
+        {"filled and flattened", [&](const Source& s) {
+             return syncWait(engine.fillForm(s.file, answers(s.file, s.password), s.password, true, "Flat"));
+         }},
+        {"page-numbered", [&](const Source& s) {
+             return syncWait(engine.addPageNumbers(
+                 s.file, PageNumberConfig{"{n}", PageNumberPosition::bottomCenter, 12, false, graphics::Color::black(),
+                                          std::nullopt, 20, 30, 1, PageScope::allPages()},
+                 s.password, "Numbered"));
+         }},
+        {"watermarked", [&](const Source& s) {
+             return syncWait(engine.addWatermark(s.file, WatermarkConfig{"DRAFT"}, s.password, "Marked"));
+         }},
+        {"given a new field", [&](const Source& s) {
+             const std::vector<PlacedFormField> one = {{0, {0.1, 0.8, 0.2, 0.05}, style(Shape::text, "extra")}};
+             return syncWait(engine.addFormFields(one, s.file, s.password, "Extended"));
+         }},
+    };
+    for (const Source& source : sources) {
+        const std::string user = source.password.value_or("");
+        for (const auto& [name, operation] : operations) {
+            SCOPED_TRACE(std::string(source.name) + ", " + name);
+            const auto out = operation(source);
+            EXPECT_EQ(qpdfCheck(out, user), "");
+            EXPECT_EQ(quillo::test::runTool({"qpdf", "--requires-password", out.string()}).exitCode,
+                      source.requiresPassword);
+            EXPECT_EQ(toolEncryption(out, user), toolEncryption(source.file, user)) << "the same permissions";
+            EXPECT_EQ(toolEncryption(out, "owner"), toolEncryption(source.file, "owner")) << "the same owner";
+            EXPECT_EQ(foundation::files::readFile(out).find("Ada Lovelace"), std::string::npos);
         }
     }
 }
@@ -385,16 +448,16 @@ TEST_F(FormOperationsTest, addingFieldsNeedsAFieldOnAPage)
     const std::vector<PlacedFormField> one = {{0, {0.1, 0.1, 0.2, 0.05}, style(Shape::text, "x")}};
     EXPECT_EQ(failureOf([&] { syncWait(engine.addFormFields(one, locked, std::nullopt, "Locked")); })->code(),
               PDFEngineError::documentIsLocked);
-    // With its password the copy is written (in the clear, as every plain
-    // write) and takes the field through the re-saver's table.
+    // With its password the copy is written under the source's protection
+    // and takes the field through the re-saver's table.
     const auto packed = file("packed.pdf");
     ASSERT_EQ(quillo::test::runTool({"qpdf", "--object-streams=generate", three.string(), packed.string()}).exitCode, 0);
-    for (const auto& [input, password] : {std::pair{locked, std::optional<std::string>("user")},
-                                          std::pair{packed, std::optional<std::string>()}}) {
+    for (const auto& [input, password] : {std::pair{locked, std::string("user")}, std::pair{packed, std::string()}}) {
         SCOPED_TRACE(input.filename().string());
-        const auto output = syncWait(engine.addFormFields(one, input, password, "Opened"));
-        EXPECT_EQ(qpdfCheck(output), "");
-        EXPECT_EQ(acroForm(output).count("x"), 1u);
+        const auto output = syncWait(engine.addFormFields(
+            one, input, password.empty() ? std::nullopt : std::optional<std::string>(password), "Opened"));
+        EXPECT_EQ(qpdfCheck(output, password), "");
+        EXPECT_EQ(acroForm(output, password).count("x"), 1u);
     }
 }
 

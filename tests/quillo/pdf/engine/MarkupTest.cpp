@@ -27,9 +27,10 @@ PDFMark mark(PDFMark::Kind kind, NormalizedRect frame, Color color = kRed, std::
 }
 
 // The annotation dictionaries of a page (1-based) as `qpdf --json` shows them.
-std::vector<json> toolAnnotations(const std::filesystem::path& file, int page)
+std::vector<json> toolAnnotations(const std::filesystem::path& file, int page, const std::string& password = {})
 {
-    const auto result = quillo::test::runTool({"qpdf", "--json", "--json-key=pages", "--json-key=qpdf", file.string()});
+    const auto result = quillo::test::runTool(
+        {"qpdf", "--password=" + password, "--json", "--json-key=pages", "--json-key=qpdf", file.string()});
     if (result.exitCode != 0) {
         ADD_FAILURE() << result.output;
         return {};
@@ -269,7 +270,7 @@ TEST_F(MarkupTest, failures)
     EXPECT_EQ(fileNamesIn(workspace()), std::vector<std::string>{}) << "a cancelled task writes nothing";
 
     const auto opened = syncWait(engine.addMarks(one, locked, "user", "Unlocked"));
-    EXPECT_EQ(toolAnnotations(opened, 1).size(), 1u);
+    EXPECT_EQ(toolAnnotations(opened, 1, "user").size(), 1u) << "under the source's protection";
 }
 
 }  // namespace

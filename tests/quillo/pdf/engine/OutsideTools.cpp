@@ -22,9 +22,9 @@ std::string trimmed(const std::string& text)
 
 }  // namespace
 
-int toolPageCount(const std::filesystem::path& file)
+int toolPageCount(const std::filesystem::path& file, const std::string& password)
 {
-    const auto result = runTool({"pdfinfo", file.string()});
+    const auto result = runTool({"pdfinfo", "-upw", password, file.string()});
     std::smatch match;
     static const std::regex pages(R"(Pages:\s+(\d+))");
     if (result.exitCode != 0 || !std::regex_search(result.output, match, pages))
@@ -48,18 +48,18 @@ std::vector<ToolPage> toolPages(const std::filesystem::path& file)
     return pages;
 }
 
-std::string toolPageText(const std::filesystem::path& file, int page)
+std::string toolPageText(const std::filesystem::path& file, int page, const std::string& password)
 {
     const auto n = std::to_string(page);
-    return trimmed(runTool({"pdftotext", "-q", "-f", n, "-l", n, file.string(), "-"}).output);
+    return trimmed(runTool({"pdftotext", "-q", "-upw", password, "-f", n, "-l", n, file.string(), "-"}).output);
 }
 
-std::vector<std::string> toolPageTexts(const std::filesystem::path& file)
+std::vector<std::string> toolPageTexts(const std::filesystem::path& file, const std::string& password)
 {
     std::vector<std::string> texts;
-    const int count = toolPageCount(file);
+    const int count = toolPageCount(file, password);
     for (int i = 1; i <= count; ++i)
-        texts.push_back(toolPageText(file, i));
+        texts.push_back(toolPageText(file, i, password));
     return texts;
 }
 

@@ -11,8 +11,10 @@
 
 namespace quillo::pdf::test {
 
+// The tools read an encrypted file with its user password.
+
 // pdfinfo's page count; -1 when it cannot read the file.
-int toolPageCount(const std::filesystem::path& file);
+int toolPageCount(const std::filesystem::path& file, const std::string& password = {});
 
 struct ToolPage {
     graphics::Size size;  // as pdfinfo reports it: the media box, not turned
@@ -22,9 +24,9 @@ struct ToolPage {
 std::vector<ToolPage> toolPages(const std::filesystem::path& file);
 
 // pdftotext of one page (1-based), white space at both ends trimmed.
-std::string toolPageText(const std::filesystem::path& file, int page);
+std::string toolPageText(const std::filesystem::path& file, int page, const std::string& password = {});
 // Every page's text, in order.
-std::vector<std::string> toolPageTexts(const std::filesystem::path& file);
+std::vector<std::string> toolPageTexts(const std::filesystem::path& file, const std::string& password = {});
 
 struct ToolWord {
     std::string text;

@@ -229,7 +229,8 @@ TEST_F(RedactionTest, regionsOfPagesTheDocumentLacksOrEmptyListsChangeNothing)
     ASSERT_TRUE(failure);
     EXPECT_EQ(*failure, PDFEngineFailure(PDFEngineError::documentIsLocked, locked));
     const auto unlocked = syncWait(engine.redact(locked, {{0, {region}}}, RedactionStyle::blur(4), 200, "Unlocked", "user"));
-    EXPECT_EQ(toolPageTexts(unlocked), (std::vector<std::string>{"", "Secret Number 4711", "Closing page"}));
+    EXPECT_EQ(toolPageTexts(unlocked, "user"), (std::vector<std::string>{"", "Secret Number 4711", "Closing page"}));
+    EXPECT_EQ(runTool({"qpdf", "--requires-password", unlocked.string()}).exitCode, 0) << "still protected";
 }
 
 TEST_F(RedactionTest, copiedPagesDoNotCarryTheRedactedPagesPictures)

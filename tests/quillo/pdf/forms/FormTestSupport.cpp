@@ -89,9 +89,9 @@ std::size_t AcroForm::count(const std::string& name) const
     return n;
 }
 
-std::string pdfinfoForm(const std::filesystem::path& file)
+std::string pdfinfoForm(const std::filesystem::path& file, const std::string& password)
 {
-    const std::string info = quillo::test::runTool({ "pdfinfo", file.string() }).output;
+    const std::string info = quillo::test::runTool({ "pdfinfo", "-upw", password, file.string() }).output;
     const auto at = info.find("\nForm:");
     if (at == std::string::npos)
         return "(no Form line in: " + info + ")";
@@ -107,9 +107,9 @@ void expectNear(const graphics::Rect& got, const graphics::Rect& want, double to
     EXPECT_NEAR(got.height, want.height, tolerance);
 }
 
-std::string pdfText(const std::filesystem::path& file)
+std::string pdfText(const std::filesystem::path& file, const std::string& password)
 {
-    const auto result = quillo::test::runTool({ "pdftotext", "-layout", file.string(), "-" });
+    const auto result = quillo::test::runTool({ "pdftotext", "-layout", "-upw", password, file.string(), "-" });
     return result.output;
 }
 

@@ -34,12 +34,12 @@ struct AcroForm {
 AcroForm acroForm(const std::filesystem::path& file, const std::string& password = {});
 
 // What pdfinfo reports after "Form:" ("none", "AcroForm", ...).
-std::string pdfinfoForm(const std::filesystem::path& file);
+std::string pdfinfoForm(const std::filesystem::path& file, const std::string& password = {});
 
 // Expects each side of the rectangle within `tolerance` of the wanted one.
 void expectNear(const graphics::Rect& got, const graphics::Rect& want, double tolerance = 1e-9);
 
 // The page's text as pdftotext reads it.
-std::string pdfText(const std::filesystem::path& file);
+std::string pdfText(const std::filesystem::path& file, const std::string& password = {});
 
 }  // namespace quillo::pdf::test
