@@ -17,7 +17,7 @@ namespace quillo::net {
 struct ServiceAdvertiser::Session {
     Service service;
     concurrency::Executor& callbacks;
-    std::shared_ptr<Handler> handler;  // reset first on destruction: posted reports then do nothing
+    std::shared_ptr<Handler> handler;  // gone with the session: reports posted before then do nothing
     AvahiThreadedPoll* poll = nullptr;
     AvahiTimeout* connect = nullptr;
     AvahiClient* client = nullptr;
@@ -151,9 +151,9 @@ ServiceAdvertiser::ServiceAdvertiser(Service service, Handler onChange, concurre
 ServiceAdvertiser::~ServiceAdvertiser()
 {
     Session& s = *m_session;
-    s.handler.reset();
     if (!s.poll)
         return;
+    // The poll thread ends first: it is the only one to copy `handler`.
     avahi_threaded_poll_stop(s.poll);
     // Freeing the client frees its group, which withdraws the service.
     if (s.client)

@@ -27,7 +27,8 @@ public:
     // Connects to the daemon on a thread of its own and publishes there;
     // `onChange` runs on `callbacks`, never after the advertiser is gone.
     ServiceAdvertiser(Service service, Handler onChange, concurrency::Executor& callbacks);
-    // Withdraws the service.
+    // Withdraws the service. Runs on the thread of `callbacks`, which then
+    // sees no report of this advertiser any more.
     ~ServiceAdvertiser();
     ServiceAdvertiser(const ServiceAdvertiser&) = delete;
     ServiceAdvertiser& operator=(const ServiceAdvertiser&) = delete;
