@@ -97,7 +97,7 @@ private:
                "<busconfig><type>system</type><listen>unix:path=" << socket.string() << "</listen>"
                "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
                "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n";
-        std::ofstream(m_root / "avahi.conf") << "[server]\nuse-ipv4=yes\nuse-ipv6=no\nenable-dbus=yes\n"
+        std::ofstream(m_root / "avahi.conf") << "[server]\nuse-ipv4=yes\nuse-ipv6=no\nenable-dbus=yes\nallow-interfaces=lo\n"
                                                 "[wide-area]\nenable-wide-area=no\n"
                                                 "[publish]\npublish-hinfo=no\npublish-workstation=no\n";
         m_bus = test::startProcess({"dbus-daemon", "--nofork", "--config-file=" + (m_root / "bus.conf").string()},
