@@ -1,7 +1,7 @@
 #include "quillo/share/LocalShareServer.h"
 
 #include "platform/foundation/Files.h"
-#include "platform/foundation/Unicode.h"
+#include "platform/net/ServiceAdvertiser.h"
 #include "platform/net/TcpListener.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/share/SharePages.h"
@@ -117,6 +117,7 @@ LocalShareServer::LocalShareServer(Config config)
 
 LocalShareServer::~LocalShareServer()
 {
+    m_advertiser.reset();
     m_listener.reset();
     for (auto& [id, link] : m_links)
         if (link->timer)
@@ -189,6 +190,19 @@ void LocalShareServer::start()
         });
     };
     m_listener->start(std::move(handlers), m_queue);
+    m_advertiser = std::make_unique<net::ServiceAdvertiser>(
+        net::ServiceAdvertiser::Service{serviceName(), "_http._tcp", port},
+        [this](std::optional<std::string> host) { setAdvertisedHost(std::move(host)); }, MainExecutor::shared());
+    changed();
+}
+
+void LocalShareServer::setAdvertisedHost(std::optional<std::string> host)
+{
+    if (host)
+        host = lowerAscii(std::move(*host));
+    if (host == m_advertisedHost)
+        return;
+    m_advertisedHost = std::move(host);
     changed();
 }
 
@@ -213,6 +227,8 @@ void LocalShareServer::handleListenerState(int state, const std::string& error, 
 
 void LocalShareServer::stop()
 {
+    m_advertiser.reset();  // withdraws the advert
+    m_advertisedHost.reset();
     m_listener.reset();  // closes the listening socket and its connections
     for (auto& [id, link] : m_links)
         if (link->timer)
@@ -293,36 +309,16 @@ std::optional<std::string> LocalShareServer::pairingURL() const
     return *url + "/?c=" + m_pairing.code;
 }
 
-std::optional<std::string> LocalShareServer::localHostName(std::string_view deviceName)
+std::string LocalShareServer::serviceName() const
 {
-    std::string host;
-    bool separated = false;
-    for (char32_t c : foundation::unicode::decodeUtf8(deviceName)) {
-        if (c == U'\'' || c == U'\u2019')
-            continue;
-        const bool counts = c <= 0x7F && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
-        if (!counts) {
-            separated = true;
-            continue;
-        }
-        if (separated && !host.empty())
-            host += '-';
-        separated = false;
-        host += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    if (host.empty())
-        return std::nullopt;
-    return host;
+    return "Quillo on " + (m_config.deviceName.empty() ? hostName() : m_config.deviceName);
 }
 
 std::optional<std::string> LocalShareServer::localNetworkURL() const
 {
-    if (m_state.kind != State::Kind::running)
+    if (m_state.kind != State::Kind::running || !m_advertisedHost)
         return std::nullopt;
-    const auto host = localHostName(m_config.deviceName.empty() ? hostName() : m_config.deviceName);
-    if (!host)
-        return std::nullopt;
-    return "http://" + *host + ".local:" + std::to_string(m_state.port);
+    return "http://" + *m_advertisedHost + ":" + std::to_string(m_state.port);
 }
 
 std::optional<std::string> LocalShareServer::wifiAddress()
@@ -460,9 +456,8 @@ bool LocalShareServer::hostAllowed(const http::Request& request) const
         return false;
     const std::string port = ":" + std::to_string(m_state.port);
     std::vector<std::string> hosts{m_state.address + port};
-    const auto local = localHostName(m_config.deviceName.empty() ? hostName() : m_config.deviceName);
-    if (local)
-        hosts.push_back(*local + ".local" + port);
+    if (m_advertisedHost)
+        hosts.push_back(*m_advertisedHost + port);
     const auto host = request.header("host");
     if (!host || std::find(hosts.begin(), hosts.end(), lowerAscii(*host)) == hosts.end())
         return false;

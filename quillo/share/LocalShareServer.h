@@ -22,6 +22,7 @@
 #include <vector>
 
 namespace quillo::net {
+class ServiceAdvertiser;
 class TcpConnection;
 class TcpListener;
 }
@@ -78,7 +79,7 @@ public:
         // The address to bind and show; wifiAddress() unless a test names one.
         std::function<std::optional<std::string>()> address = [] { return wifiAddress(); };
         std::uint16_t port = 8080;  // a system-chosen port when it is taken; 0 always lets the system choose
-        std::string deviceName;     // for the ".local" name; the host name when empty
+        std::string deviceName;     // the advert's name is "Quillo on " + it; the host name when empty
     };
 
     static constexpr std::size_t kHeadLimit = 16384;
@@ -120,21 +121,23 @@ public:
     concurrency::Task<void> importReceived(std::vector<Path> files);
 
     std::optional<std::string> displayURL() const;
+    // While running and advertised: the same service under the host name the
+    // advert went out with ("http://vm.local:8080"); without an advert, none.
     std::optional<std::string> localNetworkURL() const;
     // displayURL + "/?c=" + the code: what the QR image carries.
     std::optional<std::string> pairingURL() const;
     // The IPv4 address of an up, running, non-loopback interface, a wireless
     // one first; nothing without one.
     static std::optional<std::string> wifiAddress();
-    // The host part of the ".local" name: ASCII letters and digits, runs of
-    // anything else as one "-", lower-cased; nothing when none are left.
-    static std::optional<std::string> localHostName(std::string_view deviceName);
+    // The DNS-SD service name: "Quillo on " and the device's name.
+    std::string serviceName() const;
 
 private:
     struct Link;
 
     void changed();
     void setState(State state);
+    void setAdvertisedHost(std::optional<std::string> host);
     void handleListenerState(int state, const std::string& error, const std::string& address, std::uint16_t port);
     void accept(std::shared_ptr<net::TcpConnection> connection);
     void receiveMore(std::uint64_t link);
@@ -178,6 +181,8 @@ private:
     concurrency::TaskScope m_tasks;
     concurrency::SerialExecutor m_queue{"com.orvik.quillo.share"};
     std::unique_ptr<net::TcpListener> m_listener;  // after m_queue: it goes first
+    std::unique_ptr<net::ServiceAdvertiser> m_advertiser;  // while listening
+    std::optional<std::string> m_advertisedHost;          // lower-cased, once the daemon established the advert
 };
 
 }  // namespace quillo::share

@@ -98,19 +98,23 @@ int main(int argc, char** argv)
         std::cerr << "share_harness: " << server.state().message << "\n";
         return 1;
     }
-    // A new session (after "Disconnect") prints its new code.
+    // A new session (after "Disconnect") prints its new code; the ".local"
+    // address follows once the DNS-SD advert is up (never without a daemon).
     std::string lastCode;
-    auto printCode = [&] {
+    std::optional<std::string> lastLocal;
+    auto printChanges = [&] {
+        if (const auto local = server.localNetworkURL(); local && local != lastLocal) {
+            lastLocal = local;
+            std::cout << "local " << *local << std::endl;
+        }
         if (server.pairing().code == lastCode)
             return;
         lastCode = server.pairing().code;
         std::cout << "code " << lastCode << "\npairing " << server.pairingURL().value_or("") << std::endl;
     };
     std::cout << "address " << server.displayURL().value_or("") << "\n";
-    if (const auto local = server.localNetworkURL())
-        std::cout << "local " << *local << "\n";
-    printCode();
-    server.onChange = printCode;
+    printChanges();
+    server.onChange = printChanges;
     if (!qrPath.empty()) {
         const auto image = vision::qrCodeImage(server.pairingURL().value_or(""), 240);
         const auto png = image ? imaging::encodePNG(*image) : std::nullopt;

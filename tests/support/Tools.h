@@ -15,6 +15,13 @@ struct ToolResult {
 // that no path or argument is ever interpreted.
 ToolResult runTool(const std::vector<std::string>& argv);
 
+// Starts a long-running program (a private daemon) without a shell, its
+// standard input from /dev/null and its output into `log`; its process id,
+// or 0 when it could not be started. The caller ends it with stopProcess.
+int startProcess(const std::vector<std::string>& argv, const std::filesystem::path& log);
+// Sends SIGTERM and waits for the process to end.
+void stopProcess(int pid);
+
 // True when the program is on PATH; tests that need an optional tool skip without it.
 bool haveTool(const std::string& name);
 

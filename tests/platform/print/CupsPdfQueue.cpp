@@ -4,18 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace quillo::test {
 
@@ -116,23 +110,11 @@ bool CupsPdfQueue::launch(std::string& whyNot)
     const std::string cupsd = haveTool("cupsd") ? "cupsd" : "/usr/sbin/cupsd";
     const std::string cupsdConf = (config / "cupsd.conf").string();
     const std::string filesConf = (config / "cups-files.conf").string();
-    std::vector<char*> argv{const_cast<char*>(cupsd.c_str()), const_cast<char*>("-f"), const_cast<char*>("-c"),
-                            const_cast<char*>(cupsdConf.c_str()), const_cast<char*>("-s"),
-                            const_cast<char*>(filesConf.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string log = (m_root / "log/cupsd.out").string();
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
+    m_pid = startProcess({cupsd, "-f", "-c", cupsdConf, "-s", filesConf}, m_root / "log/cupsd.out");
+    if (m_pid == 0) {
         whyNot = "cupsd could not be started";
         return false;
     }
-    m_pid = pid;
 
     const auto running = [&] {
         const auto r = runTool({"lpstat", "-h", sock, "-r"});
@@ -154,11 +136,7 @@ bool CupsPdfQueue::launch(std::string& whyNot)
 
 CupsPdfQueue::~CupsPdfQueue()
 {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-    }
+    stopProcess(m_pid);
     std::error_code ignored;
     if (!m_instanceConfig.empty())
         fs::remove(m_instanceConfig, ignored);

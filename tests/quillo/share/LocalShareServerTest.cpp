@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <future>
 #include <regex>
 #include <thread>
@@ -131,6 +132,8 @@ protected:
             test::pdf::writeTextPDF(files_.documentsURL() / (std::string(name) + ".pdf"), texts);
         }
         documents_ = concurrency::syncWait(library_.allDocuments());
+        // No system bus, so no DNS-SD daemon: the server runs without an advert.
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (home() / "no-bus").string()).c_str(), 1);
         server_ = std::make_unique<LocalShareServer>(LocalShareServer::Config{
             files_, library_, engine_, clock_, [] { return std::optional<std::string>("127.0.0.1"); }, 0,
             "Office iPad (2)"});
@@ -322,12 +325,12 @@ TEST_F(ShareServerTest, ForeignHostOrOriginIsForbiddenAndChangesNothing)
                        "Content-Length: 6\r\n\r\ncode=1")
                   .status,
               401);
+    // Without an advert there is no ".local" name, neither shown nor let in.
+    EXPECT_FALSE(server_->localNetworkURL());
     const std::string local = "office-ipad-2.local:" + std::to_string(port_);
-    EXPECT_EQ(server_->localNetworkURL(), "http://" + local);
-    EXPECT_EQ(exchange("POST /auth HTTP/1.1\r\nHost: " + local + "\r\nOrigin: http://" + local +
-                       "\r\nContent-Length: 11\r\n\r\n" + code)
-                  .status,
-              200);
+    EXPECT_EQ(exchange("POST /auth HTTP/1.1\r\nHost: " + local + "\r\nContent-Length: 11\r\n\r\n" + code).status,
+              403);
+    EXPECT_EQ(server_->state(), LocalShareServer::State::running("127.0.0.1", port_));
 }
 
 TEST_F(ShareServerTest, BodiesAreReadOnlyWhereTheRouteTakesThem)
