@@ -153,7 +153,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
       m_routes(std::make_unique<ToolRoutes>(*m_router, &services.documentStore(), readablePages))
 {
     flows::ToolFlowHost::registerFlow(
-        ToolFlowKind::translate, "translate", [](const flows::ToolFlow::Services& s, QObject* owner) -> QObject* {
+        navigation::ToolFlowKind::translate, "translate", [](const flows::ToolFlow::Services& s, QObject* owner) -> QObject* {
             return new translate::TranslateFlow({s.library, s.store, s.lock, s.engine, s.router}, owner);
         });
     RootTabController::Services root{*m_router,

@@ -132,7 +132,7 @@ Task<std::filesystem::path> PDFEngine::renderTranslation(std::filesystem::path f
         else if (const auto page = document->page(i))
             output->insertPage(*page, output->pageCount());
     }
-    co_return writePages(*output, file, outputName, progress);
+    co_return writePages(*output, *document, file, password, outputName, progress);
 }
 
 }  // namespace quillo::pdf
