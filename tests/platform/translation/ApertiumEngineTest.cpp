@@ -120,27 +120,30 @@ TEST_F(FakeModesTest, aPipelineThatFailsOrFallsSilentFailsItsTextAndStartsAgain)
     mode("eng-fra", "sed -u -n 's/x/y/'");  // never answers
     mode("eng-deu", "false");
     mode("eng-ita", "quillo-no-such-program");
-    ApertiumEngine engine(home(), std::chrono::milliseconds(200));
-    auto translate = [&](const char* target, const std::string& text) {
-        return syncWait(engine.makeSession({"en", target})->translate(text)).targetText;
+    // Only the silent pipeline waits out its time-out: the others fail or
+    // answer long before a generous one, however busy the machine is.
+    ApertiumEngine impatient(home(), std::chrono::milliseconds(200));
+    ApertiumEngine engine(home(), std::chrono::seconds(30));
+    auto translate = [](ApertiumEngine& on, const char* target, const std::string& text) {
+        return syncWait(on.makeSession({"en", target})->translate(text)).targetText;
     };
-    EXPECT_EQ(translate("es", "the house, the [house]"), "the casa, the [casa]");
-    EXPECT_EQ(translate("es", "one house\ntwo houses"), "one casa\ntwo casas");
+    EXPECT_EQ(translate(engine, "es", "the house, the [house]"), "the casa, the [casa]");
+    EXPECT_EQ(translate(engine, "es", "one house\ntwo houses"), "one casa\ntwo casas");
 
-    auto errorOf = [&](const char* target) -> std::optional<TranslationError> {
+    auto errorOf = [&](ApertiumEngine& on, const char* target) -> std::optional<TranslationError> {
         try {
-            translate(target, "text");
+            translate(on, target, "text");
         } catch (const TranslationFailure& failure) {
             return failure.code;
         }
         return std::nullopt;
     };
-    EXPECT_EQ(errorOf("fr"), TranslationError::timedOut);
-    EXPECT_EQ(errorOf("fr"), TranslationError::timedOut);  // restarted, silent again
-    EXPECT_EQ(errorOf("de"), TranslationError::engineFailed);
-    EXPECT_EQ(errorOf("it"), TranslationError::engineFailed);
-    EXPECT_EQ(errorOf("pt"), TranslationError::unsupportedPair);
-    EXPECT_EQ(translate("es", "house"), "casa");  // the others' failures left it running
+    EXPECT_EQ(errorOf(impatient, "fr"), TranslationError::timedOut);
+    EXPECT_EQ(errorOf(impatient, "fr"), TranslationError::timedOut);  // restarted, silent again
+    EXPECT_EQ(errorOf(engine, "de"), TranslationError::engineFailed);
+    EXPECT_EQ(errorOf(engine, "it"), TranslationError::engineFailed);
+    EXPECT_EQ(errorOf(engine, "pt"), TranslationError::unsupportedPair);
+    EXPECT_EQ(translate(engine, "es", "house"), "casa");  // the others' failures left it running
 }
 
 TEST(LanguageRecognizerTest, onlyReliableAnswersCount)

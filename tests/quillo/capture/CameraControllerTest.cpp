@@ -69,7 +69,10 @@ protected:
     }
 
     // Runs a controller operation to its end, moving virtual time in small
-    // steps whenever it waits on the clock.
+    // steps whenever it waits on the clock. Time moves only once every hop
+    // between the queues has run and nothing has come back from other threads
+    // (the camera's photo queue) for a while, so how far it moves does not
+    // depend on how busy the machine is.
     void run(Task<void> task)
     {
         bool done = false;
@@ -78,19 +81,22 @@ protected:
                                 done = true;
                             }),
                             &MainExecutor::shared());
+        auto progressed = [&] { return done || settle() > 0; };
         for (int i = 0; i < 400 && !done; ++i) {
-            MainExecutor::shared().runUntil([&] { return done; }, 20ms);
-            if (!done)
+            while (!done && settle() > 0) {
+            }
+            if (!done && !MainExecutor::shared().runUntil(progressed, 20ms))
                 clock.advance(50ms);
         }
         ASSERT_TRUE(done);
     }
 
-    void settle()
+    // Lets the work queued so far run; returns how many main-thread jobs ran.
+    std::size_t settle()
     {
         waitFor(controller->sessionQueue());
         waitFor(controller->videoQueue());
-        MainExecutor::shared().runUntilIdle();
+        return MainExecutor::shared().runUntilIdle();
     }
 
     // Moves time frame by frame, letting each frame through detection.
