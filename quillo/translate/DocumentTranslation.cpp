@@ -168,7 +168,13 @@ QVariantList DocumentTranslation::readingPairs() const
 QString DocumentTranslation::shareText() const { return qt(translate::shareText(m_model.readingPairs())); }
 QString DocumentTranslation::errorMessage() const { return qt(m_model.errorMessage().value_or("")); }
 
-void DocumentTranslation::appear() { m_tasks.spawn(m_model.load()); }
+void DocumentTranslation::appear()
+{
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    m_tasks.spawn(m_model.load());
+}
 void DocumentTranslation::showPage(int page) { m_tasks.spawn(m_model.showPage(page)); }
 
 QString DocumentTranslation::pageImage(int page, int) const

@@ -102,7 +102,7 @@ public:
     bool hasError() const { return m_model.errorMessage().has_value(); }
     QObject* arrivalObject() const { return m_arrival; }
 
-    // The launch task: reads the document.
+    // The launch task: reads the document, once per screen.
     Q_INVOKABLE void appear();
     // A page came on screen.
     Q_INVOKABLE void showPage(int page);
@@ -152,6 +152,7 @@ private:
     translation::TranslationTask m_task;  // after the model: stopped before it goes
     QPointer<arrival::ArrivalScreen> m_arrival;
     int m_revision = 0;
+    bool m_appeared = false;
     QString m_imageKey;
     concurrency::TaskScope m_tasks;
 };
