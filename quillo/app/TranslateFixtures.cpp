@@ -190,7 +190,7 @@ public:
                                                              std::optional<std::string>) override
     {
         co_await Forever{};
-        co_return {};
+        co_return std::vector<pdf::FoundTextLine>{};
     }
 };
 

@@ -176,6 +176,7 @@ void DocumentTranslation::appear()
     m_tasks.spawn(m_model.load());
 }
 void DocumentTranslation::showPage(int page) { m_tasks.spawn(m_model.showPage(page)); }
+void DocumentTranslation::preparePage(int page) { m_tasks.spawn(m_model.preparePage(page)); }
 
 QString DocumentTranslation::pageImage(int page, int) const
 {

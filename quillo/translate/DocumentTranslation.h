@@ -104,8 +104,10 @@ public:
 
     // The launch task: reads the document, once per screen.
     Q_INVOKABLE void appear();
-    // A page came on screen.
+    // A page reached the top of the column: it is the visible page.
     Q_INVOKABLE void showPage(int page);
+    // A page's row was made: its picture, and its preview once translated.
+    Q_INVOKABLE void preparePage(int page);
     // The picture a page shows now ("" while there is none).
     Q_INVOKABLE QString pageImage(int page, int revision) const;
     Q_INVOKABLE double pageAspect(int page) const;

@@ -512,6 +512,11 @@ concurrency::Task<void> TranslateModel::refreshNearbyPreviews()
 concurrency::Task<void> TranslateModel::showPage(int page)
 {
     setVisiblePage(page);
+    co_await preparePage(page);
+}
+
+concurrency::Task<void> TranslateModel::preparePage(int page)
+{
     co_await loadSource(page);
     if (!m_previews.contains(page) && m_phase.kind == TranslatePhase::Kind::ready)
         co_await renderPreview(page);

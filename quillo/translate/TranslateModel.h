@@ -168,8 +168,12 @@ public:
     // (enlarged at most three times); failures keep what was there.
     concurrency::Task<void> renderPreview(int page);
     concurrency::Task<void> refreshNearbyPreviews();
-    // A page came on screen: its picture, and its preview once translated.
+    // A page came on screen: it becomes the visible page, and gets its
+    // picture, and its preview once translated (preparePage).
     concurrency::Task<void> showPage(int page);
+    // The page's picture when missing, and its preview when translated and
+    // missing.
+    concurrency::Task<void> preparePage(int page);
     // Empties the previews and renders the nearby ones again.
     void setLayout(TranslationRenderer::Layout layout);
     // Saves "<name> — <target's name>" into the library; a failure becomes

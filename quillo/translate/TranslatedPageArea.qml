@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
+import Quillo.Translate
 
 // The pages with their translations painted in, a tap target over every
 // translatable block, and the phase's card floating over them.
@@ -19,19 +20,24 @@ Item {
         clip: true
         model: area.translation ? Math.max(area.translation.pageCount, 0) : 0
         Controls.ScrollBar.vertical: Controls.ScrollBar { }
-        // The column follows the page the model shows, not its first build.
-        Connections {
-            target: area.translation
-            function onVisiblePageChanged() {
-                pages.positionViewAtIndex(area.translation.visiblePage, ListView.Beginning)
-            }
+        // The page at the top of the column is the visible one. The column is
+        // not scrolled to the model's page in turn: with pages shorter than
+        // the view, each scroll would bring the next row up and move it
+        // again, page after page.
+        // Rows made before the column had its width grow afterwards: start
+        // again from the first page once the pages are known.
+        onCountChanged: Qt.callLater(positionViewAtBeginning)
+        onContentYChanged: {
+            const top = indexAt(width / 2, contentY + 1)
+            if (top >= 0 && area.translation && top !== area.translation.visiblePage)
+                area.translation.showPage(top)
         }
         delegate: Item {
             id: row
             required property int index
             width: pages.width
             height: page.height
-            Component.onCompleted: area.translation.showPage(index)
+            Component.onCompleted: area.translation.preparePage(index)
 
             Rectangle {
                 id: page
@@ -48,7 +54,10 @@ Item {
                     id: picture
                     anchors.fill: parent
                     anchors.margins: 1
-                    asynchronous: true
+                    // Decoded where it is shown: a preview is one JPEG, and the
+                    // page never flashes its placeholder when it is replaced.
+                    asynchronous: false
+                    cache: false
                     fillMode: Image.Stretch
                     source: TranslatedPages.source(area.translation, row.index, area.translation.revision)
                 }
