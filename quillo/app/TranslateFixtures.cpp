@@ -19,31 +19,51 @@ namespace quillo::app {
 
 namespace {
 
-// A machine with a handful of pairs whose sessions answer from a phrase book,
-// so the pictures do not depend on what is installed.
+// Never resumes: holds a screen in the state before the answer.
+struct Forever {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<>) const noexcept { }
+    void await_resume() const noexcept { }
+};
+
+// Answers by target language and text; a text it lacks comes back as it is.
+using PhraseBook = std::map<std::pair<std::string, std::string>, std::string>;
+
+// A machine whose pairs are all installed and whose sessions answer from a
+// phrase book, so the pictures do not depend on what is installed; while it
+// `holds`, batches are never answered.
 class PhraseBookEngine final : public translation::TranslationEngine {
 public:
-    std::vector<std::string> supportedLanguages() const override
+    PhraseBookEngine(std::vector<std::string> languages, PhraseBook book)
+        : m_languages(std::move(languages)), m_book(std::move(book))
     {
-        return {"en", "es", "fr", "de", "ar", "it", "pt", "nl", "ca", "eu"};
     }
+
+    bool holds = false;
+
+    std::vector<std::string> supportedLanguages() const override { return m_languages; }
     translation::PairStatus status(const std::string&, const std::string&) const override
     {
         return translation::PairStatus::installed;
     }
     std::shared_ptr<translation::TranslationSession> makeSession(const translation::TranslationConfiguration& c) override
     {
-        return std::make_shared<Session>(c.target);
+        return std::make_shared<Session>(c.target, m_book, holds);
     }
 
 private:
     class Session final : public translation::TranslationSession {
     public:
-        explicit Session(std::string target) : m_target(std::move(target)) { }
+        Session(std::string target, const PhraseBook& book, bool holds)
+            : m_target(std::move(target)), m_book(book), m_holds(holds)
+        {
+        }
         concurrency::Task<void> prepareTranslation() override { co_return; }
         concurrency::Task<std::vector<translation::TranslationResponse>> translations(
             std::vector<translation::TranslationRequest> requests) override
         {
+            if (m_holds)
+                co_await Forever{};
             std::vector<translation::TranslationResponse> out;
             for (auto& r : requests)
                 out.push_back({r.sourceText, answer(r.sourceText), r.clientIdentifier});
@@ -57,26 +77,31 @@ private:
     private:
         std::string answer(const std::string& text) const
         {
-            static const std::map<std::pair<std::string, std::string>, std::string> book = {
-                {{"en", "Salida de emergencia"}, "Emergency exit"},
-                {{"en", "Andén 3"}, "Platform 3"},
-                {{"en", "No fumar"}, "No smoking"},
-                {{"ar", "Salida de emergencia"}, "مخرج الطوارئ"},
-                {{"ar", "Andén 3"}, "الرصيف 3"},
-                {{"ar", "No fumar"}, "ممنوع التدخين"},
-            };
-            const auto found = book.find({m_target, text});
-            return found == book.end() ? text : found->second;
+            const auto found = m_book.find({m_target, text});
+            return found == m_book.end() ? text : found->second;
         }
         std::string m_target;
+        const PhraseBook& m_book;
+        bool m_holds;
     };
+
+    std::vector<std::string> m_languages;
+    PhraseBook m_book;
 };
 
 struct LiveSetup {
     QTemporaryDir home;
     foundation::UserDefaults defaults{std::filesystem::path(home.path().toStdString()) / "defaults.json"};
     concurrency::VirtualClock clock;
-    PhraseBookEngine engine;
+    PhraseBookEngine engine{{"en", "es", "fr", "de", "ar", "it", "pt", "nl", "ca", "eu"},
+                            {
+                                {{"en", "Salida de emergencia"}, "Emergency exit"},
+                                {{"en", "Andén 3"}, "Platform 3"},
+                                {{"en", "No fumar"}, "No smoking"},
+                                {{"ar", "Salida de emergencia"}, "مخرج الطوارئ"},
+                                {{"ar", "Andén 3"}, "الرصيف 3"},
+                                {{"ar", "No fumar"}, "ممنوع التدخين"},
+                            }};
     translate::TranslationCatalogue catalogue{engine};
 };
 
@@ -117,72 +142,6 @@ translate::LiveTranslation* liveTranslation(FixtureContext& context, const char*
     return live;
 }
 
-// Never resumes: holds a screen in the state before the answer.
-struct Forever {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<>) const noexcept { }
-    void await_resume() const noexcept { }
-};
-
-// The document screen's machine: every pair installed, answers from a
-// phrase book of the fixture lease, or none at all while it `holds`.
-class LeaseBookEngine final : public translation::TranslationEngine {
-public:
-    bool holds = false;
-
-    std::vector<std::string> supportedLanguages() const override { return {"en", "es", "fr", "de", "ar"}; }
-    translation::PairStatus status(const std::string&, const std::string&) const override
-    {
-        return translation::PairStatus::installed;
-    }
-    std::shared_ptr<translation::TranslationSession> makeSession(const translation::TranslationConfiguration& c) override
-    {
-        return std::make_shared<Session>(c.target, holds);
-    }
-
-private:
-    class Session final : public translation::TranslationSession {
-    public:
-        Session(std::string target, bool holds) : m_target(std::move(target)), m_holds(holds) { }
-        concurrency::Task<void> prepareTranslation() override { co_return; }
-        concurrency::Task<std::vector<translation::TranslationResponse>> translations(
-            std::vector<translation::TranslationRequest> requests) override
-        {
-            if (m_holds)
-                co_await Forever{};
-            std::vector<translation::TranslationResponse> out;
-            for (auto& r : requests)
-                out.push_back({r.sourceText, answer(r.sourceText), r.clientIdentifier});
-            co_return out;
-        }
-        concurrency::Task<translation::TranslationResponse> translate(std::string text) override
-        {
-            co_return translation::TranslationResponse{text, answer(text), std::nullopt};
-        }
-
-    private:
-        std::string answer(const std::string& text) const
-        {
-            static const std::map<std::pair<std::string, std::string>, std::string> book = {
-                {{"es", "Rental agreement"}, "Contrato de alquiler"},
-                {{"es", "The tenant pays the rent before the fifth day of every month."},
-                 "El inquilino paga el alquiler antes del quinto día de cada mes."},
-                {{"es", "The flat has two rooms, a small balcony and a new kitchen."},
-                 "El piso tiene dos habitaciones, un pequeño balcón y una cocina nueva."},
-                {{"ar", "Rental agreement"}, "عقد الإيجار"},
-                {{"ar", "The tenant pays the rent before the fifth day of every month."},
-                 "يدفع المستأجر الإيجار قبل اليوم الخامس من كل شهر."},
-                {{"ar", "The flat has two rooms, a small balcony and a new kitchen."},
-                 "تتكون الشقة من غرفتين وشرفة صغيرة ومطبخ جديد."},
-            };
-            const auto found = book.find({m_target, text});
-            return found == book.end() ? text : found->second;
-        }
-        std::string m_target;
-        bool m_holds;
-    };
-};
-
 // A finder that never answers: the screen stays on "Reading the page…".
 class StalledFinder final : public pdf::PageTextLines {
 public:
@@ -217,7 +176,20 @@ void writeLease(const std::filesystem::path& file, bool numbersOnly)
 struct DocumentSetup {
     QTemporaryDir home;
     foundation::UserDefaults defaults{std::filesystem::path(home.path().toStdString()) / "defaults.json"};
-    LeaseBookEngine engine;
+    PhraseBookEngine engine{
+        {"en", "es", "fr", "de", "ar"},
+        {
+            {{"es", "Rental agreement"}, "Contrato de alquiler"},
+            {{"es", "The tenant pays the rent before the fifth day of every month."},
+             "El inquilino paga el alquiler antes del quinto día de cada mes."},
+            {{"es", "The flat has two rooms, a small balcony and a new kitchen."},
+             "El piso tiene dos habitaciones, un pequeño balcón y una cocina nueva."},
+            {{"ar", "Rental agreement"}, "عقد الإيجار"},
+            {{"ar", "The tenant pays the rent before the fifth day of every month."},
+             "يدفع المستأجر الإيجار قبل اليوم الخامس من كل شهر."},
+            {{"ar", "The flat has two rooms, a small balcony and a new kitchen."},
+             "تتكون الشقة من غرفتين وشرفة صغيرة ومطبخ جديد."},
+        }};
     translate::TranslationCatalogue catalogue{engine};
     StalledFinder stalled;
 };

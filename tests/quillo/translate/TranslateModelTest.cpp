@@ -1,5 +1,7 @@
 #include "quillo/translate/TranslateModel.h"
 
+#include "quillo/translate/TranslateViews.h"
+
 #include "platform/foundation/UserDefaults.h"
 #include "platform/imaging/Image.h"
 #include "platform/translation/TranslationTask.h"
@@ -447,6 +449,38 @@ TEST_F(TranslateModelTest, savingImportsTheTranslationOrLeavesTheLibraryAsItWas)
     ASSERT_EQ(noted.size(), 1u);
     EXPECT_EQ(noted[0], record::RecordEvent::translatedDocument());
     ASSERT_EQ(usage.size(), 1u);  // the store's made document
+}
+
+TEST_F(TranslateModelTest, theScreensControlsChangeTheModelOnlyWhenTheyChangeSomething)
+{
+    finder.setTexts(0, {"12/04"});  // nothing recognised
+    auto& m = makeModel();
+    loadAll();
+    EXPECT_EQ(m.sourceLabel(), "Auto Detect");
+    EXPECT_FALSE(canSwap(m));
+    swapLanguages(m);
+    chooseLanguage(m, false, TranslationSource::automatic());  // an automatic target changes nothing
+    EXPECT_EQ(changes[Property::source] + changes[Property::target], 0);
+
+    // Holding writes once however the finger moves.
+    holdMoved(m);
+    holdMoved(m);
+    holdMoved(m);
+    EXPECT_EQ(changes[Property::showsSource], 1);
+    holdEnded(m);
+    EXPECT_FALSE(m.showsSource());
+    EXPECT_EQ(changes[Property::showsSource], 2);
+
+    // Swapping a detected English page with a Spanish target.
+    finder.setTexts(0, sentences(2));
+    loadAll();
+    ASSERT_EQ(m.sourceLabel(), "English · detected");
+    ASSERT_TRUE(canSwap(m));
+    swapLanguages(m);
+    settle();
+    EXPECT_EQ(m.source(), TranslationSource::fixedTo({"es"}));
+    EXPECT_EQ(m.target(), TranslationLanguage{"en"});
+    EXPECT_EQ(m.sourceLabel(), "Español · Spanish");
 }
 
 }  // namespace
