@@ -440,16 +440,8 @@ void TranslateModel::correctSource(std::string text, const foundation::Uuid& id)
     m_tasks.spawn(prepare());
 }
 
-void TranslateModel::leaveUntranslated(const foundation::Uuid& id)
-{
-    TranslationBlock* b = findBlock(id);
-    if (!b)
-        return;
-    b->translatedText.clear();
-    b->isEdited = true;
-    changed(Property::blocks);
-    m_tasks.spawn(refreshNearbyPreviews());
-}
+// The same block state as a translation cleared by hand.
+void TranslateModel::leaveUntranslated(const foundation::Uuid& id) { setTranslation({}, id); }
 
 // --- page pictures and previews ---
 
