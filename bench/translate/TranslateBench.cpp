@@ -4,6 +4,7 @@
 //   bench_translate pages DIR/pages-50.pdf   # translated pages at 200 dpi beside pdftoppm -r 200 -png
 //   bench_translate memory DIR           # peak RSS of 10 and of 50 translated pages, one process each
 //   bench_translate batch                # 40 texts through a fresh engine beside apertium -u eng-spa
+//   bench_translate preview DIR/pages-10.pdf # the screen's preview of page 1 beside pdftoppm -r 120 -jpeg
 
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Spawn.h"
@@ -130,6 +131,26 @@ int main(int argc, char** argv)
             std::filesystem::remove_all(workspace());
             return 0;
         }
+        if (argc >= 3 && std::string(argv[1]) == "preview") {
+            // What the translation screen shows of a page: its longer side
+            // 1400 points, the translations drawn in, as JPEG at 0.9.
+            const std::filesystem::path file = argv[2];
+            std::vector<char*> args{argv[0]};
+            args.insert(args.end(), argv + 3, argv + argc);
+            const auto options = bench::parseOptions(int(args.size()), args.data());
+            auto blocks = translatedBlocks(file);
+            std::erase_if(blocks, [](const auto& b) { return b.pageIndex != 0; });
+            const auto ours = bench::timeRuns(options, [&] {
+                concurrency::syncWait(engine().translatedPagePreview(
+                    file, 0, blocks, translate::TranslationRenderer::Layout::replace, false, 1400, std::nullopt));
+            });
+            const auto prefix = workspace() / "pdftoppm";
+            const auto theirs = bench::timeProgram(
+                options, {"pdftoppm", "-r", "120", "-jpeg", "-f", "1", "-l", "1", file.string(), prefix.string()});
+            bench::printComparison("one translated preview (" + file.filename().string() + ")", ours, theirs);
+            std::filesystem::remove_all(workspace());
+            return 0;
+        }
         if (argc >= 2 && std::string(argv[1]) == "batch") {
             std::vector<char*> args{argv[0]};
             args.insert(args.end(), argv + 2, argv + argc);
@@ -152,7 +173,8 @@ int main(int argc, char** argv)
             std::filesystem::remove_all(workspace());
             return 0;
         }
-        std::cerr << "usage: bench_translate make-inputs DIR | pages FILE | memory DIR | batch  [--runs N] [--warmup N]\n";
+        std::cerr << "usage: bench_translate make-inputs DIR | pages FILE | preview FILE | memory DIR | batch"
+                     "  [--runs N] [--warmup N]\n";
         return 2;
     } catch (const std::exception& error) {
         std::cerr << "bench_translate: " << error.what() << "\n";

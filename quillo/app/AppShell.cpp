@@ -154,7 +154,10 @@ AppShell::AppShell(AppServices& services, QObject* parent)
 {
     flows::ToolFlowHost::registerFlow(
         navigation::ToolFlowKind::translate, "translate", [](const flows::ToolFlow::Services& s, QObject* owner) -> QObject* {
-            return new translate::TranslateFlow({s.library, s.store, s.lock, s.engine, s.router}, owner);
+            return new translate::TranslateFlow({s.library, s.store, s.lock, s.engine, s.router, s.mail, s.clock,
+                                                 s.requestReviewIfDue, s.showInFolder, s.dismiss, nullptr, nullptr,
+                                                 nullptr, {}},
+                                                owner);
         });
     RootTabController::Services root{*m_router,
                                      *m_library,

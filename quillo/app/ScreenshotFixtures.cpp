@@ -164,7 +164,10 @@ void setUpTranslatePicker(FixtureContext& context, design::InterfaceStyle style)
     static AppServices services;
     auto* shell = new AppShell(services, &context.owner);
     const auto s = shell->toolFlowServices();
-    auto* flow = new translate::TranslateFlow({s.library, s.store, s.lock, s.engine, s.router}, &context.owner);
+    auto* flow = new translate::TranslateFlow({s.library, s.store, s.lock, s.engine, s.router, s.mail, s.clock,
+                                               s.requestReviewIfDue, s.showInFolder, s.dismiss, nullptr, nullptr,
+                                               nullptr, {}},
+                                              &context.owner);
     design::Theme::setPreviewStyleForNewThemes(style);
     concurrency::syncWait(flow->loadLibrary());
     context.properties.insert(QStringLiteral("flow"), QVariant::fromValue<QObject*>(flow));

@@ -13,6 +13,7 @@ constexpr std::array kGlyphs{
     SymbolGlyph{"arrow.down.circle.fill", "arrow_circle_down", 0xf181},
     SymbolGlyph{"arrow.down.doc", "download", 0xf090},
     SymbolGlyph{"arrow.down.right.and.arrow.up.left", "close_fullscreen", 0xf1cf},
+    SymbolGlyph{"arrow.left.arrow.right", "swap_horiz", 0xe8d4},
     SymbolGlyph{"arrow.left.to.line", "first_page", 0xe5dc},
     SymbolGlyph{"arrow.right", "arrow_forward", 0xe5c8},
     SymbolGlyph{"arrow.triangle.2.circlepath.camera", "flip_camera_ios", 0xea38},

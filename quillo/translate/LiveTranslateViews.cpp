@@ -38,7 +38,7 @@ std::string recognitionLanguage(std::string_view code)
 }
 
 std::vector<TranslationLanguage> filteredLanguages(const std::vector<TranslationLanguage>& languages,
-                                                   std::string_view query)
+                                                   std::string_view query, LanguageMatch match)
 {
     const std::string_view trimmed = trimmingSpacesAndTabs(query);
     if (trimmed.empty())
@@ -46,7 +46,9 @@ std::vector<TranslationLanguage> filteredLanguages(const std::vector<Translation
     std::vector<TranslationLanguage> out;
     for (const auto& language : languages) {
         if (unicode::contains(language.name(), trimmed, unicode::TextOptions::caseInsensitive)
-            || unicode::contains(language.nativeName(), trimmed, unicode::TextOptions::caseInsensitive))
+            || unicode::contains(language.nativeName(), trimmed, unicode::TextOptions::caseInsensitive)
+            || (match == LanguageMatch::namesAndCode
+                && unicode::contains(language.code, trimmed, unicode::TextOptions::caseInsensitive)))
             out.push_back(language);
     }
     return out;

@@ -14,10 +14,13 @@ namespace quillo::translate {
 std::string recognitionLanguage(std::string_view code);
 
 // The language sheet's rows for a query: every language when the query is
-// blank (spaces and tabs), else those whose name, or failing that their own
-// name, contains it, case ignored and accents kept.
+// blank (spaces and tabs), else, in order, those whose name, or failing that
+// their own name (or, where asked, their code), contains it, case ignored and
+// accents kept.
+enum class LanguageMatch { names, namesAndCode };
 std::vector<TranslationLanguage> filteredLanguages(const std::vector<TranslationLanguage>& languages,
-                                                   std::string_view query);
+                                                   std::string_view query,
+                                                   LanguageMatch match = LanguageMatch::names);
 
 // How the overlay labels a recognised item of rectangle `rect` (points of the
 // scanner's view): the font size, and the label's box centred on the item.

@@ -4,6 +4,11 @@
 #include "quillo/design/ErrorText.h"
 #include "quillo/flows/DocumentPickerStep.h"
 #include "quillo/storage/DocumentStore.h"
+#include "platform/foundation/UserDefaults.h"
+#include "quillo/pdf/text/PageTextFinder.h"
+#include "quillo/record/AchievementStore.h"
+#include "quillo/translate/DocumentTranslation.h"
+#include "quillo/translate/TranslationCatalogue.h"
 
 #include <QQmlEngine>
 #include <QUrl>
@@ -33,6 +38,7 @@ TranslateFlow::~TranslateFlow() = default;
 
 QString TranslateFlow::title() const { return QString::fromStdString(navigation::title(navigation::ToolFlowKind::translate)); }
 QObject* TranslateFlow::pickerObject() const { return m_picker; }
+QObject* TranslateFlow::translationObject() const { return m_translation; }
 QString TranslateFlow::chosenName() const { return m_chosen ? QString::fromStdString(m_chosen->name) : QString(); }
 
 void TranslateFlow::setDocuments(std::vector<storage::StoredDocument> documents)
@@ -46,6 +52,23 @@ void TranslateFlow::choose(const storage::StoredDocument& document)
     if (m_chosen == document)
         return;
     m_chosen = document;
+    if (m_translation)
+        m_translation->deleteLater();
+    auto& catalogue = m_services.catalogue ? *m_services.catalogue : TranslationCatalogue::shared();
+    TranslateModel::Services model{
+        m_services.engine,
+        m_services.finder ? *m_services.finder : pdf::PageTextFinder::shared(),
+        m_services.store,
+        catalogue,
+        m_services.defaults ? *m_services.defaults : foundation::UserDefaults::standard(),
+        m_services.noteUsage ? m_services.noteUsage
+                             : std::function<void(const record::RecordEvent&)>(
+                                   [](const record::RecordEvent& e) { record::AchievementStore::post(e); })};
+    arrival::ArrivalScreen::Services arrival{m_services.store, m_services.engine, m_router.data(),
+                                             m_services.mail, m_services.clock, m_services.requestReviewIfDue,
+                                             m_services.showInFolder};
+    m_translation = new DocumentTranslation(document, {model, catalogue.engine(), arrival, m_services.dismiss}, this);
+    QQmlEngine::setObjectOwnership(m_translation, QQmlEngine::CppOwnership);
     emit chosenChanged();
 }
 

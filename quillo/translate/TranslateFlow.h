@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <filesystem>
+#include <functional>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@ class LibraryListing;
 }
 namespace quillo::pdf {
 class PDFEngine;
+class PageTextLines;
 }
 namespace quillo::storage {
 class AppLock;
@@ -29,8 +33,23 @@ class DocumentStore;
 namespace quillo::flows {
 class DocumentPickerStep;
 }
+namespace quillo::foundation {
+class UserDefaults;
+}
+namespace quillo::arrival {
+class MailHandoff;
+}
+namespace quillo::concurrency {
+class Clock;
+}
+namespace quillo::record {
+class RecordEvent;
+}
 
 namespace quillo::translate {
+
+class DocumentTranslation;
+class TranslationCatalogue;
 
 // The tool flow of document translation: the picker (a library document, a
 // PDF imported through the file chooser, or a scan) until a document is
@@ -47,6 +66,8 @@ class TranslateFlow final : public QObject {
     Q_PROPERTY(bool isImporting READ isImporting WRITE setImporting NOTIFY isImportingChanged)
     Q_PROPERTY(QString errorMessage READ errorText NOTIFY errorMessageChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
+    // The translation of the chosen document; null until one is chosen.
+    Q_PROPERTY(QObject* translation READ translationObject NOTIFY chosenChanged)
 
 public:
     struct Services {
@@ -55,6 +76,17 @@ public:
         storage::AppLock& lock;
         pdf::PDFEngine& engine;
         navigation::ToolRouter* router = nullptr;
+        // The arrival screen's and the translation's; the app's own where
+        // none is given.
+        arrival::MailHandoff* mail = nullptr;
+        concurrency::Clock* clock = nullptr;
+        std::function<void()> requestReviewIfDue;
+        std::function<void(const std::filesystem::path&)> showInFolder;
+        std::function<void()> dismiss;  // closes the presentation that shows the flow
+        pdf::PageTextLines* finder = nullptr;
+        TranslationCatalogue* catalogue = nullptr;
+        foundation::UserDefaults* defaults = nullptr;
+        std::function<void(const record::RecordEvent&)> noteUsage;
     };
 
     explicit TranslateFlow(Services services, QObject* parent = nullptr);
@@ -64,6 +96,7 @@ public:
     const std::optional<storage::StoredDocument>& chosen() const { return m_chosen; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
     flows::DocumentPickerStep& picker() const { return *m_picker; }
+    DocumentTranslation* translation() const { return m_translation; }
 
     // The library (outside locked folders, newest first), then a document
     // the router holds for the flow, taken once while nothing is chosen.
@@ -76,6 +109,7 @@ public:
 
     QString title() const;
     QObject* pickerObject() const;
+    QObject* translationObject() const;
     bool isChosen() const { return m_chosen.has_value(); }
     QString chosenName() const;
     bool isImporting() const { return m_importing; }
@@ -100,6 +134,7 @@ private:
     Services m_services;
     QPointer<navigation::ToolRouter> m_router;
     flows::DocumentPickerStep* m_picker = nullptr;
+    DocumentTranslation* m_translation = nullptr;
     std::vector<storage::StoredDocument> m_documents;
     std::optional<storage::StoredDocument> m_chosen;
     bool m_importing = false;

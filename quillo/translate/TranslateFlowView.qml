@@ -10,9 +10,6 @@ Rectangle {
     id: view
 
     property QtObject flow: null
-    // The translation screen, given `document` (the chosen name); the
-    // placeholder until it is supplied.
-    property Component screen: null
 
     signal closed()
 
@@ -47,6 +44,21 @@ Rectangle {
             font.pixelSize: 17
             font.weight: Font.DemiBold
         }
+        // The translation screen's reading button.
+        Controls.AbstractButton {
+            objectName: "readButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            visible: view.flow !== null && view.flow.translation !== null
+            enabled: visible && view.flow.translation.translatedCount > 0
+            opacity: enabled ? 1 : 0.4
+            implicitWidth: 32
+            implicitHeight: 32
+            Accessible.name: Theme.localized("Read it as text", "Read it as text")
+            onClicked: translationPhase.item.showsReading = true
+            contentItem: SymbolIcon { name: "book"; size: 18; color: Theme.accent }
+        }
     }
 
     Loader {
@@ -59,23 +71,14 @@ Rectangle {
         sourceComponent: DocumentPickerStepView { picker: view.flow.picker }
     }
     Loader {
+        id: translationPhase
         objectName: "translationPhase"
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        active: view.flow !== null && view.flow.isChosen
-        sourceComponent: view.screen ? view.screen : placeholder
-    }
-    Component {
-        id: placeholder
-        Text {
-            text: view.flow ? view.flow.chosenName : ""
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            color: Theme.inkSecondary
-            font.pixelSize: 17
-        }
+        active: view.flow !== null && view.flow.translation !== null
+        sourceComponent: TranslateScreen { translation: view.flow.translation }
     }
 
     FileDialog {

@@ -42,6 +42,7 @@ public:
     std::vector<std::string> languages;
     std::map<std::pair<std::string, std::string>, PairStatus> statuses;  // unsupported when missing
     std::optional<std::exception_ptr> batchError;   // thrown by translations()
+    std::optional<std::size_t> failingBatch;         // when set, only that batch (from 0) throws batchError
     std::optional<std::exception_ptr> singleError;  // thrown by translate()
     bool dropClientIdentifiers = false;
     std::shared_ptr<Gate> gate;  // when set, batches wait for it
@@ -83,9 +84,10 @@ public:
         for (const auto& r : requests)
             batch.push_back(r.sourceText);
         m_engine.batches.push_back(batch);
+        const std::size_t number = m_engine.batches.size() - 1;
         if (auto gate = m_engine.gate)
             co_await gate->wait();
-        if (m_engine.batchError)
+        if (m_engine.batchError && (!m_engine.failingBatch || *m_engine.failingBatch == number))
             std::rethrow_exception(*m_engine.batchError);
         std::vector<TranslationResponse> out;
         for (auto& r : requests)

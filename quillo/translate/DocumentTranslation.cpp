@@ -1,0 +1,279 @@
+#include "quillo/translate/DocumentTranslation.h"
+
+#include "quillo/translate/TranslateViews.h"
+#include "quillo/translate/TranslatedPageProvider.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QVariantMap>
+
+#include <atomic>
+
+namespace quillo::translate {
+
+namespace {
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+std::optional<foundation::Uuid> uuid(const QString& text) { return foundation::Uuid::parse(text.toStdString()); }
+
+std::string nextImageKey()
+{
+    static std::atomic<std::uint64_t> next{0};
+    return "t" + std::to_string(++next) + "/";
+}
+
+}  // namespace
+
+DocumentTranslation::DocumentTranslation(storage::StoredDocument document, Services services, QObject* parent)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_model(std::move(document), m_services.model),
+      m_task(m_services.engine,
+             [this](std::shared_ptr<translation::TranslationSession> session) {
+                 return m_model.translate(std::move(session));
+             }),
+      m_imageKey(QString::fromStdString(nextImageKey()))
+{
+    m_model.onChange = [this](TranslateModel::Property p) { changed(p); };
+}
+
+DocumentTranslation::~DocumentTranslation()
+{
+    m_model.onChange = nullptr;
+    m_task.stop();
+    TranslatedPageProvider::withdraw(m_imageKey.toStdString());
+}
+
+void DocumentTranslation::bump()
+{
+    ++m_revision;
+    emit revisionChanged();
+}
+
+void DocumentTranslation::changed(TranslateModel::Property property)
+{
+    using P = TranslateModel::Property;
+    switch (property) {
+    case P::pageCount:
+    case P::pageAspects: emit pagesChanged(); break;
+    case P::phase: emit phaseChanged(); break;
+    case P::blocks:
+        emit countsChanged();
+        emit editingChanged();
+        bump();
+        break;
+    case P::previews:
+    case P::sources:
+    case P::showsSource:
+        if (property == P::showsSource)
+            emit showsSourceChanged();
+        bump();
+        break;
+    case P::visiblePage: emit visiblePageChanged(); emit countsChanged(); break;
+    case P::source:
+    case P::detected:
+    case P::target: emit languagesChanged(); break;
+    case P::layout: emit layoutChanged(); break;
+    case P::editing: emit editingChanged(); break;
+    case P::errorMessage: emit errorMessageChanged(); break;
+    case P::isExporting: emit countsChanged(); break;
+    case P::configuration: m_task.setConfiguration(m_model.configuration()); break;
+    case P::finished:
+        if (m_arrival)
+            m_arrival->deleteLater();
+        m_arrival = nullptr;
+        if (const auto& saved = m_model.finished()) {
+            // Leaving the arrival screen leaves the whole translation tool.
+            m_arrival = new arrival::ArrivalScreen(*saved, 0, m_services.dismiss, m_services.arrival, this);
+            QQmlEngine::setObjectOwnership(m_arrival, QQmlEngine::CppOwnership);
+        }
+        emit finishedChanged();
+        break;
+    }
+}
+
+QString DocumentTranslation::counterText() const
+{
+    return qt(pageCounterText(m_model.visiblePage(), m_model.pageCount()).value_or(""));
+}
+QString DocumentTranslation::translatedCountText() const { return qt(translate::translatedCountText(translatedCount())); }
+bool DocumentTranslation::canSave() const { return translate::canSave(m_model); }
+QString DocumentTranslation::statusText() const { return qt(statusCardText(m_model.phase()).value_or("")); }
+bool DocumentTranslation::showsFailure() const { return showsFailureCard(m_model.phase()); }
+QString DocumentTranslation::failureText() const { return qt(m_model.phase().message); }
+
+QString DocumentTranslation::phaseName() const
+{
+    using K = TranslatePhase::Kind;
+    switch (m_model.phase().kind) {
+    case K::idle: return QStringLiteral("idle");
+    case K::reading: return QStringLiteral("reading");
+    case K::needsDownload: return QStringLiteral("needsDownload");
+    case K::translating: return QStringLiteral("translating");
+    case K::ready: return QStringLiteral("ready");
+    case K::failed: return QStringLiteral("failed");
+    }
+    return {};
+}
+
+QString DocumentTranslation::sourceLabel() const { return qt(m_model.sourceLabel()); }
+bool DocumentTranslation::sourceIsPlaceholder() const { return m_model.source().isAutomatic() && !m_model.detected(); }
+bool DocumentTranslation::canSwap() const { return translate::canSwap(m_model); }
+QString DocumentTranslation::targetLabel() const { return qt(m_model.target().label()); }
+QString DocumentTranslation::targetName() const { return qt(m_model.target().name()); }
+bool DocumentTranslation::targetIsRightToLeft() const { return m_model.target().isRightToLeft(); }
+
+int DocumentTranslation::layoutIndex() const { return m_model.layout() == TranslationRenderer::Layout::replace ? 0 : 1; }
+
+void DocumentTranslation::setLayoutIndex(int index)
+{
+    m_model.setLayout(index == 1 ? TranslationRenderer::Layout::bilingual : TranslationRenderer::Layout::replace);
+}
+
+bool DocumentTranslation::isEditing() const { return m_model.editing() && m_model.block(*m_model.editing()); }
+
+QString DocumentTranslation::editingSource() const
+{
+    const auto* b = m_model.editing() ? m_model.block(*m_model.editing()) : nullptr;
+    return b ? qt(b->sourceText) : QString();
+}
+
+QString DocumentTranslation::editingTranslation() const
+{
+    const auto* b = m_model.editing() ? m_model.block(*m_model.editing()) : nullptr;
+    return b ? qt(b->translatedText) : QString();
+}
+
+bool DocumentTranslation::editingSourceIsRightToLeft() const
+{
+    const auto* b = m_model.editing() ? m_model.block(*m_model.editing()) : nullptr;
+    return b && sourceIsRightToLeft(b->sourceText);
+}
+
+QVariantList DocumentTranslation::readingPairs() const
+{
+    QVariantList out;
+    for (const auto& pair : m_model.readingPairs()) {
+        QVariantMap row;
+        row.insert(QStringLiteral("source"), qt(pair.source));
+        row.insert(QStringLiteral("translation"), qt(pair.translation));
+        row.insert(QStringLiteral("sourceIsRightToLeft"), sourceIsRightToLeft(pair.source));
+        out.push_back(row);
+    }
+    return out;
+}
+
+QString DocumentTranslation::shareText() const { return qt(translate::shareText(m_model.readingPairs())); }
+QString DocumentTranslation::errorMessage() const { return qt(m_model.errorMessage().value_or("")); }
+
+void DocumentTranslation::appear()
+{
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    m_tasks.spawn(m_model.load());
+}
+void DocumentTranslation::showPage(int page) { m_tasks.spawn(m_model.showPage(page)); }
+void DocumentTranslation::preparePage(int page) { m_tasks.spawn(m_model.preparePage(page)); }
+
+QString DocumentTranslation::pageImage(int page, int) const
+{
+    const PageImage* image = translate::pageImage(m_model, page);
+    if (!image || !image->data)
+        return QString();
+    const std::string id = m_imageKey.toStdString() + std::to_string(image->revision);
+    TranslatedPageProvider::publish(id, image->data);
+    return QStringLiteral("image://%1/%2").arg(QString::fromLatin1(kTranslatedPageProviderName), qt(id));
+}
+
+double DocumentTranslation::pageAspect(int page) const { return translate::pageAspect(m_model, page); }
+
+QVariantList DocumentTranslation::hitAreas(int page, double width, int) const
+{
+    QVariantList out;
+    const double height = width * pageAspect(page);
+    for (const auto& b : m_model.blocks(page)) {
+        if (!b.isTranslatable())
+            continue;
+        const auto area = blockHitArea(b.frame, width, height);
+        QVariantMap row;
+        row.insert(QStringLiteral("id"), qt(b.id.text()));
+        row.insert(QStringLiteral("x"), area.x);
+        row.insert(QStringLiteral("y"), area.y);
+        row.insert(QStringLiteral("width"), area.width);
+        row.insert(QStringLiteral("height"), area.height);
+        row.insert(QStringLiteral("label"), qt(accessibilityLabel(b)));
+        out.push_back(row);
+    }
+    return out;
+}
+
+void DocumentTranslation::openBlock(const QString& id) { m_model.setEditing(uuid(id)); }
+void DocumentTranslation::closeEditor() { m_model.setEditing(std::nullopt); }
+
+void DocumentTranslation::finishEditing(const QString& sourceText, const QString& translationText)
+{
+    if (const auto* b = m_model.editing() ? m_model.block(*m_model.editing()) : nullptr) {
+        const TranslationBlock block = *b;
+        translate::finishEditing(m_model, block, sourceText.toStdString(), translationText.toStdString());
+    }
+    closeEditor();
+}
+
+void DocumentTranslation::leaveEditedUntranslated()
+{
+    if (m_model.editing())
+        m_model.leaveUntranslated(*m_model.editing());
+    closeEditor();
+}
+
+QVariantList DocumentTranslation::pickerRows(bool pickingSource, const QString& query) const
+{
+    const auto& catalogue = m_services.model.catalogue;
+    const TranslationSource selection = pickingSource ? m_model.source() : TranslationSource::fixedTo(m_model.target());
+    QVariantList out;
+    for (const auto& r : translate::pickerRows(catalogue.languages(), query.toStdString(), pickingSource, selection,
+                                               m_model.detected())) {
+        QVariantMap row;
+        row.insert(QStringLiteral("automatic"), r.isAutomatic);
+        row.insert(QStringLiteral("code"), qt(r.code));
+        row.insert(QStringLiteral("title"), qt(r.title));
+        row.insert(QStringLiteral("subtitle"), qt(r.subtitle));
+        row.insert(QStringLiteral("isChosen"), r.isChosen);
+        out.push_back(row);
+    }
+    return out;
+}
+
+void DocumentTranslation::chooseLanguage(bool pickingSource, bool automatic, const QString& code)
+{
+    translate::chooseLanguage(m_model, pickingSource,
+                              automatic ? TranslationSource::automatic()
+                                        : TranslationSource::fixedTo(TranslationLanguage{code.toStdString()}));
+}
+
+void DocumentTranslation::swapLanguages() { translate::swapLanguages(m_model); }
+void DocumentTranslation::holdMoved() { translate::holdMoved(m_model); }
+void DocumentTranslation::holdEnded() { translate::holdEnded(m_model); }
+void DocumentTranslation::retry() { m_tasks.spawn(m_model.prepare()); }
+void DocumentTranslation::save() { m_tasks.spawn(m_model.exportDocument()); }
+void DocumentTranslation::clearError() { m_model.setErrorMessage(std::nullopt); }
+void DocumentTranslation::closeArrival() { m_model.setFinished(std::nullopt); }
+
+void DocumentTranslation::copyShareText() const
+{
+    if (auto* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(shareText());
+}
+
+void DocumentTranslation::loadLanguages()
+{
+    m_tasks.spawn([](DocumentTranslation& self) -> concurrency::Task<void> {
+        co_await self.m_services.model.catalogue.load();
+        emit self.languagesChanged();
+    }(*this));
+}
+
+}  // namespace quillo::translate
