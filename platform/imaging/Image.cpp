@@ -341,13 +341,14 @@ std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image)
             bytes[o++] = static_cast<std::uint8_t>((p >> 16) & 0xFF);
         }
     }
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(png, size, 0, bytes.data(), 0, nullptr))
-        return std::nullopt;
+    // Encoded once, into room for the largest PNG these samples can make;
+    // asking libpng for the size first would encode everything twice.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
     std::vector<std::uint8_t> out(size);
     if (!png_image_write_to_memory(&png, out.data(), &size, 0, bytes.data(), 0, nullptr))
         return std::nullopt;
     out.resize(size);
+    out.shrink_to_fit();
     return out;
 }
 

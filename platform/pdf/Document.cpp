@@ -1546,7 +1546,7 @@ QPDFObjectHandle DocumentState::formOf(const PageRef& ref)
                 appendNumber(drawing, v);
                 drawing += ' ';
             }
-            drawing += ref.object.getKey("/Resources").unparse() + ' ' + stored->getDict().getKey("/Filter").unparse()
+            drawing += ref.object.getKey("/Resources").unparseResolved() + ' ' + stored->getDict().getKey("/Filter").unparse()
                 + ' ' + stored->getDict().getKey("/DecodeParms").unparse() + '\n';
             const auto bytes = stored->getRawStreamData();
             drawing.append(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());

@@ -385,12 +385,14 @@ TEST_F(DocumentTest, composedPagesKeepStoredContentAndShareFormsOfRepeatedDrawin
     auto from = Document::open(source);
     auto drawn = Document::open(marks);
     auto target = Document::create();
+    // The marks 300 points lower, so that their text stays apart from the body's.
+    const auto lower = AffineTransform::translation(0, -300);
     for (int i = 0; i < 3; ++i) {
-        const PageLayer layers[] = {{*from->page(i), {}}, {*drawn->page(i), {}}};
+        const PageLayer layers[] = {{*from->page(i), {}}, {*drawn->page(i), lower}};
         target->insertComposedPage(i, {612, 792}, layers);
     }
     // The first body once more, with the other mark drawn in the page's own content.
-    const PageLayer inlined[] = {{*from->page(0), {}}, {*drawn->page(2), {}, true}};
+    const PageLayer inlined[] = {{*from->page(0), {}}, {*drawn->page(2), lower, true}};
     target->insertComposedPage(3, {612, 792}, inlined);
     ASSERT_TRUE(target->write(file("composed.pdf")));
     expectChecks(file("composed.pdf"));
