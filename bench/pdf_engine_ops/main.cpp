@@ -14,7 +14,8 @@
 // GNU time like the tool, so it counts neither the benchmark's own set-up nor
 // earlier runs. Given several scans, compress also prints how the peak of the
 // last compares with that of the first, which shows whether memory grows with
-// the page count.
+// the page count, and every command prints the peak of the program started
+// doing nothing, the part of our side's figure that is libraries.
 
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Spawn.h"
@@ -279,6 +280,10 @@ int main(int argc, char** argv)
     fs::create_directories(work / "ours");
     fs::create_directories(work / "theirs");
     auto engine = makeEngine(work / "ours");
+    if (command == "idle") {
+        fs::remove_all(work);
+        return 0;
+    }
     auto list = comparisons(command, a, engine, work);
     if (list.empty()) {
         std::fprintf(stderr, "unknown command %s\n", command.c_str());
@@ -312,6 +317,11 @@ int main(int argc, char** argv)
     }
     if (command == "compress")
         std::printf("input %.1f KiB\n", fs::file_size(a.inputs.front()) / 1024.0);
+    // What of our side's peak is the program itself: its libraries and
+    // their start-up, which the app has loaded anyway.
+    const long idle = bench::peakRssOfSelf({"idle", "-"});
+    if (idle > 0)
+        std::printf("peak RSS of this program started and doing nothing: %.1f MiB\n", idle / 1024.0);
     if (peaks.size() > 1 && peaks.front() > 0 && peaks.back() > 0)
         std::printf("peak RSS of the last input over the first: %.2f\n", double(peaks.back()) / double(peaks.front()));
     fs::remove_all(work);
