@@ -2,7 +2,7 @@
 // on any inputs given on the command line.
 //
 //   pdf_engine_bench make-inputs DIR            a 100-page PDF and 50 photos to measure with
-//   pdf_engine_bench render FILE.pdf [--dpi N] [--runs N] [--warmup N] [--keep DIR]
+//   pdf_engine_bench render FILE.pdf [--dpi N] [--runs N] [--warmup N] [--keep DIR]   beside pdftoppm and mutool draw
 //   pdf_engine_bench images IMAGE... [--quality Q] [--runs N] [--warmup N] [--keep DIR]
 //
 // Each command measures one operation in its own process, so the peak
@@ -32,6 +32,7 @@ struct Options {
     double quality = 1.0;
     bench::Options timing{3, 1};  // whole documents: a few runs are enough
     std::optional<fs::path> keep;
+    bool once = false;  // our side only, one untimed run: what peakRssOfSelf measures
 };
 
 Options parse(int argc, char** argv, int first)
@@ -49,6 +50,8 @@ Options parse(int argc, char** argv, int first)
             o.timing.warmup = std::max(0, std::atoi(argv[++i]));
         else if (a == "--keep" && i + 1 < argc)
             o.keep = fs::path(argv[++i]);
+        else if (a == "--once")
+            o.once = true;
         else
             o.inputs.push_back(a);
     }
@@ -58,6 +61,19 @@ Options parse(int argc, char** argv, int first)
 using bench::writeFile;
 
 fs::path scratch(const std::string& name) { return bench::scratchFolder(name); }
+
+void printOutputSizes(const fs::path& ours, const fs::path& theirs)
+{
+    auto total = [](const fs::path& dir) {
+        std::uintmax_t bytes = 0;
+        for (const auto& entry : fs::directory_iterator(dir))
+            bytes += entry.is_regular_file() ? entry.file_size() : 0;
+        return bytes;
+    };
+    const double mine = double(total(ours)), other = double(total(theirs));
+    std::printf("PNG output: ours %.1f KiB, theirs %.1f KiB, size ratio %.2f\n", mine / 1024, other / 1024,
+                other > 0 ? mine / other : 0.0);
+}
 
 int makeInputs(const fs::path& dir)
 {
@@ -113,7 +129,7 @@ int benchRender(const Options& o)
     const fs::path theirsDir = o.keep ? *o.keep / "pdftoppm" : scratch("render-pdftoppm");
     fs::create_directories(oursDir);
     fs::create_directories(theirsDir);
-    const auto ours = bench::timeRuns(o.timing, [&] {
+    const auto renderAll = [&] {
         const auto document = pdf::PDFEngine::openDocument(pdf, std::nullopt);
         for (int i = 0; i < document->pageCount(); ++i) {
             const auto png = pdf::PDFEngine::pngData(*document->page(i), o.dpi);
@@ -121,14 +137,32 @@ int benchRender(const Options& o)
                 throw std::runtime_error("page " + std::to_string(i + 1) + " did not render");
             writeFile(oursDir / ("page-" + std::to_string(i + 1) + ".png"), *png);
         }
-    });
+    };
+    if (o.once) {
+        renderAll();
+        return 0;
+    }
+    auto ours = bench::timeRuns(o.timing, renderAll);
     char dpi[32];
     std::snprintf(dpi, sizeof dpi, "%g", o.dpi);
+    // Our side's peak alone, in a fresh run as the tools get.
+    ours.peakRssKiB = bench::peakRssOfSelf({"render", pdf.string(), "--dpi", dpi, "--once"});
     const auto theirs =
         bench::timeProgram(o.timing, {"pdftoppm", "-r", dpi, "-png", pdf.string(), (theirsDir / "page").string()});
-    bench::printComparison("render every page of " + pdf.filename().string() + " at " + dpi
-                               + " dpi to PNG beside pdftoppm",
-                           ours, theirs);
+    const std::string what = "render every page of " + pdf.filename().string() + " at " + dpi + " dpi to PNG";
+    bench::printComparison(what + " beside pdftoppm", ours, theirs);
+    printOutputSizes(oursDir, theirsDir);
+    // The fastest open renderer here, when it is installed.
+    const fs::path mutoolDir = o.keep ? *o.keep / "mutool" : scratch("render-mutool");
+    fs::create_directories(mutoolDir);
+    if (bench::runProgram({"mutool", "-v"}).exitCode >= 0) {
+        const auto mutool = bench::timeProgram(
+            o.timing, {"mutool", "draw", "-q", "-r", dpi, "-o", (mutoolDir / "page-%d.png").string(), pdf.string()});
+        bench::printComparison(what + " beside mutool draw", ours, mutool);
+        printOutputSizes(oursDir, mutoolDir);
+    } else {
+        std::printf("mutool is not installed (mupdf-tools): no comparison with it\n");
+    }
     if (o.keep)
         std::printf("outputs in %s\n", o.keep->c_str());
     return 0;

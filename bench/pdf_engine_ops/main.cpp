@@ -1,24 +1,32 @@
 // Puts the engine's page operations beside the outside tools that do the same
 // job, on inputs given on the command line:
 //
-//   bench_pdf_engine_ops make-inputs DIR     50 small PDFs, a 1,000-page PDF, a 50-page scan, a 500-page PDF
+//   bench_pdf_engine_ops make-inputs DIR     50 small PDFs, a 1,000-page PDF, scans of 50 and 200 pages, a 500-page PDF
 //   bench_pdf_engine_ops merge FILE...       beside qpdf --empty --pages
 //   bench_pdf_engine_ops split FILE          beside qpdf --split-pages
-//   bench_pdf_engine_ops compress FILE       beside gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook
+//   bench_pdf_engine_ops compress FILE...    each beside gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook
 //   bench_pdf_engine_ops stamp FILE          page numbers beside qpdf --overlay (a one-page stamp)
 //
 // Each takes --runs N and --warmup N, and --keep DIR to keep both sides'
 // last outputs. It prints time and peak memory (bench/support/Bench.h) and the
-// ratio of the output sizes, ours over theirs.
+// ratio of the output sizes, ours over theirs. Our side's peak memory is that
+// of a fresh run of this program doing the operation once (`--once`), under
+// GNU time like the tool, so it counts neither the benchmark's own set-up nor
+// earlier runs. Given several scans, compress also prints how the peak of the
+// last compares with that of the first, which shows whether memory grows with
+// the page count, and every command prints the peak of the program started
+// doing nothing, the part of our side's figure that is libraries.
 
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/forms/PlatformResaver.h"
+#include "quillo/pdf/objects/PDFMetadataWriter.h"
 
 #include <cstdio>
-#include <iostream>
+#include <functional>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -34,6 +42,7 @@ struct Arguments {
     std::vector<std::string> inputs;
     std::optional<fs::path> keep;
     bench::Options timing;
+    bool once = false;  // our side only, one untimed run: what peakRssOfSelf measures
 };
 
 // Splits our own arguments from the timing options Bench.h reads.
@@ -45,6 +54,8 @@ Arguments parse(int argc, char** argv, int first)
         const std::string arg = argv[i];
         if (arg == "--keep" && i + 1 < argc)
             a.keep = argv[++i];
+        else if (arg == "--once")
+            a.once = true;
         else if ((arg == "--runs" || arg == "--warmup") && i + 1 < argc) {
             timing.push_back(argv[i]);
             timing.push_back(argv[++i]);
@@ -62,8 +73,14 @@ fs::path scratch()
     return dir;
 }
 
+// The engine as the app has it, producer stamp included: every output pays
+// for that small update there too.
 pdf::PDFEngine makeEngine(const fs::path& workspace)
 {
+    pdf::PDFEngine::setMetadataStamp([](const fs::path& file, const std::optional<std::string>& creator,
+                                        const std::optional<std::string>& password) {
+        pdf::PDFMetadataWriter::stamp(file, creator, {&pdf::PlatformResaver::shared(), password});
+    });
     return pdf::PDFEngine([workspace](const std::string& name, const std::string& extension) {
         for (int n = 1;; ++n) {
             auto candidate = workspace / ((n == 1 ? name : name + " " + std::to_string(n)) + "." + extension);
@@ -138,8 +155,112 @@ int makeInputs(const fs::path& dir)
     writeTextPDF(dir / "pages-1000.pdf", 1000, "Long");
     writeTextPDF(dir / "pages-500.pdf", 500, "Stamped");
     writeScan(dir / "scan-50.pdf", 50);
-    std::printf("inputs in %s: merge/part-*.pdf, pages-1000.pdf, pages-500.pdf, scan-50.pdf\n", dir.c_str());
+    writeScan(dir / "scan-200.pdf", 200);
+    std::printf("inputs in %s: merge/part-*.pdf, pages-1000.pdf, pages-500.pdf, scan-50.pdf, scan-200.pdf\n",
+                dir.c_str());
     return 0;
+}
+
+// One comparison: our operation on the inputs, the tool's command line, and
+// where each side leaves its outputs.
+struct Comparison {
+    std::string name;
+    std::function<void()> ours;
+    std::vector<std::string> tool;
+    std::vector<fs::path> ourOutputs;
+    std::function<std::vector<fs::path>()> theirOutputs;
+};
+
+void clean(const fs::path& dir)
+{
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+}
+
+void writeStamp(const fs::path& stamp)
+{
+    graphics::PDFContext context(stamp, {612, 792});
+    graphics::TextStyle style;
+    style.font.size = 12;
+    context.beginPage({612, 792}).drawText("Page", style, {290, 750, 100, 20});
+    context.finish();
+}
+
+std::vector<fs::path> filesIn(const fs::path& dir)
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dir))
+        files.push_back(entry.path());
+    return files;
+}
+
+// The comparisons of `command`, one for each input of compress and one
+// otherwise; none for an unknown command.
+std::vector<Comparison> comparisons(const std::string& command, const Arguments& a, pdf::PDFEngine& engine,
+                                    const fs::path& work)
+{
+    const fs::path ours = work / "ours", theirs = work / "theirs";
+    std::vector<Comparison> out;
+    if (command == "merge") {
+        Comparison c;
+        const std::vector<fs::path> files(a.inputs.begin(), a.inputs.end());
+        c.name = "merge " + std::to_string(files.size()) + " files";
+        c.tool = {"qpdf", "--empty", "--pages"};
+        c.tool.insert(c.tool.end(), a.inputs.begin(), a.inputs.end());
+        c.tool.insert(c.tool.end(), {"--", (theirs / "merged.pdf").string()});
+        c.theirOutputs = [theirs] { return std::vector<fs::path>{theirs / "merged.pdf"}; };
+        out.push_back(std::move(c));
+        out.back().ours = [&engine, files, ours, &c = out.back()] {
+            clean(ours);
+            c.ourOutputs = {concurrency::syncWait(engine.merge(files, "Merged"))};
+        };
+    } else if (command == "split") {
+        Comparison c;
+        const fs::path input = a.inputs.at(0);
+        c.name = "split " + input.filename().string() + " into pages";
+        c.tool = {"qpdf", "--split-pages", input.string(), (theirs / "part-%d.pdf").string()};
+        c.theirOutputs = [theirs] { return filesIn(theirs); };
+        out.push_back(std::move(c));
+        out.back().ours = [&engine, input, ours, &c = out.back()] {
+            clean(ours);
+            c.ourOutputs = concurrency::syncWait(engine.split(input, pdf::SplitMode::eachPage(), "Part", std::nullopt));
+        };
+    } else if (command == "compress") {
+        for (const std::string& file : a.inputs) {
+            Comparison c;
+            const fs::path input = file;
+            c.name = "compress " + input.filename().string() + " (balanced vs /ebook)";
+            c.tool = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite", "-dPDFSETTINGS=/ebook",
+                      "-sOutputFile=" + (theirs / "smaller.pdf").string(), input.string()};
+            c.theirOutputs = [theirs] { return std::vector<fs::path>{theirs / "smaller.pdf"}; };
+            out.push_back(std::move(c));
+        }
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i].ours = [&engine, input = fs::path(a.inputs[i]), ours, &c = out[i]] {
+                clean(ours);
+                c.ourOutputs = {concurrency::syncWait(
+                    engine.compress(input, pdf::CompressionLevel::balanced, "Smaller", std::nullopt)).url};
+            };
+    } else if (command == "stamp") {
+        Comparison c;
+        const fs::path input = a.inputs.at(0);
+        const fs::path stamp = work / "stamp.pdf";
+        writeStamp(stamp);
+        c.name = "stamp " + input.filename().string() + " (page numbers vs --overlay)";
+        c.tool = {"qpdf", input.string(), "--overlay", stamp.string(), "--repeat=1", "--",
+                  (theirs / "numbered.pdf").string()};
+        c.theirOutputs = [theirs] { return std::vector<fs::path>{theirs / "numbered.pdf"}; };
+        out.push_back(std::move(c));
+        out.back().ours = [&engine, input, ours, &c = out.back()] {
+            const pdf::PageNumberConfig config{"Page {n} of {total}", pdf::PageNumberPosition::bottomCenter, 12, false,
+                                               graphics::Color::black(), std::nullopt, 20, 30, 1,
+                                               pdf::PageScope::allPages()};
+            clean(ours);
+            c.ourOutputs = {concurrency::syncWait(engine.addPageNumbers(input, config, std::nullopt, "Numbered"))};
+        };
+    }
+    // Pointers into `out` were taken above: it must not grow from here on.
+    return out;
 }
 
 }  // namespace
@@ -147,7 +268,7 @@ int makeInputs(const fs::path& dir)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s make-inputs DIR | merge FILE... | split FILE | compress FILE | stamp FILE "
+        std::fprintf(stderr, "usage: %s make-inputs DIR | merge FILE... | split FILE | compress FILE... | stamp FILE "
                              "[--runs N] [--warmup N] [--keep DIR]\n", argv[0]);
         return 2;
     }
@@ -156,79 +277,53 @@ int main(int argc, char** argv)
         return makeInputs(argv[2]);
     const Arguments a = parse(argc, argv, 2);
     const fs::path work = scratch();
-    const fs::path ours = work / "ours", theirs = work / "theirs";
-    fs::create_directories(ours);
-    fs::create_directories(theirs);
-    auto engine = makeEngine(ours);
-    auto clean = [](const fs::path& dir) {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    };
-    std::vector<fs::path> ourOutputs, theirOutputs;
-
-    if (command == "merge") {
-        std::vector<fs::path> files(a.inputs.begin(), a.inputs.end());
-        const auto mine = bench::timeRuns(a.timing, [&] {
-            clean(ours);
-            ourOutputs = {concurrency::syncWait(engine.merge(files, "Merged"))};
-        });
-        std::vector<std::string> tool{"qpdf", "--empty", "--pages"};
-        tool.insert(tool.end(), a.inputs.begin(), a.inputs.end());
-        tool.insert(tool.end(), {"--", (theirs / "merged.pdf").string()});
-        const auto other = bench::timeProgram(a.timing, tool);
-        theirOutputs = {theirs / "merged.pdf"};
-        bench::printComparison("merge " + std::to_string(files.size()) + " files", mine, other);
-    } else if (command == "split") {
-        const fs::path input = a.inputs.at(0);
-        const auto mine = bench::timeRuns(a.timing, [&] {
-            clean(ours);
-            ourOutputs = concurrency::syncWait(engine.split(input, pdf::SplitMode::eachPage(), "Part", std::nullopt));
-        });
-        const auto other = bench::timeProgram(a.timing, {"qpdf", "--split-pages", input.string(), (theirs / "part-%d.pdf").string()});
-        for (const auto& entry : fs::directory_iterator(theirs))
-            theirOutputs.push_back(entry.path());
-        bench::printComparison("split " + input.filename().string() + " into pages", mine, other);
-    } else if (command == "compress") {
-        const fs::path input = a.inputs.at(0);
-        const auto mine = bench::timeRuns(a.timing, [&] {
-            clean(ours);
-            ourOutputs = {concurrency::syncWait(engine.compress(input, pdf::CompressionLevel::balanced, "Smaller",
-                                                                std::nullopt)).url};
-        });
-        const auto other = bench::timeProgram(a.timing, {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER",
-                                                         "-sDEVICE=pdfwrite", "-dPDFSETTINGS=/ebook",
-                                                         "-sOutputFile=" + (theirs / "smaller.pdf").string(),
-                                                         input.string()});
-        theirOutputs = {theirs / "smaller.pdf"};
-        bench::printComparison("compress " + input.filename().string() + " (balanced vs /ebook)", mine, other);
-        std::printf("input %.1f KiB\n", fs::file_size(input) / 1024.0);
-    } else if (command == "stamp") {
-        const fs::path input = a.inputs.at(0);
-        const fs::path stamp = work / "stamp.pdf";
-        {
-            graphics::PDFContext context(stamp, {612, 792});
-            graphics::TextStyle style;
-            style.font.size = 12;
-            context.beginPage({612, 792}).drawText("Page", style, {290, 750, 100, 20});
-            context.finish();
-        }
-        pdf::PageNumberConfig config{"Page {n} of {total}", pdf::PageNumberPosition::bottomCenter, 12, false,
-                                     graphics::Color::black(), std::nullopt, 20, 30, 1, pdf::PageScope::allPages()};
-        const auto mine = bench::timeRuns(a.timing, [&] {
-            clean(ours);
-            ourOutputs = {concurrency::syncWait(engine.addPageNumbers(input, config, std::nullopt, "Numbered"))};
-        });
-        const auto other = bench::timeProgram(a.timing, {"qpdf", input.string(), "--overlay", stamp.string(),
-                                                         "--repeat=1", "--", (theirs / "numbered.pdf").string()});
-        theirOutputs = {theirs / "numbered.pdf"};
-        bench::printComparison("stamp " + input.filename().string() + " (page numbers vs --overlay)", mine, other);
-    } else {
+    fs::create_directories(work / "ours");
+    fs::create_directories(work / "theirs");
+    auto engine = makeEngine(work / "ours");
+    if (command == "idle") {
+        fs::remove_all(work);
+        return 0;
+    }
+    auto list = comparisons(command, a, engine, work);
+    if (list.empty()) {
         std::fprintf(stderr, "unknown command %s\n", command.c_str());
         return 2;
     }
-    printSizes(command, totalSize(ourOutputs), totalSize(theirOutputs));
-    keep(a, ourOutputs, "ours");
-    keep(a, theirOutputs, "theirs");
+    if (a.once) {
+        for (auto& c : list)
+            c.ours();
+        fs::remove_all(work);
+        return 0;
+    }
+
+    std::vector<long> peaks;
+    for (auto& c : list) {
+        auto mine = bench::timeRuns(a.timing, c.ours);
+        std::vector<std::string> self(argv + 1, argv + argc);
+        if (command == "compress") {
+            // Only this scan: the peak of each is wanted apart.
+            self = {command, c.tool.back()};
+        }
+        self.push_back("--once");
+        mine.peakRssKiB = bench::peakRssOfSelf(self);
+        peaks.push_back(mine.peakRssKiB);
+        clean(work / "theirs");
+        const auto other = bench::timeProgram(a.timing, c.tool);
+        bench::printComparison(c.name, mine, other);
+        const auto theirOutputs = c.theirOutputs();
+        printSizes(command, totalSize(c.ourOutputs), totalSize(theirOutputs));
+        keep(a, c.ourOutputs, "ours");
+        keep(a, theirOutputs, "theirs");
+    }
+    if (command == "compress")
+        std::printf("input %.1f KiB\n", fs::file_size(a.inputs.front()) / 1024.0);
+    // What of our side's peak is the program itself: its libraries and
+    // their start-up, which the app has loaded anyway.
+    const long idle = bench::peakRssOfSelf({"idle", "-"});
+    if (idle > 0)
+        std::printf("peak RSS of this program started and doing nothing: %.1f MiB\n", idle / 1024.0);
+    if (peaks.size() > 1 && peaks.front() > 0 && peaks.back() > 0)
+        std::printf("peak RSS of the last input over the first: %.2f\n", double(peaks.back()) / double(peaks.front()));
     fs::remove_all(work);
     return 0;
 }

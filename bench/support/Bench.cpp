@@ -198,6 +198,17 @@ long peakRssOfProgram(const std::vector<std::string>& argv)
     return kib;
 }
 
+long peakRssOfSelf(const std::vector<std::string>& arguments)
+{
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return -1;
+    std::vector<std::string> argv{self.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return peakRssOfProgram(argv);
+}
+
 Samples timeProgram(const Options& options, const std::vector<std::string>& argv)
 {
     Samples samples;

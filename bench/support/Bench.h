@@ -30,7 +30,8 @@
 // set of one extra run under GNU time (`time` package; "n/a" without it),
 // because wait4 from a large parent reports at least the parent's size; for
 // our side it is this whole process's (getrusage), which includes whatever
-// the benchmark set up before.
+// the benchmark set up before, unless the benchmark measures it apart with
+// peakRssOfSelf (a fresh run of itself under GNU time, as the tool gets).
 //
 // Benchmarks are run on demand (build the `release` preset), never by ctest.
 
@@ -81,6 +82,11 @@ ProgramRun runProgram(const std::vector<std::string>& argv, bool captureOutput =
 // The peak resident set of one run of an outside program, in KiB, measured
 // under GNU time; -1 when that is not possible.
 long peakRssOfProgram(const std::vector<std::string>& argv);
+
+// The same for this benchmark's own executable run with `arguments`: a
+// benchmark that can run only our side of a comparison, once, measures that
+// side's peak alone this way, on the same footing as the tool's.
+long peakRssOfSelf(const std::vector<std::string>& arguments);
 
 // Times an outside program; throws std::runtime_error when a run fails, since
 // a timing of a failing tool compares nothing.

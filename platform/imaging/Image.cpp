@@ -306,48 +306,71 @@ std::optional<Image> decodeAsStored(std::span<const std::uint8_t> data, const De
     return std::nullopt;
 }
 
+namespace {
+
+void appendToVector(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) { }
+
+}  // namespace
+
 std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image)
 {
     if (image.isEmpty())
         return std::nullopt;
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    std::vector<std::uint8_t> bytes;
-    if (image.hasAlpha) {
-        // libpng wants straight alpha.
-        png.format = PNG_FORMAT_BGRA;
-        bytes.resize(image.pixels.size() * 4);
-        std::size_t o = 0;
-        for (const auto p : image.pixels) {
-            const std::uint32_t a = p >> 24;
-            auto straight = [a](std::uint32_t c) {
-                return static_cast<std::uint8_t>(a == 0 ? 0 : std::min<std::uint32_t>(255, c * 255 / a));
-            };
-            bytes[o++] = straight(p & 0xFF);
-            bytes[o++] = straight((p >> 8) & 0xFF);
-            bytes[o++] = straight((p >> 16) & 0xFF);
-            bytes[o++] = static_cast<std::uint8_t>(a);
-        }
-    } else {
-        png.format = PNG_FORMAT_BGR;
-        bytes.resize(image.pixels.size() * 3);
-        std::size_t o = 0;
-        for (const auto p : image.pixels) {
-            bytes[o++] = static_cast<std::uint8_t>(p & 0xFF);
-            bytes[o++] = static_cast<std::uint8_t>((p >> 8) & 0xFF);
-            bytes[o++] = static_cast<std::uint8_t>((p >> 16) & 0xFF);
+    // Samples as libpng takes them: blue, green, red (and straight alpha).
+    const std::size_t channels = image.hasAlpha ? 4 : 3;
+    std::vector<std::uint8_t> samples(image.pixels.size() * channels);
+    std::size_t o = 0;
+    for (const auto p : image.pixels) {
+        const std::uint32_t a = p >> 24;
+        auto straight = [a](std::uint32_t c) {
+            return static_cast<std::uint8_t>(a == 0 ? 0 : std::min<std::uint32_t>(255, c * 255 / a));
+        };
+        if (image.hasAlpha) {
+            samples[o++] = straight(p & 0xFF);
+            samples[o++] = straight((p >> 8) & 0xFF);
+            samples[o++] = straight((p >> 16) & 0xFF);
+            samples[o++] = static_cast<std::uint8_t>(a);
+        } else {
+            samples[o++] = static_cast<std::uint8_t>(p & 0xFF);
+            samples[o++] = static_cast<std::uint8_t>((p >> 8) & 0xFF);
+            samples[o++] = static_cast<std::uint8_t>((p >> 16) & 0xFF);
         }
     }
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(png, size, 0, bytes.data(), 0, nullptr))
+    std::vector<std::uint8_t> out;
+    out.reserve(samples.size() / 4);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
         return std::nullopt;
-    std::vector<std::uint8_t> out(size);
-    if (!png_image_write_to_memory(&png, out.data(), &size, 0, bytes.data(), 0, nullptr))
+    }
+    // libpng's errors jump back here; only plain data lives in between.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
         return std::nullopt;
-    out.resize(size);
+    }
+    png_set_write_fn(png, &out, appendToVector, flushNothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 image.hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Adaptive row filters as usual, but zlib's fast matcher: on rendered
+    // pages (text and scans) as small as the default level or smaller, and
+    // several times as fast; smooth synthetic gradients grow a little.
+    png_set_compression_level(png, 3);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    const std::size_t stride = std::size_t(image.width) * channels;
+    for (int y = 0; y < image.height; ++y)
+        png_write_row(png, samples.data() + std::size_t(y) * stride);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    out.shrink_to_fit();
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QUtil.hh>
 
 #include <algorithm>
@@ -130,6 +131,12 @@ struct DocumentState {
     // this one is written, so they live as long as it does.
     std::vector<std::shared_ptr<DocumentState>> sources;
 
+    void keep(const std::shared_ptr<DocumentState>& source)
+    {
+        if (std::find(sources.begin(), sources.end(), source) == sources.end())
+            sources.push_back(source);
+    }
+
     PopplerDocument* poppler = nullptr;
 
     ~DocumentState() { dropRenderer(); }
@@ -147,18 +154,33 @@ struct DocumentState {
         dropRenderer();
     }
 
-    std::vector<QPDFObjectHandle> pages() const
+    // qpdf's own page list, valid until the page tree changes.
+    const std::vector<QPDFObjectHandle>& pages() const
     {
-        if (!qpdf)
-            return {};
-        return qpdf->getAllPages();
+        static const std::vector<QPDFObjectHandle> none;
+        return qpdf ? qpdf->getAllPages() : none;
     }
 
     PopplerDocument* renderer();
 
-    // Adds each layer's page to `xobjects` as a form (copied in when it comes
-    // from another document) and returns the content that draws them in order.
-    std::string placeLayers(std::span<const PageLayer> layers, QPDFObjectHandle& xobjects);
+    // The content that draws the layers in order, and its resources: each
+    // layer's page as a form (copied in when it comes from another
+    // document), except an inline layer, whose content is drawn directly.
+    struct PlacedLayers {
+        std::string content;
+        QPDFObjectHandle resources;
+    };
+    PlacedLayers placeLayers(std::span<const PageLayer> layers);
+    // The resources of `layer`'s page as this document's own (a copy that can
+    // take the forms), and its content; absent when it cannot be drawn inline.
+    std::optional<std::pair<QPDFObjectHandle, std::string>> inlineLayer(const PageLayer& layer, std::size_t count);
+
+    // The forms placeLayers made of other documents' pages, by page and by
+    // what they draw, so that a page, or a page drawing exactly what an
+    // earlier one drew, is placed as the form already made.
+    std::map<std::pair<const DocumentState*, QPDFObjGen>, QPDFObjectHandle> formsByPage;
+    std::map<std::string, QPDFObjectHandle> formsByDrawing;
+    QPDFObjectHandle formOf(const PageRef& page);
 };
 
 struct PageRef {
@@ -917,12 +939,9 @@ void Page::addAnnotation(const NewAnnotation& wanted, std::span<const PageLayer>
         return;
     try {
         QPDF& q = *state.qpdf;
-        auto xobjects = QPDFObjectHandle::newDictionary();
-        const std::string content = state.placeLayers(layers, xobjects);
-        auto appearance = QPDFObjectHandle::newStream(&q, content);
-        auto resources = QPDFObjectHandle::newDictionary();
-        resources.replaceKey("/XObject", xobjects);
-        appearance.getDict().replaceKey("/Resources", resources);
+        const auto placed = state.placeLayers(layers);
+        auto appearance = QPDFObjectHandle::newStream(&q, placed.content);
+        appearance.getDict().replaceKey("/Resources", placed.resources);
         appendAnnotation(q, m_ref->object, annotationFor(wanted, m_ref->object, appearance));
         state.changed();
     } catch (const std::exception&) {
@@ -1326,7 +1345,7 @@ int Document::pageCount() const
 std::optional<Page> Document::page(int index) const
 {
     try {
-        auto all = m_state->pages();
+        const auto& all = m_state->pages();
         if (index < 0 || index >= static_cast<int>(all.size()))
             return std::nullopt;
         return Page(std::make_shared<PageRef>(PageRef{m_state, all[static_cast<std::size_t>(index)]}));
@@ -1387,10 +1406,10 @@ void Document::insertPage(const Page& page, int index)
         return;
     try {
         QPDFPageDocumentHelper pages(*m_state->qpdf);
-        auto all = m_state->pages();
+        const auto& all = m_state->pages();
         QPDFPageObjectHelper source(page.m_ref->object);
         if (page.m_ref->document != m_state)
-            m_state->sources.push_back(page.m_ref->document);
+            m_state->keep(page.m_ref->document);
         // qpdf copies a page of another document, and makes a shallow copy of
         // one already in this document.
         placePage(pages, all, source, index);
@@ -1438,53 +1457,214 @@ void Document::exchangePages(int first, int second)
     }
 }
 
-std::string DocumentState::placeLayers(std::span<const PageLayer> layers, QPDFObjectHandle& xobjects)
+namespace {
+
+// Hands a content stream on as it is stored (decrypted, still encoded), so
+// that a page placed as a form keeps its content's bytes: neither decoded
+// nor compressed again when the document is written.
+class StoredContent : public QPDFObjectHandle::StreamDataProvider {
+public:
+    explicit StoredContent(QPDFObjectHandle stream) : m_stream(std::move(stream)) { }
+
+    void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override
+    {
+        m_stream.pipeStreamData(pipeline, 0, qpdf_dl_none);
+    }
+
+private:
+    QPDFObjectHandle m_stream;
+};
+
+// A page's content when it is one stream whose stored bytes can be handed on
+// as they are: kept in the file, with filters named plainly.
+std::optional<QPDFObjectHandle> singleContentStream(QPDFObjectHandle page)
 {
-    QPDF& q = *qpdf;
-    std::string content;
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    if (contents.isArray() && contents.getArrayNItems() == 1)
+        contents = contents.getArrayItem(0);
+    if (!contents.isStream())
+        return std::nullopt;
+    QPDFObjectHandle dict = contents.getDict();
+    if (dict.hasKey("/F"))
+        return std::nullopt;
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    if (filter.isNull() || filter.isName())
+        return filter.isName() && filter.getName() == "/Crypt" ? std::nullopt : std::optional(contents);
+    if (!filter.isArray())
+        return std::nullopt;
+    for (QPDFObjectHandle item : filter.aitems())
+        if (!item.isName() || item.getName() == "/Crypt")
+            return std::nullopt;
+    return contents;
+}
+
+// The page as a new form of its own document: its content and resources,
+// clipped to its media box, turned upright by the form's matrix. Content of
+// one stream is handed on as stored.
+QPDFObjectHandle pageForm(const PageRef& ref)
+{
+    const Rect media = ref.mediaBox();
+    QPDFObjectHandle form = QPDFPageObjectHelper(ref.object).getFormXObjectForPage(false);
+    if (auto stored = singleContentStream(ref.object)) {
+        QPDFObjectHandle dict = stored->getDict();
+        form.replaceStreamData(std::make_shared<StoredContent>(*stored), dict.getKey("/Filter"),
+                               dict.getKey("/DecodeParms"));
+    }
+    const AffineTransform upright = pageToDisplayTransform(ref.storedRotation(), media);
+    auto dict = form.getDict();
+    dict.replaceKey("/BBox", rectArray(media));
+    if (upright == AffineTransform{})
+        dict.removeKey("/Matrix");  // what a form without one has
+    else
+        dict.replaceKey("/Matrix", QPDFObjectHandle::newArray(
+            QPDFObjectHandle::Matrix(upright.a, upright.b, upright.c, upright.d, upright.tx, upright.ty)));
+    return form;
+}
+
+// Contents up to this size are compared with earlier layers' to share a form.
+constexpr std::size_t kMaxComparedContent = 64 * 1024;
+
+}  // namespace
+
+QPDFObjectHandle DocumentState::formOf(const PageRef& ref)
+{
+    const Rect media = ref.mediaBox();
+    const int rotation = ref.storedRotation();
+    auto stored = singleContentStream(ref.object);
+    const auto [byPage, fresh] = formsByPage.try_emplace({ref.document.get(), ref.object.getObjGen()});
+    if (!fresh)
+        return byPage->second;
+
+    // What the page draws: its box, turn, resources and stored content.
+    std::string drawing;
+    if (stored) {
+        int length = 0;
+        if (stored->getDict().getKey("/Length").getValueAsInt(length) && length >= 0
+            && std::size_t(length) <= kMaxComparedContent) {
+            drawing = std::to_string(reinterpret_cast<std::uintptr_t>(ref.document.get())) + ' ';
+            for (double v : {media.x, media.y, media.width, media.height, double(rotation)}) {
+                appendNumber(drawing, v);
+                drawing += ' ';
+            }
+            drawing += ref.object.getKey("/Resources").unparseResolved() + ' ' + stored->getDict().getKey("/Filter").unparse()
+                + ' ' + stored->getDict().getKey("/DecodeParms").unparse() + '\n';
+            const auto bytes = stored->getRawStreamData();
+            drawing.append(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+            if (const auto same = formsByDrawing.find(drawing); same != formsByDrawing.end())
+                return byPage->second = same->second;
+        }
+    }
+
+    keep(ref.document);
+    QPDFObjectHandle form = qpdf->copyForeignObject(pageForm(ref));
+    if (!drawing.empty())
+        formsByDrawing.emplace(std::move(drawing), form);
+    return byPage->second = form;
+}
+
+std::optional<std::pair<QPDFObjectHandle, std::string>> DocumentState::inlineLayer(const PageLayer& layer,
+                                                                                   std::size_t count)
+{
+    const PageRef& ref = *layer.page.m_ref;
+    try {
+        QPDFObjectHandle resources = ref.object.getKey("/Resources");
+        if (resources.isNull())
+            resources = QPDFObjectHandle::newDictionary();
+        if (!resources.isDictionary())
+            return std::nullopt;
+        // The forms of the other layers are named /Fx0, /Fx1, ...
+        for (std::size_t i = 0; i < count; ++i)
+            if (resources.getKey("/XObject").hasKey("/Fx" + std::to_string(i)))
+                return std::nullopt;
+        std::string content;
+        Pl_String sink("inline layer", nullptr, content);
+        QPDFPageObjectHelper(ref.object).pipeContents(&sink);
+        if (ref.document.get() != this) {
+            if (!resources.isIndirect())
+                resources = ref.document->qpdf->makeIndirectObject(resources.shallowCopy());
+            keep(ref.document);
+            resources = qpdf->copyForeignObject(resources);
+        }
+        // Only the top level is the page's own: the forms go into a new /XObject.
+        resources = resources.shallowCopy();
+        auto xobjects = QPDFObjectHandle::newDictionary();
+        if (auto own = resources.getKey("/XObject"); own.isDictionary())
+            for (const auto& [name, value] : own.ditems())
+                xobjects.replaceKey(name, value);
+        resources.replaceKey("/XObject", xobjects);
+        return std::pair{resources, std::move(content)};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+DocumentState::PlacedLayers DocumentState::placeLayers(std::span<const PageLayer> layers)
+{
+    const PageLayer* inlined = nullptr;
+    PlacedLayers placed{{}, QPDFObjectHandle::newDictionary()};
+    std::string inlineContent;
+    for (const auto& layer : layers) {
+        if (!layer.drawnInline || !layer.page.m_ref->document->qpdf)
+            continue;
+        if (auto found = inlineLayer(layer, layers.size())) {
+            inlined = &layer;
+            placed.resources = found->first;
+            inlineContent = std::move(found->second);
+        }
+        break;
+    }
+    QPDFObjectHandle xobjects = placed.resources.getKey("/XObject");
+    if (!xobjects.isDictionary()) {
+        xobjects = QPDFObjectHandle::newDictionary();
+        placed.resources.replaceKey("/XObject", xobjects);
+    }
+    std::string& content = placed.content;
+    auto appendMatrix = [&content](const AffineTransform& t) {
+        if (t == AffineTransform{})
+            return;
+        for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty}) {
+            appendNumber(content, v);
+            content += ' ';
+        }
+        content += "cm ";
+    };
     int n = 0;
     for (const auto& layer : layers) {
         const PageRef& ref = *layer.page.m_ref;
         if (!ref.document->qpdf)
             continue;
-        const Rect media = ref.mediaBox();
-        const AffineTransform upright = pageToDisplayTransform(ref.storedRotation(), media);
-        // The page as a form: its content and resources, clipped to its media
-        // box, turned upright by the form's matrix.
-        QPDFObjectHandle form = QPDFPageObjectHelper(ref.object).getFormXObjectForPage(false);
-        auto dict = form.getDict();
-        dict.replaceKey("/BBox", rectArray(media));
-        dict.replaceKey("/Matrix", QPDFObjectHandle::newArray(
-            QPDFObjectHandle::Matrix(upright.a, upright.b, upright.c, upright.d, upright.tx, upright.ty)));
-        if (ref.document.get() != this) {
-            sources.push_back(ref.document);
-            form = q.copyForeignObject(form);
+        content += "q ";
+        appendMatrix(layer.transform);
+        if (&layer == inlined) {
+            // As a form would draw it: upright, clipped to the media box.
+            const Rect media = ref.mediaBox();
+            appendMatrix(pageToDisplayTransform(ref.storedRotation(), media));
+            for (double v : {media.x, media.y, media.width, media.height}) {
+                appendNumber(content, v);
+                content += ' ';
+            }
+            content += "re W n\n";
+            content += inlineContent;
+            content += "\nQ\n";
+            continue;
         }
+        const QPDFObjectHandle form = ref.document.get() != this ? formOf(ref) : pageForm(ref);
         const std::string name = "/Fx" + std::to_string(n++);
         xobjects.replaceKey(name, form);
-        const AffineTransform& t = layer.transform;
-        content += "q ";
-        for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty}) {
-            appendNumber(content, v);
-            content += ' ';
-        }
-        content += "cm " + name + " Do Q\n";
+        content += name + " Do Q\n";
     }
-    return content;
+    return placed;
 }
 
 Page Document::insertComposedPage(int index, Size mediaSize, std::span<const PageLayer> layers)
 {
     QPDF& q = *m_state->qpdf;
-    auto xobjects = QPDFObjectHandle::newDictionary();
-    const std::string content = m_state->placeLayers(layers, xobjects);
-    auto resources = QPDFObjectHandle::newDictionary();
-    resources.replaceKey("/XObject", xobjects);
+    const auto placed = m_state->placeLayers(layers);
     auto page = QPDFObjectHandle::newDictionary();
     page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
     page.replaceKey("/MediaBox", rectArray({0, 0, mediaSize.width, mediaSize.height}));
-    page.replaceKey("/Resources", resources);
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, content));
+    page.replaceKey("/Resources", placed.resources);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, placed.content));
     auto indirect = q.makeIndirectObject(page);
     QPDFPageDocumentHelper helper(q);
     placePage(helper, m_state->pages(), QPDFPageObjectHelper(indirect), index);
@@ -1501,21 +1681,27 @@ bool Document::write(const std::filesystem::path& file, const WriteOptions& opti
     // write must leave whatever was there.
     const std::filesystem::path partial = file.parent_path() / ("." + file.filename().string() + ".partial");
     try {
-        // Pictures are re-encoded in a copy made through memory, so that the
-        // document (and whatever renders from it) keeps its own.
+        // Pictures are re-encoded in a copy, so that the document (and
+        // whatever renders from it) keeps its own: the file opened once more
+        // when the document is as it was read, else a copy made through
+        // memory.
         std::shared_ptr<Buffer> copyBytes;  // read by the copy until it is written
         std::unique_ptr<QPDF> recompressed;
         if (options.images) {
-            QPDFWriter copier(*m_state->qpdf);
-            copier.setOutputMemory();
-            copier.setPreserveEncryption(false);
-            copier.write();
-            copyBytes = copier.getBufferSharedPointer();
-            recompressed = std::make_unique<QPDF>();
-            recompressed->setSuppressWarnings(true);
-            recompressed->processMemoryFile("recompressed", reinterpret_cast<const char*>(copyBytes->getBuffer()),
-                                            copyBytes->getSize());
-            recompressImages(*recompressed, *options.images);
+            if (!m_state->modified && !m_state->file.empty()) {
+                recompressed = openQPDF(m_state->file, m_state->password);
+            } else {
+                QPDFWriter copier(*m_state->qpdf);
+                copier.setOutputMemory();
+                copier.setPreserveEncryption(false);
+                copier.write();
+                copyBytes = copier.getBufferSharedPointer();
+                recompressed = std::make_unique<QPDF>();
+                recompressed->setSuppressWarnings(true);
+                recompressed->processMemoryFile("recompressed", reinterpret_cast<const char*>(copyBytes->getBuffer()),
+                                                copyBytes->getSize());
+            }
+            recompressImages(*recompressed, *options.images, partial.parent_path());
         }
         QPDFWriter writer(recompressed ? *recompressed : *m_state->qpdf, partial.c_str());
         writer.setPreserveEncryption(false);

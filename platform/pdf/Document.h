@@ -222,9 +222,15 @@ private:
 
 // One content layer of a composed page: a page's upright media box (origin at
 // its bottom-left corner, y up) placed by `transform` into the new page's space.
+// A layer `drawnInline` has its content copied into the new page's own
+// (inside a saved graphics state), rather than placed as a form: fewer
+// objects for a small drawing the caller made itself, which must leave the
+// graphics state balanced. One such layer per page; any further one, or one
+// whose resource names the page needs, is placed as a form all the same.
 struct PageLayer {
     Page page;
     AffineTransform transform;
+    bool drawnInline = false;
 };
 
 // An open PDF document, a stand-in for the platform's PDF document class, on

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 #include <map>
+#include <qpdf/Pipeline.hh>
+#include <unistd.h>
 
 namespace quillo::pdfdoc {
 
@@ -20,6 +23,71 @@ namespace {
 constexpr std::uint64_t kMaxPicturePixels = 100'000'000;
 
 enum class Encoding { raw, flate, jpeg };
+
+// Re-encoded pictures wait in an unnamed file until the writer copies them
+// into the output, so that memory holds one picture at a time whatever the
+// page count. The file is gone with its last reader.
+class Spool {
+public:
+    // Absent when the folder's file system has no unnamed files.
+    static std::shared_ptr<Spool> in(const std::filesystem::path& folder)
+    {
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        return fd < 0 ? nullptr : std::shared_ptr<Spool>(new Spool(fd));
+    }
+
+    ~Spool() { ::close(m_fd); }
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    // Where the bytes start; absent when they could not all be written.
+    std::optional<off_t> append(std::span<const std::uint8_t> bytes)
+    {
+        const off_t at = m_end;
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::pwrite(m_fd, bytes.data() + done, bytes.size() - done, m_end);
+            if (n <= 0)
+                return std::nullopt;
+            done += std::size_t(n);
+            m_end += n;
+        }
+        return at;
+    }
+
+    void copy(off_t at, std::size_t length, Pipeline& to) const
+    {
+        unsigned char buffer[64 * 1024];
+        while (length > 0) {
+            const ssize_t n = ::pread(m_fd, buffer, std::min(length, sizeof buffer), at);
+            if (n <= 0)
+                throw std::runtime_error("a re-encoded picture could not be read back");
+            to.write(buffer, std::size_t(n));
+            at += n;
+            length -= std::size_t(n);
+        }
+        to.finish();
+    }
+
+private:
+    explicit Spool(int fd) : m_fd(fd) { }
+    int m_fd;
+    off_t m_end = 0;
+};
+
+class SpooledData : public QPDFObjectHandle::StreamDataProvider {
+public:
+    SpooledData(std::shared_ptr<const Spool> spool, off_t at, std::size_t length)
+        : m_spool(std::move(spool)), m_at(at), m_length(length)
+    {
+    }
+
+    void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override { m_spool->copy(m_at, m_length, *pipeline); }
+
+private:
+    std::shared_ptr<const Spool> m_spool;
+    off_t m_at;
+    std::size_t m_length;
+};
 
 struct Candidate {
     QPDFObjectHandle stream;
@@ -139,13 +207,22 @@ imaging::Image scaledDown(const imaging::Image& source, int w, int h)
     return out;
 }
 
-void recompress(Candidate& candidate, const ImageRecompression& options)
+// The stored length of a stream, read from its dictionary when that holds it.
+std::size_t storedLength(QPDFObjectHandle stream)
+{
+    long long length = 0;
+    if (stream.getDict().getKey("/Length").getValueAsInt(length) && length >= 0)
+        return std::size_t(length);
+    return stream.getRawStreamData()->getSize();
+}
+
+void recompress(Candidate& candidate, const ImageRecompression& options, const std::shared_ptr<Spool>& spool)
 {
     auto picture = readPicture(candidate.stream);
     if (!picture)
         return;
     auto dict = candidate.stream.getDict();
-    const std::size_t oldLength = candidate.stream.getRawStreamData()->getSize();
+    const std::size_t oldLength = storedLength(candidate.stream);
     if (candidate.maxLongSide > 0) {
         const int longest = std::max(picture->width, picture->height);
         if (longest > candidate.maxLongSide) {
@@ -156,10 +233,16 @@ void recompress(Candidate& candidate, const ImageRecompression& options)
         }
     }
     const auto jpeg = imaging::encodeJPEG(*picture, options.jpegQuality);
+    picture.reset();
     if (!jpeg || jpeg->size() >= oldLength)
         return;
-    candidate.stream.replaceStreamData(std::string(jpeg->begin(), jpeg->end()), QPDFObjectHandle::newName("/DCTDecode"),
-                                       QPDFObjectHandle::newNull());
+    const auto at = spool ? spool->append(*jpeg) : std::nullopt;
+    if (at)
+        candidate.stream.replaceStreamData(std::make_shared<SpooledData>(spool, *at, jpeg->size()),
+                                           QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+    else
+        candidate.stream.replaceStreamData(std::string(jpeg->begin(), jpeg->end()),
+                                           QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
     dict.replaceKey("/Width", QPDFObjectHandle::newInteger(picture->width));
     dict.replaceKey("/Height", QPDFObjectHandle::newInteger(picture->height));
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
@@ -171,8 +254,9 @@ void recompress(Candidate& candidate, const ImageRecompression& options)
 
 }  // namespace
 
-void recompressImages(QPDF& qpdf, const ImageRecompression& options)
+void recompressImages(QPDF& qpdf, const ImageRecompression& options, const std::filesystem::path& spoolFolder)
 {
+    const auto spool = Spool::in(spoolFolder);
     std::map<QPDFObjGen, Candidate> candidates;
     for (QPDFObjectHandle page : qpdf.getAllPages()) {
         double limit = 0;
@@ -200,7 +284,7 @@ void recompressImages(QPDF& qpdf, const ImageRecompression& options)
     }
     for (auto& [id, candidate] : candidates) {
         try {
-            recompress(candidate, options);
+            recompress(candidate, options, spool);
         } catch (const std::exception&) {
             // A picture whose data cannot be read stays as it was.
         }

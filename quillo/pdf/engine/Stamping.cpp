@@ -232,7 +232,8 @@ std::filesystem::path PDFEngine::stampNow(const std::filesystem::path& file, con
             if (overlays && drawingOf[static_cast<std::size_t>(i)] >= 0)
                 overlay = overlays->page(drawingOf[static_cast<std::size_t>(i)]);
             if (overlay) {
-                const pdfdoc::PageLayer layers[] = {{*page, {}}, {*overlay, {}}};
+                // The drawing is ours and small: drawn in the page's own content.
+                const pdfdoc::PageLayer layers[] = {{*page, {}}, {*overlay, {}, true}};
                 output->insertComposedPage(output->pageCount(), PDFGeometry::displaySize(*page), layers);
             } else {
                 // Outside the scope, without area, or a drawing that did not read back.

@@ -166,6 +166,11 @@ bool PDFSource::Value::isName(std::string_view name) const
     return kind == Kind::name && nameMatches(text, name);
 }
 
+// Files up to this size are read rather than mapped: mapping and unmapping
+// a small file costs more than copying it, most of all in a process with
+// many threads, where every unmapping stops them all to flush their view.
+constexpr off_t kLargestReadFile = 1 << 20;
+
 struct PDFSource::Storage {
     std::string owned;
     void* mapping = nullptr;
@@ -217,7 +222,18 @@ PDFSource PDFSource::open(const std::filesystem::path& file)
         fail(error);
     }
     auto storage = std::make_shared<Storage>();
-    if (info.st_size > 0) {
+    if (info.st_size > 0 && info.st_size <= kLargestReadFile) {
+        storage->owned.resize(static_cast<std::size_t>(info.st_size));
+        for (std::size_t done = 0; done < storage->owned.size();) {
+            const ssize_t n = ::pread(fd, storage->owned.data() + done, storage->owned.size() - done, off_t(done));
+            if (n <= 0) {
+                const int error = n < 0 ? errno : EIO;
+                ::close(fd);
+                fail(error);
+            }
+            done += std::size_t(n);
+        }
+    } else if (info.st_size > 0) {
         void* mapping = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (mapping == MAP_FAILED) {
             const int error = errno;

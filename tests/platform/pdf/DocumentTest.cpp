@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace quillo::pdfdoc {
 namespace {
@@ -338,6 +341,83 @@ TEST_F(DocumentTest, composedPageKeepsTheSourceAsVectors)
     // The turned page shows its corner square at its upright top-left.
     EXPECT_TRUE(isRedish(image->at(595 - 198 + 5, 5)));
     EXPECT_FALSE(isRedish(image->at(300, 400)));
+}
+
+// The first content stream of each page of `file`, as stored (still encoded).
+std::vector<std::string> storedPageContents(const std::filesystem::path& file)
+{
+    std::vector<std::string> contents;
+    const auto pages = runTool({"qpdf", "--show-pages", file.string()});
+    std::istringstream lines(pages.output);
+    bool wanted = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("content:") != std::string::npos) {
+            wanted = true;
+            continue;
+        }
+        if (!wanted)
+            continue;
+        wanted = false;
+        std::istringstream ref(line);
+        int number = 0;
+        ref >> number;
+        contents.push_back(runTool({"qpdf", "--show-object=" + std::to_string(number), "--raw-stream-data",
+                                    file.string()}).output);
+    }
+    return contents;
+}
+
+int formCount(const std::filesystem::path& file, const std::filesystem::path& scratch)
+{
+    runTool({"qpdf", "--qdf", "--object-streams=disable", file.string(), scratch.string()});
+    std::ifstream in(scratch, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    int count = 0;
+    for (auto at = bytes.find("/Subtype /Form"); at != std::string::npos; at = bytes.find("/Subtype /Form", at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(DocumentTest, composedPagesKeepStoredContentAndShareFormsOfRepeatedDrawings)
+{
+    const auto source = textPDF("source.pdf", {{"Body one"}, {"Body two"}, {"Body three"}});
+    const auto marks = textPDF("marks.pdf", {{"Same mark"}, {"Same mark"}, {"Other mark"}});
+    auto from = Document::open(source);
+    auto drawn = Document::open(marks);
+    auto target = Document::create();
+    // The marks 300 points lower, so that their text stays apart from the body's.
+    const auto lower = AffineTransform::translation(0, -300);
+    for (int i = 0; i < 3; ++i) {
+        const PageLayer layers[] = {{*from->page(i), {}}, {*drawn->page(i), lower}};
+        target->insertComposedPage(i, {612, 792}, layers);
+    }
+    // The first body once more, with the other mark drawn in the page's own content.
+    const PageLayer inlined[] = {{*from->page(0), {}}, {*drawn->page(2), lower, true}};
+    target->insertComposedPage(3, {612, 792}, inlined);
+    ASSERT_TRUE(target->write(file("composed.pdf")));
+    expectChecks(file("composed.pdf"));
+
+    const std::pair<const char*, const char*> shown[] = {
+        {"Body one", "Same mark"}, {"Body two", "Same mark"}, {"Body three", "Other mark"}, {"Body one", "Other mark"}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string n = std::to_string(i + 1);
+        const auto text = runTool({"pdftotext", "-f", n, "-l", n, file("composed.pdf").string(), "-"}).output;
+        EXPECT_NE(text.find(shown[i].first), std::string::npos) << text;
+        EXPECT_NE(text.find(shown[i].second), std::string::npos) << text;
+    }
+    // Three bodies and two distinct marks; the repeated body and mark are
+    // the forms made before, the inline mark is no form at all.
+    EXPECT_EQ(formCount(file("composed.pdf"), file("composed-qdf.pdf")), 5);
+    // Each body's content is carried as it was stored, not encoded anew.
+    std::ifstream in(file("composed.pdf"), std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(in), {}};
+    const auto bodies = storedPageContents(source);
+    ASSERT_EQ(bodies.size(), 3u);
+    for (const auto& body : bodies) {
+        ASSERT_GT(body.size(), 20u);
+        EXPECT_NE(written.find(body), std::string::npos);
+    }
 }
 
 TEST_F(DocumentTest, annotationsAreAddedReadAndRemoved)
