@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quillo/camera/CaptureImageBoard.h"
 #include "quillo/camera/SessionImages.h"
 #include "quillo/capture/ScanFilter.h"
 
@@ -15,7 +16,9 @@ namespace quillo::camera {
 // One page of a capture session: the photo as shot (upright), the straightened
 // or cropped document found in it, its filter, its turn and its preview. The
 // screens showing it share this object; each property notifies only when its
-// value changed (byte buffers are compared by content). Main thread only.
+// value changed (byte buffers are compared by content). Its pictures are
+// posted on the capture image board for the views while it lives. Main
+// thread only.
 class CapturedPage final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -28,21 +31,28 @@ class CapturedPage final : public QObject {
     // Changes with every new thumbnail, so that an image URL made from it reloads.
     Q_PROPERTY(int thumbnailRevision READ thumbnailRevision NOTIFY thumbnailChanged)
     Q_PROPERTY(bool hasThumbnail READ hasThumbnail NOTIFY thumbnailChanged)
+    // Image provider paths: the thumbnail (else the photo), and the unfiltered source.
+    Q_PROPERTY(QString shownImage READ shownImage NOTIFY thumbnailChanged)
+    Q_PROPERTY(QString sourceImage READ sourceImage NOTIFY sourceChanged)
 
 public:
+    using Data = CaptureImageBoard::Data;
+
     CapturedPage(Bytes originalData, capture::ScanFilter filter, QObject* parent = nullptr);
+    ~CapturedPage() override;
 
     const QUuid& id() const { return m_id; }
     QString pageIdText() const { return m_id.toString(QUuid::WithoutBraces); }
-    const Bytes& originalData() const { return m_originalData; }
-    const std::optional<Bytes>& flattenedData() const { return m_flattenedData; }
-    bool hasFlattened() const { return m_flattenedData.has_value(); }
+    const Bytes& originalData() const { return *m_originalData; }
+    // Null when there is none.
+    const Bytes* flattenedData() const { return m_flattenedData.get(); }
+    bool hasFlattened() const { return m_flattenedData != nullptr; }
     bool usesFlattened() const { return m_usesFlattened; }
     capture::ScanFilter filter() const { return m_filter; }
     QString filterName() const;
     int rotationQuarters() const { return m_rotationQuarters; }
-    const std::optional<Bytes>& thumbnail() const { return m_thumbnail; }
-    bool hasThumbnail() const { return m_thumbnail.has_value(); }
+    const Bytes* thumbnail() const { return m_thumbnail.get(); }
+    bool hasThumbnail() const { return m_thumbnail != nullptr; }
     int thumbnailRevision() const { return m_thumbnailRevision; }
 
     // The bytes every step reads: the flattened document when it is used and
@@ -51,6 +61,10 @@ public:
     // What the page view shows: the thumbnail, else the photo; while
     // comparing, the unfiltered source.
     const Bytes& shownData(bool comparing) const;
+    QString shownImage() const;
+    QString sourceImage() const;
+    // The board key prefix of this page's pictures.
+    std::string boardKey() const;
 
     void setFlattenedData(std::optional<Bytes> data);
     void setUsesFlattened(bool uses);
@@ -65,15 +79,18 @@ signals:
     void filterChanged();
     void rotationQuartersChanged();
     void thumbnailChanged();
+    void sourceChanged();
 
 private:
+    void post(const char* name, const Data& data) const;
+
     QUuid m_id;
-    Bytes m_originalData;
-    std::optional<Bytes> m_flattenedData;
+    Data m_originalData;
+    Data m_flattenedData;
     bool m_usesFlattened = true;
     capture::ScanFilter m_filter;
     int m_rotationQuarters = 0;
-    std::optional<Bytes> m_thumbnail;
+    Data m_thumbnail;
     int m_thumbnailRevision = 0;
 };
 

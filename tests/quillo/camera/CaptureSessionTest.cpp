@@ -103,7 +103,7 @@ TEST_F(CaptureSessionTest, NewPagesAreStraightenedCroppedOrKeptByMode)
     const auto [fw, fh] = pixelSize(*found->flattenedData());
     EXPECT_LT(fw, 900);  // the desk around the page is gone
     EXPECT_GT(fh, fw);
-    EXPECT_EQ(&found->sourceData(), &*found->flattenedData());
+    EXPECT_EQ(&found->sourceData(), found->flattenedData());
     ASSERT_TRUE(found->thumbnail());
     EXPECT_EQ(pixelSize(*found->thumbnail()), pixelSize(*found->flattenedData()));  // full size, not scaled down
     EXPECT_EQ(pages.count(), 1);
@@ -144,7 +144,8 @@ TEST_F(CaptureSessionTest, PhotosAreTurnedUprightOnceAndUndecodableBytesPassThro
     auto scan = session(CaptureMode::scan);
     auto* bad = add(*scan, junk);
     EXPECT_EQ(bad->originalData(), junk);
-    EXPECT_EQ(bad->thumbnail(), junk);  // the unfiltered source stands in
+    ASSERT_TRUE(bad->thumbnail());
+    EXPECT_EQ(*bad->thumbnail(), junk);  // the unfiltered source stands in
     EXPECT_THROW(test::runOnMain(scan->preparedFrames()), capture::ImagePipelineFailure);
     auto plain = session(CaptureMode::megaScan);
     add(*plain, junk);
