@@ -4,13 +4,13 @@ import Quillo.Design
 // A bar's background: the bar colour, and a hairline on the side away from
 // its screen edge.
 Rectangle {
-    property bool top: true
+    property bool atTop: true
 
     color: Theme.bar
     Rectangle {
         width: parent.width
         height: 1
-        y: parent.top ? parent.height - 1 : 0
+        y: parent.atTop ? parent.height - 1 : 0
         color: Theme.hairline
     }
 }

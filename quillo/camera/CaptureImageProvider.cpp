@@ -9,11 +9,32 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QQmlEngine>
+#include <QRunnable>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace quillo::camera {
 
-CaptureImageProvider::CaptureImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) { }
+namespace {
+
+// Decodes on the global thread pool and hands the picture to the view.
+class Response final : public QQuickImageResponse, public QRunnable {
+public:
+    Response(QString id, QSize requested) : m_id(std::move(id)), m_requested(requested) { setAutoDelete(false); }
+    QQuickTextureFactory* textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(m_image); }
+    void run() override
+    {
+        m_image = CaptureImageProvider::decode(m_id, m_requested);
+        emit finished();
+    }
+
+private:
+    QString m_id;
+    QSize m_requested;
+    QImage m_image;
+};
+
+}  // namespace
 
 void CaptureImageProvider::install(QQmlEngine& engine)
 {
@@ -21,7 +42,14 @@ void CaptureImageProvider::install(QQmlEngine& engine)
         engine.addImageProvider(QStringLiteral("quillocapture"), new CaptureImageProvider);
 }
 
-QImage CaptureImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
+QQuickImageResponse* CaptureImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
+{
+    auto* response = new Response(id, requestedSize);
+    QThreadPool::globalInstance()->start(response);
+    return response;
+}
+
+QImage CaptureImageProvider::decode(const QString& id, const QSize& requestedSize)
 {
     const auto data = CaptureImageBoard::shared().data(id.toStdString());
     if (!data || data->empty())
@@ -38,10 +66,7 @@ QImage CaptureImageProvider::requestImage(const QString& id, QSize* size, const 
         if (want.width() < full.width())  // smaller only
             reader.setScaledSize(want);
     }
-    QImage image = reader.read();
-    if (size)
-        *size = full.isValid() ? full : image.size();
-    return image;
+    return reader.read();
 }
 
 QString CaptureImageSources::source(const QString& path) const

@@ -10,14 +10,15 @@ class QQmlEngine;
 namespace quillo::camera {
 
 // Serves the capture image board as "image://quillocapture/<key>", decoded
-// on the loader's thread at the size the view asks for (never larger than
-// the picture), so a 12-megapixel page shown as a 40-point thumbnail decodes
-// small.
-class CaptureImageProvider final : public QQuickImageProvider {
+// on a worker thread at the size the view asks for (never larger than the
+// picture), so a 12-megapixel page shown as a 40-point thumbnail decodes
+// small and the main thread never decodes.
+class CaptureImageProvider final : public QQuickAsyncImageProvider {
 public:
-    CaptureImageProvider();
     static void install(QQmlEngine& engine);
-    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+    QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
+    // The board's picture at `requestedSize` (none: full size).
+    static QImage decode(const QString& id, const QSize& requestedSize);
 };
 
 // `CaptureImages.source(path)` in QML: the provider's URL of a board path,

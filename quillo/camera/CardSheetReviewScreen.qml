@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
 import Quillo.Design
+import Quillo.Camera
 
 // A card's sides on the sheet they will be saved as: one filter for all,
 // compare, each side turned, cropped or retaken, a name, Save.
@@ -20,7 +21,7 @@ Rectangle {
         Item {
             Layout.fillWidth: true
             implicitHeight: 50
-            BarSurface { anchors.fill: parent; top: true }
+            BarSurface { anchors.fill: parent; atTop: true }
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 14
@@ -54,12 +55,10 @@ Rectangle {
                     Accessible.name: Theme.localized("Hold to compare with the original", "Hold to compare with the original")
                     SymbolIcon { name: "rectangle.righthalf.inset.filled.arrow.right"; size: 13; color: parent.tint }
                     Text { text: Theme.localized("Compare", "Compare"); font.pixelSize: 12; color: parent.tint }
-                    MouseArea {
-                        anchors.fill: parent
+                    // Acts on press: held down, the unfiltered sheet shows.
+                    TapHandler {
                         enabled: screen.card.canCompare
-                        onPressed: screen.card.isComparing = true
-                        onReleased: screen.card.isComparing = false
-                        onCanceled: screen.card.isComparing = false
+                        onPressedChanged: screen.card.isComparing = pressed
                     }
                 }
             }
@@ -126,7 +125,7 @@ Rectangle {
             model: screen.card.filterChips
             delegate: Rectangle {
                 required property var modelData
-                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                y: (ListView.view.height - height) / 2
                 width: chip.implicitWidth + 26
                 height: chip.implicitHeight + 16
                 radius: height / 2
@@ -147,7 +146,7 @@ Rectangle {
         Item {
             Layout.fillWidth: true
             implicitHeight: 64
-            BarSurface { anchors.fill: parent; top: false }
+            BarSurface { anchors.fill: parent; atTop: false }
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 20

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
 import Quillo.Design
+import Quillo.Camera
 import Quillo.Arrival
 
 // The review of a capture's pages: header, pager, bottom bar; once saved,
@@ -30,7 +31,7 @@ Rectangle {
             objectName: "header"
             Layout.fillWidth: true
             implicitHeight: 54
-            BarSurface { anchors.fill: parent; top: true }
+            BarSurface { anchors.fill: parent; atTop: true }
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 20
@@ -110,7 +111,7 @@ Rectangle {
             objectName: "bottomBar"
             Layout.fillWidth: true
             implicitHeight: bottom.implicitHeight + 24
-            BarSurface { anchors.fill: parent; top: false }
+            BarSurface { anchors.fill: parent; atTop: false }
             ColumnLayout {
                 id: bottom
                 anchors.left: parent.left

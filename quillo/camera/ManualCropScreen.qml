@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
 import QtQuick.Shapes
 import Quillo.Design
+import Quillo.Camera
 
 // Four corners over the photo, dragged by their dots or by the edges between
 // them, with a loupe at the top while a finger is down.
@@ -80,6 +81,7 @@ Rectangle {
                 }
 
                 Shape {
+                    id: outline
                     anchors.fill: parent
                     visible: screen.crop.corners.length === 4
                     readonly property var p: screen.crop.corners.map(c => Qt.point(c.x * layer.width, c.y * layer.height))
@@ -92,22 +94,22 @@ Rectangle {
                         PathLine { x: layer.width; y: layer.height }
                         PathLine { x: 0; y: layer.height }
                         PathLine { x: 0; y: 0 }
-                        PathMove { x: parent.p.length ? parent.p[0].x : 0; y: parent.p.length ? parent.p[0].y : 0 }
-                        PathLine { x: parent.p.length ? parent.p[1].x : 0; y: parent.p.length ? parent.p[1].y : 0 }
-                        PathLine { x: parent.p.length ? parent.p[2].x : 0; y: parent.p.length ? parent.p[2].y : 0 }
-                        PathLine { x: parent.p.length ? parent.p[3].x : 0; y: parent.p.length ? parent.p[3].y : 0 }
-                        PathLine { x: parent.p.length ? parent.p[0].x : 0; y: parent.p.length ? parent.p[0].y : 0 }
+                        PathMove { x: outline.p.length ? outline.p[0].x : 0; y: outline.p.length ? outline.p[0].y : 0 }
+                        PathLine { x: outline.p.length ? outline.p[1].x : 0; y: outline.p.length ? outline.p[1].y : 0 }
+                        PathLine { x: outline.p.length ? outline.p[2].x : 0; y: outline.p.length ? outline.p[2].y : 0 }
+                        PathLine { x: outline.p.length ? outline.p[3].x : 0; y: outline.p.length ? outline.p[3].y : 0 }
+                        PathLine { x: outline.p.length ? outline.p[0].x : 0; y: outline.p.length ? outline.p[0].y : 0 }
                     }
                     ShapePath {
                         fillColor: "transparent"
                         strokeColor: Theme.accent
                         strokeWidth: 2
                         joinStyle: ShapePath.RoundJoin
-                        startX: parent.p.length ? parent.p[0].x : 0; startY: parent.p.length ? parent.p[0].y : 0
-                        PathLine { x: parent.p.length ? parent.p[1].x : 0; y: parent.p.length ? parent.p[1].y : 0 }
-                        PathLine { x: parent.p.length ? parent.p[2].x : 0; y: parent.p.length ? parent.p[2].y : 0 }
-                        PathLine { x: parent.p.length ? parent.p[3].x : 0; y: parent.p.length ? parent.p[3].y : 0 }
-                        PathLine { x: parent.p.length ? parent.p[0].x : 0; y: parent.p.length ? parent.p[0].y : 0 }
+                        startX: outline.p.length ? outline.p[0].x : 0; startY: outline.p.length ? outline.p[0].y : 0
+                        PathLine { x: outline.p.length ? outline.p[1].x : 0; y: outline.p.length ? outline.p[1].y : 0 }
+                        PathLine { x: outline.p.length ? outline.p[2].x : 0; y: outline.p.length ? outline.p[2].y : 0 }
+                        PathLine { x: outline.p.length ? outline.p[3].x : 0; y: outline.p.length ? outline.p[3].y : 0 }
+                        PathLine { x: outline.p.length ? outline.p[0].x : 0; y: outline.p.length ? outline.p[0].y : 0 }
                     }
                 }
 
