@@ -25,7 +25,9 @@ public:
     void run() override
     {
         m_image = CaptureImageProvider::decode(m_id, m_requested);
-        emit finished();
+        // Queued to the response's own thread: the loader connects to `finished`
+        // only after the request returns, and a signal sent before would be lost.
+        QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
     }
 
 private:

@@ -290,7 +290,12 @@ concurrency::Task<void> CardSheetReviewModel::save()
     setSaving(false);
 }
 
-void CardSheetReviewModel::start() { m_tasks.spawn(refresh(), &mainExecutor()); }
+void CardSheetReviewModel::start()
+{
+    // Once per presentation: a sheet refreshed already (or refreshing) is kept.
+    if (m_refreshGeneration == 0)
+        m_tasks.spawn(refresh(), &mainExecutor());
+}
 
 void CardSheetReviewModel::chooseFilter(const QString& filter)
 {

@@ -89,7 +89,9 @@ Rectangle {
                 anchors.fill: parent
                 fillMode: Image.PreserveAspectFit
                 source: CaptureImages.source(screen.card.sheetImage)
-                sourceSize: Qt.size(width * 2, height * 2)
+                // The sheet is rendered at 140 dpi; shown no larger than that.
+                sourceSize: Qt.size(1158, 1638)
+                asynchronous: true
                 visible: screen.card.sheetImage !== ""
                 Rectangle {
                     x: (sheet.width - sheet.paintedWidth) / 2 + 8

@@ -417,8 +417,10 @@ TEST_F(CardTest, FiltersRecomposeTheSheetButTheUnfilteredOneOnlyOnce)
                                    quillo::test::pagePhoto({.width = 428, .height = 270})};
     auto model = card(sides);
     EXPECT_FALSE(model->isWorking());
-    EXPECT_TRUE(model->preview());
+    ASSERT_TRUE(model->preview());
     EXPECT_TRUE(model->originalPreview());
+    // The sheet at 140 dpi: an A4 page of 595 × 842 points.
+    EXPECT_EQ(pixelSize(*model->preview()), (std::pair{1157, 1638}));
     EXPECT_EQ(model->originalRenders(), 1);
     EXPECT_FALSE(fs::exists(engines().files.workspaceURL() / "card-preview.pdf"));  // removed once rendered
 
