@@ -11,6 +11,7 @@
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/storage/AutoName.h"
 #include "tests/quillo/camera/CaptureTestSupport.h"
+#include "tests/quillo/capture/PDFImageListing.h"
 #include "tests/quillo/capture/PhotoProbe.h"
 #include "tests/support/Tools.h"
 
@@ -517,6 +518,60 @@ TEST_F(ScreensTest, TheRouterFollowsTheModeAndPreparesTheLiveModes)
     EXPECT_EQ(dismissals, 1);
     EXPECT_EQ(live->pageCount(), 1);
     EXPECT_EQ(completed, 0);
+}
+
+}  // namespace
+}  // namespace quillo::camera
+
+namespace quillo::camera {
+namespace {
+
+// Three shots, one of them without a page, through the review into the library.
+TEST_F(ScreensTest, ThreeShotsBecomeADocumentWithTheReviewsEdits)
+{
+    auto s = session(CaptureMode::scan, {quillo::test::pageInPerspective(900, 1200, kCorners),
+                                         quillo::test::pageInPerspective(900, 1200, kCorners),
+                                         test::deskPhoto(false, 900, 1200)});
+    DocumentReviewModel review(*s, DocumentReviewModel::PageSource::camera, {}, environment());
+    ASSERT_TRUE(runMainUntil([&] { return review.previewedFilters().size() == kReviewFilters.size(); }));
+    review.chooseFilter(ScanFilter::grayscale);  // every page
+    settle();
+    review.setCurrentIndex(1);
+    review.rotateRight();
+    review.setCurrentIndex(0);
+    review.cropCurrent();
+    ASSERT_TRUE(runMainUntil([&] { return review.crop() && review.crop()->corners().size() == 4; }));
+    review.crop()->resetCorners();
+    runOnMain(review.crop()->apply());
+    settle();
+    review.setCurrentIndex(2);
+    review.deletePage();  // the shot without a page
+    ASSERT_EQ(s->pageCount(), 2);
+    for (auto* page : s->pages())
+        EXPECT_EQ(page->filter(), ScanFilter::grayscale);
+    const auto sizes = std::vector{pixelSize(s->page(0)->sourceData()), pixelSize(s->page(1)->sourceData())};
+
+    runOnMain(review.saving());
+    ASSERT_EQ(review.outcomeName(), "document") << s->errorMessageText().toStdString();
+    ASSERT_EQ(arrivals.size(), 1u);
+    const fs::path pdf = review.resultURLs().front();
+    const auto check = quillo::test::runTool({"qpdf", "--check", pdf.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    const auto images = quillo::test::listedImages(pdf);
+    ASSERT_EQ(images.size(), 2u);
+    // Page 1 as cropped, page 2 turned a quarter: its sides swap; both at 150 pixels per inch.
+    EXPECT_EQ((std::pair{images[0].width, images[0].height}), sizes[0]);
+    EXPECT_EQ((std::pair{images[1].width, images[1].height}), (std::pair{sizes[1].second, sizes[1].first}));
+    for (const auto& image : images) {
+        EXPECT_EQ(image.encoding, "jpeg");
+        EXPECT_NEAR(image.xPPI, 150, 1);
+    }
+    EXPECT_EQ(quillo::test::pageCount(pdf), 2);
+    const auto png = quillo::test::runTool({"pdftoppm", "-r", "20", "-f", "2", "-l", "2", "-png", "-singlefile",
+                                            pdf.string(), (home() / "second").string()});
+    ASSERT_EQ(png.exitCode, 0) << png.output;
+    const auto second = imaging::decode(*imaging::readFile(home() / "second.png")).value();
+    EXPECT_GT(second.width, second.height);  // the portrait page was turned on its side
 }
 
 }  // namespace
