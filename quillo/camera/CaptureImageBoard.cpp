@@ -1,11 +1,20 @@
 #include "quillo/camera/CaptureImageBoard.h"
 
+#include <cstdio>
+
 namespace quillo::camera {
 
 CaptureImageBoard& CaptureImageBoard::shared()
 {
     static CaptureImageBoard board;
     return board;
+}
+
+std::string CaptureImageBoard::ownerPrefix(const char* area, const void* owner)
+{
+    char key[64];
+    std::snprintf(key, sizeof key, "%s/%p/", area, owner);
+    return key;
 }
 
 void CaptureImageBoard::post(const std::string& key, Data data)

@@ -19,6 +19,8 @@ public:
     using Data = std::shared_ptr<const std::vector<std::uint8_t>>;
 
     static CaptureImageBoard& shared();
+    // The key prefix of one owner's pictures: "<area>/<address>/".
+    static std::string ownerPrefix(const char* area, const void* owner);
 
     void post(const std::string& key, Data data);
     void remove(const std::string& key);

@@ -55,9 +55,7 @@ CardSheetReviewModel::~CardSheetReviewModel()
 
 std::string CardSheetReviewModel::boardPrefix() const
 {
-    char key[40];
-    std::snprintf(key, sizeof key, "card/%p/", static_cast<const void*>(this));
-    return key;
+    return CaptureImageBoard::ownerPrefix("card", this);
 }
 
 QString CardSheetReviewModel::filterName() const { return toQString(capture::rawValue(m_filter)); }

@@ -88,9 +88,7 @@ DocumentReviewModel::~DocumentReviewModel()
 
 std::string DocumentReviewModel::boardPrefix() const
 {
-    char key[40];
-    std::snprintf(key, sizeof key, "review/%p/", static_cast<const void*>(this));
-    return key;
+    return CaptureImageBoard::ownerPrefix("review", this);
 }
 
 QObject* DocumentReviewModel::sessionObject() const { return &m_session; }

@@ -43,16 +43,12 @@ ManualCropModel::ManualCropModel(Bytes imageData, std::optional<capture::Detecte
 ManualCropModel::~ManualCropModel()
 {
     m_tasks.cancelAll();
-    char key[32];
-    std::snprintf(key, sizeof key, "crop/%p/", static_cast<const void*>(this));
-    CaptureImageBoard::shared().removeAll(key);
+    CaptureImageBoard::shared().removeAll(CaptureImageBoard::ownerPrefix("crop", this));
 }
 
 void ManualCropModel::postPhoto()
 {
-    char key[32];
-    std::snprintf(key, sizeof key, "crop/%p/", static_cast<const void*>(this));
-    CaptureImageBoard::shared().removeAll(key);
+    CaptureImageBoard::shared().removeAll(CaptureImageBoard::ownerPrefix("crop", this));
     ++m_photoRevision;
     CaptureImageBoard::shared().post(image().toStdString(), std::make_shared<const Bytes>(currentPhoto()));
 }
@@ -61,9 +57,7 @@ const Bytes& ManualCropModel::currentPhoto() const { return m_workingData ? *m_w
 
 QString ManualCropModel::image() const
 {
-    char key[48];
-    std::snprintf(key, sizeof key, "crop/%p/%d", static_cast<const void*>(this), m_photoRevision);
-    return QString::fromLatin1(key);
+    return QString::fromStdString(CaptureImageBoard::ownerPrefix("crop", this) + std::to_string(m_photoRevision));
 }
 
 QSizeF ManualCropModel::imageSize() const
