@@ -6,6 +6,10 @@
 #include "quillo/app/RootTabController.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/app/ToolRoutes.h"
+#include "quillo/camera/CaptureSessionModel.h"
+#include "quillo/camera/DocumentReviewModel.h"
+#include "quillo/library/arrival/ArrivalScreen.h"
+#include "platform/imaging/Image.h"
 #include "quillo/app/ToolsScreenModel.h"
 #include "quillo/flows/DocumentPickerStep.h"
 #include "quillo/flows/ToolFlowHost.h"
@@ -61,21 +65,6 @@ public:
     }
 };
 
-// The pages a capture session would make of the images: every one that
-// decodes as a picture. The capture session itself replaces this.
-std::size_t readablePages(const QList<QByteArray>& images)
-{
-    std::size_t pages = 0;
-    for (const QByteArray& data : images) {
-        QBuffer buffer;
-        buffer.setData(data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        if (reader.canRead() && reader.size().isValid())
-            ++pages;
-    }
-    return pages;
-}
 
 }  // namespace
 
@@ -150,7 +139,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
           services.documentStore(),
           [](const std::vector<storage::StoredDocument>& documents) { storage::WidgetShare::publish(documents); })),
       m_router(std::make_unique<navigation::ToolRouter>()),
-      m_routes(std::make_unique<ToolRoutes>(*m_router, &services.documentStore(), readablePages))
+      m_routes(std::make_unique<ToolRoutes>(*m_router, &services.documentStore(),
+                                            [this](QList<QByteArray> images) { return importPhotos(std::move(images)); }))
 {
     flows::ToolFlowHost::registerFlow(
         navigation::ToolFlowKind::translate, "translate", [](const flows::ToolFlow::Services& s, QObject* owner) -> QObject* {
@@ -239,6 +229,43 @@ flows::ToolFlow::Services AppShell::toolFlowServices() const
                 QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(file.parent_path().string())});
             },
             [router = m_router.get()] { router->setFlow(std::nullopt); }};
+}
+
+concurrency::Task<std::size_t> AppShell::importPhotos(QList<QByteArray> images)
+{
+    // Photos keep their look: a picked picture is not a scan to clean up.
+    auto session = std::make_unique<camera::CaptureSessionModel>();
+    session->setPresetFilter(capture::ScanFilter::original);
+    std::vector<camera::Bytes> readable;
+    for (const QByteArray& data : images) {
+        camera::Bytes bytes(data.begin(), data.end());
+        if (imaging::probe(bytes))  // every picture that can be read becomes a page
+            readable.push_back(std::move(bytes));
+    }
+    auto* owned = session.get();
+    m_photoSession = std::move(session);
+    co_await owned->addPages(std::move(readable));
+    co_return static_cast<std::size_t>(owned->pageCount());
+}
+
+QObject* AppShell::makePhotoReview()
+{
+    if (!m_photoSession)
+        return nullptr;
+    const auto flow = toolFlowServices();
+    camera::DocumentReviewModel::Environment environment{
+        m_services.documentStore(), m_router.get(), nullptr,
+        [flow](storage::StoredDocument document, std::function<void()> onClose, QObject* parent) -> QObject* {
+            arrival::ArrivalScreen::Services services{flow.store, flow.engine, flow.router, flow.mail, flow.clock,
+                                                      flow.requestReviewIfDue, flow.showInFolder};
+            return new arrival::ArrivalScreen(std::move(document), 0, std::move(onClose), std::move(services), parent);
+        },
+        {}};
+    auto* review = new camera::DocumentReviewModel(*m_photoSession, camera::DocumentReviewModel::PageSource::photos,
+                                                   [routes = m_routes.get()] { routes->close(); },
+                                                   std::move(environment));
+    QQmlEngine::setObjectOwnership(review, QQmlEngine::JavaScriptOwnership);
+    return review;
 }
 
 QObject* AppShell::makeToolFlowHost()

@@ -2,6 +2,10 @@
 
 #include "quillo/flows/ToolFlow.h"
 
+#include "platform/concurrency/Task.h"
+
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -25,6 +29,9 @@ class LibraryEnvironment;
 
 namespace quillo::navigation {
 class ToolRouter;
+}
+namespace quillo::camera {
+class CaptureSessionModel;
 }
 
 namespace quillo::app {
@@ -107,10 +114,15 @@ public:
     // The flow of the router's kind, fresh for each presentation; its owner
     // is the caller (the cover that shows it).
     Q_INVOKABLE QObject* makeToolFlowHost();
+    // The page review of the images the shell imported last; its owner is
+    // the caller (the cover that shows it).
+    Q_INVOKABLE QObject* makePhotoReview();
     // What every flow of this window works with.
     flows::ToolFlow::Services toolFlowServices() const;
 
 private:
+    concurrency::Task<std::size_t> importPhotos(QList<QByteArray> images);
+
     AppServices& m_services;
     std::unique_ptr<library::DocumentLibrary> m_library;
     std::unique_ptr<navigation::ToolRouter> m_router;
@@ -118,6 +130,8 @@ private:
     std::unique_ptr<ToolRoutes> m_routes;
     std::unique_ptr<RootTabController> m_root;
     std::unique_ptr<ToolsScreenModel> m_tools;
+    // The session of the last image import, kept while its review shows.
+    std::unique_ptr<camera::CaptureSessionModel> m_photoSession;
 };
 
 }  // namespace quillo::app

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Dialogs
 import Quillo.Design
 import Quillo.Flows
+import Quillo.Camera
 
 // What the tool routes present: one cover at a time over the tabs, and the
 // system file chooser. Closing a cover clears the request that opened it.
@@ -25,7 +26,7 @@ Item {
     Loader {
         anchors.fill: parent
         active: presenter.routes.route !== "" && presenter.routes.route !== "editorPicker"
-                && presenter.routes.route !== "flow"
+                && presenter.routes.route !== "flow" && presenter.routes.route !== "imageReview"
         sourceComponent: RoutePlaceholder {
             objectName: "route-" + presenter.routes.route
             title: presenter.titles[presenter.routes.route] || ""
@@ -43,6 +44,18 @@ Item {
             width: presenter.width
             height: presenter.height
             host: presenter.shell.makeToolFlowHost()
+            onClosed: presenter.routes.close()
+        }
+    }
+
+    // The imported pictures' review, a new model for each import.
+    Repeater {
+        model: presenter.routes.route === "imageReview" ? [presenter.routes.routeDetail] : []
+        DocumentReviewScreen {
+            objectName: "route-imageReview"
+            width: presenter.width
+            height: presenter.height
+            review: presenter.shell.makePhotoReview()
             onClosed: presenter.routes.close()
         }
     }

@@ -82,10 +82,7 @@ void ToolRoutes::watchPendingImages()
         return;
     const QList<QByteArray> images = m_router.pendingImages();
     m_router.setPendingImages({});
-    m_tasks.spawn(concurrency::taskFrom([this, images]() -> concurrency::Task<void> {
-        reviewImages(images);
-        co_return;
-    }));
+    m_tasks.spawn(reviewImages(images));
 }
 
 void ToolRoutes::setEditorPick(std::optional<navigation::EditorRequest> request)
@@ -237,17 +234,17 @@ concurrency::Task<void> ToolRoutes::importFiles(std::vector<std::filesystem::pat
             continue;
         contents.append(file.readAll());
     }
-    reviewImages(contents);
+    co_await reviewImages(std::move(contents));
 }
 
-void ToolRoutes::reviewImages(const QList<QByteArray>& images)
+concurrency::Task<void> ToolRoutes::reviewImages(QList<QByteArray> images)
 {
     if (images.isEmpty())
-        return;
-    const std::size_t pages = m_review ? m_review(images) : 0;
+        co_return;
+    const std::size_t pages = m_review ? co_await m_review(std::move(images)) : 0;
     if (pages == 0) {
         m_router.setMessage(foundation::localized("toolRoutes.picturesNotRead", "Those pictures could not be read."));
-        return;
+        co_return;
     }
     setImageImport(ImageImport{QUuid::createUuid().toString(QUuid::WithoutBraces), pages});
 }

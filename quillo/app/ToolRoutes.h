@@ -48,7 +48,7 @@ class ToolRoutes final : public QObject {
 public:
     // Reads image files into capture-session pages and says how many pages
     // the session holds afterwards.
-    using PageReview = std::function<std::size_t(const QList<QByteArray>& images)>;
+    using PageReview = std::function<concurrency::Task<std::size_t>(QList<QByteArray> images)>;
     static constexpr qint64 kMaxImageBytes = 100 * 1024 * 1024;
 
     ToolRoutes(navigation::ToolRouter& router, storage::DocumentStore* store, PageReview review,
@@ -78,7 +78,7 @@ public:
     concurrency::Task<void> importFiles(std::vector<std::filesystem::path> locations);
     Q_INVOKABLE void importFileUrls(const QStringList& localFiles);
     // Images become the pages of one new review; none read gives a message.
-    void reviewImages(const QList<QByteArray>& images);
+    concurrency::Task<void> reviewImages(QList<QByteArray> images);
 
 signals:
     void routeChanged();

@@ -24,9 +24,9 @@ protected:
     std::vector<QList<QByteArray>> reviewed;
     std::size_t pagesPerReview = 1;
     ToolRoutes routes{router, nullptr,
-                      [this](const QList<QByteArray>& images) {
+                      [this](QList<QByteArray> images) -> concurrency::Task<std::size_t> {
                           reviewed.push_back(images);
-                          return pagesPerReview * static_cast<std::size_t>(images.size());
+                          co_return pagesPerReview * static_cast<std::size_t>(images.size());
                       },
                       &clock};
 };
@@ -146,11 +146,11 @@ TEST_F(ToolRoutesTest, PendingImagesAreTakenAtOnceAndReviewed)
 
 TEST_F(ToolRoutesTest, ImagesThatMakeNoPageGiveTheMessage)
 {
-    routes.reviewImages({});
+    concurrency::syncWait(routes.reviewImages({}));
     EXPECT_TRUE(reviewed.empty()) << "no images: no review and no alert";
     EXPECT_FALSE(router.message());
     pagesPerReview = 0;
-    routes.reviewImages({"broken"});
+    concurrency::syncWait(routes.reviewImages({"broken"}));
     EXPECT_EQ(router.message(), std::optional<std::string>("Those pictures could not be read."));
     EXPECT_FALSE(routes.imageImport());
     router.clearMessage();

@@ -1,0 +1,148 @@
+// The capture session on camera-sized photos: a page added (found,
+// straightened, filtered, previewed) beside ImageMagick's perspective
+// distortion and thumbnail, the memory of 30 pages, 30 pages made into a PDF
+// beside img2pdf, and the review's eight filter previews.
+//
+//   bench_capture_session [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]
+//
+// Without photos it draws a 12-megapixel page in perspective.
+
+#include "bench/support/Bench.h"
+#include "quillo/camera/CaptureSessionModel.h"
+#include "quillo/camera/DocumentReviewModel.h"
+#include "quillo/capture/ImagePipeline.h"
+#include "tests/quillo/capture/PhotoProbe.h"
+
+#include "platform/concurrency/Spawn.h"
+#include "platform/imaging/Image.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace bench = quillo::bench;
+using quillo::camera::Bytes;
+using quillo::camera::CaptureSessionModel;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kCorners[4][2] = {{0.12, 0.1}, {0.9, 0.13}, {0.88, 0.9}, {0.1, 0.87}};
+
+long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+Bytes readBytes(const fs::path& file)
+{
+    auto data = quillo::imaging::readFile(file);
+    if (!data) {
+        std::cerr << "cannot read " << file << "\n";
+        std::exit(2);
+    }
+    return *data;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<fs::path> photos;
+    std::optional<fs::path> keep;
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--keep" && i + 1 < argc)
+            keep = argv[++i];
+        else if (arg == "--runs" || arg == "--warmup") {
+            rest.push_back(argv[i]);
+            if (i + 1 < argc)
+                rest.push_back(argv[++i]);
+        } else
+            photos.emplace_back(arg);
+    }
+    auto options = bench::parseOptions(static_cast<int>(rest.size()), rest.data());
+    const fs::path scratch = keep ? *keep : bench::scratchFolder("capture-session");
+    fs::create_directories(scratch);
+    setenv("QUILLO_HOME", (scratch / "home").c_str(), 1);
+
+    if (photos.empty()) {
+        photos.push_back(scratch / "page-12mp.jpg");
+        bench::writeFile(photos.back(), quillo::test::pageInPerspective(4032, 3024, kCorners));
+    }
+    const Bytes photo = readBytes(photos.front());
+    const auto info = quillo::imaging::probe(photo);
+    const std::string size = info ? std::to_string(info->uprightWidth()) + "×" + std::to_string(info->uprightHeight())
+                                  : std::string("?");
+
+    // A page added: orientation, detection, straightening and its thumbnail.
+    {
+        CaptureSessionModel session;
+        const auto ours = bench::timeRuns(options, [&] {
+            quillo::concurrency::syncWait(session.addPage(photo));
+            session.clear();
+        });
+        const std::string w = std::to_string(info ? info->uprightWidth() : 0), h = std::to_string(info ? info->uprightHeight() : 0);
+        const std::string distortion = "0,0 0,0 " + w + ",0 " + w + ",0 " + w + "," + h + " " + w + "," + h + " 0," + h + " 0," + h;
+        const auto theirs = bench::timeProgram(options, {"convert", photos.front().string(), "-distort", "Perspective",
+                                                         distortion, "-quality", "93", (scratch / "im-page.jpg").string()});
+        bench::printComparison("addPage on a " + size + " photo (ImageMagick: -distort Perspective)", ours, theirs);
+    }
+
+    // Thirty pages held, then made into one PDF.
+    {
+        CaptureSessionModel session;
+        const long before = residentKiB();
+        std::vector<Bytes> pages;
+        for (int i = 0; i < 30; ++i)
+            pages.push_back(readBytes(photos[static_cast<std::size_t>(i) % photos.size()]));
+        quillo::concurrency::syncWait(session.addPages(pages));
+        const long after = residentKiB();
+        std::printf("30 pages held: %.1f MiB more resident (%.1f MiB in all)\n", (after - before) / 1024.0, after / 1024.0);
+
+        for (auto* page : session.pages())
+            page->setFilter(quillo::capture::ScanFilter::original);
+        std::vector<std::string> img2pdf{"img2pdf", "-o", (scratch / "img2pdf.pdf").string()};
+        for (int i = 0; i < 30; ++i) {
+            const auto file = scratch / ("page-" + std::to_string(i + 1) + ".jpg");
+            bench::writeFile(file, session.page(i)->sourceData());
+            img2pdf.push_back(file.string());
+        }
+        bench::Options once = options;
+        once.runs = std::max(3, options.runs / 5);
+        once.warmup = 1;
+        fs::path made;
+        const auto ours = bench::timeRuns(once, [&] {
+            made = quillo::concurrency::syncWait(session.finish("thirty")).files.at(0);
+        });
+        const auto theirs = bench::timeProgram(once, img2pdf);
+        bench::printComparison("30 pages to one PDF (img2pdf)", ours, theirs);
+        if (keep)
+            fs::copy_file(made, *keep / "thirty.pdf", fs::copy_options::overwrite_existing);
+    }
+
+    // The review's eight previews of one page.
+    {
+        const std::vector<quillo::capture::ScanFilter> filters(quillo::camera::kReviewFilters.begin(),
+                                                               quillo::camera::kReviewFilters.end());
+        const auto ours = bench::timeRuns(options, [&] {
+            quillo::concurrency::syncWait(quillo::capture::ImagePipeline::shared().previews(photo, filters, 180));
+        });
+        const auto theirs = bench::timeProgram(options, {"convert", photos.front().string(), "-thumbnail", "180x180",
+                                                         (scratch / "im-thumb.jpg").string()});
+        bench::printComparison("eight filter previews of a " + size + " photo (ImageMagick: one -thumbnail)", ours,
+                               theirs);
+        std::printf("eight previews %s 200 ms (median %.0f ms)\n", ours.median() < 200 ? "under" : "OVER", ours.median());
+    }
+    if (!keep)
+        bench::removeScratch();
+    return 0;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "quillo/camera/DocumentReviewModel.h"
+#include "quillo/camera/SessionImages.h"
+
+#include "platform/concurrency/Spawn.h"
+#include "platform/concurrency/Task.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQmlIntegration/qqmlintegration.h>
+
+#include <functional>
+#include <vector>
+
+namespace quillo::camera {
+
+class CaptureSessionModel;
+
+// The step after the camera: hands the session, unchanged, to the screen that
+// finishes captures of its mode, following the mode as it changes. The two
+// live modes first prepare the pages into images and say so when nothing
+// came of them. It never calls onComplete itself: only its destinations do.
+// Main thread only.
+class CaptureReviewRouter final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by its presenter")
+    // "review", "idPhotoEditor", "timestampSaver", "stitchEditor" or "preparation".
+    Q_PROPERTY(QString destination READ destination NOTIFY destinationChanged)
+    // In the preparation: "preparing", "ready" or "empty".
+    Q_PROPERTY(QString stage READ stage NOTIFY stageChanged)
+    Q_PROPERTY(QObject* review READ reviewObject NOTIFY destinationChanged)
+    Q_PROPERTY(QObject* session READ sessionObject CONSTANT)
+
+public:
+    CaptureReviewRouter(CaptureSessionModel& session, std::function<void()> onComplete,
+                        DocumentReviewModel::Environment environment, std::vector<Bytes> frames = {},
+                        bool isPreparing = true, QObject* parent = nullptr);
+    ~CaptureReviewRouter() override;
+
+    QString destination() const;
+    QString stage() const;
+    bool isPreparing() const { return m_isPreparing; }
+    const std::vector<Bytes>& frames() const { return m_frames; }
+    DocumentReviewModel* review() const { return m_review; }
+    QObject* reviewObject() const;
+    QObject* sessionObject() const;
+
+    concurrency::Task<void> prepare();
+
+    // The view shows the preparation stage: prepares anew.
+    Q_INVOKABLE void start();
+    // "Retake" of the preparation stage: the presentation closes; the session keeps its pages.
+    Q_INVOKABLE void retake();
+
+signals:
+    void destinationChanged();
+    void stageChanged();
+    void dismissRequested();
+
+private:
+    void follow();
+    void setPreparing(bool preparing);
+
+    CaptureSessionModel& m_session;
+    std::function<void()> m_onComplete;
+    DocumentReviewModel::Environment m_env;
+    std::vector<Bytes> m_frames;
+    bool m_isPreparing;
+    QString m_destination;
+    QPointer<DocumentReviewModel> m_review;
+    concurrency::TaskHandle m_preparation;
+    concurrency::TaskScope m_tasks;
+};
+
+}  // namespace quillo::camera

@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import QtQuick.Layouts
+import Quillo.Design
+
+// The step after the camera: the screen of the session's mode, or, for the
+// live modes, a short preparation first.
+Rectangle {
+    id: screen
+
+    required property QtObject router
+    signal closed()
+
+    color: Theme.canvas
+    Connections {
+        target: screen.router
+        function onDismissRequested() { screen.closed() }
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: screen.router.destination === "review"
+        sourceComponent: DocumentReviewScreen { review: screen.router.review; onClosed: screen.closed() }
+    }
+    // The result editors stand here until they are built.
+    Loader {
+        anchors.fill: parent
+        active: ["idPhotoEditor", "timestampSaver", "stitchEditor"].indexOf(screen.router.destination) >= 0
+        sourceComponent: ScreenPlaceholder {
+            objectName: "editorPlaceholder"
+            screenName: ({ idPhotoEditor: "IDPhotoEditorScreen", timestampSaver: "TimestampSaveScreen",
+                           stitchEditor: "StitchEditorScreen" })[screen.router.destination]
+            onClosed: screen.closed()
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: screen.router.destination === "preparation"
+        sourceComponent: ColumnLayout {
+            objectName: "preparation"
+            spacing: 0
+            Component.onCompleted: screen.router.start()
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: 50
+                Text {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Theme.localized("Retake", "Retake")
+                    font.pixelSize: 15
+                    color: Theme.accent
+                    TapHandler { onTapped: screen.router.retake() }
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 10
+                    visible: screen.router.stage === "preparing"
+                    Controls.BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
+                    Text { text: Theme.localized("Preparing…", "Preparing…"); font.pixelSize: 15; color: Theme.textSecondary }
+                }
+                Column {
+                    objectName: "nothingToWorkWith"
+                    anchors.centerIn: parent
+                    width: parent.width - 60
+                    spacing: 8
+                    visible: screen.router.stage === "empty"
+                    SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "photo"; size: 34; color: Theme.textTertiary }
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: Theme.localized("Nothing to work with", "Nothing to work with")
+                        font.pixelSize: 20
+                        font.weight: Font.Bold
+                        color: Theme.text
+                    }
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: Theme.localized("That capture could not be read.", "That capture could not be read.")
+                        font.pixelSize: 15
+                        color: Theme.textSecondary
+                    }
+                }
+                DocumentReviewScreen {
+                    anchors.fill: parent
+                    visible: screen.router.stage === "ready"
+                    review: screen.router.review
+                    onClosed: screen.closed()
+                }
+            }
+        }
+    }
+}
