@@ -79,10 +79,11 @@ std::string PageNumbersFlow::sampleText(const std::string& format)
 concurrency::Task<std::optional<QByteArray>> PageNumbersFlow::makePreview(storage::StoredDocument document)
 {
     const pdf::PageNumberConfig numbers = config();
-    co_return co_await stampedFirstPage(m_services.engine, documentFile(m_services.store, document), kPreviewDPI,
-                                        [numbers](graphics::Canvas& canvas, int ordinal, int total, graphics::Size size) {
-                                            numbers.draw(ordinal, total, canvas, size);
-                                        });
+    pdf::PageDrawing draw = [numbers](graphics::Canvas& canvas, int ordinal, int total, graphics::Size size) {
+        numbers.draw(ordinal, total, canvas, size);
+    };
+    auto file = documentFile(m_services.store, document);
+    co_return co_await stampedFirstPage(m_services.engine, std::move(file), kPreviewDPI, std::move(draw));
 }
 
 concurrency::Task<std::vector<std::filesystem::path>> PageNumbersFlow::addNumbers(storage::StoredDocument document,

@@ -107,6 +107,7 @@ public:
     void setName(std::string name);
     const std::optional<storage::StoredDocument>& saved() const { return m_saved; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
+    arrival::ArrivalScreen* arrival() const { return m_arrival; }
 
     concurrency::Task<void> loadDocuments();
     // The editor for the document, its name "<name> — reordered", and its

@@ -58,10 +58,11 @@ concurrency::Task<std::optional<QByteArray>> WatermarkFlow::makePreview(storage:
     if (foundation::unicode::trimmingWhitespaceAndNewlines(watermark.text).empty())
         co_return std::nullopt;
     // Page 1 is marked under either scope.
-    co_return co_await stampedFirstPage(m_services.engine, documentFile(m_services.store, document), kPreviewDPI,
-                                        [watermark](graphics::Canvas& canvas, int, int, graphics::Size size) {
-                                            watermark.draw(canvas, size);
-                                        });
+    pdf::PageDrawing draw = [watermark](graphics::Canvas& canvas, int, int, graphics::Size size) {
+        watermark.draw(canvas, size);
+    };
+    auto file = documentFile(m_services.store, document);
+    co_return co_await stampedFirstPage(m_services.engine, std::move(file), kPreviewDPI, std::move(draw));
 }
 
 concurrency::Task<std::vector<std::filesystem::path>> WatermarkFlow::apply(storage::StoredDocument document,
