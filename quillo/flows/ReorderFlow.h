@@ -31,6 +31,8 @@ struct ReorderPage {
 class ReorderPageModel final : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // -1 for none.
+    Q_PROPERTY(int selectedPosition READ selectedPosition NOTIFY selectionChanged)
 
 public:
     enum Role { idRole = Qt::UserRole + 1, thumbnailRole, rotationRole, badgeRole, selectedRole, draggingRole };
@@ -40,6 +42,7 @@ public:
     const std::vector<ReorderPage>& pages() const { return m_pages; }
     int count() const { return static_cast<int>(m_pages.size()); }
     std::optional<int> selected() const { return m_selected; }
+    int selectedPosition() const { return m_selected.value_or(-1); }
     std::optional<std::uint64_t> dragging() const { return m_dragging; }
 
     // One entry per page, in page order, unturned and without thumbnails.
