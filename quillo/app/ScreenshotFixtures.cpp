@@ -3,6 +3,7 @@
 #include "quillo/app/AppShell.h"
 #include "quillo/app/RootTabController.h"
 #include "QuilloWidgetsExtension/WidgetBoardFixtures.h"
+#include "quillo/app/ToolFixtures.h"
 #include "quillo/app/TranslateFixtures.h"
 #include "quillo/design/Theme.h"
 #include "quillo/flows/CompressFlow.h"
@@ -284,6 +285,7 @@ const FixtureRegistry& screenshotFixtures()
                          [style](FixtureContext& context) { setUpTranslatePicker(context, style); });
         }
         addTranslateFixtures(fixtures);
+        addToolFixtures(fixtures);
         return fixtures;
     }();
     return registry;

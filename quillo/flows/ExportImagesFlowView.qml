@@ -27,6 +27,7 @@ ToolFlowView {
                 color: Theme.hairline
             }
             Row {
+                width: parent.width
                 spacing: 6
                 SymbolIcon {
                     anchors.verticalCenter: parent.verticalCenter
@@ -36,6 +37,8 @@ ToolFlowView {
                 }
                 Text {
                     objectName: "destination"
+                    width: parent.width - 19
+                    wrapMode: Text.Wrap
                     text: view.model.destinationText
                     color: view.model.isSaved ? Theme.success : Theme.inkTertiary
                     font.pixelSize: 12 * Theme.textScale.caption1

@@ -209,7 +209,7 @@ Rectangle {
                     height: 40
                     implicitWidth: rotateLabel.implicitWidth
                     onClicked: editor.pages.rotate(editor.selectedRow)
-                    contentItem: ButtonLabel { id: rotateLabel; title: Theme.localized("Rotate", "Rotate"); systemImage: "rotate.right" }
+                    contentItem: ButtonLabel { id: rotateLabel; title: Theme.localized("Rotate", "Rotate"); systemImage: "rotate.right"; tint: Theme.ink }
                 }
                 Controls.AbstractButton {
                     objectName: "deleteButton"

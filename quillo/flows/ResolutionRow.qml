@@ -59,14 +59,12 @@ Controls.AbstractButton {
                 color: row.option.selected ? Theme.accent : Theme.inkSecondary
                 font.pixelSize: 13 * Theme.textScale.footnote
                 font.weight: Font.DemiBold
-                font.features: { "tnum": 1 }
             }
             Text {
                 anchors.right: parent.right
                 text: row.option.dpiLabel
                 color: Theme.inkFaint
                 font.pixelSize: 12 * Theme.textScale.caption1
-                font.features: { "tnum": 1 }
             }
         }
     }
