@@ -36,6 +36,24 @@ std::string pixelSizeText(graphics::Size pageSize, ImageResolution resolution)
            + std::to_string(std::llround(pageSize.height * d / 72));
 }
 
+QVariantList resolutionRows(ImageResolution selected,
+                            const std::function<std::optional<std::string>(ImageResolution)>& measure)
+{
+    QVariantList rows;
+    for (const auto resolution : kAllImageResolutions) {
+        QVariantMap row;
+        row.insert(QStringLiteral("resolution"), QString::fromLatin1(rawValue(resolution).data()));
+        row.insert(QStringLiteral("title"), QString::fromStdString(title(resolution)));
+        row.insert(QStringLiteral("detail"), QString::fromStdString(detail(resolution)));
+        const auto text = measure(resolution);
+        row.insert(QStringLiteral("measure"), text ? QString::fromStdString(*text) : QString());
+        row.insert(QStringLiteral("dpiLabel"), QString::fromStdString(dpiLabel(resolution)));
+        row.insert(QStringLiteral("selected"), resolution == selected);
+        rows.append(row);
+    }
+    return rows;
+}
+
 concurrency::Task<std::vector<std::filesystem::path>> moveToPictures(const photos::PhotoLibrary& library,
                                                                      std::vector<std::filesystem::path> files)
 {
@@ -145,19 +163,11 @@ void ExportImagesFlow::setResolutionName(const QString& name)
 
 QVariantList ExportImagesFlow::resolutionRows() const
 {
-    QVariantList rows;
-    for (const auto resolution : kAllImageResolutions) {
-        QVariantMap row;
-        row.insert(QStringLiteral("resolution"), QString::fromLatin1(rawValue(resolution).data()));
-        row.insert(QStringLiteral("title"), QString::fromStdString(title(resolution)));
-        row.insert(QStringLiteral("detail"), QString::fromStdString(detail(resolution)));
-        row.insert(QStringLiteral("measure"),
-                   m_pageSize ? QString::fromStdString(pixelSizeText(*m_pageSize, resolution)) : QString());
-        row.insert(QStringLiteral("dpiLabel"), QString::fromStdString(dpiLabel(resolution)));
-        row.insert(QStringLiteral("selected"), resolution == m_resolution);
-        rows.append(row);
-    }
-    return rows;
+    return flows::resolutionRows(m_resolution, [this](ImageResolution resolution) -> std::optional<std::string> {
+        if (!m_pageSize)
+            return std::nullopt;
+        return pixelSizeText(*m_pageSize, resolution);
+    });
 }
 
 QString ExportImagesFlow::destinationText() const

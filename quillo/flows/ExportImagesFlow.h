@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 namespace quillo::flows {
@@ -74,6 +75,11 @@ private:
     concurrency::TaskHandle m_loading;
     concurrency::TaskScope m_tasks;
 };
+
+// The rows of the image tools' resolution choice: resolution, title, detail,
+// measure ("" for none), dpiLabel, selected.
+QVariantList resolutionRows(ImageResolution selected,
+                            const std::function<std::optional<std::string>(ImageResolution)>& measure);
 
 // Moves the files into the pictures folder off the main thread, on the
 // thread pool; the files are removed from the workspace when that fails.

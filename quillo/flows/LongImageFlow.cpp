@@ -198,19 +198,9 @@ void LongImageFlow::setBackingName(const QString& name)
 
 QVariantList LongImageFlow::resolutionRows() const
 {
-    QVariantList rows;
-    for (const auto resolution : kAllImageResolutions) {
-        QVariantMap row;
-        row.insert(QStringLiteral("resolution"), QString::fromLatin1(rawValue(resolution).data()));
-        row.insert(QStringLiteral("title"), QString::fromStdString(title(resolution)));
-        row.insert(QStringLiteral("detail"), QString::fromStdString(detail(resolution)));
-        const auto measure = longImageHeightText(m_pageSizes, m_gap, resolution);
-        row.insert(QStringLiteral("measure"), measure ? QString::fromStdString(*measure) : QString());
-        row.insert(QStringLiteral("dpiLabel"), QString::fromStdString(dpiLabel(resolution)));
-        row.insert(QStringLiteral("selected"), resolution == m_resolution);
-        rows.append(row);
-    }
-    return rows;
+    return flows::resolutionRows(m_resolution, [this](ImageResolution resolution) {
+        return longImageHeightText(m_pageSizes, m_gap, resolution);
+    });
 }
 
 QVariantList LongImageFlow::backingRows() const
