@@ -4,6 +4,7 @@
 #include "quillo/app/RootTabController.h"
 #include "QuilloWidgetsExtension/WidgetBoardFixtures.h"
 #include "quillo/app/CaptureFixtures.h"
+#include "quillo/app/ToolFixtures.h"
 #include "quillo/app/TranslateFixtures.h"
 #include "quillo/design/Theme.h"
 #include "quillo/flows/CompressFlow.h"
@@ -289,6 +290,7 @@ const FixtureRegistry& screenshotFixtures()
         }
         addTranslateFixtures(fixtures);
         addCaptureFixtures(fixtures);
+        addToolFixtures(fixtures);
         return fixtures;
     }();
     return registry;

@@ -5,8 +5,10 @@
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -58,6 +60,13 @@ int main(int argc, char** argv)
     if (!parsedSize)
         return fail(QStringLiteral("--size takes WxH, such as 393x852"));
 
+    // A fixture's library lives in a home of its own, set before anything
+    // reads where the library is: a screenshot never touches the user's.
+    std::optional<QTemporaryDir> fixtureHome;
+    if (parser.isSet(fixture)) {
+        fixtureHome.emplace();
+        qputenv("QUILLO_HOME", fixtureHome->path().toLocal8Bit());
+    }
     quillo::app::chooseRendererForPlatform();
     const quillo::app::ScreenshotRequest request{parser.value(component), *parsedSize, parser.value(fixture)};
     auto result = quillo::app::renderScreenshot(request, quillo::app::screenshotFixtures());

@@ -1,6 +1,7 @@
 #include "quillo/capture/PrintService.h"
 
 #include "platform/concurrency/Executor.h"
+#include "platform/foundation/Localized.h"
 #include "platform/foundation/Log.h"
 
 namespace quillo::capture {
@@ -14,6 +15,21 @@ const foundation::Logger& logger()
 }
 
 }  // namespace
+
+design::ErrorTexts errorTexts(const PrintFailure& failure)
+{
+    switch (failure.code) {
+    case PrintFailure::Code::unavailable:
+        return {foundation::localized("print.error.unavailable", "Printing isn\u2019t available."),
+                foundation::localized("print.error.unavailableReason", "No printer is set up on this computer."),
+                std::nullopt};
+    case PrintFailure::Code::refused:
+        return {foundation::localized("print.error.refused", "The printer didn\u2019t take the document."),
+                failure.message.empty() ? std::nullopt : std::optional<std::string>(failure.message + "."),
+                std::nullopt};
+    }
+    return {};
+}
 
 bool PrintService::isAvailable(const print::PrintServer& server) { return server.isAvailable(); }
 
@@ -34,6 +50,27 @@ bool PrintService::print(const std::vector<std::filesystem::path>& files, const 
             logger().warning("print job not queued: " + result.error);
     });
     return true;
+}
+
+concurrency::Task<int> PrintService::submit(std::vector<std::filesystem::path> files, std::string jobName,
+                                            print::PrintServer server)
+{
+    // Every question to the scheduler blocks until it answers; the caller is
+    // resumed on its own executor once this task ends.
+    co_await concurrency::on(concurrency::ThreadPool::shared());
+    std::optional<std::string> destination;
+    if (!files.empty() && server.isAvailable())
+        destination = server.defaultDestination();
+    print::SubmitResult result;
+    if (destination)
+        result = server.submit(*destination, files, jobName);
+    if (!destination)
+        design::throwError(PrintFailure{PrintFailure::Code::unavailable, {}});
+    if (!result.ok()) {
+        logger().warning("print job not queued: " + result.error);
+        design::throwError(PrintFailure{PrintFailure::Code::refused, result.error});
+    }
+    co_return result.jobId;
 }
 
 }  // namespace quillo::capture

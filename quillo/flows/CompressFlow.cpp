@@ -1,6 +1,7 @@
 #include "quillo/flows/CompressFlow.h"
 
 #include "quillo/flows/CompressError.h"
+#include "quillo/flows/FlowFiles.h"
 
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/DocumentStore.h"
@@ -19,11 +20,6 @@ namespace quillo::flows {
 namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
-
-std::filesystem::path fileOf(const storage::DocumentStore& store, const storage::StoredDocument& document)
-{
-    return store.store().documentsURL() / document.relativePath;
-}
 
 }  // namespace
 
@@ -138,7 +134,7 @@ concurrency::Task<void> CompressFlow::measure(storage::StoredDocument document)
     std::vector<pdf::CompressionLevel> levels(std::begin(pdf::kAllCompressionLevels),
                                               std::end(pdf::kAllCompressionLevels));
     try {
-        measured = co_await m_services.engine.estimateCompression(fileOf(m_services.store, document),
+        measured = co_await m_services.engine.estimateCompression(documentFile(m_services.store, document),
                                                                   std::move(levels), std::nullopt);
     } catch (const std::exception&) {
         // Unreadable, locked, a failed write or cancelled: no sizes, no alert.
@@ -152,7 +148,7 @@ concurrency::Task<void> CompressFlow::measure(storage::StoredDocument document)
 concurrency::Task<std::vector<std::filesystem::path>> CompressFlow::compress(storage::StoredDocument document,
                                                                              std::string name)
 {
-    const auto file = fileOf(m_services.store, document);
+    const auto file = documentFile(m_services.store, document);
     const pdf::CompressionLevel level = m_level;
     // The workspace file is named after the result; a result without a name
     // still needs a file name.

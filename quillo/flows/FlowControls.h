@@ -2,7 +2,11 @@
 
 #include "quillo/storage/StoredDocument.h"
 
+#include "platform/graphics/Canvas.h"
+
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillo::flows {
@@ -17,5 +21,17 @@ std::string documentMetaLine(const storage::StoredDocument& document);
 // given order; all of them for a query that trims to nothing.
 std::vector<storage::StoredDocument> documentsMatching(const std::vector<storage::StoredDocument>& documents,
                                                        std::string_view query);
+
+// A value in points as the sliders show it: "%d pt", cut towards zero.
+std::string pointValueText(double points);
+
+// A number in a preview key: the shortest text that reads back as the same
+// double, with a digit after the point ("52.0", "-32.0", "0.28").
+std::string previewNumber(double value);
+
+// A colour as the views hand it over, "#RRGGBB" or "#AARRGGBB", and back
+// (always "#AARRGGBB"); nothing for any other text.
+std::optional<graphics::Color> colorFromText(std::string_view text);
+std::string colorText(const graphics::Color& color);
 
 }  // namespace quillo::flows

@@ -5,10 +5,13 @@
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/flows/DocumentPickerStep.h"
+#include "quillo/flows/FlowFiles.h"
 #include "quillo/flows/WorkOrder.h"
 #include "quillo/library/arrival/ArrivalScreen.h"
 #include "quillo/storage/AppLock.h"
 #include "quillo/storage/DocumentStore.h"
+
+#include "platform/concurrency/Clock.h"
 
 #include <QQmlEngine>
 
@@ -38,6 +41,18 @@ ToolFlow::ToolFlow(Configuration configuration, Services services, QObject* pare
 
 ToolFlow::~ToolFlow() = default;
 
+arrival::ArrivalScreen* ToolFlow::makeArrival(storage::StoredDocument document, const Services& services,
+                                              QObject* parent)
+{
+    arrival::ArrivalScreen::Services arrivalServices{services.store,    services.engine, services.router,
+                                                     services.mail,     services.clock,  services.requestReviewIfDue,
+                                                     services.showInFolder};
+    auto* screen =
+        new arrival::ArrivalScreen(std::move(document), 0, services.dismiss, std::move(arrivalServices), parent);
+    QQmlEngine::setObjectOwnership(screen, QQmlEngine::CppOwnership);
+    return screen;
+}
+
 void ToolFlow::setName(std::string name)
 {
     if (m_name == name)
@@ -58,6 +73,9 @@ void ToolFlow::setChosen(storage::StoredDocument document)
         return;
     m_chosen = std::move(document);
     emit chosenChanged();
+    // Another document: its preview at once, nothing of the last one.
+    if (m_configuration.makePreview)
+        updatePreview();
 }
 
 void ToolFlow::setWorking(bool working)
@@ -105,12 +123,7 @@ void ToolFlow::setSaved(storage::StoredDocument document)
     m_saved = document;
     if (m_arrival)
         m_arrival->deleteLater();
-    arrival::ArrivalScreen::Services services{m_services.store, m_services.engine, m_router.data(),
-                                              m_services.mail, m_services.clock, m_services.requestReviewIfDue,
-                                              m_services.showInFolder};
-    // Leaving the arrival screen leaves the whole flow.
-    m_arrival = new arrival::ArrivalScreen(std::move(document), 0, m_services.dismiss, std::move(services), this);
-    QQmlEngine::setObjectOwnership(m_arrival, QQmlEngine::CppOwnership);
+    m_arrival = makeArrival(std::move(document), m_services, this);
     emit savedChanged();
 }
 
@@ -124,6 +137,24 @@ concurrency::Task<void> ToolFlow::loadLibrary()
         m_router->setFlowDocument(std::nullopt);
         setChosen(std::move(handed));
     }
+}
+
+void ToolFlow::setPreviewKey(std::string key)
+{
+    if (m_previewKey == key)
+        return;
+    m_previewKey = std::move(key);
+    if (!m_configuration.makePreview || !m_chosen)
+        return;
+    m_preview.cancel();
+    m_preview = m_tasks.spawn(previewAfterDelay());
+}
+
+concurrency::Task<void> ToolFlow::previewAfterDelay()
+{
+    concurrency::Clock& clock = m_services.clock ? *m_services.clock : concurrency::Clock::system();
+    co_await clock.sleep(kPreviewDelay);
+    co_await refreshPreview();
 }
 
 void ToolFlow::choose(const storage::StoredDocument& document)
@@ -153,45 +184,27 @@ concurrency::Task<void> ToolFlow::refreshPreview()
 {
     if (!m_configuration.makePreview || !m_chosen)
         co_return;
+    const std::uint64_t generation = ++m_previewGeneration;
     setPreviewing(true);
     std::optional<QByteArray> data;
     try {
         data = co_await m_configuration.makePreview(*m_chosen);
     } catch (const concurrency::CancellationError&) {
-        setPreviewing(false);
+        if (generation == m_previewGeneration)
+            setPreviewing(false);
         throw;
     } catch (const std::exception&) {
         // Previews fail silently: the thumbnail shows instead.
         data.reset();
     }
+    // A preview of older settings or of another document shows nothing.
+    if (generation != m_previewGeneration)
+        co_return;
     if (data != m_previewData) {
         m_previewData = std::move(data);
         emit previewChanged();
     }
     setPreviewing(false);
-}
-
-concurrency::Task<storage::StoredDocument> ToolFlow::importResult(std::filesystem::path file,
-                                                                   storage::StoredDocument source)
-{
-    auto imported = co_await m_services.store.importFile(file, m_name, true);
-    const auto& locked = m_picker->protectedDocuments();
-    const bool fromLockedFolder =
-        source.isInVault() || std::any_of(locked.begin(), locked.end(), [&](const storage::StoredDocument& d) {
-            return d.relativePath == source.relativePath;
-        });
-    if (!fromLockedFolder)
-        co_return imported;
-    // A protected document's result stays protected: into the source's own
-    // locked folder, or out of the library again when it cannot go there.
-    std::exception_ptr failure;
-    try {
-        co_return co_await m_services.store.move(imported, source.folderPath());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    co_await m_services.store.deleteDocument(imported);
-    std::rethrow_exception(failure);
 }
 
 concurrency::Task<void> ToolFlow::runTool()
@@ -215,7 +228,8 @@ concurrency::Task<void> ToolFlow::runTool()
     }
     std::optional<storage::StoredDocument> imported;
     try {
-        imported = co_await importResult(results.front(), document);
+        imported = co_await flows::importResult(m_services.store, results.front(), m_name, document,
+                                                m_picker->protectedDocuments());
     } catch (const std::exception& error) {
         setErrorMessage(design::userMessage(error));
     }

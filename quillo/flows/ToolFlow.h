@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -36,6 +38,13 @@ class PDFEngine;
 namespace quillo::storage {
 class AppLock;
 class DocumentStore;
+class SignatureStore;
+}
+namespace quillo::photos {
+class PhotoLibrary;
+}
+namespace quillo::print {
+class PrintServer;
 }
 
 namespace quillo::flows {
@@ -93,10 +102,19 @@ public:
         std::function<void(const std::filesystem::path&)> showInFolder;
         // Closes the presentation that shows the flow.
         std::function<void()> dismiss;
+        // Where pictures go, the printer and the saved signatures; none: the
+        // app's shared ones.
+        const photos::PhotoLibrary* photos = nullptr;
+        const print::PrintServer* printer = nullptr;
+        storage::SignatureStore* signatures = nullptr;
     };
 
     ToolFlow(Configuration configuration, Services services, QObject* parent = nullptr);
     ~ToolFlow() override;
+
+    // The arrival screen of a flow's saved result; leaving it leaves the flow.
+    static arrival::ArrivalScreen* makeArrival(storage::StoredDocument document, const Services& services,
+                                               QObject* parent);
 
     navigation::ToolFlowKind kind() const { return m_configuration.kind; }
     DocumentPickerStep& picker() const { return *m_picker; }
@@ -117,8 +135,14 @@ public:
     // rest still come in. The last one imported is chosen.
     concurrency::Task<void> importFiles(std::vector<std::filesystem::path> locations);
     // Remakes the preview of the chosen document; the last one stays up
-    // meanwhile.
+    // meanwhile. A preview that a newer one superseded is dropped.
     concurrency::Task<void> refreshPreview();
+    // The tool's settings as one text: a change remakes the preview once the
+    // settings have been left alone for kPreviewDelay, so a slider's drag
+    // makes one preview, not one per step.
+    void setPreviewKey(std::string key);
+    const std::string& previewKey() const { return m_previewKey; }
+    static constexpr std::chrono::milliseconds kPreviewDelay{300};
     // The tool's run on the chosen document, then the import of its first
     // file. Ignored while a run is working: a second tap would make a second
     // document.
@@ -168,8 +192,7 @@ private:
     void setErrorMessage(std::optional<std::string> message);
     void setResults(std::vector<std::filesystem::path> results);
     void setSaved(storage::StoredDocument document);
-    concurrency::Task<storage::StoredDocument> importResult(std::filesystem::path file,
-                                                            storage::StoredDocument source);
+    concurrency::Task<void> previewAfterDelay();
 
     Configuration m_configuration;
     Services m_services;
@@ -179,6 +202,8 @@ private:
     std::optional<storage::StoredDocument> m_chosen;
     std::string m_name;
     std::optional<QByteArray> m_previewData;
+    std::string m_previewKey;
+    std::uint64_t m_previewGeneration = 0;
     bool m_previewing = false;
     bool m_working = false;
     std::optional<std::string> m_errorMessage;

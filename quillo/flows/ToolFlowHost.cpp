@@ -2,6 +2,15 @@
 
 #include "quillo/navigation/QtStrings.h"
 #include "quillo/flows/CompressFlow.h"
+#include "quillo/flows/ExportImagesFlow.h"
+#include "quillo/flows/LongImageFlow.h"
+#include "quillo/flows/PageNumbersFlow.h"
+#include "quillo/flows/PrintFlow.h"
+#include "quillo/flows/PropertiesFlow.h"
+#include "quillo/flows/RedactFlow.h"
+#include "quillo/flows/ReorderFlow.h"
+#include "quillo/flows/SignaturesFlow.h"
+#include "quillo/flows/WatermarkFlow.h"
 
 #include <QQmlEngine>
 
@@ -22,6 +31,32 @@ std::map<navigation::ToolFlowKind, Registered>& registry()
     return flows;
 }
 
+template <class Flow>
+Registered own(const char* screen)
+{
+    return {screen, [](const ToolFlow::Services& services, QObject* parent) -> QObject* {
+                return new Flow(services, parent);
+            }};
+}
+
+// The flows of this area; each screen name is its view's file without "View.qml".
+const std::map<navigation::ToolFlowKind, Registered>& ownFlows()
+{
+    using navigation::ToolFlowKind;
+    static const std::map<ToolFlowKind, Registered> flows{
+        {ToolFlowKind::watermark, own<WatermarkFlow>("WatermarkFlow")},
+        {ToolFlowKind::pageNumbers, own<PageNumbersFlow>("PageNumbersFlow")},
+        {ToolFlowKind::properties, own<PropertiesFlow>("PropertiesFlow")},
+        {ToolFlowKind::exportImages, own<ExportImagesFlow>("ExportImagesFlow")},
+        {ToolFlowKind::longImage, own<LongImageFlow>("LongImageFlow")},
+        {ToolFlowKind::redact, own<RedactFlow>("RedactFlow")},
+        {ToolFlowKind::print, own<PrintFlow>("PrintFlow")},
+        {ToolFlowKind::reorder, own<ReorderFlow>("ReorderFlow")},
+        {ToolFlowKind::signatures, own<SignaturesFlow>("SignaturesFlow")},
+    };
+    return flows;
+}
+
 }  // namespace
 
 void ToolFlowHost::registerFlow(navigation::ToolFlowKind kind, std::string screen, FlowFactory factory)
@@ -35,6 +70,10 @@ ToolFlowHost::ToolFlowHost(navigation::ToolFlowKind kind, ToolFlow::Services ser
     if (kind == navigation::ToolFlowKind::compress) {
         m_compress = new CompressFlow(std::move(services), this);
         QQmlEngine::setObjectOwnership(m_compress, QQmlEngine::CppOwnership);
+    } else if (const auto own = ownFlows().find(kind); own != ownFlows().end()) {
+        m_flow = own->second.factory(services, this);
+        m_screen = QString::fromStdString(own->second.screen);
+        QQmlEngine::setObjectOwnership(m_flow, QQmlEngine::CppOwnership);
     } else if (const auto found = registry().find(kind); found != registry().end()) {
         m_flow = found->second.factory(services, this);
         m_screen = QString::fromStdString(found->second.screen);

@@ -19,10 +19,13 @@ class ToolFlowHost final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString kind READ kindName CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
-    // "compress", or "placeholder" for a kind without its screen yet.
+    // "compress", the name of a flow view of this module ("WatermarkFlow"),
+    // a registered flow's screen, or "placeholder" for a kind without its
+    // screen yet.
     Q_PROPERTY(QString screen READ screen CONSTANT)
     Q_PROPERTY(QObject* compress READ compressObject CONSTANT)
-    // The flow of a kind that an area above the flows registered.
+    // The flow of any other kind: this area's own, or one that an area
+    // above the flows registered.
     Q_PROPERTY(QObject* flow READ flowObject CONSTANT)
 
 public:

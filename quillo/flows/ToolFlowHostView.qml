@@ -18,6 +18,21 @@ Item {
             onClosed: hostView.closed()
         }
     }
+    // A flow of this module: its view is the screen's name with "View.qml".
+    Loader {
+        id: own
+        readonly property var screens: ["WatermarkFlow", "PageNumbersFlow", "PropertiesFlow", "ExportImagesFlow",
+                                        "LongImageFlow", "RedactFlow", "PrintFlow", "ReorderFlow", "SignaturesFlow"]
+        anchors.fill: parent
+        active: hostView.host !== null && screens.indexOf(hostView.host.screen) >= 0
+        Component.onCompleted: if (active)
+            setSource(hostView.host.screen + "View.qml", {"model": hostView.host.flow})
+        Connections {
+            target: own.item
+            ignoreUnknownSignals: true
+            function onClosed() { hostView.closed() }
+        }
+    }
     // A flow of an area above this one, by its view's module path.
     Loader {
         id: registered

@@ -73,7 +73,6 @@ Rectangle {
             visible: view.flow !== null && view.flow.hasPreview
             width: parent.width
             height: visible ? 260 : 0
-            Component.onCompleted: if (visible) view.flow.updatePreview()
             Image {
                 anchors.fill: parent
                 anchors.leftMargin: 20

@@ -38,7 +38,6 @@ Column {
             color: Theme.ink
             font.pixelSize: 13 * Theme.textScale.footnote
             font.weight: Font.DemiBold
-            font.features: { "tnum": 1 }
         }
     }
     Controls.Slider {

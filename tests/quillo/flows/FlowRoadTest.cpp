@@ -175,5 +175,73 @@ TEST_F(FlowRoadTest, CompressesADocumentFromTheToolsTabToTheArrivalScreen)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
+// Every single-screen tool through the real shell: its view loads, its
+// picker lists the library, a document opens its settings; the watermark
+// then runs to the arrival screen. Not one QML warning on the way.
+TEST_F(FlowRoadTest, EachSingleScreenToolOpensItsDocumentAndTheWatermarkArrives)
+{
+    design::test::QmlHarness harness;
+    const auto documents = storage::FileStore::fromEnvironment().documentsURL();
+    test::writePhotoPdf(pdf::PDFEngine::shared(), documents / "Holiday.pdf");
+
+    app::AppServices services;
+    app::AppShell shell(services);
+    shell.root().setOnboardingSeen(true);
+    QString errors;
+    auto window = app::showMainWindow(harness.engine(), {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&shell)}},
+                                      &errors);
+    ASSERT_TRUE(window) << errors.toStdString();
+    QQuickItem* root = window->contentItem();
+    settle();
+
+    using navigation::ToolFlowKind;
+    const std::pair<ToolFlowKind, const char*> tools[] = {
+        {ToolFlowKind::pageNumbers, "documentPhase"}, {ToolFlowKind::properties, "documentPhase"},
+        {ToolFlowKind::exportImages, "documentPhase"}, {ToolFlowKind::longImage, "documentPhase"},
+        {ToolFlowKind::redact, "documentPhase"},      {ToolFlowKind::print, "documentPhase"},
+        {ToolFlowKind::reorder, "editorPhase"},       {ToolFlowKind::watermark, "documentPhase"},
+    };
+    for (const auto& [kind, phase] : tools) {
+        SCOPED_TRACE(std::string(navigation::rawValue(kind)));
+        shell.router().setFlow(kind);
+        settle();
+        QQuickItem* cover = findIn(root, QStringLiteral("route-flow"));
+        ASSERT_TRUE(cover);
+        ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("recent0")) != nullptr; }));
+        click(findIn(cover, QStringLiteral("recent0")));
+        ASSERT_TRUE(settleUntil([&] { return findIn(cover, QString::fromLatin1(phase)) != nullptr; }));
+        if (kind != ToolFlowKind::watermark) {
+            shell.router().setFlow(std::nullopt);
+            settle();
+        }
+    }
+    QQuickItem* cover = findIn(root, QStringLiteral("route-flow"));
+    click(findIn(cover, QStringLiteral("actionButton")));
+    ASSERT_TRUE(settleUntil([&] {
+        return findIn(cover, QStringLiteral("arrivalCover")) && findIn(cover, QStringLiteral("title"));
+    }));
+    EXPECT_EQ(findIn(cover, QStringLiteral("title"))->property("text").toString(), QStringLiteral("Holiday \u2014 Watermark"));
+    EXPECT_TRUE(std::filesystem::exists(documents / "Holiday \u2014 Watermark.pdf"));
+    shell.router().setFlow(std::nullopt);
+    settle();
+
+    shell.router().setFlow(ToolFlowKind::signatures);
+    settle();
+    cover = findIn(root, QStringLiteral("route-flow"));
+    ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("emptyState")) != nullptr; }));
+    click(findIn(cover, QStringLiteral("createButton")));
+    ASSERT_TRUE(findIn(cover, QStringLiteral("sheetCancel")));
+    click(findIn(cover, QStringLiteral("sheetCancel")));
+    EXPECT_FALSE(findIn(cover, QStringLiteral("sheetCancel")));
+    shell.router().setFlow(std::nullopt);
+    settle();
+
+    window.reset();
+    harness.engine().collectGarbage();
+    settle();
+    const QStringList warnings = harness.takeWarnings();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
 }  // namespace
 }  // namespace quillo::flows

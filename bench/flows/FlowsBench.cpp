@@ -1,0 +1,244 @@
+// Measures the single-screen tools' heavy steps beside outside tools, on any
+// inputs given on the command line.
+//
+//   flows_bench make-inputs DIR                 100- and 300-page letters to measure with
+//   flows_bench watermark FILE.pdf [--runs N]   page 1 stamped and drawn at 110 dpi, beside
+//                                               qpdf --pages FILE 1 -- and pdftoppm -f 1 -l 1 -r 110
+//   flows_bench export FILE.pdf [--dpi N] [--keep DIR]   every page as PNG, beside pdftoppm -png
+//   flows_bench long FILE.pdf [--dpi N] [--keep DIR]     the long JPEG, beside pdftoppm and convert -append
+//
+// Each command measures one operation in its own process, so the peak
+// resident set reported for our side is that operation's.
+
+#include "bench/support/Bench.h"
+#include "platform/concurrency/Spawn.h"
+#include "platform/graphics/Canvas.h"
+#include "quillo/flows/Previews.h"
+#include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/Stamps.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace quillo;
+
+namespace {
+
+struct Options {
+    std::vector<std::string> inputs;
+    double dpi = 300;
+    bench::Options timing{3, 1};  // whole documents: a few runs are enough
+    std::optional<fs::path> keep;
+};
+
+Options parse(int argc, char** argv, int first)
+{
+    Options o;
+    for (int i = first; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--dpi" && i + 1 < argc)
+            o.dpi = std::atof(argv[++i]);
+        else if (a == "--runs" && i + 1 < argc)
+            o.timing.runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--warmup" && i + 1 < argc)
+            o.timing.warmup = std::max(0, std::atoi(argv[++i]));
+        else if (a == "--keep" && i + 1 < argc)
+            o.keep = fs::path(argv[++i]);
+        else
+            o.inputs.push_back(a);
+    }
+    return o;
+}
+
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+int makeInputs(const fs::path& dir)
+{
+    fs::create_directories(dir);
+    for (const int pages : {100, 300}) {
+        const fs::path file = dir / ("pages-" + std::to_string(pages) + ".pdf");
+        graphics::PDFContext pdf(file);
+        graphics::TextStyle body;
+        body.font.size = 11;
+        const std::string paragraph =
+            "The quarterly figures show steady growth across every region, with the strongest gains in the "
+            "northern offices. Costs stayed within the plan, and the new warehouse opened two weeks early. ";
+        std::string text;
+        for (int i = 0; i < 12; ++i)
+            text += paragraph;
+        for (int page = 0; page < pages; ++page) {
+            auto& canvas = pdf.beginPage({612, 792});
+            graphics::TextStyle title;
+            title.font.size = 20;
+            title.font.weight = 700;
+            canvas.drawText("Page " + std::to_string(page + 1), title, {54, 54, 504, 30});
+            canvas.drawText(text, body, {54, 100, 504, 560});
+            canvas.setFillColor(graphics::Color::rgb(0x0D9488, 0.8));
+            canvas.fillRect({70, 680, 200, 60});
+        }
+        if (!pdf.finish())
+            return 1;
+        std::printf("wrote %s\n", file.c_str());
+    }
+    return 0;
+}
+
+pdf::PDFEngine makeEngine(const fs::path& dir)
+{
+    return pdf::PDFEngine([dir](const std::string& name, const std::string& extension) {
+        fs::create_directories(dir);
+        fs::path candidate = dir / (name + "." + extension);
+        for (int n = 2; fs::exists(candidate); ++n)
+            candidate = dir / (name + " " + std::to_string(n) + "." + extension);
+        return candidate;
+    });
+}
+
+int benchWatermark(const Options& o)
+{
+    if (o.inputs.size() != 1)
+        return 2;
+    const fs::path file = o.inputs[0];
+    const fs::path dir = o.keep ? *o.keep : bench::scratchFolder("watermark");
+    auto engine = makeEngine(dir);
+    pdf::WatermarkConfig config;
+    config.text = "CONFIDENTIAL";
+    config.opacity = 0.28;
+    config.fontSize = 52;
+    config.rotation = -32;
+    config.color = {0.5, 0.5, 0.5, 1};
+    std::optional<QByteArray> last;
+    const auto ours = bench::timeRuns(o.timing, [&] {
+        pdf::PageDrawing draw = [&](graphics::Canvas& canvas, int, int, graphics::Size size) { config.draw(canvas, size); };
+        last = concurrency::syncWait(flows::stampedFirstPage(engine, file, 110, std::move(draw)));
+        if (!last)
+            throw std::runtime_error("no preview");
+    });
+    const fs::path first = dir / "first.pdf";
+    const auto theirs = bench::timeRuns(o.timing, [&] {
+        if (bench::runProgram({"qpdf", "--empty", "--pages", file.string(), "1", "--", first.string()}).exitCode != 0
+            || bench::runProgram({"pdftoppm", "-f", "1", "-l", "1", "-r", "110", "-png", first.string(),
+                                  (dir / "first").string()})
+                       .exitCode != 0)
+            throw std::runtime_error("qpdf or pdftoppm failed");
+    });
+    bench::Samples theirsWithRss = theirs;
+    theirsWithRss.peakRssKiB = bench::peakRssOfProgram({"pdftoppm", "-f", "1", "-l", "1", "-r", "110", "-png",
+                                                        first.string(), (dir / "first").string()});
+    bench::printComparison("watermark preview of " + file.filename().string()
+                               + " (page 1 at 110 dpi) beside qpdf --pages + pdftoppm",
+                           ours, theirsWithRss);
+    if (o.keep)
+        bench::writeFile(*o.keep / "preview.png", std::vector<std::uint8_t>(last->begin(), last->end()));
+    return 0;
+}
+
+int benchExport(const Options& o)
+{
+    if (o.inputs.size() != 1)
+        return 2;
+    const fs::path file = o.inputs[0];
+    const fs::path oursDir = o.keep ? *o.keep / "ours" : bench::scratchFolder("export-ours");
+    const fs::path theirsDir = o.keep ? *o.keep / "pdftoppm" : bench::scratchFolder("export-pdftoppm");
+    fs::create_directories(theirsDir);
+    auto engine = makeEngine(oursDir);
+    const auto ours = bench::timeRuns(o.timing, [&] {
+        fs::remove_all(oursDir);
+        concurrency::syncWait(engine.exportImages(file, pdf::PageScope::allPages(), o.dpi, "page", std::nullopt));
+    });
+    const auto theirs = bench::timeProgram(
+        o.timing, {"pdftoppm", "-r", number(o.dpi), "-png", file.string(), (theirsDir / "page").string()});
+    bench::printComparison("export every page of " + file.filename().string() + " at " + number(o.dpi)
+                               + " dpi to PNG beside pdftoppm",
+                           ours, theirs);
+    return 0;
+}
+
+int benchLong(const Options& o)
+{
+    if (o.inputs.size() != 1)
+        return 2;
+    const fs::path file = o.inputs[0];
+    const fs::path dir = o.keep ? *o.keep : bench::scratchFolder("long");
+    auto engine = makeEngine(dir / "ours");
+    // The resolution the long image really has once its bounds apply: the
+    // outside tools render at that one.
+    const auto document = pdf::PDFEngine::openDocument(file, std::nullopt);
+    const auto layout =
+        pdf::PDFEngine::longImageLayout(*document, pdf::PageScope::allPages().resolved(document->pageCount()), o.dpi, 0);
+    if (!layout)
+        return 1;
+    const double dpi = layout->scale * 72;
+    const auto ours = bench::timeRuns(o.timing, [&] {
+        fs::remove_all(dir / "ours");
+        concurrency::syncWait(engine.makeLongImage(file, pdf::PageScope::allPages(), o.dpi, 0, graphics::Color::white(),
+                                                   "long", std::nullopt));
+    });
+    const fs::path pages = dir / "pages";
+    fs::create_directories(pages);
+    std::vector<std::string> append{"convert"};
+    const auto theirs = bench::timeRuns(o.timing, [&] {
+        fs::remove_all(pages);
+        fs::create_directories(pages);
+        if (bench::runProgram({"pdftoppm", "-r", number(dpi), "-jpeg", file.string(), (pages / "p").string()}).exitCode
+            != 0)
+            throw std::runtime_error("pdftoppm failed");
+        std::vector<std::string> argv{"convert"};
+        std::vector<fs::path> rendered;
+        for (const auto& entry : fs::directory_iterator(pages))
+            rendered.push_back(entry.path());
+        std::sort(rendered.begin(), rendered.end());
+        for (const auto& page : rendered)
+            argv.push_back(page.string());
+        argv.insert(argv.end(), {"-append", "-quality", "90", (dir / "convert.jpg").string()});
+        append = argv;
+        if (bench::runProgram(argv).exitCode != 0)
+            throw std::runtime_error("convert -append failed (ImageMagick's size policy?)");
+    });
+    bench::Samples theirsWithRss = theirs;
+    theirsWithRss.peakRssKiB = bench::peakRssOfProgram(append);
+    bench::printComparison("long image of " + file.filename().string() + " (" + std::to_string(layout->pixelWidth) + " x "
+                               + std::to_string(layout->pixelHeight) + " px) beside pdftoppm + convert -append",
+                           ours, theirsWithRss);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr,
+                     "usage: %s make-inputs DIR\n"
+                     "       %s watermark FILE.pdf [--runs N] [--keep DIR]\n"
+                     "       %s export FILE.pdf [--dpi N] [--runs N] [--keep DIR]\n"
+                     "       %s long FILE.pdf [--dpi N] [--runs N] [--keep DIR]\n",
+                     argv[0], argv[0], argv[0], argv[0]);
+        return 2;
+    }
+    const std::string command = argv[1];
+    int result = 2;
+    try {
+        if (command == "make-inputs")
+            result = makeInputs(argv[2]);
+        else if (command == "watermark")
+            result = benchWatermark(parse(argc, argv, 2));
+        else if (command == "export")
+            result = benchExport(parse(argc, argv, 2));
+        else if (command == "long")
+            result = benchLong(parse(argc, argv, 2));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "flows_bench: %s\n", e.what());
+        result = 1;
+    }
+    bench::removeScratch();
+    return result;
+}

@@ -1,0 +1,43 @@
+#include "quillo/flows/FlowFiles.h"
+
+#include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/storage/DocumentStore.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace quillo::flows {
+
+std::filesystem::path documentFile(const storage::DocumentStore& store, const storage::StoredDocument& document)
+{
+    return store.store().documentsURL() / document.relativePath;
+}
+
+concurrency::Task<std::vector<graphics::Size>> pageSizes(pdf::PDFEngine& engine, std::filesystem::path file)
+{
+    co_await concurrency::on(engine.executor());
+    co_return pdf::PDFEngine::pageSizes(file, std::nullopt);
+}
+
+concurrency::Task<storage::StoredDocument> importResult(storage::DocumentStore& store, std::filesystem::path file,
+                                                        std::string name, storage::StoredDocument source,
+                                                        std::vector<storage::StoredDocument> lockedDocuments)
+{
+    auto imported = co_await store.importFile(file, name, true);
+    const bool fromLockedFolder =
+        source.isInVault()
+        || std::any_of(lockedDocuments.begin(), lockedDocuments.end(),
+                       [&](const storage::StoredDocument& d) { return d.relativePath == source.relativePath; });
+    if (!fromLockedFolder)
+        co_return imported;
+    std::exception_ptr failure;
+    try {
+        co_return co_await store.move(imported, source.folderPath());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await store.deleteDocument(imported);
+    std::rethrow_exception(failure);
+}
+
+}  // namespace quillo::flows

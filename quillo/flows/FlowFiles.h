@@ -1,0 +1,37 @@
+#pragma once
+
+#include "quillo/storage/StoredDocument.h"
+
+#include "platform/concurrency/Task.h"
+#include "platform/graphics/Geometry.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quillo::storage {
+class DocumentStore;
+}
+namespace quillo::pdf {
+class PDFEngine;
+}
+
+namespace quillo::flows {
+
+// The file of a library document.
+std::filesystem::path documentFile(const storage::DocumentStore& store, const storage::StoredDocument& document);
+
+// The displayed size of every page, read on the engine's executor without a
+// password; the engine's open errors are thrown.
+concurrency::Task<std::vector<graphics::Size>> pageSizes(pdf::PDFEngine& engine, std::filesystem::path file);
+
+// Imports a tool's finished file as the result of `source` under `name`,
+// noting the made-document usage event. A result of a document in a locked
+// folder (the vault, or any folder of `lockedDocuments`) stays protected: it
+// goes into the source's own folder, or out of the library again when it
+// cannot go there, and the move's error is thrown.
+concurrency::Task<storage::StoredDocument> importResult(storage::DocumentStore& store, std::filesystem::path file,
+                                                        std::string name, storage::StoredDocument source,
+                                                        std::vector<storage::StoredDocument> lockedDocuments);
+
+}  // namespace quillo::flows

@@ -1,0 +1,277 @@
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Quillo.Design
+import Quillo.Arrival
+
+// Reorder Pages: the picker, then the pages as tiles to drag, turn and
+// remove, the result's name and the save. The tiles only report: which tile
+// a drag started on and which one it entered; the order is the model's.
+Rectangle {
+    id: view
+
+    property QtObject model: null
+
+    signal closed()
+
+    color: Theme.background
+    Component.onCompleted: if (model) model.appear()
+
+    FlowBar {
+        id: bar
+        width: parent.width
+        title: view.model && view.model.isChosen ? view.model.title : ""
+        onClosed: view.closed()
+    }
+
+    Loader {
+        objectName: "pickerPhase"
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        active: view.model !== null && !view.model.isChosen
+        sourceComponent: DocumentPickerStepView { picker: view.model.picker }
+    }
+
+    Item {
+        id: editor
+        objectName: "editorPhase"
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: view.model !== null && view.model.isChosen
+        readonly property QtObject pages: view.model ? view.model.pages : null
+        readonly property int selectedRow: pages ? pages.selectedPosition : -1
+
+        Text {
+            id: hint
+            x: 20
+            y: 10
+            width: parent.width - 40
+            wrapMode: Text.Wrap
+            text: Theme.localized("Drag to reorder. Tap a page to rotate or remove it.",
+                                  "Drag to reorder. Tap a page to rotate or remove it.")
+            color: Theme.inkTertiary
+            font.pixelSize: 13 * Theme.textScale.footnote
+        }
+
+        GridView {
+            id: grid
+            objectName: "pageGrid"
+            anchors.top: hint.bottom
+            anchors.topMargin: 10
+            anchors.bottom: actions.top
+            x: 20
+            width: parent.width - 40
+            clip: true
+            readonly property int columns: Math.max(1, Math.floor((width + 12) / (92 + 12)))
+            cellWidth: width / columns
+            cellHeight: cellWidth / 0.74 + 12
+            model: editor.pages
+            Controls.ScrollBar.vertical: Controls.ScrollBar { }
+            move: Transition { NumberAnimation { properties: "x,y"; duration: 220; easing.type: Easing.OutBack; easing.overshoot: 0.6 } }
+            moveDisplaced: Transition { NumberAnimation { properties: "x,y"; duration: 220 } }
+
+            // A drop in a gap ends the drag and moves nothing.
+            DropArea {
+                anchors.fill: parent
+                keys: ["quillo-page"]
+                onDropped: editor.pages.endDrag()
+            }
+
+            delegate: Item {
+                id: cell
+                required property int index
+                required property var entryId
+                required property string thumbnail
+                required property int rotation
+                required property string badge
+                required property bool isSelected
+                required property bool isDragging
+                objectName: "page" + index
+                width: grid.cellWidth
+                height: grid.cellHeight
+
+                Rectangle {
+                    id: tile
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: cell.width - 12
+                    height: width / 0.74
+                    radius: 6
+                    color: Theme.tile
+                    opacity: cell.isDragging ? 0.25 : 1
+                    border.width: cell.isSelected ? 2 : 1
+                    border.color: cell.isSelected ? Theme.accent : Theme.stroke
+                    clip: true
+                    Image {
+                        anchors.fill: parent
+                        anchors.margins: 3
+                        source: cell.thumbnail
+                        fillMode: Image.PreserveAspectFit
+                        rotation: cell.rotation
+                        Behavior on rotation { RotationAnimation { duration: 220; direction: RotationAnimation.Clockwise } }
+                        visible: status === Image.Ready
+                    }
+                    Controls.BusyIndicator {
+                        anchors.centerIn: parent
+                        running: cell.thumbnail.length === 0
+                        visible: running
+                    }
+                    Rectangle {
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.margins: 4
+                        width: badgeText.implicitWidth + 10
+                        height: badgeText.implicitHeight + 4
+                        radius: height / 2
+                        color: Qt.rgba(Theme.background.r, Theme.background.g, Theme.background.b, 0.8)
+                        Text {
+                            id: badgeText
+                            anchors.centerIn: parent
+                            text: cell.badge
+                            color: Theme.inkSecondary
+                            font.pixelSize: 10
+                            font.bold: true
+                        }
+                    }
+                }
+                DropArea {
+                    anchors.fill: tile
+                    keys: ["quillo-page"]
+                    onEntered: editor.pages.dragEntered(cell.entryId)
+                    onDropped: editor.pages.endDrag()
+                }
+                TapHandler { onTapped: editor.pages.select(cell.index) }
+                DragHandler {
+                    id: dragger
+                    target: null
+                    onActiveChanged: {
+                        if (active) {
+                            editor.pages.startDrag(cell.entryId)
+                            ghost.source = cell.thumbnail
+                            ghost.rotationAngle = cell.rotation
+                        } else {
+                            ghost.Drag.drop()
+                            editor.pages.endDrag()
+                        }
+                    }
+                    onCentroidChanged: if (active) {
+                        const p = editor.mapFromItem(cell, centroid.position.x, centroid.position.y)
+                        ghost.x = p.x - ghost.width / 2
+                        ghost.y = p.y - ghost.height / 2
+                    }
+                }
+                Binding { target: ghost; property: "Drag.active"; value: dragger.active; when: dragger.active }
+            }
+        }
+
+        // What a drag carries: the tile at 92 points, under the finger.
+        Rectangle {
+            id: ghost
+            property alias source: ghostImage.source
+            property real rotationAngle: 0
+            visible: Drag.active
+            width: 92
+            height: 92 / 0.74
+            radius: 6
+            color: Theme.tile
+            border.color: Theme.accent
+            z: 10
+            Drag.keys: ["quillo-page"]
+            Drag.hotSpot.x: width / 2
+            Drag.hotSpot.y: height / 2
+            Image {
+                id: ghostImage
+                anchors.fill: parent
+                anchors.margins: 3
+                fillMode: Image.PreserveAspectFit
+                rotation: ghost.rotationAngle
+            }
+        }
+
+        Column {
+            id: actions
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 20
+            x: 20
+            width: parent.width - 40
+            spacing: 10
+            Row {
+                id: actionRow
+                objectName: "actionRow"
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 22
+                visible: editor.pages !== null && editor.selectedRow >= 0 && editor.selectedRow < editor.pages.count
+                height: visible ? 40 : 0
+                Controls.AbstractButton {
+                    objectName: "rotateButton"
+                    height: 40
+                    implicitWidth: rotateLabel.implicitWidth
+                    onClicked: editor.pages.rotate(editor.selectedRow)
+                    contentItem: ButtonLabel { id: rotateLabel; title: Theme.localized("Rotate", "Rotate"); systemImage: "rotate.right"; tint: Theme.ink }
+                }
+                Controls.AbstractButton {
+                    objectName: "deleteButton"
+                    height: 40
+                    implicitWidth: deleteLabel.implicitWidth
+                    onClicked: editor.pages.remove(editor.selectedRow)
+                    contentItem: ButtonLabel { id: deleteLabel; title: Theme.localized("Delete", "Delete"); systemImage: "trash"; tint: Theme.danger }
+                }
+            }
+            Rectangle {
+                width: parent.width
+                height: nameField.implicitHeight + 24
+                radius: 12
+                color: Theme.card
+                TextInput {
+                    id: nameField
+                    objectName: "nameField"
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    text: view.model ? view.model.name : ""
+                    onTextEdited: view.model.name = text
+                    color: Theme.ink
+                    font.pixelSize: 15 * Theme.textScale.body
+                    clip: true
+                    Text {
+                        visible: !parent.text
+                        text: Theme.localized("Name", "Name")
+                        color: Theme.inkTertiary
+                        font: parent.font
+                    }
+                }
+            }
+            PrimaryButton {
+                objectName: "saveButton"
+                width: parent.width
+                title: view.model ? view.model.saveTitle : ""
+                onClicked: view.model.saveResult()
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "busy"
+        visible: view.model !== null && view.model.isWorking
+        anchors.centerIn: parent
+        width: 60
+        height: 60
+        radius: 12
+        color: Theme.panel
+        Controls.BusyIndicator { anchors.centerIn: parent; running: parent.visible }
+    }
+
+    FlowAlert {
+        shown: view.model !== null && view.model.hasError
+        message: view.model ? view.model.errorMessage : ""
+        onCleared: if (view.model) view.model.clearError()
+    }
+
+    Loader {
+        objectName: "arrivalCover"
+        anchors.fill: parent
+        active: view.model !== null && view.model.arrival !== null
+        sourceComponent: ArrivalScreenView { screen: view.model.arrival }
+    }
+}
