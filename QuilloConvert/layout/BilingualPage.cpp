@@ -88,7 +88,10 @@ std::string reverseNumericDate(std::string_view token)
         const auto digits = unicode::graphemes(part);
         return std::all_of(digits.begin(), digits.end(), [](std::string_view c) { return TextGrouping::isNumber(c); });
     });
-    if (parts.size() < 3 || !TextGrouping::isNumber(chars.front()) || !TextGrouping::isNumber(chars.back()) || !numeric)
+    // Two separators in a row leave an empty part; reversed, its separators
+    // would no longer stand between the same numbers, so such a token is kept.
+    if (parts.size() < 3 || separators.size() != parts.size() - 1 || !TextGrouping::isNumber(chars.front())
+        || !TextGrouping::isNumber(chars.back()) || !numeric)
         return std::string(token);
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
