@@ -19,6 +19,11 @@ bool anyScalar(std::string_view text, Test&& test)
     return std::any_of(scalars.begin(), scalars.end(), test);
 }
 
+bool sharesLine(const Rect& a, const Rect& b)
+{
+    return std::min(a.maxY(), b.maxY()) > std::max(a.minY(), b.minY());
+}
+
 }  // namespace
 
 bool isPresentationForm(char32_t scalar)
@@ -76,6 +81,13 @@ ExtractedPage normalisePage(const ExtractedPage& page)
             continue;
         }
         const std::string normalised = normalise(c.value);
+        if (normalised.empty()) {
+            // A lone tatweel goes, but the stretch it drew stays part of the
+            // letter before it: left as a gap, it would cut the word in two.
+            if (!out.chars.empty() && sharesLine(out.chars.back().box, c.box))
+                out.chars.back().box = out.chars.back().box.unionWith(c.box);
+            continue;
+        }
         for (const std::string_view piece : unicode::graphemes(normalised))
             out.chars.push_back({std::string(piece), c.box});
     }

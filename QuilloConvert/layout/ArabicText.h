@@ -19,8 +19,10 @@ std::string normalise(std::string_view text);
 // The share of the non-white-space scalars that are presentation forms; 0 for none.
 double presentationShare(std::string_view text);
 // The page with every character holding a presentation form or a tatweel
-// replaced by the characters of its normalised value, each with the old box;
-// the page itself when no character holds a presentation form.
+// replaced by the characters of its normalised value, each with the old box
+// (a character that normalises to nothing, a lone tatweel, widens the box of
+// the character before it on its line instead); the page itself when no
+// character holds a presentation form.
 ExtractedPage normalisePage(const ExtractedPage& page);
 // Whether normalisePage would change the page: some character holds a presentation form.
 bool pageNeedsNormalising(const ExtractedPage& page);

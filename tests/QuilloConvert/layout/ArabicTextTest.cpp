@@ -54,9 +54,14 @@ TEST(ArabicTextTest, PagesAreNormalisedOnlyWhenAPresentationFormIsThere)
     page.chars = {ch("\uFEFB", 10, 10, 8, 10), ch("\u0640", 18, 10, 4, 10), ch("a", 30, 10, 5, 10)};
     page.rules = {{{0, 0, 100, 1}}};
     const ExtractedPage normalised = ArabicText::normalisePage(page);
-    // The ligature becomes two characters with its box; the lone tatweel disappears.
-    EXPECT_EQ(normalised.chars,
-              (std::vector<ExtractedChar>{ch("\u0644", 10, 10, 8, 10), ch("\u0627", 10, 10, 8, 10), ch("a", 30, 10, 5, 10)}));
+    // The ligature becomes two characters with its box; the lone tatweel
+    // disappears into the box of the letter before it.
+    EXPECT_EQ(normalised.chars, (std::vector<ExtractedChar>{ch("\u0644", 10, 10, 8, 10), ch("\u0627", 10, 10, 12, 10),
+                                                            ch("a", 30, 10, 5, 10)}));
+    ExtractedPage apart = page;
+    apart.chars = {ch("\uFEFB", 10, 10, 8, 10), ch("\u0640", 18, 30, 4, 10)};  // on another line
+    EXPECT_EQ(ArabicText::normalisePage(apart).chars,
+              (std::vector<ExtractedChar>{ch("\u0644", 10, 10, 8, 10), ch("\u0627", 10, 10, 8, 10)}));
     EXPECT_EQ(normalised.rules, page.rules);
 
     ExtractedPage hamza = page;
