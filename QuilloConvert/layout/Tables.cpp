@@ -79,22 +79,24 @@ std::string cellText(std::span<const TextLine> lines, const Rect& cell)
 std::optional<std::vector<Cluster>> clusters(std::span<const RuleSegment> horizontal,
                                              std::span<const RuleSegment> vertical, std::size_t budget)
 {
+    std::vector<Cluster> found;
+    std::vector<Rect> reach;  // each cluster's box grown by the reach, kept beside it
     std::size_t tests = 0;
     auto meet = [&](const Rect& a, const Rect& b) {
         ++tests;
-        return grown(a, kClusterReach).intersects(b);
+        return a.intersects(b);
     };
-    std::vector<Cluster> found;
     auto place = [&](const RuleSegment& rule) {
         const Rect r = rule.rect.standardized();
-        const Rect reach = grown(r, kClusterReach);
+        const Rect grownRule = grown(r, kClusterReach);
         auto into = [&](Cluster& cluster) {
             (r.width >= r.height ? cluster.horizontal : cluster.vertical).push_back(rule);
         };
-        for (Cluster& cluster : found) {
-            if (meet(cluster.box, reach)) {
-                into(cluster);
-                cluster.box = cluster.box.unionWith(r);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (meet(reach[i], grownRule)) {
+                into(found[i]);
+                found[i].box = found[i].box.unionWith(r);
+                reach[i] = grown(found[i].box, kClusterReach);
                 return;
             }
         }
@@ -102,6 +104,7 @@ std::optional<std::vector<Cluster>> clusters(std::span<const RuleSegment> horizo
         fresh.box = r;
         into(fresh);
         found.push_back(std::move(fresh));
+        reach.push_back(grownRule);
     };
     for (const auto& rule : horizontal) {
         place(rule);
@@ -120,7 +123,7 @@ std::optional<std::vector<Cluster>> clusters(std::span<const RuleSegment> horizo
         merged = false;
         for (std::size_t i = 0; i < found.size() && !merged; ++i) {
             for (std::size_t j = i + 1; j < found.size(); ++j) {
-                if (!meet(found[i].box, grown(found[j].box, kClusterReach))) {
+                if (!meet(reach[i], reach[j])) {
                     if (tests > budget)
                         return std::nullopt;
                     continue;
@@ -130,13 +133,13 @@ std::optional<std::vector<Cluster>> clusters(std::span<const RuleSegment> horizo
                 into.horizontal.insert(into.horizontal.end(), from.horizontal.begin(), from.horizontal.end());
                 into.vertical.insert(into.vertical.end(), from.vertical.begin(), from.vertical.end());
                 into.box = into.box.unionWith(from.box);
+                reach[i] = grown(into.box, kClusterReach);
                 found.erase(found.begin() + static_cast<std::ptrdiff_t>(j));
+                reach.erase(reach.begin() + static_cast<std::ptrdiff_t>(j));
                 merged = true;
                 break;
             }
         }
-        if (tests > budget)
-            return std::nullopt;
     }
     std::erase_if(found, [](const Cluster& c) { return c.horizontal.size() < 2; });
     return found;

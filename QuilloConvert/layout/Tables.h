@@ -42,10 +42,11 @@ struct Cluster {
     friend bool operator==(const Cluster&, const Cluster&) = default;
 };
 
-// Rectangle tests a page's clustering may spend. A page of thousands of
-// scattered rules would otherwise take cubic time; past the budget the page
-// is taken to have no ruled table.
-inline constexpr std::size_t kClusterTestBudget = 16'000'000;
+// Rectangle tests a page's clustering may spend. Merging starts over after
+// every merge, so a page of thousands of crafted rules would take cubic time;
+// past the budget the page is taken to have no ruled table. Real pages, even
+// forms of a few hundred rules, stay far below it.
+inline constexpr std::size_t kClusterTestBudget = 4'000'000;
 
 // The page's tables of at least two rows, and its lines outside every table.
 std::pair<std::vector<DetectedTable>, std::vector<TextLine>> detect(const ExtractedPage& page);

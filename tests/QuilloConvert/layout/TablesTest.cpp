@@ -124,11 +124,12 @@ TEST(RuledTablesTest, ClusteringStopsAtItsBudget)
     EXPECT_FALSE(Tables::clusters(scattered, {}, 5));  // 10 tests are needed to place them
     EXPECT_TRUE(Tables::clusters(scattered, {}, 30));
 
-    // A page of 6000 scattered rules around a real table: no table, every line kept.
+    // A page of 3000 scattered rules beside a real table: placing them takes
+    // 4.5 million tests, over the budget, so no table and every line kept.
     ExtractedPage page = pageWith({hrule(50, 100, 100), hrule(50, 85, 100), hrule(50, 70, 100)},
                                   joined({text("one", 55, 89), text("two", 55, 74)}));
     page.size = {800, 6000};
-    for (int i = 0; i < 6000; ++i)
+    for (int i = 0; i < 3000; ++i)
         page.rules.push_back(hrule(1000 + 40.0 * (i % 20), 200 + 20.0 * (i / 20), 20));
     const auto [tables, lines] = Tables::detect(page);
     EXPECT_TRUE(tables.empty());
