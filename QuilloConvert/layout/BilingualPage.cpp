@@ -279,7 +279,8 @@ std::unordered_set<std::string> vocabulary(std::span<const ResolvedLine> lines)
     std::unordered_set<std::string> out;
     for (const auto& line : lines) {
         for (const auto& word : layout::spaceSeparatedWords(line.text)) {
-            std::string key = unicode::lowercased(layout::trimmedPunctuation(word));
+            // Held in composed form, so that lookups compare canonically.
+            std::string key = unicode::composedNFC(unicode::lowercased(layout::trimmedPunctuation(word)));
             if (characterCount(key) > 2)
                 out.insert(std::move(key));
         }
@@ -307,12 +308,12 @@ std::string joinWrapped(std::string_view upper, std::string_view lower, const st
             for (std::size_t i = 0; i < n; ++i)
                 prefix += B[i];
             const std::string piece = unicode::lowercased(layout::trimmedPunctuation(prefix));
-            if (characterCount(piece) == n && vocabulary.contains(key + piece))
+            if (characterCount(piece) == n && vocabulary.contains(unicode::composedNFC(key + piece)))
                 k = n;
         }
     }
     if (!k && TextGrouping::isArabicLetter(A.back()) && TextGrouping::isArabicLetter(B.front()) && B.size() <= 2
-        && !arabicStopWords().contains(lowerWords.front()))
+        && !arabicStopWords().contains(unicode::composedNFC(lowerWords.front())))
         k = B.size();
     if (!k)
         return plain;

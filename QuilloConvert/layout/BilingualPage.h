@@ -87,7 +87,8 @@ std::string respace(std::string_view text, std::string_view reference);
 // The texts of two rows are aligned in a table of one cell per pair of
 // characters; past this many cells the text is returned unchanged.
 inline constexpr std::size_t kRespaceCellBudget = 4'000'000;
-// The lowercased words of more than two characters, punctuation trimmed.
+// The lowercased words of more than two characters, punctuation trimmed, in
+// composed form (NFC).
 std::unordered_set<std::string> vocabulary(std::span<const ResolvedLine> lines);
 // The upper and lower line's texts as one, a word broken by the line end
 // joined again when the vocabulary knows it (or it is a short Arabic piece).

@@ -244,6 +244,8 @@ std::vector<DetectedTable> tablesFrom(const ExtractedPage& page, std::span<const
 
 std::vector<DetectedTable> ruledTables(const ExtractedPage& page)
 {
+    if (page.rules.empty())
+        return {};
     return tablesFrom(page, Columns::lines(page, true));
 }
 

@@ -124,6 +124,17 @@ std::vector<Word> recognize(const pdfdoc::Page& page, const std::vector<std::str
     return recognize(page, languages, scale, *systemRecognizer(scale));
 }
 
+const std::vector<Word>& PageWords::recognize(const pdfdoc::Page& page, const std::vector<std::string>& languages,
+                                              double scale)
+{
+    const int index = page.index();
+    for (const Entry& entry : m_entries)
+        if (entry.page == index && entry.languages == languages && entry.scale == scale)
+            return entry.words;
+    auto words = VisionWords::recognize(page, languages, scale, m_recognizer);
+    return m_entries.emplace_back(Entry{index, languages, scale, std::move(words)}).words;
+}
+
 std::vector<TextLine> lines(const pdfdoc::Page& page, const ExtractedPage& extracted, const Recognizer& recognizer)
 {
     std::vector<Word> recognised;

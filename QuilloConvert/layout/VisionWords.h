@@ -2,6 +2,7 @@
 
 #include "QuilloConvert/layout/TextGrouping.h"
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -50,6 +51,29 @@ std::unique_ptr<Recognizer> systemRecognizer(double scale);
 std::vector<Word> recognize(const pdfdoc::Page& page, const std::vector<std::string>& languages, double scale,
                             const Recognizer& recognizer);
 std::vector<Word> recognize(const pdfdoc::Page& page, const std::vector<std::string>& languages, double scale);
+// The words of a document's pages, each page recognised once for one
+// conversion: the same page rendered the same way reads the same, so asking
+// again costs nothing. A failure is passed on and not kept. Pages are told
+// apart by their index, so one set serves one document; not for sharing
+// between threads.
+class PageWords final {
+public:
+    explicit PageWords(const Recognizer& recognizer) : m_recognizer(recognizer) { }
+
+    const std::vector<Word>& recognize(const pdfdoc::Page& page, const std::vector<std::string>& languages,
+                                       double scale);
+
+private:
+    struct Entry {
+        int page = 0;
+        std::vector<std::string> languages;
+        double scale = 0;
+        std::vector<Word> words;
+    };
+    const Recognizer& m_recognizer;
+    std::deque<Entry> m_entries;  // a deque: the words handed out stay where they are
+};
+
 // The box of page space drawn at `scale` over opaque white, its lower left
 // corner at the bitmap's lower left.
 std::optional<imaging::Image> render(const pdfdoc::Page& page, const Rect& box, double scale);

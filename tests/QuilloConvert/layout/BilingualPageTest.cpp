@@ -217,6 +217,13 @@ TEST(BilingualLineRepairTest, JoinWrappedMendsWordsTheVocabularyKnows)
     }
 }
 
+TEST(BilingualLineRepairTest, VocabularyWordsCompareCanonically)
+{
+    const std::vector<ResolvedLine> lines{resolved("Les cafe\u0301s", {})};
+    const auto words = BilingualPage::vocabulary(lines);
+    EXPECT_EQ(BilingualPage::joinWrapped("les caf", "\u00E9s ferment", words), "les caf\u00E9s ferment");
+}
+
 TEST(BilingualLineRepairTest, MergeWrappedLinesJoinsParagraphLines)
 {
     const std::unordered_set<std::string> none;

@@ -185,6 +185,26 @@ TEST_F(VisionWordsPageTest, ARecognitionFailureIsPassedOnAndLinesFallBack)
     EXPECT_EQ(VisionWords::lines(*doc->page(0), page, nothing), Columns::lines(page, true));
 }
 
+TEST_F(VisionWordsPageTest, PageWordsRecogniseEachPageOnce)
+{
+    auto doc = document("once", CairoPage({300, 200}, {{"Text", "Liberation Sans 12", {20, 20}}}));
+    FakeRecognizer fake({{"Text", 1, {}, {{"Text", {0.1, 0.1, 0.2, 0.1}}}}});
+    VisionWords::PageWords pages(fake);
+    const auto& first = pages.recognize(*doc->page(0), VisionWords::kLanguages, 2);
+    const auto& again = pages.recognize(*doc->page(0), VisionWords::kLanguages, 2);
+    EXPECT_EQ(fake.calls, 1);
+    EXPECT_EQ(&first, &again);
+    ASSERT_EQ(first.size(), 1u);
+    (void)pages.recognize(*doc->page(0), VisionWords::kLanguages, 1);  // another render
+    EXPECT_EQ(fake.calls, 2);
+    EXPECT_EQ(first.size(), 1u);  // still valid
+
+    const FailingRecognizer failing;
+    VisionWords::PageWords failingPages(failing);
+    EXPECT_THROW(failingPages.recognize(*doc->page(0), VisionWords::kLanguages, 2), vision::VisionError);
+    EXPECT_THROW(failingPages.recognize(*doc->page(0), VisionWords::kLanguages, 2), vision::VisionError);
+}
+
 TEST_F(VisionWordsPageTest, LinesAreCutAlongTheRecognisedWords)
 {
     auto doc = document("cut", CairoPage({300, 200}, {{"Some file text", "Liberation Sans 12", {20, 20}}}));
