@@ -34,31 +34,9 @@ using namespace quillo;
 
 namespace {
 
-struct Options {
-    std::vector<std::string> inputs;
-    bench::Options timing{5, 1};
-    std::optional<fs::path> keep;
-    int pages = 3;
-};
-
-Options parse(int argc, char** argv, int first)
-{
-    Options o;
-    for (int i = first; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc)
-            o.timing.runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--warmup" && i + 1 < argc)
-            o.timing.warmup = std::max(0, std::atoi(argv[++i]));
-        else if (a == "--keep" && i + 1 < argc)
-            o.keep = fs::path(argv[++i]);
-        else if (a == "--pages" && i + 1 < argc)
-            o.pages = std::max(1, std::atoi(argv[++i]));
-        else
-            o.inputs.push_back(a);
-    }
-    return o;
-}
+using Options = bench::FileCommand;
+constexpr bench::Options kTiming{5, 1};
+constexpr int kRecognisedPages = 3;
 
 graphics::TextStyle style(double size, std::string family = {})
 {
@@ -233,7 +211,7 @@ int benchRecognize(const Options& o)
     // The outside side gets the same work: one thread, the word lists off,
     // the languages in the order ours loads them.
     setenv("OMP_THREAD_LIMIT", "1", 1);
-    const int pages = std::min(o.pages, document->pageCount());
+    const int pages = std::min(o.pages.value_or(kRecognisedPages), document->pageCount());
     for (int i = 0; i < pages; ++i) {
         const auto page = document->page(i);
         std::size_t words = 0;
@@ -308,20 +286,17 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string command = argv[1];
-    try {
+    return bench::runReporting([&] {
         if (command == "make-inputs" && argc == 3)
             return makeInputs(argv[2]);
         if (command == "limits" && argc == 3)
             return benchLimits(argv[2]);
-        const Options o = parse(argc, argv, 2);
+        const Options o = bench::parseFileCommand(argc, argv, 2, kTiming);
         if (command == "layout")
             return benchLayout(o);
         if (command == "recognize")
             return benchRecognize(o);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    std::fprintf(stderr, "unknown command %s\n", command.c_str());
-    return 2;
+        std::fprintf(stderr, "unknown command %s\n", command.c_str());
+        return 2;
+    });
 }
