@@ -52,8 +52,9 @@ double leftFraction(double columnBoundary, double contentLeft, double contentRig
 
 std::string matchKey(std::string_view text)
 {
+    const std::string lowered = unicode::lowercased(text);
     std::string out;
-    for (const std::string_view c : unicode::graphemes(unicode::lowercased(text)))
+    for (const std::string_view c : unicode::graphemes(lowered))
         if (TextGrouping::isLetter(c) || TextGrouping::isNumber(c))
             out += c;
     return out;
