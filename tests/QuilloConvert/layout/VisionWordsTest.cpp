@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 
@@ -265,7 +266,10 @@ TEST_F(VisionWordsPageTest, RecognitionAgreesWithTesseractOnTheSameBitmap)
     EXPECT_EQ(image->width, theirImage->width);
     EXPECT_EQ(image->height, theirImage->height);
 
-    // The same bitmap through the command-line recogniser, dictionaries off as ours are.
+    // The same bitmap through the command-line recogniser, dictionaries off as
+    // ours are, and on one thread as ours runs: on a busy machine the
+    // engine's spinning worker threads slow it down many times over.
+    setenv("OMP_THREAD_LIMIT", "1", 1);
     const auto png = home() / "ours.png";
     const auto encoded = imaging::encodePNG(*image);
     ASSERT_TRUE(encoded);
