@@ -17,6 +17,11 @@ void write(std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+void print(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 std::string number(double value)
 {
     if (std::isnan(value))

@@ -28,28 +28,8 @@ using namespace quillo;
 
 namespace {
 
-struct Options {
-    std::vector<std::string> inputs;
-    bench::Options timing{3, 1};  // whole documents: a few runs are enough
-    std::optional<fs::path> keep;
-};
-
-Options parse(int argc, char** argv, int first)
-{
-    Options o;
-    for (int i = first; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc)
-            o.timing.runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--warmup" && i + 1 < argc)
-            o.timing.warmup = std::max(0, std::atoi(argv[++i]));
-        else if (a == "--keep" && i + 1 < argc)
-            o.keep = fs::path(argv[++i]);
-        else
-            o.inputs.push_back(a);
-    }
-    return o;
-}
+using Options = bench::FileCommand;
+constexpr bench::Options kTiming{3, 1};  // whole documents: a few runs are enough
 
 int makeInputs(const fs::path& dir)
 {
@@ -163,18 +143,15 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string command = argv[1];
-    try {
+    return bench::runReporting([&] {
         if (command == "make-inputs" && argc == 3)
             return makeInputs(argv[2]);
-        const Options o = parse(argc, argv, 2);
+        const Options o = bench::parseFileCommand(argc, argv, 2, kTiming);
         if (command == "extract")
             return benchExtract(o);
         if (command == "vector")
             return benchVector(o);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    std::fprintf(stderr, "unknown command %s\n", command.c_str());
-    return 2;
+        std::fprintf(stderr, "unknown command %s\n", command.c_str());
+        return 2;
+    });
 }

@@ -88,6 +88,37 @@ Options parseOptions(int argc, char** argv)
     return options;
 }
 
+FileCommand parseFileCommand(int argc, char** argv, int first, Options defaults)
+{
+    FileCommand command;
+    command.timing = defaults;
+    for (int i = first; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        const bool valued = i + 1 < argc;
+        if (a == "--runs" && valued)
+            command.timing.runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--warmup" && valued)
+            command.timing.warmup = std::max(0, std::atoi(argv[++i]));
+        else if (a == "--keep" && valued)
+            command.keep = std::filesystem::path(argv[++i]);
+        else if (a == "--pages" && valued)
+            command.pages = std::max(1, std::atoi(argv[++i]));
+        else
+            command.inputs.emplace_back(a);
+    }
+    return command;
+}
+
+int runReporting(const std::function<int()>& command)
+{
+    try {
+        return command();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())

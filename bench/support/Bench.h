@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,20 @@ struct Options {
 // Reads `--runs N` and `--warmup N`; prints usage and exits with status 2 on
 // anything else.
 Options parseOptions(int argc, char** argv);
+
+// The arguments of a command over files: `--runs N`, `--warmup N` and
+// `--keep DIR` among the file names, from argv[first] on; `--pages N` too
+// for commands that take it.
+struct FileCommand {
+    std::vector<std::string> inputs;
+    Options timing;
+    std::optional<std::filesystem::path> keep;
+    std::optional<int> pages;
+};
+FileCommand parseFileCommand(int argc, char** argv, int first, Options defaults);
+
+// Runs a benchmark's command, printing an exception's text and returning 1.
+int runReporting(const std::function<int()>& command);
 
 // The timings of one side, in milliseconds, in run order.
 struct Samples {

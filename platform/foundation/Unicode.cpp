@@ -1,6 +1,7 @@
 #include "platform/foundation/Unicode.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -280,6 +281,82 @@ std::string composedNFC(std::string_view text)
     return out;
 }
 
+namespace {
+
+icu::UnicodeString unicodeOf(std::string_view text)
+{
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+}
+
+std::string utf8Of(const icu::UnicodeString& text)
+{
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+std::string composedNFKC(std::string_view text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    if (U_FAILURE(status) || !nfkc)
+        throw std::runtime_error("ICU normalizer unavailable");
+    const icu::UnicodeString composed = nfkc->normalize(unicodeOf(text), status);
+    return U_FAILURE(status) ? std::string(text) : utf8Of(composed);
+}
+
+bool canonicallyEquivalent(std::string_view a, std::string_view b)
+{
+    if (a == b)
+        return true;
+    const icu::Normalizer2& nfd = normalizer(false);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString da = nfd.normalize(unicodeOf(a), status);
+    const icu::UnicodeString db = nfd.normalize(unicodeOf(b), status);
+    return U_SUCCESS(status) && da == db;
+}
+
+std::string lowercased(std::string_view text)
+{
+    icu::UnicodeString s = unicodeOf(text);
+    s.toLower(icu::Locale::getRoot());
+    return utf8Of(s);
+}
+
+std::string uppercased(std::string_view text)
+{
+    icu::UnicodeString s = unicodeOf(text);
+    s.toUpper(icu::Locale::getRoot());
+    return utf8Of(s);
+}
+
+bool isNonspacingMark(char32_t c)
+{
+    return u_charType(static_cast<UChar32>(c)) == U_NON_SPACING_MARK;
+}
+
+bool isPunctuation(char32_t c)
+{
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_P_MASK) != 0;
+}
+
+bool isUppercase(char32_t c)
+{
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+
+bool isLowercase(char32_t c)
+{
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
+bool isCased(char32_t c)
+{
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED);
+}
+
 bool isControlOrFormat(char32_t c)
 {
     const auto type = u_charType(static_cast<UChar32>(c));
@@ -290,6 +367,11 @@ bool isSeparator(char32_t c)
 {
     const auto type = u_charType(static_cast<UChar32>(c));
     return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+bool isSpaceSeparator(char32_t c)
+{
+    return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
 }
 
 bool isWhitespaceOrNewline(char32_t c)

@@ -26,14 +26,30 @@ std::optional<char32_t> firstCodePoint(std::string_view text);
 
 bool isControlOrFormat(char32_t c);      // general category Cc or Cf
 bool isSeparator(char32_t c);            // general category Z (Zs, Zl, Zp)
+bool isSpaceSeparator(char32_t c);       // general category Zs
 bool isWhitespaceOrNewline(char32_t c);  // Z, U+0009 to U+000D and U+0085
 bool isNumeric(char32_t c);              // any numeric type: digits of every script, circled numbers, CJK numerals
 bool isLetterOrMark(char32_t c);         // general category L or M
 bool isAlphabetic(char32_t c);           // the Alphabetic property
 bool isWhiteSpace(char32_t c);           // the White_Space property
+bool isNonspacingMark(char32_t c);       // general category Mn
+bool isPunctuation(char32_t c);          // general category P (Pc, Pd, Ps, Pe, Pi, Pf, Po)
+bool isUppercase(char32_t c);            // the Uppercase property
+bool isLowercase(char32_t c);            // the Lowercase property
+bool isCased(char32_t c);                // the Cased property
 
 // Canonical composition (Normalization Form C).
 std::string composedNFC(std::string_view text);
+// Compatibility decomposition, then canonical composition (Normalization Form KC).
+std::string composedNFKC(std::string_view text);
+// Whether two texts are the same once canonically decomposed: "é" as one
+// code point equals "e" followed by a combining acute.
+bool canonicallyEquivalent(std::string_view a, std::string_view b);
+
+// Full case mapping in the root locale, whatever the process locale is:
+// "ß" uppercases to "SS", "İ" lowercases to "i̇".
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
 
 // Without any Cc or Cf character.
 std::string removingControlAndFormat(std::string_view text);

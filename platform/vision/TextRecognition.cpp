@@ -140,12 +140,13 @@ std::string joined(const std::vector<std::string>& languages)
 
 struct LoadedEngine {
     std::string languages;
+    bool correction = true;
     std::unique_ptr<tesseract::TessBaseAPI> api;
 };
 
 // The thread's engine for a language set, loaded on first use and kept;
 // the least recently used one goes when a thread asks for a third set.
-tesseract::TessBaseAPI& engineFor(const std::string& languages, const std::filesystem::path& folder)
+tesseract::TessBaseAPI& engineFor(const std::string& languages, bool correction, const std::filesystem::path& folder)
 {
     thread_local std::vector<LoadedEngine> engines;
     // The engine splits its work over teams of OpenMP threads. Pages are
@@ -158,7 +159,9 @@ tesseract::TessBaseAPI& engineFor(const std::string& languages, const std::files
     }();
     (void)singleThreadedTeams;
     const auto found = std::find_if(engines.begin(), engines.end(),
-                                    [&](const LoadedEngine& e) { return e.languages == languages; });
+                                    [&](const LoadedEngine& e) {
+                                        return e.languages == languages && e.correction == correction;
+                                    });
     if (found != engines.end()) {
         std::rotate(engines.begin(), found, found + 1);
         return *engines.front().api;
@@ -167,13 +170,20 @@ tesseract::TessBaseAPI& engineFor(const std::string& languages, const std::files
     // The engine writes its warnings (guessed resolutions, empty pages) to a
     // debug file; nobody reads them.
     api->SetVariable("debug_file", "/dev/null");
-    if (api->Init(folder.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0)
+    // The word lists are read while the engine loads, so turning them off
+    // is a setting of the load, and an engine without them is a set of its own.
+    std::vector<std::string> names, values;
+    if (!correction) {
+        names = {"load_system_dawg", "load_freq_dawg"};
+        values = {"0", "0"};
+    }
+    if (api->Init(folder.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0)
         throw VisionError("Text recognition could not load the languages " + languages + ".");
     api->SetVariable("debug_file", "/dev/null");
     api->SetPageSegMode(tesseract::PSM_AUTO);
     if (engines.size() >= kEnginesPerThread)
         engines.pop_back();
-    engines.insert(engines.begin(), LoadedEngine{languages, std::move(api)});
+    engines.insert(engines.begin(), LoadedEngine{languages, correction, std::move(api)});
     return *engines.front().api;
 }
 
@@ -286,7 +296,7 @@ std::vector<TextObservation> TextRecognitionRequest::perform(const imaging::Imag
     // next language; so the languages of other scripts go first.
     std::stable_partition(languages.begin(), languages.end(),
                           [](const std::string& language) { return scriptOf(language) != "Latin"; });
-    tesseract::TessBaseAPI& api = engineFor(joined(languages), *folder);
+    tesseract::TessBaseAPI& api = engineFor(joined(languages), usesLanguageCorrection, *folder);
 
     api.SetImage(grey.pixels.data(), grey.width, grey.height, 1, grey.width);
     if (resolution && *resolution > 0)

@@ -35,8 +35,8 @@ struct TextObservation {
     std::vector<RecognizedWord> words;
 };
 
-// Accurate text recognition with language correction (the recogniser's
-// dictionaries on), on Tesseract's neural engine. Languages are BCP-47 tags
+// Accurate text recognition on Tesseract's neural engine, with language
+// correction (the recogniser's word lists) unless it is turned off. Languages are BCP-47 tags
 // ("en-US", "ar-SA"); a tag with no installed data is skipped, and when none
 // is left the recogniser falls back to English (or, without English, the first
 // installed language), as a request without languages does.
@@ -50,6 +50,9 @@ public:
     // Pixels per inch of the image when known (page renders); photos leave it
     // absent and the recogniser estimates it.
     std::optional<int> resolution;
+    // Off: every word is read as the model sees it, without the dictionaries
+    // that pull uncertain readings towards known words.
+    bool usesLanguageCorrection = true;
 
     // The lines in reading order. Throws VisionError when recognition cannot
     // run (no language data installed, an empty image, an engine failure).

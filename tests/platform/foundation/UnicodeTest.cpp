@@ -78,6 +78,68 @@ TEST(Properties, AlphabeticWhiteSpaceAndComposition)
     EXPECT_EQ(firstCodePoint("\xff"), char32_t(0xFFFD));
 }
 
+TEST(Properties, MarksPunctuationAndCase)
+{
+    struct Case {
+        char32_t c;
+        bool nonspacingMark;
+        bool punctuation;
+        bool upper;
+        bool lower;
+        bool cased;
+    };
+    const Case cases[] = {
+        {U'A', false, false, true, false, true},     {U'a', false, false, false, true, true},
+        {0x064E, true, false, false, false, false},  {0x0301, true, false, false, false, false},
+        {0x0903, false, false, false, false, false},  // a spacing mark (Mc)
+        {U'-', false, true, false, false, false},    {0x00AB, false, true, false, false, false},
+        {0x060C, false, true, false, false, false},  {U'$', false, false, false, false, false},
+        {0x0628, false, false, false, false, false}, {0x01C5, false, false, false, false, true},  // title case Dž
+        {0x00AA, false, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<std::uint32_t>(c.c));
+        EXPECT_EQ(isNonspacingMark(c.c), c.nonspacingMark);
+        EXPECT_EQ(isPunctuation(c.c), c.punctuation);
+        EXPECT_EQ(isUppercase(c.c), c.upper);
+        EXPECT_EQ(isLowercase(c.c), c.lower);
+        EXPECT_EQ(isCased(c.c), c.cased);
+    }
+    EXPECT_TRUE(isSpaceSeparator(0x3000));
+    EXPECT_FALSE(isSpaceSeparator(U'\t'));
+}
+
+TEST(Normalization, CompatibilityFormsAndCanonicalEquivalence)
+{
+    EXPECT_EQ(composedNFKC("\uFEFB"), "\u0644\u0627");
+    EXPECT_EQ(composedNFKC("\uFB01"), "fi");
+    EXPECT_EQ(composedNFKC("e\u0301"), "\u00E9");
+    EXPECT_TRUE(canonicallyEquivalent("\u00E9", "e\u0301"));
+    EXPECT_TRUE(canonicallyEquivalent("\u1E0B\u0323", "\u1E0D\u0307"));  // marks in either order
+    EXPECT_FALSE(canonicallyEquivalent("\uFB01", "fi"));  // compatibility only
+    EXPECT_FALSE(canonicallyEquivalent("e", "\u00E9"));
+}
+
+TEST(CaseMapping, FullMappingInTheRootLocale)
+{
+    struct Case {
+        std::string text;
+        std::string lower;
+        std::string upper;
+    };
+    const Case cases[] = {
+        {"Stra\u00DFe", "stra\u00DFe", "STRASSE"},
+        {"\u0130stanbul", "i\u0307stanbul", "\u0130STANBUL"},  // no Turkish dotless rules
+        {"\u03A3\u039F\u03A6\u039F\u03A3", "\u03C3\u03BF\u03C6\u03BF\u03C2", "\u03A3\u039F\u03A6\u039F\u03A3"},
+        {"\u0628\u0627\u0628 12", "\u0628\u0627\u0628 12", "\u0628\u0627\u0628 12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(lowercased(c.text), c.lower);
+        EXPECT_EQ(uppercased(c.text), c.upper);
+    }
+}
+
 TEST(Categories, ControlFormatAndSeparatorTests)
 {
     struct Case {

@@ -56,6 +56,23 @@ TEST(TextRecognition, ReadsEnglishLinesWithTheirBoxesFromTheTopLeft)
     EXPECT_GE(lines[1].words[0].boundingBox.x, lines[1].boundingBox.x - 1e-9);
 }
 
+TEST(TextRecognition, LanguageCorrectionCanBeTurnedOff)
+{
+    const auto image = textImage(900, 140, {{"Invoice 2041 for paper", {40, 30}}}, kLatinFamily, 44, nullptr);
+    TextRecognitionRequest plain;
+    plain.recognitionLanguages = {"en-US"};
+    plain.usesLanguageCorrection = false;
+    // Both kinds of engine live side by side on one thread.
+    for (const bool correction : {false, true, false}) {
+        SCOPED_TRACE(correction);
+        plain.usesLanguageCorrection = correction;
+        const auto lines = plain.perform(image);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].string, "Invoice 2041 for paper");
+        EXPECT_EQ(lines[0].words.size(), 4u);
+    }
+}
+
 TEST(TextRecognition, ReadsArabicInLogicalOrderWithRightToLeftWords)
 {
     std::vector<graphics::Rect> drawn;

@@ -1,0 +1,216 @@
+#include "QuilloConvert/layout/Tables.h"
+
+#include "tests/QuilloConvert/extraction/fixtures/CapturedStderr.h"
+#include "tests/QuilloConvert/layout/Characters.h"
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+namespace quillo::convert {
+namespace {
+
+using test::layout::joined;
+using test::layout::row;
+using test::layout::textsOf;
+using test::layout::word;
+using Rows = std::vector<std::vector<std::string>>;
+
+// A rule one point thick whose mid-line is at y.
+RuleSegment hrule(double x, double y, double length) { return {{x, y - 0.5, length, 1}}; }
+RuleSegment vrule(double x, double bottom, double top) { return {{x - 0.5, bottom, 1, top - bottom}}; }
+
+ExtractedPage pageWith(std::vector<RuleSegment> rules, std::vector<ExtractedChar> chars)
+{
+    ExtractedPage page;
+    page.size = {612, 792};
+    page.rules = std::move(rules);
+    page.chars = std::move(chars);
+    return page;
+}
+
+// Text 8 points tall with its bottom at y.
+std::vector<ExtractedChar> text(std::string_view t, double x, double y) { return row(t, x, y, 6, 8); }
+
+TEST(RuledTablesTest, FindsTablesFromRulesAndFillsTheirCells)
+{
+    struct Case {
+        const char* name;
+        ExtractedPage page;
+        Rows want;  // empty: no table
+    };
+    const auto rows2 = joined({text("one", 55, 89), text("two", 55, 74)});
+    const Case cases[] = {
+        {"three rules 15 apart: a one-column table of two rows",
+         pageWith({hrule(50, 100, 100), hrule(50, 85, 100), hrule(50, 70, 100)}, rows2), {{"one"}, {"two"}}},
+        {"a single horizontal rule", pageWith({hrule(50, 100, 100)}, rows2), {}},
+        {"only vertical rules", pageWith({vrule(50, 70, 100), vrule(150, 70, 100)}, rows2), {}},
+        {"rules exactly 20 long make a box too narrow",
+         pageWith({hrule(50, 100, 20), hrule(50, 85, 20), hrule(50, 70, 20)}, rows2), {}},
+        {"a horizontal rule 19.9 long is ignored",
+         pageWith({hrule(50, 100, 100), hrule(50, 85, 100), hrule(50, 70, 19.9)}, rows2), {}},
+        {"one 20 long counts, and its end is a column edge",
+         pageWith({hrule(50, 100, 100), hrule(50, 85, 100), hrule(50, 70, 20)}, rows2), {{"one", ""}, {"two", ""}}},
+        {"a vertical rule 12 long closes rows; the empty row between is dropped",
+         pageWith({hrule(50, 100, 100), hrule(50, 85, 100), vrule(150, 60, 72)},
+                  joined({text("one", 55, 89), text("three", 55, 62)})),
+         {{"one"}, {"three"}}},
+        {"a vertical rule 11.9 long is ignored",
+         pageWith({hrule(50, 100, 100), hrule(50, 85, 100), vrule(150, 60, 71.9)},
+                  joined({text("one", 55, 89), text("three", 55, 62)})),
+         {}},
+        {"rules 30 apart are two clusters", pageWith({hrule(50, 100, 100), hrule(50, 70, 100)}, rows2), {}},
+        {"a table whose rows hold no text", pageWith({hrule(50, 100, 100), hrule(50, 85, 100), hrule(50, 70, 100)},
+                                                     text("elsewhere", 300, 400)),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto tables = Tables::ruledTables(c.page);
+        if (c.want.empty()) {
+            EXPECT_TRUE(tables.empty());
+            continue;
+        }
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].rows, c.want);
+        EXPECT_EQ(tables[0].rowBands.size(), tables[0].rows.size());
+    }
+}
+
+TEST(RuledTablesTest, GridKeepsEveryEdgeAndTheBandsOfTheRowsWithText)
+{
+    const auto page = pageWith({hrule(50, 100, 100), hrule(50, 85, 100), vrule(150, 60, 72)},
+                               joined({text("one", 55, 89), text("three", 55, 62)}));
+    const auto tables = Tables::ruledTables(page);
+    ASSERT_EQ(tables.size(), 1u);
+    const DetectedTable& t = tables[0];
+    EXPECT_EQ(t.columnEdges, (std::vector<double>{50, 150}));
+    EXPECT_EQ(t.rowEdges, (std::vector<double>{100, 85, 72, 60}));
+    EXPECT_EQ(t.rowBands, (std::vector<DetectedTable::Band>{{100, 85}, {72, 60}}));
+    EXPECT_EQ(t.box, (Rect{50, 60, 100, 40}));
+    EXPECT_EQ(t.columnCount(), 1u);
+    EXPECT_FALSE(t.isGrid());
+}
+
+TEST(RuledTablesTest, BuildGivesOneRowTablesThatDetectionLeavesOut)
+{
+    const std::vector<TextLine> lines{{{word("solo", 55, 100.5, 6, 8)}, std::nullopt}};
+    const std::vector<RuleSegment> tenApart{hrule(50, 110, 100), hrule(50, 100, 100)};
+    EXPECT_FALSE(Tables::build(tenApart, {}, lines));
+    const std::vector<RuleSegment> twelveApart{hrule(50, 112, 100), hrule(50, 100, 100)};
+    const auto table = Tables::build(twelveApart, {}, lines);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rows, (Rows{{"solo"}}));
+    EXPECT_TRUE(Tables::ruledTables(pageWith(twelveApart, text("solo", 55, 100.5))).empty());
+}
+
+TEST(RuledTablesTest, ClustersJoinRulesWithin18Points)
+{
+    const std::vector<RuleSegment> far{hrule(50, 100, 100), hrule(50, 70, 100)};
+    EXPECT_EQ(Tables::clusters(far, {})->size(), 0u);  // two clusters of one rule each
+    const std::vector<RuleSegment> near{hrule(50, 100, 100), hrule(50, 85, 100)};
+    const auto one = Tables::clusters(near, {});
+    ASSERT_EQ(one->size(), 1u);
+    EXPECT_EQ((*one)[0].horizontal.size(), 2u);
+    // A rule joining two clusters merges them.
+    const std::vector<RuleSegment> bridged{hrule(50, 100, 100), hrule(50, 70, 100), hrule(50, 85, 100)};
+    EXPECT_EQ(Tables::clusters(bridged, {})->size(), 1u);
+}
+
+TEST(RuledTablesTest, ClusteringStopsAtItsBudget)
+{
+    std::vector<RuleSegment> scattered;
+    for (int i = 0; i < 5; ++i)
+        scattered.push_back(hrule(0, 100.0 * i, 50));
+    EXPECT_FALSE(Tables::clusters(scattered, {}, 5));  // 10 tests are needed to place them
+    EXPECT_TRUE(Tables::clusters(scattered, {}, 30));
+
+    // A page of 3000 scattered rules beside a real table: placing them takes
+    // 4.5 million tests, over the budget, so no table and every line kept.
+    ExtractedPage page = pageWith({hrule(50, 100, 100), hrule(50, 85, 100), hrule(50, 70, 100)},
+                                  joined({text("one", 55, 89), text("two", 55, 74)}));
+    page.size = {800, 6000};
+    for (int i = 0; i < 3000; ++i)
+        page.rules.push_back(hrule(1000 + 40.0 * (i % 20), 200 + 20.0 * (i / 20), 20));
+    const auto [tables, lines] = Tables::detect(page);
+    EXPECT_TRUE(tables.empty());
+    EXPECT_EQ(textsOf(lines), (std::vector<std::string>{"one", "two"}));
+}
+
+TEST(RuledTablesTest, EdgesAreChainedGroupsWithinTwoAndAHalfPoints)
+{
+    EXPECT_EQ(Tables::edges({}), std::vector<double>{});
+    EXPECT_EQ(Tables::edges({102, 100}), std::vector<double>{101});  // a double rule is one edge
+    EXPECT_EQ(Tables::edges({100, 103}), (std::vector<double>{100, 103}));
+    EXPECT_EQ(Tables::edges({6, 0, 2, 4, 20}), (std::vector<double>{3, 20}));
+}
+
+TEST(RuledTablesTest, WordsBelongToTheCellTheirAnchorLiesIn)
+{
+    const Rect cell{100, 50, 100, 20};  // x 100–200, y 50–70
+    const std::string ar = "\u0643\u062A\u0627\u0628";  // 24 points wide
+    struct Case {
+        const char* name;
+        TextWord word;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"a Latin word starting 1 point left of the edge", word("left", 99, 55), true},
+        {"anchor on the left edge", word("left", 98, 55), true},
+        {"anchor on the right edge", word("right", 198, 55), false},
+        {"anchor on the bottom edge", word("low", 120, 45), true},
+        {"anchor on the top edge", word("high", 120, 65), false},
+        {"an Arabic word by its right end, inside", word(ar, 177, 55), true},
+        {"an Arabic word ending 2 points past the right edge", word(ar, 178, 55), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TextLine> lines{{{c.word}, std::nullopt}};
+        EXPECT_EQ(Tables::cellText(lines, cell), c.inside ? c.word.text() : "");
+    }
+    const std::vector<TextLine> lines{{{word("a", 110, 60), word("out", 300, 60), word("b", 130, 60)}, std::nullopt},
+                                      {{word("c", 110, 52)}, std::nullopt},
+                                      {{word("\u3000", 150, 52)}, std::nullopt}};
+    EXPECT_EQ(Tables::cellText(lines, cell), "a b c");
+}
+
+TEST(RuledTablesTest, DetectReturnsTheLinesOutsideEveryTable)
+{
+    const std::vector<RuleSegment> rules{hrule(50, 100, 100), hrule(50, 85, 100), hrule(50, 70, 100)};
+    // Lines centred 1 and 3 points below the table box (y 70).
+    for (const auto& [below, kept] : {std::pair{1.0, false}, std::pair{3.0, true}}) {
+        SCOPED_TRACE(below);
+        const auto page = pageWith(rules, joined({text("one", 55, 89), text("two", 55, 74),
+                                                  text("under", 55, 70 - below - 4)}));
+        auto [tables, lines] = Tables::detect(page);
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(textsOf(lines), kept ? std::vector<std::string>{"under"} : std::vector<std::string>{});
+    }
+    const auto plain = pageWith({}, text("no rules", 55, 89));
+    EXPECT_EQ(textsOf(Tables::detect(plain).second), std::vector<std::string>{"no rules"});
+}
+
+class TableDiagnosticsTest : public test::HomeTest { };
+
+TEST_F(TableDiagnosticsTest, PrintsEachClusterAndItsOutcome)
+{
+    const auto page = pageWith({hrule(50, 100, 100), hrule(50, 85, 100), hrule(50, 70, 100), hrule(50, 300, 100),
+                                hrule(50, 288, 100), hrule(50, 400, 100), hrule(50, 415, 100)},
+                               joined({text("one", 55, 89), text("two", 55, 74), text("solo", 55, 291)}));
+    std::vector<DetectedTable> tables;
+    const std::string out = test::convert::stdoutWithVariable("QUILLO_TABLE_DEBUG", home(),
+                                                              [&] { tables = Tables::ruledTables(page); });
+    EXPECT_EQ(out, "  [tables] cluster y 69-100 h3 v0\n"
+                   "  [tables]   -> 2x1 y 70-100\n"
+                   "  [tables] cluster y 287-300 h2 v0\n"
+                   "  [tables]   -> 1x1 y 288-300\n"
+                   "  [tables] cluster y 399-415 h2 v0\n"
+                   "  [tables]   -> build nil\n");
+    EXPECT_EQ(tables.size(), 1u);
+    // Unset: nothing is printed.
+    testing::internal::CaptureStdout();
+    (void)Tables::ruledTables(page);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+}  // namespace
+}  // namespace quillo::convert
