@@ -174,7 +174,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         [](const storage::StoredDocument& document) {
             concurrency::detach(storage::ThumbnailStore::shared().invalidate(document));
         },
-        nullptr});
+        nullptr, nullptr, nullptr, nullptr, m_router.get()});
     // Tools routed from elsewhere switch to the Tools tab.
     m_router->setOnOpenTools([root = m_root.get()] { root->setSelection(RootTab::tools); });
     for (QObject* model : {static_cast<QObject*>(m_router.get()), static_cast<QObject*>(m_routes.get()),
