@@ -92,6 +92,8 @@ void LibraryScreenModel::updateSearch() { m_search->update(m_query, m_environmen
 
 std::uint64_t LibraryScreenModel::indexSearches() const { return m_search->indexSearches(); }
 
+bool LibraryScreenModel::isSearching() const { return m_search->isSearching(); }
+
 void LibraryScreenModel::updateIndexer()
 {
     if (!m_shown || !m_listed || !isRoot())

@@ -102,6 +102,8 @@ public:
     const std::vector<storage::SearchHit>& hits() const { return m_hits; }
     // How many times this screen's search asked the index.
     std::uint64_t indexSearches() const;
+    // Whether its newest search is still waiting or searching.
+    bool isSearching() const;
 
     // Derived from the state at every call.
     // While a query is set: the library's documents whose names contain it

@@ -49,6 +49,8 @@ public:
     void cancel();
     // How many times the index was asked.
     std::uint64_t indexSearches() const { return m_indexSearches; }
+    // Whether the newest run is still waiting or searching.
+    bool isSearching() const { return m_running && !m_running->isFinished(); }
 
 private:
     concurrency::Task<void> run(std::string query, std::uint64_t generation);

@@ -146,6 +146,8 @@ void SearchScreenModel::updateSearch() { m_search->update(m_query, m_environment
 
 std::uint64_t SearchScreenModel::indexSearches() const { return m_search->indexSearches(); }
 
+bool SearchScreenModel::isSearching() const { return m_search->isSearching(); }
+
 std::int64_t SearchScreenModel::scansRemaining() const
 {
     const storage::SearchIndexer& indexer = m_environment.indexer();

@@ -96,6 +96,8 @@ public:
     const std::vector<storage::SearchHit>& hits() const { return m_hits; }
     // How many times the screen's search asked the index.
     std::uint64_t indexSearches() const;
+    // Whether its newest search is still waiting or searching.
+    bool isSearching() const;
 
     // Derived from the state at every call.
     std::vector<SearchResult> fileResults() const;
