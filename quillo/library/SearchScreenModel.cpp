@@ -235,6 +235,9 @@ void SearchScreenModel::openTool(const navigation::ToolItem& tool)
 
 void SearchScreenModel::appear()
 {
+    if (m_shown)
+        return;
+    m_shown = true;
     if (m_query.empty() && !m_initialQuery.empty())
         setQuery(m_initialQuery);
     setFocused(true);
@@ -248,6 +251,7 @@ void SearchScreenModel::appear()
 
 void SearchScreenModel::disappear()
 {
+    m_shown = false;
     // A listing still under way would start the indexer after this.
     m_tasks.cancelAll();
     m_search->cancel();

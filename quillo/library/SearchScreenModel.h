@@ -114,7 +114,8 @@ public:
     void openTool(const navigation::ToolItem& tool);
 
     // What the view calls.
-    // Takes the initial query when none is typed, focuses the field and loads.
+    // Takes the initial query when none is typed, focuses the field and
+    // loads; once per appearance.
     Q_INVOKABLE void appear();
     // Stops the indexer and the search waiting.
     Q_INVOKABLE void disappear();
@@ -171,6 +172,7 @@ private:
     std::string m_query;
     SearchScope m_scope = SearchScope::all;
     bool m_focused = false;
+    bool m_shown = false;
     std::vector<storage::StoredDocument> m_documents;
     std::vector<storage::SearchHit> m_hits;
     std::unique_ptr<PageTextSearch> m_search;
