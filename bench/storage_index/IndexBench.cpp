@@ -123,21 +123,6 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-class NoEdits final : public storage::EditSidecars {
-public:
-    concurrency::Task<void> discardEdits(storage::StoredDocument) override { co_return; }
-    concurrency::Task<void> moveEdits(storage::StoredDocument, storage::StoredDocument) override { co_return; }
-};
-
-class NoOwner final : public auth::OwnerAuthentication {
-public:
-    bool canAuthenticate() override { return false; }
-    concurrency::Task<auth::AuthenticationResult> authenticate(std::string) override
-    {
-        co_return auth::AuthenticationResult::unavailable;
-    }
-};
-
 // The screens' collaborators over the benchmark's library and index, with a
 // clock the benchmark moves past the typing pause at once.
 struct Screens {
@@ -164,10 +149,10 @@ struct Screens {
 
     concurrency::VirtualClock clock;
     storage::QpdfPageCounter pages;
-    NoEdits edits;
+    storage::NoEditSidecars edits;
     storage::DocumentStore store;
     library::DocumentLibrary library;
-    NoOwner owner;
+    auth::UnavailableOwner owner;
     storage::AppLock lock;
     storage::SearchIndexer indexer;
     foundation::UserDefaults defaults;

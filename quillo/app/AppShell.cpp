@@ -44,13 +44,6 @@ namespace quillo::app {
 
 namespace {
 
-// Until the edit store is built no document has edits to carry along.
-class NoEditSidecars final : public storage::EditSidecars {
-public:
-    concurrency::Task<void> discardEdits(storage::StoredDocument) override { co_return; }
-    concurrency::Task<void> moveEdits(storage::StoredDocument, storage::StoredDocument) override { co_return; }
-};
-
 // Until the vault's password sheet is built the prompt answers as cancelled,
 // so the vault stays locked rather than opening without a check.
 class CancellingPasswordPrompt final : public auth::PasswordPrompt {
@@ -111,7 +104,8 @@ void finishBackgroundWork()
 struct AppServices::Impl {
     foundation::UserDefaults& defaults = foundation::UserDefaults::standard();
     storage::QpdfPageCounter pages;
-    NoEditSidecars edits;
+    // Until the edit store is built no document has edits to carry along.
+    storage::NoEditSidecars edits;
     storage::DocumentStore store{storage::FileStore::shared(), pages, edits,
                                  [](const record::RecordEvent& event) { record::AchievementStore::post(event); }};
     CancellingPasswordPrompt prompt;

@@ -75,23 +75,6 @@ const std::map<std::string, std::vector<std::string>>& pageTexts()
     return texts;
 }
 
-// No document of the fixture has edits.
-class NoEdits final : public storage::EditSidecars {
-public:
-    concurrency::Task<void> discardEdits(storage::StoredDocument) override { co_return; }
-    concurrency::Task<void> moveEdits(storage::StoredDocument, storage::StoredDocument) override { co_return; }
-};
-
-// The owner is never asked: the fixture opens no locked folder.
-class NoOwner final : public auth::OwnerAuthentication {
-public:
-    bool canAuthenticate() override { return false; }
-    concurrency::Task<auth::AuthenticationResult> authenticate(std::string) override
-    {
-        co_return auth::AuthenticationResult::unavailable;
-    }
-};
-
 // A library home of its own, made once per process: a screenshot never reads
 // or changes the user's library, index or settings. The shared file store
 // may already stand for the user's home when a fixture runs, so the search
@@ -165,12 +148,12 @@ public:
         runUntil([&] { return !screen.isSearching(); });
     }
 
-    NoOwner owner;
+    auth::UnavailableOwner owner;
     storage::AppLock lock{owner};
     concurrency::VirtualClock clock;
     storage::FileStore files = fixtureFiles();
     storage::QpdfPageCounter pages;
-    NoEdits edits;
+    storage::NoEditSidecars edits;
     StalledRecognizer recognizer;
     storage::DocumentIndex index{files, recognizer};
     storage::SearchIndexer indexer{index};

@@ -16,8 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace quillo::library {
 
@@ -218,27 +216,10 @@ void LibraryScreenModel::setUnlockedDestination(std::optional<Folder> folder)
 
 std::vector<StoredDocument> LibraryScreenModel::searchResults() const
 {
-    const auto& documents = m_environment.library().documents();
     std::vector<StoredDocument> results;
-    std::unordered_set<std::string> named;
-    for (const auto& document : documents) {
-        if (nameMatches(document, m_query)) {
-            results.push_back(document);
-            named.insert(document.relativePath);
-        }
-    }
-    if (m_hits.empty())
-        return results;
-    std::unordered_map<std::string_view, const StoredDocument*> byPath;
-    for (const auto& document : documents)
-        byPath.emplace(document.relativePath, &document);
-    for (const auto& hit : m_hits) {
-        if (named.contains(hit.relativePath))
-            continue;
-        // A hit of a document that has left the library is dropped.
-        if (const auto it = byPath.find(hit.relativePath); it != byPath.end())
-            results.push_back(*it->second);
-    }
+    for (const auto& found : nameThenPageTextMatches(m_environment.library().documents(), m_hits,
+                                                     [&](const StoredDocument& d) { return nameMatches(d, m_query); }))
+        results.push_back(*found.document);
     return results;
 }
 

@@ -3,7 +3,41 @@
 #include "platform/concurrency/Clock.h"
 #include "platform/foundation/Unicode.h"
 
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace quillo::library {
+
+std::vector<FoundDocument> nameThenPageTextMatches(
+    const std::vector<storage::StoredDocument>& documents, const std::vector<storage::SearchHit>& hits,
+    const std::function<bool(const storage::StoredDocument&)>& matchesName)
+{
+    std::unordered_map<std::string_view, const storage::SearchHit*> firstHit;
+    for (const auto& hit : hits)
+        firstHit.emplace(hit.relativePath, &hit);
+    std::vector<FoundDocument> found;
+    std::unordered_set<std::string_view> named;
+    for (const auto& document : documents) {
+        if (!matchesName(document))
+            continue;
+        const auto it = firstHit.find(document.relativePath);
+        found.push_back({&document, it != firstHit.end() ? it->second : nullptr, true});
+        named.insert(document.relativePath);
+    }
+    if (hits.empty())
+        return found;
+    std::unordered_map<std::string_view, const storage::StoredDocument*> byPath;
+    for (const auto& document : documents)
+        byPath.emplace(document.relativePath, &document);
+    for (const auto& hit : hits) {
+        if (named.contains(hit.relativePath))
+            continue;
+        if (const auto it = byPath.find(hit.relativePath); it != byPath.end())
+            found.push_back({it->second, &hit, false});
+    }
+    return found;
+}
 
 PageTextSearch::PageTextSearch(storage::DocumentIndex& index, concurrency::Clock& clock, Documents documents,
                                Answer answer)

@@ -18,6 +18,22 @@ class Clock;
 
 namespace quillo::library {
 
+// One document of a search's results: found by name, with its first hit
+// when it has one, or by page text alone.
+struct FoundDocument {
+    const storage::StoredDocument* document = nullptr;
+    const storage::SearchHit* hit = nullptr;
+    bool matchesName = false;
+};
+
+// The documents whose names match, in list order, then the documents of the
+// other hits, in hit order: a document is found at most once, and a hit
+// whose document is not in the list is dropped. The results point into both
+// lists.
+std::vector<FoundDocument> nameThenPageTextMatches(
+    const std::vector<storage::StoredDocument>& documents, const std::vector<storage::SearchHit>& hits,
+    const std::function<bool(const storage::StoredDocument&)>& matchesName);
+
 // The page-text search behind a search field. Each change of the query (as
 // typed) or of the indexer's revision restarts it: the query is trimmed of
 // spaces and tabs; under two characters the hits are emptied at once;

@@ -15,8 +15,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace quillo::library {
 
@@ -160,29 +158,9 @@ std::vector<SearchResult> SearchScreenModel::fileResults() const
     std::vector<SearchResult> results;
     if (trimmed.empty())
         return results;
-    std::unordered_map<std::string_view, const SearchHit*> firstHit;
-    for (const auto& hit : m_hits)
-        firstHit.emplace(hit.relativePath, &hit);
-    std::unordered_set<std::string_view> named;
-    for (const auto& document : m_documents) {
-        if (!nameHolds(document, trimmed))
-            continue;
-        const auto it = firstHit.find(document.relativePath);
-        results.push_back({document, it != firstHit.end() ? std::optional(*it->second) : std::nullopt, true});
-        named.insert(document.relativePath);
-    }
-    if (m_hits.empty())
-        return results;
-    std::unordered_map<std::string_view, const StoredDocument*> byPath;
-    for (const auto& document : m_documents)
-        byPath.emplace(document.relativePath, &document);
-    for (const auto& hit : m_hits) {
-        if (named.contains(hit.relativePath))
-            continue;
-        // A hit of a document that has left the list is dropped.
-        if (const auto it = byPath.find(hit.relativePath); it != byPath.end())
-            results.push_back({*it->second, hit, false});
-    }
+    for (const auto& found : nameThenPageTextMatches(m_documents, m_hits,
+                                                     [&](const StoredDocument& d) { return nameHolds(d, trimmed); }))
+        results.push_back({*found.document, found.hit ? std::optional(*found.hit) : std::nullopt, found.matchesName});
     return results;
 }
 
