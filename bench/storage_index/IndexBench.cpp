@@ -1,8 +1,16 @@
 // Indexes a library of text documents and searches it, beside `pdftotext` run
 // on every file (the same text extraction) and `grep -i` over what it wrote
-// (the same search without an index).
+// (the same search without an index); then the same query typed into the
+// search screen and into the Files tab, from the text to the result list the
+// view reads (the 140 ms typing pause left out).
 //
 //   storage_index_bench [document count] [--runs N] [--warmup N]
+//                       [--library DIR [--query WORD]] [--keep DIR]
+//
+// `--library` searches the PDFs found below DIR instead of a generated
+// library (scans without text are left unindexed); `--keep` writes the
+// generated library into DIR and leaves it there for a later `--library`.
+// The process's peak RSS is printed beside the size of the text at the end.
 //
 // The library has 500 documents of 20 A4 pages with 25 lines of words each
 // unless a count is given (`storage_index_bench 50` is a quick try), or
@@ -12,14 +20,32 @@
 // the library is printed beside the whole one to show it.
 
 #include "bench/support/Bench.h"
+#include "platform/auth/OwnerAuthentication.h"
+#include "platform/concurrency/Clock.h"
+#include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Canvas.h"
+#include "quillo/library/DocumentLibrary.h"
+#include "quillo/library/LibraryEnvironment.h"
+#include "quillo/library/LibraryScreenModel.h"
+#include "quillo/library/PageTextSearch.h"
+#include "quillo/library/SearchScreenModel.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/storage/AppLock.h"
 #include "quillo/storage/DocumentIndex.h"
+#include "quillo/storage/DocumentStore.h"
+#include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/FileStore.h"
+#include "quillo/storage/QpdfPageCounter.h"
+#include "quillo/storage/RecentSearches.h"
+#include "quillo/storage/SearchIndexer.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
@@ -97,18 +123,76 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The screens' collaborators over the benchmark's library and index, with a
+// clock the benchmark moves past the typing pause at once.
+struct Screens {
+    Screens(const storage::FileStore& files, storage::DocumentIndex& index, const fs::path& home)
+        : store(files, pages, edits), library(store), lock(owner), indexer(index),
+          defaults(home / "bench-defaults.json"), recents(defaults),
+          environment(library::LibraryEnvironment::Services{library, lock, defaults, {}, {}, {}, &clock, &index,
+                                                            &indexer, &recents, nullptr})
+    {
+        concurrency::syncWait(library.reload());
+    }
+
+    // Types `query` into the screen and waits for its result list.
+    template <class Screen>
+    void type(Screen& screen, const std::string& query)
+    {
+        auto& main = concurrency::MainExecutor::shared();
+        screen.setQuery(query);
+        main.runUntilIdle();
+        clock.advance(library::PageTextSearch::pause);
+        if (!main.runUntil([&] { return !screen.isSearching(); }, std::chrono::seconds(60)))
+            throw std::runtime_error("the search did not end");
+    }
+
+    concurrency::VirtualClock clock;
+    storage::QpdfPageCounter pages;
+    storage::NoEditSidecars edits;
+    storage::DocumentStore store;
+    library::DocumentLibrary library;
+    auth::UnavailableOwner owner;
+    storage::AppLock lock;
+    storage::SearchIndexer indexer;
+    foundation::UserDefaults defaults;
+    storage::RecentSearches recents;
+    library::LibraryEnvironment environment;
+};
+
+std::uintmax_t bytesBelow(const fs::path& folder)
+{
+    std::uintmax_t total = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            total += entry.file_size();
+    return total;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    concurrency::MainExecutor::shared();  // this thread is the main one
     int count = 500;
+    fs::path libraryFolder;
+    fs::path keepFolder;
+    std::string rareWord = kRareWord;
     if (const char* fromEnvironment = std::getenv("QUILLO_BENCH_DOCUMENTS"))
         count = std::atoi(fromEnvironment);
     bool runsGiven = false;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--runs" || arg == "--warmup") {
+        if ((arg == "--library" || arg == "--keep" || arg == "--query") && i + 1 < argc) {
+            const char* value = argv[++i];
+            if (arg == "--library")
+                libraryFolder = value;
+            else if (arg == "--keep")
+                keepFolder = value;
+            else
+                rareWord = value;
+        } else if (arg == "--runs" || arg == "--warmup") {
             runsGiven = true;
             rest.push_back(argv[i]);
             if (i + 1 < argc)
@@ -122,29 +206,44 @@ int main(int argc, char** argv)
     auto options = bench::parseOptions(static_cast<int>(rest.size()), rest.data());
     if (!runsGiven)
         options = {3, 0};
-    if (count < 2) {
-        std::fprintf(stderr, "storage_index_bench: the library needs at least 2 documents\n");
-        return 2;
-    }
 
     const fs::path home = fs::temp_directory_path() / ("quillo-index-bench-" + std::to_string(::getpid()));
-    const storage::FileStore store({home / "Documents", home / "workspace", home / "Caches",
+    const fs::path documentsFolder
+        = !libraryFolder.empty() ? libraryFolder : !keepFolder.empty() ? keepFolder : home / "Documents";
+    const storage::FileStore store({documentsFolder, home / "workspace", home / "Caches",
                                     home / "Application Support", home / "group.com.orvik.quillo"});
     fs::create_directories(store.documentsURL());
     fs::create_directories(home / "text");
+    fs::create_directories(home / "Application Support");
 
     const auto made = std::chrono::steady_clock::now();
     std::vector<fs::path> files;
     std::vector<storage::StoredDocument> documents;
-    for (int d = 0; d < count; ++d) {
-        const fs::path file = store.documentsURL() / ("Folder " + std::to_string(d % 10)) /
-                              ("Document " + std::to_string(d) + ".pdf");
-        fs::create_directories(file.parent_path());
-        writeDocument(file, d, count / 2);
-        files.push_back(file);
-        documents.push_back(recordOf(store, file));
+    if (!libraryFolder.empty()) {
+        for (const auto& entry : fs::recursive_directory_iterator(libraryFolder))
+            if (entry.is_regular_file() && entry.path().extension() == ".pdf")
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files)
+            documents.push_back(recordOf(store, file));
+        count = static_cast<int>(files.size());
+        std::printf("library: %d documents below %s\n", count, libraryFolder.c_str());
+    } else {
+        for (int d = 0; d < count; ++d) {
+            const fs::path file = store.documentsURL() / ("Folder " + std::to_string(d % 10)) /
+                                  ("Document " + std::to_string(d) + ".pdf");
+            fs::create_directories(file.parent_path());
+            writeDocument(file, d, count / 2);
+            files.push_back(file);
+            documents.push_back(recordOf(store, file));
+        }
+        std::printf("library: %d documents of %d pages, made in %.1f s%s\n", count, kPages, secondsSince(made),
+                    keepFolder.empty() ? "" : (", kept in " + keepFolder.string()).c_str());
     }
-    std::printf("library: %d documents of %d pages, made in %.1f s\n", count, kPages, secondsSince(made));
+    if (count < 2) {
+        std::fprintf(stderr, "storage_index_bench: the library needs at least 2 documents\n");
+        return 2;
+    }
 
     pdf::PDFEngine engine([&](const std::string& name, const std::string& extension) {
         return store.temporaryURL(name, extension);
@@ -153,7 +252,8 @@ int main(int argc, char** argv)
     auto indexAll = [&](std::size_t upTo) {
         concurrency::syncWait(index.reset());
         for (std::size_t d = 0; d < upTo; ++d) {
-            if (!concurrency::syncWait(index.index(documents[d], false)))
+            // A scan of a given library has no text of its own and stays out.
+            if (!concurrency::syncWait(index.index(documents[d], false)) && libraryFolder.empty())
                 throw std::runtime_error("not indexed: " + documents[d].relativePath);
         }
         concurrency::syncWait(index.save());
@@ -180,20 +280,56 @@ int main(int argc, char** argv)
                 static_cast<double>(fs::file_size(index.fileURL())) / (1024.0 * 1024.0),
                 oursIndex.median() / oursHalf.median(), theirsExtract.median() / theirsHalf.median());
 
-    const std::vector<std::string> grepOf = {"grep", "-i", "-l", "-r", "--", kRareWord, (home / "text").string()};
+    const std::vector<std::string> grepOf = {"grep", "-i", "-l", "-r", "--", rareWord, (home / "text").string()};
     auto searchOnce = [&](storage::DocumentIndex& in, const std::string& query, std::size_t wantAtLeast) {
         const auto hits = concurrency::syncWait(in.search(query, documents));
         if (hits.size() < wantAtLeast)
             throw std::runtime_error("search for " + query + " found too little");
     };
     const bench::Options searchOptions = runsGiven ? options : bench::Options{15, 2};
-    const auto oursRare = bench::timeRuns(searchOptions, [&] { searchOnce(index, kRareWord, 1); });
+    const auto oursRare = bench::timeRuns(searchOptions, [&] { searchOnce(index, rareWord, 1); });
     const auto theirsRare = bench::timeProgram(searchOptions, grepOf);
     bench::printComparison(std::string("search a rare word (grep -i -l over the text)"), oursRare, theirsRare);
-    const auto oursCommon = bench::timeRuns(searchOptions, [&] { searchOnce(index, "CAFE", documents.size()); });
-    const auto theirsCommon
-        = bench::timeProgram(searchOptions, {"grep", "-i", "-l", "-r", "--", "café", (home / "text").string()});
-    bench::printComparison("search a word on every page (grep -i -l over the text)", oursCommon, theirsCommon);
+    if (libraryFolder.empty()) {
+        const auto oursCommon
+            = bench::timeRuns(searchOptions, [&] { searchOnce(index, "CAFE", documents.size()); });
+        const auto theirsCommon
+            = bench::timeProgram(searchOptions, {"grep", "-i", "-l", "-r", "--", "café", (home / "text").string()});
+        bench::printComparison("search a word on every page (grep -i -l over the text)", oursCommon, theirsCommon);
+    }
+
+    // The screens: each run types the word in another letter case, so the
+    // search runs again, and reads the rows the view shows.
+    {
+        Screens screens(store, index, home);
+        library::SearchScreenModel search(screens.environment, "");
+        search.appear();
+        concurrency::MainExecutor::shared().runUntil(
+            [&] { return !search.documents().empty() && screens.indexer.task() && screens.indexer.task()->isFinished(); },
+            std::chrono::seconds(600));
+        library::LibraryScreenModel filesTab(screens.environment, "", "");
+        std::string typed = rareWord;
+        auto retype = [&] {
+            for (char& c : typed)
+                c = static_cast<char>(c == std::toupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+        };
+        const auto oursSearch = bench::timeRuns(searchOptions, [&] {
+            retype();
+            screens.type(search, typed);
+            if (search.fileResultRows().isEmpty())
+                throw std::runtime_error("the search screen found nothing");
+        });
+        bench::printComparison("search screen: text to result rows (grep -i -l over the text)", oursSearch,
+                               theirsRare);
+        const auto oursFiles = bench::timeRuns(searchOptions, [&] {
+            retype();
+            screens.type(filesTab, typed);
+            if (filesTab.visibleDocumentRows().isEmpty())
+                throw std::runtime_error("the Files tab found nothing");
+        });
+        bench::printComparison("Files tab: text to result rows (grep -i -l over the text)", oursFiles, theirsRare);
+        search.disappear();
+    }
 
     // From nothing in memory: our index reads its file, the tools extract
     // every file again.
@@ -207,6 +343,13 @@ int main(int argc, char** argv)
             throw std::runtime_error("grep found nothing");
     });
     bench::printComparison("reopen and search (pdftotext then grep -i)", oursCold, theirsCold);
+
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const double textMiB = static_cast<double>(bytesBelow(home / "text")) / (1024.0 * 1024.0);
+    const double rssMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::printf("peak RSS %.1f MiB beside %.1f MiB of text (pdftotext's): %.2f times\n", rssMiB, textMiB,
+                textMiB > 0 ? rssMiB / textMiB : 0.0);
 
     fs::remove_all(home);
     return 0;

@@ -29,4 +29,15 @@ public:
     virtual concurrency::Task<AuthenticationResult> authenticate(std::string reason) = 0;
 };
 
+// An owner who cannot be asked, for tools and previews that open nothing
+// locked: every request answers unavailable.
+class UnavailableOwner final : public OwnerAuthentication {
+public:
+    bool canAuthenticate() override { return false; }
+    concurrency::Task<AuthenticationResult> authenticate(std::string) override
+    {
+        co_return AuthenticationResult::unavailable;
+    }
+};
+
 }  // namespace quillo::auth

@@ -400,12 +400,16 @@ std::string removingControlAndFormat(std::string_view text)
     return out;
 }
 
-std::string trimmingWhitespaceAndNewlines(std::string_view text)
+namespace {
+
+// The text without the code points that `isTrimmed` holds for at either end.
+template <class Predicate>
+std::string trimming(std::string_view text, Predicate isTrimmed)
 {
     std::size_t first = std::string_view::npos;
     std::size_t last = 0;
     forEachCodePoint(text, [&](char32_t c, std::size_t begin, std::size_t end) {
-        if (isWhitespaceOrNewline(c))
+        if (isTrimmed(c))
             return;
         if (first == std::string_view::npos)
             first = begin;
@@ -414,6 +418,18 @@ std::string trimmingWhitespaceAndNewlines(std::string_view text)
     if (first == std::string_view::npos)
         return {};
     return std::string(text.substr(first, last - first));
+}
+
+}  // namespace
+
+std::string trimmingWhitespaceAndNewlines(std::string_view text) { return trimming(text, isWhitespaceOrNewline); }
+
+std::string trimmingBlanks(std::string_view text)
+{
+    // Spaces and tabs, without the line and paragraph separators.
+    return trimming(text, [](char32_t c) {
+        return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+    });
 }
 
 std::string fold(std::string_view text, TextOptions options)

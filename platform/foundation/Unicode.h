@@ -55,6 +55,8 @@ std::string uppercased(std::string_view text);
 std::string removingControlAndFormat(std::string_view text);
 // Without white space and line breaks at either end.
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
+// Without spaces and tabs at either end; line breaks stay.
+std::string trimmingBlanks(std::string_view text);
 
 // Which differences comparison and search ignore.
 enum class TextOptions : unsigned {

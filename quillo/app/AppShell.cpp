@@ -48,13 +48,6 @@ namespace quillo::app {
 
 namespace {
 
-// Until the edit store is built no document has edits to carry along.
-class NoEditSidecars final : public storage::EditSidecars {
-public:
-    concurrency::Task<void> discardEdits(storage::StoredDocument) override { co_return; }
-    concurrency::Task<void> moveEdits(storage::StoredDocument, storage::StoredDocument) override { co_return; }
-};
-
 // Until the vault's password sheet is built the prompt answers as cancelled,
 // so the vault stays locked rather than opening without a check.
 class CancellingPasswordPrompt final : public auth::PasswordPrompt {
@@ -100,7 +93,8 @@ void finishBackgroundWork()
 struct AppServices::Impl {
     foundation::UserDefaults& defaults = foundation::UserDefaults::standard();
     storage::QpdfPageCounter pages;
-    NoEditSidecars edits;
+    // Until the edit store is built no document has edits to carry along.
+    storage::NoEditSidecars edits;
     storage::DocumentStore store{storage::FileStore::shared(), pages, edits,
                                  [](const record::RecordEvent& event) { record::AchievementStore::post(event); }};
     CancellingPasswordPrompt prompt;
@@ -167,7 +161,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         [](const storage::StoredDocument& document) {
             concurrency::detach(storage::ThumbnailStore::shared().invalidate(document));
         },
-        nullptr});
+        nullptr, nullptr, nullptr, nullptr, m_router.get()});
     // Tools routed from elsewhere switch to the Tools tab.
     m_router->setOnOpenTools([root = m_root.get()] { root->setSelection(RootTab::tools); });
     for (QObject* model : {static_cast<QObject*>(m_router.get()), static_cast<QObject*>(m_routes.get()),

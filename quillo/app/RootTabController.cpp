@@ -68,6 +68,14 @@ void RootTabController::setSelection(RootTab tab)
     emit selectionChanged();
 }
 
+void RootTabController::setShowsSearch(bool shows)
+{
+    if (m_showsSearch == shows)
+        return;
+    m_showsSearch = shows;
+    emit showsSearchChanged();
+}
+
 bool RootTabController::onboardingSeen() const { return m_services.defaults.getBool(kOnboardingSeenKey, false); }
 
 void RootTabController::setOnboardingSeen(bool seen)

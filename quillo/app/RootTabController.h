@@ -67,6 +67,8 @@ class RootTabController final : public QObject {
     Q_PROPERTY(QString selection READ selectionName WRITE setSelectionName NOTIFY selectionChanged)
     Q_PROPERTY(QString previousTab READ previousTabName NOTIFY previousTabChanged)
     Q_PROPERTY(bool onboardingSeen READ onboardingSeen WRITE setOnboardingSeen NOTIFY onboardingSeenChanged)
+    // The full-screen search covers the window (opened from Home and Tools).
+    Q_PROPERTY(bool showsSearch READ showsSearch WRITE setShowsSearch NOTIFY showsSearchChanged)
 
 public:
     static constexpr std::string_view kOnboardingSeenKey = "onboarding.seen";
@@ -94,6 +96,8 @@ public:
     bool onboardingSeen() const;
     // Only `true` is stored: nothing here shows the introduction again.
     void setOnboardingSeen(bool seen);
+    bool showsSearch() const { return m_showsSearch; }
+    void setShowsSearch(bool shows);
 
     QString selectionName() const;
     void setSelectionName(const QString& raw);
@@ -126,6 +130,7 @@ signals:
     void selectionChanged();
     void previousTabChanged();
     void onboardingSeenChanged();
+    void showsSearchChanged();
 
 private:
     concurrency::Task<void> followInbox(navigation::DeepLink::InboxAction action);
@@ -138,6 +143,7 @@ private:
     Services m_services;
     std::unique_ptr<Observations> m_observations;
     RootTab m_selection = RootTab::home;
+    bool m_showsSearch = false;
     RootTab m_previousTab = RootTab::home;
     bool m_shown = false;
     std::optional<ScenePhase> m_phase;

@@ -34,13 +34,14 @@ Rectangle {
             environment: rootView.shell.library
             onOpenTools: rootView.root.selection = "tools"
             onOpenFiles: rootView.root.selection = "files"
-            onOpenSearch: rootView.shell.tools.showsSearch = true
+            onOpenSearch: rootView.root.showsSearch = true
         }
         LibraryScreen {
             environment: rootView.shell.library
         }
         ToolsScreen {
             model: rootView.shell.tools
+            onOpenSearch: rootView.root.showsSearch = true
         }
         TabPlaceholder {
             title: Theme.localized("tab.me", "Me")
@@ -134,6 +135,17 @@ Rectangle {
                     }
                 }
             }
+        }
+    }
+
+    // The full-screen search, over the tabs, each time with an empty query.
+    Loader {
+        objectName: "searchCover"
+        anchors.fill: parent
+        active: rootView.root.showsSearch
+        sourceComponent: SearchScreen {
+            model: rootView.shell.library.makeSearchScreen("")
+            onDismissed: rootView.root.showsSearch = false
         }
     }
 

@@ -5,6 +5,7 @@
 #include "QuilloWidgetsExtension/WidgetBoardFixtures.h"
 #include "quillo/app/CaptureFixtures.h"
 #include "quillo/app/ToolFixtures.h"
+#include "quillo/app/SearchFixtures.h"
 #include "quillo/app/TranslateFixtures.h"
 #include "quillo/design/Theme.h"
 #include "quillo/flows/CompressFlow.h"
@@ -62,11 +63,13 @@ std::string fixturePdf(int pages)
            + "] /Count " + std::to_string(pages) + " >> endobj\n" + objects + "trailer << /Root 1 0 R >>\n%%EOF\n";
 }
 
-// A library of a few documents and folders, dated from now backwards.
-void writeFixtureLibrary()
+}  // namespace
+
+void writeFixtureLibrary() { writeFixtureLibrary(storage::FileStore::shared().documentsURL()); }
+
+void writeFixtureLibrary(const std::filesystem::path& root)
 {
     namespace fs = std::filesystem;
-    const fs::path root = storage::FileStore::shared().documentsURL();
     struct Entry {
         const char* path;
         int pages;
@@ -90,6 +93,8 @@ void usePreviewStyle(const QString& scheme)
     design::Theme::setPreviewStyleForNewThemes(scheme == QLatin1String("dark") ? design::InterfaceStyle::dark
                                                                                : design::InterfaceStyle::light);
 }
+
+namespace {
 
 // A one-page photo PDF whose picture is kept as PNG, so that compressing it
 // saves a good deal; written straight into the library.
@@ -291,6 +296,7 @@ const FixtureRegistry& screenshotFixtures()
         addTranslateFixtures(fixtures);
         addCaptureFixtures(fixtures);
         addToolFixtures(fixtures);
+        addSearchFixtures(fixtures);
         return fixtures;
     }();
     return registry;

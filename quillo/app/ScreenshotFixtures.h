@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -37,5 +38,15 @@ private:
 
 // The fixtures the screenshot tool knows; each area's screens add theirs here.
 const FixtureRegistry& screenshotFixtures();
+
+// Writes a few documents and folders into the library of FileStore::shared(),
+// dated from now backwards: "Lease agreement.pdf" (4 pages), "Receipt
+// coffee.pdf", "Tax return 2025.pdf" (12), "Passport scan.pdf" (2),
+// "Work/Contract draft.pdf" (6), "Work/Meeting notes.pdf" (2),
+// "Locked/Bank statement.pdf" (3), "Receipts/March.pdf"; or into `documents`.
+void writeFixtureLibrary();
+void writeFixtureLibrary(const std::filesystem::path& documents);
+// New themes draw in "light" or "dark".
+void usePreviewStyle(const QString& scheme);
 
 }  // namespace quillo::app

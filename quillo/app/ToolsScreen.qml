@@ -9,6 +9,9 @@ Rectangle {
 
     required property QtObject model
 
+    // The search button: the window's search cover opens.
+    signal openSearch()
+
     color: Theme.canvas
 
     // The top bar: the title and the search button.
@@ -38,7 +41,7 @@ Rectangle {
             implicitWidth: 40
             implicitHeight: 40
             Accessible.name: Theme.localized("Search", "Search")
-            onClicked: screen.model.showsSearch = true
+            onClicked: screen.openSearch()
             contentItem: SymbolIcon {
                 name: "magnifyingglass"
                 size: 22
@@ -101,17 +104,6 @@ Rectangle {
                     }
                 }
             }
-        }
-    }
-
-    // The app's search is another area's screen; until it exists a plain
-    // cover stands in for it.
-    Loader {
-        anchors.fill: parent
-        active: screen.model.showsSearch
-        sourceComponent: RoutePlaceholder {
-            title: Theme.localized("Search", "Search")
-            onClosed: screen.model.showsSearch = false
         }
     }
 }

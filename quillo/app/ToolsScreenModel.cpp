@@ -11,7 +11,7 @@ namespace quillo::app {
 
 std::string ToolsScreenModel::drawableSymbol(const std::string& symbol)
 {
-    return design::symbolCodepoint(symbol) ? symbol : std::string("square.grid.2x2");
+    return design::drawableSymbol(symbol);
 }
 
 ToolsScreenModel::ToolsScreenModel(navigation::ToolRouter& router, QObject* parent) : QObject(parent), m_router(router)
@@ -34,14 +34,6 @@ ToolsScreenModel::ToolsScreenModel(navigation::ToolRouter& router, QObject* pare
         row.insert(QStringLiteral("tools"), tools);
         m_groups.append(row);
     }
-}
-
-void ToolsScreenModel::setShowsSearch(bool shows)
-{
-    if (m_showsSearch == shows)
-        return;
-    m_showsSearch = shows;
-    emit showsSearchChanged();
 }
 
 void ToolsScreenModel::tap(const QString& key)

@@ -11,14 +11,13 @@ class ToolRouter;
 
 namespace quillo::app {
 
-// The Tools tab's state: the catalogue as rows for its grid, the search
-// cover, and taps handed to the router. It holds no tool logic.
+// The Tools tab's state: the catalogue as rows for its grid, and taps handed
+// to the router. It holds no tool logic.
 class ToolsScreenModel final : public QObject {
     Q_OBJECT
     // One map per group: key, title, count and tools (key, title, symbol,
     // hue, isUnavailable).
     Q_PROPERTY(QVariantList groups READ groups CONSTANT)
-    Q_PROPERTY(bool showsSearch READ showsSearch WRITE setShowsSearch NOTIFY showsSearchChanged)
     // The remote promotional banner replaces the scanner card only once the
     // cloud services provide one.
     Q_PROPERTY(bool showsRemoteBanner READ showsRemoteBanner CONSTANT)
@@ -27,8 +26,6 @@ public:
     explicit ToolsScreenModel(navigation::ToolRouter& router, QObject* parent = nullptr);
 
     QVariantList groups() const { return m_groups; }
-    bool showsSearch() const { return m_showsSearch; }
-    void setShowsSearch(bool shows);
     bool showsRemoteBanner() const { return false; }
     // The symbol, or "square.grid.2x2" when the icon table has no such name.
     static std::string drawableSymbol(const std::string& symbol);
@@ -38,13 +35,9 @@ public:
     // The scanner card: the camera in scan mode.
     Q_INVOKABLE void scan();
 
-signals:
-    void showsSearchChanged();
-
 private:
     navigation::ToolRouter& m_router;
     QVariantList m_groups;
-    bool m_showsSearch = false;
 };
 
 }  // namespace quillo::app

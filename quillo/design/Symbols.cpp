@@ -174,4 +174,9 @@ std::optional<char32_t> symbolCodepoint(std::string_view name)
     return it->codepoint;
 }
 
+std::string drawableSymbol(std::string_view name)
+{
+    return std::string(symbolCodepoint(name) ? name : std::string_view("square.grid.2x2"));
+}
+
 }  // namespace quillo::design

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace quillo::design {
@@ -21,5 +22,8 @@ std::span<const SymbolGlyph> symbolGlyphs();
 // The glyph of a symbol name; none when the table has no such name (a bug in
 // the caller, which the view layer reports as a warning).
 std::optional<char32_t> symbolCodepoint(std::string_view name);
+// The name itself, or "square.grid.2x2" when the table has no such name (a
+// tool's symbol, which comes from the catalogue's data).
+std::string drawableSymbol(std::string_view name);
 
 }  // namespace quillo::design

@@ -30,6 +30,23 @@ QVariantList rows(const std::vector<storage::StoredDocument>& documents)
     return list;
 }
 
+QVariantMap hitRow(const storage::SearchHit& hit)
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    if (const auto range = snippetHighlight(hit)) {
+        const std::string_view snippet(hit.snippet);
+        start = QString::fromUtf8(snippet.substr(0, range->begin)).size();
+        length = QString::fromUtf8(snippet.substr(range->begin, range->end - range->begin)).size();
+    }
+    return {
+        {QStringLiteral("snippet"), text(hit.snippet)},
+        {QStringLiteral("highlightStart"), static_cast<int>(start)},
+        {QStringLiteral("highlightLength"), static_cast<int>(length)},
+        {QStringLiteral("pageLine"), text(pageLine(hit))},
+    };
+}
+
 QVariantMap folderRow(const storage::Folder& folder)
 {
     return {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quillo/storage/DocumentIndex.h"
 #include "quillo/storage/StoredDocument.h"
 
 #include <QVariantList>
@@ -14,6 +15,10 @@ namespace quillo::library {
 // Home list's meta line).
 QVariantMap row(const storage::StoredDocument& document);
 QVariantList rows(const std::vector<storage::StoredDocument>& documents);
+// A search hit as a row shows it: "snippet" (plain text), "highlightStart"
+// and "highlightLength" (in UTF-16 units of the snippet; a length of 0 when
+// nothing is highlighted) and "pageLine".
+QVariantMap hitRow(const storage::SearchHit& hit);
 
 // A folder as the folder tabs and rows read it: "relativePath", "name",
 // "displayName", "isLocked", "isVault", "documentCount", "tabSubtitle",

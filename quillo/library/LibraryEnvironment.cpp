@@ -7,7 +7,11 @@
 #include "quillo/library/LibraryScreenModel.h"
 #include "quillo/library/LockedFoldersModel.h"
 #include "quillo/library/MoveToFolderModel.h"
+#include "quillo/library/SearchScreenModel.h"
 #include "quillo/storage/AppLock.h"
+#include "quillo/storage/DocumentIndex.h"
+#include "quillo/storage/RecentSearches.h"
+#include "quillo/storage/SearchIndexer.h"
 
 #include "platform/concurrency/Clock.h"
 
@@ -35,6 +39,21 @@ concurrency::Clock& LibraryEnvironment::clock() const
     return m_services.clock ? *m_services.clock : concurrency::Clock::system();
 }
 
+storage::DocumentIndex& LibraryEnvironment::index() const
+{
+    return m_services.index ? *m_services.index : storage::DocumentIndex::shared();
+}
+
+storage::SearchIndexer& LibraryEnvironment::indexer() const
+{
+    return m_services.indexer ? *m_services.indexer : storage::SearchIndexer::shared();
+}
+
+storage::RecentSearches& LibraryEnvironment::recents() const
+{
+    return m_services.recents ? *m_services.recents : storage::RecentSearches::shared();
+}
+
 QObject* LibraryEnvironment::libraryObject() const { return &m_services.library; }
 QObject* LibraryEnvironment::appLockObject() const { return &m_services.appLock; }
 
@@ -56,6 +75,19 @@ void LibraryEnvironment::invalidateThumbnail(const storage::StoredDocument& docu
 {
     if (m_services.invalidateThumbnail)
         m_services.invalidateThumbnail(document);
+}
+
+void LibraryEnvironment::routeAfterDismissal(std::function<void()> change)
+{
+    auto later = [](concurrency::Clock& clock, std::function<void()> act) -> concurrency::Task<void> {
+        try {
+            auto waiting = clock.sleep(dismissalPause);
+            co_await waiting;
+        } catch (const concurrency::CancellationError&) {
+        }
+        act();
+    };
+    m_tasks.spawn(later(clock(), std::move(change)));
 }
 
 concurrency::Task<bool> LibraryEnvironment::passLockGate(storage::Folder folder) const
@@ -88,6 +120,11 @@ QObject* LibraryEnvironment::makeLockedFolderContents(const QVariantMap& folder)
     value.isLocked = folder.value(QStringLiteral("isLocked")).toBool();
     value.documentCount = folder.value(QStringLiteral("documentCount")).toLongLong();
     return handedToQml(new LockedFolderContentsModel(*this, std::move(value)));
+}
+
+QObject* LibraryEnvironment::makeSearchScreen(const QString& initialQuery)
+{
+    return handedToQml(new SearchScreenModel(*this, initialQuery.toStdString()));
 }
 
 }  // namespace quillo::library

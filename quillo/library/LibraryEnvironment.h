@@ -3,11 +3,13 @@
 #include "quillo/navigation/ToolAction.h"
 #include "quillo/storage/StoredDocument.h"
 
+#include "platform/concurrency/Spawn.h"
 #include "platform/concurrency/Task.h"
 
 #include <QObject>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -17,9 +19,15 @@ class Clock;
 namespace quillo::foundation {
 class UserDefaults;
 }
+namespace quillo::navigation {
+class ToolRouter;
+}
 namespace quillo::storage {
 class AppLock;
+class DocumentIndex;
 class DocumentStore;
+class RecentSearches;
+class SearchIndexer;
 }
 
 namespace quillo::library {
@@ -30,7 +38,8 @@ class DocumentLibrary;
 enum class Haptic { success, warning, selection };
 
 // What the library screens share in a window: the one DocumentLibrary, the
-// process's AppLock, the router's actions, haptics and time. It makes the
+// process's AppLock, the full-text index with its indexer and the recent
+// searches, the router, haptics and time. It makes the
 // model of each screen the views show, so a folder screen pushed from QML
 // gets the same collaborators as the root. Main thread only.
 class LibraryEnvironment final : public QObject {
@@ -50,7 +59,16 @@ public:
         // Drops a deleted document's cached thumbnails; none when nothing caches them.
         std::function<void(const storage::StoredDocument&)> invalidateThumbnail;
         concurrency::Clock* clock = nullptr;  // the system clock when null
+        // The shared ones when null.
+        storage::DocumentIndex* index = nullptr;
+        storage::SearchIndexer* indexer = nullptr;
+        storage::RecentSearches* recents = nullptr;
+        // Where a search result opens; none drops the request.
+        navigation::ToolRouter* router = nullptr;
     };
+
+    // How long a screen's dismissal plays before its choice is routed.
+    static constexpr auto dismissalPause = std::chrono::milliseconds(220);
 
     explicit LibraryEnvironment(Services services, QObject* parent = nullptr);
     ~LibraryEnvironment() override;
@@ -59,6 +77,10 @@ public:
     storage::DocumentStore& store() const;
     storage::AppLock& appLock() const { return m_services.appLock; }
     concurrency::Clock& clock() const;
+    storage::DocumentIndex& index() const;
+    storage::SearchIndexer& indexer() const;
+    storage::RecentSearches& recents() const;
+    navigation::ToolRouter* router() const { return m_services.router; }
     QObject* libraryObject() const;
     QObject* appLockObject() const;
 
@@ -67,6 +89,9 @@ public:
     // a refused unlock's warning always plays.
     void play(Haptic haptic) const;
     void invalidateThumbnail(const storage::StoredDocument& document) const;
+    // Runs `change` once the dismissal has played, also when the wait is cut
+    // short. The window holds the task, so the screen that asked may be gone.
+    void routeAfterDismissal(std::function<void()> change);
     // Whether the folder may be opened or changed: at once for a folder
     // without a lock or while the app lock is open, else after the owner
     // authenticated with the folder's reason.
@@ -78,9 +103,11 @@ public:
     Q_INVOKABLE QObject* makeMoveToFolder(const QString& currentFolder);
     Q_INVOKABLE QObject* makeLockedFolders();
     Q_INVOKABLE QObject* makeLockedFolderContents(const QVariantMap& folder);
+    Q_INVOKABLE QObject* makeSearchScreen(const QString& initialQuery);
 
 private:
     Services m_services;
+    concurrency::TaskScope m_tasks;
 };
 
 }  // namespace quillo::library

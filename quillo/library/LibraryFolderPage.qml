@@ -140,6 +140,27 @@ Rectangle {
                 onTextChanged: page.model.query = text
             }
 
+            // While scans are read, more results may arrive.
+            Row {
+                objectName: "readingProgress"
+                visible: page.model.readingText !== ""
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: -8
+                spacing: 8
+                Controls.BusyIndicator {
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitWidth: 16
+                    implicitHeight: 16
+                    running: parent.visible
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: page.model.readingText
+                    font.pixelSize: Theme.scaled(12, "caption1")
+                    color: Theme.textTertiary
+                }
+            }
+
             // The folder strip runs from edge to edge; its first tab lines up
             // with the page margin.
             ListView {
@@ -207,6 +228,7 @@ Rectangle {
                                         isSelected: rowItem.modelData.isSelected
                                         showsSelection: page.model.isSelecting
                                         metaOverride: rowItem.modelData.metaOverride
+                                        hit: rowItem.modelData.hit
                                         onTapped: page.model.openDocument(rowItem.modelData.relativePath)
                                         Drag.dragType: Drag.Automatic
                                         Drag.mimeData: { "text/plain": rowItem.modelData.relativePath }

@@ -46,9 +46,18 @@ Controls.StackView {
             onDocumentOpened: (document, page) => stack.push(viewerComponent,
                                                               { document: document, openingPage: page })
             onBack: stack.pop()
-            Controls.StackView.onActivated: model.appear()
-            // Coming back to the Files tab lists the library again.
-            onVisibleChanged: if (visible && Controls.StackView.status === Controls.StackView.Active) model.appear()
+            // Only in sight: a Files tab not selected shows nothing yet.
+            Controls.StackView.onActivated: if (visible) model.appear()
+            // Covered by the next page: out of sight.
+            Controls.StackView.onDeactivated: model.disappear()
+            // Coming back to the Files tab lists the library again; leaving
+            // it takes the page out of sight.
+            onVisibleChanged: {
+                if (visible && Controls.StackView.status === Controls.StackView.Active)
+                    model.appear()
+                else if (!visible)
+                    model.disappear()
+            }
         }
     }
     Component {

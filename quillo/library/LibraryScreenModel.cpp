@@ -4,8 +4,10 @@
 #include "quillo/library/DocumentRows.h"
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/library/LibraryTexts.h"
+#include "quillo/library/PageTextSearch.h"
 #include "quillo/storage/AppLock.h"
 #include "quillo/storage/DocumentStore.h"
+#include "quillo/storage/SearchIndexer.h"
 
 #include "platform/concurrency/Clock.h"
 #include "platform/foundation/Localized.h"
@@ -47,11 +49,21 @@ LibraryScreenModel::LibraryScreenModel(LibraryEnvironment& environment, std::str
     : QObject(parent), m_environment(environment), m_currentFolder(std::move(currentFolder)),
       m_initialQuery(std::move(initialQuery))
 {
+    m_search = std::make_unique<PageTextSearch>(
+        m_environment.index(), m_environment.clock(), [this] { return m_environment.library().documents(); },
+        [this](std::vector<storage::SearchHit> hits) { setHits(std::move(hits)); });
     // The search results follow the library at once.
     connect(&m_environment.library(), &DocumentLibrary::documentsChanged, this, [this] {
         if (!m_query.empty())
             emit contentChanged();
+        updateIndexer();
     });
+    storage::SearchIndexer& indexer = m_environment.indexer();
+    connect(&indexer, &storage::SearchIndexer::revisionChanged, this, &LibraryScreenModel::updateSearch);
+    for (auto signal : {&storage::SearchIndexer::isWorkingChanged, &storage::SearchIndexer::doneChanged,
+                        &storage::SearchIndexer::totalChanged})
+        connect(&indexer, signal, this, &LibraryScreenModel::searchStateChanged);
+    connect(this, &LibraryScreenModel::contentChanged, this, &LibraryScreenModel::searchStateChanged);
 }
 
 LibraryScreenModel::~LibraryScreenModel() = default;
@@ -63,6 +75,38 @@ void LibraryScreenModel::setQuery(std::string query)
     m_query = std::move(query);
     emit queryChanged();
     emit contentChanged();
+    updateSearch();
+}
+
+void LibraryScreenModel::setHits(std::vector<storage::SearchHit> hits)
+{
+    if (m_hits == hits)
+        return;
+    m_hits = std::move(hits);
+    emit contentChanged();
+}
+
+void LibraryScreenModel::updateSearch() { m_search->update(m_query, m_environment.indexer().revision()); }
+
+std::uint64_t LibraryScreenModel::indexSearches() const { return m_search->indexSearches(); }
+
+bool LibraryScreenModel::isSearching() const { return m_search->isSearching(); }
+
+void LibraryScreenModel::updateIndexer()
+{
+    if (!m_shown || !m_listed || !isRoot())
+        return;
+    const auto& documents = m_environment.library().documents();
+    if (m_indexedCount == documents.size())
+        return;
+    m_indexedCount = documents.size();
+    m_environment.indexer().start(documents);
+}
+
+std::int64_t LibraryScreenModel::scansRemaining() const
+{
+    const storage::SearchIndexer& indexer = m_environment.indexer();
+    return std::max<std::int64_t>(0, indexer.total() - indexer.done());
 }
 
 void LibraryScreenModel::setSort(LibrarySort sort)
@@ -173,11 +217,21 @@ void LibraryScreenModel::setUnlockedDestination(std::optional<Folder> folder)
 std::vector<StoredDocument> LibraryScreenModel::searchResults() const
 {
     std::vector<StoredDocument> results;
-    for (const auto& document : m_environment.library().documents()) {
-        if (nameMatches(document, m_query))
-            results.push_back(document);
-    }
+    for (const auto& found : nameThenPageTextMatches(m_environment.library().documents(), m_hits,
+                                                     [&](const StoredDocument& d) { return nameMatches(d, m_query); }))
+        results.push_back(*found.document);
     return results;
+}
+
+std::optional<storage::SearchHit> LibraryScreenModel::hit(const StoredDocument& document) const
+{
+    if (m_query.empty() || nameMatches(document, m_query))
+        return std::nullopt;
+    for (const auto& hit : m_hits) {
+        if (hit.relativePath == document.relativePath)
+            return hit;
+    }
+    return std::nullopt;
 }
 
 std::vector<StoredDocument> LibraryScreenModel::visibleDocuments() const
@@ -239,9 +293,10 @@ void LibraryScreenModel::open(const StoredDocument& document)
         setSelection(std::move(selection));
         return;
     }
-    // Found by name or in a folder listing: no page to open at. Page-text
-    // hits would give their first matching page here.
-    m_editingPage.reset();
+    // A page-text result opens at its first matching page; a name match or
+    // a folder's document at the viewer's own first page.
+    const auto found = hit(document);
+    m_editingPage = found ? std::optional<int>(static_cast<int>(found->pageIndex)) : std::nullopt;
     m_editing = document;
     emit editingChanged();
 }
@@ -423,7 +478,29 @@ void LibraryScreenModel::appear()
 {
     if (m_query.empty() && !m_initialQuery.empty())
         setQuery(m_initialQuery);
-    m_tasks.spawn(reload());
+    if (!m_shown) {
+        m_shown = true;
+        m_indexedCount.reset();
+        updateIndexer();
+    }
+    // The first start waits for the library's listing: started over a list
+    // not yet read, the indexer would drop every entry of the index and read
+    // every scan again.
+    auto appearing = [](LibraryScreenModel* screen) -> concurrency::Task<void> {
+        co_await screen->reload();
+        screen->m_listed = true;
+        screen->updateIndexer();
+    };
+    m_tasks.spawn(appearing(this));
+}
+
+void LibraryScreenModel::disappear()
+{
+    if (!m_shown)
+        return;
+    m_shown = false;
+    m_indexedCount.reset();
+    m_environment.indexer().cancel();
 }
 
 void LibraryScreenModel::refresh() { m_tasks.spawn(reload()); }
@@ -567,6 +644,8 @@ QVariantMap LibraryScreenModel::documentRow(const StoredDocument& document) cons
     map.insert(QStringLiteral("isSelected"), m_selection.count(document.relativePath) > 0);
     const auto meta = rowMeta(document);
     map.insert(QStringLiteral("metaOverride"), meta ? QString::fromStdString(*meta) : QString());
+    const auto found = hit(document);
+    map.insert(QStringLiteral("hit"), found ? hitRow(*found) : QVariantMap());
     return map;
 }
 
@@ -609,7 +688,15 @@ QString LibraryScreenModel::emptyTitle() const { return QString::fromStdString(e
 
 QString LibraryScreenModel::emptyMessage() const
 {
-    return QString::fromStdString(emptyStateMessage(m_query, false, 0));
+    return QString::fromStdString(
+        emptyStateMessage(m_query, m_environment.indexer().isWorking(), scansRemaining()));
+}
+
+QString LibraryScreenModel::readingText() const
+{
+    if (m_query.empty() || !m_environment.indexer().isWorking())
+        return {};
+    return QString::fromStdString(readingProgress(scansRemaining()));
 }
 
 QString LibraryScreenModel::unlockingFolderText() const

@@ -2,6 +2,7 @@
 
 #include "quillo/library/DayGroups.h"
 #include "quillo/library/LibrarySort.h"
+#include "quillo/storage/DocumentIndex.h"
 #include "quillo/storage/StoredDocument.h"
 
 #include "platform/concurrency/Spawn.h"
@@ -13,6 +14,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,13 +23,16 @@
 namespace quillo::library {
 
 class LibraryEnvironment;
+class PageTextSearch;
 
 // The logic of one Files screen: the root or one folder. It lists one level
 // of the library (sub-folders and the documents directly inside), searches
-// the whole library by name while a query is set, orders, groups by day,
+// the whole library by name and page text while a query is set, orders, groups by day,
 // selects, moves, locks and deletes, and gates locked folders behind the
 // app lock. Every action that changes the library ends with reload(), which
-// lists the folder again and reloads the window's DocumentLibrary.
+// lists the folder again and reloads the window's DocumentLibrary. While
+// shown, the root keeps the shared indexer running over the library; any
+// screen that goes out of sight stops it.
 // No action reports a store failure: the next listing shows what is there.
 // Main thread only.
 class LibraryScreenModel final : public QObject {
@@ -52,7 +57,9 @@ class LibraryScreenModel final : public QObject {
     Q_PROPERTY(bool showsSelectButton READ showsSelectButton NOTIFY contentChanged)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY contentChanged)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY contentChanged)
-    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY contentChanged)
+    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY searchStateChanged)
+    // The line under the search field while scans are read; empty otherwise.
+    Q_PROPERTY(QString readingText READ readingText NOTIFY searchStateChanged)
     Q_PROPERTY(QString unlockingFolder READ unlockingFolderText NOTIFY unlockPhaseChanged)
     Q_PROPERTY(QString refusedFolder READ refusedFolderText NOTIFY unlockPhaseChanged)
     Q_PROPERTY(QVariantMap unlockedDestination READ unlockedDestinationRow NOTIFY unlockedDestinationChanged)
@@ -91,10 +98,20 @@ public:
     bool isMoving() const { return m_moving; }
     void setMoving(bool moving);
 
+    // The page-text hits of the last finished index search.
+    const std::vector<storage::SearchHit>& hits() const { return m_hits; }
+    // How many times this screen's search asked the index.
+    std::uint64_t indexSearches() const;
+    // Whether its newest search is still waiting or searching.
+    bool isSearching() const;
+
     // Derived from the state at every call.
     // While a query is set: the library's documents whose names contain it
-    // (as typed, case-insensitively), in the library's order.
+    // (as typed, case-insensitively), in the library's order, then those of
+    // the other hits, in the hits' order.
     std::vector<storage::StoredDocument> searchResults() const;
+    // The hit a row shows: none without a query or for a name match.
+    std::optional<storage::SearchHit> hit(const storage::StoredDocument& document) const;
     // The folder's documents, or the search results while a query is set,
     // ordered by the sort.
     std::vector<storage::StoredDocument> visibleDocuments() const;
@@ -121,7 +138,12 @@ public:
     concurrency::Task<void> unlockAndOpen(storage::Folder folder);
 
     // What the view calls; each starts the operation above as a task of its own.
+    // The screen came into sight: lists the folder, and the root starts the
+    // indexer once the library is listed and whenever its count changes.
     Q_INVOKABLE void appear();
+    // The screen went out of sight (covered in its stack, or its tab left):
+    // the indexer stops, whoever started it.
+    Q_INVOKABLE void disappear();
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void openDocument(const QString& relativePath);
     Q_INVOKABLE void closeViewer();
@@ -164,6 +186,7 @@ public:
     bool isEmpty() const { return visibleDocuments().empty() && visibleFolders().empty(); }
     QString emptyTitle() const;
     QString emptyMessage() const;
+    QString readingText() const;
     QString unlockingFolderText() const;
     QString refusedFolderText() const;
     QVariantMap unlockedDestinationRow() const;
@@ -184,8 +207,15 @@ signals:
     void newFolderNameChanged();
     void isMovingChanged();
     void editingChanged();
+    void searchStateChanged();
 
 private:
+    void setHits(std::vector<storage::SearchHit> hits);
+    void updateSearch();
+    // Starts the indexer when the root is shown and the library's count is
+    // not the one it was last started with in this showing.
+    void updateIndexer();
+    std::int64_t scansRemaining() const;
     void setFolders(std::vector<storage::Folder> folders);
     void setFolderDocuments(std::vector<storage::StoredDocument> documents);
     void setSelecting(bool selecting);
@@ -219,6 +249,11 @@ private:
     std::string m_newFolderName;
     bool m_moving = false;
     std::optional<foundation::DayCalendar> m_calendar;
+    std::vector<storage::SearchHit> m_hits;
+    bool m_shown = false;
+    bool m_listed = false;  // the appearing reload has finished
+    std::optional<std::size_t> m_indexedCount;
+    std::unique_ptr<PageTextSearch> m_search;
     concurrency::TaskScope m_tasks;
 };
 

@@ -100,4 +100,77 @@ std::string emptyStateMessage(const std::string& query, bool indexing, std::int6
                                  "Names and page text were both searched. Try fewer words.");
 }
 
+std::string readingProgress(std::int64_t remaining)
+{
+    return foundation::localizedFormat("Reading %lld scan%@ — more may appear", "Reading %lld scan%@ — more may appear",
+                                       remaining, remaining == 1 ? "" : "s");
+}
+
+std::optional<foundation::unicode::TextRange> snippetHighlight(const storage::SearchHit& hit)
+{
+    using foundation::unicode::TextOptions;
+    return foundation::unicode::find(hit.snippet, hit.matched,
+                                     TextOptions::caseInsensitive | TextOptions::diacriticInsensitive);
+}
+
+std::string pageLine(const storage::SearchHit& hit)
+{
+    const std::int64_t page = hit.pageIndex + 1;
+    if (hit.pageHits < 2)
+        return foundation::localizedFormat("Page %lld", "Page %lld", page);
+    return foundation::localizedFormat("Page %lld · %lld pages match", "Page %lld · %lld pages match", page,
+                                       hit.pageHits);
+}
+
+std::string filesHeading(std::int64_t count)
+{
+    return foundation::localizedFormat("search.filesCount", "Files · %lld", count);
+}
+
+std::string toolsHeading(std::int64_t count)
+{
+    return foundation::localizedFormat("search.toolsCount", "Tools · %lld", count);
+}
+
+std::string readingNote(std::int64_t remaining)
+{
+    return foundation::localizedFormat("Still reading %lld scan%@ — more may appear",
+                                       "Still reading %lld scan%@ — more may appear", remaining,
+                                       remaining == 1 ? "" : "s");
+}
+
+std::string noMatchTitle(const std::string& trimmedQuery)
+{
+    return foundation::localizedFormat("Nothing for “%@”", "Nothing for “%@”", trimmedQuery);
+}
+
+std::string noMatchMessage(bool indexing, std::int64_t remaining)
+{
+    if (indexing)
+        return foundation::localizedFormat(
+            "%lld scan%@ still being read. If the words are on one of them, this will fill in.",
+            "%lld scan%@ still being read. If the words are on one of them, this will fill in.", remaining,
+            remaining == 1 ? " is" : "s are");
+    return foundation::localized(
+        "Try a word from inside the page, a document name, or a tool like compress, sign or watermark.",
+        "Try a word from inside the page, a document name, or a tool like compress, sign or watermark.");
+}
+
+std::string indexingBannerTitle(bool indexing, std::int64_t done, std::int64_t total)
+{
+    if (indexing)
+        return foundation::localizedFormat("Reading your scans — %lld of %lld", "Reading your scans — %lld of %lld",
+                                           done, total);
+    return foundation::localized("This looks inside your documents", "This looks inside your documents");
+}
+
+std::string indexingBannerDetail(bool indexing)
+{
+    if (indexing)
+        return foundation::localized("Text is recognised on this phone, once per document. Nothing is uploaded.",
+                                     "Text is recognised on this phone, once per document. Nothing is uploaded.");
+    return foundation::localized("Type a word from the page, not just the file name. Scans are read too.",
+                                 "Type a word from the page, not just the file name. Scans are read too.");
+}
+
 }  // namespace quillo::library

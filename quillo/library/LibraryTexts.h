@@ -1,8 +1,12 @@
 #pragma once
 
+#include "quillo/storage/DocumentIndex.h"
 #include "quillo/storage/StoredDocument.h"
 
+#include "platform/foundation/Unicode.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quillo::library {
@@ -41,5 +45,23 @@ std::string folderRowCount(std::int64_t documentCount);
 // is the number of scans the indexer still has to read.
 std::string emptyStateTitle(const std::string& query);
 std::string emptyStateMessage(const std::string& query, bool indexing, std::int64_t remaining);
+// The line under the library's search field while scans are read:
+// "Reading 3 scans — more may appear".
+std::string readingProgress(std::int64_t remaining);
+
+// A search hit in a row: the bytes of the snippet to highlight, the first
+// place that holds the matched text ignoring case and diacritics (none when
+// it is not there), and the page line, "Page 3" or "Page 3 · 4 pages match".
+std::optional<foundation::unicode::TextRange> snippetHighlight(const storage::SearchHit& hit);
+std::string pageLine(const storage::SearchHit& hit);
+
+// The search screen's texts. `remaining` is as above.
+std::string filesHeading(std::int64_t count);
+std::string toolsHeading(std::int64_t count);
+std::string readingNote(std::int64_t remaining);
+std::string noMatchTitle(const std::string& trimmedQuery);
+std::string noMatchMessage(bool indexing, std::int64_t remaining);
+std::string indexingBannerTitle(bool indexing, std::int64_t done, std::int64_t total);
+std::string indexingBannerDetail(bool indexing);
 
 }  // namespace quillo::library

@@ -5,8 +5,9 @@ import Quillo.Design
 import Quillo.Storage
 
 // The list row of one document: thumbnail, name in up to two lines, and the
-// meta line (the caller's override, else the document's subtitle); the
-// selection mark in selection mode. The whole row is tappable.
+// meta line (the caller's override, else the document's subtitle), or a
+// search hit's snippet and page line instead; the selection mark in
+// selection mode. The whole row is tappable.
 Controls.AbstractButton {
     id: row
 
@@ -14,12 +15,15 @@ Controls.AbstractButton {
     property bool isSelected: false
     property bool showsSelection: false
     property string metaOverride: ""
+    // A hit row of the model, or an empty map.
+    property var hit: ({})
+    readonly property bool hasHit: hit !== undefined && hit !== null && hit.snippet !== undefined
 
     signal tapped()
 
     objectName: "row-" + document.relativePath
     implicitHeight: content.implicitHeight + 24
-    Accessible.name: document.name + ", " + meta.text
+    Accessible.name: document.name + ", " + (hasHit ? hit.snippet + ", " + hit.pageLine : meta.text)
     Accessible.checkable: true
     Accessible.checked: isSelected
     onClicked: row.tapped()
@@ -49,8 +53,14 @@ Controls.AbstractButton {
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
+            SearchHitLines {
+                visible: row.hasHit
+                Layout.fillWidth: true
+                hit: row.hasHit ? row.hit : { snippet: "", highlightStart: 0, highlightLength: 0, pageLine: "" }
+            }
             Text {
                 id: meta
+                visible: !row.hasHit
                 Layout.fillWidth: true
                 text: row.metaOverride !== "" ? row.metaOverride : row.document.subtitle
                 textFormat: Text.PlainText

@@ -42,9 +42,6 @@ bool isPatternSpace(char32_t c)
     return c == U'\t' || c == U'\n' || c == U'\f' || c == U'\r' || unicode::isSeparator(c);
 }
 
-// White space without line breaks: the space separators and tab.
-bool isBlank(char32_t c) { return c == U'\t' || (unicode::isSeparator(c) && c != 0x2028 && c != 0x2029); }
-
 // The page on one line: every line feed becomes a space, then every run of
 // two or more white-space characters one space.
 std::string flattened(std::string_view text)
@@ -66,18 +63,6 @@ std::string flattened(std::string_view text)
         }
     }
     return unicode::encodeUtf8(out);
-}
-
-std::string trimmingBlanks(std::string_view text)
-{
-    const std::u32string points = unicode::decodeUtf8(text);
-    std::size_t first = 0;
-    std::size_t last = points.size();
-    while (first < last && isBlank(points[first]))
-        ++first;
-    while (last > first && isBlank(points[last - 1]))
-        --last;
-    return unicode::encodeUtf8(std::u32string_view(points).substr(first, last - first));
 }
 
 // Each page's own text, trimmed; absent when the file does not open as a PDF
@@ -427,7 +412,7 @@ DocumentIndex::Snippet DocumentIndex::snippet(std::string_view text, unicode::Te
         ? unicode::graphemePrefix(before, charactersBefore - kSnippetBefore).size()
         : 0;
     const std::size_t end = found->end + unicode::graphemePrefix(whole.substr(found->end), kSnippetAfter).size();
-    out.snippet = trimmingBlanks(whole.substr(start, end - start));
+    out.snippet = unicode::trimmingBlanks(whole.substr(start, end - start));
     if (start > 0)
         out.snippet.insert(0, "…");
     if (end < whole.size())

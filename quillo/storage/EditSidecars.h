@@ -18,4 +18,11 @@ public:
     virtual concurrency::Task<void> moveEdits(StoredDocument from, StoredDocument to) = 0;
 };
 
+// For a library whose documents have no edits: both operations do nothing.
+class NoEditSidecars final : public EditSidecars {
+public:
+    concurrency::Task<void> discardEdits(StoredDocument) override { co_return; }
+    concurrency::Task<void> moveEdits(StoredDocument, StoredDocument) override { co_return; }
+};
+
 }  // namespace quillo::storage

@@ -196,6 +196,23 @@ TEST(Cleaning, RemovesControlAndFormatAndTrimsSpaceAndLineBreaks)
     }
 }
 
+// What a search field trims: spaces and tabs, never line breaks.
+TEST(Trimming, BlanksAreSpacesAndTabsOnly)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {" \tword\t ", "word"},
+        {"\u3000wide\u00A0", "wide"},
+        {"\nline\n", "\nline\n"},
+        {" \u2028x\u2029 ", "\u2028x\u2029"},
+        {" \t ", ""},
+        {" inner  spaces ", "inner  spaces"},
+    };
+    for (const auto& [text, trimmed] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(trimmingBlanks(text), trimmed);
+    }
+}
+
 TEST(InsensitiveSearch, FindsWholeCharactersIgnoringOnlyWhatIsAsked)
 {
     const TextOptions caseOnly = TextOptions::caseInsensitive;

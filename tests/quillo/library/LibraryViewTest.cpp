@@ -2,6 +2,8 @@
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/AppLock.h"
+
+#include "platform/concurrency/Executor.h"
 #include "quillo/storage/ThumbnailStore.h"
 #include "quillo/storage/ui/ThumbnailProvider.h"
 
@@ -128,6 +130,39 @@ TEST_F(LibraryViewTest, PagesOfLockedFoldersCloseWhenTheAppLockComesBack)
     lock.lock();
     EXPECT_EQ(depth(), 1) << "every page of the vault closed";
     EXPECT_EQ(currentFolder(), "");
+    EXPECT_EQ(harness.takeWarnings(), QStringList());
+}
+
+TEST_F(LibraryViewTest, TheSearchScreenRendersWithoutWarnings)
+{
+    addPdf("Lease.pdf", 3);
+    for (const char* appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        const QImage image = harness.render(
+            QStringLiteral("import QtQuick\nimport Quillo.Library\n"
+                           "SearchScreen { model: testEnvironment.makeSearchScreen(\"lease\") }\n"),
+            393, 852, QLatin1String(appearance));
+        concurrency::MainExecutor::shared().runUntilIdle();
+        EXPECT_FALSE(image.isNull());
+        EXPECT_EQ(harness.takeWarnings(), QStringList());
+    }
+}
+
+// Page text that looks like markup is shown as the characters it is.
+TEST_F(LibraryViewTest, ASnippetIsShownAsPlainText)
+{
+    const QString snippet = QStringLiteral("Prices <b>bold</b> and <img src=x onerror=y> &amp; more");
+    auto lines = harness.create(
+        QStringLiteral("import QtQuick\nimport Quillo.Library\nSearchHitLines { hit: ({ snippet: \"%1\", "
+                       "highlightStart: 7, highlightLength: 11, pageLine: \"Page 2\" }) }\n")
+            .arg(snippet));
+    ASSERT_TRUE(lines);
+    auto* text = lines->findChild<QObject*>(QStringLiteral("hitSnippet"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->property("length").toInt(), snippet.size());
+    QString shown;
+    QMetaObject::invokeMethod(text, "getText", Q_RETURN_ARG(QString, shown), Q_ARG(int, 0), Q_ARG(int, snippet.size()));
+    EXPECT_EQ(shown, snippet);
     EXPECT_EQ(harness.takeWarnings(), QStringList());
 }
 
