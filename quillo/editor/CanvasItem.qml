@@ -10,8 +10,8 @@ import Quillo.Editor
 Item {
     id: cell
 
-    required property Item canvas
-    required property PageCanvasController controller
+    required property Item page
+    required property PageCanvasController canvasController
     required property string key
     required property string kind
     required property real frameX
@@ -30,12 +30,12 @@ Item {
     required property string accessibleName
     required property var look
 
-    readonly property real angle: itemRotation + (selected ? controller.spinAngle : 0)
-    readonly property size scale2: selected ? controller.liveScale : Qt.size(1, 1)
+    readonly property real angle: itemRotation + (selected ? canvasController.spinAngle : 0)
+    readonly property size scale2: selected ? canvasController.liveScale : Qt.size(1, 1)
 
     objectName: "item-" + key
-    x: frameX + (selected ? controller.dragOffset.x + controller.resizeShift.x : 0)
-    y: frameY + (selected ? controller.dragOffset.y + controller.resizeShift.y : 0)
+    x: frameX + (selected ? canvasController.dragOffset.x + canvasController.resizeShift.x : 0)
+    y: frameY + (selected ? canvasController.dragOffset.y + canvasController.resizeShift.y : 0)
     width: frameWidth
     height: frameHeight
     Accessible.role: passive ? Accessible.Graphic : Accessible.Button
@@ -49,8 +49,8 @@ Item {
         kind: cell.kind
         look: cell.look
         clip: cell.clips
-        blurSource: cell.controller.blurImageSource
-        pageSize: Qt.size(cell.canvas.width, cell.canvas.height)
+        blurSource: cell.canvasController.blurImageSource
+        pageSize: Qt.size(cell.page.width, cell.page.height)
         frameOrigin: Qt.point(cell.frameX, cell.frameY)
         contentAngle: cell.angle
         transform: [
@@ -69,7 +69,7 @@ Item {
         active: cell.editing && cell.kind === "text"
         anchors.fill: parent
         sourceComponent: InlineTextField {
-            editor: cell.canvas.editor
+            editor: cell.page.editor
             look: cell.look
             transform: Rotation { origin.x: cell.width / 2; origin.y: cell.height / 2; angle: cell.angle }
         }
@@ -95,31 +95,46 @@ Item {
             enabled: cell.movable
             dragThreshold: 10
             function translation() {
-                const now = cell.canvas.mapFromItem(null, centroid.scenePosition)
-                const start = cell.canvas.mapFromItem(null, centroid.scenePressPosition)
+                const now = cell.page.mapFromItem(null, centroid.scenePosition)
+                const start = cell.page.mapFromItem(null, centroid.scenePressPosition)
                 return Qt.point(now.x - start.x, now.y - start.y)
             }
             onActiveChanged: {
                 if (active) {
-                    cancelled = false
+                    // A touch that began on a handle of the chrome is the handle's.
+                    cancelled = chromeLoader.item !== null && chromeLoader.item.touchedHandles > 0
                 } else if (cancelled) {
-                    cell.controller.dragCancelled()
+                    cell.canvasController.dragCancelled()
                 } else {
-                    cell.controller.dragEnded(cell.key, moved.x, moved.y)
+                    cell.canvasController.dragEnded(cell.key, moved.x, moved.y)
                 }
             }
-            onCentroidChanged: if (active) { moved = translation(); cell.controller.dragChanged(cell.key, moved.x, moved.y) }
+            onCentroidChanged: {
+                if (!active)
+                    return
+                if (chromeLoader.item && chromeLoader.item.touchedHandles > 0)
+                    cancelled = true
+                if (cancelled)
+                    return
+                moved = translation()
+                cell.canvasController.dragChanged(cell.key, moved.x, moved.y)
+            }
             onCanceled: cancelled = true
+            // A handle of the chrome that takes the touch over cancels the item's drag.
+            onGrabChanged: (transition, point) => {
+                if (transition === PointerDevice.CancelGrabExclusive)
+                    cancelled = true
+            }
         }
         PinchHandler {
             target: null
             enabled: cell.movable
-            onActiveScaleChanged: if (active) cell.controller.pinchChanged(cell.key, activeScale)
-            onActiveChanged: if (!active) cell.controller.pinchEnded(cell.key, activeScale)
+            onActiveScaleChanged: if (active) cell.canvasController.pinchChanged(cell.key, activeScale)
+            onActiveChanged: if (!active) cell.canvasController.pinchEnded(cell.key, activeScale)
         }
         TapHandler {
             gesturePolicy: TapHandler.ReleaseWithinBounds
-            onTapped: cell.controller.itemTap(cell.key)
+            onTapped: cell.canvasController.itemTap(cell.key)
         }
     }
 
@@ -132,6 +147,7 @@ Item {
     }
 
     Loader {
+        id: chromeLoader
         active: cell.chrome === "handles"
         x: (cell.width - width) / 2
         y: (cell.height - height) / 2
@@ -139,19 +155,19 @@ Item {
         height: cell.height * cell.scale2.height
         transform: Rotation { origin.x: width / 2; origin.y: height / 2; angle: cell.angle }
         sourceComponent: SelectionChrome {
-            page: cell.canvas
+            page: cell.page
             usesSideHandles: cell.usesSideHandles
             allowsRotation: cell.allowsRotation
-            onResized: (handle, x, y, ended) => cell.controller.resize(cell.key, handle, x, y, ended)
-            onRotated: (x, y, ended) => cell.controller.rotate(cell.key, x, y, ended)
-            onGestureEnded: cell.controller.resetHandleGesture()
+            onResized: (handle, x, y, ended) => cell.canvasController.resize(cell.key, handle, x, y, ended)
+            onRotated: (x, y, ended) => cell.canvasController.rotate(cell.key, x, y, ended)
+            onGestureEnded: cell.canvasController.resetHandleGesture()
         }
     }
 
     // The angle while the knob turns, 60 points above the frame's top.
     Rectangle {
         objectName: "angleBadge"
-        visible: cell.selected && cell.controller.isRotating
+        visible: cell.selected && cell.canvasController.isRotating
         anchors.horizontalCenter: parent.horizontalCenter
         y: -60 - height / 2
         width: badgeText.implicitWidth + 16
@@ -162,7 +178,7 @@ Item {
         Text {
             id: badgeText
             anchors.centerIn: parent
-            text: cell.controller.angleText
+            text: cell.canvasController.angleText
             color: Qt.rgba(94 / 255, 234 / 255, 212 / 255, 1)
             font.family: "Noto Sans Mono"
             font.pixelSize: 11

@@ -55,23 +55,26 @@ Item {
             readonly property real w: width
             readonly property real h: height
             readonly property real lw: look.lineWidth
-            readonly property bool box: look.form === "rectangle" || look.form === "ellipse"
-            preferredRendererType: Shape.CurveRenderer
 
-            // Rectangles and ellipses: filled, or outlined inside the frame.
+            // Rectangles: filled, or outlined inside the frame; a highlight fills the frame.
             ShapePath {
-                strokeWidth: shape.box && !shape.look.filled ? shape.lw : -1
-                strokeColor: shape.box && !shape.look.filled ? shape.look.color : "transparent"
-                fillColor: shape.box && shape.look.filled ? shape.look.color
-                                                          : (shape.look.form === "highlight" ? shape.look.color : "transparent")
-                PathRectangle {
-                    x: shape.look.form === "rectangle" && !shape.look.filled ? shape.lw / 2 : 0
-                    y: x
-                    width: shape.look.form === "ellipse" ? 0 : shape.w - 2 * x
-                    height: shape.look.form === "ellipse" ? 0 : shape.h - 2 * y
-                }
+                id: box
+                readonly property bool drawn: shape.look.form === "rectangle" || shape.look.form === "highlight"
+                readonly property bool outlined: shape.look.form === "rectangle" && !shape.look.filled
+                readonly property real inset: outlined ? shape.lw / 2 : 0
+                strokeWidth: drawn && outlined ? shape.lw : -1
+                strokeColor: drawn && outlined ? shape.look.color : "transparent"
+                fillColor: drawn && !outlined ? shape.look.color : "transparent"
+                joinStyle: ShapePath.MiterJoin
+                startX: inset
+                startY: inset
+                PathLine { x: shape.w - box.inset; y: box.inset }
+                PathLine { x: shape.w - box.inset; y: shape.h - box.inset }
+                PathLine { x: box.inset; y: shape.h - box.inset }
+                PathLine { x: box.inset; y: box.inset }
             }
             ShapePath {
+                id: oval
                 strokeWidth: shape.look.form === "ellipse" && !shape.look.filled ? shape.lw : -1
                 strokeColor: shape.look.form === "ellipse" && !shape.look.filled ? shape.look.color : "transparent"
                 fillColor: shape.look.form === "ellipse" && shape.look.filled ? shape.look.color : "transparent"
@@ -79,8 +82,8 @@ Item {
                 PathAngleArc {
                     centerX: shape.w / 2
                     centerY: shape.h / 2
-                    radiusX: Math.max(0, shape.w / 2 - parent.inset)
-                    radiusY: Math.max(0, shape.h / 2 - parent.inset)
+                    radiusX: Math.max(0, shape.w / 2 - oval.inset)
+                    radiusY: Math.max(0, shape.h / 2 - oval.inset)
                     startAngle: 0
                     sweepAngle: shape.look.form === "ellipse" ? 360 : 0
                 }

@@ -18,16 +18,16 @@ Item {
     // A tap on empty page that nothing else took.
     signal backgroundTap()
 
-    readonly property PageCanvasController controller: controller
+    readonly property PageCanvasController controller: pageController
 
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
     // The page an item is dragged from is neither clipped nor below its neighbours.
-    clip: !controller.isUnclipped
-    z: controller.isUnclipped ? 1 : 0
+    clip: !pageController.isUnclipped
+    z: pageController.isUnclipped ? 1 : 0
 
     PageCanvasController {
-        id: controller
+        id: pageController
         model: canvas.editor
         pageIndex: canvas.pageIndex
         pageSize: Qt.size(canvas.width, canvas.height)
@@ -37,13 +37,13 @@ Item {
 
     PageSkeleton {
         anchors.fill: parent
-        visible: controller.pageImageSource === ""
-        blocks: controller.skeletonBlocks
+        visible: pageController.pageImageSource === ""
+        blocks: pageController.skeletonBlocks
     }
     Image {
         id: picture
         anchors.fill: parent
-        source: controller.pageImageSource
+        source: pageController.pageImageSource
         visible: source != ""
         fillMode: Image.Stretch
         smooth: true
@@ -51,7 +51,7 @@ Item {
     }
     // The rendering badge while only the quick picture is there.
     Rectangle {
-        visible: picture.visible && !controller.isSharp
+        visible: picture.visible && !pageController.isSharp
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 8
@@ -76,21 +76,21 @@ Item {
 
     // Taps on empty page; items above take their own.
     TapHandler {
-        enabled: controller.takesTaps
-        onTapped: (point) => controller.backgroundTap(point.position.x, point.position.y)
+        enabled: pageController.takesTaps
+        onTapped: (point) => pageController.backgroundTap(point.position.x, point.position.y)
     }
 
     Repeater {
-        model: controller.items
+        model: pageController.items
         delegate: CanvasItem {
-            canvas: canvas
-            controller: controller
+            page: canvas
+            canvasController: pageController
         }
     }
 
     // The guides the dragged item snapped to, through its centre.
     Repeater {
-        model: controller.isDragging ? controller.snapped : []
+        model: pageController.isDragging ? pageController.snapped : []
         delegate: Rectangle {
             required property var modelData
             color: Theme.success

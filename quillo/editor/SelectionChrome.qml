@@ -17,6 +17,8 @@ Item {
     signal resized(string handle, real x, real y, bool ended)
     signal rotated(real x, real y, bool ended)
     signal gestureEnded()
+    // How many handles a finger is on: the item's own drag stands down meanwhile.
+    property int touchedHandles: 0
 
     readonly property color ink: Qt.rgba(15 / 255, 23 / 255, 42 / 255, 1)
     readonly property color teal: Qt.rgba(20 / 255, 184 / 255, 166 / 255, 1)
@@ -41,6 +43,10 @@ Item {
         }
         onCentroidChanged: if (active) { last = location(); drag.moved(last.x, last.y, false) }
         onCanceled: cancelled = true
+        onGrabChanged: (transition, point) => {
+            if (transition === PointerDevice.CancelGrabExclusive)
+                cancelled = true
+        }
     }
 
     component ResizeHandle: Item {
@@ -67,6 +73,7 @@ Item {
             border.width: 1.5
         }
         HandleDrag { onMoved: (x, y, ended) => chrome.resized(handle.name, x, y, ended) }
+        PointHandler { onActiveChanged: chrome.touchedHandles += active ? 1 : -1 }
     }
 
     Rectangle {
@@ -114,6 +121,7 @@ Item {
             color: chrome.ink
         }
         HandleDrag { onMoved: (x, y, ended) => chrome.rotated(x, y, ended) }
+        PointHandler { onActiveChanged: chrome.touchedHandles += active ? 1 : -1 }
     }
 
     // Later handles lie on top: where a handle's box overlaps the knob's, the handle takes the touch.

@@ -8,8 +8,8 @@ import Quillo.Editor
 // takes two fingers (one finger then reaches the pages), and the page on
 // screen. On the desktop the wheel scrolls and Ctrl+wheel zooms; items
 // pinch by touch only. The content's height at 1× is `naturalHeight`.
-Flickable {
-    id: view
+Item {
+    id: scroller
 
     property alias zoom: coordinator.zoom
     property int scrollToPage: -1
@@ -20,68 +20,87 @@ Flickable {
     default property alias content: holder.data
     signal visiblePage(int page)
 
+    property alias contentX: view.contentX
+    property alias contentY: view.contentY
+    readonly property alias contentWidth: view.contentWidth
+    readonly property alias contentHeight: view.contentHeight
     // The scale shown; it follows `zoom` except while the view zooms itself.
     property real viewScale: 1
     readonly property bool isZooming: pinch.active || zoomAnimation.running
 
     ZoomableScrollCoordinator {
         id: coordinator
-        onVisiblePageReported: (page) => view.visiblePage(page)
-        onZoomChanged: if (appliesZoom(view.viewScale, view.isZooming)) zoomAnimation.restart()
+        onVisiblePageReported: (page) => scroller.visiblePage(page)
+        onZoomChanged: if (appliesZoom(scroller.viewScale, scroller.isZooming)) zoomAnimation.restart()
     }
 
-    clip: true
-    contentWidth: width * viewScale
-    contentHeight: naturalHeight * viewScale
-    interactive: scrollEnabled && !twoFingerScroll
-    boundsBehavior: Flickable.DragAndOvershootBounds
-    flickableDirection: Flickable.HorizontalAndVerticalFlick
-    pressDelay: 0
-
     Rectangle {
-        parent: view
-        z: -1
         anchors.fill: parent
         color: Theme.backdrop
     }
 
-    Item {
-        id: holder
-        width: view.width
-        height: view.naturalHeight
-        transform: Scale { xScale: view.viewScale; yScale: view.viewScale }
+    Flickable {
+        id: view
+        anchors.fill: parent
+        clip: true
+        contentWidth: width * scroller.viewScale
+        contentHeight: scroller.naturalHeight * scroller.viewScale
+        interactive: scroller.scrollEnabled && !scroller.twoFingerScroll
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        flickableDirection: Flickable.HorizontalAndVerticalFlick
+        pressDelay: 0
+        onContentYChanged: coordinator.scrolled(contentY, contentHeight, height)
+
+        Item {
+            id: holder
+            width: view.width
+            height: scroller.naturalHeight
+            transform: Scale { xScale: scroller.viewScale; yScale: scroller.viewScale }
+        }
     }
 
     NumberAnimation {
         id: zoomAnimation
-        target: view
+        target: scroller
         property: "viewScale"
         to: coordinator.zoom
         duration: 200
         easing.type: Easing.OutCubic
     }
 
+    function clampedX(x) { return Math.max(0, Math.min(x, Math.max(0, view.contentWidth - view.width))) }
+    function clampedY(y) { return Math.max(0, Math.min(y, Math.max(0, view.contentHeight - view.height))) }
+
     // Keeps the content point under (x, y) of the view where it is while the scale changes.
     function zoomAbout(scale, x, y) {
         const s = Math.min(coordinator.maximumZoom, Math.max(coordinator.minimumZoom, scale))
         const k = s / viewScale
-        const cx = (contentX + x) * k - x
-        const cy = (contentY + y) * k - y
+        const cx = (view.contentX + x) * k - x
+        const cy = (view.contentY + y) * k - y
         viewScale = s
-        contentX = Math.max(0, Math.min(cx, contentWidth - width))
-        contentY = Math.max(0, Math.min(cy, Math.max(0, contentHeight - height)))
+        view.contentX = clampedX(cx)
+        view.contentY = clampedY(cy)
         coordinator.viewZoomed(s)
     }
 
+    // Two fingers zoom about their centre and pan with it; while scrolling
+    // takes two fingers this is the only way the pages scroll.
     PinchHandler {
         id: pinch
         target: null
-        enabled: view.scrollEnabled || view.twoFingerScroll
+        enabled: scroller.scrollEnabled
         property real startScale: 1
-        onActiveChanged: if (active) startScale = view.viewScale
-        onActiveScaleChanged: if (active) {
-            const p = view.mapFromItem(null, centroid.scenePosition)
-            view.zoomAbout(startScale * activeScale, p.x, p.y)
+        property point last
+        onActiveChanged: if (active) {
+            startScale = scroller.viewScale
+            last = scroller.mapFromItem(null, centroid.scenePosition)
+        }
+        onCentroidChanged: if (active) {
+            const p = scroller.mapFromItem(null, centroid.scenePosition)
+            scroller.zoomAbout(startScale * activeScale, p.x, p.y)
+            view.contentX = scroller.clampedX(view.contentX - (p.x - last.x))
+            view.contentY = scroller.clampedY(view.contentY - (p.y - last.y))
+            last = p
         }
     }
 
@@ -89,40 +108,24 @@ Flickable {
     WheelHandler {
         acceptedModifiers: Qt.ControlModifier
         target: null
-        onWheel: (event) => view.zoomAbout(coordinator.wheelZoom(event.angleDelta.y) , event.x, event.y)
+        onWheel: (event) => scroller.zoomAbout(coordinator.wheelZoom(event.angleDelta.y), event.x, event.y)
     }
     WheelHandler {
         acceptedModifiers: Qt.NoModifier
-        enabled: view.scrollEnabled
+        enabled: scroller.scrollEnabled
         target: null
         onWheel: (event) => {
             const dy = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 2
             const dx = event.pixelDelta.x !== 0 ? event.pixelDelta.x : event.angleDelta.x / 2
-            view.contentY = Math.max(0, Math.min(view.contentY - dy, Math.max(0, view.contentHeight - view.height)))
-            view.contentX = Math.max(0, Math.min(view.contentX - dx, Math.max(0, view.contentWidth - view.width)))
+            view.contentY = scroller.clampedY(view.contentY - dy)
+            view.contentX = scroller.clampedX(view.contentX - dx)
         }
     }
 
-    // Two fingers scroll while one finger belongs to the pages.
-    DragHandler {
-        id: twoFingers
-        target: null
-        enabled: view.twoFingerScroll && view.scrollEnabled
-        minimumPointCount: 2
-        maximumPointCount: 2
-        property point start
-        onActiveChanged: if (active) start = Qt.point(view.contentX, view.contentY)
-        onTranslationChanged: if (active) {
-            view.contentY = Math.max(0, Math.min(start.y - translation.y, Math.max(0, view.contentHeight - view.height)))
-            view.contentX = Math.max(0, Math.min(start.x - translation.x, Math.max(0, view.contentWidth - view.width)))
-        }
-    }
-
-    onContentYChanged: coordinator.scrolled(contentY, contentHeight, height)
     onScrollToPageChanged: jump()
     function jump() {
-        const offset = coordinator.jumpOffset(scrollToPage, contentHeight, height)
+        const offset = coordinator.jumpOffset(scrollToPage, view.contentHeight, view.height)
         if (offset >= 0)
-            contentY = offset
+            view.contentY = offset
     }
 }

@@ -1,0 +1,228 @@
+#include "quillo/editor/EditorImageProvider.h"
+#include "quillo/editor/EditorModel.h"
+#include "quillo/editor/PageCanvasController.h"
+#include "tests/quillo/design/QmlHarness.h"
+#include "tests/quillo/editor/EditorTestSupport.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quillo::editor::test {
+namespace {
+
+using design::test::findVisibleItem;
+using design::test::QmlHarness;
+
+// The views of Quillo.Editor in a real window on the offscreen platform,
+// driven by QTest's mouse and touch events; any QML warning fails the test.
+class EditorViewsTest : public EditorTest {
+protected:
+    EditorViewsTest()
+    {
+        EditorImageProvider::install(harness.engine());
+        model = std::make_unique<EditorModel>(makeDocument("Views", std::vector<std::string>{"One", "Two"}), services());
+        model->load();
+        EXPECT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return model->runningTasks() == 0; }));
+        harness.engine().rootContext()->setContextProperty("editorModel", model.get());
+        touch = QTest::createTouchDevice();
+    }
+    ~EditorViewsTest() override
+    {
+        root.reset();
+        window.reset();
+        const QStringList warnings = harness.takeWarnings();
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    }
+
+    QQuickItem* show(const QString& body, int width, int height)
+    {
+        root = harness.create(QStringLiteral("import QtQuick\nimport Quillo.Editor\n") + body);
+        auto* item = qobject_cast<QQuickItem*>(root.get());
+        if (!item)
+            return nullptr;
+        window = std::make_unique<QQuickWindow>();
+        window->resize(width, height);
+        item->setParentItem(window->contentItem());
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        settle();
+        return item;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    PageCanvasController* controller() const
+    {
+        return root->property("controller").value<PageCanvasController*>();
+    }
+    OverlayItem stored(const OverlayItem& item) const
+    {
+        for (const auto& i : model->session().items(0))
+            if (i.id == item.id)
+                return i;
+        ADD_FAILURE() << "gone";
+        return item;
+    }
+    // A mouse drag in steps of 2 points.
+    void mouseDrag(QPointF from, QPointF to)
+    {
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, from.toPoint());
+        const int steps = std::max(1, static_cast<int>(QLineF(from, to).length() / 2));
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(window.get(), (from + (to - from) * i / steps).toPoint());
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to.toPoint());
+        settle();
+    }
+    void touchDrag(std::vector<QPointF> from, std::vector<QPointF> to)
+    {
+        auto sequence = QTest::touchEvent(window.get(), touch);
+        for (std::size_t p = 0; p < from.size(); ++p)
+            sequence.press(static_cast<int>(p), from[p].toPoint());
+        sequence.commit();
+        for (int i = 1; i <= 20; ++i) {
+            auto step = QTest::touchEvent(window.get(), touch);
+            for (std::size_t p = 0; p < from.size(); ++p)
+                step.move(static_cast<int>(p), (from[p] + (to[p] - from[p]) * i / 20).toPoint());
+            step.commit();
+        }
+        auto up = QTest::touchEvent(window.get(), touch);
+        for (std::size_t p = 0; p < from.size(); ++p)
+            up.release(static_cast<int>(p), to[p].toPoint());
+        up.commit();
+        settle();
+    }
+
+    QmlHarness harness;
+    std::unique_ptr<EditorModel> model;
+    std::unique_ptr<QObject> root;
+    std::unique_ptr<QQuickWindow> window;
+    QPointingDevice* touch = nullptr;
+};
+
+const QString kCanvas = QStringLiteral("PageCanvas { editor: editorModel; pageIndex: 0; width: 600; height: 800 }");
+
+TEST_F(EditorViewsTest, ADragMovesAnItemOnlyPastTenPoints)
+{
+    const auto shape = shapeItem({0.5, 0.5}, {0.2, 0.1});  // 120 × 80 points around (300, 400)
+    model->session().commit({shape}, 0);
+    ASSERT_TRUE(show(kCanvas, 600, 800));
+    const auto steps = model->session().undoStack().size();
+    mouseDrag({300, 400}, {308, 400});
+    EXPECT_EQ(stored(shape).center, shape.center) << "8 points: no drag";
+    EXPECT_EQ(model->session().undoStack().size(), steps);
+    mouseDrag({300, 400}, {260, 400});
+    EXPECT_NEAR(stored(shape).center.x, 260.0 / 600, 1e-9) << "the drag selected and moved it";
+    EXPECT_EQ(model->session().undoStack().size(), steps + 1);
+    EXPECT_EQ(model->selection(), QString::fromStdString(shape.id.text()));
+}
+
+TEST_F(EditorViewsTest, HandlesResizeAndTheKnobTurnsAboveTheTopHandle)
+{
+    const auto shape = shapeItem({0.5, 0.5}, {0.2, 0.1});  // frame (240, 360) to (360, 440)
+    model->session().commit({shape}, 0);
+    model->select(QString::fromStdString(shape.id.text()), 0);
+    ASSERT_TRUE(show(kCanvas, 600, 800));
+    ASSERT_TRUE(findVisibleItem(qobject_cast<QQuickItem*>(root.get()), "handle-bottomTrailing"));
+
+    // The bottom-trailing corner dragged further out: the top-leading corner stays where it was.
+    mouseDrag({360, 440}, {420, 480});
+    auto grown = stored(shape);
+    EXPECT_EQ(model->session().undoStack().size(), 2u) << "placing, then the one resize";
+    EXPECT_GT(grown.size.width, 0.25);
+    EXPECT_GT(grown.size.height, 0.12);
+    EXPECT_NEAR(grown.center.x * 600 - grown.size.width * 300, 240, 1e-6);
+    EXPECT_NEAR(grown.center.y * 800 - grown.size.height * 400, 360, 1e-6);
+
+    // 10 points above the middle of the top edge lies the top handle, not the knob.
+    const double top = grown.center.y * 800 - grown.size.height * 400;
+    const double mid = grown.center.x * 600;
+    mouseDrag({mid, top - 10}, {mid, top - 40});
+    const auto taller = stored(shape);
+    EXPECT_GT(taller.size.height, grown.size.height);
+    EXPECT_NEAR(taller.size.width, grown.size.width, 1e-12);
+    EXPECT_NEAR(taller.center.y * 800 + taller.size.height * 400, 360 + grown.size.height * 800, 1e-6)
+        << "the bottom edge stays";
+    EXPECT_EQ(taller.rotation, 0);
+
+    // 25 points above the top edge: the knob, turned a quarter round the centre.
+    const double top2 = taller.center.y * 800 - taller.size.height * 400;
+    const QPointF centre(taller.center.x * 600, taller.center.y * 800);
+    const double r = centre.y() - (top2 - 25);
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, QPoint(int(centre.x()), int(top2 - 25)));
+    for (int degrees = 2; degrees <= 90; degrees += 2) {
+        const double a = (degrees - 90) * M_PI / 180;
+        QTest::mouseMove(window.get(), QPoint(int(centre.x() + r * std::cos(a)), int(centre.y() + r * std::sin(a))));
+        if (degrees == 60) {
+            EXPECT_TRUE(findVisibleItem(qobject_cast<QQuickItem*>(root.get()), "angleBadge")) << "the angle shows";
+        }
+    }
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, QPoint(int(centre.x() + r), int(centre.y())));
+    settle();
+    const auto turned = stored(shape);
+    EXPECT_GT(turned.rotation, 60);
+    EXPECT_LE(turned.rotation, 90);
+    EXPECT_EQ(turned.size, taller.size) << "a turn, not a resize";
+}
+
+TEST_F(EditorViewsTest, ATwoFingerPinchScalesASelectedItem)
+{
+    const auto shape = shapeItem({0.5, 0.5}, {0.4, 0.2});  // 240 × 160 around (300, 400)
+    model->session().commit({shape}, 0);
+    model->select(QString::fromStdString(shape.id.text()), 0);
+    ASSERT_TRUE(show(kCanvas, 600, 800));
+    touchDrag({{250, 400}, {350, 400}}, {{200, 400}, {400, 400}});
+    const auto pinched = stored(shape);
+    EXPECT_GT(pinched.size.width, 0.5) << "wider, by what the pinch did after it was recognised";
+    EXPECT_NEAR(pinched.size.width / pinched.size.height, 2, 1e-6) << "both sides by the same factor";
+    EXPECT_EQ(pinched.center, shape.center);
+}
+
+TEST_F(EditorViewsTest, OneFingerScrollsUnlessTwoAreAskedFor)
+{
+    const QString scroller = QStringLiteral(
+        "ZoomableScrollView { width: 400; height: 600; pageCount: 3; naturalHeight: 2400\n"
+        "  Rectangle { width: 400; height: 2400; color: 'white' } }");
+    auto* view = show(scroller, 400, 600);
+    ASSERT_TRUE(view);
+    touchDrag({{200, 500}}, {{200, 200}});
+    EXPECT_GT(view->property("contentY").toDouble(), 100);
+
+    view->setProperty("contentY", 0);
+    view->setProperty("twoFingerScroll", true);
+    settle();
+    touchDrag({{200, 500}}, {{200, 200}});
+    EXPECT_EQ(view->property("contentY").toDouble(), 0) << "one finger reaches the pages";
+    touchDrag({{150, 500}, {250, 500}}, {{150, 200}, {250, 200}});
+    EXPECT_GT(view->property("contentY").toDouble(), 150) << "two fingers scroll";
+
+    view->setProperty("scrollEnabled", false);
+    view->setProperty("contentY", 0);
+    settle();
+    touchDrag({{150, 500}, {250, 500}}, {{150, 200}, {250, 200}});
+    EXPECT_EQ(view->property("contentY").toDouble(), 0);
+}
+
+TEST_F(EditorViewsTest, APinchOnTheScrollerZoomsAndWritesTheZoomBack)
+{
+    const QString scroller = QStringLiteral(
+        "ZoomableScrollView { width: 400; height: 600; pageCount: 2; naturalHeight: 1200\n"
+        "  Rectangle { width: 400; height: 1200; color: 'white' } }");
+    auto* view = show(scroller, 400, 600);
+    ASSERT_TRUE(view);
+    touchDrag({{150, 300}, {250, 300}}, {{50, 300}, {350, 300}});
+    const double zoom = view->property("zoom").toDouble();
+    EXPECT_GT(zoom, 1.5) << "three times apart, less what the pinch needs to be recognised";
+    EXPECT_LE(zoom, 4);
+    EXPECT_NEAR(view->property("viewScale").toDouble(), zoom, 0.001);
+    EXPECT_NEAR(view->property("contentWidth").toDouble(), 400 * zoom, 0.5);
+}
+
+}  // namespace
+}  // namespace quillo::editor::test
