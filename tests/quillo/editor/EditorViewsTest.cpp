@@ -4,11 +4,17 @@
 #include "tests/quillo/design/QmlHarness.h"
 #include "tests/quillo/editor/EditorTestSupport.h"
 
+#include "platform/imaging/Image.h"
+#include "tests/support/Tools.h"
+
+#include <QDeadlineTimer>
+#include <QImage>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +228,96 @@ TEST_F(EditorViewsTest, APinchOnTheScrollerZoomsAndWritesTheZoomBack)
     EXPECT_LE(zoom, 4);
     EXPECT_NEAR(view->property("viewScale").toDouble(), zoom, 0.001);
     EXPECT_NEAR(view->property("contentWidth").toDouble(), 400 * zoom, 0.5);
+}
+
+// The page's picture cut into blocks of `block` pixels, each its mean grey.
+std::vector<double> blocks(const QImage& image, int block)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    std::vector<double> out;
+    for (int by = 0; by + block <= grey.height(); by += block)
+        for (int bx = 0; bx + block <= grey.width(); bx += block) {
+            double sum = 0;
+            for (int y = by; y < by + block; ++y)
+                for (int x = bx; x < bx + block; ++x)
+                    sum += grey.constScanLine(y)[x];
+            out.push_back(sum / (block * block));
+        }
+    return out;
+}
+
+double meanDifference(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double sum = 0;
+    const auto n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        sum += std::abs(a[i] - b[i]);
+    return n ? sum / static_cast<double>(n) : 0;
+}
+
+QImage pdftoppm(const std::filesystem::path& pdf, const std::filesystem::path& prefix)
+{
+    const auto result = quillo::test::runTool({"pdftoppm", "-r", "72", "-png", "-singlefile", pdf.string(), prefix.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return QImage(QString::fromStdString(prefix.string() + ".png"));
+}
+
+TEST_F(EditorViewsTest, TheCanvasShowsWhatTheBurnInWrites)
+{
+    using Form = OverlayItem::ShapeStyle::Form;
+    const auto shape = [](Form form, graphics::Point c, graphics::Size s, bool filled, std::uint32_t hex) {
+        return OverlayItem{foundation::Uuid::random(), OverlayItem::Shape{{form, hex, 1, 0.008, filled}}, c, s, 0,
+                           false, false, std::nullopt};
+    };
+    auto text = textItem("Quarterly report", {0.5, 0.08}, {0.8, 0.06});
+    std::get<OverlayItem::Text>(text.kind).style.relativeSize = 0.05;
+    std::get<OverlayItem::Text>(text.kind).style.colorHex = 0x102030;
+    OverlayItem single{foundation::Uuid::random(), OverlayItem::Text{{"CONFIDENTIAL", 0.09, 0xB3261E, 0.5, true}},
+                       {0.5, 0.3}, {0.7, 0.2}, -30, false, true, OverlayItem::AnnotationRole::watermark};
+    OverlayItem tiled{foundation::Uuid::random(), OverlayItem::TiledText{{"DRAFT", 0.04, 0x2E6BE6, 0.35, true}, 0.34},
+                      {0.5, 0.5}, {1, 1}, -30, false, true, OverlayItem::AnnotationRole::watermark};
+    imaging::Image red(40, 40);
+    std::fill(red.pixels.begin(), red.pixels.end(), 0xFFD0302Au);
+    OverlayItem picture{foundation::Uuid::random(), OverlayItem::Image{{*imaging::encodePNG(red), false}},
+                        {0.8, 0.85}, {0.2, 0.1}, 0, false, false, std::nullopt};
+    const std::vector<OverlayItem> items{tiled,
+                                         text,
+                                         single,
+                                         shape(Form::rectangle, {0.25, 0.55}, {0.3, 0.1}, false, 0x000000),
+                                         shape(Form::ellipse, {0.7, 0.55}, {0.25, 0.12}, true, 0x34A853),
+                                         shape(Form::line, {0.3, 0.7}, {0.4, 0.05}, false, 0x111111),
+                                         shape(Form::arrow, {0.7, 0.7}, {0.3, 0.06}, false, 0xFF6B5E),
+                                         shape(Form::highlight, {0.3, 0.85}, {0.4, 0.05}, false, 0xF5C518),
+                                         picture};
+    model->session().commit(items, 0);
+    ASSERT_TRUE(show(QStringLiteral("PageCanvas { editor: editorModel; pageIndex: 0; width: 612; height: 792 }"), 612,
+                     792));
+    // The page's sharp picture and the placed picture must have arrived.
+    const QDeadlineTimer deadline(std::chrono::minutes(1));
+    while (!deadline.hasExpired() && !(controller()->isSharp() && !controller()->pageImageSource().isEmpty())) {
+        model->render(0);
+        concurrency::MainExecutor::shared().runUntil([&] { return model->runningTasks() == 0; });
+        settle();
+    }
+    for (int i = 0; i < 50; ++i) {
+        settle();
+        QThread::msleep(10);
+    }
+    const QImage canvas = window->grabWindow();
+
+    const auto document = libraryFile(model->session().stored());
+    const auto burnt = syncWait(engine.renderOverlays(items, 0, document, std::nullopt, "burnt"));
+    const QImage file = pdftoppm(burnt, home() / "burnt");
+    const QImage plain = pdftoppm(document, home() / "plain");
+    ASSERT_FALSE(file.isNull());
+    ASSERT_EQ(file.size(), QSize(612, 792));
+    canvas.save(QString::fromStdString((home() / "canvas.png").string()));
+
+    const auto c = blocks(canvas, 12), f = blocks(file, 12), p = blocks(plain, 12);
+    const double againstFile = meanDifference(c, f);
+    const double itemsMake = meanDifference(f, p);
+    EXPECT_GT(itemsMake, 8) << "the items change the page";
+    EXPECT_LT(againstFile, itemsMake * 0.25) << "canvas " << againstFile << " against the file's " << itemsMake;
 }
 
 }  // namespace
