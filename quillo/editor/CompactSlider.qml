@@ -39,7 +39,6 @@ RowLayout {
         text: compact.format(compact.value)
         color: Theme.tertiaryText
         font.pixelSize: Theme.scaled(13, "footnote")
-        font.features: { "tnum": 1 }
         horizontalAlignment: Text.AlignRight
         Layout.preferredWidth: 48
     }

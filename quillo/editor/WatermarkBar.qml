@@ -155,6 +155,7 @@ Rectangle {
         objectName: "watermarkTextDialog"
         parent: bar
         anchors.centerIn: parent
+        width: 300
         modal: true
         visible: bar.editingText
         title: Theme.localized("Watermark text", "Watermark text")
@@ -165,22 +166,30 @@ Rectangle {
             placeholderText: Theme.localized("Text", "Text")
             onTextEdited: bar.draftText = text
         }
-        footer: RowLayout {
-            spacing: 8
-            Button {
-                objectName: "alertClear"
-                text: Theme.localized("Clear", "Clear")
-                onClicked: { bar.editor.watermarkText = ""; bar.editingText = false }
-            }
-            Button {
-                objectName: "alertCancel"
-                text: Theme.localized("Cancel", "Cancel")
-                onClicked: bar.editingText = false
-            }
-            Button {
-                objectName: "alertOK"
-                text: Theme.localized("OK", "OK")
-                onClicked: { bar.editor.watermarkText = bar.draftText; bar.editingText = false }
+        footer: Item {
+            implicitHeight: 48
+            RowLayout {
+                anchors.fill: parent
+                anchors.margins: 8
+                spacing: 8
+                Button {
+                    objectName: "alertClear"
+                    Layout.fillWidth: true
+                    text: Theme.localized("Clear", "Clear")
+                    onClicked: { bar.editor.watermarkText = ""; bar.editingText = false }
+                }
+                Button {
+                    objectName: "alertCancel"
+                    Layout.fillWidth: true
+                    text: Theme.localized("Cancel", "Cancel")
+                    onClicked: bar.editingText = false
+                }
+                Button {
+                    objectName: "alertOK"
+                    Layout.fillWidth: true
+                    text: Theme.localized("OK", "OK")
+                    onClicked: { bar.editor.watermarkText = bar.draftText; bar.editingText = false }
+                }
             }
         }
     }

@@ -320,5 +320,104 @@ TEST_F(EditorViewsTest, TheCanvasShowsWhatTheBurnInWrites)
     EXPECT_LT(againstFile, itemsMake * 0.25) << "canvas " << againstFile << " against the file's " << itemsMake;
 }
 
+// Every view in light and dark appearance; with QUILLO_SCREENSHOT_DIR set the
+// pictures are written there for a look.
+TEST_F(EditorViewsTest, ScreensDrawInBothAppearancesWithoutWarnings)
+{
+    auto text = textItem("Selected text", {0.5, 0.12}, {0.6, 0.06});
+    std::get<OverlayItem::Text>(text.kind).style.relativeSize = 0.045;
+    auto shape = shapeItem({0.3, 0.35}, {0.3, 0.12});
+    auto locked = shapeItem({0.72, 0.35}, {0.2, 0.1});
+    locked.locked = true;
+    std::get<OverlayItem::Shape>(locked.kind).style.colorHex = 0x2E6BE6;
+    pdf::FormFieldStyle name(pdf::FormFieldStyle::Shape::text, 1, false);
+    name.label = "Full name";
+    name.required = true;
+    pdf::FormFieldStyle rtl(pdf::FormFieldStyle::Shape::date, 2, true);
+    pdf::FormFieldStyle tick(pdf::FormFieldStyle::Shape::checkbox, 3, false);
+    pdf::FormFieldStyle choice(pdf::FormFieldStyle::Shape::radio, 4, false);
+    pdf::FormFieldStyle menu(pdf::FormFieldStyle::Shape::dropdown, 5, false);
+    menu.options = {"Small", "Large"};
+    const auto textField = fieldItem(name, {0.35, 0.55}, {0.5, 0.05});
+    const auto tickField = fieldItem(tick, {0.75, 0.55}, {0.05, 0.035});
+    const auto radioField = fieldItem(choice, {0.85, 0.55}, {0.05, 0.035});
+    const auto menuField = fieldItem(menu, {0.35, 0.72}, {0.4, 0.05});
+    model->session().commit({text, shape, locked, textField, fieldItem(rtl, {0.35, 0.63}, {0.5, 0.05}), tickField,
+                             radioField, menuField, blurItem({0.75, 0.8}, {0.3, 0.12})},
+                            0);
+    const char* outDir = std::getenv("QUILLO_SCREENSHOT_DIR");
+    const auto select = [&](const OverlayItem& item) { model->select(QString::fromStdString(item.id.text()), 0); };
+    const QString canvas = QStringLiteral("import QtQuick\nimport Quillo.Editor\n"
+                                          "PageCanvas { editor: editorModel; pageIndex: %1; width: 393; height: 509 }");
+    struct Scene {
+        const char* name;
+        QString qml;
+        QSize size;
+        std::function<void()> before;
+        std::function<bool(QQuickItem&)> ready;
+    };
+    const auto controllerOf = [](QQuickItem& item) { return item.property("controller").value<PageCanvasController*>(); };
+    const auto selectedField = [&](const OverlayItem& item) {
+        return Scene{"", QStringLiteral("import QtQuick\nimport Quillo.Editor\nFieldSettingsSheet { editor: editorModel; fullHeight: true }"),
+                     {393, 852}, [&, item] { select(item); }, {}};
+    };
+    std::vector<Scene> scenes{
+        {"canvas-items", canvas.arg(0), {393, 509}, [&] { model->session().setSelection(std::nullopt); }, {}},
+        {"canvas-selected-shape", canvas.arg(0), {393, 509}, [&] { select(shape); }, {}},
+        {"canvas-selected-text", canvas.arg(0), {393, 509}, [&] { select(text); }, {}},
+        {"canvas-selected-locked", canvas.arg(0), {393, 509}, [&] { select(locked); }, {}},
+        {"canvas-rotating", canvas.arg(0), {393, 509}, [&] { select(shape); },
+         [&](QQuickItem& item) {
+             controllerOf(item)->rotate(QString::fromStdString(shape.id.text()), 200, 100, false);
+             controllerOf(item)->rotate(QString::fromStdString(shape.id.text()), 250, 150, false);
+             return true;
+         }},
+        {"canvas-snapping", canvas.arg(0), {393, 509}, [&] { select(shape); },
+         [&](QQuickItem& item) {
+             controllerOf(item)->dragChanged(QString::fromStdString(shape.id.text()), 80, 70);
+             return true;
+         }},
+        {"canvas-skeleton", canvas.arg(7), {393, 509}, [] {}, {}},
+        {"fields-bar", QStringLiteral("import QtQuick\nimport Quillo.Editor\nFieldsBar {}"), {393, 130}, [] {}, {}},
+        {"shape-picker-bar", QStringLiteral("import QtQuick\nimport Quillo.Editor\nShapePickerBar { isFilled: true }"),
+         {393, 130}, [] {}, {}},
+        {"watermark-bar", QStringLiteral("import QtQuick\nimport Quillo.Editor\nWatermarkBar { editor: editorModel }"),
+         {393, 320}, [&] { model->beginWatermark(); }, {}},
+        {"watermark-dialog",
+         QStringLiteral("import QtQuick\nimport Quillo.Editor\nWatermarkBar { editor: editorModel; editingText: true; draftText: 'DRAFT' }"),
+         {393, 320}, [] {}, {}},
+        {"scroller-1x",
+         QStringLiteral("import QtQuick\nimport Quillo.Editor\nZoomableScrollView { pageCount: 2; naturalHeight: 1060\n"
+                        "  Column { y: 16; spacing: 14; Repeater { model: 2; delegate: PageCanvas { required property int index; "
+                        "x: 16; editor: editorModel; pageIndex: index; width: 361; height: 467 } } } }"),
+         {393, 700}, [&] { model->closeWatermark(); }, {}},
+        {"scroller-2.5x",
+         QStringLiteral("import QtQuick\nimport Quillo.Editor\nZoomableScrollView { pageCount: 2; naturalHeight: 1060; zoom: 2.5; viewScale: 2.5\n"
+                        "  Column { y: 16; spacing: 14; Repeater { model: 2; delegate: PageCanvas { required property int index; "
+                        "x: 16; editor: editorModel; pageIndex: index; width: 361; height: 467 } } } }"),
+         {393, 700}, [] {}, {}},
+    };
+    for (const auto& [label, item] : {std::pair{"text", textField}, {"checkbox", tickField}, {"radio", radioField},
+                                      {"dropdown", menuField}}) {
+        auto scene = selectedField(item);
+        scene.name = label;
+        scenes.push_back(scene);
+    }
+    for (const auto& scene : scenes) {
+        for (const auto* appearance : {"light", "dark"}) {
+            const std::string sceneName = scene.name[0] && std::string(scene.name).find('-') == std::string::npos
+                ? std::string("field-sheet-") + scene.name
+                : scene.name;
+            SCOPED_TRACE(sceneName + " " + appearance);
+            scene.before();
+            const QImage image = harness.render(scene.qml, scene.size.width(), scene.size.height(), appearance, scene.ready);
+            ASSERT_FALSE(image.isNull());
+            EXPECT_GT(image.width(), 0);
+            if (outDir)
+                image.save(QString::fromStdString(std::string(outDir) + "/" + sceneName + "-" + appearance + ".png"));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quillo::editor::test
