@@ -10,18 +10,13 @@
 //
 // Each command runs inside a library of its own; --keep writes the pictures there.
 
+#include "bench/editor/EditorLibrary.h"
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/graphics/Canvas.h"
 #include "quillo/editor/EditorImageProvider.h"
 #include "quillo/editor/EditorModel.h"
 #include "quillo/editor/PageCanvas.h"
-#include "quillo/pdf/engine/PDFEngine.h"
-#include "quillo/pdf/forms/FormFieldDetector.h"
-#include "quillo/pdf/overlay/EditStore.h"
-#include "quillo/pdf/text/PageTextFinder.h"
-#include "quillo/storage/DocumentStore.h"
-#include "quillo/storage/QpdfPageCounter.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -60,40 +55,20 @@ Options parse(int argc, char** argv)
     return o;
 }
 
-// A library of its own with one plain page in it, and every service an editor needs.
-struct Library {
-    explicit Library(const fs::path& root)
-        : files({root / "Documents", root / "workspace", root / "Caches", root / "Support", root / "Group"}),
-          edits(files), documents(files, counter, edits),
-          engine([this](const std::string& name, const std::string& extension) {
-              return files.temporaryURL(name, extension);
-          }),
-          finder(engine, nullptr), detector(finder)
-    {
-        fs::create_directories(files.documentsURL());
-        {
-            graphics::PDFContext pdf(files.documentsURL() / "Bench.pdf");
-            auto& canvas = pdf.beginPage({612, 792});
-            graphics::TextStyle style;
-            style.font.size = 14;
-            canvas.drawText("A page under a watermark", style, {72, 72, 468, 40});
-            if (!pdf.finish())
-                throw std::runtime_error("the bench page could not be written");
-        }
-        document.relativePath = "Bench.pdf";
-        document.name = "Bench";
-    }
-    editor::EditorServices services() { return {files, documents, edits, engine, finder, detector, {}, {}, {}}; }
-
-    storage::FileStore files;
-    storage::QpdfPageCounter counter;
-    pdf::EditStore edits;
-    storage::DocumentStore documents;
-    pdf::PDFEngine engine;
-    pdf::PageTextFinder finder;
-    pdf::FormFieldDetector detector;
-    storage::StoredDocument document;
-};
+// A one-page document under a heading, in a library of its own.
+bench::EditorLibrary libraryIn(const fs::path& root)
+{
+    const fs::path page = root / "page.pdf";
+    fs::create_directories(root);
+    graphics::PDFContext pdf(page);
+    auto& canvas = pdf.beginPage({612, 792});
+    graphics::TextStyle style;
+    style.font.size = 14;
+    canvas.drawText("A page under a watermark", style, {72, 72, 468, 40});
+    if (!pdf.finish())
+        throw std::runtime_error("the bench page could not be written");
+    return bench::EditorLibrary(root / "library", page);
+}
 
 pdf::OverlayItem shape(graphics::Point c)
 {
@@ -104,7 +79,7 @@ pdf::OverlayItem shape(graphics::Point c)
 
 int benchDrag(const Options& o)
 {
-    Library library(o.keep ? *o.keep : bench::scratchFolder("canvas-drag"));
+    auto library = libraryIn(o.keep ? *o.keep : bench::scratchFolder("canvas-drag"));
     editor::EditorSession session(library.document, library.services());
     syncWait(session.load());
     std::mt19937 random(7);
@@ -137,7 +112,7 @@ int benchDrag(const Options& o)
 int benchTiled(const Options& o)
 {
     const fs::path root = o.keep ? *o.keep : bench::scratchFolder("canvas-tiled");
-    Library library(root);
+    auto library = libraryIn(root);
     int argc = 1;
     char name[] = "editor_canvas_bench";
     char* argv[] = {name, nullptr};
@@ -179,7 +154,7 @@ int benchTiled(const Options& o)
         window.contentItem()->update();
         frame = window.grabWindow();
     });
-    const auto burnt = syncWait(library.engine.renderOverlays({tiled}, 0, library.files.documentsURL() / "Bench.pdf",
+    const auto burnt = syncWait(library.engine.renderOverlays({tiled}, 0, library.files.documentsURL() / library.document.relativePath,
                                                               std::nullopt, "tiled"));
     const auto theirs = bench::timeProgram(
         o.timing, {"pdftoppm", "-r", "288", "-png", "-singlefile", burnt.string(), (root / "pdftoppm").string()});

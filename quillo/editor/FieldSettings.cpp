@@ -1,10 +1,10 @@
 #include "quillo/editor/FieldSettings.h"
 
 #include "platform/foundation/Localized.h"
+#include "platform/foundation/Numbers.h"
 #include "quillo/editor/EditorSession.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace quillo::editor {
 
@@ -120,19 +120,9 @@ void FieldSettings::removeOption(std::size_t index)
 
 std::optional<std::int64_t> FieldSettings::maxLengthFrom(std::string_view text)
 {
-    if (text.empty())
-        return std::nullopt;
-    bool negative = false;
-    if (text.front() == '+' || text.front() == '-') {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || negative || value < 1)
-        return std::nullopt;  // out of range, zero or negative: no limit
+    const auto value = foundation::decimalInteger(text);
+    if (!value || *value < 1)
+        return std::nullopt;  // empty, not a number, out of range, zero or negative: no limit
     return value;
 }
 
