@@ -36,7 +36,6 @@ Item {
         height: sheet.fullHeight ? parent.height - 24 : parent.height * 0.5
         radius: 14
         color: Theme.canvas
-        Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
 
         // The grabber: pulled up it opens the sheet fully, down it closes the half sheet.
         Item {

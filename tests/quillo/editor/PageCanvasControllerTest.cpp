@@ -1,5 +1,6 @@
 #include "quillo/editor/EditorModel.h"
 #include "quillo/editor/PageCanvasController.h"
+#include "quillo/editor/ZoomableScrollCoordinator.h"
 #include "tests/quillo/editor/EditorTestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -299,6 +300,33 @@ TEST_F(PageCanvasControllerTest, RowsFollowTheSelectionAndTheOpenBarWithoutReset
     EXPECT_EQ(canvas.items()->data(preview, CanvasItemsModel::LookRole).toMap()["text"].toString(), "NEW");
     EXPECT_EQ(canvas.items()->data(preview, CanvasItemsModel::AccessibleNameRole).toString(), "Markup");
     EXPECT_EQ(resets.count(), 0);
+}
+
+TEST(ZoomableScrollCoordinator, JumpsOncePerRequestAndReportsThePageOnScreen)
+{
+    ZoomableScrollCoordinator coordinator;
+    coordinator.setPageCount(5);
+    QSignalSpy visible(&coordinator, &ZoomableScrollCoordinator::visiblePageReported);
+    EXPECT_EQ(coordinator.jumpOffset(2, 5000, 1000), 2000);
+    EXPECT_EQ(coordinator.jumpOffset(2, 5000, 1000), -1) << "a request is carried out once";
+    EXPECT_EQ(coordinator.jumpOffset(-1, 5000, 1000), -1);
+    EXPECT_EQ(coordinator.jumpOffset(2, 5000, 1000), 2000) << "after none it jumps again";
+    coordinator.scrolled(1499, 5000, 1000);
+    coordinator.scrolled(1499, 5000, 1000);
+    ASSERT_EQ(visible.count(), 2) << "every scroll event, repeats included";
+    EXPECT_EQ(visible.at(0).at(0).toInt(), 1);
+
+    QSignalSpy zoom(&coordinator, &ZoomableScrollCoordinator::zoomChanged);
+    coordinator.viewZoomed(2.5);
+    EXPECT_EQ(coordinator.zoom(), 2.5);
+    EXPECT_FALSE(coordinator.appliesZoom(2.5, false)) << "the pinch's own zoom is not pushed back";
+    coordinator.viewZoomed(2.5005);
+    EXPECT_EQ(zoom.count(), 1) << "below the write-back threshold";
+    coordinator.viewZoomed(9);
+    EXPECT_EQ(coordinator.zoom(), 4);
+    coordinator.setZoom(1);
+    EXPECT_TRUE(coordinator.appliesZoom(4, false));
+    EXPECT_FALSE(coordinator.appliesZoom(4, true)) << "not while the view zooms";
 }
 
 }  // namespace
