@@ -13,6 +13,7 @@
 //
 // Each command runs in its own process inside a library of its own.
 
+#include "bench/editor/EditorLibrary.h"
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Files.h"
@@ -86,36 +87,7 @@ long residentKiB()
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// A library of its own with every service a session needs, and one document in it.
-struct Library {
-    explicit Library(const fs::path& root, const fs::path& pdf)
-        : files({root / "Documents", root / "workspace", root / "Caches", root / "Support", root / "Group"}),
-          edits(files), documents(files, counter, edits),
-          engine([this](const std::string& name, const std::string& extension) {
-              return files.temporaryURL(name, extension);
-          }),
-          finder(engine, nullptr), detector(finder)
-    {
-        fs::create_directories(files.documentsURL());
-        fs::copy_file(pdf, files.documentsURL() / "Bench.pdf", fs::copy_options::overwrite_existing);
-        document.relativePath = "Bench.pdf";
-        document.name = "Bench";
-    }
-
-    editor::EditorServices services()
-    {
-        return {files, documents, edits, engine, finder, detector, {}, {}, {}};
-    }
-
-    storage::FileStore files;
-    storage::QpdfPageCounter counter;
-    pdf::EditStore edits;
-    storage::DocumentStore documents;
-    pdf::PDFEngine engine;
-    pdf::PageTextFinder finder;
-    pdf::FormFieldDetector detector;
-    storage::StoredDocument document;
-};
+using bench::EditorLibrary;
 
 void drawReportPages(const fs::path& file, int pages)
 {
@@ -161,7 +133,7 @@ int benchCommits(const Options& o)
         std::fprintf(stderr, "commits takes a PDF and a picture\n");
         return 2;
     }
-    Library library(scratch("commits"), o.inputs[0]);
+    EditorLibrary library(scratch("commits"), o.inputs[0]);
     editor::EditorSession session(library.document, library.services());
     syncWait(session.load());
     const auto bytes = readBytes(o.inputs[1]);
@@ -219,7 +191,7 @@ int benchSave(const Options& o)
     }
     const fs::path root = o.keep ? *o.keep : scratch("save");
     fs::create_directories(root);
-    Library library(root / "library", o.inputs[0]);
+    EditorLibrary library(root / "library", o.inputs[0]);
     editor::EditorSession session(library.document, library.services());
     syncWait(session.load());
     for (std::int64_t page = 0; page < session.pageCount(); ++page)

@@ -1,5 +1,6 @@
 #include "quillo/editor/EditorImageProvider.h"
 
+#include "quillo/editor/ItemImageBoard.h"
 #include "quillo/editor/PageImageBoard.h"
 
 #include <QQmlEngine>
@@ -13,7 +14,31 @@ EditorImageProvider::EditorImageProvider() : QQuickImageProvider(QQuickImageProv
 void EditorImageProvider::install(QQmlEngine& engine)
 {
     engine.addImageProvider(QStringLiteral("quilloeditor"), new EditorImageProvider);
+    engine.addImageProvider(QStringLiteral("quilloitem"), new ItemImageProvider);
 }
+
+namespace {
+
+// A QImage over the picture's own pixels, keeping the picture alive for as long as it uses them.
+QImage sharedImage(const std::shared_ptr<const imaging::Image>& picture)
+{
+    auto* keep = new std::shared_ptr<const imaging::Image>(picture);
+    return QImage(reinterpret_cast<const uchar*>(picture->pixels.data()), picture->width, picture->height,
+                  static_cast<qsizetype>(picture->width) * 4,
+                  picture->hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
+                  [](void* info) { delete static_cast<std::shared_ptr<const imaging::Image>*>(info); }, keep);
+}
+
+QImage sized(QImage image, QSize* size, const QSize& requestedSize)
+{
+    if (size)
+        *size = image.size();
+    if (requestedSize.isValid() && !requestedSize.isEmpty() && requestedSize != image.size())
+        return image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+}  // namespace
 
 QImage EditorImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
@@ -25,17 +50,18 @@ QImage EditorImageProvider::requestImage(const QString& id, QSize* size, const Q
     const auto picture = PageImageBoard::shared().image(parts[0].toStdString(), page);
     if (!picture || picture->isEmpty())
         return {};
-    // The QImage keeps the picture alive for as long as it uses its pixels.
-    auto* keep = new PageImageBoard::Image(picture);
-    QImage image(reinterpret_cast<const uchar*>(picture->pixels.data()), picture->width, picture->height,
-                 static_cast<qsizetype>(picture->width) * 4,
-                 picture->hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
-                 [](void* info) { delete static_cast<PageImageBoard::Image*>(info); }, keep);
-    if (size)
-        *size = image.size();
-    if (requestedSize.isValid() && !requestedSize.isEmpty() && requestedSize != image.size())
-        return image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return sized(sharedImage(picture), size, requestedSize);
+}
+
+ItemImageProvider::ItemImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) { }
+
+QImage ItemImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
+{
+    const auto payload = foundation::Uuid::parse(id.toStdString());
+    const auto picture = payload ? ItemImageBoard::shared().image(*payload) : nullptr;
+    if (!picture || picture->isEmpty())
+        return {};
+    return sized(sharedImage(picture), size, requestedSize);
 }
 
 }  // namespace quillo::editor

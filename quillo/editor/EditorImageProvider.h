@@ -12,7 +12,17 @@ class EditorImageProvider final : public QQuickImageProvider {
 public:
     EditorImageProvider();
 
+    // Installs this provider and the one of the placed pictures ("quilloitem").
     static void install(QQmlEngine& engine);
+
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+};
+
+// Serves the pictures placed on pages as "image://quilloitem/<payload id>",
+// each decoded once (ItemImageBoard).
+class ItemImageProvider final : public QQuickImageProvider {
+public:
+    ItemImageProvider();
 
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 };

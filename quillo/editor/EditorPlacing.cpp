@@ -102,13 +102,28 @@ void EditorSession::startPlacingField(Shape shape)
     setEditingTextID(std::nullopt);
 }
 
-std::int64_t EditorSession::nextFieldNumber() const
+std::int64_t EditorSession::nextFieldNumber(std::optional<Uuid> excluding) const
 {
-    const auto placed = allFields();
-    auto highest = static_cast<std::int64_t>(placed.size());
-    for (const auto& field : placed)
-        if (const auto n = defaultNameNumber(field.style.name))
-            highest = std::max(highest, *n);
+    std::int64_t count = 0, highest = 0;
+    for (const auto& [page, list] : m_pages)
+        for (const auto& item : list) {
+            const auto* field = std::get_if<OverlayItem::Field>(&item.kind);
+            if (!field || item.id == excluding)
+                continue;
+            ++count;
+            if (const auto n = defaultNameNumber(field->style.name))
+                highest = std::max(highest, *n);
+        }
+    return std::max(count, highest) + 1;
+}
+
+std::int64_t EditorSession::nextGroupNumber() const
+{
+    auto highest = static_cast<std::int64_t>(radioGroupNames().size());
+    for (const auto& field : allFields())
+        if (field.style.name.starts_with("choice_"))
+            if (const auto n = defaultNameNumber(field.style.name))
+                highest = std::max(highest, *n);
     return highest + 1;
 }
 

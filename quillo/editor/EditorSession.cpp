@@ -541,16 +541,9 @@ std::optional<std::string> EditorSession::selectedItemTitle() const
                 return localized("editor.item.text", "Text");
             else if constexpr (std::is_same_v<K, OverlayItem::TiledText>)
                 return localized("editor.item.repeatedWatermark", "Repeated watermark");
-            else if constexpr (std::is_same_v<K, OverlayItem::Shape>) {
-                switch (kind.style.form) {
-                case OverlayItem::ShapeStyle::Form::rectangle: return localized("editor.shape.rectangle", "Rectangle");
-                case OverlayItem::ShapeStyle::Form::ellipse: return localized("editor.shape.ellipse", "Ellipse");
-                case OverlayItem::ShapeStyle::Form::line: return localized("editor.shape.line", "Line");
-                case OverlayItem::ShapeStyle::Form::arrow: return localized("editor.shape.arrow", "Arrow");
-                case OverlayItem::ShapeStyle::Form::highlight: return localized("editor.shape.highlight", "Highlight");
-                }
-                return {};
-            } else if constexpr (std::is_same_v<K, OverlayItem::Blur>)
+            else if constexpr (std::is_same_v<K, OverlayItem::Shape>)
+                return shapeTitle(kind.style.form);
+            else if constexpr (std::is_same_v<K, OverlayItem::Blur>)
                 return localized("editor.item.blur", "Blur");
             else if constexpr (std::is_same_v<K, OverlayItem::Image>)
                 return localized("editor.item.image", "Image");

@@ -248,9 +248,13 @@ public:
     std::vector<pdf::PlacedFormField> allFields() const;
     static std::vector<pdf::PlacedFormField> fields(const EditorPages& pages);
     // The number a new field's default name takes: one above both the
-    // highest number a field's default name carries and the count of fields,
-    // so a new field never takes the name of one already placed.
-    std::int64_t nextFieldNumber() const;
+    // highest number a field's default name carries and the count of fields
+    // (leaving out `excluding`), so a new field never takes the name of one
+    // already placed.
+    std::int64_t nextFieldNumber(std::optional<foundation::Uuid> excluding = std::nullopt) const;
+    // The number of a new radio group, "choice_<n>": one above both the count
+    // of groups and the highest number a field named "choice_<n>" carries.
+    std::int64_t nextGroupNumber() const;
     concurrency::Task<void> detectFields(std::int64_t page);
     // The selected field's new settings; a radio renamed from `previousName`
     // takes its whole group along.

@@ -24,6 +24,19 @@ const auto& emptyItems()
 
 ItemList::ItemList() : m_items(emptyItems()) { }
 
+std::string shapeTitle(OverlayItem::ShapeStyle::Form form)
+{
+    using Form = OverlayItem::ShapeStyle::Form;
+    switch (form) {
+    case Form::rectangle: return foundation::localized("editor.shape.rectangle", "Rectangle");
+    case Form::ellipse: return foundation::localized("editor.shape.ellipse", "Ellipse");
+    case Form::line: return foundation::localized("editor.shape.line", "Line");
+    case Form::arrow: return foundation::localized("editor.shape.arrow", "Arrow");
+    case Form::highlight: return foundation::localized("editor.shape.highlight", "Highlight");
+    }
+    return {};
+}
+
 ItemList::ItemList(std::vector<OverlayItem> items)
     : m_items(items.empty() ? emptyItems() : std::make_shared<const std::vector<OverlayItem>>(std::move(items)))
 {

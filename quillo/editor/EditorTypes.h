@@ -48,6 +48,9 @@ using EditorPages = std::map<std::int64_t, ItemList>;
 EditorPages editorPages(const pdf::OverlayPages& pages);
 pdf::OverlayPages overlayPages(const EditorPages& pages);
 
+// The localised name of a shape form ("Rectangle", "Ellipse", ...).
+std::string shapeTitle(OverlayItem::ShapeStyle::Form form);
+
 enum class PageNumberSpot { bottomLeft, bottomCenter, bottomRight, topCenter };
 inline constexpr std::array kAllPageNumberSpots{PageNumberSpot::bottomLeft, PageNumberSpot::bottomCenter,
                                                 PageNumberSpot::bottomRight, PageNumberSpot::topCenter};

@@ -1,5 +1,7 @@
 #include "quillo/share/HTTP.h"
 
+#include "platform/foundation/Numbers.h"
+
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/Hex.h"
 
@@ -75,34 +77,6 @@ std::string plusAsSpace(std::string_view text)
 bool isTrimmedAway(char32_t c)
 {
     return c == U'\t' || (foundation::unicode::isSeparator(c) && c != 0x2028 && c != 0x2029);
-}
-
-// A decimal integer of ASCII digits with an optional sign; nothing otherwise
-// or when it does not fit.
-std::optional<std::int64_t> signedInteger(std::string_view text)
-{
-    if (text.empty())
-        return std::nullopt;
-    bool negative = false;
-    if (text.front() == '+' || text.front() == '-') {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    const auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (negative) {
-        if (magnitude > max + 1)
-            return std::nullopt;
-        return magnitude == max + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
-    }
-    if (magnitude > max)
-        return std::nullopt;
-    return static_cast<std::int64_t>(magnitude);
 }
 
 std::map<std::string, std::string> queryItems(std::string_view text)
@@ -263,7 +237,7 @@ std::optional<Head> parseHead(std::string_view head)
         request.headers[trimmed(asciiLower(line.substr(0, colon)))] = trimmed(line.substr(colon + 1));
     }
     const auto length = request.header("content-length");
-    result.declaredLength = std::max<std::int64_t>(0, length ? signedInteger(*length).value_or(0) : 0);
+    result.declaredLength = std::max<std::int64_t>(0, length ? foundation::decimalInteger(*length).value_or(0) : 0);
     return result;
 }
 

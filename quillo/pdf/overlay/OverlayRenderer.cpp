@@ -34,7 +34,7 @@ graphics::TextStyle textAttributes(const OverlayItem::TextStyle& style, Size pag
 // the item and not clipped to it.
 void drawLabel(Canvas& canvas, const OverlayItem::TextStyle& style, Point centre, Size page)
 {
-    const auto attributes = textAttributes(style, page, graphics::TextAlignment::left, false);
+    const auto attributes = OverlayRenderer::labelAttributes(style, page);
     const Size natural = canvas.measureText(style.string, attributes);
     canvas.drawText(style.string, attributes,
                     {centre.x - natural.width / 2, centre.y - natural.height / 2, natural.width, natural.height});
@@ -49,22 +49,16 @@ void drawText(Canvas& canvas, const OverlayItem::TextStyle& style, const Rect& r
     canvas.drawText(style.string, attributes, {r.minX(), r.midY() - h / 2, r.width, h});
 }
 
-// The string repeated on a staggered grid that covers the rectangle and a
-// margin of one step around it.
-void drawTiled(Canvas& canvas, const OverlayItem::TextStyle& style, double spacing, const Rect& r, Size page)
+// The string repeated on a staggered grid that covers the item (within the
+// page's reach) and a margin of one step around it.
+void drawTiled(Canvas& canvas, const OverlayItem::TextStyle& style, double spacing, const Rect& r, double rotation,
+               Size page)
 {
-    const double s = std::min(page.width, page.height);
-    const double gap = (spacing > 0.08 ? spacing : 0.08) * s;
-    const auto attributes = textAttributes(style, page, graphics::TextAlignment::left, false);
+    const auto attributes = OverlayRenderer::labelAttributes(style, page);
     const Size natural = canvas.measureText(style.string, attributes);
-    const double tw = natural.width, th = natural.height;
-    const double cx = std::max(gap, tw + 0.6 * gap);
-    const double ry = std::max(gap, th + 0.5 * gap);
-    int row = 0;
-    for (double y = r.minY() - gap; y < r.maxY() + gap; y += ry, ++row) {
-        for (double x = row % 2 == 0 ? r.minX() - cx : r.minX() - cx / 2; x < r.maxX() + cx; x += cx)
-            canvas.drawText(style.string, attributes, {x, y, tw, th});
-    }
+    for (const Point origin :
+         OverlayLayout::tileOrigins(natural, spacing, OverlayLayout::tiledArea(r, rotation, page), page))
+        canvas.drawText(style.string, attributes, {origin.x, origin.y, natural.width, natural.height});
 }
 
 void drawShape(Canvas& canvas, const OverlayItem::ShapeStyle& style, const Rect& r, Size page)
@@ -131,6 +125,11 @@ void drawImage(Canvas& canvas, const OverlayItem::ImagePayload& payload, const R
 
 }  // namespace
 
+graphics::TextStyle OverlayRenderer::labelAttributes(const OverlayItem::TextStyle& style, Size page)
+{
+    return textAttributes(style, page, graphics::TextAlignment::left, false);
+}
+
 void OverlayRenderer::draw(std::span<const OverlayItem> items, Canvas& canvas, Size page)
 {
     for (const OverlayItem& item : items) {
@@ -148,7 +147,7 @@ void OverlayRenderer::draw(std::span<const OverlayItem> items, Canvas& canvas, S
                     else
                         drawText(canvas, kind.style, r, page);
                 } else if constexpr (std::is_same_v<K, OverlayItem::TiledText>) {
-                    drawTiled(canvas, kind.style, kind.spacing, r, page);
+                    drawTiled(canvas, kind.style, kind.spacing, r, item.rotation, page);
                 } else if constexpr (std::is_same_v<K, OverlayItem::Shape>) {
                     drawShape(canvas, kind.style, r, page);
                 } else if constexpr (std::is_same_v<K, OverlayItem::Image>) {

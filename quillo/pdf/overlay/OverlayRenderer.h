@@ -7,6 +7,7 @@
 
 namespace quillo::graphics {
 class Canvas;
+struct TextStyle;
 }
 
 namespace quillo::pdf {
@@ -22,6 +23,10 @@ struct OverlayRenderer {
     OverlayRenderer() = delete;
 
     static void draw(std::span<const OverlayItem> items, graphics::Canvas& canvas, graphics::Size pageSize);
+
+    // How a watermark's text is set, on one line at its natural size: what
+    // the editor measures to lay a tiled watermark out as the file gets it.
+    static graphics::TextStyle labelAttributes(const OverlayItem::TextStyle& style, graphics::Size pageSize);
 };
 
 }  // namespace quillo::pdf
