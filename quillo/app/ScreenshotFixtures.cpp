@@ -5,6 +5,7 @@
 #include "QuilloWidgetsExtension/WidgetBoardFixtures.h"
 #include "quillo/app/TranslateFixtures.h"
 #include "quillo/design/Theme.h"
+#include "quillo/editor/signature/SignatureSheetFixtures.h"
 #include "quillo/flows/CompressFlow.h"
 #include "quillo/flows/DocumentPickerStep.h"
 #include "quillo/library/DocumentLibrary.h"
@@ -284,6 +285,11 @@ const FixtureRegistry& screenshotFixtures()
                          [style](FixtureContext& context) { setUpTranslatePicker(context, style); });
         }
         addTranslateFixtures(fixtures);
+        // The signature sheet (Quillo.Signature.SignatureSheet).
+        for (auto& [name, setup] : signature::signatureSheetFixtures())
+            fixtures.add(name, [setup = std::move(setup)](FixtureContext& context) {
+                setup(context.owner, context.properties);
+            });
         return fixtures;
     }();
     return registry;
