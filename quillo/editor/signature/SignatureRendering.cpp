@@ -35,11 +35,20 @@ std::size_t spaceAt(std::string_view text, std::size_t at)
     return 0;
 }
 
-// The size of a typed image at `scale` pixels a point, rounded up.
+// The size of a typed image whose text measures `text` pixels at `scale`
+// pixels a point, rounded up.
 std::pair<int, int> pixelSize(const graphics::Size& text, double scale)
 {
-    return {static_cast<int>(std::ceil((text.width + 2 * kTypedSideMargin) * scale - 1e-9)),
-            static_cast<int>(std::ceil((text.height + 2 * kTypedEndMargin) * scale - 1e-9))};
+    return {static_cast<int>(std::ceil(text.width + 2 * kTypedSideMargin * scale - 1e-9)),
+            static_cast<int>(std::ceil(text.height + 2 * kTypedEndMargin * scale - 1e-9))};
+}
+
+// The name's extents in pixels with the font at `scale` pixels a point.
+graphics::Size measure(const std::string& name, graphics::TextStyle& style, double scale)
+{
+    style.font.size = kTypedPointSize * scale;
+    graphics::BitmapContext probe(1, 1, /*opaque=*/false);
+    return probe.isValid() ? probe.canvas().measureText(name, style) : graphics::Size{};
 }
 
 }  // namespace
@@ -53,9 +62,7 @@ std::string trimmedName(std::string_view typed)
             break;
         begin += n;
     }
-    // From the end: find the last character that is not a space by walking
-    // forward, since UTF-8 cannot be read backwards character by character
-    // without care.
+    // The end lies just past the last character that is not a space.
     std::size_t end = begin;
     for (std::size_t at = begin; at < typed.size();) {
         const auto n = spaceAt(typed, at);
@@ -89,17 +96,10 @@ std::optional<std::vector<std::uint8_t>> renderTypedSignature(std::string_view t
     style.color = ink;
     style.wraps = false;
 
-    // Measured where it is drawn, at three pixels a point, so that hinting
-    // gives the same extents as the final image.
+    // Laid out in pixels, with the font at three pixels a point: hinting
+    // then rounds the extents in the image's own units.
     double scale = kRenderScale;
-    graphics::Size text;
-    {
-        graphics::BitmapContext probe(1, 1, /*opaque=*/false);
-        if (!probe.isValid())
-            return std::nullopt;
-        probe.canvas().scale(scale, scale);
-        text = probe.canvas().measureText(name, style);
-    }
+    auto text = measure(name, style, scale);
     if (!(text.width > 0) || !(text.height > 0))
         return std::nullopt;
     auto [width, height] = pixelSize(text, scale);
@@ -107,6 +107,7 @@ std::optional<std::vector<std::uint8_t>> renderTypedSignature(std::string_view t
         // A long pasted name: the whole picture shrinks evenly until its
         // longer side fits, rather than the bitmap being refused.
         scale *= std::min(double(kMaxPixelSide) / width, double(kMaxPixelSide) / height);
+        text = measure(name, style, scale);
         std::tie(width, height) = pixelSize(text, scale);
         width = std::min(width, kMaxPixelSide);
         height = std::min(height, kMaxPixelSide);
@@ -115,9 +116,8 @@ std::optional<std::vector<std::uint8_t>> renderTypedSignature(std::string_view t
     graphics::BitmapContext bitmap(width, height, /*opaque=*/false);
     if (!bitmap.isValid())
         return std::nullopt;
-    auto& canvas = bitmap.canvas();
-    canvas.scale(scale, scale);
-    canvas.drawText(name, style, {kTypedSideMargin, kTypedEndMargin, text.width, text.height});
+    bitmap.canvas().drawText(name, style,
+                             {kTypedSideMargin * scale, kTypedEndMargin * scale, text.width, text.height});
     auto picture = bitmap.image();
     picture.hasAlpha = true;
     return imaging::encodePNG(picture);

@@ -32,8 +32,10 @@ inline constexpr double kTypedEndMargin = 8;
 inline constexpr double kDrawnMargin = 8;
 // The pen of the drawing canvas.
 inline constexpr double kPenWidth = 6;
-// The longest side a bitmap may have; a longer typed name is shrunk to fit.
-inline constexpr int kMaxPixelSide = 32767;
+// The longest side a typed image may have; a longer name is shrunk to fit.
+// Bitmaps may be 32,767 px a side, but cairo draws no text at all into one
+// that wide, so the image keeps clear of the limit.
+inline constexpr int kMaxPixelSide = 32000;
 // A chosen photo larger than this is not read.
 inline constexpr std::uintmax_t kMaxPhotoBytes = 100u << 20;
 

@@ -1,4 +1,3 @@
-import QtCore
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Dialogs
@@ -537,7 +536,7 @@ Rectangle {
         id: photoChooser
         title: Theme.localized("Choose a photo", "Choose a photo")
         nameFilters: [Theme.localized("Photos", "Photos") + " (*.jpg *.jpeg *.png *.JPG *.JPEG *.PNG)"]
-        currentFolder: StandardPaths.writableLocation(StandardPaths.PicturesLocation)
+        currentFolder: sheet.model ? sheet.model.picturesFolder : ""
         onAccepted: if (sheet.model) sheet.model.choosePhoto(selectedFile.toString())
     }
 }

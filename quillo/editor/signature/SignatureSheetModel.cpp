@@ -11,8 +11,7 @@
 #include "quillo/record/RecordEvent.h"
 #include "quillo/storage/SignatureStore.h"
 
-#include <QPointer>
-#include <QUrl>
+#include <QStandardPaths>
 
 namespace quillo::signature {
 
@@ -184,6 +183,11 @@ void SignatureSheetModel::choosePhoto(const QString& location)
 {
     const QUrl url(location);
     choosePhoto(std::filesystem::path((url.isLocalFile() ? url.toLocalFile() : location).toStdString()));
+}
+
+QUrl SignatureSheetModel::picturesFolder() const
+{
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
 }
 
 void SignatureSheetModel::choosePhoto(const std::filesystem::path& file)

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -77,6 +78,7 @@ class SignatureSheetModel final : public QObject {
     Q_PROPERTY(bool hasLifted READ hasLifted NOTIFY liftedChanged)
     Q_PROPERTY(QString liftedSource READ liftedSource NOTIFY liftedChanged)
     Q_PROPERTY(bool hasSignature READ hasSignature NOTIFY hasSignatureChanged)
+    Q_PROPERTY(QUrl picturesFolder READ picturesFolder CONSTANT)
 
 public:
     explicit SignatureSheetModel(SignatureSheetServices services, QObject* parent = nullptr);
@@ -132,6 +134,8 @@ public:
     // later changes nothing, and `isLifting` holds until the latest ends. A
     // file that cannot be read or is no picture leaves the lifted ink as it was.
     Q_INVOKABLE void choosePhoto(const QString& location);
+    // Where the photo chooser opens: the user's Pictures folder.
+    QUrl picturesFolder() const;
     void choosePhoto(const std::filesystem::path& file);
 
     bool hasSignature() const;
