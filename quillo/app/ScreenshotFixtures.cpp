@@ -288,7 +288,7 @@ const FixtureRegistry& screenshotFixtures()
         // The signature sheet (Quillo.Signature.SignatureSheet).
         for (auto& [name, setup] : signature::signatureSheetFixtures())
             fixtures.add(name, [setup = std::move(setup)](FixtureContext& context) {
-                setup(context.owner, context.properties);
+                setup(context.engine, context.owner, context.properties);
             });
         return fixtures;
     }();

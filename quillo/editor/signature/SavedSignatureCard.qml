@@ -26,7 +26,9 @@ Rectangle {
         anchors.margins: 9
         source: SignatureCards.source(card.signatureId)
         fillMode: Image.PreserveAspectFit
-        asynchronous: true
+        // A card's PNG is small: read at once, so the strip never shows
+        // empty cards while they load.
+        asynchronous: false
         smooth: true
         mipmap: true
     }

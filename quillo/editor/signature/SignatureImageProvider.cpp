@@ -1,5 +1,7 @@
 #include "quillo/editor/signature/SignatureImageProvider.h"
 
+#include "quillo/editor/signature/LiftedSignatureBoard.h"
+
 #include "platform/foundation/Uuid.h"
 #include "platform/imaging/Image.h"
 #include "quillo/storage/SignatureStore.h"
@@ -23,10 +25,18 @@ SignatureImageProvider::SignatureImageProvider(std::filesystem::path folder)
 
 QImage SignatureImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
-    const auto uuid = foundation::Uuid::parse(id.toStdString());
-    if (!uuid)
-        return {};
-    const auto bytes = imaging::readFile(m_folder / (uuid->text() + ".png"), kMaxCardBytes);
+    std::optional<std::vector<std::uint8_t>> file;
+    LiftedSignatureBoard::Bytes posted;
+    const std::vector<std::uint8_t>* bytes = nullptr;
+    if (id.startsWith(QLatin1String("lifted/"))) {
+        bool ok = false;
+        const auto key = id.section(QLatin1Char('/'), 1, 1).toULongLong(&ok);
+        posted = ok ? LiftedSignatureBoard::shared().bytes(key) : nullptr;
+        bytes = posted.get();
+    } else if (const auto uuid = foundation::Uuid::parse(id.toStdString())) {
+        file = imaging::readFile(m_folder / (uuid->text() + ".png"), kMaxCardBytes);
+        bytes = file ? &*file : nullptr;
+    }
     if (!bytes)
         return {};
     // Decoded by our own layer, so the limits and orientation of every other
@@ -49,13 +59,28 @@ void registerSignatureImageProvider(QQmlEngine& engine, const std::filesystem::p
     engine.addImageProvider(QString::fromLatin1(kSignatureProviderName), new SignatureImageProvider(folder));
 }
 
+void SignatureCards::ensureProvider() const
+{
+    if (QQmlEngine* engine = qmlEngine(this); engine && !engine->imageProvider(QString::fromLatin1(kSignatureProviderName)))
+        registerSignatureImageProvider(*engine, storage::SignatureStore::shared().folderURL());
+}
+
 QString SignatureCards::source(const QString& id) const
 {
     if (!foundation::Uuid::parse(id.toStdString()))
         return QString();
-    if (QQmlEngine* engine = qmlEngine(this); engine && !engine->imageProvider(QString::fromLatin1(kSignatureProviderName)))
-        registerSignatureImageProvider(*engine, storage::SignatureStore::shared().folderURL());
+    ensureProvider();
     return QStringLiteral("image://%1/%2").arg(QString::fromLatin1(kSignatureProviderName), id);
+}
+
+QString SignatureCards::liftedSource(const QString& key, int version) const
+{
+    bool ok = false;
+    key.toULongLong(&ok);
+    if (!ok)
+        return QString();
+    ensureProvider();
+    return QStringLiteral("image://%1/lifted/%2/%3").arg(QString::fromLatin1(kSignatureProviderName), key).arg(version);
 }
 
 }  // namespace quillo::signature

@@ -11,14 +11,17 @@ class QQmlEngine;
 
 namespace quillo::signature {
 
-// The provider's name in image URLs: "image://quillosignature/<UUID>".
+// The provider's name in image URLs: "image://quillosignature/<UUID>" for a
+// saved card, "image://quillosignature/lifted/<key>/<version>" for a sheet's
+// lifted ink.
 inline constexpr const char* kSignatureProviderName = "quillosignature";
 
-// Serves the saved signatures' cards from their files in the store's folder.
-// Only an id that reads as a UUID names a file, so no URL can reach outside
-// the folder; a file that is missing or not a picture gives no image, and
-// the card stays blank. The bytes of an id never change (a new signature is
-// a new id), so Qt's cache may keep them.
+// Serves the saved signatures' cards from their files in the store's folder,
+// and each sheet's lifted ink from the LiftedSignatureBoard. Only an id that
+// reads as a UUID names a file, so no URL can reach outside the folder; a
+// file that is missing or not a picture gives no image, and the card stays
+// blank. The bytes of an id never change (a new signature is a new id, a new
+// lift a new version), so Qt's cache may keep them.
 class SignatureImageProvider final : public QQuickImageProvider {
 public:
     explicit SignatureImageProvider(std::filesystem::path folder);
@@ -44,6 +47,12 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE QString source(const QString& id) const;
+    // The URL of a sheet's lifted ink (SignatureSheetModel's liftedKey and
+    // liftedVersion).
+    Q_INVOKABLE QString liftedSource(const QString& key, int version) const;
+
+private:
+    void ensureProvider() const;
 };
 
 }  // namespace quillo::signature

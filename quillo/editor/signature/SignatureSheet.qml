@@ -258,7 +258,8 @@ Rectangle {
                             anchors.topMargin: 16
                             anchors.bottomMargin: 44
                             visible: sheet.model !== null && !sheet.model.isLifting && status === Image.Ready
-                            source: sheet.model ? sheet.model.liftedSource : ""
+                            source: sheet.model && sheet.model.hasLifted
+                                    ? SignatureCards.liftedSource(sheet.model.liftedKey, sheet.model.liftedVersion) : ""
                             fillMode: Image.PreserveAspectFit
                             asynchronous: true
                             smooth: true

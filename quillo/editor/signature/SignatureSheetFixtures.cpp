@@ -1,6 +1,7 @@
 #include "quillo/editor/signature/SignatureSheetFixtures.h"
 
 #include "quillo/editor/signature/InkDrawingState.h"
+#include "quillo/editor/signature/SignatureImageProvider.h"
 #include "quillo/editor/signature/SignatureRendering.h"
 #include "quillo/editor/signature/SignatureSheetModel.h"
 
@@ -19,13 +20,14 @@ namespace quillo::signature {
 
 namespace {
 
-// A home of the process's own, set before the shared store is first made,
-// so the cards' provider reads the same folder the model saved into.
+// A store in a home of the process's own, never the user's.
 storage::SignatureStore& fixtureStore()
 {
     static QTemporaryDir home;
-    qputenv("QUILLO_HOME", home.path().toLocal8Bit());
-    return storage::SignatureStore::shared();
+    static const std::filesystem::path root(home.path().toStdString());
+    static storage::SignatureStore store(storage::FileStore(
+        storage::FileStore::Roots{root / "Documents", root / "workspace", root / "Caches", root / "Support", root / "Group"}));
+    return store;
 }
 
 // A looping hand-written line across the card, in card points.
@@ -61,8 +63,9 @@ std::filesystem::path samplePhoto()
     return photo;
 }
 
-SignatureSheetModel* makeModel(QObject& owner, SignatureSheetServices services)
+SignatureSheetModel* makeModel(QQmlEngine& engine, QObject& owner, SignatureSheetServices services)
 {
+    registerSignatureImageProvider(engine, services.store.folderURL());
     auto* model = new SignatureSheetModel(std::move(services), &owner);
     concurrency::syncWait(model->reloadSaved());
     return model;
@@ -76,9 +79,9 @@ std::vector<std::pair<QString, SheetFixture>> signatureSheetFixtures()
     for (const bool dark : {false, true}) {
         const QString scheme = dark ? QStringLiteral("dark") : QStringLiteral("light");
 
-        fixtures.emplace_back(QStringLiteral("signature-draw-%1").arg(scheme), [dark](QObject& owner, QVariantMap& p) {
+        fixtures.emplace_back(QStringLiteral("signature-draw-%1").arg(scheme), [dark](QQmlEngine& engine, QObject& owner, QVariantMap& p) {
             useStyle(dark);
-            auto* model = makeModel(owner, {fixtureStore()});
+            auto* model = makeModel(engine, owner, {fixtureStore()});
             model->drawing().append(scribble(40, 150, 0, inkChoices()[0]));
             model->selectInk(1);
             model->drawing().append(scribble(200, 110, 1.3, inkChoices()[1]));
@@ -88,9 +91,9 @@ std::vector<std::pair<QString, SheetFixture>> signatureSheetFixtures()
         for (const auto font : kAllScriptFonts) {
             const QString name = QString::fromLatin1(rawValue(font));
             fixtures.emplace_back(QStringLiteral("signature-type-%1-%2").arg(name, scheme),
-                                  [dark, font](QObject& owner, QVariantMap& p) {
+                                  [dark, font](QQmlEngine& engine, QObject& owner, QVariantMap& p) {
                                       useStyle(dark);
-                                      auto* model = makeModel(owner, {fixtureStore()});
+                                      auto* model = makeModel(engine, owner, {fixtureStore()});
                                       model->setMode(SignatureMode::type);
                                       model->setTyped(QStringLiteral("Amelia Hart"));
                                       model->setScript(font);
@@ -100,15 +103,15 @@ std::vector<std::pair<QString, SheetFixture>> signatureSheetFixtures()
         }
 
         fixtures.emplace_back(QStringLiteral("signature-photo-empty-%1").arg(scheme),
-                              [dark](QObject& owner, QVariantMap& p) {
+                              [dark](QQmlEngine& engine, QObject& owner, QVariantMap& p) {
                                   useStyle(dark);
-                                  auto* model = makeModel(owner, {fixtureStore()});
+                                  auto* model = makeModel(engine, owner, {fixtureStore()});
                                   model->setMode(SignatureMode::photo);
                                   p.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(model));
                               });
 
         fixtures.emplace_back(QStringLiteral("signature-photo-lifting-%1").arg(scheme),
-                              [dark](QObject& owner, QVariantMap& p) {
+                              [dark](QQmlEngine& engine, QObject& owner, QVariantMap& p) {
                                   useStyle(dark);
                                   // The lift waits until the picture is taken and the
                                   // owner goes, so the spinner is what shows.
@@ -120,15 +123,15 @@ std::vector<std::pair<QString, SheetFixture>> signatureSheetFixtures()
                                       released.wait();
                                       return std::optional<std::vector<std::uint8_t>>();
                                   };
-                                  auto* model = makeModel(owner, std::move(services));
+                                  auto* model = makeModel(engine, owner, std::move(services));
                                   model->setMode(SignatureMode::photo);
                                   model->choosePhoto(samplePhoto());
                                   p.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(model));
                               });
 
-        fixtures.emplace_back(QStringLiteral("signature-photo-%1").arg(scheme), [dark](QObject& owner, QVariantMap& p) {
+        fixtures.emplace_back(QStringLiteral("signature-photo-%1").arg(scheme), [dark](QQmlEngine& engine, QObject& owner, QVariantMap& p) {
             useStyle(dark);
-            auto* model = makeModel(owner, {fixtureStore()});
+            auto* model = makeModel(engine, owner, {fixtureStore()});
             model->setMode(SignatureMode::photo);
             model->selectInk(2);
             model->choosePhoto(samplePhoto());
@@ -136,7 +139,7 @@ std::vector<std::pair<QString, SheetFixture>> signatureSheetFixtures()
             p.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(model));
         });
 
-        fixtures.emplace_back(QStringLiteral("signature-strip-%1").arg(scheme), [dark](QObject& owner, QVariantMap& p) {
+        fixtures.emplace_back(QStringLiteral("signature-strip-%1").arg(scheme), [dark](QQmlEngine& engine, QObject& owner, QVariantMap& p) {
             useStyle(dark);
             auto& store = fixtureStore();
             if (concurrency::syncWait(store.all()).empty()) {
@@ -147,7 +150,7 @@ std::vector<std::pair<QString, SheetFixture>> signatureSheetFixtures()
                 for (const auto& [text, font] : names)
                     concurrency::syncWait(store.save(*renderTypedSignature(text, font, inkChoices()[ink++ % 3])));
             }
-            auto* model = makeModel(owner, {store});
+            auto* model = makeModel(engine, owner, {store});
             p.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(model));
         });
     }

@@ -1,6 +1,7 @@
 #include "quillo/editor/signature/SignatureSheetModel.h"
 
 #include "quillo/editor/signature/InkDrawingState.h"
+#include "quillo/editor/signature/LiftedSignatureBoard.h"
 #include "quillo/editor/signature/SavedSignatureList.h"
 #include "quillo/editor/signature/SignatureRendering.h"
 
@@ -22,14 +23,6 @@ QString colorName(const graphics::Color& color)
     return QStringLiteral("#%1").arg(rgbValue(color), 6, 16, QLatin1Char('0'));
 }
 
-QString pngDataUrl(const std::vector<std::uint8_t>& bytes)
-{
-    const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    // The photo's own bytes stand in when no ink came out; say what they are.
-    const char* type = bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 ? "image/jpeg" : "image/png";
-    return QStringLiteral("data:%1;base64,").arg(QLatin1String(type)) + QString::fromLatin1(raw.toBase64());
-}
-
 QByteArray toByteArray(const std::vector<std::uint8_t>& bytes)
 {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
@@ -41,7 +34,8 @@ SignatureSheetModel::SignatureSheetModel(SignatureSheetServices services, QObjec
     : QObject(parent),
       m_services(std::move(services)),
       m_saved(new SavedSignatureList(this)),
-      m_drawing(new InkDrawingState(this))
+      m_drawing(new InkDrawingState(this)),
+      m_liftedKey(LiftedSignatureBoard::shared().newKey())
 {
     if (!m_services.note)
         m_services.note = [](record::RecordEvent event) { record::AchievementStore::post(std::move(event)); };
@@ -54,7 +48,9 @@ SignatureSheetModel::SignatureSheetModel(SignatureSheetServices services, QObjec
     refreshScriptFonts();
 }
 
-SignatureSheetModel::~SignatureSheetModel() = default;
+SignatureSheetModel::~SignatureSheetModel() { LiftedSignatureBoard::shared().remove(m_liftedKey); }
+
+QString SignatureSheetModel::liftedKey() const { return QString::number(m_liftedKey); }
 
 QString SignatureSheetModel::mode() const { return QString::fromLatin1(rawValue(m_mode)); }
 
@@ -233,8 +229,9 @@ void SignatureSheetModel::setLifted(std::vector<std::uint8_t> png)
 {
     if (m_lifted == png)
         return;
-    m_liftedSource = pngDataUrl(png);
     m_lifted = std::move(png);
+    LiftedSignatureBoard::shared().post(m_liftedKey, std::make_shared<const std::vector<std::uint8_t>>(*m_lifted));
+    ++m_liftedVersion;
     emit liftedChanged();
     updateHasSignature();
 }

@@ -76,7 +76,9 @@ class SignatureSheetModel final : public QObject {
     Q_PROPERTY(int strokeCount READ strokeCount NOTIFY strokeCountChanged)
     Q_PROPERTY(bool isLifting READ isLifting NOTIFY isLiftingChanged)
     Q_PROPERTY(bool hasLifted READ hasLifted NOTIFY liftedChanged)
-    Q_PROPERTY(QString liftedSource READ liftedSource NOTIFY liftedChanged)
+    // The lifted ink for SignatureCards.liftedSource(liftedKey, liftedVersion).
+    Q_PROPERTY(QString liftedKey READ liftedKey CONSTANT)
+    Q_PROPERTY(int liftedVersion READ liftedVersion NOTIFY liftedChanged)
     Q_PROPERTY(bool hasSignature READ hasSignature NOTIFY hasSignatureChanged)
     Q_PROPERTY(QUrl picturesFolder READ picturesFolder CONSTANT)
 
@@ -127,7 +129,8 @@ public:
 
     bool isLifting() const { return m_isLifting; }
     bool hasLifted() const { return m_lifted.has_value(); }
-    QString liftedSource() const { return m_liftedSource; }
+    QString liftedKey() const;
+    int liftedVersion() const { return m_liftedVersion; }
     const std::optional<std::vector<std::uint8_t>>& lifted() const { return m_lifted; }
     // Lifts the ink off the photo at `location` (a file URL or a path) away
     // from the main thread. The latest request wins: an earlier lift that ends
@@ -199,7 +202,8 @@ private:
     std::uint64_t m_liftRequest = 0;
     bool m_isLifting = false;
     std::optional<std::vector<std::uint8_t>> m_lifted;
-    QString m_liftedSource;
+    std::uint64_t m_liftedKey;
+    int m_liftedVersion = 0;
     bool m_hasSignature = false;
     concurrency::TaskScope m_scope;
 };

@@ -252,5 +252,31 @@ TEST_F(SignatureSheetViewTest, SavedCardsShowTheirPicturesAndDeleteEmptiesTheStr
     EXPECT_EQ(done.count(), 0);
 }
 
+TEST_F(SignatureSheetViewTest, ThePhotoPaneShowsTheLiftedInkAndCancelHandsOverNothing)
+{
+    ASSERT_TRUE(sheet);
+    click("modeChip-photo");
+    EXPECT_TRUE(item("photoPrompt"));
+    EXPECT_FALSE(item("chooseAnotherButton"));
+    const auto photo = home.path() / "photo.png";
+    const auto png = *renderTypedSignature("Ada", ScriptFont::kaushanScript, graphics::Color::black());
+    std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    model.choosePhoto(photo);
+    ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return !model.isLifting(); }, std::chrono::seconds(60)));
+    // The picture decodes in the background.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item("liftedImage") != nullptr; }, 60'000));
+    QQuickItem* lifted = item("liftedImage");
+    ASSERT_TRUE(lifted) << "the lifted ink replaces the prompt";
+    EXPECT_GT(lifted->property("sourceSize").toSize().width(), 0);
+    EXPECT_FALSE(item("photoPrompt"));
+    EXPECT_TRUE(item("chooseAnotherButton"));
+
+    QSignalSpy cancelled(&model, &SignatureSheetModel::cancelled);
+    QSignalSpy done(&model, &SignatureSheetModel::done);
+    click("cancelButton");
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_EQ(done.count(), 0);
+}
+
 }  // namespace
 }  // namespace quillo::signature
