@@ -61,10 +61,9 @@ std::vector<std::string> polylineCommand(const ink::Drawing& drawing, const fs::
     const auto rect = signature::drawnSignatureRect(drawing);
     const int w = static_cast<int>(std::ceil(rect.width * 3)), h = static_cast<int>(std::ceil(rect.height * 3));
     std::vector<std::string> argv{"convert", "-size", std::to_string(w) + "x" + std::to_string(h), "xc:none",
-                                  "-fill", "none", "-stroke", "black", "-strokewidth", "18",
-                                  "-stroke-linecap", "round", "-stroke-linejoin", "round"};
+                                  "-fill", "none", "-stroke", "black", "-strokewidth", "18"};
     for (const auto& stroke : drawing.strokes()) {
-        std::string polyline = "polyline";
+        std::string polyline = "stroke-linecap round stroke-linejoin round polyline";
         for (const auto& p : stroke->points)
             polyline += " " + std::to_string((p.x - rect.x) * 3) + "," + std::to_string((p.y - rect.y) * 3);
         argv.push_back("-draw");

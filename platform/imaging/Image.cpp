@@ -341,12 +341,21 @@ std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image)
             bytes[o++] = static_cast<std::uint8_t>((p >> 16) & 0xFF);
         }
     }
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(png, size, 0, bytes.data(), 0, nullptr))
-        return std::nullopt;
-    std::vector<std::uint8_t> out(size);
-    if (!png_image_write_to_memory(&png, out.data(), &size, 0, bytes.data(), 0, nullptr))
-        return std::nullopt;
+    // Compressing is most of the cost, so it runs once into a buffer of a
+    // guessed size (a quarter of the raw pixels); only a picture that
+    // compresses worse than that pays for a second run, into the size the
+    // first one reported.
+    std::vector<std::uint8_t> out(bytes.size() / 4 + 4096);
+    png_alloc_size_t size = out.size();
+    if (!png_image_write_to_memory(&png, out.data(), &size, 0, bytes.data(), 0, nullptr)) {
+        if (size <= out.size())
+            return std::nullopt;  // failed for another reason than room
+        out.resize(size);
+        png.warning_or_error = 0;
+        png.opaque = nullptr;
+        if (!png_image_write_to_memory(&png, out.data(), &size, 0, bytes.data(), 0, nullptr))
+            return std::nullopt;
+    }
     out.resize(size);
     return out;
 }

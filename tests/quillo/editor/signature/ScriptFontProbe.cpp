@@ -6,6 +6,11 @@
 
 #include <cstdio>
 
+// Fontconfig keeps its caches for the life of the process; not a leak of
+// ours (the test programs' main says the same to the sanitizer).
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main()
 {
     for (const auto font : quillo::signature::availableScriptFonts())

@@ -80,8 +80,18 @@ TEST(ScriptFontTest, AFaceHiddenFromFontconfigLosesItsChip)
     const auto hidden = runTool({"env", "FONTCONFIG_FILE=" + conf.string(), probe});
     ASSERT_EQ(all.exitCode, 0);
     ASSERT_EQ(hidden.exitCode, 0);
-    EXPECT_EQ(all.output, "dancingScript\nkristi\nlobsterTwo\nkaushanScript\nrufscript\n");
-    EXPECT_EQ(hidden.output, "dancingScript\nlobsterTwo\nkaushanScript\nrufscript\n");
+    // The fonts the probe printed, whatever else a sanitizer adds to its output.
+    const auto fontsIn = [](const std::string& output) {
+        std::vector<ScriptFont> fonts;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+            if (const auto font = scriptFontNamed(line))
+                fonts.push_back(*font);
+        return fonts;
+    };
+    EXPECT_EQ(fontsIn(all.output), std::vector<ScriptFont>(kAllScriptFonts.begin(), kAllScriptFonts.end()));
+    EXPECT_EQ(fontsIn(hidden.output), (std::vector<ScriptFont>{ScriptFont::dancingScript, ScriptFont::lobsterTwo,
+                                                                ScriptFont::kaushanScript, ScriptFont::rufscript}));
 }
 
 TEST(TypedSignatureTest, TrimsWhiteSpaceAndLineBreaksAtBothEnds)

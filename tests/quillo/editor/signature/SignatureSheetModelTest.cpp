@@ -55,6 +55,15 @@ protected:
             new QCoreApplication(argc, argv);
     }
 
+    // The saves a tap started run on after it; they reach the store before
+    // the store goes.
+    ~SignatureSheetModelTest() override
+    {
+        concurrency::MainExecutor::shared().runUntilIdle();
+        concurrency::syncWait(store.all());
+        concurrency::MainExecutor::shared().runUntilIdle();
+    }
+
     SignatureSheetServices services()
     {
         SignatureSheetServices s{store};

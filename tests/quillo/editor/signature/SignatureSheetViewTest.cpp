@@ -119,7 +119,11 @@ protected:
     concurrency::VirtualClock clock;
     storage::SignatureStore store{files, clock};
     SignatureSheetModel model{SignatureSheetServices{store}};
-    QPointingDevice* touch = QTest::createTouchDevice();
+    // One touch screen for the process: Qt keeps every device it is given.
+    QPointingDevice* touch = [] {
+        static QPointingDevice* device = QTest::createTouchDevice();
+        return device;
+    }();
     QQuickWindow window;
     std::unique_ptr<QQuickItem> sheet;
 };
