@@ -11,7 +11,9 @@
 #include "quillo/library/arrival/ArrivalScreen.h"
 #include "platform/imaging/Image.h"
 #include "quillo/app/ToolsScreenModel.h"
+#include "quillo/editor/signature/SignatureSheetModel.h"
 #include "quillo/flows/DocumentPickerStep.h"
+#include "quillo/flows/SignaturesFlow.h"
 #include "quillo/flows/ToolFlowHost.h"
 #include "quillo/translate/TranslateFlow.h"
 #include "quillo/flows/WorkOrder.h"
@@ -27,6 +29,7 @@
 #include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/QpdfPageCounter.h"
 #include "quillo/storage/SharedInbox.h"
+#include "quillo/storage/SignatureStore.h"
 #include "quillo/storage/ThumbnailStore.h"
 #include "quillo/storage/WidgetShare.h"
 
@@ -142,6 +145,17 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                                  s.requestReviewIfDue, s.showInFolder, s.dismiss, nullptr, nullptr,
                                                  nullptr, {}},
                                                 owner);
+        });
+    // The signatures tool makes a new signature on the signature sheet.
+    flows::SignaturesFlow::registerSheet(
+        "qrc:/qt/qml/Quillo/Signature/SignatureSheet.qml",
+        [](flows::SignaturesFlow::SheetDone done, QObject* parent) -> QObject* {
+            auto* sheet = new signature::SignatureSheetModel({storage::SignatureStore::shared()}, parent);
+            QObject::connect(sheet, &signature::SignatureSheetModel::done, sheet, [done](const QByteArray& png) {
+                done(std::vector<std::uint8_t>(png.begin(), png.end()));
+            });
+            QObject::connect(sheet, &signature::SignatureSheetModel::cancelled, sheet, [done] { done(std::nullopt); });
+            return sheet;
         });
     RootTabController::Services root{*m_router,
                                      *m_library,

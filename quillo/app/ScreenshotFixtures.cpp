@@ -8,6 +8,7 @@
 #include "quillo/app/SearchFixtures.h"
 #include "quillo/app/TranslateFixtures.h"
 #include "quillo/design/Theme.h"
+#include "quillo/editor/signature/SignatureSheetFixtures.h"
 #include "quillo/flows/CompressFlow.h"
 #include "quillo/flows/DocumentPickerStep.h"
 #include "quillo/library/DocumentLibrary.h"
@@ -297,6 +298,11 @@ const FixtureRegistry& screenshotFixtures()
         addCaptureFixtures(fixtures);
         addToolFixtures(fixtures);
         addSearchFixtures(fixtures);
+        // The signature sheet (Quillo.Signature.SignatureSheet).
+        for (auto& [name, setup] : signature::signatureSheetFixtures())
+            fixtures.add(name, [setup = std::move(setup)](FixtureContext& context) {
+                setup(context.engine, context.owner, context.properties);
+            });
         return fixtures;
     }();
     return registry;

@@ -79,6 +79,7 @@ constexpr std::array kGlyphs{
     SymbolGlyph{"folder.badge.plus", "create_new_folder", 0xe2cc},
     SymbolGlyph{"folder.fill", "folder", 0xe2c7},
     SymbolGlyph{"folder.fill.badge.gearshape", "folder_special", 0xe617},
+    SymbolGlyph{"hand.draw", "gesture", 0xe155},
     SymbolGlyph{"hand.raised", "back_hand", 0xe764},
     SymbolGlyph{"hand.tap", "touch_app", 0xe913},
     SymbolGlyph{"highlighter", "border_color", 0xe22b},

@@ -144,7 +144,7 @@ Rectangle {
                 id: sheetLoader
                 anchors.fill: parent
                 active: view.model !== null && view.model.isMaking && view.model.sheet !== null
-                onActiveChanged: if (active) setSource(view.model.sheetView, {"sheet": view.model.sheet})
+                onActiveChanged: if (active) setSource(view.model.sheetView, {"model": view.model.sheet})
             }
             Column {
                 visible: !sheetLoader.active

@@ -1,0 +1,172 @@
+// Times the signature sheet's images beside the outside tools that make the
+// same kind of picture:
+//
+//   bench_signature [--runs N] [--warmup N] [--keep DIR]
+//
+// - lift: the ink of a 12-megapixel photo of a signature (read, decoded,
+//   lifted, cropped, PNG) beside `convert photo.jpg -colorspace Gray
+//   -threshold 60% -trim out.png`; then the same lift through the sheet's
+//   model, with the longest gap the main thread went without running a job
+//   while it ran (the sheet's frames);
+// - typed: "Test Name" at 96 pt at three pixels a point beside pango-view
+//   --dpi=216;
+// - drawn: a ten-stroke signature at three pixels a point beside
+//   ImageMagick's polyline drawing.
+//
+// --keep DIR keeps the photo and every output.
+
+#include "bench/support/Bench.h"
+#include "quillo/editor/signature/InkDrawingState.h"
+#include "quillo/editor/signature/SignatureRendering.h"
+#include "quillo/editor/signature/SignatureSheetModel.h"
+#include "quillo/storage/SignatureStore.h"
+#include "tests/quillo/editor/signature/SignaturePhotos.h"
+
+#include "platform/concurrency/Executor.h"
+#include "platform/ink/InkDrawing.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace quillo;
+namespace bench = quillo::bench;
+
+namespace {
+
+ink::Drawing tenStrokes()
+{
+    ink::Drawing drawing;
+    for (int s = 0; s < 10; ++s) {
+        ink::Stroke stroke{{ink::InkType::pen, signature::inkChoices()[s % 3], signature::kPenWidth}, {}};
+        for (int i = 0; i <= 100; ++i) {
+            const double t = i / 100.0;
+            stroke.points.push_back({20 + 30 * s + 40 * t, 100 + 60 * std::sin(t * 6 + s)});
+        }
+        drawing.append(std::move(stroke));
+    }
+    return drawing;
+}
+
+// ImageMagick's "-draw" of the same strokes at the same scale.
+std::vector<std::string> polylineCommand(const ink::Drawing& drawing, const fs::path& out)
+{
+    const auto rect = signature::drawnSignatureRect(drawing);
+    const int w = static_cast<int>(std::ceil(rect.width * 3)), h = static_cast<int>(std::ceil(rect.height * 3));
+    std::vector<std::string> argv{"convert", "-size", std::to_string(w) + "x" + std::to_string(h), "xc:none",
+                                  "-fill", "none", "-stroke", "black", "-strokewidth", "18"};
+    for (const auto& stroke : drawing.strokes()) {
+        std::string polyline = "stroke-linecap round stroke-linejoin round polyline";
+        for (const auto& p : stroke->points)
+            polyline += " " + std::to_string((p.x - rect.x) * 3) + "," + std::to_string((p.y - rect.y) * 3);
+        argv.push_back("-draw");
+        argv.push_back(polyline);
+    }
+    argv.push_back(out.string());
+    return argv;
+}
+
+// The longest the main thread went without running a job while the sheet
+// lifted the photo: a pool thread posts a tick every millisecond, and the
+// main loop notes the gap between the ticks it runs.
+double longestMainStall(const fs::path& photo, const fs::path& home)
+{
+    storage::FileStore files(storage::FileStore::Roots{home / "Documents", home / "workspace", home / "Caches",
+                                                       home / "Support", home / "Group"});
+    storage::SignatureStore store(files);
+    signature::SignatureSheetModel model(signature::SignatureSheetServices{store});
+    model.setMode(signature::SignatureMode::photo);
+    auto& main = concurrency::MainExecutor::shared();
+
+    std::atomic<bool> running = true;
+    double longest = 0;
+    auto last = std::chrono::steady_clock::now();
+    std::thread ticker([&] {
+        while (running) {
+            main.post([&] {
+                const auto now = std::chrono::steady_clock::now();
+                longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+                last = now;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    main.runUntil([] { return false; }, std::chrono::milliseconds(20));  // ticks flowing
+    last = std::chrono::steady_clock::now();
+    longest = 0;
+    model.choosePhoto(photo);
+    main.runUntil([&] { return !model.isLifting(); });
+    main.runUntil([] { return false; }, std::chrono::milliseconds(20));  // the result's frame too
+    running = false;
+    ticker.join();
+    main.runUntilIdle();
+    return longest;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bench::Options timing{7, 1};
+    std::optional<fs::path> keep;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc)
+            timing.runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--warmup" && i + 1 < argc)
+            timing.warmup = std::max(0, std::atoi(argv[++i]));
+        else if (a == "--keep" && i + 1 < argc)
+            keep = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: bench_signature [--runs N] [--warmup N] [--keep DIR]\n");
+            return 2;
+        }
+    }
+    QCoreApplication app(argc, argv);
+    const fs::path out = keep ? *keep : bench::scratchFolder("signature");
+    fs::create_directories(out);
+
+    // A 12-megapixel photo of a signature, as a phone's camera stores it.
+    const fs::path photo = out / "photo.jpg";
+    bench::writeFile(photo, signature::test::signaturePhotoJPEG({4000, 3000, 6, 0.9}));
+
+    std::vector<std::uint8_t> lifted;
+    const auto ours = bench::timeRuns(timing, [&] {
+        lifted = *signature::liftSignature(*signature::readPhoto(photo), signature::inkChoices()[1]);
+    });
+    bench::writeFile(out / "lifted.png", lifted);
+    const auto theirs = bench::timeProgram(timing, {"convert", photo.string(), "-colorspace", "Gray", "-threshold",
+                                                    "60%", "-trim", (out / "convert-lifted.png").string()});
+    bench::printComparison("lift the ink of a 12 MP photo", ours, theirs);
+    std::printf("longest main-thread stall while the sheet lifts it: %.1f ms (budget 16 ms)\n",
+                longestMainStall(photo, out / "home"));
+
+    std::vector<std::uint8_t> typed;
+    const auto typedOurs = bench::timeRuns(timing, [&] {
+        typed = *signature::renderTypedSignature("Test Name", signature::ScriptFont::dancingScript,
+                                                 signature::inkChoices()[0]);
+    });
+    bench::writeFile(out / "typed.png", typed);
+    const auto typedTheirs = bench::timeProgram(timing, {"pango-view", "--dpi=216", "--margin=0", "-q", "--font",
+                                                         "Dancing Script Bold 96", "--text", "Test Name", "-o",
+                                                         (out / "pango-typed.png").string()});
+    bench::printComparison("typed signature (budget 50 ms)", typedOurs, typedTheirs);
+
+    const auto drawing = tenStrokes();
+    std::vector<std::uint8_t> drawn;
+    const auto drawnOurs = bench::timeRuns(timing, [&] { drawn = *signature::renderDrawnSignature(drawing); });
+    bench::writeFile(out / "drawn.png", drawn);
+    const auto drawnTheirs = bench::timeProgram(timing, polylineCommand(drawing, out / "convert-drawn.png"));
+    bench::printComparison("drawn signature (budget 50 ms)", drawnOurs, drawnTheirs);
+
+    if (!keep)
+        bench::removeScratch();
+    return 0;
+}
