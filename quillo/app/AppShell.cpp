@@ -149,8 +149,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     // The signatures tool makes a new signature on the signature sheet.
     flows::SignaturesFlow::registerSheet(
         "qrc:/qt/qml/Quillo/Signature/SignatureSheet.qml",
-        [](flows::SignaturesFlow::SheetDone done, QObject* parent) -> QObject* {
-            auto* sheet = new signature::SignatureSheetModel({storage::SignatureStore::shared()}, parent);
+        [](flows::SignaturesFlow::SheetDone done, QObject* owner) -> QObject* {
+            auto* sheet = new signature::SignatureSheetModel({storage::SignatureStore::shared()}, owner);
             QObject::connect(sheet, &signature::SignatureSheetModel::done, sheet, [done](const QByteArray& png) {
                 done(std::vector<std::uint8_t>(png.begin(), png.end()));
             });
