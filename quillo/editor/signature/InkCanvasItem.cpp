@@ -135,7 +135,7 @@ void InkCanvasItem::finish()
         return;
     auto stroke = std::move(*m_live);
     m_live.reset();
-    m_touchId.reset();
+    m_strokePoint.reset();
     setKeepMouseGrab(false);
     setKeepTouchGrab(false);
     emit isDrawingChanged();
@@ -150,7 +150,7 @@ void InkCanvasItem::drop()
     if (!m_live)
         return;
     m_live.reset();
-    m_touchId.reset();
+    m_strokePoint.reset();
     setKeepMouseGrab(false);
     setKeepTouchGrab(false);
     emit isDrawingChanged();
@@ -194,16 +194,16 @@ void InkCanvasItem::touchEvent(QTouchEvent* event)
     const auto& point = points.front();
     switch (point.state()) {
     case QEventPoint::Pressed:
-        m_touchId = point.id();
+        m_strokePoint = point.id();
         begin(point.position());
         break;
     case QEventPoint::Updated:
     case QEventPoint::Stationary:
-        if (m_touchId == point.id())
+        if (m_strokePoint == point.id())
             extend(point.position());
         break;
     case QEventPoint::Released:
-        if (m_touchId == point.id()) {
+        if (m_strokePoint == point.id()) {
             extend(point.position());
             finish();
         }

@@ -75,7 +75,7 @@ private:
     QColor m_color = Qt::black;
     qreal m_lineWidth = 6;
     std::optional<ink::Stroke> m_live;
-    std::optional<int> m_touchId;  // the finger drawing the live stroke
+    std::optional<int> m_strokePoint;  // the finger drawing the live stroke
 };
 
 }  // namespace quillo::signature

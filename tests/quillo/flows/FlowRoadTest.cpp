@@ -229,10 +229,16 @@ TEST_F(FlowRoadTest, EachSingleScreenToolOpensItsDocumentAndTheWatermarkArrives)
     settle();
     cover = findIn(root, QStringLiteral("route-flow"));
     ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("emptyState")) != nullptr; }));
+    // The app's signature sheet opens over the tool, and its Cancel closes it.
     click(findIn(cover, QStringLiteral("createButton")));
-    ASSERT_TRUE(findIn(cover, QStringLiteral("sheetCancel")));
-    click(findIn(cover, QStringLiteral("sheetCancel")));
+    ASSERT_TRUE(settleUntil([&] {
+        const auto* cancel = findIn(cover, QStringLiteral("cancelButton"));
+        return findIn(cover, QStringLiteral("signingCard")) && cancel && cancel->width() > 0 &&
+               cancel->mapToScene({0, 0}).y() >= 0;
+    }));
     EXPECT_FALSE(findIn(cover, QStringLiteral("sheetCancel")));
+    click(findIn(cover, QStringLiteral("cancelButton")));
+    EXPECT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("signingCard")) == nullptr; }));
     shell.router().setFlow(std::nullopt);
     settle();
 
