@@ -28,6 +28,7 @@
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/QpdfPageCounter.h"
+#include "quillo/storage/SearchIndexer.h"
 #include "quillo/storage/SharedInbox.h"
 #include "quillo/storage/SignatureStore.h"
 #include "quillo/storage/ThumbnailStore.h"
@@ -73,6 +74,9 @@ void connectLibraryToEngine()
 void finishBackgroundWork()
 {
     auto& main = concurrency::MainExecutor::shared();
+    // The indexer would go on reading scans into the index; it starts again
+    // at the next launch.
+    storage::SearchIndexer::shared().cancel();
     // In the order work hands on: the engine's results go to the index and
     // the thumbnails, theirs to the main thread.
     concurrency::SerialExecutor* const executors[] = {&pdf::PDFEngine::shared().executor(),

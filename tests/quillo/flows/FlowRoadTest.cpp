@@ -71,7 +71,13 @@ void click(QQuickItem* item)
     settle();
 }
 
-class FlowRoadTest : public ::testing::Test { };
+class FlowRoadTest : public ::testing::Test {
+protected:
+    // As the app does on quitting: what the shell started (the search
+    // indexer reading scans on the engine's queue) ends before the statics
+    // it uses do.
+    void TearDown() override { app::finishBackgroundWork(); }
+};
 
 // Tools tab, compress tile, a document, its measured sizes, the run, the
 // result in the library under its name, the arrival screen, and the
