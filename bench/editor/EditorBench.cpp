@@ -238,30 +238,10 @@ int benchSave(const Options& o)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: %s make-inputs DIR\n"
-                     "       %s commits FILE.pdf PICTURE [--count N]\n"
-                     "       %s render FILE.pdf [--runs N] [--keep DIR]\n"
-                     "       %s save FILE.pdf [--runs N] [--keep DIR]\n",
-                     argv[0], argv[0], argv[0], argv[0]);
-        return 2;
-    }
-    const std::string command = argv[1];
-    int result = 2;
-    try {
-        if (command == "make-inputs")
-            result = makeInputs(argv[2]);
-        else if (command == "commits")
-            result = benchCommits(parse(argc, argv, 2));
-        else if (command == "render")
-            result = benchRender(parse(argc, argv, 2));
-        else if (command == "save")
-            result = benchSave(parse(argc, argv, 2));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "editor_bench: %s\n", e.what());
-        result = 1;
-    }
-    bench::removeScratch();
-    return result;
+    return quillo::bench::runCommands(argc, argv, {
+        {"make-inputs", "DIR", [&] { return makeInputs(argv[2]); }},
+        {"commits", "FILE.pdf PICTURE [--count N]", [&] { return benchCommits(parse(argc, argv, 2)); }},
+        {"render", "FILE.pdf [--runs N] [--keep DIR]", [&] { return benchRender(parse(argc, argv, 2)); }},
+        {"save", "FILE.pdf [--runs N] [--keep DIR]", [&] { return benchSave(parse(argc, argv, 2)); }},
+    });
 }

@@ -215,30 +215,10 @@ int benchLong(const Options& o)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: %s make-inputs DIR\n"
-                     "       %s watermark FILE.pdf [--runs N] [--keep DIR]\n"
-                     "       %s export FILE.pdf [--dpi N] [--runs N] [--keep DIR]\n"
-                     "       %s long FILE.pdf [--dpi N] [--runs N] [--keep DIR]\n",
-                     argv[0], argv[0], argv[0], argv[0]);
-        return 2;
-    }
-    const std::string command = argv[1];
-    int result = 2;
-    try {
-        if (command == "make-inputs")
-            result = makeInputs(argv[2]);
-        else if (command == "watermark")
-            result = benchWatermark(parse(argc, argv, 2));
-        else if (command == "export")
-            result = benchExport(parse(argc, argv, 2));
-        else if (command == "long")
-            result = benchLong(parse(argc, argv, 2));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "flows_bench: %s\n", e.what());
-        result = 1;
-    }
-    bench::removeScratch();
-    return result;
+    return quillo::bench::runCommands(argc, argv, {
+        {"make-inputs", "DIR", [&] { return makeInputs(argv[2]); }},
+        {"watermark", "FILE.pdf [--runs N] [--keep DIR]", [&] { return benchWatermark(parse(argc, argv, 2)); }},
+        {"export", "FILE.pdf [--dpi N] [--runs N] [--keep DIR]", [&] { return benchExport(parse(argc, argv, 2)); }},
+        {"long", "FILE.pdf [--dpi N] [--runs N] [--keep DIR]", [&] { return benchLong(parse(argc, argv, 2)); }},
+    });
 }

@@ -205,27 +205,9 @@ int benchImages(const Options& o)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: %s make-inputs DIR\n"
-                     "       %s render FILE.pdf [--dpi N] [--runs N] [--keep DIR]\n"
-                     "       %s images IMAGE... [--quality Q] [--runs N] [--keep DIR]\n",
-                     argv[0], argv[0], argv[0]);
-        return 2;
-    }
-    const std::string command = argv[1];
-    int result = 2;
-    try {
-        if (command == "make-inputs")
-            result = makeInputs(argv[2]);
-        else if (command == "render")
-            result = benchRender(parse(argc, argv, 2));
-        else if (command == "images")
-            result = benchImages(parse(argc, argv, 2));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "pdf_engine_bench: %s\n", e.what());
-        result = 1;
-    }
-    bench::removeScratch();
-    return result;
+    return quillo::bench::runCommands(argc, argv, {
+        {"make-inputs", "DIR", [&] { return makeInputs(argv[2]); }},
+        {"render", "FILE.pdf [--dpi N] [--runs N] [--keep DIR]", [&] { return benchRender(parse(argc, argv, 2)); }},
+        {"images", "IMAGE... [--quality Q] [--runs N] [--keep DIR]", [&] { return benchImages(parse(argc, argv, 2)); }},
+    });
 }

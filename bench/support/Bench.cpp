@@ -119,6 +119,35 @@ int runReporting(const std::function<int()>& command)
     }
 }
 
+int runCommands(int argc, char** argv, const std::vector<Command>& commands)
+{
+    const std::string program = std::filesystem::path(argv[0]).filename().string();
+    const Command* chosen = nullptr;
+    for (const auto& command : commands)
+        if (argc >= 3 && argv[1] == command.name)
+            chosen = &command;
+    if (argc < 3) {
+        const char* lead = "usage:";
+        for (const auto& command : commands) {
+            std::fprintf(stderr, "%-6s %s %.*s %.*s\n", lead, argv[0], int(command.name.size()), command.name.data(),
+                         int(command.usage.size()), command.usage.data());
+            lead = "";
+        }
+        return 2;
+    }
+    int result = 2;
+    if (chosen) {
+        try {
+            result = chosen->run();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), e.what());
+            result = 1;
+        }
+    }
+    removeScratch();
+    return result;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())

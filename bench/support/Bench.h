@@ -68,6 +68,18 @@ FileCommand parseFileCommand(int argc, char** argv, int first, Options defaults)
 // Runs a benchmark's command, printing an exception's text and returning 1.
 int runReporting(const std::function<int()>& command);
 
+// One command of a benchmark program run as `program COMMAND ARG...`.
+struct Command {
+    std::string_view name;
+    std::string_view usage;  // the arguments, as the usage shows them
+    std::function<int()> run;
+};
+// Runs the command named by argv[1]: with fewer than two arguments after the
+// program's name it prints the usage and returns 2, as for an unknown
+// command; an exception's text is printed after the program's name and gives
+// 1. The scratch folder goes either way.
+int runCommands(int argc, char** argv, const std::vector<Command>& commands);
+
 // The timings of one side, in milliseconds, in run order.
 struct Samples {
     std::vector<double> milliseconds;
