@@ -16,6 +16,16 @@ QByteArray bytesOf(const std::vector<std::uint8_t>& data)
     return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
 }
 
+// The document, or none when it does not open: a preview is left out then.
+std::unique_ptr<pdfdoc::Document> openOrNothing(const std::filesystem::path& file)
+{
+    try {
+        return pdf::PDFEngine::openDocument(file, std::nullopt);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 // Half a pixel a point, as a resolution.
 constexpr double kLongPreviewDPI = 36;
 
@@ -25,12 +35,9 @@ concurrency::Task<std::optional<QByteArray>> stampedFirstPage(pdf::PDFEngine& en
                                                               double dpi, pdf::PageDrawing draw)
 {
     co_await concurrency::on(engine.executor());
-    std::unique_ptr<pdfdoc::Document> document;
-    try {
-        document = pdf::PDFEngine::openDocument(file, std::nullopt);
-    } catch (const std::exception&) {
+    const auto document = openOrNothing(file);
+    if (!document)
         co_return std::nullopt;
-    }
     const auto page = document->page(0);
     if (!page)
         co_return std::nullopt;
@@ -57,12 +64,9 @@ concurrency::Task<std::optional<QByteArray>> longImagePreview(pdf::PDFEngine& en
                                                               double gap, graphics::Color backing)
 {
     co_await concurrency::on(engine.executor());
-    std::unique_ptr<pdfdoc::Document> document;
-    try {
-        document = pdf::PDFEngine::openDocument(file, std::nullopt);
-    } catch (const std::exception&) {
+    const auto document = openOrNothing(file);
+    if (!document)
         co_return std::nullopt;
-    }
     const auto layout = pdf::PDFEngine::longImageLayout(
         *document, pdf::PageScope::allPages().resolved(document->pageCount()), kLongPreviewDPI, gap);
     if (!layout)
