@@ -85,7 +85,7 @@ bool CupsPdfQueue::launch(std::string& whyNot)
     const bool wrote =
         write(config / "cupsd.conf",
               "Listen " + sock + "\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
-              "PreserveJobFiles Yes\nPreserveJobHistory Yes\nMaxJobs 0\n"
+              "PreserveJobFiles Yes\nPreserveJobHistory Yes\nMaxJobs 0\nDirtyCleanInterval 0\n"
               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
               "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
               "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n") &&
@@ -200,7 +200,7 @@ std::vector<fs::path> CupsPdfQueue::spooledDocuments(int jobId) const
 
 namespace quillo::test {
 
-std::string CupsPdfQueue::jobRecord(int jobId) const
+std::string CupsPdfQueue::jobRecord(int jobId, std::chrono::seconds timeout) const
 {
     char name[16];
     std::snprintf(name, sizeof name, "c%05d", jobId);
@@ -212,7 +212,7 @@ std::string CupsPdfQueue::jobRecord(int jobId) const
             record.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             return record.find("job-name") != std::string::npos;
         },
-        5s);
+        timeout);
     return record;
 }
 

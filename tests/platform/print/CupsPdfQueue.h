@@ -39,8 +39,9 @@ public:
     // The documents of a job as the scheduler spooled them, in order.
     std::vector<std::filesystem::path> spooledDocuments(int jobId) const;
     // The scheduler's record of the job (its attributes, job-name among
-    // them), as last saved; the scheduler rewrites it as the job goes on.
-    std::string jobRecord(int jobId) const;
+    // them), as last saved; the scheduler rewrites it as the job goes on and
+    // saves it late on a busy machine, so this waits for it.
+    std::string jobRecord(int jobId, std::chrono::seconds timeout = std::chrono::seconds(30)) const;
 
 private:
     explicit CupsPdfQueue(std::filesystem::path root) : m_root(std::move(root)) { }

@@ -883,9 +883,9 @@ TEST_F(PrintFlowTest, PrintsToTheDefaultQueueUnderTheDocumentsNameAndAlertsWhenR
     concurrency::syncWait(flow.runTool());
     ASSERT_FALSE(flow.errorMessage()) << *flow.errorMessage();
     ASSERT_TRUE(printFlow.lastJob());
-    EXPECT_NE(s_queue->jobRecord(*printFlow.lastJob()).find("Rent letter"), std::string::npos);
     const auto output = s_queue->waitForOutput(*printFlow.lastJob());
     ASSERT_TRUE(output);
+    EXPECT_NE(s_queue->jobRecord(*printFlow.lastJob()).find("Rent letter"), std::string::npos);
     expectQpdfCheckPasses(*output);
     EXPECT_FALSE(flow.saved()) << "printing adds nothing to the library";
 
