@@ -14,7 +14,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace quillo::app {
@@ -44,12 +46,15 @@ bool waitForFrame(QQuickWindow& window)
 // reach the picture, within a bounded wait on that condition.
 void waitForImages(QQuickWindow& window)
 {
-    auto loading = [&] {
-        for (auto* child : window.contentItem()->findChildren<QQuickItem*>())
-            if (child->inherits("QQuickImage") && child->property("status").toInt() == 2)  // Image.Loading
-                return true;
-        return false;
+    // The component is placed in the window as a visual child, not a QObject
+    // child, so the walk follows child items.
+    const std::function<bool(const QQuickItem*)> loadingUnder = [&](const QQuickItem* item) {
+        if (item->inherits("QQuickImage") && item->property("status").toInt() == 2)  // Image.Loading
+            return true;
+        const auto children = item->childItems();
+        return std::any_of(children.begin(), children.end(), loadingUnder);
     };
+    auto loading = [&] { return loadingUnder(window.contentItem()); };
     for (int i = 0; i < 500 && loading(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(10);

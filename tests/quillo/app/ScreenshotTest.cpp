@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 
 #include <fstream>
@@ -92,6 +93,29 @@ TEST(ScreenshotTest, AppearanceFixturesDrawInThatAppearance)
         EXPECT_EQ(std::get<QImage>(result).pixelColor(2, 2), c.canvas) << "the gallery's canvas";
     }
     design::Theme::setPreviewStyleForNewThemes(std::nullopt);
+}
+
+TEST(ScreenshotTest, WaitsForImagesStillLoadingInsideTheComponent)
+{
+    // A picture decoded in the background, nested below the component's root
+    // item: the shot shows it, not the empty item behind it.
+    QImage blue(16, 16, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(blue.save(&buffer, "PNG"));
+    test::TestHome home;
+    const auto file = home.path() / "Picture.qml";
+    std::ofstream(file) << "import QtQuick\nItem {\n  Item {\n    anchors.fill: parent\n"
+                           "    Image { anchors.fill: parent; asynchronous: true; visible: status === Image.Ready\n"
+                           "      source: \"data:image/png;base64,"
+                        << png.toBase64().toStdString() << "\" }\n  }\n}\n";
+
+    const auto result =
+        renderScreenshot({QString::fromStdString(file.string()), QSize(40, 30), {}}, FixtureRegistry{});
+    ASSERT_TRUE(std::holds_alternative<QImage>(result)) << failureOf(result).detail.toStdString();
+    EXPECT_TRUE(isFilledWith(std::get<QImage>(result), Qt::blue));
 }
 
 TEST(ScreenshotTest, FailuresSayWhatWentWrong)
