@@ -1,17 +1,25 @@
 // Translation beside the outside tools that do the nearest job:
 //
-//   bench_translate make-inputs DIR      # DIR/pages-10.pdf and DIR/pages-50.pdf, a paragraph a page
+//   bench_translate make-inputs DIR      # DIR/pages-{10,50,100}.pdf, a paragraph a page
 //   bench_translate pages DIR/pages-50.pdf   # translated pages at 200 dpi beside pdftoppm -r 200 -png
 //   bench_translate memory DIR           # peak RSS of 10 and of 50 translated pages, one process each
-//   bench_translate batch                # 40 texts through a fresh engine beside apertium -u eng-spa
+//   bench_translate batch 40             # 40 texts through a fresh engine beside apertium -u eng-spa
 //   bench_translate preview DIR/pages-10.pdf # the screen's preview of page 1 beside pdftoppm -r 120 -jpeg
+//   bench_translate load DIR/pages-100.pdf   # the screen's reading of a document beside
+//                                            # pdftotext -bbox-layout plus pdftoppm -r 144 -png
+//
+// Timed commands take [--runs N] [--warmup N] after their file.
 
 #include "bench/support/Bench.h"
+#include "bench/support/BenchLibrary.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/translation/ApertiumEngine.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/text/PageTextFinder.h"
+#include "quillo/translate/TranslateModel.h"
+#include "quillo/translate/TranslationCatalogue.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -46,18 +54,12 @@ void makeInput(const std::filesystem::path& file, int pages)
         throw std::runtime_error("cannot write " + file.string());
 }
 
-std::filesystem::path workspace()
-{
-    static const auto folder = std::filesystem::temp_directory_path() / ("quillo-translate-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 pdf::PDFEngine& engine()
 {
     static int n = 0;
+    static const auto folder = bench::scratchFolder("engine");
     static pdf::PDFEngine instance(
-        [](const std::string& name, const std::string& ext) { return workspace() / (name + std::to_string(++n) + "." + ext); });
+        [](const std::string& name, const std::string& ext) { return folder / (name + std::to_string(++n) + "." + ext); });
     return instance;
 }
 
@@ -87,97 +89,140 @@ long peakRssKiB()
     return usage.ru_maxrss;
 }
 
+int makeInputs(const std::filesystem::path& dir)
+{
+    std::filesystem::create_directories(dir);
+    for (int pages : {10, 50, 100})
+        makeInput(dir / ("pages-" + std::to_string(pages) + ".pdf"), pages);
+    return 0;
+}
+
+// One translated document and this process's peak RSS, for `memory`.
+int renderOnceReporting(const std::filesystem::path& file)
+{
+    std::filesystem::remove(renderOnce(file, translatedBlocks(file)));
+    std::cout << peakRssKiB() << "\n";
+    return 0;
+}
+
+int benchMemory(const std::filesystem::path& dir)
+{
+    long rss[2] = {-1, -1};
+    int k = 0;
+    for (const char* name : {"pages-10.pdf", "pages-50.pdf"}) {
+        const auto run = bench::runProgram({"/proc/self/exe", "render-once", (dir / name).string()}, true);
+        rss[k++] = run.exitCode == 0 ? std::stol(run.output) : -1;
+    }
+    std::cout << "peak RSS of translated pages: 10 pages " << rss[0] / 1024.0 << " MiB, 50 pages " << rss[1] / 1024.0
+              << " MiB, ratio " << double(rss[1]) / double(rss[0]) << "\n";
+    return 0;
+}
+
+int benchPages(const bench::FileCommand& command)
+{
+    const std::filesystem::path file = command.inputs.at(0);
+    const auto blocks = translatedBlocks(file);
+    const auto ours = bench::timeRuns(command.timing, [&] { std::filesystem::remove(renderOnce(file, blocks)); });
+    const auto prefix = bench::scratchFolder("pdftoppm") / "page";
+    const auto theirs =
+        bench::timeProgram(command.timing, {"pdftoppm", "-r", "200", "-png", file.string(), prefix.string()});
+    bench::printComparison("translated pages at 200 dpi (" + file.filename().string() + ")", ours, theirs);
+    return 0;
+}
+
+// What the translation screen shows of a page: its longer side 1400 points,
+// the translations drawn in, as JPEG at 0.9.
+int benchPreview(const bench::FileCommand& command)
+{
+    const std::filesystem::path file = command.inputs.at(0);
+    auto blocks = translatedBlocks(file);
+    std::erase_if(blocks, [](const auto& b) { return b.pageIndex != 0; });
+    const auto ours = bench::timeRuns(command.timing, [&] {
+        concurrency::syncWait(engine().translatedPagePreview(file, 0, blocks, translate::TranslationRenderer::Layout::replace,
+                                                             false, 1400, std::nullopt));
+    });
+    const auto prefix = bench::scratchFolder("pdftoppm") / "page";
+    const auto theirs = bench::timeProgram(
+        command.timing, {"pdftoppm", "-r", "120", "-jpeg", "-f", "1", "-l", "1", file.string(), prefix.string()});
+    bench::printComparison("one translated preview (" + file.filename().string() + ")", ours, theirs);
+    return 0;
+}
+
+// The screen's reading of a document: every page's text into blocks (each
+// page drawn at 144 dpi for its colours), the language recognised, the target
+// chosen and the first page's picture made, beside the nearest outside work:
+// every page's words with their boxes, and every page drawn at 144 dpi.
+int benchLoad(const bench::FileCommand& command)
+{
+    const std::filesystem::path file = command.inputs.at(0);
+    bench::BenchLibrary library(bench::scratchFolder("library"), file);
+    translation::ApertiumEngine apertium;
+    translate::TranslationCatalogue catalogue(apertium);
+    foundation::UserDefaults defaults(bench::scratchFolder("defaults") / "defaults.json");
+    const translate::TranslateModel::Services services{library.engine, library.finder, library.documents,
+                                                       catalogue, defaults, {}};
+    int pages = 0;
+    std::size_t blocks = 0;
+    const auto ours = bench::timeRuns(command.timing, [&] {
+        translate::TranslateModel model(library.document, services);
+        concurrency::syncWait(model.load());
+        if (model.phase().kind == translate::TranslatePhase::Kind::failed)
+            throw std::runtime_error("the reading failed: " + model.phase().message);
+        if (model.sources().empty())
+            throw std::runtime_error("the first page's picture was not made");
+        pages = model.pageCount();
+        blocks = model.blocks().size();
+    });
+    const auto text = bench::scratchFolder("pdftotext") / "words.html";
+    const auto prefix = bench::scratchFolder("pdftoppm") / "page";
+    const std::vector<std::string> words{"pdftotext", "-bbox-layout", file.string(), text.string()};
+    const std::vector<std::string> picture{"pdftoppm", "-r", "144", "-png", file.string(), prefix.string()};
+    const auto theirWords = bench::timeProgram(command.timing, words);
+    const auto theirPicture = bench::timeProgram(command.timing, picture);
+    bench::Samples theirs;
+    for (std::size_t i = 0; i < theirWords.milliseconds.size(); ++i)
+        theirs.milliseconds.push_back(theirWords.milliseconds[i] + theirPicture.milliseconds.at(i));
+    theirs.peakRssKiB = std::max(theirWords.peakRssKiB, theirPicture.peakRssKiB);
+    bench::printComparison("reading " + std::to_string(pages) + " pages into " + std::to_string(blocks) +
+                               " blocks (" + file.filename().string() + ")",
+                           ours, theirs);
+    return 0;
+}
+
+// `count` texts through a fresh engine each run.
+int benchBatch(const bench::FileCommand& command)
+{
+    const int count = std::max(1, std::atoi(command.inputs.at(0).c_str()));
+    std::vector<translation::TranslationRequest> requests;
+    std::string joined;
+    for (int i = 0; i < count; ++i) {
+        requests.push_back({kSentences[i % 5], std::to_string(i)});
+        joined += std::string(kSentences[i % 5]) + "\n\n";
+    }
+    const auto ours = bench::timeRuns(command.timing, [&] {
+        translation::ApertiumEngine apertium;
+        const auto session = apertium.makeSession({"en", "es"});
+        concurrency::syncWait(session->translations(requests));
+    });
+    const auto input = bench::scratchFolder("batch") / "texts.txt";
+    std::ofstream(input) << joined;
+    const auto theirs = bench::timeProgram(command.timing, {"apertium", "-u", "eng-spa", input.string()});
+    bench::printComparison(std::to_string(count) + " texts English to Spanish", ours, theirs);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    try {
-        if (argc >= 3 && std::string(argv[1]) == "make-inputs") {
-            const std::filesystem::path dir = argv[2];
-            std::filesystem::create_directories(dir);
-            makeInput(dir / "pages-10.pdf", 10);
-            makeInput(dir / "pages-50.pdf", 50);
-            return 0;
-        }
-        if (argc >= 3 && std::string(argv[1]) == "render-once") {
-            // One translated document and this process's peak RSS, for `memory`.
-            const std::filesystem::path file = argv[2];
-            std::filesystem::remove(renderOnce(file, translatedBlocks(file)));
-            std::cout << peakRssKiB() << "\n";
-            return 0;
-        }
-        if (argc >= 3 && std::string(argv[1]) == "memory") {
-            const std::filesystem::path dir = argv[2];
-            long rss[2] = {-1, -1};
-            int k = 0;
-            for (const char* name : {"pages-10.pdf", "pages-50.pdf"}) {
-                const auto run = bench::runProgram({"/proc/self/exe", "render-once", (dir / name).string()}, true);
-                rss[k++] = run.exitCode == 0 ? std::stol(run.output) : -1;
-            }
-            std::cout << "peak RSS of translated pages: 10 pages " << rss[0] / 1024.0 << " MiB, 50 pages "
-                      << rss[1] / 1024.0 << " MiB, ratio " << double(rss[1]) / double(rss[0]) << "\n";
-            return 0;
-        }
-        if (argc >= 3 && std::string(argv[1]) == "pages") {
-            const std::filesystem::path file = argv[2];
-            std::vector<char*> args{argv[0]};
-            args.insert(args.end(), argv + 3, argv + argc);
-            const auto options = bench::parseOptions(int(args.size()), args.data());
-            const auto blocks = translatedBlocks(file);
-            const auto ours = bench::timeRuns(options, [&] { std::filesystem::remove(renderOnce(file, blocks)); });
-            const auto prefix = workspace() / "pdftoppm";
-            const auto theirs = bench::timeProgram(options, {"pdftoppm", "-r", "200", "-png", file.string(), prefix.string()});
-            bench::printComparison("translated pages at 200 dpi (" + file.filename().string() + ")", ours, theirs);
-            std::filesystem::remove_all(workspace());
-            return 0;
-        }
-        if (argc >= 3 && std::string(argv[1]) == "preview") {
-            // What the translation screen shows of a page: its longer side
-            // 1400 points, the translations drawn in, as JPEG at 0.9.
-            const std::filesystem::path file = argv[2];
-            std::vector<char*> args{argv[0]};
-            args.insert(args.end(), argv + 3, argv + argc);
-            const auto options = bench::parseOptions(int(args.size()), args.data());
-            auto blocks = translatedBlocks(file);
-            std::erase_if(blocks, [](const auto& b) { return b.pageIndex != 0; });
-            const auto ours = bench::timeRuns(options, [&] {
-                concurrency::syncWait(engine().translatedPagePreview(
-                    file, 0, blocks, translate::TranslationRenderer::Layout::replace, false, 1400, std::nullopt));
-            });
-            const auto prefix = workspace() / "pdftoppm";
-            const auto theirs = bench::timeProgram(
-                options, {"pdftoppm", "-r", "120", "-jpeg", "-f", "1", "-l", "1", file.string(), prefix.string()});
-            bench::printComparison("one translated preview (" + file.filename().string() + ")", ours, theirs);
-            std::filesystem::remove_all(workspace());
-            return 0;
-        }
-        if (argc >= 2 && std::string(argv[1]) == "batch") {
-            std::vector<char*> args{argv[0]};
-            args.insert(args.end(), argv + 2, argv + argc);
-            const auto options = bench::parseOptions(int(args.size()), args.data());
-            std::vector<translation::TranslationRequest> requests;
-            std::string joined;
-            for (int i = 0; i < 40; ++i) {
-                requests.push_back({kSentences[i % 5], std::to_string(i)});
-                joined += std::string(kSentences[i % 5]) + "\n\n";
-            }
-            const auto ours = bench::timeRuns(options, [&] {
-                translation::ApertiumEngine apertium;
-                const auto session = apertium.makeSession({"en", "es"});
-                concurrency::syncWait(session->translations(requests));
-            });
-            const auto input = workspace() / "texts.txt";
-            std::ofstream(input) << joined;
-            const auto theirs = bench::timeProgram(options, {"apertium", "-u", "eng-spa", input.string()});
-            bench::printComparison("40 texts English to Spanish", ours, theirs);
-            std::filesystem::remove_all(workspace());
-            return 0;
-        }
-        std::cerr << "usage: bench_translate make-inputs DIR | pages FILE | preview FILE | memory DIR | batch"
-                     "  [--runs N] [--warmup N]\n";
-        return 2;
-    } catch (const std::exception& error) {
-        std::cerr << "bench_translate: " << error.what() << "\n";
-        return 1;
-    }
+    const auto parse = [&] { return bench::parseFileCommand(argc, argv, 2, {}); };
+    return bench::runCommands(argc, argv, {
+        {"make-inputs", "DIR", [&] { return makeInputs(argv[2]); }},
+        {"render-once", "FILE.pdf", [&] { return renderOnceReporting(argv[2]); }},
+        {"memory", "DIR", [&] { return benchMemory(argv[2]); }},
+        {"pages", "FILE.pdf [--runs N] [--warmup N]", [&] { return benchPages(parse()); }},
+        {"preview", "FILE.pdf [--runs N] [--warmup N]", [&] { return benchPreview(parse()); }},
+        {"load", "FILE.pdf [--runs N] [--warmup N]", [&] { return benchLoad(parse()); }},
+        {"batch", "COUNT [--runs N] [--warmup N]", [&] { return benchBatch(parse()); }},
+    });
 }
