@@ -139,40 +139,36 @@ concurrency::Task<std::vector<FoundTextLine>> PageTextFinder::lines(std::filesys
     if (!(media.width > 0) || !(media.height > 0))
         co_return std::vector<FoundTextLine>{};
 
-    // Rendered on the engine's executor; any failure there only means there
-    // is no rendering to sample or recognise.
+    // Drawn on the engine's executor, straight into pixels; any failure there
+    // only means there is no picture to sample or recognise.
     co_await concurrency::on(m_engine.executor());
-    std::optional<std::vector<std::uint8_t>> png;
+    std::optional<imaging::Image> picture;
     try {
-        png = PDFEngine::pagePNGData(file, static_cast<int>(pageIndex), password, renderingDPI);
+        picture = PDFEngine::pageImage(*page, renderingDPI);
     } catch (const std::exception&) {
     }
     co_await concurrency::on(m_executor);
+    if (picture && picture->isEmpty())
+        picture.reset();
 
     std::optional<ColourSampler> sampler;
-    if (png)
-        sampler = ColourSampler::fromPNG(*png);
+    if (picture)
+        sampler.emplace(std::move(*picture));
     const ColourSampler* sampling = sampler ? &*sampler : nullptr;
 
     auto vector = vectorLines(*page, sampling);
-    if (!vector.empty() || !png || !m_recognizer)
+    if (!vector.empty() || !sampler || !m_recognizer)
         co_return vector;
 
-    std::optional<imaging::Image> picture;
-    if (sampler)
-        picture = sampler->image();
-    else
-        picture = imaging::decode(*png);
-    if (!picture || picture->isEmpty())
-        co_return std::vector<FoundTextLine>{};
+    const imaging::Image& image = sampler->image();
     std::vector<RecognizedLine> recognized;
     try {
-        recognized = m_recognizer->recognizeLines(*picture);
+        recognized = m_recognizer->recognizeLines(image);
     } catch (const std::exception&) {
         co_return std::vector<FoundTextLine>{};
     }
     std::vector<FoundTextLine> out;
-    const Size imageSize{double(picture->width), double(picture->height)};
+    const Size imageSize{double(image.width), double(image.height)};
     for (const auto& r : recognized)
         if (auto found = line(r, imageSize, sampling))
             out.push_back(std::move(*found));
