@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,9 @@ int benchLong(const Options& o)
     if (!layout)
         return 1;
     const double dpi = layout->scale * 72;
+    // pdftoppm rounds every page's side up: a hair less keeps the stacked
+    // pages within JPEG's 65,500 pixels where ours just fits.
+    const double renderDPI = dpi - 0.01;
     const auto ours = bench::timeRuns(o.timing, [&] {
         fs::remove_all(dir / "ours");
         concurrency::syncWait(engine.makeLongImage(file, pdf::PageScope::allPages(), o.dpi, 0, graphics::Color::white(),
@@ -184,14 +188,27 @@ int benchLong(const Options& o)
     });
     const fs::path pages = dir / "pages";
     fs::create_directories(pages);
-    std::vector<std::string> append{"convert"};
+    // The system's ImageMagick policy caps a side at 16,000 pixels, below what
+    // a long image reaches; a policy of the run's own lifts that for convert.
+    const fs::path policy = dir / "magick";
+    fs::create_directories(policy);
+    std::ofstream(policy / "policy.xml") << "<policymap>\n"
+                                            "  <policy domain=\"resource\" name=\"width\" value=\"100KP\"/>\n"
+                                            "  <policy domain=\"resource\" name=\"height\" value=\"100KP\"/>\n"
+                                            "  <policy domain=\"resource\" name=\"area\" value=\"4GP\"/>\n"
+                                            "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
+                                            "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n"
+                                            "</policymap>\n";
+    const std::vector<std::string> convert{"env", "MAGICK_CONFIGURE_PATH=" + policy.string(), "convert"};
+    std::vector<std::string> append = convert;
     const auto theirs = bench::timeRuns(o.timing, [&] {
         fs::remove_all(pages);
         fs::create_directories(pages);
-        if (bench::runProgram({"pdftoppm", "-r", number(dpi), "-jpeg", file.string(), (pages / "p").string()}).exitCode
+        if (bench::runProgram({"pdftoppm", "-r", number(renderDPI), "-jpeg", file.string(), (pages / "p").string()})
+                .exitCode
             != 0)
             throw std::runtime_error("pdftoppm failed");
-        std::vector<std::string> argv{"convert"};
+        std::vector<std::string> argv = convert;
         std::vector<fs::path> rendered;
         for (const auto& entry : fs::directory_iterator(pages))
             rendered.push_back(entry.path());
@@ -201,7 +218,7 @@ int benchLong(const Options& o)
         argv.insert(argv.end(), {"-append", "-quality", "90", (dir / "convert.jpg").string()});
         append = argv;
         if (bench::runProgram(argv).exitCode != 0)
-            throw std::runtime_error("convert -append failed (ImageMagick's size policy?)");
+            throw std::runtime_error("convert -append failed");
     });
     bench::Samples theirsWithRss = theirs;
     theirsWithRss.peakRssKiB = bench::peakRssOfProgram(append);
