@@ -74,6 +74,25 @@ CaptureEngines& CaptureTest::engines()
     return *m_engines;
 }
 
+std::unique_ptr<CaptureSessionModel> ReviewTest::session(capture::CaptureMode mode, std::vector<Bytes> photos)
+{
+    auto s = std::make_unique<CaptureSessionModel>(engines().services());
+    s->setMode(mode);
+    runOnMain(s->addPages(std::move(photos)));
+    return s;
+}
+
+DocumentReviewModel::Environment ReviewTest::environment(navigation::ToolRouter* router)
+{
+    return {engines().store, router, &clock,
+            [this](storage::StoredDocument document, std::function<void()> onClose, QObject* parent) -> QObject* {
+                arrivals.push_back(document);
+                closeArrival = std::move(onClose);
+                return new QObject(parent);
+            },
+            [] { return foundation::Date(std::chrono::seconds(1'800'000'000)); }};
+}
+
 Bytes deskPhoto(bool withPage, int width, int height, std::uint32_t seed)
 {
     quillo::test::vision::DocumentPhotoCase c;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "quillo/camera/CaptureServices.h"
+#include "quillo/camera/CaptureSessionModel.h"
+#include "quillo/camera/DocumentReviewModel.h"
 #include "quillo/capture/CardComposer.h"
 #include "quillo/capture/DocumentDetector.h"
 #include "quillo/capture/ImagePipeline.h"
@@ -15,6 +17,7 @@
 #include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/StoredDocument.h"
 
+#include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Spawn.h"
 #include "tests/support/TestHome.h"
@@ -101,6 +104,18 @@ protected:
 
 private:
     std::unique_ptr<CaptureEngines> m_engines;
+};
+
+// Sessions of photos and the review screens' environment over the test's
+// engines; arrivals are recorded, not shown.
+class ReviewTest : public CaptureTest {
+protected:
+    std::unique_ptr<CaptureSessionModel> session(capture::CaptureMode mode, std::vector<Bytes> photos);
+    DocumentReviewModel::Environment environment(navigation::ToolRouter* router = nullptr);
+
+    concurrency::VirtualClock clock;
+    std::vector<storage::StoredDocument> arrivals;
+    std::function<void()> closeArrival;
 };
 
 // A camera-like photo of a page lying on a desk (or of the desk alone).

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 constexpr double kCorners[4][2] = {{0.14, 0.12}, {0.86, 0.15}, {0.88, 0.88}, {0.12, 0.86}};
 
-class ScreensTest : public test::CaptureTest {
+class ScreensTest : public test::ReviewTest {
 protected:
     void SetUp() override
     {
@@ -42,32 +42,12 @@ protected:
     }
     void TearDown() override { CaptureFeedback::shared() = {}; }
 
-    std::unique_ptr<CaptureSessionModel> session(CaptureMode mode, std::vector<Bytes> photos)
-    {
-        auto s = std::make_unique<CaptureSessionModel>(engines().services());
-        s->setMode(mode);
-        runOnMain(s->addPages(std::move(photos)));
-        return s;
-    }
-    DocumentReviewModel::Environment environment(navigation::ToolRouter* router = nullptr)
-    {
-        return {engines().store, router, &clock,
-                [this](storage::StoredDocument document, std::function<void()> onClose, QObject* parent) -> QObject* {
-                    arrivals.push_back(document);
-                    closeArrival = std::move(onClose);
-                    return new QObject(parent);
-                },
-                [] { return foundation::Date(std::chrono::seconds(1'800'000'000)); }};
-    }
     static bool idle(DocumentReviewModel& review) { return !review.session().isWorking(); }
     // Lets the review's own tasks (previews, saving) run to their end.
     static void settle() { concurrency::MainExecutor::shared().runUntilIdle(); }
 
-    concurrency::VirtualClock clock;
     std::vector<Haptic> haptics;
     std::vector<std::string> copied;
-    std::vector<storage::StoredDocument> arrivals;
-    std::function<void()> closeArrival;
 };
 
 // --- crop ---
