@@ -91,7 +91,7 @@ camera::CaptureSessionModel* session(FixtureContext& context, capture::CaptureMo
 camera::DocumentReviewModel* review(FixtureContext& context, camera::CaptureSessionModel& s)
 {
     auto* model = new camera::DocumentReviewModel(s, camera::DocumentReviewModel::PageSource::camera, {},
-                                                  {fixtureStore(), nullptr, nullptr, {}, {}}, &context.owner);
+                                                  {fixtureStore(), nullptr, nullptr, {}, {}, {}, {}}, &context.owner);
     concurrency::MainExecutor::shared().runUntil(
         [model] { return model->previewedFilters().size() == camera::kReviewFilters.size(); },
         std::chrono::seconds(30));
@@ -198,7 +198,7 @@ void addCaptureFixtures(FixtureRegistry& fixtures)
                              useStyle(scheme);
                              auto* ses = session(c, stage == "placeholder" ? CaptureMode::idPhoto : CaptureMode::qrCode, 0);
                              auto* router = new camera::CaptureReviewRouter(
-                                 *ses, {}, {fixtureStore(), nullptr, nullptr, {}, {}}, {}, true, &c.owner);
+                                 *ses, {}, {fixtureStore(), nullptr, nullptr, {}, {}, {}, {}}, {}, true, &c.owner);
                              if (stage == "empty")
                                  concurrency::syncWait(router->prepare());
                              hand(c, "router", router);

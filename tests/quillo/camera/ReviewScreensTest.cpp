@@ -57,7 +57,9 @@ protected:
                     closeArrival = std::move(onClose);
                     return new QObject(parent);
                 },
-                [] { return foundation::Date(std::chrono::seconds(1'800'000'000)); }};
+                [] { return foundation::Date(std::chrono::seconds(1'800'000'000)); },
+                {},
+                {}};
     }
     static bool idle(DocumentReviewModel& review) { return !review.session().isWorking(); }
     // Lets the review's own tasks (previews, saving) run to their end.
@@ -504,7 +506,7 @@ TEST_F(ScreensTest, TheRouterFollowsTheModeAndPreparesTheLiveModes)
 
     empty->setMode(CaptureMode::timestamp);
     EXPECT_EQ(router.destination(), "timestampSaver");
-    empty->setMode(CaptureMode::extractText);
+    empty->setMode(CaptureMode::book);
     EXPECT_EQ(router.destination(), "review");
     EXPECT_TRUE(router.review());
 
