@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace quillo::app {
@@ -44,12 +45,17 @@ bool waitForFrame(QQuickWindow& window)
 // reach the picture, within a bounded wait on that condition.
 void waitForImages(QQuickWindow& window)
 {
-    auto loading = [&] {
-        for (auto* child : window.contentItem()->findChildren<QQuickItem*>())
-            if (child->inherits("QQuickImage") && child->property("status").toInt() == 2)  // Image.Loading
+    // Walked through the visual tree: an item a Loader or a Repeater made is
+    // not a QObject child of the window's content.
+    std::function<bool(QQuickItem*)> loadingBelow = [&](QQuickItem* item) {
+        if (item->inherits("QQuickImage") && item->property("status").toInt() == 2)  // Image.Loading
+            return true;
+        for (auto* child : item->childItems())
+            if (loadingBelow(child))
                 return true;
         return false;
     };
+    auto loading = [&] { return loadingBelow(window.contentItem()); };
     for (int i = 0; i < 500 && loading(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(10);

@@ -12,6 +12,7 @@
 
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Localized.h"
+#include "platform/imaging/Image.h"
 
 #include <QVariantMap>
 
@@ -202,6 +203,16 @@ QString IDPhotoEditorModel::resultImage() const
 
 QString IDPhotoEditorModel::resultSizeLabel() const { return m_result ? toQString(m_spec.sizeLabel()) : QString(); }
 
+double IDPhotoEditorModel::imageAspect() const
+{
+    if (m_result && m_result->pixelSize.height > 0)
+        return m_result->pixelSize.width / m_result->pixelSize.height;
+    if (m_frame)
+        if (const auto info = imaging::probe(*m_frame); info && info->uprightHeight() > 0)
+            return static_cast<double>(info->uprightWidth()) / info->uprightHeight();
+    return m_spec.sizeMM.width / m_spec.sizeMM.height;
+}
+
 QString IDPhotoEditorModel::frameImage() const
 {
     return m_frame ? toQString(CaptureImageBoard::ownerPrefix("idphoto", this) + "frame") : QString();
@@ -308,6 +319,7 @@ concurrency::Task<void> IDPhotoEditorModel::loadFrame()
         CaptureImageBoard::shared().post(CaptureImageBoard::ownerPrefix("idphoto", this) + "frame",
                                          std::make_shared<const Bytes>(*m_frame));
         emit frameChanged();
+        emit resultChanged();  // the aspect shown is the photo's now
     }
     scheduleRender(true);
 }

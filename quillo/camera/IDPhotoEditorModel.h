@@ -54,6 +54,8 @@ class IDPhotoEditorModel final : public QObject {
     // Image provider paths: the last result, and the captured photo under it.
     Q_PROPERTY(QString resultImage READ resultImage NOTIFY resultChanged)
     Q_PROPERTY(QString resultSizeLabel READ resultSizeLabel NOTIFY resultChanged)
+    // Width ÷ height of the result, or of the photo while there is none.
+    Q_PROPERTY(double imageAspect READ imageAspect NOTIFY resultChanged)
     Q_PROPERTY(QString frameImage READ frameImage NOTIFY frameChanged)
     Q_PROPERTY(bool isWorking READ isWorking NOTIFY busyChanged)
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY busyChanged)
@@ -105,6 +107,7 @@ public:
     const std::optional<capture::IDPhotoResult>& result() const { return m_result; }
     QString resultImage() const;
     QString resultSizeLabel() const;
+    double imageAspect() const;
     QString frameImage() const;
     bool isWorking() const { return m_isWorking; }
     bool isSaving() const { return m_isSaving; }

@@ -74,7 +74,9 @@ void SavedScreenModel::showPicture()
     const std::string prefix = CaptureImageBoard::ownerPrefix("saved", this);
     CaptureImageBoard::shared().removeAll(prefix);
     std::string key;
-    if (bytes && imaging::probe(*bytes)) {
+    const auto info = bytes ? imaging::probe(*bytes) : std::nullopt;
+    if (info && info->uprightHeight() > 0) {
+        m_aspect = static_cast<double>(info->uprightWidth()) / info->uprightHeight();
         key = prefix + "picture/" + std::to_string(++m_revision);
         CaptureImageBoard::shared().post(key, std::make_shared<const Bytes>(*bytes));
     }

@@ -37,6 +37,7 @@ class SavedScreenModel final : public QObject {
     Q_PROPERTY(QString summary READ summary CONSTANT)
     // Image provider path of the preview, "" for the placeholder.
     Q_PROPERTY(QString image READ image NOTIFY imageChanged)
+    Q_PROPERTY(double imageAspect READ imageAspect NOTIFY imageChanged)
     Q_PROPERTY(bool canShare READ canShare CONSTANT)
     // One entry per further file: name, path.
     Q_PROPERTY(QVariantList extraFiles READ extraFiles CONSTANT)
@@ -75,6 +76,7 @@ public:
     QString title() const;
     QString summary() const;
     QString image() const;
+    double imageAspect() const { return m_aspect; }
     bool hasImage() const { return !m_shownKey.empty(); }
     // The bytes of the rendered first page (PNG), once rendered.
     const std::optional<Bytes>& loadedThumbnail() const { return m_loaded; }
@@ -109,6 +111,7 @@ private:
     Services m_services;
     std::optional<Bytes> m_loaded;
     std::string m_shownKey;
+    double m_aspect = 0.75;
     int m_revision = 0;
     std::optional<std::filesystem::path> m_previewURL;
     concurrency::TaskScope m_tasks;
