@@ -209,12 +209,10 @@ concurrency::Task<void> StitchEditorModel::saving()
     }
     std::optional<storage::StoredDocument> document;
     try {
-        pdf::ImageToPDFConfig config;
-        config.sizing = pdf::PDFPageSizing::fitImage();
-        config.marginFraction = 0;
-        config.imageQuality = 0.85;
         std::vector<std::filesystem::path> images(1, image);
-        const auto pdf = co_await services.engine.makePDF(std::move(images), config, std::string(kDocumentName));
+        // Each page its image's size, no margin, quality 0.85.
+        const auto pdf = co_await services.engine.makePDF(std::move(images), pdf::ImageToPDFConfig{},
+                                                          std::string(kDocumentName));
         document = co_await m_env.store.importFile(pdf, std::string(kDocumentName), true);
     } catch (const std::exception&) {
         document.reset();  // every failure only ends the saving; Save can run again

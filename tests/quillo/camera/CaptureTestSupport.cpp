@@ -74,6 +74,24 @@ CaptureEngines& CaptureTest::engines()
     return *m_engines;
 }
 
+void CaptureScreenTest::SetUp()
+{
+    auto& feedback = CaptureFeedback::shared();
+    feedback.haptics = [this](Haptic h) { haptics.push_back(h); };
+    feedback.hapticsAllowed = [] { return true; };
+    feedback.copyText = [this](const std::string& text) { copied.push_back(text); };
+}
+
+void CaptureScreenTest::TearDown() { CaptureFeedback::shared() = {}; }
+
+std::unique_ptr<CaptureSessionModel> CaptureScreenTest::session(capture::CaptureMode mode, std::vector<Bytes> photos)
+{
+    auto s = std::make_unique<CaptureSessionModel>(engines().services());
+    s->setMode(mode);
+    runOnMain(s->addPages(std::move(photos)));
+    return s;
+}
+
 Bytes deskPhoto(bool withPage, int width, int height, std::uint32_t seed)
 {
     quillo::test::vision::DocumentPhotoCase c;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "quillo/camera/CaptureFeedback.h"
 #include "quillo/camera/CaptureServices.h"
+#include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/capture/CardComposer.h"
 #include "quillo/capture/DocumentDetector.h"
 #include "quillo/capture/ImagePipeline.h"
@@ -101,6 +103,19 @@ protected:
 
 private:
     std::unique_ptr<CaptureEngines> m_engines;
+};
+
+// A test of the capture screens: their haptics (always allowed) and what
+// they copy are recorded, and sessions are made over the test's engines.
+class CaptureScreenTest : public CaptureTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A session of `mode` holding the photos as pages.
+    std::unique_ptr<CaptureSessionModel> session(capture::CaptureMode mode, std::vector<Bytes> photos);
+
+    std::vector<Haptic> haptics;
+    std::vector<std::string> copied;
 };
 
 // A camera-like photo of a page lying on a desk (or of the desk alone).

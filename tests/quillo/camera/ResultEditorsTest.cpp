@@ -57,24 +57,8 @@ void expectValidPDF(const fs::path& pdf)
     EXPECT_EQ(check.exitCode, 0) << check.output;
 }
 
-class ResultEditorsTest : public test::CaptureTest {
+class ResultEditorsTest : public test::CaptureScreenTest {
 protected:
-    void SetUp() override
-    {
-        auto& feedback = CaptureFeedback::shared();
-        feedback.haptics = [this](Haptic h) { haptics.push_back(h); };
-        feedback.hapticsAllowed = [] { return true; };
-        feedback.copyText = [this](const std::string& text) { copied.push_back(text); };
-    }
-    void TearDown() override { CaptureFeedback::shared() = {}; }
-
-    std::unique_ptr<CaptureSessionModel> session(CaptureMode mode, std::vector<Bytes> photos)
-    {
-        auto s = std::make_unique<CaptureSessionModel>(engines().services());
-        s->setMode(mode);
-        runOnMain(s->addPages(std::move(photos)));
-        return s;
-    }
     DocumentReviewModel::Environment environment()
     {
         return {engines().store,
@@ -92,8 +76,6 @@ protected:
     std::vector<storage::StoredDocument> library() { return runOnMain(engines().store.allDocuments()); }
     static void settle() { concurrency::MainExecutor::shared().runUntilIdle(); }
 
-    std::vector<Haptic> haptics;
-    std::vector<std::string> copied;
     std::vector<storage::StoredDocument> arrivals;
     std::function<void()> closeArrival;
     std::vector<fs::path> shown;

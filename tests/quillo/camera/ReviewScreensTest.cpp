@@ -31,24 +31,8 @@ namespace fs = std::filesystem;
 
 constexpr double kCorners[4][2] = {{0.14, 0.12}, {0.86, 0.15}, {0.88, 0.88}, {0.12, 0.86}};
 
-class ScreensTest : public test::CaptureTest {
+class ScreensTest : public test::CaptureScreenTest {
 protected:
-    void SetUp() override
-    {
-        auto& feedback = CaptureFeedback::shared();
-        feedback.haptics = [this](Haptic h) { haptics.push_back(h); };
-        feedback.hapticsAllowed = [] { return true; };
-        feedback.copyText = [this](const std::string& text) { copied.push_back(text); };
-    }
-    void TearDown() override { CaptureFeedback::shared() = {}; }
-
-    std::unique_ptr<CaptureSessionModel> session(CaptureMode mode, std::vector<Bytes> photos)
-    {
-        auto s = std::make_unique<CaptureSessionModel>(engines().services());
-        s->setMode(mode);
-        runOnMain(s->addPages(std::move(photos)));
-        return s;
-    }
     DocumentReviewModel::Environment environment(navigation::ToolRouter* router = nullptr)
     {
         return {engines().store, router, &clock,
@@ -66,8 +50,6 @@ protected:
     static void settle() { concurrency::MainExecutor::shared().runUntilIdle(); }
 
     concurrency::VirtualClock clock;
-    std::vector<Haptic> haptics;
-    std::vector<std::string> copied;
     std::vector<storage::StoredDocument> arrivals;
     std::function<void()> closeArrival;
 };
