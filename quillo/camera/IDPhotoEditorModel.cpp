@@ -201,8 +201,6 @@ QString IDPhotoEditorModel::resultImage() const
     return toQString(CaptureImageBoard::ownerPrefix("idphoto", this) + "result/" + std::to_string(m_resultRevision));
 }
 
-QString IDPhotoEditorModel::resultSizeLabel() const { return m_result ? toQString(m_spec.sizeLabel()) : QString(); }
-
 double IDPhotoEditorModel::imageAspect() const
 {
     if (m_result && m_result->pixelSize.height > 0)

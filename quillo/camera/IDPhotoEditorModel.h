@@ -53,7 +53,6 @@ class IDPhotoEditorModel final : public QObject {
     Q_PROPERTY(bool showsReset READ showsReset NOTIFY adjustmentChanged)
     // Image provider paths: the last result, and the captured photo under it.
     Q_PROPERTY(QString resultImage READ resultImage NOTIFY resultChanged)
-    Q_PROPERTY(QString resultSizeLabel READ resultSizeLabel NOTIFY resultChanged)
     // Width ÷ height of the result, or of the photo while there is none.
     Q_PROPERTY(double imageAspect READ imageAspect NOTIFY resultChanged)
     Q_PROPERTY(QString frameImage READ frameImage NOTIFY frameChanged)
@@ -106,7 +105,6 @@ public:
     const std::optional<Bytes>& frame() const { return m_frame; }
     const std::optional<capture::IDPhotoResult>& result() const { return m_result; }
     QString resultImage() const;
-    QString resultSizeLabel() const;
     double imageAspect() const;
     QString frameImage() const;
     bool isWorking() const { return m_isWorking; }

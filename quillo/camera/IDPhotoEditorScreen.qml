@@ -87,7 +87,7 @@ Rectangle {
                         Text {
                             id: badge
                             anchors.centerIn: parent
-                            text: screen.editor.resultSizeLabel
+                            text: screen.editor.sizeLabel
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
                             color: "white"
