@@ -1,6 +1,7 @@
 #include "quillo/camera/TextResultModel.h"
 
 #include "quillo/camera/CaptureFeedback.h"
+#include "quillo/camera/CaptureServices.h"
 #include "quillo/camera/RunOn.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/navigation/QtStrings.h"
@@ -136,8 +137,11 @@ void TextResultModel::save()
     }
     const QByteArray utf8 = m_text.toUtf8();
     try {
-        m_services.writeFile(location, std::span(reinterpret_cast<const std::uint8_t*>(utf8.constData()),
-                                                 static_cast<std::size_t>(utf8.size())));
+        const std::span bytes(reinterpret_cast<const std::uint8_t*>(utf8.constData()), static_cast<std::size_t>(utf8.size()));
+        if (m_services.writeFile)
+            m_services.writeFile(location, bytes);
+        else
+            CaptureServices::writeBytes(location, bytes);
     } catch (const std::exception& error) {
         m_saveError = design::userMessage(error);
         emit outputsChanged();

@@ -51,7 +51,7 @@ public:
     struct Services {
         pdf::PDFEngine& engine;
         const storage::FileStore& files;
-        // Writes the file; throws on failure.
+        // Writes the file, throwing on failure; none: a plain write.
         std::function<void(const std::filesystem::path&, std::span<const std::uint8_t>)> writeFile;
         // Share: shows the file in its folder; none: Share does nothing.
         std::function<void(const std::filesystem::path&)> showInFolder;
