@@ -6,18 +6,34 @@
 // of the diagonal, how many outlines are wrong, and the time per still photo,
 // per 12-megapixel photo and per 1080p frame.
 //
+// `id-photo` instead drags the ID photo editor's head-size slider over a
+// 12-megapixel portrait: 60 changes in one second, then the time until the
+// last one shows and how many renders ran, and one re-crop beside ImageMagick
+// cutting and scaling the same window.
+//
 //   cmake --preset release && cmake --build --preset release --target capture_bench
 //   build/release/bench/capture/capture_bench [--keep DIR]   # DIR: the set's pictures as JPEG files
+//   build/release/bench/capture/capture_bench id-photo
 
+#include "quillo/camera/CaptureSessionModel.h"
+#include "quillo/camera/IDPhotoEditorModel.h"
 #include "quillo/capture/DocumentDetector.h"
 #include "quillo/capture/ImagePipeline.h"
 #include "quillo/capture/LiveQuadDetector.h"
+#include "quillo/capture/PortraitStudio.h"
+#include "quillo/storage/DocumentStore.h"
+#include "quillo/storage/EditSidecars.h"
+#include "quillo/storage/FileStore.h"
+#include "quillo/storage/QpdfPageCounter.h"
 
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/concurrency/Clock.h"
+#include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Spawn.h"
+#include "platform/imaging/Image.h"
 #include "platform/vision/RectangleDetection.h"
 #include "tests/platform/vision/fixtures/DocumentPhotos.h"
+#include "tests/platform/vision/fixtures/SyntheticPictures.h"
 #include "tests/quillo/capture/PhotoProbe.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
@@ -204,10 +220,89 @@ std::string fmt(const char* label, double value)
     return buffer;
 }
 
+// The head-size drag of the ID photo editor on a 12 MP portrait.
+int idPhotoDrag()
+{
+    test::TestHome home;
+    const auto portrait =
+        imaging::encodeJPEG(test::vision::syntheticPortrait(3024, 4032, {1512, 1700}, 760), 0.92).value();
+    writeFile(home.path() / "portrait.jpg", portrait);
+    storage::FileStore files = storage::FileStore::fromEnvironment();
+    camera::CaptureServices services = camera::CaptureServices::shared();
+    capture::PortraitStudio studio(files);
+    camera::CaptureServices own{services.pipeline, services.detector, services.engine, files, services.splitter,
+                                services.composer, studio, services.stamper, services.stitcher, {}, {},
+                                services.now, services.writeImage};
+    camera::CaptureSessionModel session(own);
+    session.setMode(capture::CaptureMode::idPhoto);
+    concurrency::syncWait(session.addPage(portrait));
+    storage::QpdfPageCounter counter;
+    struct : storage::EditSidecars {
+        concurrency::Task<void> discardEdits(storage::StoredDocument) override { co_return; }
+        concurrency::Task<void> moveEdits(storage::StoredDocument, storage::StoredDocument) override { co_return; }
+    } edits;
+    storage::DocumentStore store(files, counter, edits);
+    camera::IDPhotoEditorModel editor(session, {}, {store, nullptr, nullptr, {}, {}, {}, {}});
+    auto& main = concurrency::MainExecutor::shared();
+    auto firstShown = Clock::now();
+    editor.appear();
+    main.runUntil([&] { return editor.finishedRenders() == 1; });
+    std::printf("\nID photo, 12 MP portrait: first render (preparation and crop) %.0f ms, face %s\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - firstShown).count(),
+                editor.result() && editor.result()->faceDetected ? "found" : "not found");
+
+    // One re-crop of the kept preparation, as a single slider step costs.
+    int ended = editor.finishedRenders();
+    double step = 1.0;
+    const double ours = medianMs(5, [&] {
+        step += 0.01;
+        editor.setHeadSize(step);
+        ++ended;
+        main.runUntil([&] { return editor.finishedRenders() == ended; });
+    });
+
+    // 60 steps in one second, as a drag delivers them.
+    const int before = studio.renders();
+    const auto start = Clock::now();
+    for (int i = 0; i < 60; ++i) {
+        const auto due = start + std::chrono::microseconds(16'667 * i);
+        main.runUntil([&] { return Clock::now() >= due; }, std::chrono::milliseconds(40));
+        editor.setHeadSize(0.8 + i * 0.01);
+        ++ended;
+    }
+    const auto lastChange = Clock::now();
+    main.runUntil([&] { return editor.finishedRenders() == ended; });
+    const double settle = std::chrono::duration<double, std::milli>(Clock::now() - lastChange).count();
+    std::printf("60 head-size changes in %.0f ms: the last shows %.0f ms after it, %d renders ran (%d skipped)\n",
+                std::chrono::duration<double, std::milli>(lastChange - start).count(), settle,
+                studio.renders() - before, 60 - (studio.renders() - before));
+
+    if (!test::haveTool("convert")) {
+        std::printf("ImageMagick's convert is missing: the re-crop comparison is skipped\n");
+        return 0;
+    }
+    // The same window: the head's crop at the last head size, cut and scaled to 827 × 1063.
+    const auto head = studio.preparedMeasurement();
+    const graphics::Rect window =
+        head ? capture::IDPhotoGeometry::headCrop(editor.spec(), *head, studio.preparedPixelSize(), editor.adjustment())
+             : capture::IDPhotoGeometry::centredCrop(editor.spec(), studio.preparedPixelSize());
+    char crop[96];
+    std::snprintf(crop, sizeof crop, "%.0fx%.0f+%.0f+%.0f", window.width, window.height, window.x, window.y);
+    const std::vector<std::string> argv{"convert", (home.path() / "portrait.jpg").string(), "-crop", crop,
+                                        "-resize", "827x1063!", "-quality", "95", (home.path() / "magick.jpg").string()};
+    const double theirs = medianMs(5, [&] { test::runTool(argv); });
+    std::printf("%-28s %10s %12s %7s\n", "re-crop (35 x 45 mm, 600 dpi)", "ours ms", "convert ms", "ratio");
+    std::printf("%-28s %10.0f %12.0f %7.2f  (goal 2.00: %s)\n", "", ours, theirs, ours / theirs,
+                ours <= 2 * theirs ? "met" : "MISSED");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** arguments)
 {
+    if (argc > 1 && std::string(arguments[1]) == "id-photo")
+        return idPhotoDrag();
     std::optional<std::filesystem::path> keep;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(arguments[i]) == "--keep")

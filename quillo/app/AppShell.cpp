@@ -272,7 +272,9 @@ QObject* AppShell::makePhotoReview()
                                                       flow.requestReviewIfDue, flow.showInFolder};
             return new arrival::ArrivalScreen(std::move(document), 0, std::move(onClose), std::move(services), parent);
         },
-        {}};
+        {},
+        flow.showInFolder,
+        flow.requestReviewIfDue};
     auto* review = new camera::DocumentReviewModel(*m_photoSession, camera::DocumentReviewModel::PageSource::photos,
                                                    [routes = m_routes.get()] { routes->close(); },
                                                    std::move(environment));

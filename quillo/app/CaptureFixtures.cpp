@@ -5,7 +5,14 @@
 #include "quillo/camera/CardSheetReviewModel.h"
 #include "quillo/camera/CodeResultModel.h"
 #include "quillo/camera/DocumentReviewModel.h"
+#include "quillo/camera/IDPhotoEditorModel.h"
+#include "quillo/camera/IDPhotoSizesModel.h"
 #include "quillo/camera/ManualCropModel.h"
+#include "quillo/camera/SavedScreenModel.h"
+#include "quillo/camera/StitchEditorModel.h"
+#include "quillo/camera/TextResultModel.h"
+#include "quillo/camera/TimestampSaveModel.h"
+#include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/capture/DocumentDetector.h"
 #include "quillo/design/Theme.h"
 #include "quillo/storage/DocumentStore.h"
@@ -48,6 +55,56 @@ Bytes pagePhoto(int seed)
     return imaging::encodeJPEG(image, 0.9).value();
 }
 
+// A head and shoulders before a flat backdrop, drawn pixel by pixel: an oval
+// face with two dark eyes, brows and a mouth, under a cap of hair.
+Bytes portraitPhoto()
+{
+    constexpr int w = 720, h = 960;
+    imaging::Image image(w, h);
+    auto inside = [](double x, double y, double cx, double cy, double rx, double ry) {
+        const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+        return dx * dx + dy * dy <= 1;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t c = 0xFF6E8FA8u;  // backdrop
+            if (inside(x, y, 360, 930, 300, 190))
+                c = 0xFF2E3A5Cu;  // shoulders
+            else if (x > 320 && x < 400 && y > 540 && y < 760)
+                c = 0xFFC4957Au;  // neck
+            if (inside(x, y, 360, 380, 135, 170))
+                c = 0xFF33241Cu;  // hair
+            if (inside(x, y, 360, 420, 118, 150) && y > 300)
+                c = 0xFFD9AE90u;  // face
+            for (int side : {-1, 1}) {
+                if (inside(x, y, 360 + side * 48, 372, 32, 8))
+                    c = 0xFF4A3328u;  // brow
+                if (inside(x, y, 360 + side * 48, 400, 25, 12))
+                    c = 0xFFEDEDED;  // eye
+                if (inside(x, y, 360 + side * 48, 400, 10, 10))
+                    c = 0xFF18202Au;  // iris
+            }
+            if (inside(x, y, 360, 452, 15, 11))
+                c = 0xFFB98A70u;  // nose
+            if (inside(x, y, 360, 500, 38, 11))
+                c = 0xFF9C4E4Eu;  // mouth
+            image.at(x, y) = c;
+        }
+    return imaging::encodeJPEG(image, 0.92).value();
+}
+
+// Overlapping strips of one page photo, as a mega scan takes them.
+std::vector<Bytes> flatStrips()
+{
+    std::vector<Bytes> strips;
+    for (int i = 0; i < 3; ++i) {
+        imaging::Image image(600, 400);
+        std::fill(image.pixels.begin(), image.pixels.end(), 0xFFF1EEE6u - static_cast<std::uint32_t>(i) * 0x00040404u);
+        strips.push_back(imaging::encodeJPEG(image, 0.9).value());
+    }
+    return strips;
+}
+
 class NoSidecars final : public storage::EditSidecars {
 public:
     concurrency::Task<void> discardEdits(storage::StoredDocument) override { co_return; }
@@ -88,10 +145,33 @@ camera::CaptureSessionModel* session(FixtureContext& context, capture::CaptureMo
     return s;
 }
 
+camera::DocumentReviewModel::Environment editorEnvironment()
+{
+    return {fixtureStore(), nullptr, nullptr, {}, {}, {}, {}};
+}
+
+void waitFor(const std::function<bool()>& done)
+{
+    concurrency::MainExecutor::shared().runUntil(done, std::chrono::seconds(60));
+}
+
+camera::IDPhotoEditorModel* idPhotoEditor(FixtureContext& context, Bytes photo, capture::IDPhotoBackground background)
+{
+    std::vector<Bytes> photos(1, std::move(photo));
+    auto* s = new camera::CaptureSessionModel(&context.owner);
+    s->setMode(capture::CaptureMode::idPhoto);
+    concurrency::syncWait(s->addPages(std::move(photos)));
+    auto* editor = new camera::IDPhotoEditorModel(*s, {}, editorEnvironment(), &context.owner);
+    editor->setBackground(background);
+    editor->appear();
+    waitFor([editor] { return editor->result() && !editor->isWorking() && editor->finishedRenders() > 0; });
+    return editor;
+}
+
 camera::DocumentReviewModel* review(FixtureContext& context, camera::CaptureSessionModel& s)
 {
     auto* model = new camera::DocumentReviewModel(s, camera::DocumentReviewModel::PageSource::camera, {},
-                                                  {fixtureStore(), nullptr, nullptr, {}, {}}, &context.owner);
+                                                  {fixtureStore(), nullptr, nullptr, {}, {}, {}, {}}, &context.owner);
     concurrency::MainExecutor::shared().runUntil(
         [model] { return model->previewedFilters().size() == camera::kReviewFilters.size(); },
         std::chrono::seconds(30));
@@ -191,14 +271,94 @@ void addCaptureFixtures(FixtureRegistry& fixtures)
                              hand(c, "code", new camera::CodeResultModel(payload, "org.iso.QRCode", {}, false, &c.owner));
                          });
         }
+        // Component Quillo.Camera.IDPhotoEditorScreen: a face found, and a picture without one.
+        fixtures.add(QStringLiteral("capture-idphoto-ready-%1").arg(s), [scheme](FixtureContext& c) {
+            useStyle(scheme);
+            fixtureStore();
+            hand(c, "editor", idPhotoEditor(c, portraitPhoto(), capture::IDPhotoBackground::white));
+        });
+        fixtures.add(QStringLiteral("capture-idphoto-warning-%1").arg(s), [scheme](FixtureContext& c) {
+            useStyle(scheme);
+            fixtureStore();
+            hand(c, "editor", idPhotoEditor(c, pagePhoto(1), capture::IDPhotoBackground::lightBlue));
+        });
+        // Component Quillo.Camera.IDPhotoSizesSheet, searching and finding nothing.
+        for (const auto& [state, query] : {std::pair{"search", "35 × 45"}, std::pair{"nomatch", "35 x 45"}}) {
+            fixtures.add(QStringLiteral("capture-sizes-%1-%2").arg(QLatin1String(state), s),
+                         [scheme, query = QString::fromUtf8(query)](FixtureContext& c) {
+                             useStyle(scheme);
+                             auto* sheet = new camera::IDPhotoSizesModel("UK Passport", {}, {}, &c.owner);
+                             sheet->setQuery(query);
+                             hand(c, "sizes", sheet);
+                         });
+        }
+        // Component Quillo.Camera.TextResultScreen, its text saved as a file.
+        fixtures.add(QStringLiteral("capture-text-saved-%1").arg(s), [scheme](FixtureContext& c) {
+            useStyle(scheme);
+            fixtureStore();
+            const auto services = camera::CaptureServices::shared();
+            auto* text = new camera::TextResultModel({}, {}, {services.engine, services.files, services.writeImage, {}},
+                                                     &c.owner);
+            text->setText(QStringLiteral("Harbour Office\nOpening hours\nMonday to Friday 8:00 – 17:30\n\n"
+                                         "Deliveries at the side entrance."));
+            text->save();
+            hand(c, "result", text);
+        });
+        // Component Quillo.Camera.TimestampSaveScreen, a capture that could not be saved.
+        fixtures.add(QStringLiteral("capture-timestamp-failed-%1").arg(s), [scheme](FixtureContext& c) {
+            useStyle(scheme);
+            auto* saver = new camera::TimestampSaveModel(*session(c, CaptureMode::timestamp, 0), {}, editorEnvironment(),
+                                                         &c.owner);
+            saver->appear();
+            waitFor([saver] { return saver->failed(); });
+            hand(c, "saver", saver);
+        });
+        // Component Quillo.Camera.StitchEditorScreen, frames with nothing to align.
+        fixtures.add(QStringLiteral("capture-stitch-unaligned-%1").arg(s), [scheme](FixtureContext& c) {
+            useStyle(scheme);
+            fixtureStore();
+            auto* ses = new camera::CaptureSessionModel(&c.owner);
+            ses->setMode(CaptureMode::megaScan);
+            concurrency::syncWait(ses->addPages(flatStrips()));
+            auto* editor = new camera::StitchEditorModel(*ses, {}, editorEnvironment(), &c.owner);
+            editor->appear();
+            waitFor([editor] { return !editor->isWorking(); });
+            hand(c, "editor", editor);
+        });
+        // Component Quillo.Camera.SavedScreen: a rendered first page, two more files, two suggestions.
+        fixtures.add(QStringLiteral("capture-saved-extras-%1").arg(s), [scheme](FixtureContext& c) {
+            useStyle(scheme);
+            auto& store = fixtureStore();
+            (void)store;
+            const auto services = camera::CaptureServices::shared();
+            std::vector<std::filesystem::path> pages;
+            for (int i = 0; i < 2; ++i) {
+                pages.push_back(services.files.temporaryURL("page-" + std::to_string(i + 1), "jpg"));
+                services.writeImage(pages.back(), pagePhoto(i));
+            }
+            pdf::ImageToPDFConfig config;
+            config.sizing = pdf::PDFPageSizing::fitImage();
+            const auto pdf = concurrency::syncWait(services.engine.makePDF(pages, config, "Quillo_Scan_20270115_0930"));
+            camera::SavedScreenModel::Inputs inputs;
+            inputs.title = "Saved";
+            inputs.summary = pdf.filename().string() + " · 2 pages";
+            inputs.fileURL = pdf;
+            inputs.extraFiles = pages;
+            inputs.suggestionsLabel = "Do more with this scan";
+            inputs.suggestions = {{QUuid::createUuid(), "Add page", "plus.rectangle.on.rectangle", {}},
+                                  {QUuid::createUuid(), "Open in Files", "folder", {}}};
+            auto* saved = new camera::SavedScreenModel(std::move(inputs), {services.engine, {}, {}}, &c.owner);
+            concurrency::syncWait(saved->loadThumbnail());
+            hand(c, "saved", saved);
+        });
         // Component Quillo.Camera.CaptureReviewScreen at its stages.
-        for (const char* stage : {"preparing", "empty", "placeholder"}) {
+        for (const char* stage : {"preparing", "empty"}) {
             fixtures.add(QStringLiteral("capture-router-%1-%2").arg(QLatin1String(stage), s),
                          [scheme, stage = std::string(stage)](FixtureContext& c) {
                              useStyle(scheme);
-                             auto* ses = session(c, stage == "placeholder" ? CaptureMode::idPhoto : CaptureMode::qrCode, 0);
+                             auto* ses = session(c, CaptureMode::qrCode, 0);
                              auto* router = new camera::CaptureReviewRouter(
-                                 *ses, {}, {fixtureStore(), nullptr, nullptr, {}, {}}, {}, true, &c.owner);
+                                 *ses, {}, {fixtureStore(), nullptr, nullptr, {}, {}, {}, {}}, {}, true, &c.owner);
                              if (stage == "empty")
                                  concurrency::syncWait(router->prepare());
                              hand(c, "router", router);

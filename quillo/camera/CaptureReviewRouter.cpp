@@ -1,6 +1,10 @@
 #include "quillo/camera/CaptureReviewRouter.h"
 
 #include "quillo/camera/CaptureSessionModel.h"
+#include "quillo/camera/IDPhotoEditorModel.h"
+#include "quillo/camera/StitchEditorModel.h"
+#include "quillo/camera/TextResultModel.h"
+#include "quillo/camera/TimestampSaveModel.h"
 
 #include "platform/concurrency/Executor.h"
 
@@ -16,6 +20,7 @@ QString destinationOf(CaptureMode mode)
     case CaptureMode::idPhoto: return QStringLiteral("idPhotoEditor");
     case CaptureMode::timestamp: return QStringLiteral("timestampSaver");
     case CaptureMode::megaScan: return QStringLiteral("stitchEditor");
+    case CaptureMode::extractText: return QStringLiteral("textResult");
     case CaptureMode::qrCode:
     case CaptureMode::translate: return QStringLiteral("preparation");
     default: return QStringLiteral("review");
@@ -38,6 +43,7 @@ CaptureReviewRouter::~CaptureReviewRouter()
 {
     m_preparation.cancel();
     m_tasks.cancelAll();
+    delete m_editor.data();  // its tasks end before the router's
 }
 
 QString CaptureReviewRouter::destination() const { return m_destination; }
@@ -46,6 +52,9 @@ QString CaptureReviewRouter::stage() const
 {
     if (m_isPreparing)
         return QStringLiteral("preparing");
+    // The text result reads what there is, nothing included.
+    if (m_destination == QLatin1String("textResult"))
+        return QStringLiteral("ready");
     return m_frames.empty() ? QStringLiteral("empty") : QStringLiteral("ready");
 }
 
@@ -63,9 +72,30 @@ void CaptureReviewRouter::follow()
         m_review = new DocumentReviewModel(m_session, DocumentReviewModel::PageSource::camera, m_onComplete, m_env, this);
         connect(m_review, &DocumentReviewModel::dismissRequested, this, &CaptureReviewRouter::dismissRequested);
     }
-    if (next != QLatin1String("preparation"))
+    if (next != QLatin1String("preparation") && next != QLatin1String("textResult"))
         m_preparation.cancel();
+    // Each result editor starts afresh when its mode comes back.
+    if (next == QLatin1String("idPhotoEditor"))
+        setEditor(new IDPhotoEditorModel(m_session, m_onComplete, m_env, this));
+    else if (next == QLatin1String("timestampSaver"))
+        setEditor(new TimestampSaveModel(m_session, m_onComplete, m_env, this));
+    else if (next == QLatin1String("stitchEditor"))
+        setEditor(new StitchEditorModel(m_session, m_onComplete, m_env, this));
+    else
+        setEditor(nullptr);  // the text result comes when its pages are prepared
     emit destinationChanged();
+}
+
+void CaptureReviewRouter::setEditor(QObject* editor)
+{
+    if (m_editor == editor)
+        return;
+    if (m_editor)
+        m_editor->deleteLater();  // its view may still be on screen in this turn
+    m_editor = editor;
+    if (editor && editor->metaObject()->indexOfSignal("dismissRequested()") >= 0)
+        connect(editor, SIGNAL(dismissRequested()), this, SIGNAL(dismissRequested()));
+    emit editorChanged();
 }
 
 void CaptureReviewRouter::setPreparing(bool preparing)
@@ -92,6 +122,18 @@ concurrency::Task<void> CaptureReviewRouter::prepare()
         frames.clear();  // looks the same as an empty capture
     }
     m_frames = std::move(frames);
+    if (m_destination == QLatin1String("textResult")) {
+        const auto& services = m_session.services();
+        setEditor(new TextResultModel(m_frames,
+                                      [session = QPointer<CaptureSessionModel>(&m_session), done = m_onComplete] {
+                                          if (session)
+                                              session->clear();
+                                          if (done)
+                                              done();
+                                      },
+                                      {services.engine, services.files, services.writeImage, m_env.showInFolder},
+                                      this));
+    }
     m_isPreparing = false;
     emit stageChanged();
 }

@@ -21,14 +21,16 @@ class CaptureSessionModel;
 // The step after the camera: hands the session, unchanged, to the screen that
 // finishes captures of its mode, following the mode as it changes. The two
 // live modes first prepare the pages into images and say so when nothing
-// came of them. It never calls onComplete itself: only its destinations do.
-// Main thread only.
+// came of them; a text capture prepares its pages for the text result. It
+// never calls onComplete itself: only its destinations do. Main thread only.
 class CaptureReviewRouter final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by its presenter")
-    // "review", "idPhotoEditor", "timestampSaver", "stitchEditor" or "preparation".
+    // "review", "idPhotoEditor", "timestampSaver", "stitchEditor", "textResult" or "preparation".
     Q_PROPERTY(QString destination READ destination NOTIFY destinationChanged)
+    // The model of the result editor shown (none for the review and while a text capture prepares).
+    Q_PROPERTY(QObject* editor READ editor NOTIFY editorChanged)
     // In the preparation: "preparing", "ready" or "empty".
     Q_PROPERTY(QString stage READ stage NOTIFY stageChanged)
     Q_PROPERTY(QObject* review READ reviewObject NOTIFY destinationChanged)
@@ -47,6 +49,7 @@ public:
     DocumentReviewModel* review() const { return m_review; }
     QObject* reviewObject() const;
     QObject* sessionObject() const;
+    QObject* editor() const { return m_editor.data(); }
 
     concurrency::Task<void> prepare();
 
@@ -58,11 +61,13 @@ public:
 signals:
     void destinationChanged();
     void stageChanged();
+    void editorChanged();
     void dismissRequested();
 
 private:
     void follow();
     void setPreparing(bool preparing);
+    void setEditor(QObject* editor);
 
     CaptureSessionModel& m_session;
     std::function<void()> m_onComplete;
@@ -71,6 +76,7 @@ private:
     bool m_isPreparing;
     QString m_destination;
     QPointer<DocumentReviewModel> m_review;
+    QPointer<QObject> m_editor;
     concurrency::TaskHandle m_preparation;
     concurrency::TaskScope m_tasks;
 };

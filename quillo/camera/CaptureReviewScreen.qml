@@ -22,20 +22,31 @@ Rectangle {
         active: screen.router.destination === "review"
         sourceComponent: DocumentReviewScreen { review: screen.router.review; onClosed: screen.closed() }
     }
-    // The result editors stand here until they are built.
     Loader {
         anchors.fill: parent
-        active: ["idPhotoEditor", "timestampSaver", "stitchEditor"].indexOf(screen.router.destination) >= 0
-        sourceComponent: ScreenPlaceholder {
-            objectName: "editorPlaceholder"
-            screenName: ({ idPhotoEditor: "IDPhotoEditorScreen", timestampSaver: "TimestampSaveScreen",
-                           stitchEditor: "StitchEditorScreen" })[screen.router.destination]
-            onClosed: screen.closed()
-        }
+        active: screen.router.destination === "idPhotoEditor" && screen.router.editor !== null
+        sourceComponent: IDPhotoEditorScreen { editor: router.editor; readonly property QtObject router: screen.router }
     }
     Loader {
         anchors.fill: parent
+        active: screen.router.destination === "timestampSaver" && screen.router.editor !== null
+        sourceComponent: TimestampSaveScreen { saver: router.editor; readonly property QtObject router: screen.router }
+    }
+    Loader {
+        anchors.fill: parent
+        active: screen.router.destination === "stitchEditor" && screen.router.editor !== null
+        sourceComponent: StitchEditorScreen { editor: router.editor; readonly property QtObject router: screen.router }
+    }
+    Loader {
+        anchors.fill: parent
+        active: screen.router.destination === "textResult" && screen.router.editor !== null
+        sourceComponent: TextResultScreen { result: router.editor; readonly property QtObject router: screen.router }
+    }
+    Loader {
+        anchors.fill: parent
+        // A text capture prepares its pages here too, until its result screen takes over.
         active: screen.router.destination === "preparation"
+                || (screen.router.destination === "textResult" && screen.router.editor === null)
         sourceComponent: ColumnLayout {
             objectName: "preparation"
             spacing: 0
@@ -88,7 +99,7 @@ Rectangle {
                 }
                 DocumentReviewScreen {
                     anchors.fill: parent
-                    visible: screen.router.stage === "ready"
+                    visible: screen.router.stage === "ready" && screen.router.destination === "preparation"
                     review: screen.router.review
                     onClosed: screen.closed()
                 }

@@ -525,8 +525,37 @@ concurrency::Task<void> DocumentReviewModel::saving()
     if (m_savedDocument && m_env.makeArrival) {
         m_arrival = m_env.makeArrival(*m_savedDocument, [this] { closeCapture(); }, this);
     }
+    if (!m_arrival && (m_outcome.kind == CaptureOutcome::Kind::document || m_outcome.kind == CaptureOutcome::Kind::images))
+        m_saved = makeSavedScreen();
     emit outcomeChanged();
     CaptureFeedback::shared().play(Haptic::success);
+}
+
+SavedScreenModel* DocumentReviewModel::makeSavedScreen()
+{
+    SavedScreenModel::Inputs inputs;
+    inputs.title = savedTitle().toStdString();
+    inputs.summary = savedSummary().toStdString();
+    const CapturedPage* shown = currentPage();
+    if (!shown || !shown->thumbnail())
+        shown = m_session.page(0);
+    if (shown && shown->thumbnail())
+        inputs.thumbnail = *shown->thumbnail();
+    if (!m_resultURLs.empty()) {
+        inputs.fileURL = m_resultURLs.front();
+        inputs.extraFiles.assign(m_resultURLs.begin() + 1, m_resultURLs.end());
+    }
+    inputs.suggestionsLabel = localized("saved.suggestionsLabel", "Do more with this scan");
+    const QVariantList offered = suggestions();
+    for (int i = 0; i < offered.size(); ++i) {
+        const QVariantMap entry = offered[i].toMap();
+        inputs.suggestions.push_back({QUuid::createUuid(), entry["title"].toString().toStdString(),
+                                      entry["symbol"].toString().toStdString(), [this, i] { runSuggestion(i); }});
+    }
+    inputs.onOpen = [] {};  // with a file the screen previews it itself
+    inputs.onDone = [this] { closeCapture(); };
+    return new SavedScreenModel(std::move(inputs),
+                                {m_session.services().engine, m_env.requestReviewIfDue, m_env.showInFolder}, this);
 }
 
 void DocumentReviewModel::back() { emit dismissRequested(); }

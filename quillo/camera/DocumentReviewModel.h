@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quillo/camera/CaptureOutcome.h"
+#include "quillo/camera/SavedScreenModel.h"
 #include "quillo/capture/ScanFilter.h"
 #include "quillo/storage/StoredDocument.h"
 
@@ -82,6 +83,8 @@ class DocumentReviewModel final : public QObject {
     Q_PROPERTY(QString resultTitle READ resultTitle NOTIFY outcomeChanged)
     Q_PROPERTY(QString resultText READ resultText NOTIFY outcomeChanged)
     Q_PROPERTY(QObject* arrival READ arrivalObject NOTIFY outcomeChanged)
+    // The saved screen of image results (and of a document with no arrival screen to land on).
+    Q_PROPERTY(QObject* saved READ savedObject NOTIFY outcomeChanged)
     Q_PROPERTY(QString savedTitle READ savedTitle CONSTANT)
     Q_PROPERTY(QString savedSummary READ savedSummary NOTIFY outcomeChanged)
     Q_PROPERTY(QVariantList suggestions READ suggestions NOTIFY outcomeChanged)
@@ -99,6 +102,11 @@ public:
         concurrency::Clock* clock = nullptr;       // the system clock when none
         MakeArrival makeArrival;
         std::function<foundation::Date()> now;     // the system clock when none
+        // Share: this desktop has no share sheet, so the file is shown in its
+        // folder for the user to hand on; none: Share does nothing.
+        std::function<void(const std::filesystem::path&)> showInFolder;
+        // The app-review prompt of the saved screen, when one is due.
+        std::function<void()> requestReviewIfDue;
     };
 
     DocumentReviewModel(CaptureSessionModel& session, PageSource source, std::function<void()> onComplete,
@@ -138,6 +146,8 @@ public:
     QString resultTitle() const;
     QString resultText() const;
     QObject* arrivalObject() const;
+    SavedScreenModel* saved() const { return m_saved.data(); }
+    QObject* savedObject() const { return m_saved.data(); }
     const std::optional<storage::StoredDocument>& savedDocument() const { return m_savedDocument; }
     const std::vector<std::filesystem::path>& resultURLs() const { return m_resultURLs; }
     const std::string& documentName() const { return m_documentName; }
@@ -198,6 +208,7 @@ private:
     void setTextSheet(std::optional<std::string> text);
     void setReadingText(bool reading);
     std::string boardPrefix() const;
+    SavedScreenModel* makeSavedScreen();
 
     CaptureSessionModel& m_session;
     PageSource m_source;
@@ -215,6 +226,7 @@ private:
     QPointer<ManualCropModel> m_crop;
     std::optional<storage::StoredDocument> m_savedDocument;
     QPointer<QObject> m_arrival;
+    QPointer<SavedScreenModel> m_saved;
     bool m_appliesToAll = true;
     bool m_isComparing = false;
     std::optional<std::string> m_textSheet;

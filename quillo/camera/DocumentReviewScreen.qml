@@ -361,12 +361,7 @@ Rectangle {
     }
     Component {
         id: savedPanel
-        // The saved screen of the result editors stands here until it is built.
-        ScreenPlaceholder {
-            objectName: "savedPanel"
-            screenName: "SavedScreen"
-            onClosed: screen.review.closeCapture()
-        }
+        SavedScreen { objectName: "savedPanel"; saved: review.saved; readonly property QtObject review: screen.review }
     }
     Component {
         id: resultPanel

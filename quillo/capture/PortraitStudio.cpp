@@ -161,6 +161,11 @@ concurrency::Task<IDPhotoResult> PortraitStudio::render(std::vector<std::uint8_t
                                                         IDPhotoAdjustment adjustment, double dpi)
 {
     co_await concurrency::on(m_executor);
+    // A render its caller gave up while it waited is not worth doing: an
+    // editor that re-renders on every slider step keeps one running and one
+    // waiting, never a queue.
+    co_await concurrency::checkCancellation();
+    ++m_renders;
     const PreparedKey key{crypto::sha256(data), background, beauty};
     if (!(m_preparedKey == key) || !m_preparedImage) {
         auto decoded = imaging::decode(data);

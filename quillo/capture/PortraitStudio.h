@@ -9,6 +9,7 @@
 #include "quillo/capture/IDPhotoSpec.h"
 #include "quillo/storage/FileStore.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -43,7 +44,8 @@ public:
     static PortraitStudio& shared();
 
     // Throws ImagePipelineFailure: unreadableImage (nothing is kept then),
-    // renderFailed, encodeFailed.
+    // renderFailed, encodeFailed; CancellationError, doing nothing, when its
+    // task was cancelled before the studio took it up.
     concurrency::Task<IDPhotoResult> render(std::vector<std::uint8_t> data, IDPhotoSpec format,
                                             IDPhotoBackground background, bool beauty, IDPhotoAdjustment adjustment,
                                             double dpi);
@@ -82,6 +84,8 @@ public:
     bool preparedBackgroundReplaced() const { return m_preparedBackgroundReplaced; }
     // How many pictures were prepared from scratch (not taken from the preparation held).
     int preparations() const { return m_preparations; }
+    // How many renders the studio took up (those cancelled while waiting are not counted).
+    int renders() const { return m_renders.load(); }
 
 private:
     struct PreparedKey {
@@ -107,6 +111,7 @@ private:
     std::optional<HeadMeasurement> m_preparedMeasurement;
     bool m_preparedBackgroundReplaced = false;
     int m_preparations = 0;
+    std::atomic<int> m_renders = 0;
     concurrency::SerialExecutor m_executor{"PortraitStudio"};
 };
 

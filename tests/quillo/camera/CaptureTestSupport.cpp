@@ -74,7 +74,17 @@ CaptureEngines& CaptureTest::engines()
     return *m_engines;
 }
 
-std::unique_ptr<CaptureSessionModel> ReviewTest::session(capture::CaptureMode mode, std::vector<Bytes> photos)
+void CaptureScreenTest::SetUp()
+{
+    auto& feedback = CaptureFeedback::shared();
+    feedback.haptics = [this](Haptic h) { haptics.push_back(h); };
+    feedback.hapticsAllowed = [] { return true; };
+    feedback.copyText = [this](const std::string& text) { copied.push_back(text); };
+}
+
+void CaptureScreenTest::TearDown() { CaptureFeedback::shared() = {}; }
+
+std::unique_ptr<CaptureSessionModel> CaptureScreenTest::session(capture::CaptureMode mode, std::vector<Bytes> photos)
 {
     auto s = std::make_unique<CaptureSessionModel>(engines().services());
     s->setMode(mode);
@@ -82,7 +92,7 @@ std::unique_ptr<CaptureSessionModel> ReviewTest::session(capture::CaptureMode mo
     return s;
 }
 
-DocumentReviewModel::Environment ReviewTest::environment(navigation::ToolRouter* router)
+DocumentReviewModel::Environment CaptureScreenTest::environment(navigation::ToolRouter* router)
 {
     return {engines().store, router, &clock,
             [this](storage::StoredDocument document, std::function<void()> onClose, QObject* parent) -> QObject* {
@@ -90,7 +100,9 @@ DocumentReviewModel::Environment ReviewTest::environment(navigation::ToolRouter*
                 closeArrival = std::move(onClose);
                 return new QObject(parent);
             },
-            [] { return foundation::Date(std::chrono::seconds(1'800'000'000)); }};
+            [] { return foundation::Date(std::chrono::seconds(1'800'000'000)); },
+            {},
+            {}};
 }
 
 Bytes deskPhoto(bool withPage, int width, int height, std::uint32_t seed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quillo/camera/CaptureFeedback.h"
 #include "quillo/camera/CaptureServices.h"
 #include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/camera/DocumentReviewModel.h"
@@ -106,13 +107,20 @@ private:
     std::unique_ptr<CaptureEngines> m_engines;
 };
 
-// Sessions of photos and the review screens' environment over the test's
-// engines; arrivals are recorded, not shown.
-class ReviewTest : public CaptureTest {
+// A test of the capture screens: their haptics (always allowed) and what
+// they copy are recorded, and sessions are made over the test's engines.
+class CaptureScreenTest : public CaptureTest {
 protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A session of `mode` holding the photos as pages.
     std::unique_ptr<CaptureSessionModel> session(capture::CaptureMode mode, std::vector<Bytes> photos);
+    // The review screens' environment over the test's engines; arrivals are
+    // recorded, not shown.
     DocumentReviewModel::Environment environment(navigation::ToolRouter* router = nullptr);
 
+    std::vector<Haptic> haptics;
+    std::vector<std::string> copied;
     concurrency::VirtualClock clock;
     std::vector<storage::StoredDocument> arrivals;
     std::function<void()> closeArrival;

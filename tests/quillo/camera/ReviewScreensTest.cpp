@@ -31,23 +31,11 @@ namespace fs = std::filesystem;
 
 constexpr double kCorners[4][2] = {{0.14, 0.12}, {0.86, 0.15}, {0.88, 0.88}, {0.12, 0.86}};
 
-class ScreensTest : public test::ReviewTest {
+class ScreensTest : public test::CaptureScreenTest {
 protected:
-    void SetUp() override
-    {
-        auto& feedback = CaptureFeedback::shared();
-        feedback.haptics = [this](Haptic h) { haptics.push_back(h); };
-        feedback.hapticsAllowed = [] { return true; };
-        feedback.copyText = [this](const std::string& text) { copied.push_back(text); };
-    }
-    void TearDown() override { CaptureFeedback::shared() = {}; }
-
     static bool idle(DocumentReviewModel& review) { return !review.session().isWorking(); }
     // Lets the review's own tasks (previews, saving) run to their end.
     static void settle() { concurrency::MainExecutor::shared().runUntilIdle(); }
-
-    std::vector<Haptic> haptics;
-    std::vector<std::string> copied;
 };
 
 // --- crop ---
@@ -484,7 +472,7 @@ TEST_F(ScreensTest, TheRouterFollowsTheModeAndPreparesTheLiveModes)
 
     empty->setMode(CaptureMode::timestamp);
     EXPECT_EQ(router.destination(), "timestampSaver");
-    empty->setMode(CaptureMode::extractText);
+    empty->setMode(CaptureMode::book);
     EXPECT_EQ(router.destination(), "review");
     EXPECT_TRUE(router.review());
 

@@ -25,7 +25,7 @@ using design::test::QmlHarness;
 
 // The review screens of Quillo.Camera in a phone-sized offscreen window over
 // real models, tapped with QTest's mouse; any QML warning fails the test.
-class ReviewViewsTest : public test::ReviewTest {
+class ReviewViewsTest : public test::CaptureScreenTest {
 protected:
     ~ReviewViewsTest() override
     {
