@@ -1,6 +1,7 @@
 #include "QuilloConvert/docx/DocxWriter.h"
 
 #include "QuilloConvert/docx/DocxPackage.h"
+#include "QuilloConvert/docx/Zip.h"
 #include "QuilloConvert/extraction/PDFExtractor.h"
 #include "tests/QuilloConvert/docx/PackageChecks.h"
 #include "tests/QuilloConvert/extraction/fixtures/CairoPages.h"
@@ -253,6 +254,27 @@ TEST_F(DocxWriterTest, WriteFailsWithTheFileSystemsErrorAndLeavesNothing)
     DocxWriter::write(document, out, DocxWriter::Options(false, false, false));
     EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 1);
     EXPECT_EQ(docx::checkArchive(out, docx::Reading::document).size(), 8u);
+}
+
+TEST_F(DocxWriterTest, PastTheArchiveLimitsNoPackageIsMade)
+{
+    const auto document = pictureDocument();
+    ScopedEngine engine("port");
+    DocxWriter::Engines engines;
+    // With the eight fixed parts, one picture too many for the archive's 65,535 entries.
+    engines.port = [](const DocxWriter::PortInput&) {
+        return DocxBody{"", std::vector<ImageRegions::Extracted>(65528, ImageRegions::Extracted{{}, {1}, {}})};
+    };
+    try {
+        DocxWriter::build(document, DocxWriter::Options(false, false, false), engines);
+        FAIL() << "a package of 65,536 entries was made";
+    } catch (const ZipFailure& failure) {
+        EXPECT_EQ(failure.code(), ZipError::tooManyEntries);
+    }
+    engines.port = [](const DocxWriter::PortInput&) {
+        return DocxBody{"", std::vector<ImageRegions::Extracted>(65527, ImageRegions::Extracted{{}, {1}, {}})};
+    };
+    EXPECT_FALSE(DocxWriter::build(document, DocxWriter::Options(false, false, false), engines).empty());
 }
 
 // Without an engine in the build, the package still has the source's pages
