@@ -1,5 +1,6 @@
 #include "QuilloConvert/bench/SampleMaker.h"
 
+#include "QuilloConvert/layout/Characters.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/FontMetrics.h"
@@ -75,18 +76,7 @@ const std::vector<Spec>& specs()
     return list;
 }
 
-std::vector<std::string> words(std::string_view line)
-{
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start <= line.size()) {
-        const std::size_t end = std::min(line.find(' ', start), line.size());
-        if (end > start)
-            out.emplace_back(line.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
+std::vector<std::string> words(std::string_view line) { return layout::spaceSeparatedWords(line); }
 
 graphics::Point lineOrigin(const Spec& spec, std::size_t position)
 {

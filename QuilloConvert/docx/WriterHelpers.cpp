@@ -3,7 +3,6 @@
 #include "QuilloConvert/layout/Measures.h"
 #include "platform/foundation/Unicode.h"
 
-#include <charconv>
 
 namespace quillo::convert::DocxWriter {
 
@@ -19,35 +18,7 @@ bool isRightToLeftText(std::string_view text)
     return latin < rtl;
 }
 
-std::optional<std::int64_t> hexValue(std::string_view hex)
-{
-    bool negative = false;
-    if (!hex.empty() && (hex.front() == '+' || hex.front() == '-')) {
-        negative = hex.front() == '-';
-        hex.remove_prefix(1);
-    }
-    if (hex.empty())
-        return std::nullopt;
-    std::uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), magnitude, 16);
-    if (error != std::errc() || end != hex.data() + hex.size())
-        return std::nullopt;
-    constexpr std::uint64_t kMax = static_cast<std::uint64_t>(INT64_MAX);
-    if (magnitude > kMax + (negative ? 1 : 0))
-        return std::nullopt;
-    if (negative)
-        return magnitude == kMax + 1 ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
-    return static_cast<std::int64_t>(magnitude);
-}
-
-double luminance(std::int64_t rgb)
-{
-    // Arithmetic shifts, as on the signed value; only the low byte of each counts.
-    const auto red = (rgb >> 16) & 255, green = (rgb >> 8) & 255, blue = rgb & 255;
-    return 0.299 * static_cast<double>(red) + 0.587 * static_cast<double>(green) + 0.114 * static_cast<double>(blue);
-}
-
-bool isDarkColour(std::string_view hex) { return luminance(hexValue(hex).value_or(0)) < 140; }
+bool isDarkColour(std::string_view hex) { return luminance(hexColourValue(hex).value_or(0)) < 140; }
 
 int gridColumnWidth(double from, double to, double total)
 {
@@ -73,7 +44,7 @@ bool keepsPicture(const ImageRegions::Extracted& picture, const ExtractedPage& p
     if (covered < 5)
         return true;
     const auto edge = ImageRegions::averageColour(picture.data);
-    const auto value = edge ? hexValue(*edge) : std::nullopt;
+    const auto value = edge ? hexColourValue(*edge) : std::nullopt;
     if (!value)
         return true;
     if (luminance(*value) > 150) {

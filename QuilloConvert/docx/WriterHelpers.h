@@ -24,12 +24,8 @@ namespace quillo::convert::DocxWriter {
 // a tie, or a text without either, is not right to left.
 bool isRightToLeftText(std::string_view text);
 
-// "RRGGBB" read as a hexadecimal integer (a leading sign allowed); absent
-// for text that does not read.
-std::optional<std::int64_t> hexValue(std::string_view hex);
-// 0.299 red + 0.587 green + 0.114 blue, 0 to 255.
-double luminance(std::int64_t rgb);
-// Luminance below 140; a colour that does not read counts as black.
+// Luminance below 140 (hexColourValue, luminance); a colour that does not
+// read counts as black.
 bool isDarkColour(std::string_view hex);
 inline bool isDarkColour(const ColourPanel& panel) { return isDarkColour(panel.hex); }
 

@@ -42,6 +42,22 @@ void putBytes(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> byte
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
+// The fields the local and the central header share, from the version
+// needed to extract to the extra field's length.
+void putEntryFields(std::vector<std::uint8_t>& out, std::uint32_t crc, std::uint64_t size, std::uint64_t nameLength)
+{
+    put16(out, kVersion);
+    put16(out, 0);  // flags: no UTF-8 flag, no data descriptor
+    put16(out, 0);  // stored
+    put16(out, 0);  // 00:00:00
+    put16(out, kDate);
+    put32(out, crc);
+    put32(out, size);  // compressed
+    put32(out, size);
+    put16(out, nameLength);
+    put16(out, 0);  // extra field
+}
+
 std::span<const std::uint8_t> bytesOf(std::string_view text)
 {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -113,31 +129,13 @@ std::vector<std::uint8_t> archive(std::span<const EntryView> entries)
         const std::uint32_t crc = crc32(e.data);
         const auto name = bytesOf(e.path);
         put32(out, 0x04034B50);
-        put16(out, kVersion);
-        put16(out, 0);  // flags
-        put16(out, 0);  // stored
-        put16(out, 0);  // 00:00:00
-        put16(out, kDate);
-        put32(out, crc);
-        put32(out, e.data.size());
-        put32(out, e.data.size());
-        put16(out, name.size());
-        put16(out, 0);  // extra field
+        putEntryFields(out, crc, e.data.size(), name.size());
         putBytes(out, name);
         putBytes(out, e.data);
 
         put32(directory, 0x02014B50);
         put16(directory, kVersion);  // made by
-        put16(directory, kVersion);  // needed
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, kDate);
-        put32(directory, crc);
-        put32(directory, e.data.size());
-        put32(directory, e.data.size());
-        put16(directory, name.size());
-        put16(directory, 0);  // extra field
+        putEntryFields(directory, crc, e.data.size(), name.size());
         put16(directory, 0);  // comment
         put16(directory, 0);  // disk
         put16(directory, 0);  // internal attributes

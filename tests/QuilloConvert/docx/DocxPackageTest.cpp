@@ -33,14 +33,6 @@ std::vector<ImageRegions::Extracted> pictures(std::size_t count, std::uint32_t c
     return out;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& needle)
-{
-    std::size_t n = 0;
-    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-        ++n;
-    return n;
-}
-
 class DocxPackageTest : public test::HomeTest { };
 
 TEST_F(DocxPackageTest, EntriesAndIdsForEachPictureCount)
@@ -56,14 +48,14 @@ TEST_F(DocxPackageTest, EntriesAndIdsForEachPictureCount)
         EXPECT_EQ(docx::checkArchive(file, docx::Reading::document), want);
 
         const std::string types = docx::entryText(file, "[Content_Types].xml");
-        EXPECT_EQ(occurrences(types, "<Default Extension=\"png\" ContentType=\"image/png\"/>"), n ? 1u : 0u);
+        EXPECT_EQ(docx::occurrences(types, "<Default Extension=\"png\" ContentType=\"image/png\"/>"), n ? 1u : 0u);
         const std::string rels = docx::entryText(file, "word/_rels/document.xml.rels");
         EXPECT_EQ(rels, DocxWriter::documentRelationships(n));
-        EXPECT_EQ(occurrences(rels, "<Relationship "), 2 + n);
+        EXPECT_EQ(docx::occurrences(rels, "<Relationship "), 2 + n);
         for (std::size_t k = 1; k <= n; ++k) {
             const std::string id = std::to_string(k);
-            EXPECT_EQ(occurrences(rels, "Id=\"rIdImg" + id + "\""), 1u) << id;
-            EXPECT_EQ(occurrences(rels, "Target=\"media/image" + id + ".png\""), 1u) << id;
+            EXPECT_EQ(docx::occurrences(rels, "Id=\"rIdImg" + id + "\""), 1u) << id;
+            EXPECT_EQ(docx::occurrences(rels, "Target=\"media/image" + id + ".png\""), 1u) << id;
         }
         for (std::size_t k = 0; k < n; ++k) {
             const auto stored = docx::entryText(file, want[8 + k]);

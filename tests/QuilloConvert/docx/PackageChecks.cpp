@@ -25,15 +25,15 @@ std::vector<std::string> splitLines(const std::string& text)
     return out;
 }
 
-std::size_t count(const std::string& text, const std::string& needle)
+}  // namespace
+
+std::size_t occurrences(const std::string& text, const std::string& needle)
 {
     std::size_t n = 0;
     for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
         ++n;
     return n;
 }
-
-}  // namespace
 
 void writeBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes)
 {
@@ -60,10 +60,10 @@ std::vector<std::string> checkArchive(const fs::path& file, Reading reading)
 
     const auto info = runTool({"zipinfo", "-v", file.string()});
     EXPECT_EQ(info.exitCode, 0) << info.output;
-    EXPECT_EQ(count(info.output, "compression method:                             none (stored)"), names.size())
+    EXPECT_EQ(occurrences(info.output, "compression method:                             none (stored)"), names.size())
         << info.output;
-    EXPECT_EQ(count(info.output, "minimum software version required to extract:   2.0"), names.size()) << info.output;
-    EXPECT_EQ(count(info.output, "version of encoding software:                   2.0"), names.size()) << info.output;
+    EXPECT_EQ(occurrences(info.output, "minimum software version required to extract:   2.0"), names.size()) << info.output;
+    EXPECT_EQ(occurrences(info.output, "version of encoding software:                   2.0"), names.size()) << info.output;
 
     if (reading == Reading::archive)
         return names;

@@ -7,6 +7,8 @@
 
 namespace quillo::test::docx {
 
+std::size_t occurrences(const std::string& text, const std::string& needle);
+
 void writeBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 
 // How far a check reads into an archive.

@@ -45,9 +45,9 @@ TEST(WriterHelpersTest, DarkColours)
         EXPECT_EQ(DocxWriter::isDarkColour(c.hex), c.want);
     }
     EXPECT_FALSE(DocxWriter::isDarkColour(ColourPanel{{0, 0, 1, 1}, "F0F0F0"}));
-    EXPECT_EQ(DocxWriter::hexValue("-1"), -1);
-    EXPECT_EQ(DocxWriter::hexValue("0x12"), std::nullopt);
-    EXPECT_EQ(DocxWriter::hexValue("FFFFFFFFFFFFFFFFFF"), std::nullopt);
+    EXPECT_EQ(hexColourValue("-1"), -1);
+    EXPECT_EQ(hexColourValue("0x12"), std::nullopt);
+    EXPECT_EQ(hexColourValue("FFFFFFFFFFFFFFFFFF"), std::nullopt);
 }
 
 TEST(WriterHelpersTest, GridColumnWidth)
