@@ -109,15 +109,15 @@ TEST_F(SampleRenderTest, SamplesReadBackAtTheirPositions)
         EXPECT_EQ(page.size, (Size{595, 842}));
         const auto lines = TextGrouping::lines(page);
         ASSERT_EQ(lines.size(), spec.columns == 1 ? spec.lines.size() : (spec.lines.size() + 1) / 2);
+        // Every line's leftmost character starts at the line's origin, its box around the baseline.
+        for (std::size_t p = 0; p < spec.lines.size(); ++p) {
+            const auto origin = SampleMaker::lineOrigin(spec, p);
+            const auto first = std::find_if(page.chars.begin(), page.chars.end(), [&](const ExtractedChar& c) {
+                return std::abs(c.box.minX() - origin.x) < 1.5 && c.box.minY() < origin.y && c.box.maxY() > origin.y;
+            });
+            EXPECT_NE(first, page.chars.end()) << "no character at line " << p;
+        }
         if (!spec.useTypesetter) {
-            // The first character of every line starts at the line's origin, its box around the baseline.
-            for (std::size_t p = 0; p < spec.lines.size(); ++p) {
-                const auto origin = SampleMaker::lineOrigin(spec, p);
-                const auto first = std::find_if(page.chars.begin(), page.chars.end(), [&](const ExtractedChar& c) {
-                    return std::abs(c.box.minX() - origin.x) < 1.5 && c.box.minY() < origin.y && c.box.maxY() > origin.y;
-                });
-                EXPECT_NE(first, page.chars.end()) << "no character at line " << p;
-            }
             for (const auto& glyph : page.glyphs)
                 EXPECT_NE(glyph.text.value_or(""), " ");
         }
