@@ -1,6 +1,8 @@
 #include "QuilloConvert/extraction/ExtractedDocument.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -81,6 +83,34 @@ std::string colourHex(double red, double green, double blue)
     std::snprintf(text, sizeof text, "%02X%02X%02X", static_cast<unsigned>(component(red)),
                   static_cast<unsigned>(component(green)), static_cast<unsigned>(component(blue)));
     return text;
+}
+
+std::optional<std::int64_t> hexColourValue(std::string_view hex)
+{
+    bool negative = false;
+    if (!hex.empty() && (hex.front() == '+' || hex.front() == '-')) {
+        negative = hex.front() == '-';
+        hex.remove_prefix(1);
+    }
+    if (hex.empty())
+        return std::nullopt;
+    std::uint64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), magnitude, 16);
+    if (error != std::errc() || end != hex.data() + hex.size())
+        return std::nullopt;
+    constexpr std::uint64_t kMax = static_cast<std::uint64_t>(INT64_MAX);
+    if (magnitude > kMax + (negative ? 1 : 0))
+        return std::nullopt;
+    if (negative)
+        return magnitude == kMax + 1 ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
+    return static_cast<std::int64_t>(magnitude);
+}
+
+double luminance(std::int64_t rgb)
+{
+    // Arithmetic shifts, as on the signed value.
+    const auto red = (rgb >> 16) & 255, green = (rgb >> 8) & 255, blue = rgb & 255;
+    return 0.299 * static_cast<double>(red) + 0.587 * static_cast<double>(green) + 0.114 * static_cast<double>(blue);
 }
 
 }  // namespace quillo::convert

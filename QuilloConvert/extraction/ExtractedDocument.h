@@ -164,6 +164,12 @@ struct ExtractedDocument {
 // green and blue times 255, truncated toward zero and clamped to a byte.
 std::int64_t colourValue(double red, double green, double blue);
 std::string colourHex(double red, double green, double blue);
+// "RRGGBB" read as a hexadecimal integer (a leading sign allowed); absent
+// for text that does not read or does not fit 64 bits.
+std::optional<std::int64_t> hexColourValue(std::string_view hex);
+// 0.299 red + 0.587 green + 0.114 blue of 0xRRGGBB, 0 to 255: the low byte
+// of each channel counts.
+double luminance(std::int64_t rgb);
 
 // A real read from a file as an integer: truncated toward zero and clamped to
 // the range of a 64-bit integer; 0 for a value that is not a number.

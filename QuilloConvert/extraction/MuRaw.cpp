@@ -41,23 +41,6 @@ struct Glyph {
     bool hidden = false;
 };
 
-std::optional<std::int64_t> parseHexColour(const std::string& hex)
-{
-    std::string_view text = hex;
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty())
-        return std::nullopt;
-    std::int64_t v = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), v, 16);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
-        return std::nullopt;
-    return negative ? -v : v;
-}
-
 bool inPanel(const Rect& r, Point p)
 {
     const Rect s{r.minX() - 1, r.minY() - 1, r.standardized().width + 2, r.standardized().height + 2};
@@ -160,11 +143,8 @@ std::vector<Glyph> glyphList(const ExtractedPage& page)
         for (const ColourPanel& panel : page.colourPanels) {
             if (panel.hex.empty())
                 continue;
-            const auto v = parseHexColour(panel.hex);
-            if (!v)
-                continue;
-            const double luma = 0.299 * double((*v >> 16) & 255) + 0.587 * double((*v >> 8) & 255) + 0.114 * double(*v & 255);
-            if (luma < 140)
+            const auto v = hexColourValue(panel.hex);
+            if (v && luminance(*v) < 140)
                 dark.push_back(panel.rect);
         }
         for (const ExtractedGlyph& g : page.glyphs) {

@@ -1,7 +1,10 @@
 #include "platform/graphics/Canvas.h"
 
+#include "platform/graphics/FontMetrics.h"
 #include "platform/imaging/Image.h"
 
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -362,6 +365,48 @@ void Canvas::drawText(std::string_view text, const TextStyle& style, const Rect&
     cairo_save(m_context);
     setSource(style.color);
     cairo_move_to(m_context, rect.x, rect.y);
+    pango_cairo_show_layout(m_context, layout.get());
+    cairo_restore(m_context);
+}
+
+void Canvas::drawGlyphs(const FontMetrics& face, double size, std::span<const PositionedGlyph> glyphs)
+{
+    if (glyphs.empty())
+        return;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(face.file().c_str()));
+    FcPatternAddInteger(pattern, FC_INDEX, face.faceIndex());
+    cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_pattern(pattern);
+    FcPatternDestroy(pattern);
+    std::vector<cairo_glyph_t> placed;
+    placed.reserve(glyphs.size());
+    for (const auto& g : glyphs)
+        placed.push_back({g.glyph, g.origin.x, g.origin.y});
+    cairo_save(m_context);
+    setSource(m_fill);
+    cairo_set_font_face(m_context, cairoFace);
+    cairo_set_font_size(m_context, size);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(m_context, options);
+    cairo_font_options_destroy(options);
+    cairo_show_glyphs(m_context, placed.data(), static_cast<int>(placed.size()));
+    cairo_restore(m_context);
+    cairo_font_face_destroy(cairoFace);
+}
+
+void Canvas::drawTextLine(std::string_view text, const TextStyle& style, Point baselineStart)
+{
+    if (text.empty())
+        return;
+    TextStyle line = style;
+    line.wraps = false;
+    auto layout = makeLayout(m_context, text, line, std::nullopt, std::nullopt);
+    const double baseline = pango_layout_get_baseline(layout.get()) / double(PANGO_SCALE);
+    cairo_save(m_context);
+    setSource(style.color);
+    cairo_move_to(m_context, baselineStart.x, baselineStart.y - baseline);
     pango_cairo_show_layout(m_context, layout.get());
     cairo_restore(m_context);
 }

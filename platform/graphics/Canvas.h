@@ -19,6 +19,14 @@ struct Image;
 
 namespace quillo::graphics {
 
+class FontMetrics;
+
+// One glyph of a face with its origin on the baseline.
+struct PositionedGlyph {
+    unsigned glyph = 0;
+    Point origin;
+};
+
 struct Color {
     double red = 0, green = 0, blue = 0, alpha = 1;
 
@@ -124,6 +132,15 @@ public:
     // stretched over `rect`. On a PDF canvas JPEG bytes are embedded as they
     // are; nothing is decoded or re-encoded. False when the data is not an image.
     bool drawEncodedImage(std::span<const std::uint8_t> data, const Rect& rect);
+
+    // Draws glyphs of the face at `size` points in the fill colour, each at
+    // its own origin: no shaping, no fallback face, no text of their own
+    // beyond what the face's character map gives a PDF's text layer.
+    void drawGlyphs(const FontMetrics& face, double size, std::span<const PositionedGlyph> glyphs);
+
+    // Lays `text` out as one line (no wrapping) whose baseline starts at
+    // `baselineStart`, shaped and bidirectionally ordered as the layout does.
+    void drawTextLine(std::string_view text, const TextStyle& style, Point baselineStart);
 
     // Lays `text` out in `rect` (its width for wrapping, its height for the
     // lines kept when truncating) and draws it from the rectangle's top.

@@ -12,7 +12,8 @@ namespace quillo::graphics {
 
 namespace {
 
-// Metric-compatible installed families for the families documents name most.
+// Installed families for the families documents name most: faces with the
+// same metrics for the Latin ones, a naskh face for the Arabic one.
 struct Clone {
     const char* family;
     const char* installed;
@@ -24,15 +25,9 @@ constexpr Clone kClones[] = {
     {"Courier", "Nimbus Mono PS"},
     {"Symbol", "Standard Symbols PS"},
     {"Zapf Dingbats", "D050000L"},
+    {"Geeza Pro", "Noto Naskh Arabic"},
+    {"GeezaPro", "Noto Naskh Arabic"},
 };
-
-std::string installedFamily(const std::string& family)
-{
-    for (const auto& clone : kClones)
-        if (family == clone.family)
-            return clone.installed;
-    return family;
-}
 
 struct Library {
     FT_Library library = nullptr;
@@ -80,9 +75,19 @@ std::optional<std::pair<std::string, int>> match(const std::string& family, bool
 
 }  // namespace
 
+std::string installedFamily(const std::string& family)
+{
+    for (const auto& clone : kClones)
+        if (family == clone.family)
+            return clone.installed;
+    return family;
+}
+
 struct FontMetrics::Impl {
     std::shared_ptr<Library> library;
     FT_Face face = nullptr;
+    std::string file;
+    int faceIndex = 0;
     std::string family;
     bool bold = false;
     bool italic = false;
@@ -119,6 +124,8 @@ std::shared_ptr<FontMetrics> FontMetrics::named(const std::string& family, bool 
             auto impl = std::make_unique<Impl>();
             impl->library = library;
             impl->face = face;
+            impl->file = file->first;
+            impl->faceIndex = file->second;
             impl->family = installed;
             impl->bold = styled && bold;
             impl->italic = styled && italic;
@@ -140,6 +147,20 @@ std::optional<double> FontMetrics::advance(char32_t c)
         return std::nullopt;
     return static_cast<double>(units) / face->units_per_EM;
 }
+
+unsigned FontMetrics::glyph(char32_t c) const { return FT_Get_Char_Index(m_impl->face, c); }
+
+double FontMetrics::glyphAdvance(unsigned glyph) const
+{
+    FT_Face face = m_impl->face;
+    FT_Fixed units = 0;
+    if (glyph == 0 || face->units_per_EM == 0 || FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &units) != 0)
+        return 0;
+    return static_cast<double>(units) / face->units_per_EM;
+}
+
+const std::string& FontMetrics::file() const { return m_impl->file; }
+int FontMetrics::faceIndex() const { return m_impl->faceIndex; }
 
 const std::string& FontMetrics::family() const { return m_impl->family; }
 bool FontMetrics::isBold() const { return m_impl->bold; }

@@ -6,9 +6,14 @@
 
 namespace quillo::graphics {
 
-// Glyph advances of an installed face, for measuring text without drawing it.
-// The common document families (Times New Roman, Arial, Helvetica, Courier,
-// Symbol, Zapf Dingbats) resolve to installed faces with the same metrics.
+// The installed family that stands in for a family documents and platforms
+// name: faces with the same metrics for Times New Roman, Arial, Helvetica,
+// Courier, Symbol and Zapf Dingbats, and Noto Naskh Arabic for Geeza Pro
+// (also spelt "GeezaPro"); any other family is itself.
+std::string installedFamily(const std::string& family);
+
+// Glyph advances of an installed face, for measuring text without drawing it
+// and for drawing it glyph by glyph. Families resolve through installedFamily.
 // A face belongs to the thread that asked for it.
 class FontMetrics {
 public:
@@ -24,6 +29,15 @@ public:
     // The horizontal advance of the character's glyph as a fraction of the
     // em; absent when the face has no glyph for it.
     std::optional<double> advance(char32_t c);
+
+    // The face's own glyph for a code point through its character map; 0
+    // (the missing glyph) when it has none. No fallback to another face.
+    unsigned glyph(char32_t c) const;
+    // A glyph's horizontal advance as a fraction of the em; 0 for glyph 0.
+    double glyphAdvance(unsigned glyph) const;
+    // Where the face was loaded from, for drawing its glyphs.
+    const std::string& file() const;
+    int faceIndex() const;
 
     const std::string& family() const;
     bool isBold() const;

@@ -1,0 +1,62 @@
+#include "QuilloConvert/docx/DocxWriter.h"
+#include "QuilloConvert/docx/Zip.h"
+#include "QuilloConvert/extraction/PDFExtractor.h"
+#include "platform/foundation/Files.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+int usage()
+{
+    std::fputs("usage: quillo-convert [--merge-paragraphs] [--detect-rtl] [--images] IN.pdf OUT.docx\n"
+               "  QUILLO_ENGINE=port uses the port engine on every page; unset or hybrid, the hybrid engine\n",
+               stderr);
+    return 2;
+}
+
+int fail(const std::string& text)
+{
+    std::fprintf(stderr, "quillo-convert: %s\n", text.c_str());
+    return 1;
+}
+
+}  // namespace
+
+// Converts one PDF into a .docx through the converter's entry, for checking
+// its output and for the bench; the app itself never runs it.
+int main(int argc, char** argv)
+{
+    using namespace quillo::convert;
+    bool merge = false, rtl = false, images = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--merge-paragraphs")
+            merge = true;
+        else if (a == "--detect-rtl")
+            rtl = true;
+        else if (a == "--images")
+            images = true;
+        else if (a.starts_with("--"))
+            return usage();
+        else
+            files.emplace_back(a);
+    }
+    if (files.size() != 2)
+        return usage();
+    try {
+        const ExtractedDocument document = PDFExtractor::extract(files[0]);
+        DocxWriter::write(document, files[1], DocxWriter::Options(merge, rtl, images));
+    } catch (const ExtractionError& error) {
+        return fail(error.errorDescription());
+    } catch (const quillo::foundation::files::FileError& error) {
+        return fail(error.description() + " " + error.failureReason());
+    } catch (const ZipFailure& error) {
+        return fail(error.what());
+    }
+    return 0;
+}

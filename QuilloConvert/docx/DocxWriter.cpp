@@ -1,0 +1,127 @@
+#include "QuilloConvert/docx/DocxWriter.h"
+
+#include "QuilloConvert/docx/DocxPackage.h"
+#include "QuilloConvert/layout/TextGrouping.h"
+#include "platform/foundation/Files.h"
+#include "platform/pdf/Document.h"
+
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <string_view>
+
+namespace quillo::convert {
+
+namespace DocxWriter {
+
+namespace {
+
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+// Points as twentieths, truncated toward zero.
+std::string twips(double points)
+{
+    const double t = points * 20;
+    if (!(t > 0))
+        return "0";
+    return std::to_string(static_cast<long long>(std::min(t, 1e15)));
+}
+
+std::string sectionProperties(const ExtractedPage& page)
+{
+    std::string out = "<w:sectPr><w:pgSz w:w=\"" + twips(page.size.width) + "\" w:h=\"" + twips(page.size.height) + "\"";
+    if (page.size.width > page.size.height)
+        out += " w:orient=\"landscape\"";
+    out += "/><w:pgMar w:top=\"0\" w:right=\"0\" w:bottom=\"0\" w:left=\"0\" w:header=\"0\" w:footer=\"0\""
+           " w:gutter=\"0\"/></w:sectPr>";
+    return out;
+}
+
+}  // namespace
+
+EngineChoice engineChoice(const char* value)
+{
+    if (!value)
+        return {Engine::hybrid, true};
+    const std::string_view v(value);
+    if (v == "port")
+        return {Engine::port, false};
+    return {Engine::hybrid, v == "hybrid"};
+}
+
+DocxBody pageSectionsBody(const ExtractedDocument& document)
+{
+    DocxBody body;
+    body.documentXML = kDeclaration;
+    body.documentXML += "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+    for (std::size_t i = 0; i < document.pages.size(); ++i) {
+        const std::string section = sectionProperties(document.pages[i]);
+        if (i + 1 < document.pages.size())
+            body.documentXML += "<w:p><w:pPr>" + section + "</w:pPr></w:p>";
+        else
+            body.documentXML += section;
+    }
+    body.documentXML += "</w:body></w:document>";
+    return body;
+}
+
+std::vector<std::uint8_t> build(const ExtractedDocument& document, const Options& options, const Engines& engines)
+{
+    // Read for every conversion: a process may change it between two.
+    const EngineChoice choice = engineChoice(std::getenv("QUILLO_ENGINE"));
+    const ImageMap images = options.includeImages ? ImageRegions::extract(document) : ImageMap{};
+    DocxBody body;
+    if (choice.engine == Engine::port && engines.port) {
+        body = engines.port(PortInput{document, options.detectRTL, images});
+    } else if (choice.engine == Engine::hybrid && engines.hybrid) {
+        const auto pdf = pdfdoc::Document::open(document.url);
+        body = engines.hybrid(HybridInput{document, options.mergeParagraphs, options.detectRTL, images, pdf.get(),
+                                          choice.routesPagesToPort});
+    } else {
+        body = pageSectionsBody(document);
+    }
+    return package(body.documentXML, body.media);
+}
+
+std::vector<std::uint8_t> data(const ExtractedDocument& document, const Options& options)
+{
+    return build(document, options, installedEngines());
+}
+
+void write(const ExtractedDocument& document, const std::filesystem::path& location, const Options& options)
+{
+    const auto bytes = data(document, options);
+    foundation::files::writeFileAtomically(
+        location, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, foundation::files::FileProtection::none);
+}
+
+}  // namespace DocxWriter
+
+namespace ImageRegions {
+
+ImageMap extract(const ExtractedDocument& document)
+{
+    ImageMap map;
+    const auto pdf = pdfdoc::Document::open(document.url);
+    if (!pdf)
+        return map;
+    for (const ExtractedPage& page : document.pages) {
+        if (page.index < 0 || page.index >= pdf->pageCount())
+            continue;
+        const auto pdfPage = pdf->page(static_cast<int>(page.index));
+        if (!pdfPage)
+            continue;
+        const bool visibleText = std::any_of(page.chars.begin(), page.chars.end(),
+                                             [](const ExtractedChar& c) { return !TextGrouping::isWhitespace(c.value); });
+        if (visibleText && page.images.empty())
+            continue;
+        auto pictures = crops(*pdfPage, page.images, !visibleText, 2);
+        if (!pictures.empty())
+            map.emplace(page.index, std::move(pictures));
+    }
+    return map;
+}
+
+}  // namespace ImageRegions
+
+}  // namespace quillo::convert

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "QuilloConvert/docx/DocxBody.h"
+#include "QuilloConvert/extraction/ExtractedDocument.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace quillo::pdfdoc {
+class Document;
+}
+
+// The converter's entry for word-processing files: an extracted PDF in, the
+// bytes of a .docx package out. One synchronous call on the caller's thread
+// that keeps nothing between calls; it reads the extracted document, the PDF
+// file that document names and QUILLO_ENGINE, which chooses the layout
+// engine anew for every conversion.
+namespace quillo::convert::DocxWriter {
+
+struct Options {
+    // Every flag is given: there is no default conversion.
+    Options(bool mergeParagraphs, bool detectRTL, bool includeImages)
+        : mergeParagraphs(mergeParagraphs), detectRTL(detectRTL), includeImages(includeImages)
+    {
+    }
+    bool mergeParagraphs;  // join lines into paragraphs (the hybrid engine only)
+    bool detectRTL;        // find right-to-left paragraphs (both engines)
+    bool includeImages;    // cut the pictures out of the pages and place them
+};
+
+enum class Engine { hybrid, port };
+
+struct EngineChoice {
+    Engine engine = Engine::hybrid;
+    bool routesPagesToPort = true;  // the hybrid engine hands some pages to the port engine
+    friend bool operator==(const EngineChoice&, const EngineChoice&) = default;
+};
+
+// From the value of QUILLO_ENGINE (null when unset): unset or exactly
+// "hybrid" is the hybrid engine with its routing, exactly "port" the port
+// engine, anything else the hybrid engine without routing.
+EngineChoice engineChoice(const char* value);
+
+// What each engine is given. References stay valid for the call only.
+struct HybridInput {
+    const ExtractedDocument& document;
+    bool mergeParagraphs;
+    bool detectRTL;
+    const ImageMap& images;
+    const pdfdoc::Document* pdf;  // the source opened for this call; null when it does not open
+    bool routesPagesToPort;
+};
+struct PortInput {
+    const ExtractedDocument& document;
+    bool detectRTL;
+    const ImageMap& images;
+};
+
+// The two layout engines behind the entry. Each returns a body for any
+// document and places only pictures taken from the image map.
+struct Engines {
+    std::function<DocxBody(const HybridInput&)> hybrid;
+    std::function<DocxBody(const PortInput&)> port;
+};
+
+// The engines this build links. An engine that is not linked yet is empty;
+// a conversion that chooses it gets pageSectionsBody instead.
+const Engines& installedEngines();
+
+// One empty section per page at the page's size: the body written when the
+// chosen engine is not in the build, so the package still has the source's pages.
+DocxBody pageSectionsBody(const ExtractedDocument& document);
+
+// The package bytes. Never fails within the archive's limits (ZipFailure past them).
+std::vector<std::uint8_t> build(const ExtractedDocument& document, const Options& options, const Engines& engines);
+std::vector<std::uint8_t> data(const ExtractedDocument& document, const Options& options);
+
+// data() written in one atomic write: a temporary file moved over the
+// location. Throws the file system's foundation::files::FileError unchanged
+// (a missing folder, no permission); nothing is left written in part.
+void write(const ExtractedDocument& document, const std::filesystem::path& location, const Options& options);
+
+}  // namespace quillo::convert::DocxWriter
+
+namespace quillo::convert::ImageRegions {
+
+// Every page's pictures at 2 pixels per point (at most 5,600 on the longer
+// side, never below 0.2 per point), as PNG. A page with visible text gets
+// its image areas; a page without (a scan) its whole media box. Never fails:
+// a PDF that does not open gives no pictures, a picture that does not render
+// is missing.
+ImageMap extract(const ExtractedDocument& document);
+
+}  // namespace quillo::convert::ImageRegions

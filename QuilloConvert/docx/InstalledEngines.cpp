@@ -1,0 +1,14 @@
+#include "QuilloConvert/docx/DocxWriter.h"
+
+namespace quillo::convert::DocxWriter {
+
+// The layout engines this build links, bound here and nowhere else: an
+// engine's library sets its member and joins quillo_convert_docx_writer's
+// dependencies.
+const Engines& installedEngines()
+{
+    static const Engines engines{};
+    return engines;
+}
+
+}  // namespace quillo::convert::DocxWriter

@@ -1,0 +1,408 @@
+// Measures what a conversion to .docx gets back of a page's text, and how
+// fast it is, beside LibreOffice's own PDF import on the same files.
+//
+//   convert_bench make-inputs DIR       the seven samples with their truth, and 100 mixed pages
+//   convert_bench accuracy [FILE.pdf TRUTH.json]... [--keep DIR]
+//   convert_bench speed [FILE.pdf]... [--runs N] [--warmup N] [--keep DIR]
+//
+// accuracy converts every sample with both engines and reads each .docx back
+// through LibreOffice (printed to PDF, then pdftotext -layout); LibreOffice's
+// import of the same PDF goes the same way, and the extraction alone
+// (the page's text lines) shows what the engines start from. Each prints its
+// word, line and character accuracy, and the first lines that differ.
+// Without files it makes the seven samples. --keep keeps every file made.
+//
+// speed times one conversion per page beside
+// `soffice --infilter=writer_pdf_import --convert-to docx`; pages without a
+// text layer, which the engines read by recognition, are timed apart.
+
+#include "QuilloConvert/bench/SampleMaker.h"
+#include "QuilloConvert/bench/Scoring.h"
+#include "QuilloConvert/docx/DocxWriter.h"
+#include "QuilloConvert/extraction/PDFExtractor.h"
+#include "QuilloConvert/layout/TextGrouping.h"
+#include "bench/support/Bench.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/Unicode.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/FontMetrics.h"
+#include "platform/imaging/Image.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace quillo;
+using convert::Scoring::Lines;
+
+namespace {
+
+// One import by LibreOffice takes seconds a page: one timed run is the default.
+constexpr bench::Options kTiming{1, 0};
+constexpr int kMixedPages = 100;
+
+struct Input {
+    std::string name;
+    fs::path pdf;
+    convert::SampleMaker::Sample truth;
+};
+
+std::string fixed(double value, int decimals = 3)
+{
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return error == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+void setEngine(const char* value) { ::setenv("QUILLO_ENGINE", value, 1); }
+
+// LibreOffice with a profile of its own, so that it neither touches the
+// user's nor waits for a running instance.
+std::vector<std::string> office(const fs::path& work, std::vector<std::string> arguments)
+{
+    std::vector<std::string> argv{"soffice", "-env:UserInstallation=file://" + (work / "office-profile").string(),
+                                  "--headless"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+void runOffice(const fs::path& work, std::vector<std::string> arguments)
+{
+    const auto run = bench::runProgram(office(work, std::move(arguments)), true);
+    if (run.exitCode != 0)
+        throw std::runtime_error("soffice failed (exit " + std::to_string(run.exitCode) + ")");
+}
+
+// Text as pdftotext's layout mode gives it: lines of whitespace-separated
+// words, blank lines left out. The direction marks it wraps right-to-left
+// runs in are format characters, not text, and go.
+Lines linesOfText(const std::string& text)
+{
+    Lines out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> words;
+        std::istringstream w(foundation::unicode::removingControlAndFormat(line));
+        for (std::string word; w >> word;)
+            words.push_back(word);
+        if (!words.empty())
+            out.push_back(std::move(words));
+    }
+    return out;
+}
+
+Lines printedLines(const fs::path& pdf)
+{
+    if (!fs::exists(pdf))
+        return {};
+    const auto run = bench::runProgram({"pdftotext", "-layout", pdf.string(), "-"}, true);
+    return run.exitCode == 0 ? linesOfText(run.output) : Lines{};
+}
+
+Lines extractedLines(const convert::ExtractedDocument& document)
+{
+    Lines out;
+    for (const auto& page : document.pages) {
+        for (const auto& line : convert::TextGrouping::lines(page)) {
+            std::vector<std::string> words;
+            for (const auto& word : line.words)
+                words.push_back(word.text());
+            out.push_back(std::move(words));
+        }
+    }
+    return out;
+}
+
+void writeTruth(const fs::path& file, const convert::SampleMaker::Sample& sample)
+{
+    foundation::files::writeFileAtomically(file, foundation::encodeJson(sample.toJson()),
+                                           foundation::files::FileProtection::none);
+}
+
+std::vector<Input> makeSamples(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    std::vector<Input> out;
+    for (const auto& spec : convert::SampleMaker::specs()) {
+        const auto pdf = folder / (spec.name + ".pdf");
+        auto truth = convert::SampleMaker::render(spec, pdf);
+        writeTruth(folder / (spec.name + ".json"), truth);
+        out.push_back({spec.name, pdf, std::move(truth)});
+    }
+    return out;
+}
+
+graphics::TextStyle style(double size, std::string family = {})
+{
+    graphics::TextStyle s;
+    s.font.size = size;
+    s.font.family = std::move(family);
+    return s;
+}
+
+// Letters, two-column pages, ruled tables and Arabic receipts, and every
+// tenth page a scan: a picture of text with no text layer.
+void writeMixed(const fs::path& file)
+{
+    const std::string words[] = {"steady", "growth", "across", "every", "region", "with", "gains", "in", "the",
+                                 "northern", "offices", "costs", "stayed", "within", "plan", "and", "budget"};
+    auto sentence = [&](int seed, int count) {
+        std::string out;
+        for (int w = 0; w < count; ++w)
+            out += (w ? " " : "") + words[(seed * 7 + w * 3) % 17];
+        return out;
+    };
+    graphics::PDFContext pdf(file);
+    if (!pdf.isValid())
+        throw std::runtime_error("cannot write " + file.string());
+    for (int page = 0; page < kMixedPages; ++page) {
+        auto& canvas = pdf.beginPage({595, 842});
+        canvas.setFillColor(graphics::Color::black());
+        if (page % 10 == 9) {
+            graphics::BitmapContext scan(1190, 1684);
+            for (int line = 0; line < 40; ++line)
+                scan.canvas().drawText(sentence(page + line, 9), style(22), {110, 120.0 + line * 36, 980, 36});
+            canvas.drawImage(scan.image(), {0, 0, 595, 842});
+            continue;
+        }
+        canvas.drawText("Report page " + std::to_string(page + 1), style(18), {56, 50, 480, 26});
+        switch (page % 4) {
+        case 0:
+            for (int p = 0; p < 6; ++p)
+                canvas.drawText(sentence(page * 6 + p, 60), style(11), {56, 100.0 + p * 115, 483, 110});
+            break;
+        case 1:
+            for (int line = 0; line < 40; ++line)
+                for (int column = 0; column < 2; ++column)
+                    canvas.drawText(sentence(page + line * 2 + column, 5), style(10),
+                                    {56.0 + column * 250, 100.0 + line * 16, 230, 16});
+            break;
+        case 2: {
+            const double top = 110, rowHeight = 24;
+            canvas.setLineWidth(0.75);
+            for (int r = 0; r <= 12; ++r) {
+                canvas.moveTo({56, top + r * rowHeight});
+                canvas.lineTo({539, top + r * rowHeight});
+                canvas.strokePath();
+            }
+            for (int c = 0; c <= 4; ++c) {
+                canvas.moveTo({56 + c * 120.75, top});
+                canvas.lineTo({56 + c * 120.75, top + 12 * rowHeight});
+                canvas.strokePath();
+            }
+            for (int r = 0; r < 12; ++r)
+                for (int c = 0; c < 4; ++c)
+                    canvas.drawText(c == 0 ? sentence(page + r, 2) : std::to_string((page + 1) * (r + 3) * (c + 7)),
+                                    style(10), {60 + c * 120.75, top + r * rowHeight + 6, 112, 16});
+            break;
+        }
+        case 3: {
+            auto arabic = style(14, graphics::installedFamily("GeezaPro"));
+            arabic.alignment = graphics::TextAlignment::right;
+            for (int line = 0; line < 20; ++line)
+                canvas.drawText(line % 2 ? "إيصال دفع رسوم الخدمة رقم " + std::to_string(1000 + line)
+                                         : "المبلغ الإجمالي المستحق على هذه الفاتورة",
+                                arabic, {56, 100.0 + line * 30, 483, 28});
+            break;
+        }
+        }
+    }
+    if (!pdf.finish())
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+int makeInputs(const fs::path& folder)
+{
+    makeSamples(folder);
+    writeMixed(folder / "mixed-100.pdf");
+    std::printf("wrote the seven samples with their truth and mixed-100.pdf to %s\n", folder.c_str());
+    return 0;
+}
+
+struct Scored {
+    std::string method;
+    convert::Scoring::Result result;
+};
+
+void printScore(const Scored& s, const convert::Scoring::Result* reference)
+{
+    const auto& r = s.result;
+    std::printf("  %-12s words %s  lines %s  chars %s  (%zu of %zu words)", s.method.c_str(), fixed(r.wordAccuracy).c_str(),
+                fixed(r.lineAccuracy).c_str(), fixed(r.charAccuracy).c_str(), r.producedWords, r.expectedWords);
+    if (reference) {
+        auto ratio = [](double ours, double theirs) { return theirs > 0 ? fixed(ours / theirs, 2) : std::string("inf"); };
+        std::printf("  ratio to LibreOffice: words %s, chars %s", ratio(r.wordAccuracy, reference->wordAccuracy).c_str(),
+                    ratio(r.charAccuracy, reference->charAccuracy).c_str());
+    }
+    std::printf("\n");
+    for (const auto& example : r.examples)
+        std::printf("      %s\n", example.c_str());
+}
+
+int benchAccuracy(const bench::FileCommand& o)
+{
+    if (o.inputs.size() % 2 != 0)
+        throw std::runtime_error("accuracy takes pairs of FILE.pdf TRUTH.json");
+    const fs::path work = o.keep ? *o.keep : bench::scratchFolder("accuracy");
+    fs::create_directories(work);
+    std::vector<Input> inputs;
+    if (o.inputs.empty()) {
+        inputs = makeSamples(work / "samples");
+    } else {
+        for (std::size_t i = 0; i < o.inputs.size(); i += 2) {
+            const auto truth = convert::SampleMaker::Sample::fromJson(
+                foundation::parseJson(foundation::files::readFile(o.inputs[i + 1], 16 << 20)));
+            inputs.push_back({fs::path(o.inputs[i]).stem().string(), o.inputs[i], truth});
+        }
+    }
+
+    const char* engines[] = {"hybrid", "port"};
+    const fs::path ours = work / "ours", imported = work / "imported", printed = work / "printed";
+    fs::create_directories(ours);
+    std::vector<convert::ExtractedDocument> documents;
+    std::vector<std::string> toPrint;
+    for (const auto& input : inputs) {
+        documents.push_back(convert::PDFExtractor::extract(input.pdf));
+        for (const char* engine : engines) {
+            setEngine(engine);
+            const auto out = ours / (input.name + "." + engine + ".docx");
+            convert::DocxWriter::write(documents.back(), out, convert::DocxWriter::Options(false, true, false));
+            toPrint.push_back(out.string());
+        }
+    }
+    // One start of LibreOffice for all the imports and one for all the prints.
+    std::vector<std::string> importArguments{"--infilter=writer_pdf_import", "--convert-to", "docx", "--outdir",
+                                             imported.string()};
+    for (const auto& input : inputs)
+        importArguments.push_back(input.pdf.string());
+    runOffice(work, importArguments);
+    for (const auto& input : inputs)
+        toPrint.push_back((imported / (input.pdf.stem().string() + ".docx")).string());
+    std::vector<std::string> printArguments{"--convert-to", "pdf", "--outdir", printed.string()};
+    printArguments.insert(printArguments.end(), toPrint.begin(), toPrint.end());
+    runOffice(work, printArguments);
+
+    bool enginesHold[2] = {true, true};
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const auto& input = inputs[i];
+        const Lines& truth = input.truth.lines;
+        std::printf("%s (%zu lines, %zu words)\n", input.name.c_str(), truth.size(), input.truth.wordCount());
+        const Scored theirs{"LibreOffice",
+                            convert::Scoring::score(printedLines(printed / (input.pdf.stem().string() + ".pdf")), truth,
+                                                    input.name)};
+        for (int e = 0; e < 2; ++e) {
+            const Scored s{engines[e], convert::Scoring::score(
+                                           printedLines(printed / (input.name + "." + engines[e] + ".pdf")), truth,
+                                           input.name)};
+            printScore(s, &theirs.result);
+            enginesHold[e] = enginesHold[e] && s.result.wordAccuracy >= theirs.result.wordAccuracy
+                             && s.result.charAccuracy >= theirs.result.charAccuracy;
+        }
+        printScore(theirs, nullptr);
+        printScore({"extraction", convert::Scoring::score(extractedLines(documents[i]), truth, input.name)},
+                   &theirs.result);
+    }
+    for (int e = 0; e < 2; ++e)
+        std::printf("figure: %s word and character accuracy >= LibreOffice's on every sample: %s\n", engines[e],
+                    enginesHold[e] ? "yes" : "no");
+    if (o.keep)
+        std::printf("kept every file in %s\n", o.keep->c_str());
+    return 0;
+}
+
+// The pages of `pdf` listed (1-based) as a file of their own.
+fs::path subset(const fs::path& pdf, const std::vector<int>& pages, const fs::path& out)
+{
+    std::string list;
+    for (const int p : pages)
+        list += (list.empty() ? "" : ",") + std::to_string(p);
+    const auto run = bench::runProgram({"qpdf", "--empty", "--pages", pdf.string(), list, "--", out.string()});
+    if (run.exitCode != 0 && run.exitCode != 3)
+        throw std::runtime_error("qpdf could not cut " + pdf.string());
+    return out;
+}
+
+int benchSpeed(const bench::FileCommand& o)
+{
+    const fs::path work = o.keep ? *o.keep : bench::scratchFolder("speed");
+    fs::create_directories(work);
+    std::vector<fs::path> inputs(o.inputs.begin(), o.inputs.end());
+    if (inputs.empty()) {
+        inputs.push_back(work / "mixed-100.pdf");
+        writeMixed(inputs.back());
+    }
+    for (const auto& pdf : inputs) {
+        const auto document = convert::PDFExtractor::extract(pdf);
+        std::vector<int> withText, withoutText;
+        for (const auto& page : document.pages) {
+            const bool text = std::any_of(page.chars.begin(), page.chars.end(), [](const convert::ExtractedChar& c) {
+                return !convert::TextGrouping::isWhitespace(c.value);
+            });
+            (text ? withText : withoutText).push_back(static_cast<int>(page.index) + 1);
+        }
+        struct Group {
+            std::string label;
+            std::vector<int> pages;
+        };
+        const Group groups[] = {{"pages with a text layer", withText},
+                                {"pages without one (read by recognition)", withoutText}};
+        for (const auto& group : groups) {
+            if (group.pages.empty())
+                continue;
+            const auto part = subset(pdf, group.pages,
+                                     work / (pdf.stem().string() + "-" + std::to_string(&group - groups) + ".pdf"));
+            const double n = static_cast<double>(group.pages.size());
+            const auto theirs = bench::timeProgram(
+                o.timing, office(work, {"--infilter=writer_pdf_import", "--convert-to", "docx", "--outdir",
+                                        (work / "imported").string(), part.string()}));
+            for (const char* engine : {"hybrid", "port"}) {
+                setEngine(engine);
+                const auto out = work / (part.stem().string() + "." + engine + ".docx");
+                const auto timed = bench::timeRuns(o.timing, [&] {
+                    const auto extracted = convert::PDFExtractor::extract(part);
+                    convert::DocxWriter::write(extracted, out, convert::DocxWriter::Options(false, true, true));
+                });
+                const double oursPerPage = timed.median() / n, theirsPerPage = theirs.median() / n;
+                std::printf("%s, %s (%zu): %s ours %s ms/page, soffice import %s ms/page, ratio %s (median of %d runs)\n",
+                            pdf.filename().c_str(), group.label.c_str(), group.pages.size(), engine,
+                            fixed(oursPerPage, 1).c_str(), fixed(theirsPerPage, 1).c_str(),
+                            fixed(oursPerPage / theirsPerPage, 3).c_str(), o.timing.runs);
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "usage: %s make-inputs DIR | accuracy [FILE.pdf TRUTH.json]... [--keep DIR] | "
+                     "speed [FILE.pdf]... [--runs N] [--warmup N] [--keep DIR]\n",
+                     argv[0]);
+        return 2;
+    }
+    const std::string command = argv[1];
+    const int status = bench::runReporting([&] {
+        if (command == "make-inputs" && argc == 3)
+            return makeInputs(argv[2]);
+        const auto o = bench::parseFileCommand(argc, argv, 2, kTiming);
+        if (command == "accuracy")
+            return benchAccuracy(o);
+        if (command == "speed")
+            return benchSpeed(o);
+        std::fprintf(stderr, "unknown command %s\n", command.c_str());
+        return 2;
+    });
+    bench::removeScratch();
+    return status;
+}

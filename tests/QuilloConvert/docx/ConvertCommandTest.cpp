@@ -1,0 +1,47 @@
+#include "tests/QuilloConvert/docx/PackageChecks.h"
+#include "tests/QuilloConvert/extraction/fixtures/CairoPages.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/Tools.h"
+
+#include <gtest/gtest.h>
+
+namespace quillo::convert {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConvertCommandTest : public test::HomeTest { };
+
+TEST_F(ConvertCommandTest, ConvertsOrSaysWhyNot)
+{
+    const auto pdf = home() / "letter.pdf";
+    test::convert::writeCairoPDF(pdf, {test::convert::CairoPage({612, 792}, {{"Dear reader", "Liberation Sans 12", {72, 72}}})});
+    const std::string program = QUILLO_CONVERT_EXECUTABLE;
+    const auto out = home() / "letter.docx";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"converts", {"--images", "--detect-rtl", pdf.string(), out.string()}, 0, ""},
+        {"a missing input", {(home() / "none.pdf").string(), out.string()}, 1, "Could not open none.pdf"},
+        {"a missing output folder", {pdf.string(), (home() / "no" / "x.docx").string()}, 1, "couldn’t be saved"},
+        {"an unknown option", {"--fast", pdf.string(), out.string()}, 2, "usage: quillo-convert"},
+        {"one file only", {pdf.string()}, 2, "usage: quillo-convert"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const auto run = test::runTool(argv);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+    EXPECT_FALSE(fs::exists(home() / "no"));
+    EXPECT_EQ(test::docx::checkArchive(out, test::docx::Reading::document).size(), 8u);
+}
+
+}  // namespace
+}  // namespace quillo::convert
