@@ -948,8 +948,11 @@ void LocalShareServer::handleUpload(std::uint64_t id, const http::Request& reque
             pdfs.push_back(location);
     }
     send(id, http::json({{"ok", !saved.empty()}, {"saved", saved}}));
-    if (!pdfs.empty())
+    if (!pdfs.empty()) {
+        // Marked before the answer's task runs, so that nothing else takes them in meanwhile.
+        m_importing.insert(pdfs.begin(), pdfs.end());
         m_tasks.spawn(importReceived(std::move(pdfs)), &MainExecutor::shared());
+    }
 }
 
 }  // namespace quillo::share
