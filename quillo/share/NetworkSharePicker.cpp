@@ -36,6 +36,8 @@ QString NetworkSharePicker::sizeText() const
 concurrency::Task<void> NetworkSharePicker::load()
 {
     std::vector<storage::StoredDocument> all = co_await m_store.allDocuments();
+    // The vault is locked by its name as well as by its marker.
+    std::erase_if(all, [](const storage::StoredDocument& document) { return document.isInVault(); });
     m_selection.setDocuments(std::move(all));
     m_selection.setPicked(m_preselected);
     emit documentsChanged();
@@ -46,7 +48,10 @@ void NetworkSharePicker::appear() { m_tasks.spawn(load()); }
 
 QObject* NetworkSharePicker::makeLevel(const QString& folderPath)
 {
-    return new PickerLevel(*this, folderPath.toStdString(), this);
+    PickerLevel*& level = m_levels[folderPath.toStdString()];
+    if (!level)
+        level = new PickerLevel(*this, folderPath.toStdString(), this);
+    return level;
 }
 
 void NetworkSharePicker::share()
@@ -102,7 +107,7 @@ concurrency::Task<void> PickerLevel::load()
     } catch (const std::exception&) {
         // An unreadable level shows as empty and stays usable.
     }
-    std::erase_if(contents.folders, [](const storage::Folder& folder) { return folder.isLocked; });
+    std::erase_if(contents.folders, [](const storage::Folder& folder) { return folder.isLocked || folder.isVault(); });
     m_folders = std::move(contents.folders);
     m_documents = std::move(contents.documents);
     refreshRows();

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,7 +55,8 @@ public:
     // choice made before it finished is replaced).
     concurrency::Task<void> load();
     Q_INVOKABLE void appear();
-    // A level for the folder ("" is the library root), owned by the picker.
+    // The level of the folder ("" is the library root), owned by the picker:
+    // one per folder, shown again when the user comes back to it.
     Q_INVOKABLE QObject* makeLevel(const QString& folderPath);
     Q_INVOKABLE void share();
 
@@ -71,6 +73,7 @@ private:
     std::set<std::string> m_preselected;
     Done m_onDone;
     ShareSelection m_selection;
+    std::map<std::string, PickerLevel*> m_levels;
     concurrency::TaskScope m_tasks;
 };
 

@@ -8,12 +8,18 @@ Rectangle {
     id: sheet
 
     required property QtObject picker
+    // The folder to show on top of the root when the sheet opens; "" for the root alone.
+    property string startFolder
 
     signal cancelled()
 
     objectName: "networkSharePicker"
     color: Theme.backdrop
-    Component.onCompleted: picker.appear()
+    Component.onCompleted: {
+        picker.appear()
+        if (startFolder.length > 0)
+            stack.push(levelPage, { folderPath: startFolder }, Controls.StackView.Immediate)
+    }
 
     Item {
         id: topBar
@@ -108,7 +114,6 @@ Rectangle {
                 visible: sheet.picker.sizeText.length > 0
                 text: sheet.picker.sizeText
                 font.pixelSize: 12 * Theme.textScale.caption1
-                font.features: { "tnum": 1 }
                 color: Theme.inkTertiary
             }
         }

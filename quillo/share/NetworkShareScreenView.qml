@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
 import Quillo.Storage
+import Quillo.Share
 
 // The share screen: what a browser needs to pair, then the jobs waiting on
 // the phone, the public Wi-Fi warning, the documents offered and the files
@@ -179,7 +180,6 @@ Rectangle {
                             text: view.screen.displayURL
                             font.pixelSize: 15 * Theme.textScale.body
                             font.weight: Font.DemiBold
-                            font.features: { "tnum": 1 }
                             color: Theme.accent
                         }
                         Text {
@@ -196,7 +196,6 @@ Rectangle {
                             text: view.screen.localNetworkURL
                             font.pixelSize: 13 * Theme.textScale.footnote
                             font.weight: Font.DemiBold
-                            font.features: { "tnum": 1 }
                             color: Theme.accent
                         }
                     }
@@ -499,7 +498,6 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             text: parent.size
                             font.pixelSize: 12 * Theme.textScale.caption1
-                            font.features: { "tnum": 1 }
                             color: Theme.tertiaryInk
                         }
                         ShareRowSeparator {

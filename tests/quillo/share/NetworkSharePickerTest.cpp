@@ -62,8 +62,7 @@ protected:
         lock("Work/Private");
         write("Nested/Inner/D.pdf", 6);
         std::filesystem::create_directories(files_.documentsURL() / "Empty");
-        write("Locked/V.pdf", 7);
-        lock("Locked");
+        write("Locked/V.pdf", 7);  // the vault, here without its marker
         write("Secret/X.pdf", 8);
         lock("Secret");
     }
