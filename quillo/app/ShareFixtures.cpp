@@ -1,7 +1,6 @@
 #include "quillo/app/ShareFixtures.h"
 
 #include "quillo/app/AppShell.h"
-#include "quillo/design/Theme.h"
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/share/NetworkSharePicker.h"
@@ -181,12 +180,6 @@ share::NetworkSharePicker* sharePicker(FixtureContext& context, const QString& s
     return picker;
 }
 
-void useStyle(const QString& scheme)
-{
-    design::Theme::setPreviewStyleForNewThemes(scheme == QLatin1String("dark") ? design::InterfaceStyle::dark
-                                                                               : design::InterfaceStyle::light);
-}
-
 }  // namespace
 
 void addShareFixtures(FixtureRegistry& fixtures)
@@ -197,7 +190,7 @@ void addShareFixtures(FixtureRegistry& fixtures)
         for (const char* state : {"starting", "failed", "pairing", "connected", "received", "alert"}) {
             const QString st = QString::fromLatin1(state);
             fixtures.add(QStringLiteral("share-%1-%2").arg(st, s), [s, st](FixtureContext& context) {
-                useStyle(s);
+                usePreviewStyle(s);
                 context.properties.insert(QStringLiteral("screen"),
                                           QVariant::fromValue<QObject*>(shareScreen(context, st)));
             });
@@ -206,7 +199,7 @@ void addShareFixtures(FixtureRegistry& fixtures)
         for (const char* state : {"root", "level", "empty"}) {
             const QString st = QString::fromLatin1(state);
             fixtures.add(QStringLiteral("share-chooser-%1-%2").arg(st, s), [s, st](FixtureContext& context) {
-                useStyle(s);
+                usePreviewStyle(s);
                 context.properties.insert(QStringLiteral("picker"),
                                           QVariant::fromValue<QObject*>(sharePicker(context, st)));
                 if (st == QLatin1String("level"))

@@ -186,7 +186,7 @@ Rectangle {
                             anchors.horizontalCenter: parent.horizontalCenter
                             visible: view.screen.localNetworkURL.length > 0
                             topPadding: 4
-                            text: Theme.localized("networkShare.localNetworkNote", "or, on a device that finds local names")
+                            text: Theme.localized("networkShare.localNetworkNote", "or, on a device that finds .local names")
                             font.pixelSize: 12 * Theme.textScale.caption1
                             color: Theme.tertiaryInk
                         }
