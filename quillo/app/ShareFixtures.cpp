@@ -120,6 +120,7 @@ share::NetworkShareScreen* shareScreen(FixtureContext& context, const QString& s
                                            },
                                            0, "Fixture"};
     auto documents = concurrency::syncWait(store.allDocuments());
+    std::erase_if(documents, [](const storage::StoredDocument& document) { return document.isInVault(); });
     documents.resize(std::min<std::size_t>(documents.size(), 3));
     auto* screen = new share::NetworkShareScreen({config, library, {}}, documents, &context.owner);
     screen->appear();
