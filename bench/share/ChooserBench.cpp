@@ -84,6 +84,9 @@ int main(int argc, char** argv)
         });
         const auto theirs = bench::timeProgram(command.timing, {"find", files.documentsURL().string(), "-name", "*.pdf"});
         bench::printComparison("chooser load and marks, 10,000 documents in 200 folders, beside find", ours, theirs);
+        // The store's listing alone, to tell its share of the load from the chooser's own.
+        const auto listing = bench::timeRuns(command.timing, [&] { concurrency::syncWait(store.allDocuments()); });
+        bench::printComparison("of which the store's whole listing, beside find", listing, theirs);
         std::cout << "folders marked after choosing the first: " << marked << "\n";
         if (!command.keep)
             bench::removeScratch();
