@@ -21,6 +21,11 @@
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/library/arrival/MailHandoff.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/editor/EditorModel.h"
+#include "quillo/pdf/forms/FormFieldDetector.h"
+#include "quillo/pdf/overlay/EditStore.h"
+#include "quillo/pdf/text/PageTextFinder.h"
+#include "quillo/share/NetworkShareScreen.h"
 #include "quillo/record/AchievementStore.h"
 #include "quillo/record/ReviewPrompt.h"
 #include "quillo/storage/AppLock.h"
@@ -280,6 +285,40 @@ QObject* AppShell::makePhotoReview()
                                                    std::move(environment));
     QQmlEngine::setObjectOwnership(review, QQmlEngine::JavaScriptOwnership);
     return review;
+}
+
+QObject* AppShell::makeNetworkShareScreen()
+{
+    auto& store = m_services.documentStore();
+    share::NetworkShareScreen::Services services{
+        share::LocalShareServer::Config{storage::FileStore::shared(), store, pdf::PDFEngine::shared(),
+                                        concurrency::Clock::system(),
+                                        [] { return share::LocalShareServer::wifiAddress(); }, 8080, {}},
+        *m_library,
+        [&store](const storage::StoredDocument& document, navigation::EditorTool) -> QObject* {
+            static pdf::FormFieldDetector fields(pdf::PageTextFinder::shared());
+            editor::EditorServices editing{storage::FileStore::shared(),
+                                           store,
+                                           pdf::EditStore::shared(),
+                                           pdf::PDFEngine::shared(),
+                                           pdf::PageTextFinder::shared(),
+                                           fields,
+                                           [](const record::RecordEvent& event) { record::AchievementStore::post(event); },
+                                           {},
+                                           {}};
+            auto* model = new editor::EditorModel(document, std::move(editing));
+            QQmlEngine::setObjectOwnership(model, QQmlEngine::JavaScriptOwnership);
+            return model;
+        }};
+    auto* screen = new share::NetworkShareScreen(std::move(services), m_router->networkShareDocuments());
+    QObject::connect(m_root.get(), &RootTabController::scenePhaseChanged, screen, [screen, root = m_root.get()] {
+        if (root->scenePhase() == ScenePhase::background)
+            screen->enteredBackground();
+        else if (root->scenePhase() == ScenePhase::active)
+            screen->becameActive();
+    });
+    QQmlEngine::setObjectOwnership(screen, QQmlEngine::JavaScriptOwnership);
+    return screen;
 }
 
 QObject* AppShell::makeToolFlowHost()

@@ -117,6 +117,10 @@ public:
     // The page review of the images the shell imported last; its owner is
     // the caller (the cover that shows it).
     Q_INVOKABLE QObject* makePhotoReview();
+    // The Wi-Fi share screen over the router's chosen documents, with a
+    // server of its own, fresh for each presentation; it follows the
+    // window's phase. Its owner is the caller (the cover that shows it).
+    Q_INVOKABLE QObject* makeNetworkShareScreen();
     // What every flow of this window works with.
     flows::ToolFlow::Services toolFlowServices() const;
 

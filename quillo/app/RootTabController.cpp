@@ -153,6 +153,7 @@ void RootTabController::setScenePhase(ScenePhase phase)
     // Hooks fire on later changes only, never for the phase the window starts in.
     if (initial)
         return;
+    emit scenePhaseChanged();
     switch (phase) {
     case ScenePhase::active:
         m_tasks.spawn(importInbox());

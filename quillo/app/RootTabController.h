@@ -111,6 +111,8 @@ public:
     Q_INVOKABLE void shown();
     // The desktop reports a new phase of the window.
     void setScenePhase(ScenePhase phase);
+    // The last phase reported; none before the first report.
+    const std::optional<ScenePhase>& scenePhase() const { return m_phase; }
     // A URL the system opened the app with. Returns at once.
     Q_INVOKABLE void handleOpenURL(const QString& url);
     void handleOpenURL(std::string_view url);
@@ -131,6 +133,8 @@ signals:
     void previousTabChanged();
     void onboardingSeenChanged();
     void showsSearchChanged();
+    // A reported phase differs from the last one (not sent for the first report).
+    void scenePhaseChanged();
 
 private:
     concurrency::Task<void> followInbox(navigation::DeepLink::InboxAction action);

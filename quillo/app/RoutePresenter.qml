@@ -3,6 +3,7 @@ import QtQuick.Dialogs
 import Quillo.Design
 import Quillo.Flows
 import Quillo.Camera
+import Quillo.Share
 
 // What the tool routes present: one cover at a time over the tabs, and the
 // system file chooser. Closing a cover clears the request that opened it.
@@ -27,6 +28,7 @@ Item {
         anchors.fill: parent
         active: presenter.routes.route !== "" && presenter.routes.route !== "editorPicker"
                 && presenter.routes.route !== "flow" && presenter.routes.route !== "imageReview"
+                && presenter.routes.route !== "networkShare"
         sourceComponent: RoutePlaceholder {
             objectName: "route-" + presenter.routes.route
             title: presenter.titles[presenter.routes.route] || ""
@@ -56,6 +58,18 @@ Item {
             width: presenter.width
             height: presenter.height
             review: presenter.shell.makePhotoReview()
+            onClosed: presenter.routes.close()
+        }
+    }
+
+    // A new screen, and so a new server and code, for each presentation;
+    // destroying it stops its server however the cover closed.
+    Loader {
+        anchors.fill: parent
+        active: presenter.routes.route === "networkShare"
+        sourceComponent: NetworkShareScreenView {
+            objectName: "route-networkShare"
+            screen: presenter.shell.makeNetworkShareScreen()
             onClosed: presenter.routes.close()
         }
     }

@@ -6,6 +6,7 @@
 #include "quillo/app/CaptureFixtures.h"
 #include "quillo/app/ToolFixtures.h"
 #include "quillo/app/SearchFixtures.h"
+#include "quillo/app/ShareFixtures.h"
 #include "quillo/app/TranslateFixtures.h"
 #include "quillo/design/Theme.h"
 #include "quillo/editor/signature/SignatureSheetFixtures.h"
@@ -298,6 +299,7 @@ const FixtureRegistry& screenshotFixtures()
         addCaptureFixtures(fixtures);
         addToolFixtures(fixtures);
         addSearchFixtures(fixtures);
+        addShareFixtures(fixtures);
         // The signature sheet (Quillo.Signature.SignatureSheet).
         for (auto& [name, setup] : signature::signatureSheetFixtures())
             fixtures.add(name, [setup = std::move(setup)](FixtureContext& context) {

@@ -268,11 +268,28 @@ void LocalShareServer::discardReceived()
     changed();
 }
 
+void LocalShareServer::removeReceived(const std::vector<foundation::Uuid>& ids)
+{
+    const std::set<foundation::Uuid> gone(ids.begin(), ids.end());
+    std::error_code ignored;
+    const auto removed = std::erase_if(m_received, [&](const ReceivedFile& file) {
+        if (!gone.contains(file.id))
+            return false;
+        std::filesystem::remove(file.url, ignored);
+        return true;
+    });
+    if (removed > 0)
+        changed();
+}
+
 Task<void> LocalShareServer::importReceived(std::vector<Path> uploads)
 {
     std::vector<storage::StoredDocument> imported;
+    m_importing.insert(uploads.begin(), uploads.end());
     for (const Path& url : uploads) {
         try {
+            if (!co_await opensAsPDF(url))
+                throw std::runtime_error("not a PDF");
             storage::StoredDocument document = co_await m_config.library.importExternalFile(url);
             std::erase_if(m_received, [&](const ReceivedFile& file) { return file.url == url; });
             std::error_code ignored;
@@ -282,6 +299,7 @@ Task<void> LocalShareServer::importReceived(std::vector<Path> uploads)
         } catch (const std::exception&) {
             // It stays in the inbox and in `received` for the phone to deal with.
         }
+        m_importing.erase(url);  // its turn has passed, taken in or not
     }
     if (imported.empty())
         co_return;
@@ -290,6 +308,17 @@ Task<void> LocalShareServer::importReceived(std::vector<Path> uploads)
     changed();
     if (onDocumentsImported)
         onDocumentsImported();
+}
+
+Task<bool> LocalShareServer::opensAsPDF(Path file)
+{
+    try {
+        co_await m_config.engine.pageCount(std::move(file), std::nullopt);
+        co_return true;
+    } catch (const pdf::PDFEngineFailure& failure) {
+        // A password-protected PDF is one all the same: it opens once unlocked.
+        co_return failure.code() == pdf::PDFEngineError::documentIsLocked;
+    }
 }
 
 // ---- addresses ----
@@ -919,8 +948,11 @@ void LocalShareServer::handleUpload(std::uint64_t id, const http::Request& reque
             pdfs.push_back(location);
     }
     send(id, http::json({{"ok", !saved.empty()}, {"saved", saved}}));
-    if (!pdfs.empty())
+    if (!pdfs.empty()) {
+        // Marked before the answer's task runs, so that nothing else takes them in meanwhile.
+        m_importing.insert(pdfs.begin(), pdfs.end());
         m_tasks.spawn(importReceived(std::move(pdfs)), &MainExecutor::shared());
+    }
 }
 
 }  // namespace quillo::share

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -118,7 +119,16 @@ public:
     void endSession();
     void offer(const std::vector<storage::StoredDocument>& documents);
     void discardReceived();
+    // Deletes these received files and drops them from `received`; files
+    // that arrived meanwhile stay.
+    void removeReceived(const std::vector<foundation::Uuid>& ids);
+    // Imports the uploads that open as PDFs; the others stay in `received`.
     concurrency::Task<void> importReceived(std::vector<Path> files);
+    // Whether the file opens as a PDF (one locked with a password counts).
+    concurrency::Task<bool> opensAsPDF(Path file);
+    // Whether the upload's own import into the library, started when it
+    // arrived as a PDF, has not finished yet.
+    bool isBeingImported(const Path& upload) const { return m_importing.contains(upload); }
 
     std::optional<std::string> displayURL() const;
     // While running and advertised: the same service under the host name the
@@ -169,6 +179,7 @@ private:
     SharePairing m_pairing;
     std::vector<Offered> m_offered;
     std::vector<ReceivedFile> m_received;
+    std::set<Path> m_importing;
     std::optional<TimePoint> m_lastActivity;
     bool m_isPaired = false;
     Path m_inbox;

@@ -429,11 +429,12 @@ TEST_F(ShareServerTest, UploadsKeepEveryFileAndImportPDFs)
     EXPECT_EQ(files::readFile(server_->inbox() / "note.txt"), "one");
     EXPECT_EQ(files::readFile(server_->inbox() / "note 2.txt"), "two");
     EXPECT_FALSE(files::exists(server_->inbox().parent_path() / "x.pdf"));
-    pump([&] { return server_->offered().size() == 5; });
+    pump([&] { return server_->offered().size() == 4 && !server_->isBeingImported(server_->inbox() / "<img src=x onerror=alert(1)>.pdf"); });
     std::vector<std::string> received;
     for (const auto& file : server_->received())
         received.push_back(file.name);
-    EXPECT_EQ(received, (std::vector<std::string>{"note.txt", "note 2.txt"})) << "the PDFs left the inbox for the library";
+    EXPECT_EQ(received, (std::vector<std::string>{"note.txt", "note 2.txt", "<img src=x onerror=alert(1)>.pdf"}))
+        << "the PDFs left the inbox for the library; the one that does not open stays";
     EXPECT_FALSE(files::exists(server_->inbox() / "x.pdf"));
     EXPECT_TRUE(files::exists(files_.documentsURL() / "Scan.pdf") || files::exists(files_.documentsURL() / "Scan.PDF"));
     EXPECT_EQ(post("/upload", "--B--\r\n", type).body, R"({"error":"No file received.","ok":false})");

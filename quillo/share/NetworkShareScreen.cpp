@@ -1,0 +1,397 @@
+#include "quillo/share/NetworkShareScreen.h"
+
+#include "platform/foundation/Formatters.h"
+#include "platform/foundation/Localized.h"
+#include "platform/imaging/Image.h"
+#include "quillo/library/LibraryListing.h"
+#include "quillo/navigation/QtStrings.h"
+#include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/share/NetworkSharePicker.h"
+#include "quillo/share/ShareSelection.h"
+#include "quillo/storage/DocumentStore.h"
+
+#include <set>
+
+namespace quillo::share {
+
+using concurrency::Task;
+using navigation::toQString;
+using Kind = LocalShareServer::State::Kind;
+
+namespace {
+
+// The engine reads at most this much of a picture; a larger file is no page.
+constexpr std::uintmax_t kMaxImageFileBytes = 256u << 20;
+
+bool isPDFName(std::string_view name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string suffix(name.substr(name.size() - 4));
+    for (char& c : suffix)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return suffix == ".pdf";
+}
+
+// Which of the files hold a picture the engine can place on a page, read
+// off the main thread.
+Task<std::vector<bool>> readableImages(std::vector<std::filesystem::path> files)
+{
+    co_await concurrency::on(concurrency::ThreadPool::shared());
+    std::vector<bool> readable;
+    for (const auto& file : files) {
+        const auto bytes = imaging::readFile(file, kMaxImageFileBytes);
+        const auto info = bytes ? imaging::probe(*bytes) : std::nullopt;
+        readable.push_back(info && info->width > 0 && info->height > 0);
+    }
+    co_return readable;
+}
+
+QString optionalText(const std::optional<std::string>& text) { return text ? toQString(*text) : QString(); }
+
+}  // namespace
+
+std::string groupedCode(std::string_view code)
+{
+    std::string grouped;
+    for (std::size_t i = 0; i < code.size(); i += 3) {
+        if (i > 0)
+            grouped += ' ';
+        grouped += code.substr(i, 3);
+    }
+    return grouped;
+}
+
+NetworkShareScreen::NetworkShareScreen(Services services, std::vector<storage::StoredDocument> initial,
+                                       QObject* parent)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_initial(std::move(initial)),
+      m_server(std::make_unique<LocalShareServer>(m_services.server)),
+      m_offered({"id", "relativePath", "name", "detail"}),
+      m_received({"id", "name", "size"}),
+      m_waitingJobs({"id", "title", "sourceName", "instruction", "symbol"}),
+      m_lastState(m_server->state()),
+      m_lastCode(m_server->pairing().code)
+{
+    m_server->onChange = [this] { serverChanged(); };
+}
+
+NetworkShareScreen::~NetworkShareScreen()
+{
+    m_server->onChange = nullptr;
+    m_server->onDocumentsImported = nullptr;
+    m_server->stop();
+}
+
+// ---- what the view reads ----
+
+QString NetworkShareScreen::stateName() const
+{
+    switch (m_server->state().kind) {
+    case Kind::running: return QStringLiteral("running");
+    case Kind::failed: return QStringLiteral("failed");
+    case Kind::idle:
+    case Kind::starting: break;
+    }
+    return QStringLiteral("starting");
+}
+
+QString NetworkShareScreen::failureMessage() const { return toQString(m_server->state().message); }
+
+QString NetworkShareScreen::groupedCodeText() const { return toQString(groupedCode(m_server->pairing().code)); }
+
+QString NetworkShareScreen::spokenCode() const
+{
+    QStringList digits;
+    for (const QChar c : toQString(m_server->pairing().code))
+        digits << QString(c);
+    return digits.join(QLatin1Char(' '));
+}
+
+QString NetworkShareScreen::displayURL() const { return optionalText(m_server->displayURL()); }
+QString NetworkShareScreen::localNetworkURL() const { return optionalText(m_server->localNetworkURL()); }
+QString NetworkShareScreen::qrText() const { return optionalText(m_server->pairingURL()); }
+
+QString NetworkShareScreen::editorDocumentName() const
+{
+    return showsEditor() ? toQString(m_editing->document->name) : QString();
+}
+
+QString NetworkShareScreen::editorTool() const
+{
+    return showsEditor() ? toQString(navigation::rawValue(m_editing->tool)) : QString();
+}
+
+QString NetworkShareScreen::sendBackMessage() const
+{
+    if (!m_readyToSend)
+        return QString();
+    const std::string word = m_readyToSend->operation == ShareJobQueue::Operation::signature
+                                 ? foundation::localized("networkShare.wordSigned", "signed")
+                                 : foundation::localized("networkShare.wordChanged", "changed");
+    return toQString(foundation::localizedFormat("networkShare.sendBackMessageFormat",
+                                                 "%@ has been %@. Send it to the other device now?",
+                                                 m_readyToSend->sourceName, word));
+}
+
+void NetworkShareScreen::serverChanged()
+{
+    const auto& state = m_server->state();
+    if (!(state == m_lastState)) {
+        m_lastState = state;
+        emit stateChanged();
+    }
+    const auto display = m_server->displayURL();
+    const auto local = m_server->localNetworkURL();
+    const bool addresses = display != m_lastDisplayURL || local != m_lastLocalURL;
+    if (addresses) {
+        m_lastDisplayURL = display;
+        m_lastLocalURL = local;
+        emit addressesChanged();
+    }
+    if (addresses || m_server->pairing().code != m_lastCode || m_server->isPaired() != m_lastPaired) {
+        m_lastCode = m_server->pairing().code;
+        m_lastPaired = m_server->isPaired();
+        emit pairingChanged();
+    }
+
+    const bool hadOffered = hasOffered(), hadReceived = hasReceived(), hadJobs = hasWaitingJobs();
+    std::vector<QVariantList> offered;
+    for (const auto& entry : m_server->offered()) {
+        const auto& document = entry.document;
+        offered.push_back({toQString(entry.id), toQString(document.relativePath), toQString(document.name),
+                           toQString(sharePagesText(document.pageCount) + "  \u00B7  " +
+                                     foundation::formatByteCount(document.byteCount))});
+    }
+    m_offered.setRows(std::move(offered));
+    std::vector<QVariantList> received;
+    for (const auto& file : m_server->received())
+        received.push_back({toQString(file.id.text()), toQString(file.name),
+                            toQString(foundation::formatByteCount(file.byteCount))});
+    m_received.setRows(std::move(received));
+    std::vector<QVariantList> jobs;
+    for (const auto& job : m_server->jobs().jobsWaitingOnPhone()) {
+        const bool signature = job.operation == ShareJobQueue::Operation::signature;
+        jobs.push_back({toQString(job.id), toQString(title(job.operation)), toQString(job.sourceName),
+                        signature ? QStringLiteral("Sign it, save, then send it back")
+                                  : QStringLiteral("Place the image, save, then send it back"),
+                        signature ? QStringLiteral("signature") : QStringLiteral("photo.badge.plus")});
+    }
+    m_waitingJobs.setRows(std::move(jobs));
+    if (hadOffered != hasOffered() || hadReceived != hasReceived() || hadJobs != hasWaitingJobs())
+        emit listsChanged();
+}
+
+// ---- lifecycle ----
+
+void NetworkShareScreen::appear()
+{
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    m_server->onDocumentsImported = [this] {
+        m_tasks.spawn(concurrency::taskFrom([this]() -> Task<void> { co_await m_services.library.reload(); }));
+    };
+    m_server->offer(m_initial);
+    m_server->start();
+}
+
+void NetworkShareScreen::disappear() { m_server->stop(); }
+
+void NetworkShareScreen::enteredBackground()
+{
+    if (m_appeared)
+        m_server->stop();
+}
+
+void NetworkShareScreen::becameActive()
+{
+    if (m_appeared && m_server->state().kind == Kind::idle)
+        m_server->start();
+}
+
+void NetworkShareScreen::retry()
+{
+    m_server->stop();
+    m_server->start();
+}
+
+void NetworkShareScreen::disconnect() { m_server->endSession(); }
+
+// ---- documents offered ----
+
+void NetworkShareScreen::setShowsPicker(bool shows)
+{
+    if (m_showsPicker == shows)
+        return;
+    m_showsPicker = shows;
+    emit showsPickerChanged();
+}
+
+QObject* NetworkShareScreen::makePicker()
+{
+    std::set<std::string> offered;
+    for (const auto& entry : m_server->offered())
+        offered.insert(entry.document.relativePath);
+    return new NetworkSharePicker(m_services.server.library, std::move(offered),
+                                  [this](std::vector<storage::StoredDocument> chosen) { offerChosen(std::move(chosen)); });
+}
+
+void NetworkShareScreen::offerChosen(std::vector<storage::StoredDocument> documents)
+{
+    m_server->offer(documents);
+    setShowsPicker(false);
+}
+
+// ---- phone jobs ----
+
+void NetworkShareScreen::openJob(const QString& id)
+{
+    const auto job = m_server->jobs().job(id.toStdString());
+    if (!job || !job->subject)
+        return;
+    const auto tool = job->operation == ShareJobQueue::Operation::signature ? navigation::EditorTool::signature
+                                                                           : navigation::EditorTool::image;
+    setEditing(navigation::EditorRequest{tool, job->subject}, job->id);
+}
+
+void NetworkShareScreen::sendBackJob(const QString& id) { m_server->jobs().sendBack(id.toStdString()); }
+
+void NetworkShareScreen::declineJob(const QString& id) { m_server->jobs().decline(id.toStdString()); }
+
+QObject* NetworkShareScreen::makeEditorModel()
+{
+    if (!showsEditor() || !m_services.makeEditor)
+        return nullptr;
+    return m_services.makeEditor(*m_editing->document, m_editing->tool);
+}
+
+void NetworkShareScreen::setEditing(std::optional<navigation::EditorRequest> request, std::optional<std::string> jobID)
+{
+    m_editingJobID = std::move(jobID);
+    if (m_editing == request)
+        return;
+    m_editing = std::move(request);
+    emit editingChanged();
+}
+
+void NetworkShareScreen::editorClosed()
+{
+    if (!m_editing)
+        return;
+    m_editing.reset();
+    emit editingChanged();
+    editorDismissed();
+}
+
+void NetworkShareScreen::editorDismissed()
+{
+    if (!m_editingJobID)
+        return;
+    const std::string id = std::move(*m_editingJobID);
+    m_editingJobID.reset();
+    auto job = m_server->jobs().job(id);
+    // The browser may have cancelled it while the editor was open.
+    if (!job || job->status != ShareJobQueue::Status::waitingOnPhone || !m_server->jobs().subjectChanged(id))
+        return;
+    m_tasks.spawn(concurrency::taskFrom([this, job = std::move(*job)]() -> Task<void> {
+        try {
+            // Lets the editor's cover finish closing before the alert comes up.
+            co_await m_services.server.clock.sleep(kSendBackDelay);
+        } catch (const concurrency::CancellationError&) {
+        }
+        setReadyToSend(job);
+    }));
+}
+
+void NetworkShareScreen::setReadyToSend(std::optional<ShareJobQueue::Job> job)
+{
+    const auto id = [](const std::optional<ShareJobQueue::Job>& j) { return j ? std::optional(j->id) : std::nullopt; };
+    if (id(m_readyToSend) == id(job))
+        return;
+    m_readyToSend = std::move(job);
+    emit readyToSendChanged();
+}
+
+void NetworkShareScreen::confirmSendBack()
+{
+    if (!m_readyToSend)
+        return;
+    m_server->jobs().sendBack(m_readyToSend->id);
+    setReadyToSend(std::nullopt);
+}
+
+void NetworkShareScreen::dismissSendBack() { setReadyToSend(std::nullopt); }
+
+// ---- files received ----
+
+void NetworkShareScreen::setImporting(bool importing)
+{
+    if (m_isImporting == importing)
+        return;
+    m_isImporting = importing;
+    emit isImportingChanged();
+}
+
+void NetworkShareScreen::saveReceivedFiles() { m_tasks.spawn(saveReceived()); }
+
+Task<void> NetworkShareScreen::saveReceived()
+{
+    if (m_isImporting)
+        co_return;
+    setImporting(true);
+    storage::DocumentStore& store = m_services.server.library;
+
+    // The list as it is now; what arrives meanwhile waits for the next save.
+    std::vector<LocalShareServer::ReceivedFile> pdfs, others;
+    for (const auto& file : m_server->received()) {
+        if (!isPDFName(file.name))
+            others.push_back(file);
+        else if (!m_server->isBeingImported(file.url))  // its own import would take it in a second time
+            pdfs.push_back(file);
+    }
+
+    std::vector<foundation::Uuid> tookIn;
+    for (const auto& file : pdfs) {
+        try {
+            if (!co_await m_server->opensAsPDF(file.url))
+                continue;
+            co_await store.importExternalFile(file.url);
+            tookIn.push_back(file.id);
+        } catch (const std::exception&) {
+            // It stays listed for another try.
+        }
+    }
+
+    if (!others.empty()) {
+        std::vector<std::filesystem::path> urls;
+        for (const auto& file : others)
+            urls.push_back(file.url);
+        const std::vector<bool> readable = co_await readableImages(urls);
+        std::vector<std::filesystem::path> images;
+        std::vector<foundation::Uuid> imageIDs;
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            if (readable[i]) {
+                images.push_back(others[i].url);
+                imageIDs.push_back(others[i].id);
+            }
+        }
+        if (!images.empty()) {
+            try {
+                pdf::ImageToPDFConfig config{pdf::PDFPageSizing::fitImage(), 0, 0.85};
+                const auto made = co_await m_services.server.engine.makePDF(images, config, "Received");
+                co_await store.importFile(made, "Received", false);
+                tookIn.insert(tookIn.end(), imageIDs.begin(), imageIDs.end());
+            } catch (const std::exception&) {
+                // The pictures stay listed.
+            }
+        }
+    }
+
+    m_server->removeReceived(tookIn);
+    co_await m_services.library.reload();
+    setImporting(false);
+}
+
+}  // namespace quillo::share

@@ -1,0 +1,147 @@
+#include "quillo/share/ShareSelection.h"
+
+#include "platform/foundation/Localized.h"
+
+namespace quillo::share {
+
+namespace {
+
+// Every folder the document lies under, the root "" first.
+template <class Visit>
+void forEachFolder(const std::string& relativePath, Visit visit)
+{
+    visit(std::string());
+    for (std::size_t slash = relativePath.find('/'); slash != std::string::npos;
+         slash = relativePath.find('/', slash + 1))
+        visit(relativePath.substr(0, slash));
+}
+
+}  // namespace
+
+void ShareSelection::setDocuments(std::vector<storage::StoredDocument> documents)
+{
+    m_documents = std::move(documents);
+    m_indexByPath.clear();
+    m_folders.clear();
+    m_indexByPath.reserve(m_documents.size());
+    for (std::size_t i = 0; i < m_documents.size(); ++i) {
+        const std::string& path = m_documents[i].relativePath;
+        if (!m_indexByPath.emplace(path, i).second)
+            continue;  // a second record of one path counts once
+        forEachFolder(path, [&](const std::string& folder) { m_folders[folder].documents.push_back(i); });
+    }
+    recount();
+}
+
+void ShareSelection::setPicked(std::set<std::string> relativePaths)
+{
+    m_picked = std::move(relativePaths);
+    recount();
+}
+
+void ShareSelection::recount()
+{
+    for (auto& [path, counts] : m_folders)
+        counts.picked = 0;
+    m_pickedBytes = 0;
+    for (const std::string& path : m_picked)
+        if (const auto found = m_indexByPath.find(path); found != m_indexByPath.end())
+            adjust(found->second, true);
+}
+
+void ShareSelection::adjust(std::size_t index, bool picked)
+{
+    const storage::StoredDocument& document = m_documents[index];
+    forEachFolder(document.relativePath, [&](const std::string& folder) {
+        auto& counts = m_folders[folder];
+        counts.picked = picked ? counts.picked + 1 : counts.picked - 1;
+    });
+    m_pickedBytes += picked ? document.byteCount : -document.byteCount;
+}
+
+void ShareSelection::toggleDocument(const std::string& relativePath)
+{
+    const auto found = m_indexByPath.find(relativePath);
+    const bool listed = found != m_indexByPath.end();
+    if (m_picked.erase(relativePath) > 0) {
+        if (listed)
+            adjust(found->second, false);
+        return;
+    }
+    m_picked.insert(relativePath);
+    if (listed)
+        adjust(found->second, true);
+}
+
+void ShareSelection::toggleFolder(const std::string& folderPath)
+{
+    const auto found = m_folders.find(folderPath);
+    if (found == m_folders.end())
+        return;
+    const bool clear = mark(folderPath) == Mark::all;
+    // adjust() reaches the folders through operator[]: walk a copy of the list.
+    const std::vector<std::size_t> under = found->second.documents;
+    for (const std::size_t index : under) {
+        const std::string& path = m_documents[index].relativePath;
+        if (clear ? m_picked.erase(path) > 0 : m_picked.insert(path).second)
+            adjust(index, !clear);
+    }
+}
+
+std::size_t ShareSelection::documentsUnder(const std::string& folderPath) const
+{
+    const auto found = m_folders.find(folderPath);
+    return found == m_folders.end() ? 0 : found->second.documents.size();
+}
+
+std::size_t ShareSelection::pickedUnder(const std::string& folderPath) const
+{
+    const auto found = m_folders.find(folderPath);
+    return found == m_folders.end() ? 0 : found->second.picked;
+}
+
+ShareSelection::Mark ShareSelection::mark(const std::string& folderPath) const
+{
+    const std::size_t under = documentsUnder(folderPath);
+    const std::size_t picked = pickedUnder(folderPath);
+    if (under > 0 && picked == under)
+        return Mark::all;
+    return picked > 0 ? Mark::some : Mark::none;
+}
+
+std::vector<storage::StoredDocument> ShareSelection::pickedDocuments() const
+{
+    std::vector<storage::StoredDocument> out;
+    out.reserve(pickedCount());
+    for (std::size_t i = 0; i < m_documents.size(); ++i) {
+        const auto found = m_indexByPath.find(m_documents[i].relativePath);
+        if (found->second == i && m_picked.contains(m_documents[i].relativePath))
+            out.push_back(m_documents[i]);
+    }
+    return out;
+}
+
+std::string chosenCountText(std::size_t count)
+{
+    if (count == 0)
+        return foundation::localized("networkShare.nothingChosen", "Nothing chosen");
+    if (count == 1)
+        return foundation::localized("networkShare.oneDocument", "1 document");
+    return foundation::localizedFormat("networkShare.documentsCountFormat", "%lld documents", count);
+}
+
+std::string folderCountText(std::size_t count)
+{
+    if (count == 0)
+        return foundation::localized("networkShare.folderEmpty", "Empty");
+    return chosenCountText(count);
+}
+
+std::string sharePagesText(std::int64_t pageCount)
+{
+    if (pageCount == 1)
+        return foundation::localized("networkShare.onePage", "1 page");
+    return foundation::localizedFormat("networkShare.pagesCountFormat", "%lld pages", pageCount);
+}
+
+}  // namespace quillo::share
