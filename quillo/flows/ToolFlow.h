@@ -40,6 +40,9 @@ class AppLock;
 class DocumentStore;
 class SignatureStore;
 }
+namespace quillo::record {
+class RecordEvent;
+}
 namespace quillo::photos {
 class PhotoLibrary;
 }
@@ -107,6 +110,8 @@ public:
         const photos::PhotoLibrary* photos = nullptr;
         const print::PrintServer* printer = nullptr;
         storage::SignatureStore* signatures = nullptr;
+        // Where a flow's own usage events go; none: the shared usage record.
+        std::function<void(const record::RecordEvent&)> usage;
     };
 
     ToolFlow(Configuration configuration, Services services, QObject* parent = nullptr);

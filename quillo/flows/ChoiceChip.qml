@@ -1,0 +1,2 @@
+import QtQuick
+Item { property QtObject model: null; signal closed() }
