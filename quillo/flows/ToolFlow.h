@@ -111,7 +111,7 @@ public:
         const print::PrintServer* printer = nullptr;
         storage::SignatureStore* signatures = nullptr;
         // Where a flow's own usage events go; none: the shared usage record.
-        std::function<void(const record::RecordEvent&)> usage;
+        std::function<void(const record::RecordEvent&)> usage = nullptr;
     };
 
     ToolFlow(Configuration configuration, Services services, QObject* parent = nullptr);
