@@ -117,6 +117,9 @@ public:
     // The page review of the images the shell imported last; its owner is
     // the caller (the cover that shows it).
     Q_INVOKABLE QObject* makePhotoReview();
+    // The merge flow, fresh for each presentation; closing it clears the
+    // router's merge request. Its owner is the caller.
+    Q_INVOKABLE QObject* makeMergeFlow();
     // What every flow of this window works with.
     flows::ToolFlow::Services toolFlowServices() const;
 

@@ -76,7 +76,7 @@ PDFPagePreview::PDFPagePreview(pdf::PDFEngine& engine, QObject* parent)
 {
 }
 
-PDFPagePreview::~PDFPagePreview() { PreviewBoard::shared().remove(m_key); }
+PDFPagePreview::~PDFPagePreview() { PreviewBoard::shared().remove(boardKey()); }
 
 void PDFPagePreview::setFile(std::filesystem::path file)
 {
@@ -115,7 +115,9 @@ void PDFPagePreview::setPages(std::vector<QImage> pages)
 {
     const QString counter = counterText();
     m_pages = std::move(pages);
-    PreviewBoard::shared().post(m_key, m_pages);
+    PreviewBoard::shared().remove(boardKey());
+    ++m_version;
+    PreviewBoard::shared().post(boardKey(), m_pages);
     emit pagesChanged();
     if (counterText() != counter)
         emit counterChanged();

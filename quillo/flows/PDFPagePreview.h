@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,8 +26,9 @@ namespace quillo::flows {
 // pages at all. The file is never changed. Main thread only.
 class PDFPagePreview final : public QObject {
     Q_OBJECT
-    // Its pictures' key in PagePreviewImages.
-    Q_PROPERTY(QString key READ key CONSTANT)
+    // Its pictures' key in PagePreviewImages; every load gets a new one, so
+    // no view shows a cached page of an earlier file.
+    Q_PROPERTY(QString key READ key NOTIFY pagesChanged)
     Q_PROPERTY(int count READ count NOTIFY pagesChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY pagesChanged)
     Q_PROPERTY(int index READ index WRITE setIndex NOTIFY indexChanged)
@@ -52,7 +54,7 @@ public:
     // once; cancelled with the preview or by another file.
     concurrency::Task<void> load(std::filesystem::path file);
 
-    QString key() const { return QString::fromStdString(m_key); }
+    QString key() const { return QString::fromStdString(boardKey()); }
     int count() const { return static_cast<int>(m_pages.size()); }
     bool isLoading() const { return m_pages.empty(); }
     int index() const { return m_index; }
@@ -75,9 +77,11 @@ signals:
 
 private:
     void setPages(std::vector<QImage> pages);
+    std::string boardKey() const { return m_key + "-" + std::to_string(m_version); }
 
     pdf::PDFEngine& m_engine;
     std::string m_key;
+    std::uint64_t m_version = 0;
     std::filesystem::path m_file;
     std::vector<QImage> m_pages;
     int m_index = 0;
