@@ -255,5 +255,96 @@ TEST_F(FlowRoadTest, EachSingleScreenToolOpensItsDocumentAndTheWatermarkArrives)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
+// The multi-step flows through the real shell: a blank document made from
+// its own screen hands the editor its request; extract, password and merge
+// open their steps; the merge's preview shows the merged pages. Not one QML
+// warning on the way.
+TEST_F(FlowRoadTest, TheMultiStepFlowsOpenTheirStepsAndTheBlankDocumentReachesTheEditor)
+{
+    design::test::QmlHarness harness;
+    const auto documents = storage::FileStore::fromEnvironment().documentsURL();
+    test::textPdf(documents / "Report.pdf", {"One", "Two", "Three"});
+    test::textPdf(documents / "Letter.pdf", {"Dear reader"});
+
+    app::AppServices services;
+    app::AppShell shell(services);
+    shell.root().setOnboardingSeen(true);
+    QString errors;
+    auto window = app::showMainWindow(harness.engine(), {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&shell)}},
+                                      &errors);
+    ASSERT_TRUE(window) << errors.toStdString();
+    QQuickItem* root = window->contentItem();
+    settle();
+
+    using navigation::ToolFlowKind;
+    shell.router().setFlow(ToolFlowKind::blankDocument);
+    settle();
+    QQuickItem* cover = findIn(root, QStringLiteral("route-flow"));
+    ASSERT_TRUE(cover);
+    click(findIn(cover, QStringLiteral("ruling-dotted")));
+    click(findIn(cover, QStringLiteral("morePages")));
+    click(findIn(cover, QStringLiteral("createButton")));
+    // The flow closes, then the editor opens on the new document.
+    ASSERT_TRUE(settleUntil([&] { return shell.routes().editorPick().has_value(); }));
+    EXPECT_FALSE(shell.router().flowKind());
+    EXPECT_EQ(shell.routes().route(), QStringLiteral("editor"));
+    ASSERT_TRUE(shell.routes().editorPick()->document);
+    EXPECT_EQ(shell.routes().editorPick()->tool, navigation::EditorTool::text);
+    EXPECT_EQ(shell.routes().editorPick()->document->pageCount, 2);
+    shell.routes().close();
+    settle();
+
+    for (const auto& [kind, phase] : {std::pair{ToolFlowKind::split, "pagesPhase"},
+                                      std::pair{ToolFlowKind::password, "documentPhase"}}) {
+        SCOPED_TRACE(std::string(navigation::rawValue(kind)));
+        shell.router().setFlow(kind);
+        settle();
+        cover = findIn(root, QStringLiteral("route-flow"));
+        ASSERT_TRUE(cover);
+        ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("recent0")) != nullptr; }));
+        click(findIn(cover, QStringLiteral("recent0")));
+        ASSERT_TRUE(settleUntil([&] { return findIn(cover, QString::fromLatin1(phase)) != nullptr; }));
+        shell.router().setFlow(std::nullopt);
+        settle();
+    }
+
+    shell.router().setShowsMerge(true);
+    settle();
+    ASSERT_EQ(shell.routes().route(), QStringLiteral("merge"));
+    cover = findIn(root, QStringLiteral("route-merge"));
+    ASSERT_TRUE(cover);
+    ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("available1")) != nullptr; }));
+    click(findIn(cover, QStringLiteral("available0")));
+    click(findIn(cover, QStringLiteral("available1")));
+    click(findIn(cover, QStringLiteral("mergeCountButton")));
+    ASSERT_TRUE(findIn(cover, QStringLiteral("orderStep")));
+    click(findIn(cover, QStringLiteral("mergeButton")));
+    // The merged pages: the blank document's two and one of the letters'.
+    QString total;
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem* counter = findIn(cover, QStringLiteral("pageCounter"));
+        const QString text = counter ? counter->childItems().value(0)->property("text").toString() : QString();
+        total = text.section(QLatin1Char('/'), 1);
+        return text.startsWith(QStringLiteral("1/")) && total.toInt() >= 3;
+    }));
+    click(findIn(cover, QStringLiteral("layoutButton")));
+    ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("cell-3")) != nullptr; }));
+    click(findIn(cover, QStringLiteral("cell-3")));
+    EXPECT_TRUE(showsText(findIn(cover, QStringLiteral("pageCounter")), QStringLiteral("3/") + total));
+    ASSERT_TRUE(findIn(cover, QStringLiteral("previewPager")));
+    // Closing from the first step clears the merge request.
+    click(findIn(cover, QStringLiteral("closeButton")));
+    click(findIn(cover, QStringLiteral("closeButton")));
+    click(findIn(cover, QStringLiteral("closeButton")));
+    EXPECT_FALSE(shell.router().showsMerge());
+    settle();
+
+    window.reset();
+    harness.engine().collectGarbage();
+    settle();
+    const QStringList warnings = harness.takeWarnings();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
 }  // namespace
 }  // namespace quillo::flows
