@@ -206,20 +206,10 @@ QHash<int, QByteArray> ExtractPageModel::roleNames() const
 ExtractPagesFlow::ExtractPagesFlow(ToolFlow::Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_pages(new ExtractPageModel(this))
 {
-    const auto kind = navigation::ToolFlowKind::split;
-    DocumentPickerStep::Setup setup{navigation::title(kind),
-                                    navigation::subtitle(kind),
-                                    std::string(navigation::symbol(kind)),
-                                    std::nullopt,
-                                    ResultPage{ResultPage::Kind::generic, {}},
-                                    navigation::ScanReturn::flow(kind),
-                                    [this] { setImporting(true); },
-                                    [this](const storage::StoredDocument& document) { choose(document); }};
-    m_picker = new DocumentPickerStep(std::move(setup),
-                                      {m_services.library, m_services.store, m_services.lock, m_services.engine,
-                                       m_services.router},
-                                      this);
-    QQmlEngine::setObjectOwnership(m_picker, QQmlEngine::CppOwnership);
+    // The generic result page, and no work order of its own.
+    m_picker = ToolFlow::makePicker(
+        navigation::ToolFlowKind::split, std::nullopt, ResultPage{}, m_services, [this] { setImporting(true); },
+        [this](const storage::StoredDocument& document) { choose(document); }, this);
     QQmlEngine::setObjectOwnership(m_pages, QQmlEngine::CppOwnership);
     m_import = [this](std::filesystem::path file, std::string name, storage::StoredDocument source) {
         return importResult(m_services.store, std::move(file), std::move(name), std::move(source),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quillo/flows/WorkOrder.h"
 #include "quillo/navigation/ToolFlowKind.h"
 #include "quillo/storage/StoredDocument.h"
 
@@ -117,6 +118,12 @@ public:
     ToolFlow(Configuration configuration, Services services, QObject* parent = nullptr);
     ~ToolFlow() override;
 
+    // The picker of a flow of `kind`: its title, subtitle and symbol, the
+    // order and page given, and a scan that comes back to the flow.
+    static DocumentPickerStep* makePicker(navigation::ToolFlowKind kind, std::optional<WorkOrder> order,
+                                          ResultPage page, const Services& services, std::function<void()> onImport,
+                                          std::function<void(const storage::StoredDocument&)> onChoose,
+                                          QObject* parent);
     // The arrival screen of a flow's saved result; leaving it leaves the flow.
     static arrival::ArrivalScreen* makeArrival(storage::StoredDocument document, const Services& services,
                                                QObject* parent);
