@@ -18,10 +18,13 @@
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/graphics/Canvas.h"
+#include "quillo/flows/ExtractPagesFlow.h"
 #include "quillo/flows/PDFPagePreview.h"
 #include "quillo/flows/Previews.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/engine/Stamps.h"
+
+#include "platform/pdf/Document.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -235,11 +238,28 @@ int benchExtract(const Options& o)
     auto engine = makeEngine(bench::scratchFolder("extract-ours"));
     std::vector<std::vector<std::uint8_t>> thumbnails;
     const auto ours = bench::timeRuns(o.timing, [&] {
-        // One call per cell, as the grid's cells ask for theirs.
-        const int count = concurrency::syncWait(engine.pageCount(file, std::nullopt));
+        // As the grid's cells ask: one hop to the engine's executor per page,
+        // over the document the flow opened once.
+        std::unique_ptr<pdfdoc::Document> document;
         thumbnails.clear();
-        for (int page = 0; page < count; ++page)
-            thumbnails.push_back(concurrency::syncWait(engine.thumbnail(file, page, std::nullopt, 300)));
+        for (int page = 0;; ++page) {
+            auto png = concurrency::syncWait([&]() -> concurrency::Task<std::optional<std::vector<std::uint8_t>>> {
+                co_await concurrency::on(engine.executor());
+                if (!document)
+                    document = flows::openOrNothing(file);
+                const std::optional<pdfdoc::Page> found = document ? document->page(page) : std::nullopt;
+                if (!found)
+                    co_return std::nullopt;
+                co_return pdf::PDFEngine::thumbnailData(*found, flows::ExtractPagesFlow::kThumbnailSize);
+            }());
+            if (!png)
+                break;
+            thumbnails.push_back(std::move(*png));
+        }
+        concurrency::syncWait([&]() -> concurrency::Task<void> {
+            co_await concurrency::on(engine.executor());
+            document.reset();
+        }());
     });
     const auto theirs = bench::timeProgram(
         o.timing, {"pdftoppm", "-scale-to", "300", "-png", file.string(), (theirsDir / "page").string()});

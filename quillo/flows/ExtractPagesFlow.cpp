@@ -3,13 +3,16 @@
 #include "quillo/design/ErrorText.h"
 #include "quillo/flows/DocumentPickerStep.h"
 #include "quillo/flows/FlowFiles.h"
+#include "quillo/flows/Previews.h"
 #include "quillo/library/LibraryListing.h"
 #include "quillo/library/arrival/ArrivalScreen.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/DocumentStore.h"
 
+#include "platform/concurrency/Executor.h"
 #include "platform/foundation/Localized.h"
+#include "platform/pdf/Document.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -203,6 +206,12 @@ QHash<int, QByteArray> ExtractPageModel::roleNames() const
 
 // MARK: the flow
 
+struct ExtractPagesFlow::OpenDocument {
+    std::filesystem::path file;
+    bool tried = false;
+    std::unique_ptr<pdfdoc::Document> document;  // none: it does not open
+};
+
 ExtractPagesFlow::ExtractPagesFlow(ToolFlow::Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_pages(new ExtractPageModel(this))
 {
@@ -302,6 +311,8 @@ concurrency::Task<void> ExtractPagesFlow::loadPages(storage::StoredDocument docu
         task.cancel();
     m_thumbnailTasks.clear();
     ++m_pagesGeneration;
+    m_open = std::make_shared<OpenDocument>();
+    m_open->file = documentFile(m_services.store, document);
     m_pages->reset(count);
 }
 
@@ -328,20 +339,28 @@ concurrency::Task<void> ExtractPagesFlow::loadThumbnail(int page)
     if (!m_chosen || m_pages->hasThumbnail(page) || page < 0 || page >= m_pages->count())
         co_return;
     const std::uint64_t generation = m_pagesGeneration;
-    std::vector<std::uint8_t> png;
-    try {
-        png = co_await m_services.engine.thumbnail(documentFile(m_services.store, *m_chosen), page, std::nullopt,
-                                                   kThumbnailSize);
-    } catch (const concurrency::CancellationError&) {
-        throw;
-    } catch (const std::exception&) {
-        png.clear();  // the cell keeps its spinner
-    }
-    m_thumbnailTasks.erase(page);
-    // Pages counted again meanwhile: this picture belongs to no cell.
-    if (generation != m_pagesGeneration || png.empty())
+    const std::shared_ptr<OpenDocument> open = m_open;
+    if (!open)
         co_return;
-    m_pages->setThumbnail(page, QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
+    // On the engine's executor, with every other engine call: the document is
+    // opened once for all the pages rather than once a page.
+    co_await concurrency::on(m_services.engine.executor());
+    if (!open->tried) {
+        open->tried = true;
+        open->document = openOrNothing(open->file);
+    }
+    std::optional<std::vector<std::uint8_t>> png;
+    if (open->document)
+        if (const auto found = open->document->page(page))
+            png = pdf::PDFEngine::thumbnailData(*found, kThumbnailSize);
+    co_await concurrency::on(concurrency::MainExecutor::shared());
+    m_thumbnailTasks.erase(page);
+    // Pages counted again meanwhile: this picture belongs to no cell. A
+    // failure leaves the cell's spinner.
+    if (generation != m_pagesGeneration || !png)
+        co_return;
+    m_pages->setThumbnail(page,
+                          QByteArray(reinterpret_cast<const char*>(png->data()), static_cast<qsizetype>(png->size())));
 }
 
 void ExtractPagesFlow::toggle(int page)

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -183,6 +184,10 @@ private:
     std::optional<storage::StoredDocument> m_saved;
     arrival::ArrivalScreen* m_arrival = nullptr;
     std::map<int, concurrency::TaskHandle> m_thumbnailTasks;
+    // The chosen document, opened once on the engine's executor for all its
+    // thumbnails and only touched there.
+    struct OpenDocument;
+    std::shared_ptr<OpenDocument> m_open;
     std::uint64_t m_pagesGeneration = 0;
     concurrency::TaskScope m_tasks;
 };
