@@ -1,11 +1,16 @@
 // Measures the single-screen tools' heavy steps beside outside tools, on any
 // inputs given on the command line.
 //
-//   flows_bench make-inputs DIR                 100- and 300-page letters to measure with
+//   flows_bench make-inputs DIR                 100-, 300- and 500-page letters and 50 short
+//                                               ones (merge/) to measure with
 //   flows_bench watermark FILE.pdf [--runs N]   page 1 stamped and drawn at 110 dpi, beside
 //                                               qpdf --pages FILE 1 -- and pdftoppm -f 1 -l 1 -r 110
 //   flows_bench export FILE.pdf [--dpi N] [--keep DIR]   every page as PNG, beside pdftoppm -png
 //   flows_bench long FILE.pdf [--dpi N] [--keep DIR]     the long JPEG, beside pdftoppm and convert -append
+//   flows_bench extract FILE.pdf [--keep DIR]   a 300-point thumbnail of every page as the extract
+//                                               grid asks for them, beside pdftoppm -scale-to 300
+//   flows_bench merge FILE.pdf... [--keep DIR]  the merge and its preview (30 pages at 110 dpi),
+//                                               beside qpdf --empty --pages and pdftoppm -f 1 -l 30 -r 110
 //
 // Each command measures one operation in its own process, so the peak
 // resident set reported for our side is that operation's.
@@ -13,9 +18,13 @@
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/graphics/Canvas.h"
+#include "quillo/flows/ExtractPagesFlow.h"
+#include "quillo/flows/PDFPagePreview.h"
 #include "quillo/flows/Previews.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/engine/Stamps.h"
+
+#include "platform/pdf/Document.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,9 +72,15 @@ std::string number(double value)
 
 int makeInputs(const fs::path& dir)
 {
-    fs::create_directories(dir);
-    for (const int pages : {100, 300}) {
-        const fs::path file = dir / ("pages-" + std::to_string(pages) + ".pdf");
+    fs::create_directories(dir / "merge");
+    std::vector<std::pair<fs::path, int>> letters{
+        {dir / "pages-100.pdf", 100}, {dir / "pages-300.pdf", 300}, {dir / "pages-500.pdf", 500}};
+    for (int i = 1; i <= 50; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "part-%02d.pdf", i);
+        letters.emplace_back(dir / "merge" / name, 3);
+    }
+    for (const auto& [file, pages] : letters) {
         graphics::PDFContext pdf(file);
         graphics::TextStyle body;
         body.font.size = 11;
@@ -230,6 +245,84 @@ int benchLong(const Options& o)
 
 }  // namespace
 
+int benchExtract(const Options& o)
+{
+    if (o.inputs.size() != 1)
+        return 2;
+    const fs::path file = o.inputs[0];
+    const fs::path theirsDir = o.keep ? *o.keep / "pdftoppm" : bench::scratchFolder("extract-pdftoppm");
+    fs::create_directories(theirsDir);
+    auto engine = makeEngine(bench::scratchFolder("extract-ours"));
+    std::vector<std::vector<std::uint8_t>> thumbnails;
+    const auto ours = bench::timeRuns(o.timing, [&] {
+        // As the grid's cells ask: one hop to the engine's executor per page,
+        // over the document the flow opened once.
+        std::unique_ptr<pdfdoc::Document> document;
+        thumbnails.clear();
+        for (int page = 0;; ++page) {
+            auto png = concurrency::syncWait([&]() -> concurrency::Task<std::optional<std::vector<std::uint8_t>>> {
+                co_await concurrency::on(engine.executor());
+                if (!document)
+                    document = flows::openOrNothing(file);
+                const std::optional<pdfdoc::Page> found = document ? document->page(page) : std::nullopt;
+                if (!found)
+                    co_return std::nullopt;
+                co_return pdf::PDFEngine::thumbnailData(*found, flows::ExtractPagesFlow::kThumbnailSize);
+            }());
+            if (!png)
+                break;
+            thumbnails.push_back(std::move(*png));
+        }
+        concurrency::syncWait([&]() -> concurrency::Task<void> {
+            co_await concurrency::on(engine.executor());
+            document.reset();
+        }());
+    });
+    const auto theirs = bench::timeProgram(
+        o.timing, {"pdftoppm", "-scale-to", "300", "-png", file.string(), (theirsDir / "page").string()});
+    bench::printComparison("extract thumbnails of every page of " + file.filename().string()
+                               + " (300 points) beside pdftoppm -scale-to 300",
+                           ours, theirs);
+    if (o.keep)
+        for (std::size_t i = 0; i < thumbnails.size(); ++i)
+            bench::writeFile(*o.keep / ("ours-" + std::to_string(i + 1) + ".png"), thumbnails[i]);
+    return 0;
+}
+
+int benchMerge(const Options& o)
+{
+    if (o.inputs.size() < 2)
+        return 2;
+    const fs::path dir = o.keep ? *o.keep : bench::scratchFolder("merge");
+    auto engine = makeEngine(dir / "ours");
+    std::vector<fs::path> files(o.inputs.begin(), o.inputs.end());
+    std::size_t pages = 0;
+    const auto ours = bench::timeRuns(o.timing, [&] {
+        const fs::path merged = concurrency::syncWait(engine.merge(files, "merged"));
+        flows::PDFPagePreview preview(engine);
+        concurrency::syncWait(preview.load(merged));
+        pages = preview.pages().size();
+        if (!o.keep)
+            fs::remove(merged);
+    });
+    const fs::path theirs = dir / "qpdf.pdf";
+    std::vector<std::string> join{"qpdf", "--empty", "--pages"};
+    for (const auto& file : files)
+        join.push_back(file.string());
+    join.insert(join.end(), {"--", theirs.string()});
+    const auto theirsTime = bench::timeRuns(o.timing, [&] {
+        if (bench::runProgram(join).exitCode != 0
+            || bench::runProgram({"pdftoppm", "-f", "1", "-l", "30", "-r", "110", "-png", theirs.string(),
+                                  (dir / "page").string()})
+                       .exitCode != 0)
+            throw std::runtime_error("qpdf or pdftoppm failed");
+    });
+    bench::printComparison("merge of " + std::to_string(files.size()) + " files and its preview ("
+                               + std::to_string(pages) + " pages at 110 dpi) beside qpdf --pages + pdftoppm",
+                           ours, theirsTime);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     return quillo::bench::runCommands(argc, argv, {
@@ -237,5 +330,7 @@ int main(int argc, char** argv)
         {"watermark", "FILE.pdf [--runs N] [--keep DIR]", [&] { return benchWatermark(parse(argc, argv, 2)); }},
         {"export", "FILE.pdf [--dpi N] [--runs N] [--keep DIR]", [&] { return benchExport(parse(argc, argv, 2)); }},
         {"long", "FILE.pdf [--dpi N] [--runs N] [--keep DIR]", [&] { return benchLong(parse(argc, argv, 2)); }},
+        {"extract", "FILE.pdf [--runs N] [--keep DIR]", [&] { return benchExtract(parse(argc, argv, 2)); }},
+        {"merge", "FILE.pdf... [--runs N] [--keep DIR]", [&] { return benchMerge(parse(argc, argv, 2)); }},
     });
 }

@@ -389,6 +389,8 @@ bool isNumeric(char32_t c)
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
+bool isDecimalDigit(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
+
 std::string removingControlAndFormat(std::string_view text)
 {
     std::string out;

@@ -29,6 +29,7 @@ bool isSeparator(char32_t c);            // general category Z (Zs, Zl, Zp)
 bool isSpaceSeparator(char32_t c);       // general category Zs
 bool isWhitespaceOrNewline(char32_t c);  // Z, U+0009 to U+000D and U+0085
 bool isNumeric(char32_t c);              // any numeric type: digits of every script, circled numbers, CJK numerals
+bool isDecimalDigit(char32_t c);         // general category Nd: the decimal digits of every script
 bool isLetterOrMark(char32_t c);         // general category L or M
 bool isAlphabetic(char32_t c);           // the Alphabetic property
 bool isWhiteSpace(char32_t c);           // the White_Space property

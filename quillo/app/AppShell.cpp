@@ -13,6 +13,7 @@
 #include "quillo/app/ToolsScreenModel.h"
 #include "quillo/editor/signature/SignatureSheetModel.h"
 #include "quillo/flows/DocumentPickerStep.h"
+#include "quillo/flows/MergeFlow.h"
 #include "quillo/flows/SignaturesFlow.h"
 #include "quillo/flows/ToolFlowHost.h"
 #include "quillo/translate/TranslateFlow.h"
@@ -319,6 +320,15 @@ QObject* AppShell::makeNetworkShareScreen()
     });
     QQmlEngine::setObjectOwnership(screen, QQmlEngine::JavaScriptOwnership);
     return screen;
+}
+
+QObject* AppShell::makeMergeFlow()
+{
+    auto services = toolFlowServices();
+    services.dismiss = [router = m_router.get()] { router->setShowsMerge(false); };
+    auto* flow = new flows::MergeFlow(std::move(services));
+    QQmlEngine::setObjectOwnership(flow, QQmlEngine::JavaScriptOwnership);
+    return flow;
 }
 
 QObject* AppShell::makeToolFlowHost()

@@ -121,6 +121,9 @@ public:
     // server of its own, fresh for each presentation; it follows the
     // window's phase. Its owner is the caller (the cover that shows it).
     Q_INVOKABLE QObject* makeNetworkShareScreen();
+    // The merge flow, fresh for each presentation; closing it clears the
+    // router's merge request. Its owner is the caller.
+    Q_INVOKABLE QObject* makeMergeFlow();
     // What every flow of this window works with.
     flows::ToolFlow::Services toolFlowServices() const;
 

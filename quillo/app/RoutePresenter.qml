@@ -16,7 +16,6 @@ Item {
     readonly property var titles: ({
         networkShare: Theme.localized("tool.item.shareOnWiFi.title", "Share on Wi-Fi"),
         camera: Theme.localized("tab.scan", "Scan"),
-        merge: Theme.localized("tool.item.combine.title", "Combine"),
         editor: Theme.localized("Edit", "Edit"),
         document: Theme.localized("Edit", "Edit"),
         imageReview: Theme.localized("Review", "Review")
@@ -29,6 +28,7 @@ Item {
         active: presenter.routes.route !== "" && presenter.routes.route !== "editorPicker"
                 && presenter.routes.route !== "flow" && presenter.routes.route !== "imageReview"
                 && presenter.routes.route !== "networkShare"
+                && presenter.routes.route !== "merge"
         sourceComponent: RoutePlaceholder {
             objectName: "route-" + presenter.routes.route
             title: presenter.titles[presenter.routes.route] || ""
@@ -47,6 +47,17 @@ Item {
             height: presenter.height
             host: presenter.shell.makeToolFlowHost()
             onClosed: presenter.routes.close()
+        }
+    }
+
+    // The merge flow, a new model for each presentation.
+    Repeater {
+        model: presenter.routes.route === "merge" ? [presenter.routes.route] : []
+        MergeFlowView {
+            objectName: "route-merge"
+            width: presenter.width
+            height: presenter.height
+            model: presenter.shell.makeMergeFlow()
         }
     }
 

@@ -2,7 +2,12 @@
 
 #include "quillo/app/AppShell.h"
 #include "quillo/design/Theme.h"
+#include "quillo/flows/BlankDocumentFlow.h"
 #include "quillo/flows/DocumentPickerStep.h"
+#include "quillo/flows/ExtractPagesFlow.h"
+#include "quillo/flows/MergeFlow.h"
+#include "quillo/flows/PDFPagePreview.h"
+#include "quillo/flows/PasswordFlow.h"
 #include "quillo/flows/ExportImagesFlow.h"
 #include "quillo/flows/LongImageFlow.h"
 #include "quillo/flows/PageNumbersFlow.h"
@@ -129,6 +134,33 @@ Flow* generic(FixtureContext& context, const flows::ToolFlow::Services& services
     return flow;
 }
 
+// The merge flow with the three letters chosen, newest first, merged when
+// asked, its preview loaded.
+flows::MergeFlow* merging(FixtureContext& context, const flows::ToolFlow::Services& services, bool merge)
+{
+    auto* flow = new flows::MergeFlow(services, &context.owner);
+    concurrency::syncWait(flow->loadDocuments());
+    for (int row = 0; row < static_cast<int>(flow->available().size()); ++row)
+        flow->toggleAt(row);
+    flow->goToOrder();
+    flow->setDocumentName("Lease, invoice and letter");
+    if (merge) {
+        concurrency::syncWait(flow->merge());
+        settleUntil([&] { return flow->preview().count() > 0; });
+    }
+    return flow;
+}
+
+flows::PasswordFlow* password(FixtureContext& context, const flows::ToolFlow::Services& services,
+                              const std::string& typed, const std::string& again)
+{
+    auto* flow = new flows::PasswordFlow(services, &context.owner);
+    chooseNewest(flow->flow());
+    flow->setPassword(typed);
+    flow->setConfirmation(again);
+    return flow;
+}
+
 std::vector<ToolState> toolStates()
 {
     using flows::ToolFlow;
@@ -210,6 +242,72 @@ std::vector<ToolState> toolStates()
              pages.endDrag();
              pages.rotate(1);
              pages.select(1);
+             return flow;
+         }},
+        {"blankDocument", "portrait",
+         [](FixtureContext& c, const ToolFlow::Services& s) {
+             auto* flow = new flows::BlankDocumentFlow(s, &c.owner);
+             flow->setRuling(pdf::PageRuling::lined);
+             flow->setName("Meeting notes");
+             return flow;
+         }},
+        {"blankDocument", "landscape",
+         [](FixtureContext& c, const ToolFlow::Services& s) {
+             auto* flow = new flows::BlankDocumentFlow(s, &c.owner);
+             flow->setPaper(pdf::PaperSize::letter);
+             flow->setLandscape(true);
+             flow->setRuling(pdf::PageRuling::grid);
+             flow->setPages(3);
+             return flow;
+         }},
+        {"extractPages", "picker",
+         [](FixtureContext& c, const ToolFlow::Services& s) {
+             auto* flow = new flows::ExtractPagesFlow(s, &c.owner);
+             concurrency::syncWait(flow->prepare());
+             return flow;
+         }},
+        {"extractPages", "selection",
+         [](FixtureContext& c, const ToolFlow::Services& s) {
+             auto* flow = new flows::ExtractPagesFlow(s, &c.owner);
+             concurrency::syncWait(flow->prepare());
+             flow->picker().chooseRecent(0);
+             settleUntil([&] { return flow->pageModel().count() > 0; });
+             for (int page = 0; page < flow->pageModel().count(); ++page)
+                 concurrency::syncWait(flow->loadThumbnail(page));
+             flow->toggle(0);
+             flow->toggle(2);
+             flow->toggle(3);
+             return flow;
+         }},
+        {"merge", "choose",
+         [](FixtureContext& c, const ToolFlow::Services& s) {
+             auto* flow = new flows::MergeFlow(s, &c.owner);
+             concurrency::syncWait(flow->loadDocuments());
+             flow->toggleAt(2);
+             flow->toggleAt(0);
+             return flow;
+         }},
+        {"merge", "order", [](FixtureContext& c, const ToolFlow::Services& s) { return merging(c, s, false); }},
+        {"merge", "pager",
+         [](FixtureContext& c, const ToolFlow::Services& s) {
+             auto* flow = merging(c, s, true);
+             flow->preview().setIndex(1);
+             return flow;
+         }},
+        {"merge", "grid",
+         [](FixtureContext& c, const ToolFlow::Services& s) {
+             auto* flow = merging(c, s, true);
+             flow->preview().setUsesGrid(true);
+             return flow;
+         }},
+        {"password", "empty",
+         [](FixtureContext& c, const ToolFlow::Services& s) { return password(c, s, "", ""); }},
+        {"password", "strength",
+         [](FixtureContext& c, const ToolFlow::Services& s) { return password(c, s, "tulip-2291", "tulip-2291"); }},
+        {"password", "mismatch",
+         [](FixtureContext& c, const ToolFlow::Services& s) {
+             auto* flow = password(c, s, "tulips", "tulip");
+             flow->setRevealed(true);
              return flow;
          }},
         {"signatures", "empty",

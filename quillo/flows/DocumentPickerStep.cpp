@@ -5,6 +5,7 @@
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/flows/DocumentRows.h"
+#include "quillo/flows/FlowFiles.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/AppLock.h"
 #include "quillo/storage/DocumentStore.h"
@@ -12,33 +13,15 @@
 #include "platform/foundation/Localized.h"
 
 #include <QUrl>
-#include <QUuid>
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 
 namespace quillo::flows {
 
 namespace {
 
-constexpr std::size_t kMaxPhotos = 12;
-
 QString qt(const std::string& text) { return QString::fromStdString(text); }
-
-// Copies a picked image into a fresh workspace file, keeping its type.
-std::filesystem::path copyIntoWorkspace(const storage::DocumentStore& store, const std::filesystem::path& image)
-{
-    std::string extension = image.extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const auto target = store.store().temporaryURL(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(),
-                                                   extension.empty() ? "jpg" : extension);
-    std::filesystem::copy_file(image, target);
-    return target;
-}
 
 }  // namespace
 
@@ -151,36 +134,10 @@ concurrency::Task<void> DocumentPickerStep::importPhotos(std::vector<std::filesy
 {
     if (images.empty())
         co_return;
-    if (images.size() > kMaxPhotos)
-        images.resize(kMaxPhotos);
     setBuilding(true);
-    // Named by how many were picked, not by how many could be read.
-    const std::string name = images.size() == 1 ? foundation::localized("flow.common.photoName.single", "Image")
-                                                : foundation::localized("flow.common.photoName.plural", "Images");
-    std::vector<std::filesystem::path> copies;
-    for (const auto& image : images) {
-        if (!std::filesystem::is_regular_file(image))
-            continue;  // an item that cannot be loaded is skipped
-        try {
-            copies.push_back(copyIntoWorkspace(m_services.store, image));
-        } catch (const std::exception& error) {
-            setErrorMessage(design::userMessage(error));
-            setBuilding(false);
-            co_return;
-        }
-    }
-    if (copies.empty()) {
-        setBuilding(false);
-        co_return;
-    }
     std::optional<storage::StoredDocument> made;
     try {
-        pdf::ImageToPDFConfig config;
-        config.sizing = pdf::PDFPageSizing::fitImage();
-        config.marginFraction = 0;
-        config.imageQuality = 0.85;
-        const auto pdfFile = co_await m_services.engine.makePDF(copies, config, name);
-        made = co_await m_services.store.importFile(pdfFile, name, true);
+        made = co_await photosDocument(m_services.store, m_services.engine, std::move(images));
     } catch (const concurrency::CancellationError&) {
         throw;
     } catch (const std::exception& error) {

@@ -8,6 +8,8 @@ Item {
     id: bar
 
     property string title
+    // The leading button's text: "Close", or "Back" inside a flow's steps.
+    property string closeTitle: Theme.localized("Close", "Close")
     // A symbol for the trailing button; none: no button.
     property string actionSymbol
     property string actionName
@@ -28,7 +30,7 @@ Item {
         onClicked: bar.closed()
         contentItem: Text {
             id: closeText
-            text: Theme.localized("Close", "Close")
+            text: bar.closeTitle
             color: Theme.accent
             font.pixelSize: 17
             verticalAlignment: Text.AlignVCenter

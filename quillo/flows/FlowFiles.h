@@ -5,7 +5,9 @@
 #include "platform/concurrency/Task.h"
 #include "platform/graphics/Geometry.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,5 +35,18 @@ concurrency::Task<std::vector<graphics::Size>> pageSizes(pdf::PDFEngine& engine,
 concurrency::Task<storage::StoredDocument> importResult(storage::DocumentStore& store, std::filesystem::path file,
                                                         std::string name, storage::StoredDocument source,
                                                         std::vector<storage::StoredDocument> lockedDocuments);
+
+// The most pictures one pick turns into a document.
+inline constexpr std::size_t kMaxPhotos = 12;
+
+// One PDF of picked pictures (the first kMaxPhotos), a page each at the
+// picture's own size, imported as a made document named "Image" or "Images"
+// by how many were picked. A picture that is gone or does not decode is
+// skipped; none left: nothing is made. The pictures are copied into the
+// workspace first and the copies stay there; a copy that cannot be made is
+// thrown, as are the engine's and the store's errors.
+concurrency::Task<std::optional<storage::StoredDocument>> photosDocument(storage::DocumentStore& store,
+                                                                         pdf::PDFEngine& engine,
+                                                                         std::vector<std::filesystem::path> images);
 
 }  // namespace quillo::flows

@@ -16,7 +16,11 @@ QByteArray bytesOf(const std::vector<std::uint8_t>& data)
     return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
 }
 
-// The document, or none when it does not open: a preview is left out then.
+// Half a pixel a point, as a resolution.
+constexpr double kLongPreviewDPI = 36;
+
+}  // namespace
+
 std::unique_ptr<pdfdoc::Document> openOrNothing(const std::filesystem::path& file)
 {
     try {
@@ -25,11 +29,6 @@ std::unique_ptr<pdfdoc::Document> openOrNothing(const std::filesystem::path& fil
         return nullptr;
     }
 }
-
-// Half a pixel a point, as a resolution.
-constexpr double kLongPreviewDPI = 36;
-
-}  // namespace
 
 concurrency::Task<std::optional<QByteArray>> stampedFirstPage(pdf::PDFEngine& engine, std::filesystem::path file,
                                                               double dpi, pdf::PageDrawing draw)

@@ -17,6 +17,10 @@ namespace quillo::flows {
 // in the workspace. Each ends with nothing when the document does not open
 // (damaged, locked, no pages) or the picture cannot be made.
 
+// The document, or none when it does not open (damaged, locked, no pages):
+// what a preview leaves out then.
+std::unique_ptr<pdfdoc::Document> openOrNothing(const std::filesystem::path& file);
+
 // Page 1, upright at `dpi`, with `draw` laid over it in page points as the
 // stamping pass lays it (ordinal 0 of the document's page count): what the
 // watermark and page-number tools show while their settings change.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quillo/flows/WorkOrder.h"
 #include "quillo/navigation/ToolFlowKind.h"
 #include "quillo/storage/StoredDocument.h"
 
@@ -39,6 +40,9 @@ namespace quillo::storage {
 class AppLock;
 class DocumentStore;
 class SignatureStore;
+}
+namespace quillo::record {
+class RecordEvent;
 }
 namespace quillo::photos {
 class PhotoLibrary;
@@ -107,11 +111,19 @@ public:
         const photos::PhotoLibrary* photos = nullptr;
         const print::PrintServer* printer = nullptr;
         storage::SignatureStore* signatures = nullptr;
+        // Where a flow's own usage events go; none: the shared usage record.
+        std::function<void(const record::RecordEvent&)> usage = nullptr;
     };
 
     ToolFlow(Configuration configuration, Services services, QObject* parent = nullptr);
     ~ToolFlow() override;
 
+    // The picker of a flow of `kind`: its title, subtitle and symbol, the
+    // order and page given, and a scan that comes back to the flow.
+    static DocumentPickerStep* makePicker(navigation::ToolFlowKind kind, std::optional<WorkOrder> order,
+                                          ResultPage page, const Services& services, std::function<void()> onImport,
+                                          std::function<void(const storage::StoredDocument&)> onChoose,
+                                          QObject* parent);
     // The arrival screen of a flow's saved result; leaving it leaves the flow.
     static arrival::ArrivalScreen* makeArrival(storage::StoredDocument document, const Services& services,
                                                QObject* parent);

@@ -1,10 +1,13 @@
 #include "quillo/flows/ToolFlowHost.h"
 
 #include "quillo/navigation/QtStrings.h"
+#include "quillo/flows/BlankDocumentFlow.h"
 #include "quillo/flows/CompressFlow.h"
 #include "quillo/flows/ExportImagesFlow.h"
+#include "quillo/flows/ExtractPagesFlow.h"
 #include "quillo/flows/LongImageFlow.h"
 #include "quillo/flows/PageNumbersFlow.h"
+#include "quillo/flows/PasswordFlow.h"
 #include "quillo/flows/PrintFlow.h"
 #include "quillo/flows/PropertiesFlow.h"
 #include "quillo/flows/RedactFlow.h"
@@ -53,6 +56,9 @@ const std::map<navigation::ToolFlowKind, Registered>& ownFlows()
         {ToolFlowKind::print, own<PrintFlow>("PrintFlow")},
         {ToolFlowKind::reorder, own<ReorderFlow>("ReorderFlow")},
         {ToolFlowKind::signatures, own<SignaturesFlow>("SignaturesFlow")},
+        {ToolFlowKind::blankDocument, own<BlankDocumentFlow>("BlankDocumentFlow")},
+        {ToolFlowKind::split, own<ExtractPagesFlow>("ExtractPagesFlow")},
+        {ToolFlowKind::password, own<PasswordFlow>("PasswordFlow")},
     };
     return flows;
 }

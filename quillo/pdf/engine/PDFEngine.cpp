@@ -237,21 +237,27 @@ Task<std::vector<std::uint8_t>> PDFEngine::thumbnail(std::filesystem::path file,
     const auto page = document->page(pageIndex);
     if (!page)
         throw PDFEngineFailure::pageIndexOutOfRange(pageIndex, document->pageCount());
-    const graphics::Size shown = PDFGeometry::displaySize(*page);
-    const double longest = std::max(shown.width, shown.height);
-    // A page without area (or a size that is no size) has no thumbnail; never divide by it.
-    if (!(shown.width > 0) || !(shown.height > 0) || !(maxDimension > 0) || !std::isfinite(maxDimension))
-        throw PDFEngineFailure(PDFEngineError::cannotOpenDocument, file);
-    const double s = maxDimension / longest;
-    const auto size = cappedPixelSize(shown.width * s, shown.height * s);
-    std::optional<std::vector<std::uint8_t>> png;
-    if (size) {
-        if (const auto image = page->thumbnail(pdfdoc::Box::media, size->width, size->height))
-            png = imaging::encodePNG(*image);
-    }
+    auto png = thumbnailData(*page, maxDimension);
     if (!png)
         throw PDFEngineFailure(PDFEngineError::cannotOpenDocument, file);
     co_return std::move(*png);
+}
+
+std::optional<std::vector<std::uint8_t>> PDFEngine::thumbnailData(const pdfdoc::Page& page, double maxDimension)
+{
+    const graphics::Size shown = PDFGeometry::displaySize(page);
+    const double longest = std::max(shown.width, shown.height);
+    // A page without area (or a size that is no size) has no thumbnail; never divide by it.
+    if (!(shown.width > 0) || !(shown.height > 0) || !(maxDimension > 0) || !std::isfinite(maxDimension))
+        return std::nullopt;
+    const double s = maxDimension / longest;
+    const auto size = cappedPixelSize(shown.width * s, shown.height * s);
+    if (!size)
+        return std::nullopt;
+    const auto image = page.thumbnail(pdfdoc::Box::media, size->width, size->height);
+    if (!image)
+        return std::nullopt;
+    return imaging::encodePNG(*image);
 }
 
 Task<std::vector<std::uint8_t>> PDFEngine::renderPage(std::filesystem::path file, int pageIndex, double maxDimension)

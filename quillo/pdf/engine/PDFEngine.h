@@ -134,6 +134,10 @@ public:
     static std::optional<imaging::Image> pageImage(const pdfdoc::Page& page, double dpi);
     static std::vector<std::uint8_t> pagePNGData(const std::filesystem::path& file, int pageIndex,
                                                  const std::optional<std::string>& password, double dpi);
+    // PNG of the page upright, its longer side `maxDimension` pixels: what
+    // thumbnail() makes, for a document the caller keeps open. Absent for a
+    // page without area.
+    static std::optional<std::vector<std::uint8_t>> thumbnailData(const pdfdoc::Page& page, double maxDimension);
     static std::vector<graphics::Size> pageSizes(const std::filesystem::path& file,
                                                  const std::optional<std::string>& password);
 

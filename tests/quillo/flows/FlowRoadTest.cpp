@@ -73,10 +73,49 @@ void click(QQuickItem* item)
 
 class FlowRoadTest : public ::testing::Test {
 protected:
+    FlowRoadTest() : documents(storage::FileStore::fromEnvironment().documentsURL()) { }
+
+    // The app's window with onboarding seen, over the home the harness gave
+    // the process.
+    void openWindow()
+    {
+        services.emplace();
+        shell.emplace(*services);
+        shell->root().setOnboardingSeen(true);
+        QString errors;
+        window = app::showMainWindow(harness.engine(),
+                                     {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&*shell)}}, &errors);
+        ASSERT_TRUE(window) << errors.toStdString();
+        root = window->contentItem();
+        settle();
+    }
+    // The flows' models go with the engine's garbage, before the shell does;
+    // not one QML warning on the way.
+    void closeWindow()
+    {
+        window.reset();
+        harness.engine().collectGarbage();
+        settle();
+        const QStringList warnings = harness.takeWarnings();
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    }
     // As the app does on quitting: what the shell started (the search
     // indexer reading scans on the engine's queue) ends before the statics
     // it uses do.
-    void TearDown() override { app::finishBackgroundWork(); }
+    void TearDown() override
+    {
+        app::finishBackgroundWork();
+        shell.reset();
+        services.reset();
+    }
+
+    // Collects every warning Qt prints, and gives the process a home of its own.
+    design::test::QmlHarness harness;
+    std::filesystem::path documents;
+    std::optional<app::AppServices> services;
+    std::optional<app::AppShell> shell;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem* root = nullptr;
 };
 
 // Tools tab, compress tile, a document, its measured sizes, the run, the
@@ -84,24 +123,12 @@ protected:
 // library's list after a reload: the whole road with the app's own models.
 TEST_F(FlowRoadTest, CompressesADocumentFromTheToolsTabToTheArrivalScreen)
 {
-    // Collects every warning Qt prints, and gives the process a home of its own.
-    design::test::QmlHarness harness;
-    const auto documents = storage::FileStore::fromEnvironment().documentsURL();
     test::writePhotoPdf(pdf::PDFEngine::shared(), documents / "Holiday.pdf");
-
-    app::AppServices services;
-    app::AppShell shell(services);
-    shell.root().setOnboardingSeen(true);
-    QString errors;
-    auto window = app::showMainWindow(harness.engine(), {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&shell)}},
-                                            &errors);
-    ASSERT_TRUE(window) << errors.toStdString();
-    QQuickItem* root = window->contentItem();
-    settle();
+    openWindow();
 
     click(findIn(root, QStringLiteral("tab-tools")));
     click(findIn(root, QStringLiteral("tile-compress")));
-    ASSERT_EQ(shell.routes().route(), QStringLiteral("flow"));
+    ASSERT_EQ(shell->routes().route(), QStringLiteral("flow"));
     QQuickItem* cover = findIn(root, QStringLiteral("route-flow"));
     ASSERT_TRUE(cover);
 
@@ -137,9 +164,9 @@ TEST_F(FlowRoadTest, CompressesADocumentFromTheToolsTabToTheArrivalScreen)
     }));
 
     // The library list shows it at its next reload.
-    concurrency::syncWait(shell.library().reload());
+    concurrency::syncWait(shell->library().reload());
     std::vector<std::string> names;
-    for (const auto& document : shell.library().documents())
+    for (const auto& document : shell->library().documents())
         names.push_back(document.name);
     EXPECT_NE(std::find(names.begin(), names.end(), "Holiday \u2014 Reduce File Size"), names.end());
 
@@ -154,8 +181,8 @@ TEST_F(FlowRoadTest, CompressesADocumentFromTheToolsTabToTheArrivalScreen)
 
     // Leaving the arrival screen closes the flow.
     click(findIn(cover, QStringLiteral("backButton")));
-    EXPECT_EQ(shell.router().flowKind(), std::nullopt);
-    EXPECT_EQ(shell.routes().route(), QString());
+    EXPECT_EQ(shell->router().flowKind(), std::nullopt);
+    EXPECT_EQ(shell->routes().route(), QString());
 
     // Home's continue list and the Files tab show the new document.
     const QString resultName = QStringLiteral("Holiday \u2014 Reduce File Size");
@@ -165,20 +192,15 @@ TEST_F(FlowRoadTest, CompressesADocumentFromTheToolsTabToTheArrivalScreen)
     EXPECT_TRUE(settleUntil([&] { return showsText(root, resultName); })) << "not in Files";
 
     // The editor's document picker is the same picker step.
-    shell.router().setEditorRequest(navigation::EditorRequest{navigation::EditorTool::signature, std::nullopt});
+    shell->router().setEditorRequest(navigation::EditorRequest{navigation::EditorTool::signature, std::nullopt});
     settle();
-    ASSERT_EQ(shell.routes().route(), QStringLiteral("editorPicker"));
+    ASSERT_EQ(shell->routes().route(), QStringLiteral("editorPicker"));
     ASSERT_TRUE(settleUntil([&] { return findIn(root, QStringLiteral("recent0")) != nullptr; }));
     EXPECT_TRUE(findIn(root, QStringLiteral("scanSource")));
-    shell.routes().close();
+    shell->routes().close();
     settle();
 
-    // The flow's models go with the engine's garbage, before the shell does.
-    window.reset();
-    harness.engine().collectGarbage();
-    settle();
-    const QStringList warnings = harness.takeWarnings();
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    closeWindow();
 }
 
 // Every single-screen tool through the real shell: its view loads, its
@@ -186,19 +208,9 @@ TEST_F(FlowRoadTest, CompressesADocumentFromTheToolsTabToTheArrivalScreen)
 // then runs to the arrival screen. Not one QML warning on the way.
 TEST_F(FlowRoadTest, EachSingleScreenToolOpensItsDocumentAndTheWatermarkArrives)
 {
-    design::test::QmlHarness harness;
-    const auto documents = storage::FileStore::fromEnvironment().documentsURL();
     test::writePhotoPdf(pdf::PDFEngine::shared(), documents / "Holiday.pdf");
 
-    app::AppServices services;
-    app::AppShell shell(services);
-    shell.root().setOnboardingSeen(true);
-    QString errors;
-    auto window = app::showMainWindow(harness.engine(), {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&shell)}},
-                                      &errors);
-    ASSERT_TRUE(window) << errors.toStdString();
-    QQuickItem* root = window->contentItem();
-    settle();
+    openWindow();
 
     using navigation::ToolFlowKind;
     const std::pair<ToolFlowKind, const char*> tools[] = {
@@ -209,7 +221,7 @@ TEST_F(FlowRoadTest, EachSingleScreenToolOpensItsDocumentAndTheWatermarkArrives)
     };
     for (const auto& [kind, phase] : tools) {
         SCOPED_TRACE(std::string(navigation::rawValue(kind)));
-        shell.router().setFlow(kind);
+        shell->router().setFlow(kind);
         settle();
         QQuickItem* cover = findIn(root, QStringLiteral("route-flow"));
         ASSERT_TRUE(cover);
@@ -217,7 +229,7 @@ TEST_F(FlowRoadTest, EachSingleScreenToolOpensItsDocumentAndTheWatermarkArrives)
         click(findIn(cover, QStringLiteral("recent0")));
         ASSERT_TRUE(settleUntil([&] { return findIn(cover, QString::fromLatin1(phase)) != nullptr; }));
         if (kind != ToolFlowKind::watermark) {
-            shell.router().setFlow(std::nullopt);
+            shell->router().setFlow(std::nullopt);
             settle();
         }
     }
@@ -228,10 +240,10 @@ TEST_F(FlowRoadTest, EachSingleScreenToolOpensItsDocumentAndTheWatermarkArrives)
     }));
     EXPECT_EQ(findIn(cover, QStringLiteral("title"))->property("text").toString(), QStringLiteral("Holiday \u2014 Watermark"));
     EXPECT_TRUE(std::filesystem::exists(documents / "Holiday \u2014 Watermark.pdf"));
-    shell.router().setFlow(std::nullopt);
+    shell->router().setFlow(std::nullopt);
     settle();
 
-    shell.router().setFlow(ToolFlowKind::signatures);
+    shell->router().setFlow(ToolFlowKind::signatures);
     settle();
     cover = findIn(root, QStringLiteral("route-flow"));
     ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("emptyState")) != nullptr; }));
@@ -245,14 +257,87 @@ TEST_F(FlowRoadTest, EachSingleScreenToolOpensItsDocumentAndTheWatermarkArrives)
     EXPECT_FALSE(findIn(cover, QStringLiteral("sheetCancel")));
     click(findIn(cover, QStringLiteral("cancelButton")));
     EXPECT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("signingCard")) == nullptr; }));
-    shell.router().setFlow(std::nullopt);
+    shell->router().setFlow(std::nullopt);
     settle();
 
-    window.reset();
-    harness.engine().collectGarbage();
+    closeWindow();
+}
+
+// The multi-step flows through the real shell: a blank document made from
+// its own screen hands the editor its request; extract, password and merge
+// open their steps; the merge's preview shows the merged pages. Not one QML
+// warning on the way.
+TEST_F(FlowRoadTest, TheMultiStepFlowsOpenTheirStepsAndTheBlankDocumentReachesTheEditor)
+{
+    test::textPdf(documents / "Report.pdf", {"One", "Two", "Three"});
+    test::textPdf(documents / "Letter.pdf", {"Dear reader"});
+
+    openWindow();
+
+    using navigation::ToolFlowKind;
+    shell->router().setFlow(ToolFlowKind::blankDocument);
     settle();
-    const QStringList warnings = harness.takeWarnings();
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    QQuickItem* cover = findIn(root, QStringLiteral("route-flow"));
+    ASSERT_TRUE(cover);
+    click(findIn(cover, QStringLiteral("ruling-dotted")));
+    click(findIn(cover, QStringLiteral("morePages")));
+    click(findIn(cover, QStringLiteral("createButton")));
+    // The flow closes, then the editor opens on the new document.
+    ASSERT_TRUE(settleUntil([&] { return shell->routes().editorPick().has_value(); }));
+    EXPECT_FALSE(shell->router().flowKind());
+    EXPECT_EQ(shell->routes().route(), QStringLiteral("editor"));
+    ASSERT_TRUE(shell->routes().editorPick()->document);
+    EXPECT_EQ(shell->routes().editorPick()->tool, navigation::EditorTool::text);
+    EXPECT_EQ(shell->routes().editorPick()->document->pageCount, 2);
+    shell->routes().close();
+    settle();
+
+    for (const auto& [kind, phase] : {std::pair{ToolFlowKind::split, "pagesPhase"},
+                                      std::pair{ToolFlowKind::password, "documentPhase"}}) {
+        SCOPED_TRACE(std::string(navigation::rawValue(kind)));
+        shell->router().setFlow(kind);
+        settle();
+        cover = findIn(root, QStringLiteral("route-flow"));
+        ASSERT_TRUE(cover);
+        ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("recent0")) != nullptr; }));
+        click(findIn(cover, QStringLiteral("recent0")));
+        ASSERT_TRUE(settleUntil([&] { return findIn(cover, QString::fromLatin1(phase)) != nullptr; }));
+        shell->router().setFlow(std::nullopt);
+        settle();
+    }
+
+    shell->router().setShowsMerge(true);
+    settle();
+    ASSERT_EQ(shell->routes().route(), QStringLiteral("merge"));
+    cover = findIn(root, QStringLiteral("route-merge"));
+    ASSERT_TRUE(cover);
+    ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("available1")) != nullptr; }));
+    click(findIn(cover, QStringLiteral("available0")));
+    click(findIn(cover, QStringLiteral("available1")));
+    click(findIn(cover, QStringLiteral("mergeCountButton")));
+    ASSERT_TRUE(findIn(cover, QStringLiteral("orderStep")));
+    click(findIn(cover, QStringLiteral("mergeButton")));
+    // The merged pages: the blank document's two and one of the letters'.
+    QString total;
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem* counter = findIn(cover, QStringLiteral("pageCounter"));
+        const QString text = counter ? counter->childItems().value(0)->property("text").toString() : QString();
+        total = text.section(QLatin1Char('/'), 1);
+        return text.startsWith(QStringLiteral("1/")) && total.toInt() >= 3;
+    }));
+    click(findIn(cover, QStringLiteral("layoutButton")));
+    ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("cell-3")) != nullptr; }));
+    click(findIn(cover, QStringLiteral("cell-3")));
+    EXPECT_TRUE(showsText(findIn(cover, QStringLiteral("pageCounter")), QStringLiteral("3/") + total));
+    ASSERT_TRUE(findIn(cover, QStringLiteral("previewPager")));
+    // Closing from the first step clears the merge request.
+    click(findIn(cover, QStringLiteral("closeButton")));
+    click(findIn(cover, QStringLiteral("closeButton")));
+    click(findIn(cover, QStringLiteral("closeButton")));
+    EXPECT_FALSE(shell->router().showsMerge());
+    settle();
+
+    closeWindow();
 }
 
 }  // namespace

@@ -1,11 +1,45 @@
 #include "tests/quillo/flows/FlowTestSupport.h"
 
+#include "tests/support/Tools.h"
+
+#include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <random>
 
 namespace quillo::flows::test {
+
+std::filesystem::path textPdf(const std::filesystem::path& file, const std::vector<std::string>& texts,
+                              graphics::Size size)
+{
+    std::filesystem::create_directories(file.parent_path());
+    graphics::PDFContext context(file, size);
+    for (const auto& text : texts) {
+        graphics::Canvas& canvas = context.beginPage(size);
+        graphics::TextStyle style;
+        style.font.size = 28;
+        canvas.drawText(text, style, {72, 360, size.width - 144, 60});
+    }
+    EXPECT_TRUE(context.finish());
+    return file;
+}
+
+std::string pageText(const std::filesystem::path& file, int page, const char* mode)
+{
+    const auto n = std::to_string(page);
+    const auto r = quillo::test::runTool({"pdftotext", "-f", n, "-l", n, mode, file.string(), "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return r.output;
+}
+
+void expectQpdfCheckPasses(const std::filesystem::path& file)
+{
+    const auto check = quillo::test::runTool({"qpdf", "--check", file.string()});
+    EXPECT_EQ(check.exitCode, 0) << file << "\n" << check.output;
+}
 
 std::filesystem::path writePhotoPdf(pdf::PDFEngine& engine, const std::filesystem::path& destination)
 {

@@ -11,10 +11,22 @@
 
 #include "platform/concurrency/Clock.h"
 
+#include "platform/graphics/Geometry.h"
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace quillo::flows::test {
+
+inline constexpr graphics::Size kLetter{612, 792};
+
+// One page per text, each text large in the middle of its page.
+std::filesystem::path textPdf(const std::filesystem::path& file, const std::vector<std::string>& texts,
+                              graphics::Size size = kLetter);
+// pdftotext of one page (1-based), in the mode given.
+std::string pageText(const std::filesystem::path& file, int page, const char* mode = "-layout");
+void expectQpdfCheckPasses(const std::filesystem::path& file);
 
 // A photo-like page: one PNG picture kept as it is, which every
 // compression level shrinks.

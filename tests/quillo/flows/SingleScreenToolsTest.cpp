@@ -38,33 +38,12 @@ namespace quillo::flows {
 namespace {
 
 namespace fs = std::filesystem;
+using test::expectQpdfCheckPasses;
 using test::FlowTest;
+using test::kLetter;
+using test::pageText;
+using test::textPdf;
 using namespace std::chrono_literals;
-
-constexpr graphics::Size kLetter{612, 792};
-
-// One page per text, each text large in the middle of its page.
-fs::path textPdf(const fs::path& file, const std::vector<std::string>& texts, graphics::Size size = kLetter)
-{
-    fs::create_directories(file.parent_path());
-    graphics::PDFContext context(file, size);
-    for (const auto& text : texts) {
-        graphics::Canvas& canvas = context.beginPage(size);
-        graphics::TextStyle style;
-        style.font.size = 28;
-        canvas.drawText(text, style, {72, 360, size.width - 144, 60});
-    }
-    EXPECT_TRUE(context.finish());
-    return file;
-}
-
-std::string pageText(const fs::path& file, int page, const char* mode = "-layout")
-{
-    const auto n = std::to_string(page);
-    const auto r = quillo::test::runTool({"pdftotext", "-f", n, "-l", n, mode, file.string(), "-"});
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    return r.output;
-}
 
 // The page's text without any white space: rotated text comes out in pieces.
 std::string compactText(const fs::path& file, int page)
@@ -80,12 +59,6 @@ std::string trimmed(std::string text)
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t\r\n\f") - first + 1);
-}
-
-void expectQpdfCheckPasses(const fs::path& file)
-{
-    const auto check = quillo::test::runTool({"qpdf", "--check", file.string()});
-    EXPECT_EQ(check.exitCode, 0) << file << "\n" << check.output;
 }
 
 // "1275x16500" from jpeginfo, which reads JPEGs of any height.
