@@ -477,7 +477,7 @@ concurrency::Task<std::filesystem::path> CloudConvert::download(const Service& s
     co_return result;
 }
 
-concurrency::Task<void> CloudConvert::remove(const Service& service, std::string id)
+concurrency::Task<void> CloudConvert::remove(Service service, std::string id)
 {
     try {
         co_await service.http.send(request(service, "DELETE", "v1/convert/" + id, 60s));

@@ -107,7 +107,7 @@ struct CloudConvert {
     static concurrency::Task<std::filesystem::path> download(const Service& service, std::string id,
                                                             std::string name, Format format, OnStage onStage);
     // Never throws; the answer is ignored.
-    static concurrency::Task<void> remove(const Service& service, std::string id);
+    static concurrency::Task<void> remove(Service service, std::string id);
 
     // A failure for an HTTP answer outside 200…299 (with the body's
     // "detail" where the status allows it).
