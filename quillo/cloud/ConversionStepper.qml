@@ -13,6 +13,10 @@ Item {
     signal cancelTapped()
     signal continueTapped()
 
+    // Changes animate once the first layout is in place.
+    property bool animates: false
+    Component.onCompleted: Qt.callLater(() => stepper.animates = true)
+
     Column {
         anchors.left: parent.left
         anchors.right: parent.right
@@ -75,7 +79,6 @@ Item {
                                 text: rowItem.modelData.detail
                                 color: rowItem.modelData.state === "done" ? Theme.accent : Theme.inkSecondary
                                 font.pixelSize: 13 * Theme.textScale.footnote
-                                font.features: { "tnum": 1 }
                             }
                         }
                     }
@@ -91,7 +94,7 @@ Item {
                             radius: 1
                             color: Theme.accent
                             height: rowItem.modelData.connectorDone ? 22 : 0
-                            Behavior on height { SpringAnimation { spring: 4; damping: 0.82 } }
+                            Behavior on height { enabled: stepper.animates; SpringAnimation { spring: 4; damping: 0.82 } }
                         }
                     }
                 }
@@ -112,7 +115,7 @@ Item {
                     radius: 3
                     color: Theme.accent
                     width: Math.max(6, parent.width * stepper.flow.barFraction)
-                    Behavior on width { SpringAnimation { spring: 4; damping: 0.82 } }
+                    Behavior on width { enabled: stepper.animates; SpringAnimation { spring: 4; damping: 0.82 } }
                 }
             }
             Item {
@@ -135,7 +138,6 @@ Item {
                     color: Theme.ink
                     font.pixelSize: 13 * Theme.textScale.footnote
                     font.weight: Font.DemiBold
-                    font.features: { "tnum": 1 }
                 }
             }
         }

@@ -30,7 +30,6 @@ Item {
         visible: badge.state_ === "current"
         anchors.fill: parent
         anchors.margins: 1.5
-        preferredRendererType: Shape.CurveRenderer
         rotation: badge.spins ? spinner.angle : 0
         ShapePath {
             strokeColor: Theme.accent

@@ -440,6 +440,12 @@ concurrency::Task<void> WordFlow::run(std::filesystem::path file, std::string na
     }
 }
 
+void WordFlow::showFinished(const std::filesystem::path& result)
+{
+    m_ready = result;
+    setStage(CloudConvert::Stage::finished());
+}
+
 void WordFlow::cancel()
 {
     if (m_work) {

@@ -132,6 +132,11 @@ public:
     concurrency::TaskHandle importFile(std::filesystem::path location);
     void startConversion(const storage::StoredDocument& document);
 
+    // A state drawn without a service (the screenshot fixtures): the stage,
+    // or the finished stage with its result file.
+    void showStage(const CloudConvert::Stage& stage) { setStage(stage); }
+    void showFinished(const std::filesystem::path& result);
+
     QString title() const;
     QString formatTitle() const;
     QObject* pickerObject() const;
