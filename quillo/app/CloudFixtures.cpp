@@ -12,6 +12,7 @@
 
 #include "platform/concurrency/Spawn.h"
 #include "platform/crypto/HMAC.h"
+#include "platform/crypto/SHA256.h"
 #include "platform/foundation/Files.h"
 #include "platform/imaging/Image.h"
 
@@ -107,12 +108,7 @@ void writeBanner(bool withText)
     const std::string text = cloud::signingString(payload);
     const auto code = crypto::hmacSHA256(std::span(reinterpret_cast<const std::uint8_t*>(key.data()), key.size()),
                                          std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    std::string signature;
-    for (const auto b : code) {
-        static constexpr char kHex[] = "0123456789abcdef";
-        signature += kHex[b >> 4];
-        signature += kHex[b & 15];
-    }
+    const std::string signature = crypto::hexEncoded(code);
     const cloud::CachedConfig cached{payload, signature, std::chrono::system_clock::now(), 0};
     files::writeFileAtomically(folder / "remote-config.json", foundation::encodeJson(cached.toJson()));
     // A teal to navy sweep with light bands, drawn here.

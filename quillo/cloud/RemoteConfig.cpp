@@ -80,14 +80,8 @@ std::string RemoteConfig::configURL() const { return trimmedBase(m_settings.base
 
 std::string RemoteConfig::bannerFileName(std::string_view imageURL)
 {
-    const auto digest =
-        crypto::sha256(std::span(reinterpret_cast<const std::uint8_t*>(imageURL.data()), imageURL.size()));
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string name = "banner-";
-    for (int i = 0; i < 8; ++i) {
-        name += kHex[digest[i] >> 4];
-        name += kHex[digest[i] & 15];
-    }
+    const auto digest = crypto::sha256(imageURL);
+    std::string name = "banner-" + crypto::hexEncoded(std::span(digest).first(8));
     std::string extension;
     if (const auto parts = net::parseURL(imageURL)) {
         const std::string& path = parts->path;

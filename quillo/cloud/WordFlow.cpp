@@ -4,6 +4,7 @@
 #include "quillo/cloud/OfficePreview.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/flows/DocumentPickerStep.h"
+#include "quillo/flows/FlowFiles.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/record/AchievementStore.h"
 #include "quillo/storage/DocumentStore.h"
@@ -77,14 +78,8 @@ WordFlow::WordFlow(Format format, Services services, QObject* parent)
     : QObject(parent), m_format(format), m_services(std::move(services)), m_router(m_services.router)
 {
     const auto kind = kindOf(format);
-    flows::DocumentPickerStep::Setup setup{navigation::title(kind),
-                                           navigation::subtitle(kind),
-                                           std::string(navigation::symbol(kind)),
-                                           std::nullopt,
-                                           flows::ResultPage{flows::ResultPage::Kind::generic, {}},
-                                           navigation::ScanReturn::flow(kind),
-                                           [this] { setImporting(true); },
-                                           [this](const storage::StoredDocument& document) { choose(document); }};
+    auto setup = flows::DocumentPickerStep::forFlow(
+        kind, [this] { setImporting(true); }, [this](const storage::StoredDocument& document) { choose(document); });
     m_picker = new flows::DocumentPickerStep(std::move(setup),
                                              {m_services.library, m_services.store, m_services.lock,
                                               m_services.engine, m_services.router},
@@ -321,36 +316,22 @@ void WordFlow::appear() { m_tasks.spawn(loadDocuments()); }
 
 concurrency::TaskHandle WordFlow::importFile(std::filesystem::path location)
 {
-    auto body = [](storage::DocumentStore& store, QPointer<WordFlow> flow,
-                   std::filesystem::path file) -> concurrency::Task<void> {
-        std::optional<storage::StoredDocument> imported;
-        std::optional<std::string> failure;
-        try {
-            imported = co_await store.importExternalFile(file);
-        } catch (const std::exception& error) {
-            failure = design::userMessage(error);
-        }
-        if (!flow)
-            co_return;
-        if (failure) {
-            flow->setErrorMessage(std::move(failure));
-            co_return;
-        }
-        auto documents = flow->m_documents;
-        documents.insert(documents.begin(), *imported);
-        flow->setDocuments(std::move(documents));
-        flow->choose(*imported);
-    };
-    return concurrency::detach(body(m_services.store, QPointer<WordFlow>(this), std::move(location)));
+    return flows::importPickedFile(
+        m_services.store, std::move(location), QPointer<QObject>(this),
+        [this](const storage::StoredDocument& imported) {
+            auto documents = m_documents;
+            documents.insert(documents.begin(), imported);
+            setDocuments(std::move(documents));
+            choose(imported);
+        },
+        [this](const std::string& failure) { setErrorMessage(failure); });
 }
 
 void WordFlow::importFileUrls(const QStringList& files)
 {
     setImporting(false);
-    if (files.isEmpty())
-        return;
-    const QUrl url(files.first());
-    importFile(url.isLocalFile() ? url.toLocalFile().toStdString() : files.first().toStdString());
+    if (const auto file = flows::firstPickedFile(files))
+        importFile(*file);
 }
 
 void WordFlow::convertChosen()

@@ -1,10 +1,13 @@
 #include "quillo/flows/FlowFiles.h"
 
+#include "quillo/design/ErrorText.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/DocumentStore.h"
 
 #include <algorithm>
 #include <exception>
+
+#include <QUrl>
 
 namespace quillo::flows {
 
@@ -38,6 +41,47 @@ concurrency::Task<storage::StoredDocument> importResult(storage::DocumentStore& 
     }
     co_await store.deleteDocument(imported);
     std::rethrow_exception(failure);
+}
+
+namespace {
+
+concurrency::Task<void> importAndReport(storage::DocumentStore& store, std::filesystem::path file,
+                                        QPointer<QObject> owner,
+                                        std::function<void(const storage::StoredDocument&)> imported,
+                                        std::function<void(const std::string&)> failed)
+{
+    std::optional<storage::StoredDocument> document;
+    std::optional<std::string> failure;
+    try {
+        document = co_await store.importExternalFile(file);
+    } catch (const std::exception& error) {
+        failure = design::userMessage(error);
+    }
+    if (!owner)
+        co_return;  // the document stays in the library
+    if (failure)
+        failed(*failure);
+    else
+        imported(*document);
+}
+
+}  // namespace
+
+concurrency::TaskHandle importPickedFile(storage::DocumentStore& store, std::filesystem::path file,
+                                         QPointer<QObject> owner,
+                                         std::function<void(const storage::StoredDocument&)> imported,
+                                         std::function<void(const std::string&)> failed)
+{
+    return concurrency::detach(
+        importAndReport(store, std::move(file), std::move(owner), std::move(imported), std::move(failed)));
+}
+
+std::optional<std::filesystem::path> firstPickedFile(const QStringList& urls)
+{
+    if (urls.isEmpty())
+        return std::nullopt;
+    const QUrl url(urls.first());
+    return (url.isLocalFile() ? url.toLocalFile() : urls.first()).toStdString();
 }
 
 }  // namespace quillo::flows

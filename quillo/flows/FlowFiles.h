@@ -5,7 +5,14 @@
 #include "platform/concurrency/Task.h"
 #include "platform/graphics/Geometry.h"
 
+#include "platform/concurrency/Spawn.h"
+
+#include <QPointer>
+#include <QStringList>
+
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,5 +40,15 @@ concurrency::Task<std::vector<graphics::Size>> pageSizes(pdf::PDFEngine& engine,
 concurrency::Task<storage::StoredDocument> importResult(storage::DocumentStore& store, std::filesystem::path file,
                                                         std::string name, storage::StoredDocument source,
                                                         std::vector<storage::StoredDocument> lockedDocuments);
+
+// Imports a file picked outside the library (a flow's file chooser). The
+// import is not tied to the flow: when `owner` is gone by its end it keeps
+// its document and calls neither callback.
+concurrency::TaskHandle importPickedFile(storage::DocumentStore& store, std::filesystem::path file,
+                                         QPointer<QObject> owner,
+                                         std::function<void(const storage::StoredDocument&)> imported,
+                                         std::function<void(const std::string&)> failed);
+// The local file of the file chooser's first URL; nothing for none.
+std::optional<std::filesystem::path> firstPickedFile(const QStringList& urls);
 
 }  // namespace quillo::flows

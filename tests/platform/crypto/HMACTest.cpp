@@ -18,17 +18,6 @@ std::vector<std::uint8_t> fromHex(const std::string& hex)
     return out;
 }
 
-std::string toHex(const SHA256Digest& digest)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const auto b : digest) {
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
-    }
-    return out;
-}
-
 // RFC 4231, the cases whose output is not truncated.
 TEST(HMACTest, MatchesTheRFC4231Vectors)
 {
@@ -53,8 +42,16 @@ TEST(HMACTest, MatchesTheRFC4231Vectors)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(toHex(hmacSHA256(c.key, c.data)), c.want);
+        EXPECT_EQ(hexEncoded(hmacSHA256(c.key, c.data)), c.want);
     }
+}
+
+TEST(HexTest, EncodesEveryByteAsTwoLowerCaseDigits)
+{
+    const std::vector<std::uint8_t> bytes{0x00, 0x0f, 0xa0, 0xff};
+    EXPECT_EQ(hexEncoded(bytes), "000fa0ff");
+    EXPECT_EQ(hexEncoded({}), "");
+    EXPECT_EQ(hexEncoded(sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 TEST(HMACTest, ConstantTimeEqualComparesLengthAndEveryByte)

@@ -16,17 +16,7 @@ using concurrency::syncWait;
 using foundation::Json;
 using test::route;
 
-std::string sha256Hex(std::string_view data)
-{
-    const auto digest = crypto::sha256(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const auto b : digest) {
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
-    }
-    return out;
-}
+std::string sha256Hex(std::string_view data) { return crypto::hexEncoded(crypto::sha256(data)); }
 
 TransportError failureOf(HttpClient& client, HttpRequest request)
 {

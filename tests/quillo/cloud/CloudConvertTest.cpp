@@ -23,17 +23,7 @@ using Format = CloudConvert::Format;
 namespace files = foundation::files;
 using test::route;
 
-std::string hexDigest(std::string_view data)
-{
-    const auto digest = crypto::sha256(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const auto b : digest) {
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
-    }
-    return out;
-}
+std::string hexDigest(std::string_view data) { return crypto::hexEncoded(crypto::sha256(data)); }
 
 Json status(const std::string& state, double progress = 0, int page = 0, int pages = 0)
 {

@@ -3,6 +3,7 @@
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Executor.h"
 #include "platform/crypto/HMAC.h"
+#include "platform/crypto/SHA256.h"
 #include "platform/foundation/Files.h"
 #include "platform/imaging/Image.h"
 #include "platform/net/HttpClient.h"
@@ -31,13 +32,7 @@ std::string sign(const Payload& payload)
     const std::string text = signingString(payload);
     const auto code = crypto::hmacSHA256(std::span(reinterpret_cast<const std::uint8_t*>(kKey.data()), kKey.size()),
                                          std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (const auto b : code) {
-        hex += kHex[b >> 4];
-        hex += kHex[b & 15];
-    }
-    return hex;
+    return crypto::hexEncoded(code);
 }
 
 std::string isoText(foundation::Date date)
