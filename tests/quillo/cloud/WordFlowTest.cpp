@@ -1,5 +1,6 @@
 #include "quillo/cloud/WordFlow.h"
 
+
 #include "platform/foundation/Files.h"
 #include "platform/net/HttpClient.h"
 #include "quillo/flows/DocumentPickerStep.h"
@@ -218,3 +219,4 @@ TEST_F(WordFlowTest, ConfirmTexts)
 
 }  // namespace
 }  // namespace quillo::cloud
+
