@@ -17,4 +17,21 @@ SHA256Digest sha256(std::span<const std::uint8_t> data)
     return digest;
 }
 
+SHA256Digest sha256(std::string_view text)
+{
+    return sha256(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+std::string hexEncoded(std::span<const std::uint8_t> bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const auto b : bytes) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
+    }
+    return text;
+}
+
 }  // namespace quillo::crypto

@@ -17,6 +17,13 @@
 #include "quillo/flows/SignaturesFlow.h"
 #include "quillo/flows/ToolFlowHost.h"
 #include "quillo/translate/TranslateFlow.h"
+#include "quillo/cloud/BuildSettings.h"
+#include "quillo/cloud/OfficePreview.h"
+#include "quillo/cloud/RemoteBannerModel.h"
+#include "quillo/cloud/RemoteConfig.h"
+#include "quillo/cloud/WordFlow.h"
+#include "quillo/storage/FileStore.h"
+#include "platform/net/HttpClient.h"
 #include "quillo/flows/WorkOrder.h"
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/LibraryEnvironment.h"
@@ -45,6 +52,7 @@
 #include "platform/auth/PasswordPrompt.h"
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/review/ReviewRequester.h"
 
@@ -57,6 +65,45 @@
 namespace quillo::app {
 
 namespace {
+
+// The signed remote configuration of the build's service; with no service
+// set in the build nothing is fetched.
+class CloudRemoteConfig final : public RemoteConfigRefreshing {
+public:
+    CloudRemoteConfig()
+        : m_config({cloud::build::kConfigBaseURL, cloud::build::kConfigVerificationKey,
+                    storage::FileStore::shared().applicationSupportURL()},
+                   {net::HttpClient::shared(), concurrency::Clock::system()})
+    {
+    }
+    void refresh(bool force) override { m_config.refresh(force); }
+    cloud::RemoteConfig& config() { return m_config; }
+
+private:
+    cloud::RemoteConfig m_config;
+};
+
+// The pages of a converted file, drawn by the PDF engine into the preview's
+// own folder.
+void drawPreviewPages(const std::filesystem::path& pdf, std::function<void(std::vector<QString>)> done)
+{
+    auto body = [](std::filesystem::path file, std::function<void(std::vector<QString>)> finish) -> concurrency::Task<void> {
+        std::vector<QString> pages;
+        try {
+            auto& engine = pdf::PDFEngine::shared();
+            const int count = std::min(co_await engine.pageCount(file, std::nullopt), 30);
+            for (int i = 0; i < count; ++i) {
+                const auto jpeg = co_await engine.renderPage(file, i, 1200);
+                const auto page = file.parent_path() / ("page-" + std::to_string(i + 1) + ".jpg");
+                foundation::files::writeFileAtomically(page, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
+                pages.push_back(QString::fromStdString(page.string()));
+            }
+        } catch (const std::exception&) {
+        }
+        finish(std::move(pages));
+    };
+    concurrency::detach(body(pdf, std::move(done)), &concurrency::MainExecutor::shared());
+}
 
 // Until the vault's password sheet is built the prompt answers as cancelled,
 // so the vault stays locked rather than opening without a check.
@@ -119,7 +166,7 @@ struct AppServices::Impl {
     LoggingPushMessagingClient messaging;
     PushService push{notifications, messaging, analytics::ServiceClients::system(), defaults,
                      [] { return QLocale().name().section(QLatin1Char('_'), 0, 0).toStdString(); }};
-    NoRemoteConfig remoteConfig;
+    CloudRemoteConfig remoteConfig;
     arrival::DesktopMailHandoff mail;
 };
 
@@ -132,6 +179,7 @@ storage::AppLock& AppServices::appLock() { return m_impl->appLock; }
 SharedInboxDraining& AppServices::inbox() { return m_impl->inbox; }
 PushService& AppServices::push() { return m_impl->push; }
 RemoteConfigRefreshing& AppServices::remoteConfig() { return m_impl->remoteConfig; }
+cloud::RemoteConfig& AppServices::cloudConfig() { return m_impl->remoteConfig.config(); }
 arrival::MailHandoff& AppServices::mail() { return m_impl->mail; }
 
 std::function<void()> AppServices::protectDocuments()
@@ -156,6 +204,25 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                                  nullptr, {}},
                                                 owner);
         });
+    for (const auto& [kind, format] : {std::pair{navigation::ToolFlowKind::toWord, cloud::CloudConvert::Format::docx},
+                                       std::pair{navigation::ToolFlowKind::toExcel, cloud::CloudConvert::Format::xlsx},
+                                       std::pair{navigation::ToolFlowKind::toPowerPoint, cloud::CloudConvert::Format::pptx}}) {
+        flows::ToolFlowHost::registerFlow(kind, "word", [format](const flows::ToolFlow::Services& s, QObject* owner) -> QObject* {
+            cloud::WordFlow::Services flow{s.library, s.store, s.lock, s.engine, s.router, s.dismiss,
+                                           [] {
+                                               return cloud::CloudConvert::configuration(
+                                                   foundation::UserDefaults::standard(), cloud::build::kConvertBaseURL,
+                                                   cloud::build::kConvertAPIKey);
+                                           },
+                                           nullptr, nullptr, std::nullopt, {}, std::chrono::milliseconds(700), {}};
+            flow.makePreview = [](const std::filesystem::path& file, QObject* previewOwner) {
+                const auto folder = storage::FileStore::shared().preparedWorkspace() / ("preview-" + file.stem().string());
+                return new cloud::OfficePreview(file, {cloud::OfficePreview::installedConverter(), folder, drawPreviewPages},
+                                                previewOwner);
+            };
+            return new cloud::WordFlow(format, std::move(flow), owner);
+        });
+    }
     // The signatures tool makes a new signature on the signature sheet.
     flows::SignaturesFlow::registerSheet(
         "qrc:/qt/qml/Quillo/Signature/SignatureSheet.qml",
@@ -178,6 +245,15 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                      {}};
     m_root = std::make_unique<RootTabController>(std::move(root));
     m_tools = std::make_unique<ToolsScreenModel>(*m_router);
+    // A banner link of the app's own scheme is a deep link; a web link opens
+    // in the desktop's browser, never through a shell.
+    m_banner = std::make_unique<cloud::RemoteBannerModel>(services.cloudConfig(), [root = m_root.get()](const std::string& url) {
+        if (url.starts_with("quillo:"))
+            root->handleOpenURL(url);
+        else
+            QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
+    });
+    m_tools->setRemoteBanner(m_banner.get());
     m_libraryEnvironment = std::make_unique<library::LibraryEnvironment>(library::LibraryEnvironment::Services{
         *m_library, services.appLock(), services.defaults(),
         [router = m_router.get()](const navigation::ToolAction& action) { router->perform(action); },
@@ -190,7 +266,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     m_router->setOnOpenTools([root = m_root.get()] { root->setSelection(RootTab::tools); });
     for (QObject* model : {static_cast<QObject*>(m_router.get()), static_cast<QObject*>(m_routes.get()),
                            static_cast<QObject*>(m_root.get()), static_cast<QObject*>(m_tools.get()),
-                           static_cast<QObject*>(m_library.get()), static_cast<QObject*>(m_libraryEnvironment.get())})
+                           static_cast<QObject*>(m_library.get()), static_cast<QObject*>(m_libraryEnvironment.get()),
+                           static_cast<QObject*>(m_banner.get())})
         QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&services.push(), QQmlEngine::CppOwnership);
 }

@@ -38,6 +38,12 @@ namespace quillo::app {
 
 class PushService;
 class RemoteConfigRefreshing;
+}
+namespace quillo::cloud {
+class RemoteBannerModel;
+class RemoteConfig;
+}
+namespace quillo::app {
 class RootTabController;
 class SharedInboxDraining;
 class ToolRoutes;
@@ -70,6 +76,7 @@ public:
     SharedInboxDraining& inbox();
     PushService& push();
     RemoteConfigRefreshing& remoteConfig();
+    cloud::RemoteConfig& cloudConfig();
     arrival::MailHandoff& mail();
     // Complete file protection of the documents folder.
     std::function<void()> protectDocuments();
@@ -137,6 +144,7 @@ private:
     std::unique_ptr<ToolRoutes> m_routes;
     std::unique_ptr<RootTabController> m_root;
     std::unique_ptr<ToolsScreenModel> m_tools;
+    std::unique_ptr<cloud::RemoteBannerModel> m_banner;
     // The session of the last image import, kept while its review shows.
     std::unique_ptr<camera::CaptureSessionModel> m_photoSession;
 };

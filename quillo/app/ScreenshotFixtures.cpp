@@ -4,6 +4,7 @@
 #include "quillo/app/RootTabController.h"
 #include "QuilloWidgetsExtension/WidgetBoardFixtures.h"
 #include "quillo/app/CaptureFixtures.h"
+#include "quillo/app/CloudFixtures.h"
 #include "quillo/app/ToolFixtures.h"
 #include "quillo/app/SearchFixtures.h"
 #include "quillo/app/ShareFixtures.h"
@@ -300,6 +301,7 @@ const FixtureRegistry& screenshotFixtures()
         addToolFixtures(fixtures);
         addSearchFixtures(fixtures);
         addShareFixtures(fixtures);
+        addCloudFixtures(fixtures);
         // The signature sheet (Quillo.Signature.SignatureSheet).
         for (auto& [name, setup] : signature::signatureSheetFixtures())
             fixtures.add(name, [setup = std::move(setup)](FixtureContext& context) {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
+import Quillo.Cloud
 
 // The Tools tab: the scanner card, then every group of the catalogue as a
 // titled grid of tiles. A tap hands the tile's action to the router.
@@ -67,9 +68,19 @@ Rectangle {
             width: page.width - 40
             spacing: 26
 
+            // The remote banner while one is active and its picture loaded.
+            readonly property bool showsRemote: screen.model.remoteBanner !== null && screen.model.remoteBanner.showsBanner
             ToolsHeroBanner {
+                visible: !rows.showsRemote
                 width: rows.width
                 onTapped: screen.model.scan()
+            }
+            Loader {
+                objectName: "remoteBanner"
+                active: rows.showsRemote
+                visible: active
+                width: rows.width
+                sourceComponent: RemoteBanner { width: rows.width; banner: screen.model.remoteBanner }
             }
 
             Repeater {

@@ -18,15 +18,17 @@ class ToolsScreenModel final : public QObject {
     // One map per group: key, title, count and tools (key, title, symbol,
     // hue, isUnavailable).
     Q_PROPERTY(QVariantList groups READ groups CONSTANT)
-    // The remote promotional banner replaces the scanner card only once the
-    // cloud services provide one.
-    Q_PROPERTY(bool showsRemoteBanner READ showsRemoteBanner CONSTANT)
+    // The remote promotional banner's model (showsBanner, image, title, ...);
+    // null where the app has none.
+    Q_PROPERTY(QObject* remoteBanner READ remoteBanner CONSTANT)
 
 public:
     explicit ToolsScreenModel(navigation::ToolRouter& router, QObject* parent = nullptr);
 
     QVariantList groups() const { return m_groups; }
-    bool showsRemoteBanner() const { return false; }
+    QObject* remoteBanner() const { return m_remoteBanner; }
+    // Set once, before the screen shows.
+    void setRemoteBanner(QObject* banner) { m_remoteBanner = banner; }
     // The symbol, or "square.grid.2x2" when the icon table has no such name.
     static std::string drawableSymbol(const std::string& symbol);
 
@@ -38,6 +40,7 @@ public:
 private:
     navigation::ToolRouter& m_router;
     QVariantList m_groups;
+    QObject* m_remoteBanner = nullptr;
 };
 
 }  // namespace quillo::app

@@ -134,6 +134,7 @@ constexpr std::array kGlyphs{
     SymbolGlyph{"safari", "explore", 0xe87a},
     SymbolGlyph{"scissors", "content_cut", 0xe14e},
     SymbolGlyph{"scribble", "gesture", 0xe155},
+    SymbolGlyph{"server.rack", "dns", 0xe875},
     SymbolGlyph{"signature", "draw", 0xe746},
     SymbolGlyph{"slider.horizontal.3", "tune", 0xe429},
     SymbolGlyph{"sparkles", "auto_awesome", 0xe65f},

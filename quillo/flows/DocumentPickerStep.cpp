@@ -35,6 +35,19 @@ std::vector<std::filesystem::path> localPaths(const QStringList& files)
     return paths;
 }
 
+DocumentPickerStep::Setup DocumentPickerStep::forFlow(navigation::ToolFlowKind kind, std::function<void()> onImport,
+                                                      OnChoose onChoose)
+{
+    return {navigation::title(kind),
+            navigation::subtitle(kind),
+            std::string(navigation::symbol(kind)),
+            std::nullopt,
+            ResultPage{ResultPage::Kind::generic, {}},
+            navigation::ScanReturn::flow(kind),
+            std::move(onImport),
+            std::move(onChoose)};
+}
+
 DocumentPickerStep::DocumentPickerStep(Setup setup, Services services, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)), m_services(services), m_router(services.router),
       m_order(m_setup.workOrder ? *m_setup.workOrder : defaultWorkOrder(m_setup.title, m_setup.subtitle)),

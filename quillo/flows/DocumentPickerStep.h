@@ -84,6 +84,11 @@ public:
         OnChoose onChoose;
     };
 
+    // The picker of a flow of one kind: the kind's title, subtitle and
+    // symbol, the default order, the generic result page, and a scan that
+    // comes back to the flow.
+    static Setup forFlow(navigation::ToolFlowKind kind, std::function<void()> onImport, OnChoose onChoose);
+
     DocumentPickerStep(Setup setup, Services services, QObject* parent = nullptr);
     ~DocumentPickerStep() override;
 

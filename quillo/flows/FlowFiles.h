@@ -5,8 +5,14 @@
 #include "platform/concurrency/Task.h"
 #include "platform/graphics/Geometry.h"
 
+#include "platform/concurrency/Spawn.h"
+
+#include <QPointer>
+#include <QStringList>
+
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,5 +54,15 @@ inline constexpr std::size_t kMaxPhotos = 12;
 concurrency::Task<std::optional<storage::StoredDocument>> photosDocument(storage::DocumentStore& store,
                                                                          pdf::PDFEngine& engine,
                                                                          std::vector<std::filesystem::path> images);
+
+// Imports a file picked outside the library (a flow's file chooser). The
+// import is not tied to the flow: when `owner` is gone by its end it keeps
+// its document and calls neither callback.
+concurrency::TaskHandle importPickedFile(storage::DocumentStore& store, std::filesystem::path file,
+                                         QPointer<QObject> owner,
+                                         std::function<void(const storage::StoredDocument&)> imported,
+                                         std::function<void(const std::string&)> failed);
+// The local file of the file chooser's first URL; nothing for none.
+std::optional<std::filesystem::path> firstPickedFile(const QStringList& urls);
 
 }  // namespace quillo::flows

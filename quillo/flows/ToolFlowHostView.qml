@@ -37,10 +37,14 @@ Item {
     // A flow of an area above this one, by its view's module path.
     Loader {
         id: registered
+        readonly property var views: ({
+            "translate": "qrc:/qt/qml/Quillo/Translate/TranslateFlowView.qml",
+            "word": "qrc:/qt/qml/Quillo/Cloud/WordFlowView.qml"
+        })
         anchors.fill: parent
-        active: hostView.host !== null && hostView.host.screen === "translate"
+        active: hostView.host !== null && views[hostView.host.screen] !== undefined
         Component.onCompleted: if (active)
-            setSource("qrc:/qt/qml/Quillo/Translate/TranslateFlowView.qml", {"flow": hostView.host.flow})
+            setSource(views[hostView.host.screen], {"flow": hostView.host.flow})
         Connections {
             target: registered.item
             ignoreUnknownSignals: true

@@ -1,8 +1,8 @@
 #include "quillo/translate/TranslateFlow.h"
 
 #include "quillo/navigation/ToolRouter.h"
-#include "quillo/design/ErrorText.h"
 #include "quillo/flows/DocumentPickerStep.h"
+#include "quillo/flows/FlowFiles.h"
 #include "quillo/storage/DocumentStore.h"
 #include "platform/foundation/UserDefaults.h"
 #include "quillo/pdf/text/PageTextFinder.h"
@@ -19,14 +19,8 @@ TranslateFlow::TranslateFlow(Services services, QObject* parent)
     : QObject(parent), m_services(services), m_router(services.router)
 {
     const auto kind = navigation::ToolFlowKind::translate;
-    flows::DocumentPickerStep::Setup setup{navigation::title(kind),
-                                           navigation::subtitle(kind),
-                                           std::string(navigation::symbol(kind)),
-                                           std::nullopt,
-                                           flows::ResultPage{flows::ResultPage::Kind::generic, {}},
-                                           navigation::ScanReturn::flow(kind),
-                                           [this] { setImporting(true); },
-                                           [this](const storage::StoredDocument& document) { choose(document); }};
+    auto setup = flows::DocumentPickerStep::forFlow(
+        kind, [this] { setImporting(true); }, [this](const storage::StoredDocument& document) { choose(document); });
     m_picker = new flows::DocumentPickerStep(std::move(setup),
                                              {m_services.library, m_services.store, m_services.lock,
                                               m_services.engine, m_services.router},
@@ -100,27 +94,15 @@ concurrency::Task<void> TranslateFlow::loadLibrary()
 
 concurrency::TaskHandle TranslateFlow::importFile(std::filesystem::path location)
 {
-    auto run = [](storage::DocumentStore& store, QPointer<TranslateFlow> flow,
-                  std::filesystem::path file) -> concurrency::Task<void> {
-        std::optional<storage::StoredDocument> imported;
-        std::optional<std::string> failure;
-        try {
-            imported = co_await store.importExternalFile(file);
-        } catch (const std::exception& error) {
-            failure = design::userMessage(error);
-        }
-        if (!flow)
-            co_return;  // the document stays in the library
-        if (failure) {
-            flow->setErrorMessage(std::move(failure));
-            co_return;
-        }
-        auto documents = flow->m_documents;
-        documents.insert(documents.begin(), *imported);
-        flow->setDocuments(std::move(documents));
-        flow->choose(*imported);
-    };
-    return concurrency::detach(run(m_services.store, QPointer<TranslateFlow>(this), std::move(location)));
+    return flows::importPickedFile(
+        m_services.store, std::move(location), QPointer<QObject>(this),
+        [this](const storage::StoredDocument& imported) {
+            auto documents = m_documents;
+            documents.insert(documents.begin(), imported);
+            setDocuments(std::move(documents));
+            choose(imported);
+        },
+        [this](const std::string& failure) { setErrorMessage(failure); });
 }
 
 void TranslateFlow::appear() { m_tasks.spawn(loadLibrary()); }
@@ -128,10 +110,8 @@ void TranslateFlow::appear() { m_tasks.spawn(loadLibrary()); }
 void TranslateFlow::importFileUrls(const QStringList& files)
 {
     setImporting(false);
-    if (files.isEmpty())
-        return;
-    const QUrl url(files.first());
-    importFile(url.isLocalFile() ? url.toLocalFile().toStdString() : files.first().toStdString());
+    if (const auto file = flows::firstPickedFile(files))
+        importFile(*file);
 }
 
 }  // namespace quillo::translate
