@@ -3,6 +3,7 @@
 #include "quillo/navigation/QtStrings.h"
 #include "quillo/flows/CompressFlow.h"
 #include "quillo/flows/ExportImagesFlow.h"
+#include "quillo/flows/FormFillFlow.h"
 #include "quillo/flows/LongImageFlow.h"
 #include "quillo/flows/PageNumbersFlow.h"
 #include "quillo/flows/PrintFlow.h"
@@ -53,6 +54,7 @@ const std::map<navigation::ToolFlowKind, Registered>& ownFlows()
         {ToolFlowKind::print, own<PrintFlow>("PrintFlow")},
         {ToolFlowKind::reorder, own<ReorderFlow>("ReorderFlow")},
         {ToolFlowKind::signatures, own<SignaturesFlow>("SignaturesFlow")},
+        {ToolFlowKind::fillForm, own<FormFillFlow>("FormFillFlow")},
     };
     return flows;
 }

@@ -22,7 +22,8 @@ Item {
     Loader {
         id: own
         readonly property var screens: ["WatermarkFlow", "PageNumbersFlow", "PropertiesFlow", "ExportImagesFlow",
-                                        "LongImageFlow", "RedactFlow", "PrintFlow", "ReorderFlow", "SignaturesFlow"]
+                                        "LongImageFlow", "RedactFlow", "PrintFlow", "ReorderFlow", "SignaturesFlow",
+                                        "FormFillFlow"]
         anchors.fill: parent
         active: hostView.host !== null && screens.indexOf(hostView.host.screen) >= 0
         Component.onCompleted: if (active)
