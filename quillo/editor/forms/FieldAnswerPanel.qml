@@ -322,7 +322,7 @@ Column {
         width: panel.width
         height: 36
         Capsule {
-            objectName: "backButton"
+            objectName: "panelBack"
             title: Theme.localized("Back", "Back")
             symbol: "chevron.up"
             enabled: panel.field.canMoveBack === true
