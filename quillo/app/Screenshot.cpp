@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
+
 #include <chrono>
 #include <memory>
 
@@ -44,12 +46,17 @@ bool waitForFrame(QQuickWindow& window)
 // reach the picture, within a bounded wait on that condition.
 void waitForImages(QQuickWindow& window)
 {
-    auto loading = [&] {
-        for (auto* child : window.contentItem()->findChildren<QQuickItem*>())
-            if (child->inherits("QQuickImage") && child->property("status").toInt() == 2)  // Image.Loading
+    // Walks the visual tree: the delegates of a view are its items' children
+    // there, not QObject children of the window's content.
+    std::function<bool(QQuickItem*)> loadingUnder = [&](QQuickItem* item) {
+        if (item->inherits("QQuickImage") && item->property("status").toInt() == 2)  // Image.Loading
+            return true;
+        for (QQuickItem* child : item->childItems())
+            if (loadingUnder(child))
                 return true;
         return false;
     };
+    auto loading = [&] { return loadingUnder(window.contentItem()); };
     for (int i = 0; i < 500 && loading(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(10);

@@ -4,6 +4,7 @@
 #include "quillo/app/RootTabController.h"
 #include "QuilloWidgetsExtension/WidgetBoardFixtures.h"
 #include "quillo/app/CaptureFixtures.h"
+#include "quillo/app/FormFillFixtures.h"
 #include "quillo/app/ToolFixtures.h"
 #include "quillo/app/SearchFixtures.h"
 #include "quillo/app/TranslateFixtures.h"
@@ -297,6 +298,7 @@ const FixtureRegistry& screenshotFixtures()
         addTranslateFixtures(fixtures);
         addCaptureFixtures(fixtures);
         addToolFixtures(fixtures);
+        addFormFillFixtures(fixtures);
         addSearchFixtures(fixtures);
         // The signature sheet (Quillo.Signature.SignatureSheet).
         for (auto& [name, setup] : signature::signatureSheetFixtures())

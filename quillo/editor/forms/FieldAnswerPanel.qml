@@ -26,20 +26,24 @@ Column {
             color: capsule.prominent ? Theme.accent : Theme.inputFill
             opacity: capsule.enabled ? 1 : 0.45
         }
-        contentItem: Row {
-            id: label
-            spacing: 5
-            anchors.centerIn: parent
-            Text {
-                text: capsule.title
-                color: capsule.prominent ? Theme.onAccent : Theme.primaryText
-                font.pixelSize: 13 * Theme.textScale.footnote
-                font.weight: Font.DemiBold
-            }
-            SymbolIcon {
-                name: capsule.symbol
-                size: 14
-                color: capsule.prominent ? Theme.onAccent : Theme.primaryText
+        contentItem: Item {
+            Row {
+                id: label
+                spacing: 5
+                anchors.centerIn: parent
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: capsule.title
+                    color: capsule.prominent ? Theme.onAccent : Theme.primaryText
+                    font.pixelSize: 13 * Theme.textScale.footnote
+                    font.weight: Font.DemiBold
+                }
+                SymbolIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: capsule.symbol
+                    size: 14
+                    color: capsule.prominent ? Theme.onAccent : Theme.primaryText
+                }
             }
         }
     }
