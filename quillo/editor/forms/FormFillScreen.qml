@@ -310,7 +310,12 @@ Rectangle {
                 id: sheetLoader
                 anchors.fill: parent
                 active: view.screen !== null && view.screen.isSigning && view.screen.sheet !== null
-                onActiveChanged: if (active) setSource(view.screen.sheetView, {"model": view.screen.sheet})
+                function show() {
+                    if (active)
+                        setSource(view.screen.sheetView, {"model": view.screen.sheet})
+                }
+                onActiveChanged: show()
+                Component.onCompleted: show()
             }
             SecondaryButton {
                 objectName: "sheetCancel"
