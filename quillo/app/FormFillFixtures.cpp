@@ -28,15 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using Shape = pdf::FormFieldStyle::Shape;
 
-void settleUntil(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        concurrency::MainExecutor::shared().runUntilIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    concurrency::MainExecutor::shared().runUntilIdle();
-}
 
 pdf::PlacedFormField placed(Shape shape, const char* name, const char* label, double y, double width,
                             double height, double x = 0.34)

@@ -73,16 +73,6 @@ AppShell& shell(FixtureContext& context)
     return *new AppShell(services, &context.owner);
 }
 
-// Runs the main executor's jobs until `done` holds (or a minute passed).
-void settleUntil(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        concurrency::MainExecutor::shared().runUntilIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    concurrency::MainExecutor::shared().runUntilIdle();
-}
 
 // The generic flow with its newest document chosen and its preview made.
 void chooseNewest(flows::ToolFlow& flow)
@@ -221,6 +211,16 @@ std::vector<ToolState> toolStates()
 }
 
 }  // namespace
+
+void settleUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        concurrency::MainExecutor::shared().runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    concurrency::MainExecutor::shared().runUntilIdle();
+}
 
 std::vector<std::uint8_t> fixtureSignature(int variant)
 {

@@ -50,19 +50,9 @@ concurrency::Task<void> requestEditorLater(QPointer<navigation::ToolRouter> rout
 FormFillFlow::FormFillFlow(ToolFlow::Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_router(m_services.router)
 {
-    DocumentPickerStep::Setup setup{navigation::title(kKind),
-                                    navigation::subtitle(kKind),
-                                    std::string(navigation::symbol(kKind)),
-                                    std::nullopt,
-                                    resultPage(kKind),
-                                    navigation::ScanReturn::flow(kKind),
-                                    [this] { setImporting(true); },
-                                    [this](const storage::StoredDocument& document) { choose(document); }};
-    m_picker = new DocumentPickerStep(std::move(setup),
-                                      {m_services.library, m_services.store, m_services.lock, m_services.engine,
-                                       m_services.router},
-                                      this);
-    QQmlEngine::setObjectOwnership(m_picker, QQmlEngine::CppOwnership);
+    m_picker = ToolFlow::makePicker(
+        kKind, std::nullopt, resultPage(kKind), [this] { setImporting(true); },
+        [this](const storage::StoredDocument& document) { choose(document); }, m_services, this);
 }
 
 FormFillFlow::~FormFillFlow() = default;

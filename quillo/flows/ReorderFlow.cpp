@@ -170,20 +170,9 @@ QHash<int, QByteArray> ReorderPageModel::roleNames() const
 ReorderFlow::ReorderFlow(ToolFlow::Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_pages(new ReorderPageModel(this))
 {
-    const auto kind = navigation::ToolFlowKind::reorder;
-    DocumentPickerStep::Setup setup{navigation::title(kind),
-                                    navigation::subtitle(kind),
-                                    std::string(navigation::symbol(kind)),
-                                    std::nullopt,
-                                    ResultPage{},
-                                    navigation::ScanReturn::flow(kind),
-                                    [] {},
-                                    [this](const storage::StoredDocument& document) { choose(document); }};
-    m_picker = new DocumentPickerStep(std::move(setup),
-                                      {m_services.library, m_services.store, m_services.lock, m_services.engine,
-                                       m_services.router},
-                                      this);
-    QQmlEngine::setObjectOwnership(m_picker, QQmlEngine::CppOwnership);
+    m_picker = ToolFlow::makePicker(
+        navigation::ToolFlowKind::reorder, std::nullopt, ResultPage{}, [] {},
+        [this](const storage::StoredDocument& document) { choose(document); }, m_services, this);
     QQmlEngine::setObjectOwnership(m_pages, QQmlEngine::CppOwnership);
     connect(m_pages, &ReorderPageModel::countChanged, this, &ReorderFlow::saveTitleChanged);
 }

@@ -24,22 +24,32 @@ ToolFlow::ToolFlow(Configuration configuration, Services services, QObject* pare
       m_router(m_services.router)
 {
     const navigation::ToolFlowKind kind = m_configuration.kind;
-    DocumentPickerStep::Setup setup{navigation::title(kind),
-                                    navigation::subtitle(kind),
-                                    std::string(navigation::symbol(kind)),
-                                    workOrder(kind),
-                                    resultPage(kind),
-                                    navigation::ScanReturn::flow(kind),
-                                    [this] { setImporting(true); },
-                                    [this](const storage::StoredDocument& document) { choose(document); }};
-    m_picker = new DocumentPickerStep(std::move(setup),
-                                      {m_services.library, m_services.store, m_services.lock, m_services.engine,
-                                       m_services.router},
-                                      this);
-    QQmlEngine::setObjectOwnership(m_picker, QQmlEngine::CppOwnership);
+    m_picker = makePicker(
+        kind, workOrder(kind), resultPage(kind), [this] { setImporting(true); },
+        [this](const storage::StoredDocument& document) { choose(document); }, m_services, this);
 }
 
 ToolFlow::~ToolFlow() = default;
+
+DocumentPickerStep* ToolFlow::makePicker(navigation::ToolFlowKind kind, std::optional<WorkOrder> order,
+                                         ResultPage resultPage, std::function<void()> onImport,
+                                         std::function<void(const storage::StoredDocument&)> onChoose,
+                                         const Services& services, QObject* parent)
+{
+    DocumentPickerStep::Setup setup{navigation::title(kind),
+                                    navigation::subtitle(kind),
+                                    std::string(navigation::symbol(kind)),
+                                    std::move(order),
+                                    std::move(resultPage),
+                                    navigation::ScanReturn::flow(kind),
+                                    std::move(onImport),
+                                    std::move(onChoose)};
+    auto* picker = new DocumentPickerStep(
+        std::move(setup), {services.library, services.store, services.lock, services.engine, services.router},
+        parent);
+    QQmlEngine::setObjectOwnership(picker, QQmlEngine::CppOwnership);
+    return picker;
+}
 
 arrival::ArrivalScreen* ToolFlow::makeArrival(storage::StoredDocument document, const Services& services,
                                               QObject* parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quillo/navigation/ToolFlowKind.h"
+#include "quillo/flows/WorkOrder.h"
 #include "quillo/storage/StoredDocument.h"
 
 #include "platform/concurrency/Spawn.h"
@@ -112,6 +113,12 @@ public:
     ToolFlow(Configuration configuration, Services services, QObject* parent = nullptr);
     ~ToolFlow() override;
 
+    // The picker of a flow of `kind`: its title, subtitle and symbol, and a
+    // scan started there returns to that flow.
+    static DocumentPickerStep* makePicker(navigation::ToolFlowKind kind, std::optional<WorkOrder> order,
+                                          ResultPage resultPage, std::function<void()> onImport,
+                                          std::function<void(const storage::StoredDocument&)> onChoose,
+                                          const Services& services, QObject* parent);
     // The arrival screen of a flow's saved result; leaving it leaves the flow.
     static arrival::ArrivalScreen* makeArrival(storage::StoredDocument document, const Services& services,
                                                QObject* parent);

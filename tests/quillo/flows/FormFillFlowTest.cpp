@@ -36,12 +36,7 @@ TEST_F(FormFillFlowTest, EachKindOfFileLeadsToItsStep)
     const auto form = addForm("Lease");
     const auto flat = addPhotoPdf("Scan.pdf");
     storage::test::writeFile(documents() / "Broken.pdf", "%PDF-1.7\nnothing here");
-    storage::test::writeFile(documents() / "Locked.clear.pdf", forms::test::craftedFormBytes());
-    ASSERT_EQ(quillo::test::runTool({"qpdf", "--encrypt", "user", "owner", "256", "--",
-                                     (documents() / "Locked.clear.pdf").string(), (documents() / "Locked.pdf").string()})
-                  .exitCode,
-              0);
-    std::filesystem::remove(documents() / "Locked.clear.pdf");
+    forms::test::writeLocked(forms::test::craftedFormBytes(), documents() / "Locked.pdf");
 
     struct Case {
         const char* name;

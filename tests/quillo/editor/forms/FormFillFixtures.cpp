@@ -7,6 +7,7 @@
 #include "platform/concurrency/Spawn.h"
 
 #include <algorithm>
+#include <fstream>
 #include <cstdio>
 #include <stdexcept>
 
@@ -82,6 +83,20 @@ std::string readOnlyFormBytes()
         .object(5, widget("100 700 300 720", kText + " /T (ref) /Ff 1 /V (R-1)"))
         .object(6, widget("100 660 160 680", "/FT /Btn /T (print) /Ff 65536"));
     return b.build("/Root 1 0 R");
+}
+
+void writeLocked(const std::string& bytes, const std::filesystem::path& destination)
+{
+    const std::filesystem::path clear = destination.string() + ".clear";
+    {
+        std::ofstream out(clear, std::ios::binary);
+        out << bytes;
+    }
+    const auto result = quillo::test::runTool(
+        {"qpdf", "--encrypt", "user", "owner", "256", "--", clear.string(), destination.string()});
+    std::filesystem::remove(clear);
+    if (result.exitCode != 0)
+        throw std::runtime_error("qpdf --encrypt failed: " + result.output);
 }
 
 std::filesystem::path writeWriterForm(pdf::PDFEngine& engine, const std::filesystem::path& destination)

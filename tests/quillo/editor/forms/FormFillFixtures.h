@@ -22,6 +22,10 @@ std::string craftedFormBytes(int nameMaxLength = 0);
 // Only a read-only text and a push button.
 std::string readOnlyFormBytes();
 
+// `bytes` written to `destination` encrypted (AES-256, user password "user"),
+// by qpdf.
+void writeLocked(const std::string& bytes, const std::filesystem::path& destination);
+
 // A form LibreOffice Writer made itself from tests/fixtures/forms, exported
 // to PDF by LibreOffice: pre-filled "full_name", multi-line "notes", check
 // box "agree", push button "print_me", radio group "contact" (Email, Phone,

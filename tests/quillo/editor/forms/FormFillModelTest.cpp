@@ -242,13 +242,7 @@ TEST_F(FormFillModelTest, FocusBringsItsPageAndTogglingFollowsTheButtonsOwnState
 
 TEST_F(FormFillModelTest, FilesThatDoNotLoadShowTheEnginesText)
 {
-    storage::test::writeFile(documents() / "Locked.clear.pdf", test::craftedFormBytes());
-    const auto locked = documents() / "Locked.pdf";
-    ASSERT_EQ(quillo::test::runTool({"qpdf", "--encrypt", "user", "owner", "256", "--",
-                                     (documents() / "Locked.clear.pdf").string(), locked.string()})
-                  .exitCode,
-              0);
-    std::filesystem::remove(documents() / "Locked.clear.pdf");
+    test::writeLocked(test::craftedFormBytes(), documents() / "Locked.pdf");
     struct Case {
         const char* name;
         storage::StoredDocument document;
