@@ -5,6 +5,7 @@
 #include "QuilloWidgetsExtension/WidgetBoardFixtures.h"
 #include "quillo/app/CaptureFixtures.h"
 #include "quillo/app/CloudFixtures.h"
+#include "quillo/app/FormFillFixtures.h"
 #include "quillo/app/ToolFixtures.h"
 #include "quillo/app/SearchFixtures.h"
 #include "quillo/app/ShareFixtures.h"
@@ -299,6 +300,7 @@ const FixtureRegistry& screenshotFixtures()
         addTranslateFixtures(fixtures);
         addCaptureFixtures(fixtures);
         addToolFixtures(fixtures);
+        addFormFillFixtures(fixtures);
         addSearchFixtures(fixtures);
         addShareFixtures(fixtures);
         addCloudFixtures(fixtures);

@@ -78,16 +78,6 @@ AppShell& shell(FixtureContext& context)
     return *new AppShell(services, &context.owner);
 }
 
-// Runs the main executor's jobs until `done` holds (or a minute passed).
-void settleUntil(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        concurrency::MainExecutor::shared().runUntilIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    concurrency::MainExecutor::shared().runUntilIdle();
-}
 
 // The generic flow with its newest document chosen and its preview made.
 void chooseNewest(flows::ToolFlow& flow)
@@ -98,17 +88,6 @@ void chooseNewest(flows::ToolFlow& flow)
         settleUntil([&] { return !flow.previewImage().isEmpty() && !flow.isPreviewing(); });
 }
 
-std::vector<std::uint8_t> inkSignature(int variant)
-{
-    graphics::BitmapContext bitmap(360, 120, false);
-    graphics::Canvas& canvas = bitmap.canvas();
-    graphics::TextStyle style;
-    style.font.size = 54;
-    style.font.italic = true;
-    style.color = {0.08, 0.1, 0.35, 1};
-    canvas.drawText(variant == 0 ? "E. Carter" : "Emma C.", style, {10, 20, 340, 90});
-    return imaging::encodePNG(bitmap.image()).value_or(std::vector<std::uint8_t>{});
-}
 
 using Setup = std::function<QObject*(FixtureContext&, const flows::ToolFlow::Services&)>;
 
@@ -321,7 +300,7 @@ std::vector<ToolState> toolStates()
              auto& store = storage::SignatureStore::shared();
              if (concurrency::syncWait(store.count()) == 0)
                  for (int i = 0; i < 2; ++i)
-                     concurrency::syncWait(store.save(inkSignature(i)));
+                     concurrency::syncWait(store.save(fixtureSignature(i)));
              auto* flow = new flows::SignaturesFlow(s, &c.owner);
              concurrency::syncWait(flow->load());
              return flow;
@@ -330,6 +309,28 @@ std::vector<ToolState> toolStates()
 }
 
 }  // namespace
+
+void settleUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        concurrency::MainExecutor::shared().runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    concurrency::MainExecutor::shared().runUntilIdle();
+}
+
+std::vector<std::uint8_t> fixtureSignature(int variant)
+{
+    graphics::BitmapContext bitmap(360, 120, false);
+    graphics::Canvas& canvas = bitmap.canvas();
+    graphics::TextStyle style;
+    style.font.size = 54;
+    style.font.italic = true;
+    style.color = {0.08, 0.1, 0.35, 1};
+    canvas.drawText(variant == 0 ? "E. Carter" : "Emma C.", style, {10, 20, 340, 90});
+    return imaging::encodePNG(bitmap.image()).value_or(std::vector<std::uint8_t>{});
+}
 
 void addToolFixtures(FixtureRegistry& fixtures)
 {

@@ -28,6 +28,14 @@ void SignaturesFlow::registerSheet(std::string viewUrl, SheetFactory factory)
     registeredSheet() = {std::move(viewUrl), std::move(factory)};
 }
 
+QObject* SignaturesFlow::makeSheet(SheetDone done, QObject* parent)
+{
+    const auto& factory = registeredSheet().factory;
+    return factory ? factory(std::move(done), parent) : nullptr;
+}
+
+std::string SignaturesFlow::registeredSheetView() { return registeredSheet().viewUrl; }
+
 SignaturesFlow::SignaturesFlow(ToolFlow::Services services, QObject* parent) : QObject(parent), m_services(services) { }
 
 SignaturesFlow::~SignaturesFlow() = default;

@@ -38,6 +38,10 @@ public:
     // Set once at start-up, before any flow is made: the sheet of the
     // signature-capture area and the view that shows it.
     static void registerSheet(std::string viewUrl, SheetFactory factory);
+    // The registered sheet's model, for any owner that signs; null when none
+    // is registered.
+    static QObject* makeSheet(SheetDone done, QObject* parent);
+    static std::string registeredSheetView();
 
     explicit SignaturesFlow(ToolFlow::Services services, QObject* parent = nullptr);
     ~SignaturesFlow() override;

@@ -23,7 +23,7 @@ Item {
         id: own
         readonly property var screens: ["WatermarkFlow", "PageNumbersFlow", "PropertiesFlow", "ExportImagesFlow",
                                         "LongImageFlow", "RedactFlow", "PrintFlow", "ReorderFlow", "SignaturesFlow",
-                                        "BlankDocumentFlow", "ExtractPagesFlow", "PasswordFlow"]
+                                        "BlankDocumentFlow", "ExtractPagesFlow", "PasswordFlow", "FormFillFlow"]
         anchors.fill: parent
         active: hostView.host !== null && screens.indexOf(hostView.host.screen) >= 0
         Component.onCompleted: if (active)

@@ -31,8 +31,9 @@ struct FormFilling {
     bool isEmpty() const { return text.empty() && buttons.empty() && signatures.empty(); }
 
     // What flattening draws on a page (0-based), in the order of `fields`: a
-    // ticked check box for a non-empty state, a radio dot for its own
-    // on-state (the first answer for a name decides), a signature's image,
+    // tick or a radio dot for a button whose own on-state is the answer (so
+    // of check boxes that share a name only the chosen one is ticked; the
+    // first answer for a name decides), a signature's image,
     // and text answers (else the field's current value) that are not blank.
     std::vector<FormFlattenRenderer::Answer> answers(std::int64_t pageIndex) const;
 };

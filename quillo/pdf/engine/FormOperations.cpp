@@ -41,9 +41,6 @@ std::vector<FormFlattenRenderer::Answer> FormFilling::answers(std::int64_t pageI
         const auto state = states.find(field.name);
         switch (field.kind) {
         case PDFFormField::Kind::checkbox:
-            if (state != states.end() && state->second && !state->second->empty())
-                out.push_back({field, *state->second, std::nullopt});
-            break;
         case PDFFormField::Kind::radio:
             if (state != states.end() && state->second && *state->second == field.onState)
                 out.push_back({field, *state->second, std::nullopt});

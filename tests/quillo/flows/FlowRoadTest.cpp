@@ -3,13 +3,16 @@
 #include "quillo/app/RootTabController.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/app/ToolRoutes.h"
+#include "quillo/editor/forms/FormFillScreen.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/FileStore.h"
 #include "quillo/storage/WidgetShare.h"
 
 #include "tests/quillo/design/QmlHarness.h"
+#include "tests/quillo/editor/forms/FormFillFixtures.h"
 #include "tests/quillo/flows/FlowTestSupport.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/Tools.h"
 
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Json.h"
@@ -20,6 +23,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <QThread>
 
 #include <chrono>
@@ -69,6 +73,13 @@ void click(QQuickItem* item)
     ASSERT_TRUE(item);
     QMetaObject::invokeMethod(item, "clicked");
     settle();
+}
+
+// Key presses into the window's focused item, one character at a time.
+void type(QWindow* window, const char* text)
+{
+    for (const char* c = text; *c; ++c)
+        QTest::keyClick(window, *c);
 }
 
 class FlowRoadTest : public ::testing::Test {
@@ -338,6 +349,171 @@ TEST_F(FlowRoadTest, TheMultiStepFlowsOpenTheirStepsAndTheBlankDocumentReachesTh
     settle();
 
     closeWindow();
+}
+
+// Tools → Fill a Form → the Writer form → each editor → the signature through
+// the app's sheet → "Save signed copy" → the arrival screen, whose close
+// ends the flow; then an inbox "fill" hand-over of a flat PDF → "Add fields
+// to it" → the editor with the fields tool.
+TEST_F(FlowRoadTest, FillsTheWriterFormThroughTheAppAndSendsAFlatPdfToTheEditor)
+{
+    design::test::QmlHarness harness;
+    const auto home = storage::FileStore::fromEnvironment();
+    forms::test::writeWriterForm(pdf::PDFEngine::shared(), home.documentsURL() / "Membership.pdf");
+
+    app::AppServices services;
+    app::AppShell shell(services);
+    shell.root().setOnboardingSeen(true);
+    QString errors;
+    auto window = app::showMainWindow(harness.engine(), {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&shell)}},
+                                      &errors);
+    ASSERT_TRUE(window) << errors.toStdString();
+    QQuickItem* root = window->contentItem();
+    settle();
+
+    click(findIn(root, QStringLiteral("tab-tools")));
+    click(findIn(root, QStringLiteral("tile-fillAForm")));
+    QQuickItem* cover = findIn(root, QStringLiteral("route-flow"));
+    ASSERT_TRUE(cover);
+    ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("recent0")) != nullptr; }));
+    click(findIn(cover, QStringLiteral("recent0")));
+
+    // The screen's state, as its view holds it.
+    forms::FormFillScreen* screen = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem* filling = findIn(cover, QStringLiteral("fillingPhase"));
+        QObject* item = filling ? filling->property("item").value<QObject*>() : nullptr;
+        screen = item ? qobject_cast<forms::FormFillScreen*>(item->property("screen").value<QObject*>()) : nullptr;
+        return screen && !screen->isWorking() && screen->pageCount() == 1 &&
+               findIn(cover, QStringLiteral("answerText"));
+    }));
+    forms::FormFillModel& model = screen->model();
+    auto fieldID = [&](const std::string& name) {
+        for (const auto& f : model.fields())
+            if (f.name == name)
+                return QString::fromStdString(f.id);
+        return QString();
+    };
+    auto focusedName = [&] { return model.focusedField() ? model.focusedField()->name : std::string(); };
+    EXPECT_EQ(focusedName(), "full_name");
+    EXPECT_EQ(findIn(cover, QStringLiteral("progressText"))->property("text").toString(),
+              QStringLiteral("2 of 6 filled"));
+
+    // Text: the pre-filled name is retyped in the panel.
+    click(findIn(cover, QStringLiteral("field-") + fieldID("full_name")));
+    ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("answerText"))->hasActiveFocus(); }));
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Backspace);
+    type(window.get(), "Grace");
+    QTest::keyClick(window.get(), Qt::Key_Return);  // to the next stop
+    settle();
+    EXPECT_EQ(model.answer(model.fields().front()), "Grace");
+
+    // Multi-line text.
+    ASSERT_EQ(focusedName(), "notes");
+    ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("answerTextArea"))->hasActiveFocus(); }));
+    type(window.get(), "Fortran");
+    settle();
+    click(findIn(cover, QStringLiteral("nextButton")));
+
+    // The check box's switch.
+    ASSERT_EQ(focusedName(), "agree");
+    QQuickItem* tick = findIn(cover, QStringLiteral("answerSwitch"));
+    ASSERT_TRUE(tick);
+    QMetaObject::invokeMethod(tick, "toggle");
+    QMetaObject::invokeMethod(tick, "toggled");
+    settle();
+    click(findIn(cover, QStringLiteral("nextButton")));
+
+    // The radio options: Post.
+    ASSERT_EQ(focusedName(), "contact");
+    click(findIn(cover, QStringLiteral("radioOption2")));
+    click(findIn(cover, QStringLiteral("nextButton")));
+
+    // The drop-down's menu.
+    ASSERT_EQ(focusedName(), "colour");
+    click(findIn(cover, QStringLiteral("answerMenu")));
+    ASSERT_TRUE(settleUntil([&] { return findIn(window->contentItem(), QStringLiteral("menuOption1")) != nullptr; }));
+    QMetaObject::invokeMethod(findIn(window->contentItem(), QStringLiteral("menuOption1")), "triggered");
+    settle();
+    click(findIn(cover, QStringLiteral("nextButton")));
+
+    // The signature through the app's sheet: a typed name.
+    ASSERT_EQ(focusedName(), "signature");
+    click(findIn(cover, QStringLiteral("drawSignature")));
+    ASSERT_TRUE(screen->isSigning());
+    QObject* sheet = screen->sheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("cancelButton")) != nullptr; }));
+    sheet->setProperty("mode", QStringLiteral("type"));
+    sheet->setProperty("typed", QStringLiteral("Grace Hopper"));
+    QMetaObject::invokeMethod(sheet, "useSignature");
+    ASSERT_TRUE(settleUntil([&] { return !screen->isSigning() && !model.signatures().empty(); }));
+    ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("panelSignature")) != nullptr; }));
+
+    const std::map<std::string, std::string> want{
+        {"full_name", "Grace"}, {"notes", "Fortran"}, {"agree", "Yes"}, {"contact", "Post"}, {"colour", "Green"}};
+    EXPECT_EQ(model.values(), want);
+    EXPECT_EQ(findIn(cover, QStringLiteral("progressText"))->property("text").toString(),
+              QStringLiteral("6 of 6 filled"));
+
+    // Finish → the save dialog → "Save signed copy" → the arrival screen.
+    EXPECT_EQ(findIn(cover, QStringLiteral("nextButton"))->property("title").toString(), QStringLiteral("Finish"));
+    click(findIn(cover, QStringLiteral("nextButton")));
+    ASSERT_TRUE(findIn(cover, QStringLiteral("saveDialog")));
+    QQuickItem* signedCopy = findIn(cover, QStringLiteral("saveOption0"));
+    ASSERT_TRUE(signedCopy);
+    EXPECT_EQ(signedCopy->property("title").toString(), QStringLiteral("Save signed copy"));
+    EXPECT_FALSE(findIn(cover, QStringLiteral("saveOption1")));
+    click(signedCopy);
+    ASSERT_TRUE(settleUntil([&] {
+        return findIn(cover, QStringLiteral("arrivalCover")) && findIn(cover, QStringLiteral("title"));
+    }));
+    EXPECT_EQ(findIn(cover, QStringLiteral("title"))->property("text").toString(),
+              QStringLiteral("Membership \u2014 Filled"));
+    const auto copy = home.documentsURL() / "Membership \u2014 Filled.pdf";
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    const auto text = quillo::test::runTool({"pdftotext", copy.string(), "-"}).output;
+    for (const char* answer : {"Grace", "Fortran", "Green"})
+        EXPECT_NE(text.find(answer), std::string::npos) << answer;
+    click(findIn(cover, QStringLiteral("backButton")));
+    EXPECT_EQ(shell.router().flowKind(), std::nullopt);
+    EXPECT_EQ(shell.routes().route(), QString());
+
+    // A flat PDF handed over by another program with "fill".
+    const auto inbox = home.appGroupContainerURL() / "Inbox";
+    flows::test::writePhotoPdf(pdf::PDFEngine::shared(), inbox / "Scan.pdf");
+    shell.root().handleOpenURL(QStringLiteral("quillo://inbox?action=fill"));
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem* flowCover = findIn(root, QStringLiteral("route-flow"));
+        return flowCover && findIn(flowCover, QStringLiteral("addFieldsCard"));
+    }));
+    EXPECT_EQ(shell.router().flowDocument(), std::nullopt) << "taken by the flow";
+    cover = findIn(root, QStringLiteral("route-flow"));
+    click(findIn(cover, QStringLiteral("addFieldsCard")));
+    EXPECT_EQ(shell.router().flowKind(), std::nullopt) << "the flow closes first";
+    ASSERT_TRUE(settleUntil([&] { return shell.routes().route() == QStringLiteral("editor"); }));
+    ASSERT_TRUE(shell.routes().editorPick());
+    EXPECT_EQ(shell.routes().editorPick()->tool, navigation::EditorTool::fields);
+    ASSERT_TRUE(shell.routes().editorPick()->document);
+    EXPECT_EQ(shell.routes().editorPick()->document->name, "Scan");
+    shell.routes().close();
+    settle();
+
+    // Opened again, the flow takes nothing: the picker shows.
+    shell.router().setFlow(navigation::ToolFlowKind::fillForm);
+    settle();
+    cover = findIn(root, QStringLiteral("route-flow"));
+    ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("recent0")) != nullptr; }));
+    EXPECT_TRUE(findIn(cover, QStringLiteral("pickerPhase")));
+    shell.router().setFlow(std::nullopt);
+    settle();
+
+    window.reset();
+    harness.engine().collectGarbage();
+    settle();
+    const QStringList warnings = harness.takeWarnings();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

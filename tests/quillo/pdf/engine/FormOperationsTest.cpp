@@ -129,7 +129,7 @@ TEST(FormValuesTest, answersDrawOnlyWhatWasGivenForThePage)
     using Kind = PDFFormField::Kind;
     FormFilling filling;
     filling.text = {{"name", "Ada"}, {"blank", "   "}};
-    filling.buttons = {{"size", "M"}, {"size", "S"}, {"agree", ""}, {"ok", "Yes"}};
+    filling.buttons = {{"size", "M"}, {"size", "S"}, {"agree", ""}, {"ok", "Yes"}, {"pet", "Dog"}};
     filling.signatures = {{"sig-id", {1, 2, 3}}, {"signature", {9}}};
     filling.fields = {
         field("1", "name", Kind::text),
@@ -143,6 +143,8 @@ TEST(FormValuesTest, answersDrawOnlyWhatWasGivenForThePage)
         field("sig-id", "signature", Kind::signature),
         field("10", "push", Kind::button),
         field("11", "colour", Kind::dropdown, 0, "Red"),
+        field("12", "pet", Kind::checkbox, 1, {}, "Cat"),
+        field("13", "pet", Kind::checkbox, 1, {}, "Dog"),
     };
     const auto page0 = filling.answers(0);
     std::vector<std::pair<std::string, std::string>> got;
@@ -157,9 +159,12 @@ TEST(FormValuesTest, answersDrawOnlyWhatWasGivenForThePage)
     ASSERT_EQ(page0.size(), 5u);
     EXPECT_EQ(page0[3].image, (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_FALSE(page0[0].image);
+    // Of check boxes that share a name, only the one whose on-state is the
+    // answer is ticked.
     const auto page1 = filling.answers(1);
-    ASSERT_EQ(page1.size(), 1u);
+    ASSERT_EQ(page1.size(), 2u);
     EXPECT_EQ(page1[0].field.id, "8");
+    EXPECT_EQ(page1[1].field.id, "13");
     EXPECT_TRUE(filling.answers(2).empty());
     EXPECT_FALSE(filling.isEmpty());
     EXPECT_TRUE(FormFilling{}.isEmpty());
