@@ -23,12 +23,6 @@ namespace {
 constexpr int kFolders = 200;
 constexpr int kDocuments = 10'000;
 
-class NoEdits final : public storage::EditSidecars {
-public:
-    concurrency::Task<void> discardEdits(storage::StoredDocument) override { co_return; }
-    concurrency::Task<void> moveEdits(storage::StoredDocument, storage::StoredDocument) override { co_return; }
-};
-
 const std::string kOnePage =
     "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> "
     "endobj\n3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
@@ -61,7 +55,7 @@ int main(int argc, char** argv)
                                                            root / "Support", root / "Group"});
         const auto folders = writeLibrary(files.documentsURL());
         storage::QpdfPageCounter pages;
-        NoEdits edits;
+        storage::NoEditSidecars edits;
         storage::DocumentStore store(files, pages, edits);
         concurrency::syncWait(store.allDocuments());  // the page counts are cached from here on
 

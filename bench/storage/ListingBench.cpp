@@ -35,13 +35,6 @@ namespace fs = std::filesystem;
 using namespace quillo;
 using Clock = std::chrono::steady_clock;
 
-// Listing touches no sidecar; a store still needs a keeper of them.
-class NoSidecars final : public storage::EditSidecars {
-public:
-    concurrency::Task<void> discardEdits(storage::StoredDocument) override { co_return; }
-    concurrency::Task<void> moveEdits(storage::StoredDocument, storage::StoredDocument) override { co_return; }
-};
-
 // Runs a program without a shell, its output discarded; false when it failed.
 bool runQuietly(const std::vector<std::string>& argv)
 {
@@ -106,7 +99,7 @@ int main(int argc, char** argv)
     const auto made = makeLibrary(files.documentsURL(), count);
 
     storage::QpdfPageCounter counter;
-    NoSidecars sidecars;
+    storage::NoEditSidecars sidecars;
     storage::DocumentStore store(files, counter, sidecars);
 
     std::size_t listed = 0;

@@ -105,12 +105,6 @@ std::vector<Bytes> flatStrips()
     return strips;
 }
 
-class NoSidecars final : public storage::EditSidecars {
-public:
-    concurrency::Task<void> discardEdits(storage::StoredDocument) override { co_return; }
-    concurrency::Task<void> moveEdits(storage::StoredDocument, storage::StoredDocument) override { co_return; }
-};
-
 // A library home of the screenshot's own, with a store the review can save into.
 storage::DocumentStore& fixtureStore()
 {
@@ -121,7 +115,7 @@ storage::DocumentStore& fixtureStore()
     }();
     (void)set;
     static storage::QpdfPageCounter pages;
-    static NoSidecars edits;
+    static storage::NoEditSidecars edits;
     static storage::DocumentStore store(storage::FileStore::fromEnvironment(), pages, edits);
     return store;
 }

@@ -25,15 +25,6 @@ volatile std::sig_atomic_t stopRequested = 0;
 volatile std::sig_atomic_t pauseRequested = 0;
 volatile std::sig_atomic_t resumeRequested = 0;
 
-class NoSidecars final : public quillo::storage::EditSidecars {
-public:
-    quillo::concurrency::Task<void> discardEdits(quillo::storage::StoredDocument) override { co_return; }
-    quillo::concurrency::Task<void> moveEdits(quillo::storage::StoredDocument, quillo::storage::StoredDocument) override
-    {
-        co_return;
-    }
-};
-
 int usage()
 {
     std::cerr << "usage: share_harness [--address A] [--port P] [--qr out.png] [--device-name N] file.pdf ...\n";
@@ -74,7 +65,7 @@ int main(int argc, char** argv)
 
     const storage::FileStore& files = storage::FileStore::shared();
     storage::QpdfPageCounter pages;
-    NoSidecars sidecars;
+    quillo::storage::NoEditSidecars sidecars;
     storage::DocumentStore library(files, pages, sidecars);
     pdf::PDFEngine& engine = pdf::PDFEngine::shared();
 

@@ -64,12 +64,6 @@ void runOnMain(concurrency::Task<void> task);
 // Runs the main loop until `done` holds (three minutes at most).
 bool runMainUntil(const std::function<bool()>& done);
 
-class NoSidecars final : public storage::EditSidecars {
-public:
-    concurrency::Task<void> discardEdits(storage::StoredDocument) override { co_return; }
-    concurrency::Task<void> moveEdits(storage::StoredDocument, storage::StoredDocument) override { co_return; }
-};
-
 // Engines of their own over a test's home, so that nothing a test writes
 // reaches another test's workspace or library.
 class CaptureEngines {
@@ -89,7 +83,7 @@ public:
     capture::TimestampStamper stamper;
     capture::ImageStitcher stitcher;
     storage::QpdfPageCounter counter;
-    NoSidecars edits;
+    storage::NoEditSidecars edits;
     storage::DocumentStore store;
 
     std::vector<record::RecordEvent> usage;

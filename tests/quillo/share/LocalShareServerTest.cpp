@@ -30,12 +30,6 @@ using concurrency::MainExecutor;
 using Json = nlohmann::json;
 namespace files = foundation::files;
 
-class NoSidecars final : public storage::EditSidecars {
-public:
-    concurrency::Task<void> discardEdits(storage::StoredDocument) override { co_return; }
-    concurrency::Task<void> moveEdits(storage::StoredDocument, storage::StoredDocument) override { co_return; }
-};
-
 // A blocking client socket on 127.0.0.1; reads give up after 30 s so that a
 // broken server fails the test instead of hanging it.
 class Client {
@@ -221,7 +215,7 @@ protected:
     storage::FileStore files_;
     pdf::PDFEngine engine_;
     storage::QpdfPageCounter pages_;
-    NoSidecars sidecars_;
+    storage::NoEditSidecars sidecars_;
     storage::DocumentStore library_;
     concurrency::VirtualClock clock_;
     std::vector<storage::StoredDocument> documents_;

@@ -17,12 +17,6 @@ namespace {
 
 namespace files = foundation::files;
 
-class NoEdits final : public storage::EditSidecars {
-public:
-    concurrency::Task<void> discardEdits(storage::StoredDocument) override { co_return; }
-    concurrency::Task<void> moveEdits(storage::StoredDocument, storage::StoredDocument) override { co_return; }
-};
-
 class SharePickerTest : public test::HomeTest {
 protected:
     SharePickerTest()
@@ -102,7 +96,7 @@ protected:
 
     storage::FileStore files_;
     storage::QpdfPageCounter pages_;
-    NoEdits edits_;
+    storage::NoEditSidecars edits_;
     storage::DocumentStore store_;
     std::vector<std::vector<std::string>> handedBack_;
 };

@@ -32,12 +32,6 @@ using concurrency::MainExecutor;
 using Json = nlohmann::json;
 namespace files = foundation::files;
 
-class NoSidecars final : public storage::EditSidecars {
-public:
-    concurrency::Task<void> discardEdits(storage::StoredDocument) override { co_return; }
-    concurrency::Task<void> moveEdits(storage::StoredDocument, storage::StoredDocument) override { co_return; }
-};
-
 class CountingLibrary final : public library::LibraryListing {
 public:
     concurrency::Task<void> reload() override
@@ -159,7 +153,7 @@ protected:
     storage::FileStore files_;
     pdf::PDFEngine engine_;
     storage::QpdfPageCounter pages_;
-    NoSidecars sidecars_;
+    storage::NoEditSidecars sidecars_;
     storage::DocumentStore store_;
     concurrency::VirtualClock clock_;
     CountingLibrary library_;

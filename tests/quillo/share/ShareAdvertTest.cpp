@@ -24,12 +24,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using concurrency::MainExecutor;
 
-class NoSidecars final : public storage::EditSidecars {
-public:
-    concurrency::Task<void> discardEdits(storage::StoredDocument) override { co_return; }
-    concurrency::Task<void> moveEdits(storage::StoredDocument, storage::StoredDocument) override { co_return; }
-};
-
 template <class Ready>
 bool waitFor(Ready ready, std::chrono::seconds timeout = 60s)
 {
@@ -154,7 +148,7 @@ protected:
     storage::FileStore files_{storage::FileStore::Roots{home() / "Documents", home() / "workspace", home() / "Caches",
                                                         home() / "Support", home() / "Group"}};
     storage::QpdfPageCounter pages_;
-    NoSidecars sidecars_;
+    storage::NoEditSidecars sidecars_;
     pdf::PDFEngine engine_{[this](const std::string& name, const std::string& ext) { return files_.temporaryURL(name, ext); }};
     storage::DocumentStore library_{files_, pages_, sidecars_};
 
