@@ -70,7 +70,7 @@ struct Sample {
 // arabic and arabic-mixed.
 const std::vector<Spec>& specs();
 
-// Draws the spec into a one-page PDF at `location` and returns its truth.
+// Draws the sample into a one-page PDF at `location` and returns its truth.
 // Throws SampleFailure when no PDF can be made there.
 Sample render(const Spec& spec, const std::filesystem::path& location);
 

@@ -91,7 +91,7 @@ TEST(SampleMakerTest, WordsAndGlyphs)
 class SampleRenderTest : public test::HomeTest { };
 
 // Each sample drawn and read back: the words in place, no space characters
-// where the words were drawn glyph by glyph, the truth as the spec gives it.
+// where the words were drawn glyph by glyph, the truth as the sample describes it.
 TEST_F(SampleRenderTest, SamplesReadBackAtTheirPositions)
 {
     for (const auto& spec : SampleMaker::specs()) {
