@@ -47,19 +47,11 @@ struct Options {
 Options parse(int argc, char** argv, int first)
 {
     Options o;
-    for (int i = first; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--dpi" && i + 1 < argc)
-            o.dpi = std::atof(argv[++i]);
-        else if (a == "--runs" && i + 1 < argc)
-            o.timing.runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--warmup" && i + 1 < argc)
-            o.timing.warmup = std::max(0, std::atoi(argv[++i]));
-        else if (a == "--keep" && i + 1 < argc)
-            o.keep = fs::path(argv[++i]);
-        else
-            o.inputs.push_back(a);
-    }
+    const auto c = bench::parseFileCommand(argc, argv, first, o.timing, {"--dpi"});
+    o.inputs = c.inputs;
+    o.dpi = c.number("--dpi", o.dpi);
+    o.timing = c.timing;
+    o.keep = c.keep;
     return o;
 }
 

@@ -88,14 +88,23 @@ Options parseOptions(int argc, char** argv)
     return options;
 }
 
-FileCommand parseFileCommand(int argc, char** argv, int first, Options defaults)
+double FileCommand::number(std::string_view option, double fallback) const
+{
+    const auto found = numbers.find(option);
+    return found == numbers.end() ? fallback : found->second;
+}
+
+FileCommand parseFileCommand(int argc, char** argv, int first, Options defaults,
+                             std::initializer_list<std::string_view> numbered)
 {
     FileCommand command;
     command.timing = defaults;
     for (int i = first; i < argc; ++i) {
         const std::string_view a = argv[i];
         const bool valued = i + 1 < argc;
-        if (a == "--runs" && valued)
+        if (valued && std::find(numbered.begin(), numbered.end(), a) != numbered.end())
+            command.numbers[std::string(a)] = std::atof(argv[++i]);
+        else if (a == "--runs" && valued)
             command.timing.runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--warmup" && valued)
             command.timing.warmup = std::max(0, std::atoi(argv[++i]));

@@ -38,6 +38,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,14 +58,19 @@ Options parseOptions(int argc, char** argv);
 
 // The arguments of a command over files: `--runs N`, `--warmup N` and
 // `--keep DIR` among the file names, from argv[first] on; `--pages N` too
-// for commands that take it.
+// for commands that take it, and a number after each of `numbered` (such as
+// "--dpi"), read with number().
 struct FileCommand {
     std::vector<std::string> inputs;
     Options timing;
     std::optional<std::filesystem::path> keep;
     std::optional<int> pages;
+    std::map<std::string, double, std::less<>> numbers;
+
+    double number(std::string_view option, double fallback) const;
 };
-FileCommand parseFileCommand(int argc, char** argv, int first, Options defaults);
+FileCommand parseFileCommand(int argc, char** argv, int first, Options defaults,
+                             std::initializer_list<std::string_view> numbered = {});
 
 // Runs a benchmark's command, printing an exception's text and returning 1.
 int runReporting(const std::function<int()>& command);
