@@ -43,15 +43,9 @@ struct Options {
 Options parse(int argc, char** argv)
 {
     Options o;
-    for (int i = 2; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc)
-            o.timing.runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--warmup" && i + 1 < argc)
-            o.timing.warmup = std::max(0, std::atoi(argv[++i]));
-        else if (a == "--keep" && i + 1 < argc)
-            o.keep = fs::path(argv[++i]);
-    }
+    const auto c = bench::parseFileCommand(argc, argv, 2, o.timing);
+    o.timing = c.timing;
+    o.keep = c.keep;
     return o;
 }
 

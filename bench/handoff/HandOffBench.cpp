@@ -51,22 +51,20 @@ std::vector<fs::path> makePhotos(const fs::path& dir)
 
 int main(int argc, char** argv)
 {
-    bench::Options timing{3, 1};  // whole documents: a few runs are enough
-    std::optional<fs::path> keep;
+    const auto command = bench::parseFileCommand(argc, argv, 1, {3, 1});  // whole documents: a few runs are enough
+    const bench::Options timing = command.timing;
+    const std::optional<fs::path> keep = command.keep;
+    const auto usage = [&] {
+        std::fprintf(stderr, "usage: %s [PHOTO...] [--runs N] [--warmup N] [--keep DIR]\n", argv[0]);
+        return 2;
+    };
+    if (command.pages)
+        return usage();
     std::vector<fs::path> photos;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc)
-            timing.runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--warmup" && i + 1 < argc)
-            timing.warmup = std::max(0, std::atoi(argv[++i]));
-        else if (a == "--keep" && i + 1 < argc)
-            keep = fs::path(argv[++i]);
-        else if (a.starts_with("--")) {
-            std::fprintf(stderr, "usage: %s [PHOTO...] [--runs N] [--warmup N] [--keep DIR]\n", argv[0]);
-            return 2;
-        } else
-            photos.emplace_back(a);
+    for (const auto& input : command.inputs) {
+        if (input.starts_with("--"))
+            return usage();
+        photos.emplace_back(input);
     }
     const fs::path work = fs::temp_directory_path() / ("quillo-bench-handoff-" + std::to_string(::getpid()));
     fs::remove_all(work);

@@ -38,23 +38,17 @@ struct Options {
 Options parse(int argc, char** argv, int first)
 {
     Options o;
-    for (int i = first; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--dpi" && i + 1 < argc)
-            o.dpi = std::atof(argv[++i]);
-        else if (a == "--quality" && i + 1 < argc)
-            o.quality = std::atof(argv[++i]);
-        else if (a == "--runs" && i + 1 < argc)
-            o.timing.runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--warmup" && i + 1 < argc)
-            o.timing.warmup = std::max(0, std::atoi(argv[++i]));
-        else if (a == "--keep" && i + 1 < argc)
-            o.keep = fs::path(argv[++i]);
-        else if (a == "--once")
+    const auto c = bench::parseFileCommand(argc, argv, first, o.timing, {"--dpi", "--quality"});
+    for (const auto& input : c.inputs) {
+        if (input == "--once")
             o.once = true;
         else
-            o.inputs.push_back(a);
+            o.inputs.push_back(input);
     }
+    o.dpi = c.number("--dpi", o.dpi);
+    o.quality = c.number("--quality", o.quality);
+    o.timing = c.timing;
+    o.keep = c.keep;
     return o;
 }
 

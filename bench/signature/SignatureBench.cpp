@@ -114,21 +114,13 @@ double longestMainStall(const fs::path& photo, const fs::path& home)
 
 int main(int argc, char** argv)
 {
-    bench::Options timing{7, 1};
-    std::optional<fs::path> keep;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc)
-            timing.runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--warmup" && i + 1 < argc)
-            timing.warmup = std::max(0, std::atoi(argv[++i]));
-        else if (a == "--keep" && i + 1 < argc)
-            keep = argv[++i];
-        else {
-            std::fprintf(stderr, "usage: bench_signature [--runs N] [--warmup N] [--keep DIR]\n");
-            return 2;
-        }
+    const auto command = bench::parseFileCommand(argc, argv, 1, {7, 1});
+    if (!command.inputs.empty() || command.pages) {
+        std::fprintf(stderr, "usage: bench_signature [--runs N] [--warmup N] [--keep DIR]\n");
+        return 2;
     }
+    const bench::Options timing = command.timing;
+    const std::optional<fs::path> keep = command.keep;
     QCoreApplication app(argc, argv);
     const fs::path out = keep ? *keep : bench::scratchFolder("signature");
     fs::create_directories(out);
