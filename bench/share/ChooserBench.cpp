@@ -1,6 +1,7 @@
 // The share chooser's load over a large library: the whole list from a warm
 // store, the folder index, and the marks and counts of every folder, beside
-// `find -name '*.pdf'` walking the same tree.
+// `find -name '*.pdf'` walking the same tree, and beside find reading each
+// file's size and date as the store does.
 //   bench_share_chooser [--runs N] [--warmup N] [--keep DIR]
 // The library (10,000 one-page PDFs in 200 folders, half of them nested) is
 // written into DIR, or a scratch folder.
@@ -78,9 +79,20 @@ int main(int argc, char** argv)
         });
         const auto theirs = bench::timeProgram(command.timing, {"find", files.documentsURL().string(), "-name", "*.pdf"});
         bench::printComparison("chooser load and marks, 10,000 documents in 200 folders, beside find", ours, theirs);
-        // The store's listing alone, to tell its share of the load from the chooser's own.
+        // find -name reads names only; the store also reads each document's size
+        // and date, as find does when asked to print them.
+        const auto statting = bench::timeProgram(
+            command.timing, {"find", files.documentsURL().string(), "-name", "*.pdf", "-printf", "%s %T@\n"});
+        bench::printComparison("the same, beside find printing each file's size and date", ours, statting);
+        // The parts of the load, to tell the store's share from the chooser's own.
         const auto listing = bench::timeRuns(command.timing, [&] { concurrency::syncWait(store.allDocuments()); });
         bench::printComparison("of which the store's whole listing, beside find", listing, theirs);
+        const auto all = concurrency::syncWait(store.allDocuments());
+        const auto counting = bench::timeRuns(command.timing, [&] {
+            share::ShareSelection selection;
+            selection.setDocuments(all);
+        });
+        bench::printComparison("of which the chooser's folder counts, beside find", counting, theirs);
         std::cout << "folders marked after choosing the first: " << marked << "\n";
         if (!command.keep)
             bench::removeScratch();

@@ -506,6 +506,42 @@ std::vector<ItemInfo> contentsByName(const Path& folder)
     return items;
 }
 
+std::vector<FolderEntry> entries(const Path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        failErrno(FileOperation::enumerate, folder);
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const std::error_code error = lastError();
+        ::close(fd);
+        fail(FileOperation::enumerate, error, folder);
+    }
+    std::vector<FolderEntry> out;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        ItemKind kind = ItemKind::other;
+        switch (entry->d_type) {
+        case DT_REG: kind = ItemKind::file; break;
+        case DT_DIR: kind = ItemKind::folder; break;
+        case DT_LNK: kind = ItemKind::symbolicLink; break;
+        case DT_UNKNOWN: {
+            struct stat st;
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;  // gone since the folder was read
+            kind = kindOf(st.st_mode);
+            break;
+        }
+        default: break;
+        }
+        out.push_back(FolderEntry{std::string(name), kind});
+    }
+    ::closedir(dir);
+    return out;
+}
+
 std::vector<ItemInfo> enumerate(const Path& folder)
 {
     return listFolder(folder, true);

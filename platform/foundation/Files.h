@@ -104,6 +104,15 @@ void removeIfPresent(const Path& path);
 std::vector<ItemInfo> contents(const Path& folder);
 // The same, in the order of the items' file names.
 std::vector<ItemInfo> contentsByName(const Path& folder);
+
+// The names and kinds of the items directly inside a folder, as the folder
+// itself records them, so no item is read (one whose kind the file system does
+// not record is). Hidden ones included, in no fixed order.
+struct FolderEntry {
+    std::string name;
+    ItemKind kind = ItemKind::other;
+};
+std::vector<FolderEntry> entries(const Path& folder);
 // Every item below a folder, hidden ones included, parents before children,
 // without following links. Throws when the folder itself cannot be read; a
 // sub-folder that cannot be read is listed but not entered.

@@ -24,11 +24,20 @@ void ShareSelection::setDocuments(std::vector<storage::StoredDocument> documents
     m_indexByPath.clear();
     m_folders.clear();
     m_indexByPath.reserve(m_documents.size());
+    // The documents of one folder count in the same folders: find those once a
+    // folder (the map's elements stay where they are as it grows).
+    std::unordered_map<std::string_view, std::vector<Counts*>> foldersOfParent;
     for (std::size_t i = 0; i < m_documents.size(); ++i) {
         const std::string& path = m_documents[i].relativePath;
         if (!m_indexByPath.emplace(path, i).second)
             continue;  // a second record of one path counts once
-        forEachFolder(path, [&](const std::string& folder) { m_folders[folder].documents.push_back(i); });
+        const std::size_t slash = path.rfind('/');
+        const std::string_view parent(path.data(), slash == std::string::npos ? 0 : slash);
+        auto [chain, isNew] = foldersOfParent.try_emplace(parent);
+        if (isNew)
+            forEachFolder(path, [&](const std::string& folder) { chain->second.push_back(&m_folders[folder]); });
+        for (Counts* counts : chain->second)
+            counts->documents.push_back(i);
     }
     recount();
 }

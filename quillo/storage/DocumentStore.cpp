@@ -21,14 +21,24 @@ namespace {
 // a hostile tree from exhausting the stack.
 constexpr int kMaxDepth = 64;
 
-bool isHidden(const Path& path) { return path.filename().string().starts_with('.'); }
-
-bool hasPdfExtension(const Path& path)
+// The last component of a listed item's path, without building a path for it:
+// listings join a folder and a name, so the name follows the last separator.
+std::string_view fileName(const Path& path)
 {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return extension == ".pdf";
+    const std::string_view whole = path.native();
+    return whole.substr(whole.find_last_of('/') + 1);
+}
+
+bool isHidden(const Path& path) { return fileName(path).starts_with('.'); }
+
+bool hasPdfExtension(std::string_view name)
+{
+    constexpr std::string_view pdf = ".pdf";
+    if (name.size() <= pdf.size())
+        return false;  // ".pdf" alone is a hidden name, not an extension
+    const std::string_view tail = name.substr(name.size() - pdf.size());
+    return std::equal(tail.begin(), tail.end(), pdf.begin(),
+                      [](char c, char lower) { return (c >= 'A' && c <= 'Z' ? c + 32 : c) == lower; });
 }
 
 // The items directly inside a folder that listings show: no hidden entries and
@@ -40,9 +50,21 @@ std::vector<files::ItemInfo> visibleContents(const Path& folder)
     std::erase_if(items, [](const files::ItemInfo& item) {
         return isHidden(item.path) || item.kind == files::ItemKind::symbolicLink;
     });
-    std::sort(items.begin(), items.end(),
-              [](const files::ItemInfo& a, const files::ItemInfo& b) { return a.path.filename() < b.path.filename(); });
+    std::sort(items.begin(), items.end(), [](const files::ItemInfo& a, const files::ItemInfo& b) {
+        return fileName(a.path) < fileName(b.path);
+    });
     return items;
+}
+
+// The path of an item inside a folder, relative to the library.
+std::string childPath(const std::string& folderRelativePath, std::string_view name)
+{
+    if (folderRelativePath.empty())
+        return std::string(name);
+    std::string path;
+    path.reserve(folderRelativePath.size() + 1 + name.size());
+    path.append(folderRelativePath).append(1, '/').append(name);
+    return path;
 }
 
 bool startsWithFolder(const std::string& key, const std::string& folder)
@@ -71,7 +93,7 @@ Task<std::vector<StoredDocument>> DocumentStore::allDocuments()
 {
     co_await on(m_executor);
     std::vector<StoredDocument> documents;
-    collectDocuments(m_store.documentsURL(), documents, 0);
+    collectDocuments(m_store.documentsURL(), {}, documents, 0);
     sortNewestFirst(documents);
     co_return documents;
 }
@@ -121,7 +143,8 @@ Task<std::vector<StoredDocument>> DocumentStore::lockedDocuments()
     co_return documents;
 }
 
-void DocumentStore::collectDocuments(const Path& folder, std::vector<StoredDocument>& into, int depth)
+void DocumentStore::collectDocuments(const Path& folder, const std::string& relativePath,
+                                     std::vector<StoredDocument>& into, int depth)
 {
     if (depth > kMaxDepth)
         return;
@@ -134,13 +157,11 @@ void DocumentStore::collectDocuments(const Path& folder, std::vector<StoredDocum
     for (const auto& item : items) {
         if (item.kind == files::ItemKind::folder) {
             if (!files::exists(item.path / lockMarkerName))
-                collectDocuments(item.path, into, depth + 1);
+                collectDocuments(item.path, childPath(relativePath, fileName(item.path)), into, depth + 1);
             continue;
         }
-        if (hasPdfExtension(item.path)) {
-            if (auto document = makeDocument(item.path, &item))
-                into.push_back(std::move(*document));
-        }
+        if (hasPdfExtension(fileName(item.path)))
+            into.push_back(makeDocument(item.path, childPath(relativePath, fileName(item.path)), item));
     }
 }
 
@@ -166,13 +187,14 @@ void DocumentStore::collectFolders(const Path& folder, std::vector<Folder>& into
 FolderContents DocumentStore::contentsNow(const Path& folder)
 {
     FolderContents result;
+    const auto relativePath = m_store.relativePath(folder);
+    if (!relativePath)
+        return result;
     for (const auto& item : visibleContents(folder)) {
-        if (item.kind == files::ItemKind::folder) {
+        if (item.kind == files::ItemKind::folder)
             result.folders.push_back(makeFolder(item.path));
-        } else if (hasPdfExtension(item.path)) {
-            if (auto document = makeDocument(item.path, &item))
-                result.documents.push_back(std::move(*document));
-        }
+        else if (hasPdfExtension(fileName(item.path)))
+            result.documents.push_back(makeDocument(item.path, childPath(*relativePath, fileName(item.path)), item));
     }
     std::stable_sort(result.folders.begin(), result.folders.end(),
                      [](const Folder& a, const Folder& b) { return precedesInFileOrder(a.name, b.name); });
@@ -197,25 +219,22 @@ std::vector<StoredDocument> DocumentStore::documentsBelow(const Path& folder)
         return documents;
     }
     for (const auto& item : items) {
-        if (item.kind != files::ItemKind::symbolicLink && hasPdfExtension(item.path)) {
-            if (auto document = makeDocument(item.path, &item))
-                documents.push_back(std::move(*document));
-        }
+        if (item.kind == files::ItemKind::symbolicLink || !hasPdfExtension(fileName(item.path)))
+            continue;
+        if (auto relativePath = m_store.relativePath(item.path))
+            documents.push_back(makeDocument(item.path, std::move(*relativePath), item));
     }
     return documents;
 }
 
-std::optional<StoredDocument> DocumentStore::makeDocument(const Path& location, const ItemInfo* values)
+StoredDocument DocumentStore::makeDocument(const Path& location, std::string relativePath, const ItemInfo& values)
 {
-    auto relativePath = m_store.relativePath(location);
-    if (!relativePath)
-        return std::nullopt;
     StoredDocument document;
-    document.modified = values ? values->modified : m_clock.now();
-    document.byteCount = values ? static_cast<std::int64_t>(values->size) : 0;
+    document.modified = values.modified;
+    document.byteCount = static_cast<std::int64_t>(values.size);
     document.name = location.stem().string();
-    document.pageCount = pageCount(location, document.modified, *relativePath);
-    document.relativePath = std::move(*relativePath);
+    document.pageCount = pageCount(location, document.modified, relativePath);
+    document.relativePath = std::move(relativePath);
     return document;
 }
 
@@ -223,8 +242,9 @@ Folder DocumentStore::makeFolder(const Path& location) const
 {
     Folder folder;
     try {
-        for (const auto& item : files::contents(location)) {
-            if (!isHidden(item.path) && item.kind != files::ItemKind::symbolicLink && hasPdfExtension(item.path))
+        for (const auto& entry : files::entries(location)) {
+            if (!entry.name.starts_with('.') && entry.kind != files::ItemKind::symbolicLink &&
+                hasPdfExtension(entry.name))
                 ++folder.documentCount;
         }
     } catch (const files::FileError&) {
@@ -443,7 +463,7 @@ Task<void> DocumentStore::deleteDocument(StoredDocument document)
 Path DocumentStore::documentLocation(const StoredDocument& document) const
 {
     const Path location = m_store.resolve(document.relativePath);
-    if (document.relativePath.empty() || !hasPdfExtension(location))
+    if (document.relativePath.empty() || !hasPdfExtension(fileName(location)))
         throw StorageFailure(StorageError::notADocument, Path(document.relativePath));
     return location;
 }

@@ -137,12 +137,13 @@ public:
 private:
     using ItemInfo = foundation::files::ItemInfo;
 
-    void collectDocuments(const Path& folder, std::vector<StoredDocument>& into, int depth);
+    void collectDocuments(const Path& folder, const std::string& relativePath, std::vector<StoredDocument>& into,
+                          int depth);
     void collectFolders(const Path& folder, std::vector<Folder>& into, int depth);
     FolderContents contentsNow(const Path& folder);
     std::vector<Folder> lockedFoldersNow();
     std::vector<StoredDocument> documentsBelow(const Path& folder);
-    std::optional<StoredDocument> makeDocument(const Path& location, const ItemInfo* values);
+    StoredDocument makeDocument(const Path& location, std::string relativePath, const ItemInfo& values);
     Folder makeFolder(const Path& location) const;
     std::int64_t pageCount(const Path& location, foundation::Date modified, const std::string& key);
     Folder ensureVaultNow();

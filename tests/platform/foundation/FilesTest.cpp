@@ -264,7 +264,7 @@ TEST_F(Files, RemoveTakesFoldersWholeButNeverFollowsALinkOut)
     removeIfPresent(home() / "library");  // a missing item is fine here
 }
 
-TEST_F(Files, EnumerationIsDeepIncludesHiddenItemsAndStaysInsideTheFolder)
+TEST_F(Files, ListingsIncludeHiddenItemsStayInsideTheFolderAndEnumerationIsDeep)
 {
     const Path root = home() / "Documents";
     createFolder(root / ".edits" / "originals");
@@ -301,6 +301,17 @@ TEST_F(Files, EnumerationIsDeepIncludesHiddenItemsAndStaysInsideTheFolder)
     EXPECT_EQ(relativeNames(contents(root), root).size(), 3u);  // .edits, Scan.pdf, Work
     EXPECT_EQ(errorOf([&] { enumerate(home() / "absent"); }).operation(), FileOperation::enumerate);
     EXPECT_EQ(errorOf([&] { contents(root / "Scan.pdf"); }).code(), std::errc::not_a_directory);
+
+    // The names alone, with the kinds the folder records, agree with the full listing.
+    std::vector<std::pair<std::string, ItemKind>> entryKinds;
+    for (const FolderEntry& entry : entries(root / "Work"))
+        entryKinds.emplace_back(entry.name, entry.kind);
+    std::sort(entryKinds.begin(), entryKinds.end());
+    EXPECT_EQ(entryKinds, (std::vector<std::pair<std::string, ItemKind>>{{".locked", ItemKind::file},
+                                                                         {"link", ItemKind::symbolicLink}}));
+    EXPECT_EQ(entries(root).size(), 3u);
+    EXPECT_EQ(errorOf([&] { entries(home() / "absent"); }).operation(), FileOperation::enumerate);
+    EXPECT_EQ(errorOf([&] { entries(root / "Scan.pdf"); }).code(), std::errc::not_a_directory);
 }
 
 TEST_F(Files, ProtectionSetsOwnerOnlyModesAndLeavesLinkTargetsAlone)
