@@ -54,6 +54,39 @@ bool isTextOrChoice(const PDFSource& source, const PDFSource::Widget& widget)
     return parent && accepts(*parent).value_or(false);
 }
 
+// A choice's answer as the string of the option it names, written as the file
+// writes that option: readers match /V against /Opt byte for byte, so an
+// option kept as UTF-16 is not found from the same text in PDFDocEncoding.
+// An option is a string, or an [export shown] pair whose export string is the
+// value, whichever of the two the answer gives. Nothing when no option has
+// that text.
+std::optional<std::string> optionToken(std::string_view answer, std::string_view body)
+{
+    const auto options = PDFSource::value("Opt", body);
+    if (!options || options->value.kind != Kind::array)
+        return std::nullopt;
+    const auto isString = [](const PDFSource::Value& value) {
+        return value.kind == Kind::other && (value.text.starts_with('(') || value.text.starts_with('<'));
+    };
+    const auto says = [&](const PDFSource::Value& value) { return isString(value) && PDFSource::text(value.text) == answer; };
+    const std::string_view items = options->value.text;
+    for (std::size_t pos = 0;;) {
+        const auto [item, end] = PDFSource::readValue(items, pos);
+        if (item.kind == Kind::none || end <= pos)
+            return std::nullopt;
+        pos = end;
+        if (item.kind != Kind::array) {
+            if (says(item))
+                return std::string(item.text);
+            continue;
+        }
+        const auto [exported, next] = PDFSource::readValue(item.text, 0);
+        const auto shown = PDFSource::readValue(item.text, next).first;
+        if (isString(exported) && (says(exported) || says(shown)))
+            return std::string(exported.text);
+    }
+}
+
 // The object that holds the field's name and so its value: the widget when it
 // has a /T of its own, else its parent (when the file has it).
 std::int64_t valueHolder(const PDFSource& source, const PDFSource::Widget& widget)
@@ -103,8 +136,11 @@ void fillText(const PDFSource& source, const std::vector<PDFSource::Widget>& wid
         const auto answer = answers.find(widget.name);
         if (answer == answers.end() || !isTextOrChoice(source, widget))
             continue;
-        const std::string value = PDFFormWriter::textString(answer->second);
         const std::int64_t holder = valueHolder(source, widget);
+        auto option = optionToken(answer->second, *edits.body(holder));
+        if (!option && holder != widget.number)
+            option = optionToken(answer->second, widget.body);
+        const std::string value = option.value_or(PDFFormWriter::textString(answer->second));
         if (holder != widget.number) {
             std::string parent = *edits.body(holder);
             parent = ObjectWriter::removingKey("I", settingValue("V", value, parent));

@@ -468,13 +468,12 @@ TEST_F(FormFillModelTest, FillsTheWriterFormFillableAndFlattened)
     EXPECT_EQ(pdfinfoForm(flatCopy), "none");
 
     // Ink in every answered box, on both copies; the signature on the signed
-    // one. The fillable copy's drop-down leaves its picture to the viewer
-    // (the form asks for appearances to be made), which pdftoppm does not
-    // make for choices.
+    // one. The fillable copy leaves its pictures to the viewer (the form asks
+    // for appearances to be made), which finds the chosen drop-down option.
     const auto pictures = files.temporaryURL("pages", "d");
     std::filesystem::create_directories(pictures);
     for (const auto& [copy, prefix, names] :
-         {std::tuple{fillableCopy, "fillable", std::vector<std::string>{"notes", "agree"}},
+         {std::tuple{fillableCopy, "fillable", std::vector<std::string>{"notes", "agree", "colour"}},
           std::tuple{flatCopy, "flat", std::vector<std::string>{"notes", "agree", "colour", "contact", "signature"}}}) {
         SCOPED_TRACE(prefix);
         const auto base = pictures / prefix;

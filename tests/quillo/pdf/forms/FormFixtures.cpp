@@ -16,7 +16,7 @@ std::string stream(const std::string& dictionary, const std::string& content)
 
 }  // namespace
 
-std::string sampleFormBytes(int rotation)
+std::string sampleFormBytes(int rotation, std::string_view colourOptions)
 {
     const std::string labels = "BT /F1 11 Tf 30 706 Td (Full name) Tj ET\n"
                                "BT /F1 11 Tf 30 662 Td (I agree) Tj ET\n"
@@ -40,8 +40,8 @@ std::string sampleFormBytes(int rotation)
                    "/AS /Off /AP << /N << /S 31 0 R /Off 32 0 R >> >> >>")
         .object(8, "<< /Type /Annot /Subtype /Widget /Parent 11 0 R /Rect [ 130 620 142 632 ] /F 4 /P 3 0 R "
                    "/AS /Off /AP << /N << /M 31 0 R /Off 32 0 R >> >> >>")
-        .object(9, "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (colour) /Opt [ (Red) (Green) ] "
-                   "/Rect [ 100 580 200 596 ] /F 4 /P 3 0 R /DA (/Helv 0 Tf 0 g) >>")
+        .object(9, "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (colour) /Opt [ " + std::string(colourOptions)
+                       + " ] /Rect [ 100 580 200 596 ] /F 4 /P 3 0 R /DA (/Helv 0 Tf 0 g) >>")
         .object(10, "<< /Type /Annot /Subtype /Widget /Parent 11 0 R /Rect [ 160 620 172 632 ] /F 4 /P 3 0 R "
                     "/AS /Off /AP << /N << /L 31 0 R /Off 32 0 R >> >> >>")
         .object(11, "<< /FT /Btn /T (size) /Ff 49152 /V /Off /Kids [ 7 0 R 8 0 R 10 0 R ] >>")

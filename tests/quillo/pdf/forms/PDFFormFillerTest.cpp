@@ -62,6 +62,33 @@ TEST_F(PDFFormFillerTest, TextAnswersGoOnTheFieldThatHoldsTheName)
     EXPECT_EQ(json.value("colour"), "Green");
 }
 
+TEST_F(PDFFormFillerTest, AChoiceTakesTheOptionAsTheFileWritesIt)
+{
+    // Readers find the chosen option by its bytes: the value must be the
+    // option's own string, in its encoding, and a pair's export string.
+    struct Case {
+        const char* name;
+        const char* options;
+        const char* answer;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"option in UTF-16", "<FEFF005200650064> <FEFF0047007200650065006E>", "Green", "<FEFF0047007200650065006E>"},
+        {"pair by its shown text", "[ (r) (Red) ] [ (g) (Green) ]", "Green", "(g)"},
+        {"pair by its export text", "[ (r) (Red) ] [ (g) (Green) ]", "g", "(g)"},
+        {"no such option", "(Red) (Green)", "Mauve", "(Mauve)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = home() / "choice.pdf";
+        test::writeFile(file, test::sampleFormBytes(0, c.options));
+        PDFFormFiller::apply({{"colour", c.answer}}, {}, file);
+        const std::string colour = body(file, 9);
+        EXPECT_NE(colour.find(std::string("/V ") + c.value), std::string::npos) << colour;
+        EXPECT_EQ(test::qpdfCheck(file), "");
+    }
+}
+
 TEST_F(PDFFormFillerTest, TextAnswerForAButtonIsIgnored)
 {
     const auto file = form();
