@@ -189,6 +189,8 @@ public:
     void appendUnclaimed(std::vector<ResolvedLine>& lines, std::size_t leftCount) const;
 
 private:
+    Piece claim(std::size_t row, std::size_t start, std::size_t count);
+
     std::vector<std::vector<ExtractedChar>> m_rowSource;
     std::vector<std::vector<std::string>> m_rowChars;
     std::vector<Span> m_rowY;

@@ -24,6 +24,9 @@ namespace quillo::convert::TableText {
 
 // For n words, the n − 1 distances minX(next) − maxX(word); negative where boxes overlap.
 std::vector<double> wordGaps(std::span<const VisionWords::Word> words);
+// A row's words by minX, cut after every gap wider than 3.5 times the
+// median positive gap (at least 22 points).
+std::vector<std::vector<VisionWords::Word>> segments(std::span<const VisionWords::Word> row);
 // Whether the box shows ink: more than 1.5 % dark samples among every
 // second pixel of every second row. True without a raster.
 bool hasInk(const Rect& box, const std::optional<PageRaster>& raster, const Rect& pageBounds);
