@@ -146,28 +146,31 @@ std::vector<ResolvedLine> pageLines(std::span<const Word> words, const Extracted
     const std::optional<PageRaster> raster = image ? image->raster() : std::nullopt;
 
     for (const auto& row : TextGrouping::lines(normalised.chars)) {
-        std::vector<const ExtractedChar*> visible;
-        for (const ExtractedChar& c : row)
-            if (!TextGrouping::isWhitespace(c.value))
-                visible.push_back(&c);
+        std::vector<std::size_t> visible;  // indices into the row
+        for (std::size_t i = 0; i < row.size(); ++i)
+            if (!TextGrouping::isWhitespace(row[i].value))
+                visible.push_back(i);
         if (visible.empty())
             continue;
-        std::vector<std::vector<const ExtractedChar*>> clusters{{visible.front()}};
+        std::vector<std::vector<std::size_t>> clusters{{visible.front()}};
         for (std::size_t i = 1; i < visible.size(); ++i) {
-            const Rect previous = visible[i - 1]->box.standardized();
-            if (visible[i]->box.minX() - previous.maxX() > 1.6 * std::max(previous.height, 6.0))
+            const Rect previous = row[visible[i - 1]].box.standardized();
+            if (row[visible[i]].box.minX() - previous.maxX() > 1.6 * std::max(previous.height, 6.0))
                 clusters.emplace_back();
             clusters.back().push_back(visible[i]);
         }
         for (const auto& cluster : clusters) {
-            Rect box = cluster.front()->box.standardized();
+            Rect box = row[cluster.front()].box.standardized();
             double tallest = 0;
-            std::string raw;
-            for (const ExtractedChar* c : cluster) {
-                box = box.unionWith(c->box);
-                tallest = std::max(tallest, layout::height(c->box));
-                raw += c->value;
+            for (const std::size_t i : cluster) {
+                box = box.unionWith(row[i].box);
+                tallest = std::max(tallest, layout::height(row[i].box));
             }
+            // The row's characters from the cluster's first to its last, so
+            // that the words keep the spaces the file puts between them.
+            std::string raw;
+            for (std::size_t i = cluster.front(); i <= cluster.back(); ++i)
+                raw += row[i].value;
             if (layout::width(box) <= 8 || layout::height(box) <= 2 || inAny(excluding, layout::centre(box), 3))
                 continue;
             if (std::any_of(out.begin(), out.end(), [&](const ResolvedLine& l) {
@@ -175,7 +178,7 @@ std::vector<ResolvedLine> pageLines(std::span<const Word> words, const Extracted
                 }))
                 continue;
             std::string text = layout::trimmedSpaces(raw);
-            if (unicode::graphemeCount(text) < 4)
+            if (cluster.size() < 4)  // characters other than white space
                 continue;
             const std::string key = matchKey(text);
             if (unicode::graphemeCount(key) < 2)
