@@ -5,6 +5,7 @@
 #include "QuilloConvert/extraction/DocumentProfile.h"
 #include "QuilloConvert/extraction/PDFExtractor.h"
 #include "QuilloConvert/layout/ArabicText.h"
+#include "QuilloConvert/layout/Formatting.h"
 #include "QuilloConvert/layout/Measures.h"
 #include "QuilloConvert/layout/Tables.h"
 
@@ -22,6 +23,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 
 namespace quillo::convert {
 namespace {
@@ -259,6 +262,257 @@ TEST_F(RecognisedPagesTest, APageWithoutTextGivesImagePageLines)
     EXPECT_EQ(textsOf(*lines), (Texts{test::layout::kLatinLines.begin(), test::layout::kLatinLines.begin() + 3}));
     EXPECT_TRUE(lines->front().usedVisionText);
     EXPECT_NEAR(lines->front().box.minX(), 80, 0.01);
+}
+
+// A binary PGM's size and its pixels, rows without padding.
+struct Grey {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+std::optional<Grey> readPGM(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    Grey out;
+    in >> magic >> out.width >> out.height >> maxValue;
+    in.get();
+    if (magic != "P5" || maxValue != 255 || out.width <= 0 || out.height <= 0)
+        return std::nullopt;
+    out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    in.read(reinterpret_cast<char*>(out.pixels.data()), static_cast<std::streamsize>(out.pixels.size()));
+    return in ? std::optional(out) : std::nullopt;
+}
+
+void writePGM(const std::filesystem::path& file, const TableText::PageRaster& raster)
+{
+    std::ofstream out(file, std::ios::binary);
+    out << "P5\n" << raster.width << " " << raster.height << "\n255\n";
+    for (std::size_t y = 0; y < raster.height; ++y)
+        out.write(reinterpret_cast<const char*>(raster.pixels.data() + y * raster.bytesPerRow),
+                  static_cast<std::streamsize>(raster.width));
+}
+
+std::size_t darkPixels(std::span<const std::uint8_t> pixels)
+{
+    return static_cast<std::size_t>(std::count_if(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p < 170; }));
+}
+
+TEST_F(RecognisedPagesTest, TheInkRasterMatchesTheOutsideRenderer)
+{
+    // 602 points wide: 903 pixels a row, padded to 904 bytes.
+    CairoPage drawn = twoColumnPage(6);
+    drawn.size = {602, 800};
+    drawn.pictures = {Rect{380, 500, 150, 120}};
+    drawn.strokes = {{{{50, 650}, {550, 650}, {550, 760}, {50, 760}}, true, 2}};
+    const auto opened = open("raster", drawn);
+    const auto pdfPage = opened.pdf->page(0);
+    const auto raster = TableText::raster(*pdfPage);
+    ASSERT_TRUE(raster);
+    EXPECT_EQ(raster->width, 903u);
+    EXPECT_EQ(raster->height, 1200u);
+    EXPECT_EQ(raster->bytesPerRow, 904u);
+    EXPECT_EQ(raster->scale, 1.5);
+    const auto ours = home() / "ours.pgm";
+    writePGM(ours, *raster);
+
+    const auto prefix = home() / "theirs";
+    const auto pdf = home() / "raster.pdf";
+    ASSERT_EQ(test::runTool({"pdftoppm", "-gray", "-r", "108", "-singlefile", pdf.string(), prefix.string()}).exitCode, 0);
+    const auto theirs = readPGM(prefix.string() + ".pgm");
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs->width, 903);
+    EXPECT_EQ(theirs->height, 1200);
+
+    std::vector<std::uint8_t> ourPixels;
+    for (std::size_t y = 0; y < raster->height; ++y)
+        ourPixels.insert(ourPixels.end(), raster->pixels.begin() + static_cast<std::ptrdiff_t>(y * raster->bytesPerRow),
+                         raster->pixels.begin() + static_cast<std::ptrdiff_t>(y * raster->bytesPerRow + raster->width));
+    const std::size_t ourDark = darkPixels(ourPixels), theirDark = darkPixels(theirs->pixels);
+    EXPECT_GT(theirDark, 10000u);
+    EXPECT_NEAR(static_cast<double>(ourDark), static_cast<double>(theirDark), 0.05 * static_cast<double>(theirDark));
+    // The two renderers place glyph edges up to a pixel apart: every dark
+    // pixel of one has a dark pixel of the other within one pixel.
+    auto unmatched = [&](std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+        const int w = theirs->width, h = theirs->height;
+        std::size_t n = 0;
+        for (int y = 1; y + 1 < h; ++y)
+            for (int x = 1; x + 1 < w; ++x) {
+                if (a[static_cast<std::size_t>(y * w + x)] >= 170)
+                    continue;
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx)
+                        near = b[static_cast<std::size_t>((y + dy) * w + x + dx)] < 170;
+                n += near ? 0 : 1;
+            }
+        return n;
+    };
+    EXPECT_LT(unmatched(ourPixels, theirs->pixels), ourDark / 200);
+    EXPECT_LT(unmatched(theirs->pixels, ourPixels), theirDark / 200);
+    // And the outside comparison at a third of the size, where those edges merge.
+    for (const auto& name : {std::string("ours"), std::string("theirs")})
+        ASSERT_EQ(test::runTool({"convert", (home() / (name + ".pgm")).string(), "-scale", "33.3333%",
+                                 (home() / (name + "-third.pgm")).string()}).exitCode, 0);
+    const auto compare = test::runTool({"compare", "-metric", "AE", "-fuzz", "25%", (home() / "ours-third.pgm").string(),
+                                        (home() / "theirs-third.pgm").string(), "null:"});
+    const double differing = std::stod(compare.output);
+    EXPECT_LT(differing, 0.01 * 301 * 400) << compare.output;
+
+    // The ink test on the real raster: text, white paper, and a box past the
+    // right edge over white, which only row padding lies beyond.
+    const Rect bounds = pdfPage->bounds(pdfdoc::Box::media);
+    EXPECT_TRUE(TableText::hasInk({60, 723, 150, 15}, raster, bounds));
+    EXPECT_FALSE(TableText::hasInk({60, 100, 150, 15}, raster, bounds));
+    EXPECT_FALSE(TableText::hasInk({595, 100, 40, 15}, raster, bounds));
+}
+
+// Lines of words for scoring.
+Scoring::Lines wordLines(const Texts& lines)
+{
+    Scoring::Lines out;
+    for (const auto& l : lines) {
+        std::istringstream in(l);
+        out.emplace_back();
+        for (std::string w; in >> w;)
+            out.back().push_back(w);
+    }
+    return out;
+}
+
+std::string scored(const Texts& produced, const Texts& expected, const std::string& name)
+{
+    const auto r = Scoring::score(wordLines(produced), wordLines(expected), name);
+    return name + ": words " + layout::fixed(r.wordAccuracy, 2) + ", lines " + layout::fixed(r.lineAccuracy, 2)
+        + ", characters " + layout::fixed(r.charAccuracy, 2);
+}
+
+// The pages above read by Tesseract itself: what each stage decides and how
+// close its text comes to the known text, printed as the fidelity report of
+// this recogniser; and the diagnostics, written exactly while their variable
+// is present.
+class TesseractPagesTest : public RecognisedPagesTest {
+protected:
+    void SetUp() override { setenv("OMP_THREAD_LIMIT", "1", 1); }
+    static void report(const std::string& text)
+    {
+        std::cout << "  fidelity | " << text << "\n";
+        RecordProperty("fidelity", text);
+    }
+    static void expectPrefixed(const std::string& out, const std::vector<std::string>& prefixes)
+    {
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            EXPECT_TRUE(std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return line.rfind(p, 0) == 0; }))
+                << line;
+    }
+};
+
+TEST_F(TesseractPagesTest, TheTwoColumnPage)
+{
+    const auto opened = open("two-columns", twoColumnPage());
+    const auto pdfPage = opened.pdf->page(0);
+    std::optional<BilingualPage::Layout> layout;
+    const RenderedPage image(*pdfPage);
+    const std::string out = test::convert::stdoutWithVariable(
+        "QUILLO_BILINGUAL_DEBUG", home(), [&] { layout = BilingualPage::layout(opened.page(), image); });
+    ASSERT_FALSE(out.empty());
+    expectPrefixed(out, {"  [bilingual] "});
+    std::istringstream lines(out);
+    std::string last;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("  [bilingual] occupancy", 0) != 0)
+            report("two columns: " + line.substr(14));
+    Texts left, right, wantLeft, wantRight;
+    if (layout)
+        for (const auto& band : layout->bands) {
+            left.insert(left.end(), band.left.lines.begin(), band.left.lines.end());
+            right.insert(right.end(), band.right.lines.begin(), band.right.lines.end());
+        }
+    for (std::size_t i = 0; i < 11; ++i) {
+        wantLeft.push_back(capitalised(test::layout::kLatinLines[i]));
+        wantRight.push_back(test::layout::kArabicLines[i]);
+    }
+    report(std::string("two columns: ") + (layout ? "side by side, " + std::to_string(layout->bands.size()) + " bands" : "not side by side"));
+    report(scored(left, wantLeft, "two columns, Latin"));
+    report(scored(right, wantRight, "two columns, Arabic"));
+    // This renderer's text layer holds the Arabic of these rows in visual order.
+    Texts reversed;
+    for (const auto& line : right) {
+        const auto chars = foundation::unicode::graphemes(line);
+        reversed.emplace_back();
+        for (auto c = chars.rbegin(); c != chars.rend(); ++c)
+            reversed.back() += *c;
+    }
+    report(scored(reversed, wantRight, "two columns, Arabic read back to front"));
+
+    // Unset, nothing is written.
+    testing::internal::CaptureStdout();
+    (void)BilingualPage::layout(opened.page(), image);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(TesseractPagesTest, TheArabicPagesAsCanvasesTablesAndImages)
+{
+    const Texts arabic(test::layout::kArabicLines.begin(), test::layout::kArabicLines.begin() + 8);
+    {
+        const auto opened = open("arabic", arabicPage());
+        const auto pdfPage = opened.pdf->page(0);
+        const RenderedPage image(*pdfPage);
+        std::optional<std::vector<ResolvedLine>> lines;
+        setenv("QUILLO_REPAIR_DEBUG", "", 1);
+        const std::string canvasOut = test::convert::stdoutWithVariable("QUILLO_CANVAS_DEBUG", home(), [&] {
+            lines = TableText::canvasTable(opened.page(), image, ProductionQuality::good);
+        });
+        unsetenv("QUILLO_REPAIR_DEBUG");
+        EXPECT_NE(canvasOut.find("  [canvas] contiguity overall "), std::string::npos) << canvasOut;
+        EXPECT_NE(canvasOut.find("  [canvas] repaired "), std::string::npos) << canvasOut;
+        expectPrefixed(canvasOut, {"  [canvas] ", "  [vline ", "  [repair] "});
+        std::istringstream in(canvasOut);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("  [canvas]", 0) == 0)
+                report("Arabic page, good quality: " + line.substr(11));
+        report(std::string("Arabic page, good quality: ") + (lines ? "a canvas" : "no canvas"));
+
+        const auto suspect = TableText::canvasTable(opened.page(), image, ProductionQuality::poor);
+        report(std::string("Arabic page, poor quality: ") + (suspect ? std::to_string(suspect->size()) + " canvas lines" : "no canvas"));
+        report(scored(suspect ? textsOf(*suspect) : Texts{}, arabic, "Arabic canvas"));
+        testing::internal::CaptureStdout();
+        (void)TableText::canvasTable(opened.page(), image, ProductionQuality::poor);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    }
+    {
+        const auto opened = open("table", tablePage());
+        const auto pdfPage = opened.pdf->page(0);
+        const auto [tables, outside] = Tables::detect(opened.page());
+        ASSERT_EQ(tables.size(), 1u);
+        const auto refilled = TableText::refillTables(tables, opened.page(), RenderedPage(*pdfPage));
+        Texts cells, want;
+        for (const auto& t : refilled.tables)
+            for (const auto& row : t.rows)
+                cells.insert(cells.end(), row.begin(), row.end());
+        for (const auto& row : kTableCells)
+            want.insert(want.end(), row.begin(), row.end());
+        report("Arabic table: " + std::to_string(refilled.tables.size()) + " tables, " + std::to_string(refilled.lines.size()) + " lines");
+        report(scored(cells, want, "Arabic table cells"));
+        report(scored(textsOf(refilled.lines), Texts(arabic.begin(), arabic.begin() + 3), "Arabic table page lines"));
+    }
+    {
+        // The Arabic page as a picture only.
+        const auto shown = home() / "shown";
+        ASSERT_EQ(test::runTool({"pdftoppm", "-r", "150", "-png", "-singlefile", (home() / "arabic.pdf").string(), shown.string()}).exitCode, 0);
+        const auto scanned = home() / "scanned.pdf";
+        ASSERT_EQ(test::runTool({"img2pdf", "--imgsize", "150dpi", "-o", scanned.string(), shown.string() + ".png"}).exitCode, 0);
+        auto pdf = pdfdoc::Document::open(scanned);
+        ASSERT_TRUE(pdf);
+        const auto extracted = PDFExtractor::extract(scanned);
+        ASSERT_EQ(extracted.pages.size(), 1u);
+        EXPECT_TRUE(extracted.pages[0].chars.empty());
+        const auto lines = TableText::imagePageLines(extracted.pages[0], RenderedPage(*pdf->page(0)));
+        report(std::string("Arabic picture page: ") + (lines ? std::to_string(lines->size()) + " lines" : "no lines"));
+        report(scored(lines ? textsOf(*lines) : Texts{}, arabic, "Arabic picture page"));
+    }
 }
 
 }  // namespace
