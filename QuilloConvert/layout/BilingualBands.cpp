@@ -1,8 +1,7 @@
 #include "QuilloConvert/layout/BilingualPage.h"
 
+#include "QuilloConvert/layout/BidiOrder.h"
 #include "QuilloConvert/layout/Measures.h"
-
-#include "platform/foundation/Unicode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,20 +10,6 @@
 namespace quillo::convert::BilingualPage {
 
 namespace {
-
-// More right-to-left letters (U+0590–08FF, U+FB1D–FDFF, U+FE70–FEFF) than
-// Latin ones (A–Z, a–z, U+00C0–024F); a tie is not right to left.
-bool isRightToLeft(std::string_view text)
-{
-    std::size_t rtl = 0, latin = 0;
-    for (const char32_t c : foundation::unicode::decodeUtf8(text)) {
-        if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
-            ++rtl;
-        else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x00C0 && c <= 0x024F))
-            ++latin;
-    }
-    return latin < rtl;
-}
 
 Cell oneLine(const ResolvedLine& line, bool rightToLeft)
 {
@@ -92,7 +77,7 @@ void appendFullWidthBand(const ResolvedLine& line, std::vector<Band>& bands, dou
     std::optional<std::string> align;
     if (W > 0 && !centred && box.minX() > 0.33 * W)
         align = "right";
-    bands.push_back({Cell{{line.text}, {cellHeight(line)}, {line.colourHex}, {align}, isRightToLeft(line.text)}, Cell{},
+    bands.push_back({Cell{{line.text}, {cellHeight(line)}, {line.colourHex}, {align}, BidiOrder::isRightToLeftText(line.text)}, Cell{},
                      box.maxY(), true, centred, 0});
 }
 
