@@ -496,5 +496,54 @@ TEST_F(BilingualLayoutTest, AOneScriptRowAcrossTheChannelStaysWhole)
     EXPECT_EQ(spanning->left.lines, Texts{"annual report summary"});
 }
 
+TEST_F(BilingualLayoutTest, ArtworkAndTheAlignmentOfLeftLines)
+{
+    struct Case {
+        const char* name;
+        std::vector<Rect> images;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {"no picture, no line", {}, std::nullopt},
+        {"a picture 24 points wide is no artwork", {{400, 50, 24, 100}}, std::nullopt},
+        {"artwork without words in it", {{400, 50, 25, 100}}, "  [bilingual] dropped 0 words inside artwork\n"},
+        {"a word read inside artwork the file does not back", {{20, 20, 30, 30}}, "  [bilingual] dropped 1 words inside artwork\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyntheticPage p = test::layout::sideBySidePage(10);
+        p.page.images = c.images;
+        p.words.push_back(word("logo", {25, 25, 20, 10}, 999));
+        std::string out;
+        (void)decide(p, &out);
+        if (c.line) {
+            EXPECT_NE(out.find(*c.line), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out.find("inside artwork"), std::string::npos) << out;
+        }
+    }
+
+    // Left lines starting beyond the middle of the left column (from x 60 to the channel at 294) are right-aligned.
+    SyntheticPage p = test::layout::sideBySidePage(10);
+    std::int64_t order = 2000;
+    for (const auto& [text, x, y] : {std::tuple("Short note", 201.0, 395.0), std::tuple("Other note", 153.0, 335.0)}) {
+        const auto drawn = test::layout::drawnLine(text, x, y, false, order);
+        add(p, drawn);
+    }
+    std::string out;
+    const auto layout = decide(p, &out);
+    ASSERT_TRUE(layout) << out;
+    std::optional<std::optional<std::string>> shortAlign, otherAlign;
+    for (const auto& band : layout->bands)
+        for (std::size_t i = 0; i < band.left.lines.size(); ++i) {
+            if (band.left.lines[i] == "Short note")
+                shortAlign = band.left.aligns[i];
+            if (band.left.lines[i] == "Other note")
+                otherAlign = band.left.aligns[i];
+        }
+    EXPECT_EQ(shortAlign, std::optional<std::optional<std::string>>("right"));  // 60 % of the way
+    EXPECT_EQ(otherAlign, std::optional<std::optional<std::string>>(std::in_place, std::nullopt));  // 40 %
+}
+
 }  // namespace
 }  // namespace quillo::convert

@@ -651,6 +651,14 @@ TEST_F(CanvasPageTest, GatesBeforeAndAfterTheLines)
     }
     const test::layout::SyntheticPage full = canvasPage(letters);
     EXPECT_TRUE(canvas(full, ProductionQuality::poor));
+    // The same words on one line: the summary shows one line.
+    std::vector<CanvasLine> oneLine(1);
+    for (const auto& l : letters) {
+        oneLine[0].recognised.insert(oneLine[0].recognised.end(), l.recognised.begin(), l.recognised.end());
+        oneLine[0].file.insert(oneLine[0].file.end(), l.file.begin(), l.file.end());
+    }
+    EXPECT_TRUE(canvas(canvasPage(oneLine), ProductionQuality::poor));
+    EXPECT_NE(printed.find("  [canvas] repaired 0/1 suspect true\n"), std::string::npos) << printed;
     test::layout::SyntheticPage p = full;
     p.page.chars.resize(p.page.chars.size() - 2);  // the last letter and its space
     EXPECT_FALSE(canvas(p, ProductionQuality::poor));
