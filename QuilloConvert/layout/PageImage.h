@@ -43,11 +43,13 @@ public:
 
 // A PDF page read by a recogniser (the system's when none is given) for the
 // languages "ar" and "en-US" at scale 2, and drawn at 1.5 pixels a point.
-// The page and the recogniser must outlive it.
+// Given a conversion's PageWords, the page is read once for all the stages
+// that ask. The page, the recogniser and the words must outlive it.
 class RenderedPage final : public PageImage {
 public:
     explicit RenderedPage(const pdfdoc::Page& page);
     RenderedPage(const pdfdoc::Page& page, const VisionWords::Recognizer& recognizer);
+    RenderedPage(const pdfdoc::Page& page, VisionWords::PageWords& words);
     ~RenderedPage() override;
 
     std::optional<std::vector<VisionWords::Word>> words() const override;
@@ -57,7 +59,8 @@ public:
 private:
     const pdfdoc::Page& m_page;
     std::unique_ptr<VisionWords::Recognizer> m_own;
-    const VisionWords::Recognizer& m_recognizer;
+    const VisionWords::Recognizer* m_recognizer = nullptr;
+    VisionWords::PageWords* m_pageWords = nullptr;
 };
 
 namespace TableText {

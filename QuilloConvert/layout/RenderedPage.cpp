@@ -11,12 +11,16 @@
 namespace quillo::convert {
 
 RenderedPage::RenderedPage(const pdfdoc::Page& page)
-    : m_page(page), m_own(VisionWords::systemRecognizer(VisionWords::kScale)), m_recognizer(*m_own)
+    : m_page(page), m_own(VisionWords::systemRecognizer(VisionWords::kScale)), m_recognizer(m_own.get())
 {
 }
 
 RenderedPage::RenderedPage(const pdfdoc::Page& page, const VisionWords::Recognizer& recognizer)
-    : m_page(page), m_recognizer(recognizer)
+    : m_page(page), m_recognizer(&recognizer)
+{
+}
+
+RenderedPage::RenderedPage(const pdfdoc::Page& page, VisionWords::PageWords& words) : m_page(page), m_pageWords(&words)
 {
 }
 
@@ -25,9 +29,11 @@ RenderedPage::~RenderedPage() = default;
 std::optional<std::vector<VisionWords::Word>> RenderedPage::words() const
 {
     try {
-        return VisionWords::recognize(m_page, VisionWords::kLanguages, VisionWords::kScale, m_recognizer);
+        if (m_pageWords)
+            return m_pageWords->recognize(m_page, VisionWords::kLanguages, VisionWords::kScale);
+        return VisionWords::recognize(m_page, VisionWords::kLanguages, VisionWords::kScale, *m_recognizer);
     } catch (const std::exception&) {
-        return std::nullopt;
+        return std::nullopt;  // a recognition that cannot run reads nothing
     }
 }
 

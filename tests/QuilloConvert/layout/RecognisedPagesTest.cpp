@@ -243,6 +243,14 @@ TEST_F(RecognisedPagesTest, ASuspectArabicPageGivesCanvasLines)
     }
     // The same page from a trustworthy document is left to the other layouts.
     EXPECT_FALSE(TableText::canvasTable(opened.page(), image, ProductionQuality::good));
+    EXPECT_EQ(recogniser.calls, 2) << "each stage call reads the page itself";
+
+    // Through a conversion's words, the stages read the page once between them.
+    VisionWords::PageWords shared(recogniser);
+    const RenderedPage once(*pdfPage, shared);
+    EXPECT_TRUE(TableText::canvasTable(opened.page(), once, quality));
+    EXPECT_TRUE(TableText::canvasTable(opened.page(), once, quality));
+    EXPECT_EQ(recogniser.calls, 3);
 }
 
 TEST_F(RecognisedPagesTest, APageWithoutTextGivesImagePageLines)
