@@ -545,5 +545,93 @@ TEST_F(BilingualLayoutTest, ArtworkAndTheAlignmentOfLeftLines)
     EXPECT_EQ(otherAlign, std::optional<std::optional<std::string>>(std::in_place, std::nullopt));  // 40 %
 }
 
+// A page of rows 40 points apart, each row a Latin line beside an Arabic one
+// ('P'), a Latin line alone ('L') or an Arabic one alone ('R').
+SyntheticPage patternPage(std::string_view pattern, double spacing = 40)
+{
+    SyntheticPage p;
+    p.page.size = {600, 800};
+    std::int64_t order = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const double y = 740 - spacing * static_cast<double>(i);
+        const std::string latin = test::layout::kLatinLines[i % 12];
+        const std::string& arabic = test::layout::kArabicLines[i % 12];
+        if (pattern[i] != 'R')
+            add(p, test::layout::drawnLine(std::string(1, static_cast<char>(latin[0] - 'a' + 'A')) + latin.substr(1), 60, y, false, order));
+        if (pattern[i] != 'L')
+            add(p, test::layout::drawnLine(arabic, 560, y, true, order,
+                                           220.0 / static_cast<double>(foundation::unicode::graphemeCount(arabic))));
+    }
+    return p;
+}
+
+TEST_F(BilingualLayoutTest, TheLateGatesCountBandsAndPairs)
+{
+    struct Case {
+        const char* name;
+        SyntheticPage page;
+        std::string rejection;  // empty: the page passes
+    };
+    SyntheticPage stacked = patternPage("LLLLRRRR", 10);
+    // Enough letters for the script gate that no word reads, above the Latin
+    // stack, which carries them.
+    const auto filler = row(std::string(60, 'z') + std::string(60, 'y'), 60, 780, 2);
+    stacked.page.chars.insert(stacked.page.chars.end(), filler.begin(), filler.end());
+    const Case cases[] = {
+        {"9 bands of which 5 are paired", patternPage("PPPPPLRLR"), ""},
+        {"11 bands of which 5 are paired", patternPage("PPPPPLRLRLR"), "paired bands 5 of 11 \u2014 not side-by-side"},
+        // The Arabic stack stands within 3.2 line heights of the Latin one and joins its band.
+        {"a stack of lines on each side makes one band", stacked, "bands: 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        const auto layout = decide(c.page, &out);
+        EXPECT_EQ(layout.has_value(), c.rejection.empty()) << out;
+        if (!c.rejection.empty()) {
+            EXPECT_EQ(lastLine(out), "  [bilingual] " + c.rejection) << out;
+        }
+    }
+}
+
+TEST_F(BilingualLayoutTest, ColumnSizesAndRowCounts)
+{
+    // Each Arabic line read as one word across it: as many right words as rows.
+    auto arabicAsOneWord = [](std::size_t rows) {
+        SyntheticPage p = test::layout::sideBySidePage(rows);
+        std::vector<Word> words;
+        for (const Word& w : p.words) {
+            if (!BilingualPage::containsArabicLetter(w.text)) {
+                words.push_back(w);
+            } else if (!words.empty() && BilingualPage::containsArabicLetter(words.back().text)
+                       && words.back().box.minY() == w.box.minY()) {
+                words.back().box = words.back().box.unionWith(w.box);
+                words.back().text += w.text;
+            } else {
+                words.push_back(w);
+            }
+        }
+        p.words = std::move(words);
+        return p;
+    };
+    std::string out;
+    EXPECT_FALSE(decide(arabicAsOneWord(9), &out));
+    EXPECT_EQ(lastLine(out).rfind("  [bilingual] column sizes: ", 0), 0u) << out;
+    EXPECT_NE(lastLine(out).find("/9"), std::string::npos) << out;
+    (void)decide(arabicAsOneWord(10), &out);
+    EXPECT_EQ(out.find("column sizes"), std::string::npos) << out;
+
+    auto rows = [](std::size_t n) {
+        SyntheticPage p = test::layout::sideBySidePage(n);
+        const auto filler = row(std::string(120, 'z') + std::string(90, 'y'), 0, 80, 2);
+        p.page.chars.insert(p.page.chars.end(), filler.begin(), filler.end());
+        return p;
+    };
+    (void)decide(rows(3), &out);
+    EXPECT_EQ(lastLine(out), "  [bilingual] line counts: 3/3");
+    (void)decide(rows(4), &out);
+    EXPECT_EQ(out.find("line counts"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace quillo::convert
