@@ -19,13 +19,10 @@ using BilingualPage::ResolvedLine;
 using test::layout::FakePageImage;
 using test::layout::row;
 using test::layout::SyntheticPage;
+using test::layout::recognisedWord;
+using test::layout::textsOf;
 using Texts = std::vector<std::string>;
 using Word = VisionWords::Word;
-
-Word word(std::string text, Rect box, std::int64_t order = 0)
-{
-    return {box, std::move(text), 0.9f, order};
-}
 
 using BilingualWordsTest = test::HomeTest;
 
@@ -41,11 +38,11 @@ TEST_F(BilingualWordsTest, ArtworkWordsNeedTheFileUnderThem)
         std::string debug;
     };
     const Case cases[] = {
-        {"the file spells it in another case, with more around", word("hello", {106, 100, 30, 10}), false, ""},
-        {"nothing under it", word("abc", {300, 500, 18, 10}), true,
+        {"the file spells it in another case, with more around", recognisedWord("hello", {106, 100, 30, 10}), false, ""},
+        {"nothing under it", recognisedWord("abc", {300, 500, 18, 10}), true,
          "  [bilingual] artwork drop \u27E6abc\u27E7 backing=\u27E6\u27E7\n"},
-        {"one letter goes without a line", word("a", {300, 500, 6, 10}), true, ""},
-        {"punctuation alone too", word("..", {300, 500, 6, 10}), true, ""},
+        {"one letter goes without a line", recognisedWord("a", {300, 500, 6, 10}), true, ""},
+        {"punctuation alone too", recognisedWord("..", {300, 500, 6, 10}), true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,7 +53,7 @@ TEST_F(BilingualWordsTest, ArtworkWordsNeedTheFileUnderThem)
         EXPECT_EQ(out, c.debug);
     }
     // A centre outside every rectangle keeps the word, however it overlaps one.
-    EXPECT_FALSE(BilingualPage::isArtworkOnlyWord(word("abc", {80, 80, 12, 10}), std::vector<Rect>{{90, 90, 100, 30}}, page));
+    EXPECT_FALSE(BilingualPage::isArtworkOnlyWord(recognisedWord("abc", {80, 80, 12, 10}), std::vector<Rect>{{90, 90, 100, 30}}, page));
 }
 
 // Words of the given height over the buckets' x ranges (each 6 points on a 600-point page).
@@ -64,7 +61,7 @@ std::vector<Word> fill(std::initializer_list<std::pair<double, double>> spans, d
 {
     std::vector<Word> out;
     for (const auto& [from, to] : spans)
-        out.push_back(word("w", {from, 0, to - from, height}));
+        out.push_back(recognisedWord("w", {from, 0, to - from, height}));
     return out;
 }
 
@@ -100,7 +97,7 @@ TEST_F(BilingualWordsTest, TheColumnChannel)
               zeros + "]\n");
     // A word from −10 to 5 on a page of buckets 6 wide fills bucket 0 only.
     const std::string out = test::convert::stdoutWithVariable("QUILLO_BILINGUAL_DEBUG", home(), [] {
-        (void)BilingualPage::columnBoundary(std::vector{word("w", {-10, 0, 15, 7.9}), word("v", {594, 0, 30, 3})}, 600);
+        (void)BilingualPage::columnBoundary(std::vector{recognisedWord("w", {-10, 0, 15, 7.9}), recognisedWord("v", {594, 0, 30, 3})}, 600);
     });
     EXPECT_EQ(out.substr(0, 36), "  [bilingual] occupancy: [7, 0, 0, 0");
     EXPECT_NE(out.find(", 0, 3]\n"), std::string::npos);
@@ -124,13 +121,13 @@ TEST(BilingualRowsTest, WordsJoinTheRowOfTheirFirstWord)
         std::vector<Texts> want;
     };
     const Case cases[] = {
-        {"top first, each row by minX", {word("b", {50, 0, 10, 10}), word("a", {0, 1, 10, 10}), word("c", {0, 100, 10, 10})},
+        {"top first, each row by minX", {recognisedWord("b", {50, 0, 10, 10}), recognisedWord("a", {0, 1, 10, 10}), recognisedWord("c", {0, 100, 10, 10})},
          {{"c"}, {"a", "b"}}},
-        {"an overlap of exactly 0.4 of the smaller height parts them", {word("a", {0, 0, 10, 10}), word("b", {20, 6, 10, 10})},
+        {"an overlap of exactly 0.4 of the smaller height parts them", {recognisedWord("a", {0, 0, 10, 10}), recognisedWord("b", {20, 6, 10, 10})},
          {{"b"}, {"a"}}},
-        {"a little more joins them", {word("a", {0, 0, 10, 10}), word("b", {20, 5.9, 10, 10})}, {{"a", "b"}}},
+        {"a little more joins them", {recognisedWord("a", {0, 0, 10, 10}), recognisedWord("b", {20, 5.9, 10, 10})}, {{"a", "b"}}},
         {"only the row's first word counts",
-         {word("a", {0, 10, 10, 10}), word("b", {20, 4.5, 10, 10}), word("c", {40, 0, 10, 10})},
+         {recognisedWord("a", {0, 10, 10, 10}), recognisedWord("b", {20, 4.5, 10, 10}), recognisedWord("c", {40, 0, 10, 10})},
          {{"a", "b"}, {"c"}}},
     };
     for (const auto& c : cases) {
@@ -513,7 +510,7 @@ TEST_F(BilingualLayoutTest, ArtworkAndTheAlignmentOfLeftLines)
         SCOPED_TRACE(c.name);
         SyntheticPage p = test::layout::sideBySidePage(10);
         p.page.images = c.images;
-        p.words.push_back(word("logo", {25, 25, 20, 10}, 999));
+        p.words.push_back(recognisedWord("logo", {25, 25, 20, 10}, 999));
         std::string out;
         (void)decide(p, &out);
         if (c.line) {

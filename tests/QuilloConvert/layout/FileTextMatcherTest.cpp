@@ -2,6 +2,7 @@
 
 #include "tests/QuilloConvert/extraction/fixtures/CapturedStderr.h"
 #include "tests/QuilloConvert/layout/Characters.h"
+#include "tests/QuilloConvert/layout/SyntheticPages.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +17,14 @@ using test::layout::joined;
 using test::layout::row;
 using Piece = FileTextMatcher::Piece;
 using Rows = std::vector<std::vector<ExtractedChar>>;
+using test::layout::recognisedWord;
+using test::layout::textsOf;
 using Texts = std::vector<std::string>;
 using Word = VisionWords::Word;
 
 const std::string kKitab = "\u0643\u062A\u0627\u0628";  // four Arabic letters
 const std::string kTatweel = "\u0640";
 const std::vector<std::size_t> kRow0{0};
-
-Word word(std::string text, Rect box, std::int64_t order = 0, float confidence = 0.9f)
-{
-    return {box, std::move(text), confidence, order};
-}
 
 TEST(FileTextMatcherTest, RowsKeepTheirCharactersWithoutSpacesAndTatweel)
 {
@@ -245,7 +243,7 @@ std::vector<Word> recognisedRow(const Texts& texts, double y, double x = 0, std:
     std::vector<Word> out;
     for (const auto& t : texts) {
         const double w = 6.0 * static_cast<double>(foundation::unicode::graphemeCount(t));
-        out.push_back(word(t, {x, y, w, 10}, firstOrder++, confidence));
+        out.push_back(recognisedWord(t, {x, y, w, 10}, firstOrder++, confidence));
         x += w + 6;
     }
     return out;
@@ -347,14 +345,6 @@ TEST(LineResolutionTest, DuplicatesAcrossRowsAndFullWidthRows)
 ResolvedLine line(std::string text, double y, double x = 0)
 {
     return {std::move(text), {x, y, 100, 10}, false, std::nullopt, 10, false, std::nullopt};
-}
-
-Texts textsOf(const std::vector<ResolvedLine>& lines)
-{
-    Texts out;
-    for (const auto& l : lines)
-        out.push_back(l.text);
-    return out;
 }
 
 TEST(LineResolutionTest, UnclaimedFileTextJoinsTheNearestFittingLine)

@@ -33,6 +33,7 @@ using BilingualPage::ResolvedLine;
 using test::convert::CairoPage;
 using test::convert::CairoStroke;
 using test::convert::CairoText;
+using test::layout::textsOf;
 using Texts = std::vector<std::string>;
 using Word = VisionWords::Word;
 
@@ -83,14 +84,6 @@ std::vector<Word> fileWords(const ExtractedPage& page)
         for (const TextWord& w : words)
             out.push_back({w.box(), w.text(), 0.9f, static_cast<std::int64_t>(out.size())});
     }
-    return out;
-}
-
-Texts textsOf(const std::vector<ResolvedLine>& lines)
-{
-    Texts out;
-    for (const auto& l : lines)
-        out.push_back(l.text);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuilloConvert/layout/BilingualPage.h"
 #include "QuilloConvert/layout/VisionWords.h"
 
 #include "tests/QuilloConvert/layout/Characters.h"
@@ -13,6 +14,19 @@ namespace quillo::test::layout {
 
 using quillo::convert::ExtractedPage;
 using quillo::convert::VisionWords::Word;
+
+inline Word recognisedWord(std::string text, graphics::Rect box, std::int64_t order = 0, float confidence = 0.9f)
+{
+    return {box, std::move(text), confidence, order};
+}
+
+inline std::vector<std::string> textsOf(const std::vector<quillo::convert::BilingualPage::ResolvedLine>& lines)
+{
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        out.push_back(l.text);
+    return out;
+}
 
 inline const std::vector<std::string> kLatinLines{
     "north river bank holds seven stones", "green field lies under quiet skies", "every morning brings fresh bread",

@@ -19,35 +19,24 @@ using TableText::PageRaster;
 using test::layout::FakePageImage;
 using test::layout::joined;
 using test::layout::row;
+using test::layout::recognisedWord;
+using test::layout::textsOf;
 using Texts = std::vector<std::string>;
 using Word = VisionWords::Word;
-
-Word word(std::string text, Rect box, std::int64_t order = 0, float confidence = 0.9f)
-{
-    return {box, std::move(text), confidence, order};
-}
 
 ResolvedLine line(std::string text, Rect box)
 {
     return {std::move(text), box, false, std::nullopt, box.height, false, std::nullopt};
 }
 
-Texts textsOf(const std::vector<ResolvedLine>& lines)
-{
-    Texts out;
-    for (const auto& l : lines)
-        out.push_back(l.text);
-    return out;
-}
-
 // Words side by side from x 0, each 10 points wide, with the given gaps.
 std::vector<Word> spaced(std::initializer_list<double> gaps)
 {
-    std::vector<Word> out{word("w0", {0, 0, 10, 10}, 0)};
+    std::vector<Word> out{recognisedWord("w0", {0, 0, 10, 10}, 0)};
     double x = 10;
     for (const double g : gaps) {
         x += g;
-        out.push_back(word("w" + std::to_string(out.size()), {x, 0, 10, 10}, static_cast<std::int64_t>(out.size())));
+        out.push_back(recognisedWord("w" + std::to_string(out.size()), {x, 0, 10, 10}, static_cast<std::int64_t>(out.size())));
         x += 10;
     }
     return out;
@@ -166,7 +155,7 @@ ExtractedPage pageOf(std::vector<ExtractedChar> chars, std::vector<Rect> images 
 TEST_F(PageLinesPageTest, RecognisedLinesAndFileTextClusters)
 {
     const auto chars = joined({row("Invoice total", 50, 700), row("Hidden note", 50, 400)});
-    const std::vector<Word> words{word("Invoice", {50, 700, 42, 10}, 0), word("total", {98, 700, 30, 10}, 1)};
+    const std::vector<Word> words{recognisedWord("Invoice", {50, 700, 42, 10}, 0), recognisedWord("total", {98, 700, 30, 10}, 1)};
     struct Case {
         const char* name;
         std::vector<ExtractedChar> chars;
@@ -186,7 +175,7 @@ TEST_F(PageLinesPageTest, RecognisedLinesAndFileTextClusters)
         {"a word on a picture the file backs stays", chars, words, {{40, 690, 100, 100}}, {},
          {"Invoice total", "Hidden note"}},
         {"a one-character word on a picture goes even when backed", row("x", 50, 700),
-         {word("x", {50, 700, 6, 10})}, {{40, 690, 100, 100}}, {}, {}},
+         {recognisedWord("x", {50, 700, 6, 10})}, {{40, 690, 100, 100}}, {}, {}},
         {"three characters make no cluster", row("abc", 50, 400), {}, {}, {}, {}},
         {"nor a cluster 8 points wide", row("abcd", 50, 400, 2), {}, {}, {}, {}},
         {"a cluster 8.4 points wide is added", row("abcd", 50, 400, 2.1), {}, {}, {}, {"abcd"}},
@@ -239,7 +228,7 @@ std::vector<std::vector<Word>> recognisedRows(const std::vector<Texts>& rows)
     for (std::size_t r = 0; r < rows.size(); ++r) {
         double x = 0;
         for (const auto& t : rows[r]) {
-            words.push_back(word(t, {x, 700 - 20.0 * static_cast<double>(r), 30, 10}, order++));
+            words.push_back(recognisedWord(t, {x, 700 - 20.0 * static_cast<double>(r), 30, 10}, order++));
             x += 36;
         }
     }
@@ -280,7 +269,7 @@ TEST_F(LineRepairTest, LinesTheRecognitionDoesNotConfirmTakeItsText)
         EXPECT_EQ(out.box, given.box);
     }
     // Recognition order, not left to right: a right-to-left line reads as recognised.
-    std::vector<Word> rtl{word("\u0628\u064A\u062A", {100, 700, 30, 10}, 0), word("\u0643\u062A\u0628", {0, 700, 30, 10}, 1)};
+    std::vector<Word> rtl{recognisedWord("\u0628\u064A\u062A", {100, 700, 30, 10}, 0), recognisedWord("\u0643\u062A\u0628", {0, 700, 30, 10}, 1)};
     std::size_t repaired = 0;
     EXPECT_EQ(TableText::repairLine(line("zzz", {0, 700, 130, 10}), BilingualPage::rows(rtl), repaired).text,
               "\u0628\u064A\u062A \u0643\u062A\u0628");
@@ -384,8 +373,8 @@ TEST(TablesFromAlignmentTest, SplittingATableAlongItsWords)
 {
     const DetectedTable t = ruled(3, {100, 400});
     // Band 0: words at 110–140 and 200–230 (a 60-point gap); band 1: 110–140 and 150–180 (10 points); band 2 empty.
-    const std::vector<Word> words{word("a", {200, 585, 30, 10}), word("b", {110, 585, 30, 10}),
-                                  word("c", {110, 565, 30, 10}), word("d", {150, 565, 30, 10})};
+    const std::vector<Word> words{recognisedWord("a", {200, 585, 30, 10}), recognisedWord("b", {110, 585, 30, 10}),
+                                  recognisedWord("c", {110, 565, 30, 10}), recognisedWord("d", {150, 565, 30, 10})};
     const auto split = TableText::splitTable(t, words, {});
     ASSERT_EQ(split.size(), 1u) << "one group without banners";
     EXPECT_EQ(split[0].rows.size(), 2u) << "the band without words is left out";
@@ -524,7 +513,7 @@ test::layout::SyntheticPage canvasPage(const std::vector<CanvasLine>& lines)
             const auto chars = row(fileWord + " ", x, y);
             p.page.chars.insert(p.page.chars.end(), chars.begin(), chars.end());
             const double w = 6.0 * static_cast<double>(foundation::unicode::graphemeCount(fileWord));
-            p.words.push_back(word(lines[i].recognised[k], {x, y, w, 10}, order++));
+            p.words.push_back(recognisedWord(lines[i].recognised[k], {x, y, w, 10}, order++));
             x += w + 6;
         }
     }
@@ -721,8 +710,8 @@ TEST_F(CanvasPageTest, PagesWithoutTextAreReadFromRecognitionAlone)
 {
     std::vector<Word> words;
     for (int i = 0; i < 8; ++i)
-        words.push_back(word("w" + std::to_string(i), {50 + 40.0 * (i % 4), 700 - 30.0 * (i / 4), 30, 10.0 + i % 3 * 2}, i));
-    words.push_back(word("far", {500, 700, 30, 10}, 8));
+        words.push_back(recognisedWord("w" + std::to_string(i), {50 + 40.0 * (i % 4), 700 - 30.0 * (i / 4), 30, 10.0 + i % 3 * 2}, i));
+    words.push_back(recognisedWord("far", {500, 700, 30, 10}, 8));
     ExtractedPage blank;
     blank.size = {600, 800};
     blank.chars = row(" \n ", 0, 0);
