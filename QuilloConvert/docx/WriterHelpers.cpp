@@ -1,22 +1,9 @@
 #include "QuilloConvert/docx/WriterHelpers.h"
 
 #include "QuilloConvert/layout/Measures.h"
-#include "platform/foundation/Unicode.h"
 
 
 namespace quillo::convert::DocxWriter {
-
-bool isRightToLeftText(std::string_view text)
-{
-    std::size_t rtl = 0, latin = 0;
-    for (const char32_t c : foundation::unicode::decodeUtf8(text)) {
-        if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
-            ++rtl;
-        else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x00C0 && c <= 0x024F))
-            ++latin;
-    }
-    return latin < rtl;
-}
 
 bool isDarkColour(std::string_view hex) { return luminance(hexColourValue(hex).value_or(0)) < 140; }
 

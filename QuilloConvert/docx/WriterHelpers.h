@@ -2,6 +2,7 @@
 
 #include "QuilloConvert/extraction/ExtractedDocument.h"
 #include "QuilloConvert/extraction/ImageRegions.h"
+#include "QuilloConvert/layout/BidiOrder.h"
 #include "QuilloConvert/layout/TextGrouping.h"
 
 #include <algorithm>
@@ -19,10 +20,8 @@
 // Plain functions without state.
 namespace quillo::convert::DocxWriter {
 
-// More right-to-left code points (Hebrew to Arabic Extended, U+0590–08FF,
-// and the presentation forms) than Latin letters (A–Z, a–z, U+00C0–024F);
-// a tie, or a text without either, is not right to left.
-bool isRightToLeftText(std::string_view text);
+// More right-to-left letters than Latin ones, as the layout analysis decides it.
+inline bool isRightToLeftText(std::string_view text) { return BidiOrder::isRightToLeftText(text); }
 
 // Luminance below 140 (hexColourValue, luminance); a colour that does not
 // read counts as black.

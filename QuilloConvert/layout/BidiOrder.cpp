@@ -102,6 +102,18 @@ Kind kind(std::string_view character)
     return Kind::neutral;
 }
 
+bool isRightToLeftText(std::string_view text)
+{
+    std::size_t rtl = 0, latin = 0;
+    for (const char32_t c : unicode::decodeUtf8(text)) {
+        if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+            ++rtl;
+        else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x00C0 && c <= 0x024F))
+            ++latin;
+    }
+    return latin < rtl;
+}
+
 Kind dominantKind(std::string_view text)
 {
     std::size_t rtl = 0, ltr = 0;

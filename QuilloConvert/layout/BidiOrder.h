@@ -19,6 +19,10 @@ Kind kind(std::string_view character);
 // The kind of most strong characters of the text; ties go to ltr.
 Kind dominantKind(std::string_view text);
 bool isRightToLeft(std::span<const Kind> kinds);  // more rtl than ltr
+// More right-to-left letters (Hebrew to Arabic Extended, U+0590–08FF, and the
+// presentation forms, U+FB1D–FDFF and U+FE70–FEFF) than Latin letters (A–Z,
+// a–z, U+00C0–024F); a tie, or a text without either, is not right to left.
+bool isRightToLeftText(std::string_view text);
 // The item indices in the order they are laid out from left to right; the
 // base direction comes from the kinds when it is not given.
 std::vector<std::size_t> visualOrder(std::span<const Kind> kinds, std::optional<bool> rightToLeft = std::nullopt);

@@ -6,6 +6,10 @@
 //                                               pathological inputs (crafted rules, long rows)
 //   convert_layout_bench layout FILE.pdf... [--runs N] [--warmup N] [--keep DIR]
 //   convert_layout_bench recognize FILE.pdf [--pages N] [--runs N] [--warmup N]
+//   convert_layout_bench stages FILE.pdf [--pages N] [--runs N] [--warmup N]
+//                                               per page, the bilingual decision, the table
+//                                               refill and canvas mode on words recognised
+//                                               once, and the ink raster beside pdftoppm -gray
 //   convert_layout_bench limits DIR              the pathological inputs, each within 1 s
 //
 // --keep writes each page's lines as text (DIR/<file>-<page>.txt), one line
@@ -14,6 +18,9 @@
 #include "QuilloConvert/extraction/PDFExtractor.h"
 #include "QuilloConvert/layout/BilingualPage.h"
 #include "QuilloConvert/layout/Columns.h"
+#include "QuilloConvert/extraction/DocumentProfile.h"
+#include "QuilloConvert/layout/PageImage.h"
+#include "QuilloConvert/layout/TableText.h"
 #include "QuilloConvert/layout/Tables.h"
 #include "QuilloConvert/layout/VisionWords.h"
 #include "bench/support/Bench.h"
@@ -128,13 +135,65 @@ bool writeCraftedRules(const fs::path& file)
     return pdf.finish();
 }
 
+// Three pages for the recognition stages: English lines beside their Arabic
+// ones, an Arabic page with a ruled table, and Arabic lines alone.
+bool writeStages(const fs::path& file)
+{
+    graphics::PDFContext pdf(file);
+    const std::string english[] = {"North river bank holds seven stones", "Green field lies under quiet skies",
+                                   "Every morning brings fresh bread", "Small boats drift along the coast",
+                                   "Old houses stand near the market", "Bright lamps shine over the square"};
+    const std::string arabic[] = {
+        "\u0643\u062A\u0627\u0628 \u0645\u062F\u064A\u0646\u0629 \u0628\u064A\u062A \u0634\u0645\u0633",
+        "\u062C\u0628\u0644 \u0628\u062D\u0631 \u0634\u062C\u0631\u0629 \u0648\u0631\u062F\u0629",
+        "\u0635\u0628\u0627\u062D \u062E\u0628\u0632 \u0637\u0627\u0632\u062C \u062C\u062F\u064A\u062F",
+        "\u0642\u0648\u0627\u0631\u0628 \u0635\u063A\u064A\u0631\u0629 \u0639\u0644\u0649 \u0627\u0644\u0633\u0627\u062D\u0644",
+        "\u0628\u064A\u0648\u062A \u0642\u062F\u064A\u0645\u0629 \u0642\u0631\u0628 \u0627\u0644\u0633\u0648\u0642",
+        "\u0645\u0635\u0627\u0628\u064A\u062D \u062A\u0636\u064A\u0621 \u0627\u0644\u0633\u0627\u062D\u0629 \u0643\u0644",
+    };
+    auto arabicStyle = [] {
+        auto s = style(12, "Noto Naskh Arabic");
+        s.alignment = graphics::TextAlignment::right;
+        return s;
+    };
+    auto& sideBySide = pdf.beginPage({612, 792});
+    for (int line = 0; line < 12; ++line) {
+        sideBySide.drawText(english[line % 6], style(11), {54, 60.0 + line * 56, 230, 18});
+        sideBySide.drawText(arabic[line % 6], arabicStyle(), {318, 56.0 + line * 56, 240, 24});
+    }
+    auto& table = pdf.beginPage({612, 792});
+    for (int line = 0; line < 6; ++line)
+        table.drawText(arabic[line], arabicStyle(), {54, 60.0 + line * 40, 504, 24});
+    const double top = 360;
+    table.setLineWidth(0.75);
+    table.strokeRect({54, top, 504, 6 * 30});
+    for (int r = 1; r < 6; ++r) {
+        table.moveTo({54, top + r * 30});
+        table.lineTo({558, top + r * 30});
+        table.strokePath();
+    }
+    for (int c = 1; c < 3; ++c) {
+        table.moveTo({54 + c * 168.0, top});
+        table.lineTo({54 + c * 168.0, top + 6 * 30});
+        table.strokePath();
+    }
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 3; ++c)
+            table.drawText(arabic[(r + c) % 6].substr(0, arabic[(r + c) % 6].find(' ')), arabicStyle(),
+                           {60 + c * 168.0, top + r * 30 + 4, 150, 24});
+    auto& lines = pdf.beginPage({612, 792});
+    for (int line = 0; line < 16; ++line)
+        lines.drawText(arabic[line % 6] + " " + arabic[(line + 1) % 6], arabicStyle(), {54, 60.0 + line * 40, 504, 24});
+    return pdf.finish();
+}
+
 int makeInputs(const fs::path& dir)
 {
     fs::create_directories(dir);
     if (!writeColumns(dir / "columns-20.pdf") || !writeArabic(dir / "arabic-10.pdf")
-        || !writeCraftedRules(dir / "crafted-rules.pdf"))
+        || !writeCraftedRules(dir / "crafted-rules.pdf") || !writeStages(dir / "stages-3.pdf"))
         return 1;
-    std::printf("wrote columns-20.pdf, arabic-10.pdf and crafted-rules.pdf in %s\n", dir.c_str());
+    std::printf("wrote columns-20.pdf, arabic-10.pdf, crafted-rules.pdf and stages-3.pdf in %s\n", dir.c_str());
     return 0;
 }
 
@@ -233,6 +292,74 @@ int benchRecognize(const Options& o)
     return 0;
 }
 
+// A page's recognised words and raster, made once, handed to every stage.
+class ReadOnce final : public convert::PageImage {
+public:
+    ReadOnce(std::optional<std::vector<convert::VisionWords::Word>> words,
+             std::optional<convert::TableText::PageRaster> raster, graphics::Rect bounds)
+        : m_words(std::move(words)), m_raster(std::move(raster)), m_bounds(bounds)
+    {
+    }
+    std::optional<std::vector<convert::VisionWords::Word>> words() const override { return m_words; }
+    std::optional<convert::TableText::PageRaster> raster() const override { return m_raster; }
+    graphics::Rect bounds() const override { return m_bounds; }
+
+private:
+    std::optional<std::vector<convert::VisionWords::Word>> m_words;
+    std::optional<convert::TableText::PageRaster> m_raster;
+    graphics::Rect m_bounds;
+};
+
+int benchStages(const Options& o)
+{
+    if (o.inputs.size() != 1) {
+        std::fprintf(stderr, "stages takes one PDF\n");
+        return 2;
+    }
+    const auto& input = o.inputs[0];
+    const auto document = pdfdoc::Document::open(input);
+    const auto extracted = convert::PDFExtractor::extract(input);
+    if (!document || extracted.pages.empty()) {
+        std::fprintf(stderr, "cannot open %s\n", input.c_str());
+        return 1;
+    }
+    setenv("OMP_THREAD_LIMIT", "1", 1);
+    const auto quality = extracted.profile().productionQuality();
+    const auto recognizer = convert::VisionWords::systemRecognizer(convert::VisionWords::kScale);
+    const int pages = std::min(o.pages.value_or(static_cast<int>(extracted.pages.size())), document->pageCount());
+    for (int i = 0; i < pages && static_cast<std::size_t>(i) < extracted.pages.size(); ++i) {
+        const auto& page = extracted.pages[static_cast<std::size_t>(i)];
+        const auto pdfPage = document->page(static_cast<int>(page.index));
+        const convert::RenderedPage rendered(*pdfPage, *recognizer);
+        const ReadOnce image(rendered.words(), rendered.raster(), rendered.bounds());
+        const std::string n = std::to_string(page.index + 1);
+        const auto words = image.words() ? image.words()->size() : 0;
+
+        bool sideBySide = false;
+        const auto decision = bench::timeRuns(o.timing, [&] { sideBySide = convert::BilingualPage::layout(page, image).has_value(); });
+        const auto ruled = convert::Tables::detect(page).first;
+        std::size_t refilledLines = 0;
+        const auto refill = bench::timeRuns(o.timing, [&] {
+            refilledLines = convert::TableText::refillTables(ruled, page, image).lines.size();
+        });
+        std::size_t canvasLines = 0;
+        const auto canvas = bench::timeRuns(o.timing, [&] {
+            const auto lines = convert::TableText::canvasTable(page, image, quality);
+            canvasLines = lines ? lines->size() : 0;
+        });
+        std::printf("page %s (%zu recognised words): bilingual decision %.1f ms (%s), table refill %.1f ms (%zu tables, "
+                    "%zu lines), canvas mode %.1f ms (%zu lines, %s quality)\n",
+                    n.c_str(), words, decision.median(), sideBySide ? "side by side" : "not side by side",
+                    refill.median(), ruled.size(), refilledLines, canvas.median(), canvasLines,
+                    std::string(convert::rawValue(quality)).c_str());
+        const auto raster = bench::timeRuns(o.timing, [&] { (void)convert::TableText::raster(*pdfPage); });
+        const auto theirs = bench::timeProgram(
+            o.timing, {"pdftoppm", "-gray", "-r", "108", "-f", n, "-l", n, input, bench::scratchFolder("raster") / "page"});
+        bench::printComparison("ink raster of page " + n, raster, theirs);
+    }
+    return 0;
+}
+
 double seconds(const std::function<void()>& run)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -271,6 +398,36 @@ int benchLimits(const fs::path& dir)
     std::string respaced;
     const double r = seconds([&] { respaced = convert::BilingualPage::respace(text, reference); });
     report("respace of two 3000-character rows", r, respaced == text);
+
+    // The matcher's worst case: one file row of 3000 Arabic letters and 500
+    // recognised words on it that it holds nowhere, each tried exactly,
+    // positionally, loosely and for a near match (half of them read with low
+    // confidence), in the table stages' side-bound mode and in layout's.
+    const std::string letters[] = {"\u0628", "\u062A", "\u062B", "\u062C", "\u062D", "\u062E", "\u062F"};
+    convert::ExtractedPage page;
+    page.size = {3000 * 2.0, 100};
+    for (int i = 0; i < 3000; ++i)
+        page.chars.push_back({letters[(i * 3 + i / 7) % 7], {6000 - 2.0 * (i + 1), 40, 2, 10}});
+    std::vector<convert::VisionWords::Word> words;
+    for (int i = 0; i < 500; ++i) {
+        std::string word = letters[i % 7];
+        for (int k = 0; k < 4; ++k)
+            word += "\u0633";  // a letter the row never holds
+        word += letters[(i + 3) % 7];
+        words.push_back({{12.0 * i, 40, 11, 10}, word, i % 2 ? 0.3f : 0.9f, i});
+    }
+    for (const bool sideBound : {true, false}) {
+        std::size_t resolved = 0;
+        const double m = seconds([&] {
+            convert::BilingualPage::FileTextMatcher matcher(convert::TextGrouping::lines(page.chars));
+            matcher.sideBound = sideBound;
+            resolved = sideBound ? convert::TableText::pageLines(words, page, page, matcher, {}, nullptr).size()
+                                 : matcher.resolveLines(convert::BilingualPage::rows(words), {}).size();
+        });
+        report(sideBound ? "matcher, 3000 Arabic letters against 500 words, side-bound"
+                         : "matcher, 3000 Arabic letters against 500 words, by runs",
+               m, resolved > 0);
+    }
     return failures ? 1 : 0;
 }
 
@@ -281,7 +438,7 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s make-inputs DIR | layout FILE.pdf... [--keep DIR] | recognize FILE.pdf [--pages N] | "
-                     "limits DIR\n",
+                     "stages FILE.pdf [--pages N] | limits DIR\n",
                      argv[0]);
         return 2;
     }
@@ -296,6 +453,8 @@ int main(int argc, char** argv)
             return benchLayout(o);
         if (command == "recognize")
             return benchRecognize(o);
+        if (command == "stages")
+            return benchStages(o);
         std::fprintf(stderr, "unknown command %s\n", command.c_str());
         return 2;
     });

@@ -1,6 +1,7 @@
 #include "QuilloConvert/layout/BilingualPage.h"
 
 #include "tests/QuilloConvert/layout/Characters.h"
+#include "tests/QuilloConvert/layout/SyntheticPages.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@ namespace {
 
 using BilingualPage::ResolvedLine;
 using test::layout::ch;
+using test::layout::textsOf;
 using Texts = std::vector<std::string>;
 
 ResolvedLine resolved(std::string text, Rect box, bool fullWidth = false)
@@ -19,14 +21,6 @@ ResolvedLine resolved(std::string text, Rect box, bool fullWidth = false)
     line.glyphHeight = box.height;
     line.isFullWidth = fullWidth;
     return line;
-}
-
-Texts textsOf(const std::vector<ResolvedLine>& lines)
-{
-    Texts out;
-    for (const auto& l : lines)
-        out.push_back(l.text);
-    return out;
 }
 
 TEST(BilingualPageModelTest, CellHeightsAndTheLeftFraction)
