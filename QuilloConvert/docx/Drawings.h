@@ -2,9 +2,11 @@
 
 #include "QuilloConvert/extraction/ExtractedDocument.h"
 #include "QuilloConvert/extraction/ImageRegions.h"
+#include "QuilloConvert/layout/BilingualPage.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,6 +62,31 @@ std::string pictureAnchorXML(std::int64_t number, const ImageRegions::Extracted&
 // the left and top and 12 points wider and taller, stacked at `stacking`.
 std::string tableFrameXML(std::string_view content, std::int64_t stacking, const Rect& box, double pageHeight,
                           DrawingIds& ids);
+
+// The page's colour panels, largest first, clipped to the page, that are
+// worth a band of their own: over 2 % of the page, wider than 40 and taller
+// than 24 points, and not inside a band already kept (with 2 points to spare).
+std::vector<ColourPanel> canvasPanels(const ExtractedPage& page);
+
+// The typographic width in points of `text` as one line at `halfPoints`,
+// the wider of its Arabic and its Latin measuring face; 0 when neither measures.
+double measuredWidth(std::string_view text, std::int64_t halfPoints);
+
+// A canvas page as one paragraph of drawings: a rounded band per panel,
+// stacked from `firstId` − 1,500, under one borderless text box per line
+// (stacked from `firstId`, skipped lines counted), each line at its place,
+// sized from the samples or its height, a line repeating an overlapping one
+// left out. Right-to-left lines end where they end on the page and are
+// tightened to the width they take there. Empty without lines.
+struct CanvasPage {
+    std::span<const BilingualPage::ResolvedLine> lines;
+    std::int64_t firstId = 0;
+    std::span<const ColourPanel> panels;
+    std::span<const SizeSpot> sizes;
+    std::span<const StyleSpot> styles;
+    Size pageSize;
+};
+std::string canvasXML(const CanvasPage& canvas, DrawingIds& ids);
 
 // The paragraph that holds a page's anchored drawings, up to its runs.
 inline constexpr std::string_view kHolderParagraphOpening =

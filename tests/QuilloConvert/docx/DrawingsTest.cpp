@@ -70,13 +70,7 @@ TEST(DrawingsTest, OneCounterKeepsIdsApartWhateverTheStacking)
     for (const std::int64_t stacking : {103, 103, 7016})
         body += DocxWriter::tableFrameXML(table, stacking, {50, 50, 100, 100}, 842, ids);
     body += "</w:p>";
-    const std::string document =
-        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-        "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
-        "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" mc:Ignorable=\"wps\"><w:body>" +
-        body + DocxWriter::sectionXML(595, 842, false, std::nullopt) + "</w:body></w:document>";
+    const std::string document = test::docx::documentAround(body);
     EXPECT_THAT(test::docx::documentFaults(document), testing::IsEmpty());
     std::vector<std::string> docPr;
     const std::regex id(R"re(<wp:docPr id="(\d+)")re");
