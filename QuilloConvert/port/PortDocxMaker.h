@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuilloConvert/docx/DocxBody.h"
+#include "QuilloConvert/docx/Drawings.h"
 #include "QuilloConvert/extraction/ExtractedDocument.h"
 #include "QuilloConvert/port/PortEngine.h"
 #include "QuilloConvert/port/PortRows.h"
@@ -26,8 +27,11 @@ using UsedWords = std::set<std::pair<std::size_t, std::size_t>>;
 DocxBody document(const ExtractedDocument& document, bool detectRTL, const ImageMap& images);
 
 // One page's paragraphs, tables and table frames: no pictures, no section.
-std::string pageBody(const ExtractedPage& page, bool detectRTL);
-std::string pageBody(const ExtractedPage& page, const PortEngine::WorkingPage& working, bool detectRTL);
+// The frames' drawing ids come from the document's counter.
+std::string pageBody(const ExtractedPage& page, bool detectRTL, DocxWriter::DrawingIds& ids);
+// The same from the page's parse, for a caller that needs the parse too.
+std::string pageBody(const ExtractedPage& page, const PortEngine::WorkingPage& working, bool detectRTL,
+                     DocxWriter::DrawingIds& ids);
 
 // One table, or an empty text when it has fewer than two column or row edges.
 std::string tableXML(const PortTableStructure& table, const PortEngine::WorkingPage& working,

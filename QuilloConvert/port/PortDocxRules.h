@@ -30,15 +30,12 @@ namespace PortDocxRules {
 double snapToTenthInch(double v);  // down to a multiple of 7.2 points
 double roundToTenth(double v);     // halves away from zero
 bool isDark(std::int64_t color);   // luminance of 0xRRGGBB below 140
-// Twentieths of a point, truncated toward zero and clamped to 64 bits.
-std::int64_t twips(double points);
 
 }  // namespace PortDocxRules
 
 // The port writer's fixed numbers.
 namespace PortConstants {
 
-inline constexpr double twipsPerPoint = 20;
 inline constexpr std::int64_t defaultPageWidth = 11900;
 inline constexpr std::int64_t defaultPageHeight = 16840;
 inline constexpr std::int64_t defaultMargin = 1440;

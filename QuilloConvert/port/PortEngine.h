@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuilloConvert/docx/Drawings.h"
 #include "QuilloConvert/extraction/ExtractedDocument.h"
 #include "QuilloConvert/port/PortTableStructure.h"
 
@@ -12,13 +13,8 @@
 // unruled tables on shaded panels, paragraph blocks, margins and shadings.
 namespace quillo::convert::PortEngine {
 
-struct Margins {
-    double left = 0;
-    double right = 0;
-    double top = 0;
-    double bottom = 0;
-    friend bool operator==(const Margins&, const Margins&) = default;
-};
+// Page margins in points, as the section writer takes them.
+using Margins = DocxWriter::Margins;
 
 struct WorkingPage {
     std::vector<PortTableStructure> lattice;  // ruled tables

@@ -25,6 +25,6 @@ std::vector<Segment> segments(std::vector<TextWord> words);
 Segment segment(std::span<const TextWord> words);
 // "<w:tabs>…</w:tabs>" of the stops (twentieths of a point), left before
 // right at one position; empty when there are none.
-std::string tabsXML(const std::multiset<std::int64_t>& left, const std::multiset<std::int64_t>& right);
+std::string tabsXML(const std::set<std::int64_t>& left, const std::set<std::int64_t>& right);
 
 }  // namespace quillo::convert::PortRows
