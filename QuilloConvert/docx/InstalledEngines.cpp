@@ -1,5 +1,7 @@
 #include "QuilloConvert/docx/DocxWriter.h"
 
+#include "QuilloConvert/port/PortDocxMaker.h"
+
 namespace quillo::convert::DocxWriter {
 
 // The layout engines this build links, bound here and nowhere else: an
@@ -7,7 +9,10 @@ namespace quillo::convert::DocxWriter {
 // dependencies.
 const Engines& installedEngines()
 {
-    static const Engines engines{};
+    static const Engines engines{
+        .hybrid = {},
+        .port = [](const PortInput& in) { return PortDocxMaker::document(in.document, in.detectRTL, in.images); },
+    };
     return engines;
 }
 
