@@ -22,6 +22,17 @@ inline constexpr std::string_view kDrawingNamespace = "http://schemas.openxmlfor
 inline constexpr std::string_view kPictureNamespace = "http://schemas.openxmlformats.org/drawingml/2006/picture";
 inline constexpr std::string_view kShapeNamespace = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
 
+// Where "word/document.xml" starts: the declaration, the document element
+// with every prefix either engine writes, and the body's opening.
+inline constexpr std::string_view kDocumentOpening =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+    " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+    " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" mc:Ignorable=\"wps\"><w:body>";
+inline constexpr std::string_view kDocumentClosing = "</w:body></w:document>";
+
 // The ids of one document's drawings. Every `wp:docPr` and `pic:cNvPr` id of
 // a conversion comes from the one counter, whichever engine or page places
 // the drawing, so a reader finds each id once. Stacking (`relativeHeight`)
