@@ -201,6 +201,37 @@ std::vector<std::vector<int>> parsedRows(const ExtractedPage& page, std::size_t 
     return rows;
 }
 
+// Reads a page's rendering as its text layer says: every word of the PDF
+// page, in order, at its box. Recognition without the recogniser's errors.
+class TextLayerRecognizer final : public VisionWords::Recognizer {
+public:
+    explicit TextLayerRecognizer(const pdfdoc::Page& page)
+    {
+        const Rect media = page.bounds(pdfdoc::Box::media).standardized();
+        for (const pdfdoc::InvisibleText& word : page.words()) {
+            const Rect n{word.box.minX() / media.width, word.box.minY() / media.height, word.box.width / media.width,
+                         word.box.height / media.height};
+            m_observations.push_back({word.string, 0.9f, n, {{word.string, n, word.rightToLeft}}});
+        }
+    }
+    std::vector<vision::TextObservation> recognize(const imaging::Image&, const std::vector<std::string>&) const override
+    {
+        return m_observations;
+    }
+
+private:
+    std::vector<vision::TextObservation> m_observations;
+};
+
+const char* const kArabicLines[] = {
+    "\u062A\u0642\u0631\u064A\u0631 \u0627\u0644\u0645\u064A\u0646\u0627\u0621 \u0627\u0644\u0633\u0646\u0648\u064A \u0639\u0646 \u0623\u0639\u0645\u0627\u0644 \u0627\u0644\u0628\u0646\u0627\u0621",
+    "\u0623\u0639\u0627\u062F \u0627\u0644\u0645\u0647\u0646\u062F\u0633\u0648\u0646 \u0628\u0646\u0627\u0621 \u0627\u0644\u0623\u0633\u0648\u0627\u0631 \u0627\u0644\u0642\u062F\u064A\u0645\u0629",
+    "\u0639\u0627\u062F\u062A \u0642\u0648\u0627\u0631\u0628 \u0627\u0644\u0635\u064A\u062F \u0641\u064A \u0641\u0635\u0644 \u0627\u0644\u0631\u0628\u064A\u0639",
+    "\u0627\u0641\u062A\u062A\u062D \u0627\u0644\u0633\u0648\u0642 \u0645\u0646 \u062C\u062F\u064A\u062F \u0641\u064A \u0634\u0647\u0631 \u0645\u0627\u064A\u0648",
+    "\u064A\u0634\u0643\u0631 \u0627\u0644\u0645\u062C\u0644\u0633 \u0643\u0644 \u0627\u0644\u0645\u062A\u0637\u0648\u0639\u064A\u0646 \u0641\u064A \u0627\u0644\u0634\u062A\u0627\u0621",
+    "\u064A\u0645\u0643\u0646 \u0644\u0644\u0632\u0648\u0627\u0631 \u0627\u0644\u0633\u064A\u0631 \u0625\u0644\u0649 \u0627\u0644\u0645\u0646\u0627\u0631\u0629",
+};
+
 class HybridConversionTest : public test::HomeTest {
 protected:
     // LibreOffice's PDF of the package, or nothing when it is not installed.
@@ -292,6 +323,63 @@ TEST_F(HybridConversionTest, LatinPagesReadBackWhole)
         const auto result =
             Scoring::score(pageText(*office, static_cast<int>(i) + 1, sources[i].layoutText), sources[i].truth, "page");
         EXPECT_GE(result.wordAccuracy, 0.95) << testing::PrintToString(result.examples);
+    }
+}
+
+// Pages whose text must be read from their rendering, converted alone, with
+// recognition that reads what the text layer holds.
+TEST_F(HybridConversionTest, ArabicPagesReadFromTheirRendering)
+{
+    CairoPage arabic({595, 842}, {});
+    for (int i = 0; i < 6; ++i)
+        arabic.texts.push_back({kArabicLines[i], "Noto Naskh Arabic 14", {200, 80 + 26.0 * i}});
+    CairoPage bilingual({595, 842}, {});
+    // Long words: few spaces after letters keep the document of good
+    // production quality, so the page is no canvas.
+    const char* english[] = {"Harbourmasters' quarterly commissioning", "Reconstruction programmes continuing",
+                             "Fishermen's cooperatives reassembling", "Marketplaces reopening progressively",
+                             "Councillors acknowledging volunteers", "Promenades approaching lighthouses"};
+    for (int i = 0; i < 12; ++i) {
+        bilingual.texts.push_back({english[i % 6], kFont, {60, 80 + 50.0 * i}});
+        const std::string line = kArabicLines[i % 6];
+        const auto second = line.find(' ', line.find(' ') + 1);
+        bilingual.texts.push_back({line.substr(0, second), "Noto Naskh Arabic 12", {380, 80 + 50.0 * i}});
+    }
+    struct Case {
+        const char* name;
+        CairoPage page;
+        std::string route;
+    };
+    // The Arabic page, of poor production, is written as a canvas. The
+    // side-by-side page is whatever the analysis makes of it (this one it
+    // reads as a canvas as well: its repair step rereads most lines); the
+    // columns table itself is tested on pages built in code.
+    const Case cases[] = {{"arabic", arabic, "canvas=6 "}, {"bilingual", bilingual, "  [route] p0 port=false"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pdf = home() / (std::string(c.name) + ".pdf");
+        test::convert::writeCairoPDF(pdf, {c.page});
+        const ExtractedDocument document = PDFExtractor::extract(pdf);
+        const auto opened = pdfdoc::Document::open(pdf);
+        ASSERT_TRUE(opened);
+        const TextLayerRecognizer recognizer(*opened->page(0));
+        ScopedVariable debug("QUILLO_PORT_DEBUG", "");
+        const ImageMap images;
+        testing::internal::CaptureStdout();
+        const DocxBody body = DocxWriter::hybridDocument({document, true, true, images, opened.get(), true},
+                                                         DocxWriter::HybridAnalysis::system(), &recognizer);
+        const std::string routes = testing::internal::GetCapturedStdout();
+        EXPECT_THAT(routes, testing::HasSubstr(c.route));
+        const auto out = home() / (std::string(c.name) + ".docx");
+        test::docx::writeBytes(out, DocxWriter::package(body.documentXML, body.media));
+        test::docx::checkArchive(out, test::docx::Reading::document);
+        EXPECT_THAT(test::docx::documentFaults(body.documentXML), testing::IsEmpty());
+        if (const auto office = printed(out)) {
+            const auto sizes = pageSizes(*office);
+            ASSERT_EQ(sizes.size(), 1u);
+            EXPECT_NEAR(sizes[0].width, 595, 1);
+            EXPECT_NEAR(sizes[0].height, 842, 1);
+        }
     }
 }
 
