@@ -36,6 +36,23 @@ void appendAnchorOpening(std::string& out, std::int64_t stacking, bool behindTex
     out += "\"/>";
 }
 
+// The `cx` and `cy` attributes of a width and height in points.
+std::string extentOf(double width, double height)
+{
+    return "cx=\"" + str(emu(width)) + "\" cy=\"" + str(emu(height)) + "\"";
+}
+
+// A drawing's graphic up to its data, whose kind `uri` names.
+std::string graphicOpening(std::string_view uri)
+{
+    std::string out = "<a:graphic xmlns:a=\"";
+    out += kDrawingNamespace;
+    out += "\"><a:graphicData uri=\"";
+    out += uri;
+    out += "\">";
+    return out;
+}
+
 // One run holding a page-anchored shape in front of the text, `shape` being
 // the children of its `wps:wsp`.
 std::string shapeRun(std::int64_t stacking, std::int64_t x, std::int64_t y, const std::string& extent, std::int64_t id,
@@ -43,11 +60,7 @@ std::string shapeRun(std::int64_t stacking, std::int64_t x, std::int64_t y, cons
 {
     std::string out = "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing>";
     appendAnchorOpening(out, stacking, false, x, y, extent, id, name);
-    out += "<a:graphic xmlns:a=\"";
-    out += kDrawingNamespace;
-    out += "\"><a:graphicData uri=\"";
-    out += kShapeNamespace;
-    out += "\"><wps:wsp>";
+    out += graphicOpening(kShapeNamespace) + "<wps:wsp>";
     out += shape;
     out += "</wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice></mc:AlternateContent></w:r>";
     return out;
@@ -81,15 +94,11 @@ std::string pictureAnchorXML(std::int64_t number, const ImageRegions::Extracted&
     const Rect& box = picture.box;
     const std::string n = str(number);
     const std::int64_t id = ids.next();
-    const std::string extent = "cx=\"" + str(emu(layout::width(box))) + "\" cy=\"" + str(emu(layout::height(box))) + "\"";
+    const std::string extent = extentOf(layout::width(box), layout::height(box));
     std::string out = "<w:r><w:drawing>";
     appendAnchorOpening(out, number + 100, true, emu(box.minX()), emu(pageHeight - box.maxY()), extent, id,
                         "Picture " + n);
-    out += "<a:graphic xmlns:a=\"";
-    out += kDrawingNamespace;
-    out += "\"><a:graphicData uri=\"";
-    out += kPictureNamespace;
-    out += "\"><pic:pic xmlns:pic=\"";
+    out += graphicOpening(kPictureNamespace) + "<pic:pic xmlns:pic=\"";
     out += kPictureNamespace;
     out += "\"><pic:nvPicPr><pic:cNvPr id=\"" + str(id) + "\" name=\"image" + n +
            ".png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImg" + n +
@@ -103,8 +112,7 @@ std::string pictureAnchorXML(std::int64_t number, const ImageRegions::Extracted&
 std::string tableFrameXML(std::string_view content, std::int64_t stacking, const Rect& box, double pageHeight,
                           DrawingIds& ids)
 {
-    const std::string extent =
-        "cx=\"" + str(emu(layout::width(box) + 12)) + "\" cy=\"" + str(emu(layout::height(box) + 12)) + "\"";
+    const std::string extent = extentOf(layout::width(box) + 12, layout::height(box) + 12);
     std::string shape = "<wps:cNvSpPr txBox=\"1\"/>" + framelessShapeProperties(extent) + "<wps:txbx><w:txbxContent>";
     shape += content;
     shape += "<w:p/></w:txbxContent></wps:txbx><wps:bodyPr wrap=\"square\" lIns=\"0\" tIns=\"0\" rIns=\"0\""
@@ -179,7 +187,7 @@ std::string canvasXML(const CanvasPage& canvas, DrawingIds& ids)
 
     for (std::size_t k = 0; k < canvas.panels.size(); ++k) {
         const Rect& r = canvas.panels[k].rect;
-        const std::string extent = "cx=\"" + str(emu(layout::width(r))) + "\" cy=\"" + str(emu(layout::height(r))) + "\"";
+        const std::string extent = extentOf(layout::width(r), layout::height(r));
         const std::string shape =
             "<wps:cNvSpPr/><wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext " + extent +
             "/></a:xfrm><a:prstGeom prst=\"roundRect\"><a:avLst><a:gd name=\"adj\" fmla=\"val 12000\"/></a:avLst>"
@@ -229,7 +237,7 @@ std::string canvasXML(const CanvasPage& canvas, DrawingIds& ids)
         const double w = boxWidth * 1.22 + 14;
         const double x = rtl ? line.box.maxX() + 4 - w : line.box.minX() - 2;
         const double left = std::max(0.0, std::min(x, W - w));
-        const std::string extent = "cx=\"" + str(emu(w)) + "\" cy=\"" + str(emu(boxHeight * 1.6 + 2)) + "\"";
+        const std::string extent = extentOf(w, boxHeight * 1.6 + 2);
 
         std::int64_t spacing = 0;
         const std::size_t count = codePoints(text);

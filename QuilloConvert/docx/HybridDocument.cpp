@@ -80,22 +80,18 @@ bool isWritable(const DetectedTable& table)
     return true;
 }
 
-// The highest top and the lowest bottom of a pair row's lines; absent without lines.
-std::optional<double> rowTop(const PairRow& row)
+// The highest top and the lowest bottom of a pair row's lines (labels, then
+// values); absent without lines.
+std::optional<std::pair<double, double>> rowExtent(const PairRow& row)
 {
-    std::optional<double> top;
+    std::optional<std::pair<double, double>> extent;
     for (const auto* side : {&row.labels, &row.values})
-        for (const TextLine& line : *side)
-            top = std::max(top.value_or(line.box().maxY()), line.box().maxY());
-    return top;
-}
-std::optional<double> rowBottom(const PairRow& row)
-{
-    std::optional<double> bottom;
-    for (const auto* side : {&row.labels, &row.values})
-        for (const TextLine& line : *side)
-            bottom = std::min(bottom.value_or(line.box().minY()), line.box().minY());
-    return bottom;
+        for (const TextLine& line : *side) {
+            const Rect box = line.box();
+            extent = extent ? std::pair{std::max(extent->first, box.maxY()), std::min(extent->second, box.minY())}
+                            : std::pair{box.maxY(), box.minY()};
+        }
+    return extent;
 }
 
 const std::string kSpacerStart = "<w:p><w:pPr><w:spacing w:before=\"";
@@ -258,8 +254,8 @@ private:
         for (const DetectedTable& table : tables)
             items.emplace_back(table.box.maxY(), &table);
         for (const PairRun& run : pairGroups) {
-            const auto top = run.rows.empty() ? std::nullopt : rowTop(run.rows.front());
-            items.emplace_back(top.value_or(0), &run);
+            const auto extent = run.rows.empty() ? std::nullopt : rowExtent(run.rows.front());
+            items.emplace_back(extent ? extent->first : 0, &run);
         }
         if (bilingual)
             items.emplace_back(bilingual->bands.empty() ? 0 : bilingual->bands.front().top, &*bilingual);
@@ -302,8 +298,8 @@ private:
                 m_text += columnsTableXML(**columns);
             } else {
                 const PairRun& run = *std::get<const PairRun*>(item);
-                if (const auto low = run.rows.empty() ? std::nullopt : rowBottom(run.rows.back()))
-                    bottom = *low;
+                if (const auto extent = run.rows.empty() ? std::nullopt : rowExtent(run.rows.back()))
+                    bottom = extent->second;
                 if (space > 0)
                     spacer(space);
                 m_text += pairTableXML(run.rows, m_in.detectRTL, look, width);

@@ -13,7 +13,6 @@
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
-#include "platform/foundation/Unicode.h"
 #include "platform/pdf/Document.h"
 #include "platform/vision/TextRecognition.h"
 
@@ -33,21 +32,6 @@ using test::convert::CairoText;
 using test::docx::ScopedVariable;
 
 constexpr const char* kFont = "Liberation Sans 11";
-
-Scoring::Lines linesOfText(const std::string& text)
-{
-    Scoring::Lines out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> words;
-        std::istringstream w(foundation::unicode::removingControlAndFormat(line));
-        for (std::string word; w >> word;)
-            words.push_back(word);
-        if (!words.empty())
-            out.push_back(std::move(words));
-    }
-    return out;
-}
 
 // A page drawn with its text known line by line.
 struct SourcePage {
@@ -265,7 +249,7 @@ protected:
         argv.insert(argv.end(), {pdf.string(), "-"});
         const auto run = test::runTool(argv);
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        return linesOfText(run.output);
+        return Scoring::linesOfText(run.output);
     }
 };
 
