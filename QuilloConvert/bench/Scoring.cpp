@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Unicode.h"
 
+#include <sstream>
+
 namespace quillo::convert::Scoring {
 
 namespace unicode = foundation::unicode;
@@ -98,6 +100,21 @@ Result score(const Lines& produced, const Lines& expected, std::string name)
         }
     }
     return result;
+}
+
+Lines linesOfText(const std::string& text)
+{
+    Lines out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> words;
+        std::istringstream w(unicode::removingControlAndFormat(line));
+        for (std::string word; w >> word;)
+            words.push_back(word);
+        if (!words.empty())
+            out.push_back(std::move(words));
+    }
+    return out;
 }
 
 }  // namespace quillo::convert::Scoring

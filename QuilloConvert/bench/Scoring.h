@@ -45,6 +45,11 @@ struct Result {
     friend bool operator==(const Result&, const Result&) = default;
 };
 
+// Text as a tool prints it (pdftotext, say) as lines of whitespace-separated
+// words, blank lines left out; format characters, such as the direction
+// marks around right-to-left runs, are not text and go.
+Lines linesOfText(const std::string& text);
+
 // Every ratio over nothing expected is 1.0.
 Result score(const Lines& produced, const Lines& expected, std::string name);
 

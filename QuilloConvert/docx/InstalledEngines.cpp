@@ -1,5 +1,8 @@
 #include "QuilloConvert/docx/DocxWriter.h"
 
+#include "QuilloConvert/docx/HybridDocument.h"
+#include "QuilloConvert/port/PortDocxMaker.h"
+
 namespace quillo::convert::DocxWriter {
 
 // The layout engines this build links, bound here and nowhere else: an
@@ -7,7 +10,10 @@ namespace quillo::convert::DocxWriter {
 // dependencies.
 const Engines& installedEngines()
 {
-    static const Engines engines{};
+    static const Engines engines{
+        .hybrid = [](const HybridInput& in) { return hybridDocument(in); },
+        .port = [](const PortInput& in) { return PortDocxMaker::document(in.document, in.detectRTL, in.images); },
+    };
     return engines;
 }
 

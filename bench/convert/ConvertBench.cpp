@@ -33,7 +33,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -80,30 +79,12 @@ void runOffice(const fs::path& work, std::vector<std::string> arguments)
         throw std::runtime_error("soffice failed (exit " + std::to_string(run.exitCode) + ")");
 }
 
-// Text as pdftotext's layout mode gives it: lines of whitespace-separated
-// words, blank lines left out. The direction marks it wraps right-to-left
-// runs in are format characters, not text, and go.
-Lines linesOfText(const std::string& text)
-{
-    Lines out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> words;
-        std::istringstream w(foundation::unicode::removingControlAndFormat(line));
-        for (std::string word; w >> word;)
-            words.push_back(word);
-        if (!words.empty())
-            out.push_back(std::move(words));
-    }
-    return out;
-}
-
 Lines printedLines(const fs::path& pdf)
 {
     if (!fs::exists(pdf))
         return {};
     const auto run = bench::runProgram({"pdftotext", "-layout", pdf.string(), "-"}, true);
-    return run.exitCode == 0 ? linesOfText(run.output) : Lines{};
+    return run.exitCode == 0 ? convert::Scoring::linesOfText(run.output) : Lines{};
 }
 
 Lines extractedLines(const convert::ExtractedDocument& document)

@@ -73,5 +73,13 @@ TEST(ScoringTest, WordCountsAndAtMostTwoExamples)
     EXPECT_EQ(r.examples, (std::vector<std::string>{"want: a", "got : x", "want: b", "got : y"}));
 }
 
+TEST(ScoringTest, LinesOfPrintedText)
+{
+    // Blank lines go, runs of spaces split words, direction marks are no text.
+    EXPECT_EQ(Scoring::linesOfText("  Total   12\n\n\u200F\u0645\u0631\u062D\u0628\u0627\u200F x\n \t \n"),
+              (Scoring::Lines{{"Total", "12"}, {"\u0645\u0631\u062D\u0628\u0627", "x"}}));
+    EXPECT_TRUE(Scoring::linesOfText("").empty());
+}
+
 }  // namespace
 }  // namespace quillo::convert

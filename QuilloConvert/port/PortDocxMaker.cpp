@@ -1,0 +1,168 @@
+#include "QuilloConvert/port/PortDocxMaker.h"
+
+#include "QuilloConvert/port/PortDocxRules.h"
+#include "QuilloConvert/port/PortWriting.h"
+
+#include <algorithm>
+#include <optional>
+#include <variant>
+
+namespace quillo::convert::PortDocxMaker {
+
+namespace {
+
+using DocxWriter::twips;
+using port::str;
+
+constexpr std::string_view kDocumentOpening =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+    " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+    " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" mc:Ignorable=\"wps\"><w:body>";
+constexpr std::string_view kTrailingParagraph =
+    "<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"14\" w:lineRule=\"exact\"/></w:pPr></w:p>";
+
+using Item = std::variant<const PortTextBlock*, const PortTableStructure*>;
+
+double blockTop(const PortTextBlock& block)
+{
+    if (block.lines.empty())
+        return 0;
+    double top = block.lines.front().bbox.y0;
+    for (const PortLine& l : block.lines)
+        top = std::min(top, l.bbox.y0);
+    return top;
+}
+
+double blockBottom(const PortTextBlock& block)
+{
+    if (block.lines.empty())
+        return 0;
+    double bottom = block.lines.front().bbox.y1;
+    for (const PortLine& l : block.lines)
+        bottom = std::max(bottom, l.bbox.y1);
+    return bottom;
+}
+
+bool hasShadedCell(const PortTableStructure& table)
+{
+    for (const auto& row : table.cells)
+        for (const PortCellStructure& cell : row)
+            if (cell.shading)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+std::string pageBody(const ExtractedPage& page, bool detectRTL, DocxWriter::DrawingIds& ids)
+{
+    return pageBody(page, PortEngine::parsePage(page), detectRTL, ids);
+}
+
+std::string pageBody(const ExtractedPage& page, const PortEngine::WorkingPage& working, bool detectRTL,
+                     DocxWriter::DrawingIds& ids)
+{
+    const double height = working.height;
+    UsedWords used;
+
+    // Blocks, ruled and unruled tables keyed by their top edge; a tall,
+    // narrow shaded unruled table floats in a frame instead.
+    std::vector<std::pair<double, Item>> items;
+    std::vector<const PortTableStructure*> floating;
+    for (const PortTextBlock& block : working.blocks)
+        items.emplace_back(blockTop(block), &block);
+    for (const PortTableStructure& table : working.lattice)
+        items.emplace_back(table.bbox().y0, &table);
+    for (const PortTableStructure& table : working.stream) {
+        const PortBBox box = table.bbox();
+        if (hasShadedCell(table) && box.height() >= PortConstants::floatingTableHeight * height
+            && box.width() <= (working.workingBBox.x1 + working.margins.right) * PortConstants::floatingTableWidth)
+            floating.push_back(&table);
+        else
+            items.emplace_back(box.y0, &table);
+    }
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::string out;
+    for (std::size_t k = 0; k < floating.size(); ++k) {
+        const std::string content = tableXML(*floating[k], working, page, used, height);
+        if (content.empty())
+            continue;
+        const PortBBox box = floating[k]->bbox();
+        const std::int64_t stacking =
+            page.index * PortConstants::frameIdsPerPage + PortConstants::frameIdBase + static_cast<std::int64_t>(k);
+        out += DocxWriter::kHolderParagraphOpening;
+        out += DocxWriter::tableFrameXML(content, stacking, port::bottomUp(box, height), page.size.height, ids);
+        out += "</w:p>";
+    }
+
+    double bottom = working.workingBBox.y0;
+    bool previousWasTable = false;
+    for (const auto& [key, item] : items) {
+        const double gap = key - bottom > 0 ? key - bottom : 0;
+        if (const auto* table = std::get_if<const PortTableStructure*>(&item)) {
+            if (previousWasTable || gap > PortConstants::tableSpacerGap)
+                out += "<w:p><w:pPr><w:spacing w:before=\"" + str(twips(gap))
+                       + "\" w:after=\"0\" w:line=\"14\" w:lineRule=\"exact\"/></w:pPr></w:p>";
+            out += tableXML(**table, working, page, used, height);
+            bottom = (*table)->cells.empty() ? 0 : (*table)->bbox().y1;
+            previousWasTable = true;
+        } else {
+            PortTextBlock block = *std::get<const PortTextBlock*>(item);
+            block.beforeSpace = gap;
+            out += paragraphXML(block, working, detectRTL, page, height);
+            bottom = blockBottom(block);
+            previousWasTable = false;
+        }
+    }
+    if (previousWasTable)
+        out += kTrailingParagraph;
+    return out;
+}
+
+DocxBody document(const ExtractedDocument& document, bool detectRTL, const ImageMap& images)
+{
+    DocxBody body;
+    std::string& out = body.documentXML;
+    out = kDocumentOpening;
+    DocxWriter::DrawingIds ids;
+    std::optional<PortEngine::Margins> previousMargins;
+    for (std::size_t i = 0; i < document.pages.size(); ++i) {
+        const ExtractedPage& page = document.pages[i];
+        if (previousMargins) {
+            // Every section but the last ends 4 points above its page's edge.
+            const ExtractedPage& previous = document.pages[i - 1];
+            PortEngine::Margins margins = *previousMargins;
+            margins.bottom = PortConstants::sectionBottomMargin;
+            out += "<w:p><w:pPr>"
+                   + DocxWriter::sectionXML(previous.size.width, previous.size.height, false, margins)
+                   + "</w:pPr></w:p>";
+        }
+        if (const auto pictures = images.find(page.index); pictures != images.end() && !pictures->second.empty()) {
+            out += DocxWriter::kHolderParagraphOpening;
+            for (const ImageRegions::Extracted& picture : pictures->second) {
+                body.media.push_back(picture);
+                out += DocxWriter::pictureAnchorXML(static_cast<std::int64_t>(body.media.size()), picture,
+                                                    page.size.height, ids);
+            }
+            out += "</w:p>";
+        }
+        // One parse serves the body, this section's margins and the final section.
+        const PortEngine::WorkingPage working = PortEngine::parsePage(page);
+        out += pageBody(page, working, detectRTL, ids);
+        previousMargins = working.margins;
+    }
+    if (previousMargins) {
+        const ExtractedPage& last = document.pages.back();
+        out += DocxWriter::sectionXML(last.size.width, last.size.height, false, *previousMargins);
+    } else {
+        out += DocxWriter::sectionXML(0, 0, true, PortEngine::Margins{72, 72, 72, 72});
+    }
+    out += "</w:body></w:document>";
+    return body;
+}
+
+}  // namespace quillo::convert::PortDocxMaker
