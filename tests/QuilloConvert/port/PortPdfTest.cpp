@@ -248,5 +248,31 @@ TEST_F(PortPdfTest, DocumentsReadBackInOutsideTools)
     }
 }
 
+TEST_F(PortPdfTest, WordsOnChainedTopsAreAllWritten)
+{
+    // Short words whose tops step down 0.9 points while they step left, on
+    // the page and inside a ruled box: no sort of lines or shapes may lose one.
+    CairoPage page({612, 792}, {});
+    std::vector<std::string> words;
+    for (int i = 0; i < 40; ++i) {
+        words.push_back("w" + std::to_string(100 + i));
+        page.texts.push_back({words.back(), "Liberation Sans 6", {560 - 12.0 * i, 100 + 0.9 * i}});
+        page.strokes.push_back({{{300 - 6.0 * i, 400 + 0.9 * i}, {330 - 6.0 * i, 400 + 0.9 * i}}, false, 0.5});
+    }
+    const Grid box{60, 500, 240, 60, 1, 2, {}, {}};
+    for (const CairoStroke& s : gridStrokes(box))
+        page.strokes.push_back(s);
+    for (int i = 0; i < 40; ++i) {
+        words.push_back("t" + std::to_string(100 + i));
+        page.texts.push_back({words.back(), "Liberation Sans 6", {520 - 11.0 * i, 520 + 0.9 * i}});
+    }
+    const auto out = convert({page}, "chained");
+    docx::checkArchive(out, docx::Reading::document);
+    const std::string body = docx::entryText(out, "word/document.xml");
+    EXPECT_THAT(docx::documentFaults(body), ::testing::IsEmpty());
+    for (const std::string& w : words)
+        EXPECT_NE(body.find(w), std::string::npos) << w;
+}
+
 }  // namespace
 }  // namespace quillo::convert
