@@ -26,26 +26,6 @@ constexpr std::string_view kTrailingParagraph =
 
 using Item = std::variant<const PortTextBlock*, const PortTableStructure*>;
 
-double blockTop(const PortTextBlock& block)
-{
-    if (block.lines.empty())
-        return 0;
-    double top = block.lines.front().bbox.y0;
-    for (const PortLine& l : block.lines)
-        top = std::min(top, l.bbox.y0);
-    return top;
-}
-
-double blockBottom(const PortTextBlock& block)
-{
-    if (block.lines.empty())
-        return 0;
-    double bottom = block.lines.front().bbox.y1;
-    for (const PortLine& l : block.lines)
-        bottom = std::max(bottom, l.bbox.y1);
-    return bottom;
-}
-
 bool hasShadedCell(const PortTableStructure& table)
 {
     for (const auto& row : table.cells)
@@ -73,7 +53,7 @@ std::string pageBody(const ExtractedPage& page, const PortEngine::WorkingPage& w
     std::vector<std::pair<double, Item>> items;
     std::vector<const PortTableStructure*> floating;
     for (const PortTextBlock& block : working.blocks)
-        items.emplace_back(blockTop(block), &block);
+        items.emplace_back(block.bbox().y0, &block);
     for (const PortTableStructure& table : working.lattice)
         items.emplace_back(table.bbox().y0, &table);
     for (const PortTableStructure& table : working.stream) {
@@ -114,7 +94,7 @@ std::string pageBody(const ExtractedPage& page, const PortEngine::WorkingPage& w
             PortTextBlock block = *std::get<const PortTextBlock*>(item);
             block.beforeSpace = gap;
             out += paragraphXML(block, working, detectRTL, page, height);
-            bottom = blockBottom(block);
+            bottom = block.bbox().y1;
             previousWasTable = false;
         }
     }

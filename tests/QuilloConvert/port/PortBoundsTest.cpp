@@ -14,26 +14,10 @@ namespace {
 
 using test::port::gridStrokes;
 using test::port::line;
+using test::port::occurrences;
+using test::port::workingPage;
 
 constexpr double kHeight = 792;
-
-int count(const std::string& text, const std::string& piece)
-{
-    int n = 0;
-    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
-
-PortEngine::WorkingPage workingPage(std::vector<PortLine> lines)
-{
-    PortEngine::WorkingPage w;
-    w.portLines = std::move(lines);
-    w.height = kHeight;
-    w.margins = {72, 72, 72, 72};
-    w.workingBBox = {72, 72, 540, 720};
-    return w;
-}
 
 TEST(PortBoundsTest, ALineOfFiveThousandWordsLosesNoneInItsCell)
 {
@@ -57,8 +41,8 @@ TEST(PortBoundsTest, ALineOfFiveThousandWordsLosesNoneInItsCell)
     PortDocxMaker::UsedWords used;
     const std::string xml = PortDocxMaker::tableXML(table, w, ExtractedPage{}, used, kHeight);
     EXPECT_EQ(used.size(), 5001u);
-    EXPECT_EQ(count(xml, "q"), 5000);
-    EXPECT_EQ(count(xml, ">second<"), 1);
+    EXPECT_EQ(occurrences(xml, "q"), 5000);
+    EXPECT_EQ(occurrences(xml, ">second<"), 1);
 }
 
 TEST(PortBoundsTest, LineTopsChainedCloserThanTheToleranceKeepEveryLine)
@@ -71,7 +55,7 @@ TEST(PortBoundsTest, LineTopsChainedCloserThanTheToleranceKeepEveryLine)
         block.lines.push_back(line(400 - i, 100 + i * 0.9, 410 - i, 108 + i * 0.9, 8, "L" + std::to_string(i) + "."));
     const std::string xml = PortDocxMaker::paragraphXML(block, workingPage({}), false, ExtractedPage{}, kHeight);
     for (int i = 0; i < 300; ++i)
-        ASSERT_EQ(count(xml, ">L" + std::to_string(i) + ".<"), 1) << i;
+        ASSERT_EQ(occurrences(xml, ">L" + std::to_string(i) + ".<"), 1) << i;
 
     std::vector<PortBBox> boxes;
     for (const PortLine& l : block.lines)

@@ -14,6 +14,8 @@ namespace {
 using test::port::fill;
 using test::port::gridStrokes;
 using test::port::line;
+using test::port::occurrences;
+using test::port::workingPage;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -31,15 +33,6 @@ std::vector<std::string> all(const std::string& text, const std::string& pattern
     for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
         out.push_back((*it)[1]);
     return out;
-}
-
-PortEngine::WorkingPage workingPage()
-{
-    PortEngine::WorkingPage w;
-    w.height = kHeight;
-    w.margins = {72, 72, 72, 72};
-    w.workingBBox = {72, 72, 540, 720};
-    return w;
 }
 
 PortTextBlock block(double top, double bottom, std::string text = "words")

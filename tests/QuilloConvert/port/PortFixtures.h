@@ -1,7 +1,6 @@
 #pragma once
 
-#include "QuilloConvert/port/PortLayout.h"
-#include "QuilloConvert/port/PortShape.h"
+#include "QuilloConvert/port/PortEngine.h"
 
 #include <string>
 
@@ -41,6 +40,37 @@ inline std::vector<PortShape> gridStrokes(const std::vector<double>& xs, const s
     for (double x : xs)
         out.push_back(stroke(x, ys.front(), x + 1, ys.back()));
     return out;
+}
+
+inline PortTextBlock blockOf(std::vector<PortLine> lines, PortAlignment alignment, double leftSpace = 0,
+                             double rightSpace = 0)
+{
+    PortTextBlock b;
+    b.lines = std::move(lines);
+    b.alignment = alignment;
+    b.leftSpace = leftSpace;
+    b.rightSpace = rightSpace;
+    return b;
+}
+
+// A working page of the given lines on a page 792 points high with
+// 72-point margins around the working box.
+inline PortEngine::WorkingPage workingPage(std::vector<PortLine> lines = {}, PortBBox box = {72, 72, 540, 720})
+{
+    PortEngine::WorkingPage w;
+    w.portLines = std::move(lines);
+    w.height = 792;
+    w.margins = {72, 72, 72, 72};
+    w.workingBBox = box;
+    return w;
+}
+
+inline int occurrences(const std::string& text, const std::string& piece)
+{
+    int n = 0;
+    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
 }
 
 }  // namespace quillo::test::port

@@ -8,33 +8,18 @@
 namespace quillo::convert {
 namespace {
 
+using test::port::blockOf;
 using test::port::fill;
 using test::port::line;
+using test::port::occurrences;
+using test::port::workingPage;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr double kHeight = 792;
+const PortBBox kWorking{72, 72, 552, 720};  // 480 wide
 
-PortEngine::WorkingPage workingPage()
-{
-    PortEngine::WorkingPage w;
-    w.height = kHeight;
-    w.margins = {72, 72, 72, 72};
-    w.workingBBox = {72, 72, 552, 720};  // 480 wide
-    return w;
-}
-
-PortTextBlock blockOf(std::vector<PortLine> lines, PortAlignment alignment, double left = 0, double right = 0)
-{
-    PortTextBlock b;
-    b.lines = std::move(lines);
-    b.alignment = alignment;
-    b.leftSpace = left;
-    b.rightSpace = right;
-    return b;
-}
-
-std::string paragraph(const PortTextBlock& block, bool rtl = false, PortEngine::WorkingPage w = workingPage())
+std::string paragraph(const PortTextBlock& block, bool rtl = false, PortEngine::WorkingPage w = workingPage({}, kWorking))
 {
     return PortDocxMaker::paragraphXML(block, w, rtl, ExtractedPage{}, kHeight);
 }
@@ -135,7 +120,7 @@ TEST(PortParagraphTest, Indentation)
         EXPECT_EQ(attribute(xml, "w:right"), c.right);
         EXPECT_EQ(attribute(xml, "w:firstLine"), c.first);
     }
-    PortEngine::WorkingPage shaded = workingPage();
+    PortEngine::WorkingPage shaded = workingPage({}, kWorking);
     shaded.shadings = {fill(50, 90, 560, 130, 0xDDEEFF, PortRectType::shading)};
     const std::string xml = paragraph(centred(30, 60), false, shaded);
     EXPECT_THAT(xml, HasSubstr(R"(<w:pPr><w:shd w:val="clear" w:color="auto" w:fill="DDEEFF"/>)"));

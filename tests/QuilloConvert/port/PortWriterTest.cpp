@@ -14,9 +14,12 @@
 namespace quillo::convert {
 namespace {
 
+using test::port::blockOf;
 using test::port::fill;
 using test::port::gridStrokes;
 using test::port::line;
+using test::port::occurrences;
+using test::port::workingPage;
 using test::port::stroke;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -27,16 +30,6 @@ constexpr double kHeight = 792;
 TextWord word(std::string_view text, double x, double top, double height = 10, double advance = 6)
 {
     return {test::layout::row(text, x, kHeight - top - height, advance, height)};
-}
-
-PortTextBlock blockOf(std::vector<PortLine> lines, PortAlignment alignment, double left = 0, double right = 0)
-{
-    PortTextBlock b;
-    b.lines = std::move(lines);
-    b.alignment = alignment;
-    b.leftSpace = left;
-    b.rightSpace = right;
-    return b;
 }
 
 TEST(PortParagraphFormatTest, IndentsSnapOnTheRaggedSide)
@@ -113,16 +106,6 @@ TEST(PortRowsTest, WordsFarApartSplitIntoSegments)
     EXPECT_EQ(PortRows::tabsXML({}, {}), "");
 }
 
-PortEngine::WorkingPage workingPage(std::vector<PortLine> lines = {})
-{
-    PortEngine::WorkingPage w;
-    w.portLines = std::move(lines);
-    w.height = kHeight;
-    w.margins = {72, 72, 72, 72};
-    w.workingBBox = {72, 72, 540, 720};
-    return w;
-}
-
 PortLine wordLine(std::vector<TextWord> words)
 {
     PortLine l;
@@ -145,14 +128,6 @@ PortTableStructure finished(std::vector<PortShape> strokes, std::vector<PortShap
     return t;
 }
 
-int count(const std::string& text, const std::string& piece)
-{
-    int n = 0;
-    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
-
 TEST(PortTableXMLTest, GridRowsAndMergedCells)
 {
     const ExtractedPage page;
@@ -163,23 +138,23 @@ TEST(PortTableXMLTest, GridRowsAndMergedCells)
     const std::string xml = PortDocxMaker::tableXML(grid, workingPage(), page, used, kHeight);
     EXPECT_THAT(xml, HasSubstr(R"(<w:tbl><w:tblPr><w:tblInd w:w="0" w:type="dxa"/><w:tblLayout w:type="fixed"/></w:tblPr><w:tblGrid><w:gridCol w:w="2000"/><w:gridCol w:w="2560"/></w:tblGrid>)"));
     EXPECT_THAT(xml, HasSubstr(R"(<w:trHeight w:val="400" w:hRule="exact"/>)"));
-    EXPECT_EQ(count(xml, "<w:trPr>"), 1) << "a row 4 points high has no row properties";
-    EXPECT_EQ(count(xml, "<w:p><w:pPr><w:spacing w:after=\"0\"/></w:pPr></w:p>"), 4) << "empty cells";
-    EXPECT_EQ(count(xml, R"(<w:top w:val="single" w:sz="8" w:space="0" w:color="000000"/>)"), 4);
+    EXPECT_EQ(occurrences(xml, "<w:trPr>"), 1) << "a row 4 points high has no row properties";
+    EXPECT_EQ(occurrences(xml, "<w:p><w:pPr><w:spacing w:after=\"0\"/></w:pPr></w:p>"), 4) << "empty cells";
+    EXPECT_EQ(occurrences(xml, R"(<w:top w:val="single" w:sz="8" w:space="0" w:color="000000"/>)"), 4);
 
     // A 2 × 2 block: one spanning cell, then one continuation.
     const auto block = finished({stroke(72, 100, 300, 101), stroke(72, 200, 300, 201), stroke(72, 100, 73, 201),
                                  stroke(300, 100, 301, 201), stroke(172, 100, 173, 105)});
     const std::string merged = PortDocxMaker::tableXML(block, workingPage(), page, used, kHeight);
     EXPECT_THAT(merged, HasSubstr(R"(<w:tcW w:w="4560" w:type="dxa"/><w:gridSpan w:val="2"/><w:tcBorders>)"));
-    EXPECT_EQ(count(merged, "<w:tc>"), 1) << "one row: the span covers it all";
+    EXPECT_EQ(occurrences(merged, "<w:tc>"), 1) << "one row: the span covers it all";
 
     const auto twoRows = finished({stroke(72, 100, 300, 101), stroke(72, 200, 300, 201), stroke(72, 100, 73, 201),
                                    stroke(300, 100, 301, 201), stroke(172, 100, 173, 105), stroke(72, 150, 80, 151)});
     const std::string continued = PortDocxMaker::tableXML(twoRows, workingPage(), page, used, kHeight);
     EXPECT_THAT(continued, HasSubstr(R"(<w:tcW w:w="4560" w:type="dxa"/><w:gridSpan w:val="2"/><w:vMerge w:val="restart"/>)"));
     EXPECT_THAT(continued, HasSubstr(R"(<w:tc><w:tcPr><w:tcW w:w="4560" w:type="dxa"/><w:gridSpan w:val="2"/><w:vMerge/></w:tcPr><w:p/></w:tc></w:tr>)"));
-    EXPECT_EQ(count(continued, "<w:tc>"), 2);
+    EXPECT_EQ(occurrences(continued, "<w:tc>"), 2);
 
     PortEngine::WorkingPage shifted = workingPage();
     shifted.workingBBox.x0 = 100;
