@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,20 @@ void stableSortBy(std::vector<T>& items, ComesFirst comesFirst)
         }
         items.swap(buffer);
     }
+}
+
+// The union of the boxes of a list's items; the zero box for an empty list.
+template <class Items, class BoxOf>
+auto unionOf(const Items& items, BoxOf boxOf)
+{
+    auto it = std::begin(items);
+    decltype(boxOf(*it)) box{};
+    if (it == std::end(items))
+        return box;
+    box = boxOf(*it);
+    for (; it != std::end(items); ++it)
+        box = box.unionWith(boxOf(*it));
+    return box;
 }
 
 // Rounding to a number of decimal places, halves away from zero.

@@ -199,12 +199,7 @@ std::vector<std::vector<PortShape>> PortShape::dropNestedClusters(std::vector<st
 
 PortBBox PortShape::bounds(std::span<const PortShape> shapes)
 {
-    if (shapes.empty())
-        return {};
-    PortBBox b = shapes.front().bbox;
-    for (const PortShape& s : shapes)
-        b = b.unionWith(s.bbox);
-    return b;
+    return port::unionOf(shapes, [](const PortShape& s) { return s.bbox; });
 }
 
 }  // namespace quillo::convert
