@@ -2,9 +2,11 @@
 
 #include "QuilloConvert/extraction/ExtractedDocument.h"
 #include "QuilloConvert/extraction/ImageRegions.h"
+#include "QuilloConvert/layout/BilingualPage.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,17 @@ namespace quillo::convert::DocxWriter {
 inline constexpr std::string_view kDrawingNamespace = "http://schemas.openxmlformats.org/drawingml/2006/main";
 inline constexpr std::string_view kPictureNamespace = "http://schemas.openxmlformats.org/drawingml/2006/picture";
 inline constexpr std::string_view kShapeNamespace = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
+
+// Where "word/document.xml" starts: the declaration, the document element
+// with every prefix either engine writes, and the body's opening.
+inline constexpr std::string_view kDocumentOpening =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+    " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+    " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" mc:Ignorable=\"wps\"><w:body>";
+inline constexpr std::string_view kDocumentClosing = "</w:body></w:document>";
 
 // The ids of one document's drawings. Every `wp:docPr` and `pic:cNvPr` id of
 // a conversion comes from the one counter, whichever engine or page places
@@ -60,6 +73,31 @@ std::string pictureAnchorXML(std::int64_t number, const ImageRegions::Extracted&
 // the left and top and 12 points wider and taller, stacked at `stacking`.
 std::string tableFrameXML(std::string_view content, std::int64_t stacking, const Rect& box, double pageHeight,
                           DrawingIds& ids);
+
+// The page's colour panels, largest first, clipped to the page, that are
+// worth a band of their own: over 2 % of the page, wider than 40 and taller
+// than 24 points, and not inside a band already kept (with 2 points to spare).
+std::vector<ColourPanel> canvasPanels(const ExtractedPage& page);
+
+// The typographic width in points of `text` as one line at `halfPoints`,
+// the wider of its Arabic and its Latin measuring face; 0 when neither measures.
+double measuredWidth(std::string_view text, std::int64_t halfPoints);
+
+// A canvas page as one paragraph of drawings: a rounded band per panel,
+// stacked from `firstId` − 1,500, under one borderless text box per line
+// (stacked from `firstId`, skipped lines counted), each line at its place,
+// sized from the samples or its height, a line repeating an overlapping one
+// left out. Right-to-left lines end where they end on the page and are
+// tightened to the width they take there. Empty without lines.
+struct CanvasPage {
+    std::span<const BilingualPage::ResolvedLine> lines;
+    std::int64_t firstId = 0;
+    std::span<const ColourPanel> panels;
+    std::span<const SizeSpot> sizes;
+    std::span<const StyleSpot> styles;
+    Size pageSize;
+};
+std::string canvasXML(const CanvasPage& canvas, DrawingIds& ids);
 
 // The paragraph that holds a page's anchored drawings, up to its runs.
 inline constexpr std::string_view kHolderParagraphOpening =

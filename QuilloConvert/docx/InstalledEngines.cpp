@@ -1,5 +1,6 @@
 #include "QuilloConvert/docx/DocxWriter.h"
 
+#include "QuilloConvert/docx/HybridDocument.h"
 #include "QuilloConvert/port/PortDocxMaker.h"
 
 namespace quillo::convert::DocxWriter {
@@ -10,7 +11,7 @@ namespace quillo::convert::DocxWriter {
 const Engines& installedEngines()
 {
     static const Engines engines{
-        .hybrid = {},
+        .hybrid = [](const HybridInput& in) { return hybridDocument(in); },
         .port = [](const PortInput& in) { return PortDocxMaker::document(in.document, in.detectRTL, in.images); },
     };
     return engines;

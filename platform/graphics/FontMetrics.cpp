@@ -21,6 +21,7 @@ struct Clone {
 constexpr Clone kClones[] = {
     {"Times New Roman", "Liberation Serif"},
     {"Arial", "Liberation Sans"},
+    {"ArialMT", "Liberation Sans"},
     {"Helvetica", "Nimbus Sans"},
     {"Courier", "Nimbus Mono PS"},
     {"Symbol", "Standard Symbols PS"},

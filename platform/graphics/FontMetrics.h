@@ -7,9 +7,10 @@
 namespace quillo::graphics {
 
 // The installed family that stands in for a family documents and platforms
-// name: faces with the same metrics for Times New Roman, Arial, Helvetica,
-// Courier, Symbol and Zapf Dingbats, and Noto Naskh Arabic for Geeza Pro
-// (also spelt "GeezaPro"); any other family is itself.
+// name: faces with the same metrics for Times New Roman, Arial (also under
+// its PostScript name "ArialMT"), Helvetica, Courier, Symbol and Zapf
+// Dingbats, and Noto Naskh Arabic for Geeza Pro (also spelt "GeezaPro"); any
+// other family is itself.
 std::string installedFamily(const std::string& family);
 
 // Glyph advances of an installed face, for measuring text without drawing it

@@ -218,4 +218,18 @@ std::vector<std::string> documentFaults(std::string_view documentXML)
     return walk.faults;
 }
 
+std::string documentAround(std::string_view body)
+{
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+        "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+        "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" mc:Ignorable=\"wps\"><w:body>";
+    out += body;
+    out += "<w:sectPr><w:pgSz w:w=\"11900\" w:h=\"16840\"/></w:sectPr></w:body></w:document>";
+    return out;
+}
+
 }  // namespace quillo::test::docx

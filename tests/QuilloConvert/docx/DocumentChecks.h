@@ -18,4 +18,8 @@ namespace quillo::test::docx {
 //   not a positive integer.
 std::vector<std::string> documentFaults(std::string_view documentXML);
 
+// A whole document around body XML: the document element with the prefixes
+// both engines declare, the body, an A4 section.
+std::string documentAround(std::string_view body);
+
 }  // namespace quillo::test::docx

@@ -1,5 +1,6 @@
 #include "platform/graphics/Canvas.h"
 
+#include "platform/graphics/FontMetrics.h"
 #include "platform/imaging/Image.h"
 #include "platform/pdf/Document.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
@@ -180,6 +181,25 @@ TEST_F(CanvasTest, textAlignsWrapsAndTruncates)
     EXPECT_GT(oneLine.width, 100);
     EXPECT_LE(wrappedSize.width, 60);
     EXPECT_GT(wrappedSize.height, oneLine.height * 2);
+}
+
+TEST(LineWidthTest, shapedWidthOfOneLineInAnInstalledFamily)
+{
+    const auto sans = FontMetrics::named("Liberation Sans", false, false);
+    ASSERT_TRUE(sans);
+    // Latin without kerning pairs: the glyph advances.
+    EXPECT_NEAR(lineWidth("HHHH", "Liberation Sans", 20), 4 * *sans->advance(U'H') * 20, 0.05);
+    // The PostScript name of Arial measures in the same face.
+    EXPECT_DOUBLE_EQ(lineWidth("HHHH", "ArialMT", 20), lineWidth("HHHH", "Liberation Sans", 20));
+    // Arabic letters are shaped into their joined forms, narrower than the
+    // isolated letters side by side.
+    const auto naskh = FontMetrics::named("GeezaPro", false, false);
+    ASSERT_TRUE(naskh);
+    const double joined = lineWidth("\u0628\u0628\u0628", "GeezaPro", 20);
+    EXPECT_GT(joined, 0);
+    EXPECT_LT(joined, 3 * *naskh->advance(U'\u0628') * 20 - 1);
+    EXPECT_EQ(lineWidth("", "GeezaPro", 20), 0);
+    EXPECT_GT(lineWidth("word word", "Liberation Sans", 20), lineWidth("word", "Liberation Sans", 20) * 2);
 }
 
 TEST_F(CanvasTest, lineHeightMultipleAndBaseDirectionShapeParagraphs)

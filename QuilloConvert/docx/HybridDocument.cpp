@@ -1,0 +1,415 @@
+#include "QuilloConvert/docx/HybridDocument.h"
+
+#include "QuilloConvert/docx/Drawings.h"
+#include "QuilloConvert/docx/HybridParagraphs.h"
+#include "QuilloConvert/docx/HybridTables.h"
+#include "QuilloConvert/docx/LineGrouping.h"
+#include "QuilloConvert/layout/Measures.h"
+#include "QuilloConvert/port/PortDocxMaker.h"
+#include "QuilloConvert/port/PortEngine.h"
+#include "platform/pdf/Document.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <variant>
+
+namespace quillo::convert::DocxWriter {
+
+namespace {
+
+using Lines = HybridAnalysis::Lines;
+
+// A page's drawing read once: the analysis steps of one page share its
+// recognised words and raster.
+class OnceReadPage final : public PageImage {
+public:
+    OnceReadPage(const pdfdoc::Page& page, const VisionWords::Recognizer& recognizer) : m_page(page, recognizer) { }
+
+    std::optional<std::vector<VisionWords::Word>> words() const override
+    {
+        if (!m_words)
+            m_words = m_page.words();
+        return *m_words;
+    }
+    std::optional<TableText::PageRaster> raster() const override
+    {
+        if (!m_raster)
+            m_raster = m_page.raster();
+        return *m_raster;
+    }
+    Rect bounds() const override { return m_page.bounds(); }
+
+private:
+    RenderedPage m_page;
+    mutable std::optional<std::optional<std::vector<VisionWords::Word>>> m_words;
+    mutable std::optional<std::optional<TableText::PageRaster>> m_raster;
+};
+
+// The recogniser of one conversion, made when a page first needs it.
+class Recognition {
+public:
+    explicit Recognition(const VisionWords::Recognizer* given) : m_given(given) { }
+    const VisionWords::Recognizer& recognizer()
+    {
+        if (!m_given) {
+            m_own = VisionWords::systemRecognizer(VisionWords::kScale);
+            m_given = m_own.get();
+        }
+        return *m_given;
+    }
+
+private:
+    const VisionWords::Recognizer* m_given;
+    std::unique_ptr<VisionWords::Recognizer> m_own;
+};
+
+// What the page is made of, from the top down.
+using Item = std::variant<std::vector<TextLine>, const DetectedTable*, const BilingualPage::Layout*, const PairRun*>;
+
+// Whether a ruled table is worth writing: 2 to 12 cells in its first row,
+// no column narrower than 20 points.
+bool isWritable(const DetectedTable& table)
+{
+    if (table.rows.empty() || table.rows.front().size() < 2 || table.rows.front().size() > 12 ||
+        table.columnEdges.size() < 2)
+        return false;
+    for (std::size_t i = 0; i + 1 < table.columnEdges.size(); ++i)
+        if (table.columnEdges[i + 1] - table.columnEdges[i] < 20)
+            return false;
+    return true;
+}
+
+// The highest top and the lowest bottom of a pair row's lines; absent without lines.
+std::optional<double> rowTop(const PairRow& row)
+{
+    std::optional<double> top;
+    for (const auto* side : {&row.labels, &row.values})
+        for (const TextLine& line : *side)
+            top = std::max(top.value_or(line.box().maxY()), line.box().maxY());
+    return top;
+}
+std::optional<double> rowBottom(const PairRow& row)
+{
+    std::optional<double> bottom;
+    for (const auto* side : {&row.labels, &row.values})
+        for (const TextLine& line : *side)
+            bottom = std::min(bottom.value_or(line.box().minY()), line.box().minY());
+    return bottom;
+}
+
+const std::string kSpacerStart = "<w:p><w:pPr><w:spacing w:before=\"";
+const std::string kSpacerEnd = "\" w:after=\"0\" w:line=\"14\" w:lineRule=\"exact\"/></w:pPr></w:p>";
+
+// One conversion's state across pages.
+class Builder {
+public:
+    Builder(const HybridInput& input, const HybridAnalysis& analysis, const VisionWords::Recognizer* recognizer)
+        : m_in(input), m_analysis(analysis), m_recognition(recognizer),
+          m_quality(input.document.profile().productionQuality())
+    {
+    }
+
+    DocxBody build()
+    {
+        m_text = kDocumentOpening;
+        const auto& pages = m_in.document.pages;
+        std::optional<Margins> lastMargins;
+        for (std::size_t p = 0; p < pages.size(); ++p)
+            lastMargins = page(pages[p], p, p + 1 == pages.size());
+        if (pages.empty())
+            m_text += sectionXML(0, 0, true, std::nullopt);
+        else
+            m_text += sectionXML(pages.back().size.width, pages.back().size.height, false, lastMargins);
+        m_text += kDocumentClosing;
+        return {std::move(m_text), std::move(m_media)};
+    }
+
+private:
+    // Writes one page; returns its section's margins (a port page's) or none.
+    std::optional<Margins> page(const ExtractedPage& page, std::size_t p, bool last)
+    {
+        std::optional<pdfdoc::Page> pdfPage;
+        if (m_in.pdf && page.index >= 0 && page.index < m_in.pdf->pageCount())
+            pdfPage = m_in.pdf->page(static_cast<int>(page.index));
+        std::unique_ptr<OnceReadPage> image;
+        auto drawing = [&]() -> const PageImage& {
+            if (!image)
+                image = std::make_unique<OnceReadPage>(*pdfPage, m_recognition.recognizer());
+            return *image;
+        };
+
+        // Tables and lines.
+        auto [found, lines] = Tables::detect(page);
+        std::vector<DetectedTable> tables, anchored;
+        Lines canvas;
+        if (!found.empty() && pdfPage) {
+            auto refilled = m_analysis.refillTables(std::move(found), page, drawing());
+            std::vector<DetectedTable> kept;
+            for (DetectedTable& table : refilled.tables)
+                if (isWritable(table))
+                    kept.push_back(std::move(table));
+            if (!refilled.lines.empty()) {
+                canvas = std::move(refilled.lines);
+                anchored = std::move(kept);
+                lines.clear();
+            } else {
+                tables = std::move(kept);
+            }
+        } else {
+            tables = std::move(found);
+        }
+        lines = TextGrouping::repairLineBreaks(std::move(lines));
+
+        // Line colours from the colour samples.
+        if (!page.colourSpots.empty())
+            for (TextLine& line : lines) {
+                const Rect area = layout::grown(line.box(), 3);
+                line.colourHex.reset();
+                for (const ColourSpot& spot : page.colourSpots)
+                    if (layout::holds(area, spot.point)) {
+                        line.colourHex = spot.hex;
+                        break;
+                    }
+            }
+
+        // Canvas, side-by-side columns, a page read from its rendering.
+        std::optional<BilingualPage::Layout> bilingual;
+        if (tables.empty() && canvas.empty() && anchored.empty() && pdfPage) {
+            if (auto lines2 = m_analysis.canvasTable(page, drawing(), m_quality)) {
+                canvas = std::move(*lines2);
+                lines.clear();
+            } else {
+                bilingual = m_analysis.bilingualLayout(page, drawing());
+            }
+        }
+        bool recognised = false;
+        if (canvas.empty() && lines.empty() && tables.empty() && anchored.empty() && pdfPage) {
+            if (auto read = m_analysis.imagePageLines(page, drawing())) {
+                canvas = std::move(*read);
+                recognised = true;
+            }
+        }
+
+        // Pairs and prose.
+        std::vector<PairRun> pairGroups;
+        std::vector<TextLine> prose;
+        if (!bilingual)
+            for (Run& run : pairRuns(lines)) {
+                if (auto* pairs = std::get_if<PairRun>(&run))
+                    pairGroups.push_back(std::move(*pairs));
+                else
+                    for (TextLine& line : std::get<ProseRun>(run).lines)
+                        prose.push_back(std::move(line));
+            }
+        std::size_t pairRows = 0;
+        for (const PairRun& run : pairGroups)
+            pairRows += run.rows.size();
+
+        std::optional<PortEngine::WorkingPage> working;
+        auto parsed = [&]() -> const PortEngine::WorkingPage& {
+            if (!working)
+                working = PortEngine::parsePage(page);
+            return *working;
+        };
+
+        bool port = false;
+        if (m_in.routesPagesToPort) {
+            port = routesToPort(page, pairRows, prose, canvas, recognised, anchored, bilingual, tables, parsed);
+            if (std::getenv("QUILLO_PORT_DEBUG")) {
+                const std::string line = "  [route] p" + std::to_string(p) + " port=" + (port ? "true" : "false") +
+                                         " canvas=" + std::to_string(canvas.size()) + " pairs=" +
+                                         std::to_string(pairRows) + " free=0 anchored=" + std::to_string(anchored.size()) +
+                                         " bilingual=" + (bilingual ? "true" : "false") + " tables=" +
+                                         std::to_string(tables.size()) + " production=" +
+                                         std::string(rawValue(m_quality)) + "\n";
+                std::fwrite(line.data(), 1, line.size(), stdout);
+                std::fflush(stdout);
+            }
+        }
+
+        if (port) {
+            writePictures(page, nullptr);
+            m_text += PortDocxMaker::pageBody(page, parsed(), m_in.detectRTL, m_ids);
+            const PortEngine::Margins& m = parsed().margins;
+            const Margins margins{m.left, m.right, m.top, 4};
+            if (!last)
+                sectionBreak(page, margins);
+            return margins;
+        }
+
+        const PageLook look{page.sizeSpots, page.styleSpots, page.colourPanels};
+        const double width = page.size.width, height = page.size.height;
+
+        // Items from the top down.
+        std::vector<std::pair<double, Item>> items;
+        if (!bilingual) {
+            std::vector<std::vector<TextLine>> paragraphLines;
+            if (m_in.mergeParagraphs)
+                paragraphLines = paragraphs(prose);
+            else
+                for (TextLine& line : prose)
+                    paragraphLines.push_back({std::move(line)});
+            for (auto& paragraph : paragraphLines) {
+                const double key = paragraph.empty() ? 0 : paragraph.front().box().maxY();
+                items.emplace_back(key, std::move(paragraph));
+            }
+        }
+        for (const DetectedTable& table : tables)
+            items.emplace_back(table.box.maxY(), &table);
+        for (const PairRun& run : pairGroups) {
+            const auto top = run.rows.empty() ? std::nullopt : rowTop(run.rows.front());
+            items.emplace_back(top.value_or(0), &run);
+        }
+        if (bilingual)
+            items.emplace_back(bilingual->bands.empty() ? 0 : bilingual->bands.front().top, &*bilingual);
+        sortByPositionDescending(items);
+
+        // Pictures (triaged on a canvas page), the canvas and its framed tables.
+        std::vector<ColourPanel> picturePanels;
+        writePictures(page, canvas.empty() ? nullptr : &picturePanels, recognised);
+        if (!canvas.empty()) {
+            std::vector<ColourPanel> panels = std::move(picturePanels);
+            for (ColourPanel& panel : canvasPanels(page))
+                panels.push_back(std::move(panel));
+            const auto first = static_cast<std::int64_t>(p) * 1000;
+            m_text += canvasXML({canvas, first + 2000, panels, page.sizeSpots, page.styleSpots, page.size}, m_ids);
+            if (!anchored.empty()) {
+                m_text += kHolderParagraphOpening;
+                for (std::size_t j = 0; j < anchored.size(); ++j)
+                    m_text += tableFrameXML(gridTableXML(anchored[j], m_in.detectRTL, look),
+                                            first + 2800 + static_cast<std::int64_t>(j), anchored[j].box, height, m_ids);
+                m_text += "</w:p>";
+            }
+        }
+
+        double bottom = height - 14.2;
+        for (const auto& [key, item] : items) {
+            const double gap = bottom - key;
+            const std::int64_t space = gap > 18 ? twips(std::min(gap - 10, 500.0)) : 0;
+            if (const auto* paragraph = std::get_if<std::vector<TextLine>>(&item)) {
+                m_text += proseParagraphXML(*paragraph, m_in.detectRTL, space, look, width);
+                if (!paragraph->empty())
+                    bottom = paragraph->back().box().minY();
+            } else if (const auto* table = std::get_if<const DetectedTable*>(&item)) {
+                bottom = (*table)->box.minY();
+                if (space > 0)
+                    spacer(space);
+                m_text += gridTableXML(**table, m_in.detectRTL, look);
+            } else if (const auto* columns = std::get_if<const BilingualPage::Layout*>(&item)) {
+                if (space >= 41)
+                    spacer(space);
+                m_text += columnsTableXML(**columns);
+            } else {
+                const PairRun& run = *std::get<const PairRun*>(item);
+                if (const auto low = run.rows.empty() ? std::nullopt : rowBottom(run.rows.back()))
+                    bottom = *low;
+                if (space > 0)
+                    spacer(space);
+                m_text += pairTableXML(run.rows, m_in.detectRTL, look, width);
+            }
+        }
+        if (!last)
+            sectionBreak(page, std::nullopt);
+        return std::nullopt;
+    }
+
+    template <class Parse>
+    bool routesToPort(const ExtractedPage& page, std::size_t pairRows, const std::vector<TextLine>& prose,
+                      const Lines& canvas, bool recognised, const std::vector<DetectedTable>& anchored,
+                      const std::optional<BilingualPage::Layout>& bilingual, const std::vector<DetectedTable>& tables,
+                      Parse parsed) const
+    {
+        const double o = static_cast<double>(pairRows), all = o + static_cast<double>(prose.size());
+        const double share = all > 1 ? o / all : o;
+        if (share >= 0.3 || !canvas.empty() || recognised)
+            return false;
+        if (!anchored.empty() || bilingual || !tables.empty())
+            return anchored.empty() && !bilingual;
+        std::vector<PortLine> columns;
+        for (const TextLine& line : prose) {
+            const Rect box = line.box();
+            PortLine portLine;
+            portLine.bbox = {box.minX(), 0, box.maxX(), 1};
+            portLine.spanHeight = 1;
+            portLine.sourceIndex = -1;
+            columns.push_back(std::move(portLine));
+        }
+        auto groups = PortLine::groupColumns(columns, 0);
+        PortLine::sortGroupsByLeft(groups);
+        if (groups.size() > 1)
+            return true;
+        if (m_quality != ProductionQuality::good)
+            return false;
+        if (!parsed().lattice.empty())
+            return true;
+        return page.colourPanels.size() > 1;
+    }
+
+    // The page's pictures in one holder paragraph. With `panels`, a canvas
+    // page's: only those keepsPicture keeps, light ones becoming panels.
+    void writePictures(const ExtractedPage& page, std::vector<ColourPanel>* panels, bool recognised = false)
+    {
+        const auto found = m_in.images.find(page.index);
+        if (found == m_in.images.end())
+            return;
+        std::vector<const ImageRegions::Extracted*> kept;
+        for (const ImageRegions::Extracted& picture : found->second)
+            if (!panels || keepsPicture(picture, page, recognised, *panels))
+                kept.push_back(&picture);
+        if (kept.empty())
+            return;
+        m_text += kHolderParagraphOpening;
+        for (const ImageRegions::Extracted* picture : kept) {
+            m_media.push_back(*picture);
+            m_text += pictureAnchorXML(static_cast<std::int64_t>(m_media.size()), *picture, page.size.height, m_ids);
+        }
+        m_text += "</w:p>";
+    }
+
+    void spacer(std::int64_t space) { m_text += kSpacerStart + std::to_string(space) + kSpacerEnd; }
+
+    void sectionBreak(const ExtractedPage& page, const std::optional<Margins>& margins)
+    {
+        m_text += "<w:p><w:pPr>";
+        m_text += sectionXML(page.size.width, page.size.height, false, margins);
+        m_text += "</w:pPr></w:p>";
+    }
+
+    const HybridInput& m_in;
+    const HybridAnalysis& m_analysis;
+    Recognition m_recognition;
+    const ProductionQuality m_quality;
+    std::string m_text;
+    std::vector<ImageRegions::Extracted> m_media;
+    DrawingIds m_ids;
+};
+
+}  // namespace
+
+HybridAnalysis HybridAnalysis::system()
+{
+    return {
+        [](std::vector<DetectedTable> tables, const ExtractedPage& page, const PageImage& image) {
+            return TableText::refillTables(std::move(tables), page, image);
+        },
+        [](const ExtractedPage& page, const PageImage& image, ProductionQuality quality) {
+            return TableText::canvasTable(page, image, quality);
+        },
+        [](const ExtractedPage& page, const PageImage& image) { return BilingualPage::layout(page, image); },
+        [](const ExtractedPage& page, const PageImage& image) { return TableText::imagePageLines(page, image); },
+    };
+}
+
+DocxBody hybridDocument(const HybridInput& input, const HybridAnalysis& analysis,
+                        const VisionWords::Recognizer* recognizer)
+{
+    return Builder(input, analysis, recognizer).build();
+}
+
+DocxBody hybridDocument(const HybridInput& input)
+{
+    return hybridDocument(input, HybridAnalysis::system());
+}
+
+}  // namespace quillo::convert::DocxWriter

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "QuilloConvert/extraction/ExtractedDocument.h"
+#include "QuilloConvert/layout/TextGrouping.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// Flowing text of the hybrid engine: one paragraph of page lines whose look
+// is rebuilt from what extraction measured (size and style samples, line
+// colours, background panels, line positions and distances).
+namespace quillo::convert::DocxWriter {
+
+// The page's samples and panels a paragraph or table is written with.
+struct PageLook {
+    std::span<const SizeSpot> sizes;
+    std::span<const StyleSpot> styles;
+    std::span<const ColourPanel> panels;
+};
+
+// Whether a box stands centred on a page `pageWidth` wide: its middle within
+// 6 % of the page's, clear of the outer 8 % on both sides, narrower than 70 %.
+bool isCentred(const Rect& box, double pageWidth);
+
+// One paragraph of `lines`, their texts joined by single spaces, after
+// `spaceBefore` twentieths of a point: right to left when asked and its text
+// reads so, shaded by the panel under its first line (white text on a dark
+// one), centred or indented from the line positions, at the exact pitch of
+// its lines when that lies between 5 and 60 points, sized and styled from
+// the samples at its first line. Empty when the text is only white space.
+std::string proseParagraphXML(std::span<const TextLine> lines, bool detectRTL, std::int64_t spaceBefore,
+                              const PageLook& look, double pageWidth);
+
+// A size from a text height when no sample says better: 2 × 0.84 × height
+// half-points, rounded half away from zero, at least 10.
+std::int64_t fallbackHalfPoints(double height);
+
+}  // namespace quillo::convert::DocxWriter

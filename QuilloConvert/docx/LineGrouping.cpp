@@ -1,0 +1,81 @@
+#include "QuilloConvert/docx/LineGrouping.h"
+
+#include <cmath>
+
+namespace quillo::convert::DocxWriter {
+
+std::optional<std::pair<TextLine, TextLine>> splitLabelValue(const TextLine& line)
+{
+    if (line.words.size() < 2)
+        return std::nullopt;
+    double widest = 0;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i + 1 < line.words.size(); ++i) {
+        const double gap = line.words[i + 1].box().minX() - line.words[i].box().maxX();
+        if (gap > widest) {
+            widest = gap;
+            at = i;
+        }
+    }
+    if (!(widest >= 24))
+        return std::nullopt;
+    const auto cut = line.words.begin() + static_cast<std::ptrdiff_t>(at + 1);
+    return std::pair{TextLine{{line.words.begin(), cut}, line.colourHex}, TextLine{{cut, line.words.end()}, line.colourHex}};
+}
+
+std::vector<Run> pairRuns(std::span<const TextLine> lines)
+{
+    std::vector<Run> runs;
+    std::vector<PairRow> pairs;
+    std::vector<TextLine> prose;
+    double valueX = 0;
+    for (const TextLine& line : lines) {
+        if (auto split = splitLabelValue(line)) {
+            const double x = split->second.box().minX();
+            const bool aligned = !pairs.empty() && std::abs(x - valueX) < 40;
+            if (!aligned) {
+                closePairRun(pairs, prose, runs);
+                valueX = x;
+            }
+            pairs.push_back({{std::move(split->first)}, {std::move(split->second)}});
+            continue;
+        }
+        const Rect box = line.box();
+        const bool continues = !pairs.empty() && box.minX() > valueX - 15 && !pairs.back().values.empty() &&
+                               pairs.back().values.back().box().minY() - box.maxY() < 1.5 * line.medianCharHeight();
+        if (continues) {
+            pairs.back().values.push_back(line);
+        } else {
+            closePairRun(pairs, prose, runs);
+            prose.push_back(line);
+        }
+    }
+    closePairRun(pairs, prose, runs);
+    if (!prose.empty())
+        runs.emplace_back(ProseRun{std::move(prose)});
+    return runs;
+}
+
+std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines)
+{
+    std::vector<std::vector<TextLine>> out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            const TextLine& earlier = lines[i - 1];
+            const TextLine& later = lines[i];
+            const Rect a = earlier.box(), b = later.box();
+            const double h = std::max(1.0, earlier.medianCharHeight());
+            const double d = a.minY() - b.minY();
+            if (d > 0 && d < 2.2 * h && std::abs(a.minX() - b.minX()) < 0.6 * h &&
+                std::abs(earlier.medianCharHeight() - later.medianCharHeight()) < 0.35 * h &&
+                earlier.colourHex == later.colourHex) {
+                out.back().push_back(later);
+                continue;
+            }
+        }
+        out.push_back({lines[i]});
+    }
+    return out;
+}
+
+}  // namespace quillo::convert::DocxWriter

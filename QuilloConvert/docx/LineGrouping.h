@@ -1,0 +1,32 @@
+#pragma once
+
+#include "QuilloConvert/docx/WriterHelpers.h"
+
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+// A page's text lines sorted into label/value rows, runs of such rows and
+// prose, in page order, before the hybrid engine writes them; and prose
+// lines joined into paragraphs. Pure functions over the lines as given.
+namespace quillo::convert::DocxWriter {
+
+// The line cut at its widest gap between neighbouring words (the leftmost of
+// equally wide ones) when that gap is 24 points or more: (label, value), both
+// in the line's colour. Absent for a line of one word or narrower gaps.
+std::optional<std::pair<TextLine, TextLine>> splitLabelValue(const TextLine& line);
+
+// Lines that split and whose values start within 40 points of the first
+// value's start form rows; a line that does not split continues the last
+// value when it starts right of that start less 15 points and lies less than
+// 1.5 line heights below it. Three or more rows make a pair run; fewer go
+// back to the prose, label lines before value lines.
+std::vector<Run> pairRuns(std::span<const TextLine> lines);
+
+// Consecutive lines joined while each lies less than 2.2 line heights below
+// the one before, starts within 0.6 of its height, is of nearly its height
+// (within 0.35 of it) and of the same colour.
+std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines);
+
+}  // namespace quillo::convert::DocxWriter

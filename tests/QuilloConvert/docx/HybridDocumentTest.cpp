@@ -1,0 +1,381 @@
+#include "QuilloConvert/docx/HybridDocument.h"
+
+#include "QuilloConvert/docx/Drawings.h"
+
+#include "tests/QuilloConvert/docx/DocumentChecks.h"
+#include "tests/QuilloConvert/docx/PackageChecks.h"
+#include "tests/QuilloConvert/docx/PageFixtures.h"
+#include "tests/QuilloConvert/extraction/fixtures/CairoPages.h"
+#include "tests/support/TestHome.h"
+
+#include "platform/pdf/Document.h"
+#include "platform/vision/TextRecognition.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+namespace quillo::convert {
+namespace {
+
+using DocxWriter::HybridAnalysis;
+using test::docx::occurrences;
+using test::docx::PageMaker;
+using test::docx::ScopedVariable;
+using testing::HasSubstr;
+using testing::Not;
+
+// Reads nothing: the analysis fakes decide what recognition would have found.
+class SilentRecognizer final : public VisionWords::Recognizer {
+public:
+    std::vector<vision::TextObservation> recognize(const imaging::Image&, const std::vector<std::string>&) const override
+    {
+        ++calls;
+        return {};
+    }
+    mutable int calls = 0;
+};
+
+HybridAnalysis nothingFound()
+{
+    return {
+        [](std::vector<DetectedTable> tables, const ExtractedPage&, const PageImage&) {
+            return TableText::Refilled{std::move(tables), {}};
+        },
+        [](const ExtractedPage&, const PageImage&, ProductionQuality) { return std::optional<HybridAnalysis::Lines>(); },
+        [](const ExtractedPage&, const PageImage&) { return std::optional<BilingualPage::Layout>(); },
+        [](const ExtractedPage&, const PageImage&) { return std::optional<HybridAnalysis::Lines>(); },
+    };
+}
+
+BilingualPage::ResolvedLine resolved(std::string text, Rect box)
+{
+    BilingualPage::ResolvedLine line;
+    line.text = std::move(text);
+    line.box = box;
+    return line;
+}
+
+// Six lines of prose in one column from the top.
+PageMaker& prose(PageMaker& page, double x = 72, double top = 780, int lines = 6)
+{
+    for (int i = 0; i < lines; ++i)
+        page.line("The quick brown fox jumps", x, top - 14 * i);
+    return page;
+}
+
+// Label/value rows, the values at 215: beside prose at 72, no gutter opens
+// between labels and values, so each row stays one line.
+PageMaker& pairs(PageMaker& page, int rows, double top)
+{
+    for (int i = 0; i < rows; ++i) {
+        page.text("Name", 72, top - 14 * i);
+        page.text("Alice Smith", 215, top - 14 * i);
+    }
+    return page;
+}
+
+struct Converted {
+    DocxBody body;
+    std::vector<std::string> routes;  // the debug lines printed
+};
+
+class HybridDocumentTest : public test::HomeTest {
+protected:
+    struct Run {
+        HybridAnalysis analysis = nothingFound();
+        bool routes = true;
+        bool withPDF = true;
+        bool merge = false;
+        ImageMap images;
+    };
+
+    Converted convert(const std::vector<ExtractedPage>& pages, const Run& run)
+    {
+        ExtractedDocument document{pages, home() / "pages.pdf"};
+        std::vector<test::convert::CairoPage> blank;
+        for (const ExtractedPage& page : pages)
+            blank.emplace_back(page.size, std::vector<test::convert::CairoText>{});
+        if (!pages.empty())
+            test::convert::writeCairoPDF(document.url, blank);
+        const auto pdf = run.withPDF && !pages.empty() ? pdfdoc::Document::open(document.url) : nullptr;
+        const DocxWriter::HybridInput input{document, run.merge, true, run.images, pdf.get(), run.routes};
+        testing::internal::CaptureStdout();
+        Converted out{DocxWriter::hybridDocument(input, run.analysis, &m_recognizer), {}};
+        std::istringstream printed(testing::internal::GetCapturedStdout());
+        for (std::string line; std::getline(printed, line);)
+            if (line.starts_with("  [route]"))
+                out.routes.push_back(line);
+        EXPECT_THAT(test::docx::documentFaults(out.body.documentXML), testing::IsEmpty());
+        return out;
+    }
+
+    SilentRecognizer m_recognizer;
+};
+
+TEST_F(HybridDocumentTest, PageRoutes)
+{
+    ScopedVariable debug("QUILLO_PORT_DEBUG", "");
+    auto page = [] { return PageMaker(0); };
+    const HybridAnalysis none = nothingFound();
+    HybridAnalysis canvas = nothingFound();
+    canvas.canvasTable = [](const ExtractedPage&, const PageImage&, ProductionQuality) {
+        return std::optional(HybridAnalysis::Lines{resolved("one", {72, 700, 50, 10}), resolved("two", {72, 680, 50, 10})});
+    };
+    HybridAnalysis bilingual = nothingFound();
+    bilingual.bilingualLayout = [](const ExtractedPage&, const PageImage&) {
+        BilingualPage::Band band;
+        band.left.lines = {"Welcome"};
+        band.right.lines = {"\u0645\u0631\u062D\u0628\u0627"};
+        band.top = 780;
+        return std::optional(BilingualPage::Layout{{band}, 0.5, 72, 520, 300});
+    };
+    HybridAnalysis recognised = nothingFound();
+    recognised.imagePageLines = [](const ExtractedPage&, const PageImage&) {
+        return std::optional(HybridAnalysis::Lines{resolved("read", {72, 700, 50, 10})});
+    };
+    HybridAnalysis anchored = nothingFound();
+    anchored.refillTables = [](std::vector<DetectedTable> tables, const ExtractedPage&, const PageImage&) {
+        return TableText::Refilled{std::move(tables), {resolved("around", {72, 780, 80, 10})}};
+    };
+
+    auto twoColumns = [&] {
+        PageMaker p = page();
+        prose(p, 72, 780, 5);
+        prose(p, 330, 600, 5);
+        return p;
+    };
+    auto table = [&] {
+        PageMaker p = page();
+        p.ruledTable({72, 272, 472}, {700, 680, 660}, {{"Name", "Value"}, {"Town", "Leeds"}});
+        prose(p, 72, 780, 2);
+        return p;
+    };
+    struct Case {
+        const char* name;
+        PageMaker page;
+        const HybridAnalysis* analysis;
+        std::string want;
+    };
+    PageMaker panels = page();
+    prose(panels).panel({0, 0, 100, 100}, "EEEEEE").panel({200, 0, 100, 100}, "DDDDDD");
+    PageMaker poor = page().withSpaceCharacters();
+    prose(poor).panel({0, 0, 100, 100}, "EEEEEE").panel({200, 0, 100, 100}, "DDDDDD");
+    PageMaker poorColumns = page().withSpaceCharacters();
+    prose(poorColumns, 72, 780, 5);
+    prose(poorColumns, 330, 600, 5);
+    PageMaker share40 = page();
+    pairs(share40, 4, 780);
+    prose(share40, 72, 700, 3);
+    prose(share40, 330, 600, 3);
+    PageMaker share29 = page();
+    pairs(share29, 4, 780);
+    prose(share29, 72, 700, 5);
+    prose(share29, 330, 600, 5);
+    PageMaker one = page();
+    prose(one);
+    const Case cases[] = {
+        {"prose in one column", one, &none,
+         "  [route] p0 port=false canvas=0 pairs=0 free=0 anchored=0 bilingual=false tables=0 production=good"},
+        {"more than one colour panel", panels, &none,
+         "  [route] p0 port=true canvas=0 pairs=0 free=0 anchored=0 bilingual=false tables=0 production=good"},
+        {"panels, but not of good production", poor, &none,
+         "  [route] p0 port=false canvas=0 pairs=0 free=0 anchored=0 bilingual=false tables=0 production=poor"},
+        {"prose in two columns", twoColumns(), &none,
+         "  [route] p0 port=true canvas=0 pairs=0 free=0 anchored=0 bilingual=false tables=0 production=good"},
+        {"columns before production", poorColumns, &none,
+         "  [route] p0 port=true canvas=0 pairs=0 free=0 anchored=0 bilingual=false tables=0 production=poor"},
+        {"a ruled table", table(), &none,
+         "  [route] p0 port=true canvas=0 pairs=0 free=0 anchored=0 bilingual=false tables=1 production=good"},
+        {"40 % pairs stay, whatever the columns", share40, &none,
+         "  [route] p0 port=false canvas=0 pairs=4 free=0 anchored=0 bilingual=false tables=0 production=good"},
+        {"29 % pairs and two columns go", share29, &none,
+         "  [route] p0 port=true canvas=0 pairs=4 free=0 anchored=0 bilingual=false tables=0 production=good"},
+        {"a canvas page", twoColumns(), &canvas,
+         "  [route] p0 port=false canvas=2 pairs=0 free=0 anchored=0 bilingual=false tables=0 production=good"},
+        {"a bilingual page", twoColumns(), &bilingual,
+         "  [route] p0 port=false canvas=0 pairs=0 free=0 anchored=0 bilingual=true tables=0 production=good"},
+        {"a page read from its rendering", page(), &recognised,
+         "  [route] p0 port=false canvas=1 pairs=0 free=0 anchored=0 bilingual=false tables=0 production=good"},
+        {"a canvas with its ruled table", table(), &anchored,
+         "  [route] p0 port=false canvas=1 pairs=0 free=0 anchored=1 bilingual=false tables=0 production=good"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run run;
+        run.analysis = *c.analysis;
+        const auto out = convert({c.page}, run);
+        EXPECT_THAT(out.routes, testing::ElementsAre(c.want));
+    }
+}
+
+TEST_F(HybridDocumentTest, WithoutRoutingEveryPageIsWrittenHereSilently)
+{
+    ScopedVariable debug("QUILLO_PORT_DEBUG", "1");
+    PageMaker page(0);
+    page.ruledTable({72, 272, 472}, {700, 680, 660}, {{"Name", "Value"}, {"Town", "Leeds"}});
+    Run run;
+    run.routes = false;
+    const auto out = convert({page}, run);
+    EXPECT_TRUE(out.routes.empty());
+    EXPECT_EQ(occurrences(out.body.documentXML, "<w:tbl>"), 1u);
+    EXPECT_THAT(out.body.documentXML, HasSubstr(R"(<w:tblW w:w="5000" w:type="pct"/>)"));
+    EXPECT_THAT(out.body.documentXML, HasSubstr(">Leeds<"));
+}
+
+TEST_F(HybridDocumentTest, ItemsInOrderWithTheirSpaceBefore)
+{
+    // From the top (842 − 14.2 = 827.8): a line 30 below, a table 30 below
+    // it, pairs 10 below that, and a line 600 further down.
+    PageMaker page(0);
+    page.line("Opening line of the page that runs wide", 72, 787.8);  // top 797.8
+    page.ruledTable({72, 272, 472}, {757.8, 737.8, 717.8}, {{"Name", "Value"}, {"Town", "Leeds"}});
+    for (int i = 0; i < 3; ++i) {                               // tops 707.8, 693.8, 679.8
+        page.text("Label", 72, 697.8 - 14 * i);
+        page.text("Value", 250, 697.8 - 14 * i);
+    }
+    page.line("Far below", 72, 40);                             // top 50: 619.8 below 669.8
+    Run run;
+    run.routes = false;
+    const std::string xml = convert({page}, run).body.documentXML;
+    std::vector<std::string> spaces;
+    const std::regex before(R"re(w:before="(\d+)")re");
+    for (std::sregex_iterator it(xml.begin(), xml.end(), before), end; it != end; ++it)
+        spaces.push_back((*it)[1]);
+    // The line, the table's spacer, the pairs (no spacer for 10 points), the far line capped.
+    EXPECT_THAT(spaces, testing::ElementsAre("400", "400", "10000"));
+    const auto opening = xml.find("Opening line"), table = xml.find("<w:tbl><w:tblPr><w:tblW w:w=\"5000\"");
+    const auto pairTable = xml.find("<w:tblInd"), far = xml.find("Far below");
+    EXPECT_LT(opening, table);
+    EXPECT_LT(table, pairTable);
+    EXPECT_LT(pairTable, far);
+    EXPECT_EQ(occurrences(xml, R"(<w:spacing w:before="400" w:after="0" w:line="14" w:lineRule="exact"/>)"), 1u);
+}
+
+TEST_F(HybridDocumentTest, ColumnsGetASpacerOnlyFromSpace41)
+{
+    for (const double top : {827.8 - 18, 827.8 - 30}) {
+        SCOPED_TRACE(top);
+        HybridAnalysis bilingual = nothingFound();
+        bilingual.bilingualLayout = [top](const ExtractedPage&, const PageImage&) {
+            BilingualPage::Band band;
+            band.left.lines = {"Left"};
+            band.top = top;
+            return std::optional(BilingualPage::Layout{{band}, 0.5, 72, 520, 300});
+        };
+        PageMaker page(0);
+        page.line("Left", 72, 700);
+        Run run;
+        run.routes = false;
+        run.analysis = bilingual;
+        const std::string xml = convert({page}, run).body.documentXML;
+        EXPECT_EQ(occurrences(xml, "w:line=\"14\" w:lineRule=\"exact\"/></w:pPr></w:p><w:tbl>"), top < 800 ? 1u : 0u);
+        EXPECT_EQ(occurrences(xml, "<w:gridCol w:w=\"4560\"/><w:gridCol w:w=\"4400\"/>"), 1u);
+        EXPECT_THAT(xml, Not(HasSubstr("w:before=\"0\" w:after=\"0\"/>")));  // no prose with a layout
+    }
+}
+
+TEST_F(HybridDocumentTest, SkeletonAndSections)
+{
+    const auto empty = convert({}, {}).body;
+    EXPECT_EQ(empty.documentXML,
+              std::string(DocxWriter::kDocumentOpening) +
+                  R"(<w:sectPr><w:pgSz w:w="11900" w:h="16840"/><w:pgMar w:top="284" w:right="284" w:bottom="284" w:left="284" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:body></w:document>)");
+    EXPECT_TRUE(empty.media.empty());
+
+    // Two plain pages: a break after the first at its size, the second's size at the end.
+    PageMaker letter(0, {612, 792}), a4(1);
+    prose(letter);
+    prose(a4);
+    const std::string xml = convert({letter, a4}, {}).body.documentXML;
+    EXPECT_EQ(occurrences(xml, "<w:sectPr>"), 2u);
+    const auto first = xml.find(R"(<w:p><w:pPr><w:sectPr><w:pgSz w:w="12240" w:h="15840"/><w:pgMar w:top="284")");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_LT(xml.rfind("The quick", first), first);
+    EXPECT_THAT(xml, testing::EndsWith(
+                         R"(<w:sectPr><w:pgSz w:w="11900" w:h="16840"/><w:pgMar w:top="284" w:right="284" w:bottom="284" w:left="284" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:body></w:document>)"));
+
+    // A port page closes with the parse's margins and a bottom of 4 points,
+    // also when it is the last.
+    PageMaker columns(0), last(1);
+    prose(columns, 72, 780, 5);
+    prose(columns, 330, 600, 5);
+    prose(last, 72, 780, 5);
+    prose(last, 330, 600, 5);
+    const std::string port = convert({columns, last}, {}).body.documentXML;
+    EXPECT_EQ(occurrences(port, R"(w:bottom="80" w:left=")"), 2u);
+    EXPECT_THAT(port, Not(HasSubstr(R"(w:bottom="284")")));
+}
+
+TEST_F(HybridDocumentTest, PicturesNumberedAcrossPagesAndTriagedOnCanvasPagesOnly)
+{
+    ImageMap images;
+    const ImageRegions::Extracted whole{{0, 0, 595, 842}, {1, 2, 3}, {1190, 1684}};
+    const ImageRegions::Extracted small{{100, 100, 50, 50}, {1, 2, 3}, {100, 100}};
+    images[0] = {whole, small};  // a port page (two columns): both stay
+    images[1] = {whole, small};  // read from its rendering: the whole-page picture goes
+    images[2] = {small};
+    PageMaker port(0), read(1), plain(2);
+    prose(port, 72, 780, 5);
+    prose(port, 330, 600, 5);
+    prose(plain);
+    Run run;
+    run.images = images;
+    run.analysis.imagePageLines = [](const ExtractedPage& page, const PageImage&) {
+        return page.index == 1 ? std::optional(HybridAnalysis::Lines{resolved("read", {72, 700, 50, 10})})
+                               : std::nullopt;
+    };
+    const auto out = convert({port, read, plain}, run);
+    ASSERT_EQ(out.body.media.size(), 4u);
+    EXPECT_EQ(out.body.media[2].box, small.box);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(occurrences(out.body.documentXML, "r:embed=\"rIdImg" + std::to_string(n) + "\""), 1u) << n;
+    EXPECT_EQ(occurrences(out.body.documentXML, "relativeHeight=\"104\""), 1u);
+}
+
+TEST_F(HybridDocumentTest, WithoutThePDFTheRenderingStepsAreLeftOut)
+{
+    PageMaker page(0);
+    page.ruledTable({72, 272, 472}, {700, 680, 660}, {{"Name", "Value"}, {"Town", "Leeds"}});
+    Run run;
+    run.withPDF = false;
+    run.routes = false;
+    bool asked = false;
+    run.analysis.refillTables = [&](std::vector<DetectedTable> tables, const ExtractedPage&, const PageImage&) {
+        asked = true;
+        return TableText::Refilled{std::move(tables), {}};
+    };
+    run.analysis.imagePageLines = [&](const ExtractedPage&, const PageImage&) {
+        asked = true;
+        return std::optional<HybridAnalysis::Lines>();
+    };
+    const auto out = convert({page, PageMaker(1)}, run);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(occurrences(out.body.documentXML, "<w:tbl>"), 1u);
+    EXPECT_EQ(m_recognizer.calls, 0);
+}
+
+TEST_F(HybridDocumentTest, CanvasPageWithFramedTable)
+{
+    PageMaker page(0);
+    page.ruledTable({72, 272, 472}, {700, 680, 660}, {{"Name", "Value"}, {"Town", "Leeds"}});
+    page.panel({50, 500, 400, 300}, "DDEEFF");
+    Run run;
+    run.routes = false;
+    run.analysis.refillTables = [](std::vector<DetectedTable> tables, const ExtractedPage&, const PageImage&) {
+        return TableText::Refilled{std::move(tables), {resolved("Title line", {72, 780, 80, 10})}};
+    };
+    const std::string xml = convert({PageMaker(0), page}, run).body.documentXML;
+    // The second page (position 1): band 1500 + 0, text frame 3000, table frame 3800.
+    EXPECT_THAT(xml, HasSubstr(R"(relativeHeight="1500")"));
+    EXPECT_THAT(xml, HasSubstr(R"(relativeHeight="3000")"));
+    EXPECT_THAT(xml, HasSubstr(R"(relativeHeight="3800")"));
+    EXPECT_THAT(xml, HasSubstr(R"(name="Table Frame 3800")"));
+    EXPECT_THAT(xml, HasSubstr(">Leeds<"));
+    EXPECT_EQ(occurrences(xml, "<wp:docPr id=\""), 3u);
+}
+
+}  // namespace
+}  // namespace quillo::convert

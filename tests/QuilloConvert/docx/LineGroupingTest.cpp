@@ -1,0 +1,137 @@
+#include "QuilloConvert/docx/LineGrouping.h"
+
+#include "tests/QuilloConvert/docx/LineFixtures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace quillo::convert {
+namespace {
+
+using test::docx::textLine;
+
+// A label at 72 and a value at `valueX`, on `bottom`.
+TextLine pair(const std::string& label, double valueX, double bottom)
+{
+    return textLine({{label, 72, 50}, {"value", valueX, 40}}, bottom);
+}
+
+std::vector<std::string> texts(const std::vector<TextLine>& lines)
+{
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        out.push_back(l.text());
+    return out;
+}
+
+TEST(LineGroupingTest, SplitAtTheWidestGap)
+{
+    struct Case {
+        const char* name;
+        TextLine line;
+        std::optional<std::pair<std::string, std::string>> want;
+    };
+    const Case cases[] = {
+        {"one word", textLine("Total", 72, 40, 700), std::nullopt},
+        {"a gap of 23.9", textLine({{"Total", 72, 40}, {"12", 135.9, 10}}, 700), std::nullopt},
+        {"a gap of 24", textLine({{"Total", 72, 40}, {"12", 136, 10}}, 700), std::pair{"Total", "12"}},
+        {"two equal gaps: the left one",
+         textLine({{"a", 72, 10}, {"b", 112, 10}, {"c", 152, 10}}, 700), std::pair{"a", "b c"}},
+        {"the widest of several",
+         textLine({{"Due", 72, 20}, {"date", 95, 20}, {"12", 200, 10}, {"May", 213, 20}}, 700),
+         std::pair{"Due date", "12 May"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto split = DocxWriter::splitLabelValue(c.line);
+        ASSERT_EQ(split.has_value(), c.want.has_value());
+        if (split) {
+            EXPECT_EQ(split->first.text(), c.want->first);
+            EXPECT_EQ(split->second.text(), c.want->second);
+        }
+    }
+    TextLine coloured = textLine({{"Total", 72, 40}, {"12", 200, 10}}, 700, 10, "FF0000");
+    const auto split = DocxWriter::splitLabelValue(coloured);
+    ASSERT_TRUE(split);
+    EXPECT_EQ(split->first.colourHex, "FF0000");
+    EXPECT_EQ(split->second.colourHex, "FF0000");
+}
+
+TEST(LineGroupingTest, PairRuns)
+{
+    using DocxWriter::PairRun;
+    using DocxWriter::ProseRun;
+    // Four aligned pairs make one pair run.
+    auto runs = DocxWriter::pairRuns(
+        std::vector{pair("a", 200, 700), pair("b", 210, 686), pair("c", 235, 672), pair("d", 200, 658)});
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(std::get<PairRun>(runs[0]).rows.size(), 4u);
+
+    // Two pairs are prose, label before value.
+    runs = DocxWriter::pairRuns(std::vector{pair("a", 200, 700), pair("b", 200, 686)});
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_THAT(texts(std::get<ProseRun>(runs[0]).lines), testing::ElementsAre("a", "value", "b", "value"));
+
+    // A line under a value, right of its start less 15 and close below, continues it.
+    const TextLine under = textLine("more", 190, 40, 675);
+    runs = DocxWriter::pairRuns(std::vector{pair("a", 200, 716), pair("b", 200, 702), pair("c", 200, 688), under});
+    ASSERT_EQ(runs.size(), 1u);
+    const auto& rows = std::get<PairRun>(runs[0]).rows;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_THAT(texts(rows[2].values), testing::ElementsAre("value", "more"));
+    // The same line further left ends the run.
+    runs = DocxWriter::pairRuns(
+        std::vector{pair("a", 200, 716), pair("b", 200, 702), pair("c", 200, 688), textLine("more", 180, 40, 675)});
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(std::get<PairRun>(runs[0]).rows.size(), 3u);
+    EXPECT_THAT(texts(std::get<ProseRun>(runs[1]).lines), testing::ElementsAre("more"));
+
+    // r1 r2 r3, a line that is neither, r4 r5: the pair run, then all the rest as prose.
+    runs = DocxWriter::pairRuns(std::vector{pair("r1", 200, 716), pair("r2", 200, 702), pair("r3", 200, 688),
+                                            textLine("aside", 72, 40, 600), pair("r4", 200, 586),
+                                            pair("r5", 200, 572)});
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(std::get<PairRun>(runs[0]).rows.size(), 3u);
+    EXPECT_THAT(texts(std::get<ProseRun>(runs[1]).lines),
+                testing::ElementsAre("aside", "r4", "value", "r5", "value"));
+
+    // A value 40 points off the run's starts a new run; the three before stay one.
+    runs = DocxWriter::pairRuns(std::vector{pair("a", 200, 716), pair("b", 200, 702), pair("c", 200, 688),
+                                            pair("d", 240, 674), pair("e", 240, 660), pair("f", 240, 646)});
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(std::get<PairRun>(runs[1]).rows.front().labels.front().text(), "d");
+    EXPECT_TRUE(DocxWriter::pairRuns({}).empty());
+}
+
+TEST(LineGroupingTest, ParagraphMerging)
+{
+    struct Case {
+        const char* name;
+        std::vector<TextLine> lines;
+        std::vector<std::size_t> want;  // paragraph sizes
+    };
+    const Case cases[] = {
+        {"12 points apart, aligned", {textLine("a", 72, 40, 700), textLine("b", 72, 40, 688)}, {2}},
+        {"of different colours",
+         {textLine("a", 72, 40, 700, 10, "FF0000"), textLine("b", 72, 40, 688, 10, "00FF00")}, {1, 1}},
+        {"one coloured, one not", {textLine("a", 72, 40, 700, 10, "FF0000"), textLine("b", 72, 40, 688)}, {1, 1}},
+        {"22 points apart", {textLine("a", 72, 40, 700), textLine("b", 72, 40, 678)}, {1, 1}},
+        {"indented by 6", {textLine("a", 72, 40, 700), textLine("b", 78, 40, 688)}, {1, 1}},
+        {"heights 10 and 13", {textLine("a", 72, 40, 700), textLine("b", 72, 40, 688, 13)}, {2}},
+        {"heights 10 and 14", {textLine("a", 72, 40, 700), textLine("b", 72, 40, 688, 14)}, {1, 1}},
+        {"a line above the previous", {textLine("a", 72, 40, 688), textLine("b", 72, 40, 700)}, {1, 1}},
+        {"compared with the line before, not the first",
+         {textLine("a", 72, 40, 700), textLine("b", 75, 40, 688), textLine("c", 78, 40, 676)}, {3}},
+        {"none", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::size_t> sizes;
+        for (const auto& p : DocxWriter::paragraphs(c.lines))
+            sizes.push_back(p.size());
+        EXPECT_EQ(sizes, c.want);
+    }
+}
+
+}  // namespace
+}  // namespace quillo::convert
