@@ -5,7 +5,7 @@
 #include "QuilloConvert/docx/XML.h"
 #include "QuilloConvert/layout/BidiOrder.h"
 #include "QuilloConvert/port/PortDocxRules.h"
-#include "QuilloConvert/port/PortOrder.h"
+#include "QuilloConvert/port/PortHelpers.h"
 #include "QuilloConvert/port/PortWriting.h"
 
 #include "platform/foundation/Unicode.h"

@@ -1,7 +1,7 @@
 #include "QuilloConvert/port/PortShape.h"
 
 #include "QuilloConvert/port/PortDocxRules.h"
-#include "QuilloConvert/port/PortOrder.h"
+#include "QuilloConvert/port/PortHelpers.h"
 
 #include <algorithm>
 #include <cmath>

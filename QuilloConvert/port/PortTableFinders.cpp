@@ -1,7 +1,7 @@
 #include "QuilloConvert/port/PortTableStructure.h"
 
 #include "QuilloConvert/port/PortDocxRules.h"
-#include "QuilloConvert/port/PortOrder.h"
+#include "QuilloConvert/port/PortHelpers.h"
 
 #include <algorithm>
 

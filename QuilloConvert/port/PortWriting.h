@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuilloConvert/port/PortLayout.h"
+#include "QuilloConvert/port/PortHelpers.h"
 #include "QuilloConvert/port/PortRows.h"
 
 #include <cstdint>
@@ -12,9 +13,6 @@
 
 // Pieces the port writer's table and paragraph XML share.
 namespace quillo::convert::port {
-
-// A top-down box as the bottom-up rectangle that words and samples use.
-inline Rect bottomUp(const PortBBox& b, double pageHeight) { return {b.x0, pageHeight - b.y1, b.x1 - b.x0, b.y1 - b.y0}; }
 
 // "%06X" of a 0xRRGGBB colour (bits above the 24 of the colour dropped).
 std::string hexColour(std::int64_t color);
