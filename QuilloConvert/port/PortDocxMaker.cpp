@@ -14,13 +14,6 @@ namespace {
 using DocxWriter::twips;
 using port::str;
 
-constexpr std::string_view kDocumentOpening =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
-    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
-    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
-    " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
-    " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" mc:Ignorable=\"wps\"><w:body>";
 constexpr std::string_view kTrailingParagraph =
     "<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"14\" w:lineRule=\"exact\"/></w:pPr></w:p>";
 
@@ -107,7 +100,7 @@ DocxBody document(const ExtractedDocument& document, bool detectRTL, const Image
 {
     DocxBody body;
     std::string& out = body.documentXML;
-    out = kDocumentOpening;
+    out = DocxWriter::kDocumentOpening;
     DocxWriter::DrawingIds ids;
     std::optional<PortEngine::Margins> previousMargins;
     for (std::size_t i = 0; i < document.pages.size(); ++i) {
@@ -141,7 +134,7 @@ DocxBody document(const ExtractedDocument& document, bool detectRTL, const Image
     } else {
         out += DocxWriter::sectionXML(0, 0, true, PortEngine::Margins{72, 72, 72, 72});
     }
-    out += "</w:body></w:document>";
+    out += DocxWriter::kDocumentClosing;
     return body;
 }
 
