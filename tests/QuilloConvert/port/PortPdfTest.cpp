@@ -170,6 +170,22 @@ TEST_F(PortPdfTest, ParsesTheDrawnTablesAndBlocks)
     EXPECT_TRUE(arabic.latticeTables.empty() && arabic.streamTables.empty());
 }
 
+TEST_F(PortPdfTest, AShadingOfOneLineOrTooFewCellsIsNoTable)
+{
+    CairoPage one({612, 792}, {{"Only one line on the panel", "Liberation Sans 11", {80, 110}}});
+    one.fills.push_back({{66, 100, 480, 40}, 0.8, 0.86, 0.92});
+    // Two lines side by side: two columns of one row, fewer than 4 cells.
+    CairoPage pair({612, 792}, {{"Name", "Liberation Sans 11", {80, 110}}, {"Value", "Liberation Sans 11", {300, 110}}});
+    pair.fills.push_back({{66, 100, 480, 40}, 0.8, 0.86, 0.92});
+    convert({one, pair}, "panels");
+    for (const ExtractedPage& page : document().pages) {
+        SCOPED_TRACE(page.index);
+        const auto parsed = PortEngine::parse(page);
+        EXPECT_TRUE(parsed.streamTables.empty());
+        EXPECT_EQ(parsed.blocks.size(), 1u) << "its text stays a block";
+    }
+}
+
 // The text of every paragraph of a python-docx table, cell by cell, with
 // its grid: "rows cols gridSpans vMerges" per table.
 std::string tableCounts(const std::filesystem::path& docx)

@@ -236,6 +236,20 @@ TEST(PortBorderFinalisationTest, FillEdgesAndReferenceBorders)
         b.finalize({}, std::vector{fill(0, 100, 300, 200, color)});
         EXPECT_EQ(b.borders[0].finalized, settles) << std::hex << color;
     }
+    // A row cut starting at the right column is carried across into the left one.
+    PortBorders shared = bordersOf({PortBorder(O::horizontal, P::top, false, 0, 10, {}, {}),
+                                    PortBorder(O::horizontal, P::bottom, false, 290, 300, {}, {}),
+                                    PortBorder(O::vertical, P::inner, false, 100, 110, 0, 1),
+                                    PortBorder(O::vertical, P::inner, false, 200, 210, 0, 1),
+                                    PortBorder(O::horizontal, P::inner, false, 50, 60, 3, {})});
+    shared.addReferenceBorders();
+    ASSERT_EQ(shared.borders.size(), 8u);
+    for (std::size_t i = 5; i < 8; ++i) {
+        EXPECT_TRUE(shared.borders[i].isReference);
+        EXPECT_EQ(shared.borders[i].lBorder, 2u);
+        EXPECT_EQ(shared.borders[i].uBorder, 3u);
+    }
+    EXPECT_EQ(shared.borders[7].lRange, 50) << "in the order the ranges first occur";
     // Two verticals sharing neither top nor bottom make no reference borders.
     PortBorders apart = bordersOf({PortBorder(O::horizontal, P::top, false, 0, 10, {}, {}),
                                    PortBorder(O::horizontal, P::top, false, 0, 12, {}, {}),
