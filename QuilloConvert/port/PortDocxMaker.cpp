@@ -14,37 +14,10 @@ namespace {
 using DocxWriter::twips;
 using port::str;
 
-constexpr std::string_view kDocumentOpening =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
-    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
-    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
-    " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
-    " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" mc:Ignorable=\"wps\"><w:body>";
 constexpr std::string_view kTrailingParagraph =
     "<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"14\" w:lineRule=\"exact\"/></w:pPr></w:p>";
 
 using Item = std::variant<const PortTextBlock*, const PortTableStructure*>;
-
-double blockTop(const PortTextBlock& block)
-{
-    if (block.lines.empty())
-        return 0;
-    double top = block.lines.front().bbox.y0;
-    for (const PortLine& l : block.lines)
-        top = std::min(top, l.bbox.y0);
-    return top;
-}
-
-double blockBottom(const PortTextBlock& block)
-{
-    if (block.lines.empty())
-        return 0;
-    double bottom = block.lines.front().bbox.y1;
-    for (const PortLine& l : block.lines)
-        bottom = std::max(bottom, l.bbox.y1);
-    return bottom;
-}
 
 bool hasShadedCell(const PortTableStructure& table)
 {
@@ -73,7 +46,7 @@ std::string pageBody(const ExtractedPage& page, const PortEngine::WorkingPage& w
     std::vector<std::pair<double, Item>> items;
     std::vector<const PortTableStructure*> floating;
     for (const PortTextBlock& block : working.blocks)
-        items.emplace_back(blockTop(block), &block);
+        items.emplace_back(block.bbox().y0, &block);
     for (const PortTableStructure& table : working.lattice)
         items.emplace_back(table.bbox().y0, &table);
     for (const PortTableStructure& table : working.stream) {
@@ -114,7 +87,7 @@ std::string pageBody(const ExtractedPage& page, const PortEngine::WorkingPage& w
             PortTextBlock block = *std::get<const PortTextBlock*>(item);
             block.beforeSpace = gap;
             out += paragraphXML(block, working, detectRTL, page, height);
-            bottom = blockBottom(block);
+            bottom = block.bbox().y1;
             previousWasTable = false;
         }
     }
@@ -127,7 +100,7 @@ DocxBody document(const ExtractedDocument& document, bool detectRTL, const Image
 {
     DocxBody body;
     std::string& out = body.documentXML;
-    out = kDocumentOpening;
+    out = DocxWriter::kDocumentOpening;
     DocxWriter::DrawingIds ids;
     std::optional<PortEngine::Margins> previousMargins;
     for (std::size_t i = 0; i < document.pages.size(); ++i) {
@@ -161,7 +134,7 @@ DocxBody document(const ExtractedDocument& document, bool detectRTL, const Image
     } else {
         out += DocxWriter::sectionXML(0, 0, true, PortEngine::Margins{72, 72, 72, 72});
     }
-    out += "</w:body></w:document>";
+    out += DocxWriter::kDocumentClosing;
     return body;
 }
 

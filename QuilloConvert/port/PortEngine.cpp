@@ -4,6 +4,7 @@
 #include "QuilloConvert/extraction/MuRaw.h"
 #include "QuilloConvert/layout/BidiOrder.h"
 #include "QuilloConvert/layout/Measures.h"
+#include "QuilloConvert/port/PortHelpers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,8 +18,8 @@ namespace {
 
 std::atomic<std::int64_t> parsedPages{0};
 
-PortBBox topDown(const Rect& r, double pageHeight) { return {r.minX(), pageHeight - r.maxY(), r.maxX(), pageHeight - r.minY()}; }
-Rect bottomUp(const PortBBox& b, double pageHeight) { return {b.x0, pageHeight - b.y1, b.x1 - b.x0, b.y1 - b.y0}; }
+using port::bottomUp;
+using port::topDown;
 
 bool overlapsPositively(const PortBBox& a, const PortBBox& b)
 {
@@ -150,13 +151,6 @@ void printShapeCounts(std::size_t shapeCount, std::span<const PortShape> cleaned
     diagnostics::print(line);
 }
 
-PortBBox tableBox(const PortTableStructure& table)
-{
-    if (table.cells.empty() || table.cells.front().empty() || table.cells.back().empty())
-        return {};
-    return table.bbox();
-}
-
 bool insideAny(const PortBBox& box, std::span<const PortBBox> boxes)
 {
     return std::any_of(boxes.begin(), boxes.end(), [&](const PortBBox& b) { return box.isInside(b, 0.75); });
@@ -226,7 +220,7 @@ WorkingPage parsePage(const ExtractedPage& page)
         for (const auto& row : table->cells)
             anchors += std::count_if(row.begin(), row.end(),
                                      [](const PortCellStructure& c) { return c.mergedCells.isAnchor(); });
-        const PortBBox box = tableBox(*table);
+        const PortBBox box = table->bbox();
         std::size_t covered = 0;
         for (const PortLine& l : result.portLines)
             if (l.bbox.isInside(box, 0.5))
@@ -262,7 +256,7 @@ std::int64_t pagesParsed() { return parsedPages.load(std::memory_order_relaxed);
 bool isInsideTable(const PortLine& line, std::span<const PortTableStructure> tables)
 {
     return std::any_of(tables.begin(), tables.end(),
-                       [&](const PortTableStructure& t) { return line.bbox.isInside(tableBox(t), 0.75); });
+                       [&](const PortTableStructure& t) { return line.bbox.isInside(t.bbox(), 0.75); });
 }
 
 PortParsedTable::PortParsedTable(const PortTableStructure& table, double pageHeight)

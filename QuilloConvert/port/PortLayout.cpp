@@ -1,5 +1,7 @@
 #include "QuilloConvert/port/PortLayout.h"
 
+#include "QuilloConvert/port/PortHelpers.h"
+
 #include <algorithm>
 
 namespace quillo::convert {
@@ -42,12 +44,7 @@ std::string_view caseName(PortAlignment alignment)
 
 PortBBox PortTextBlock::bbox() const
 {
-    if (lines.empty())
-        return {};
-    PortBBox box = lines.front().bbox;
-    for (const PortLine& line : lines)
-        box = box.unionWith(line.bbox);
-    return box;
+    return port::unionOf(lines, [](const PortLine& l) { return l.bbox; });
 }
 
 PortBorder::PortBorder(Orientation orientation, Position position, bool isReference, double limitA, double limitB,

@@ -5,7 +5,7 @@
 #include "QuilloConvert/docx/XML.h"
 #include "QuilloConvert/layout/BidiOrder.h"
 #include "QuilloConvert/port/PortDocxRules.h"
-#include "QuilloConvert/port/PortOrder.h"
+#include "QuilloConvert/port/PortHelpers.h"
 #include "QuilloConvert/port/PortWriting.h"
 
 #include "platform/foundation/Unicode.h"
@@ -207,7 +207,7 @@ std::string paragraphXML(const PortTextBlock& block, const PortEngine::WorkingPa
     if (block.alignment == PortAlignment::none && block.lines.size() >= 2) {
         // One paragraph line per row, its pieces placed at tab stops.
         const double offset = m.box.x0 - m.workingLeft;
-        std::set<std::int64_t> leftTabs, rightTabs;
+        port::TabStops stops;
         for (std::size_t r = 0; r < rows.size(); ++r) {
             if (r > 0)
                 runs += "<w:r>" + rpr + "<w:br/></w:r>";
@@ -218,26 +218,10 @@ std::string paragraphXML(const PortTextBlock& block, const PortEngine::WorkingPa
             std::stable_sort(pieces.begin(), pieces.end(), [](const PortRows::Segment& a, const PortRows::Segment& b) {
                 return a.box.minX() < b.box.minX();
             });
-            double previousEnd = offset;
-            for (std::size_t s = 0; s < pieces.size(); ++s) {
-                const PortRows::Segment& piece = pieces[s];
-                const std::string prpr = segmentRunProperties(piece, page, size, white);
-                const double start = piece.box.minX() - m.workingLeft;
-                if (s + 1 == pieces.size() && (start - previousEnd > 2 || s > 0)
-                    && m.workingRight - piece.box.maxX() < 6 && m.workingWidth > 20) {
-                    rightTabs.insert(twips(m.workingWidth));
-                    runs += "<w:r>" + prpr + "<w:tab/></w:r>";
-                } else if (start - previousEnd > 2) {
-                    leftTabs.insert(twips(start));
-                    runs += "<w:r>" + prpr + "<w:tab/></w:r>";
-                } else if (s > 0) {
-                    runs += "<w:r>" + prpr + "<w:t xml:space=\"preserve\"> </w:t></w:r>";
-                }
-                runs += "<w:r>" + prpr + "<w:t xml:space=\"preserve\">" + XML::escape(piece.text) + "</w:t></w:r>";
-                previousEnd = piece.box.maxX() - m.workingLeft;
-            }
+            port::appendPlacedPieces(runs, pieces, m.workingLeft, m.workingRight, offset, stops,
+                                     [&](const PortRows::Segment& s) { return segmentRunProperties(s, page, size, white); });
         }
-        properties = shd + PortRows::tabsXML(leftTabs, rightTabs) + spacing;
+        properties = shd + PortRows::tabsXML(stops.left, stops.right) + spacing;
         if (offset > 2)
             properties += "<w:ind w:left=\"" + str(twips(offset)) + "\"/>";
     } else {

@@ -1,7 +1,7 @@
 #include "QuilloConvert/port/PortShape.h"
 
 #include "QuilloConvert/port/PortDocxRules.h"
-#include "QuilloConvert/port/PortOrder.h"
+#include "QuilloConvert/port/PortHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,12 +199,7 @@ std::vector<std::vector<PortShape>> PortShape::dropNestedClusters(std::vector<st
 
 PortBBox PortShape::bounds(std::span<const PortShape> shapes)
 {
-    if (shapes.empty())
-        return {};
-    PortBBox b = shapes.front().bbox;
-    for (const PortShape& s : shapes)
-        b = b.unionWith(s.bbox);
-    return b;
+    return port::unionOf(shapes, [](const PortShape& s) { return s.bbox; });
 }
 
 }  // namespace quillo::convert

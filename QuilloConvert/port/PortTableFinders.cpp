@@ -1,6 +1,7 @@
 #include "QuilloConvert/port/PortTableStructure.h"
 
 #include "QuilloConvert/port/PortDocxRules.h"
+#include "QuilloConvert/port/PortHelpers.h"
 
 #include <algorithm>
 
@@ -24,10 +25,7 @@ bool hasFirstCell(const PortTableStructure& t) { return !t.cells.empty() && !t.c
 
 PortBBox linesBox(std::span<const PortLine> lines)
 {
-    PortBBox box = lines.front().bbox;
-    for (const PortLine& l : lines)
-        box = box.unionWith(l.bbox);
-    return box;
+    return port::unionOf(lines, [](const PortLine& l) { return l.bbox; });
 }
 
 }  // namespace

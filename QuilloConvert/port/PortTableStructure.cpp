@@ -1,6 +1,6 @@
 #include "QuilloConvert/port/PortTableStructure.h"
 
-#include "QuilloConvert/port/PortOrder.h"
+#include "QuilloConvert/port/PortHelpers.h"
 
 #include <algorithm>
 #include <cmath>

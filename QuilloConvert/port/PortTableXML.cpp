@@ -13,32 +13,6 @@
 
 namespace quillo::convert {
 
-namespace port {
-
-std::string str(std::int64_t value) { return std::to_string(value); }
-
-std::string hexColour(std::int64_t color)
-{
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(color & 0xFFFFFF));
-    return hex;
-}
-
-std::string runProperties(std::string_view style, std::int64_t halfPoints, bool white, bool rtl)
-{
-    std::string out = "<w:rPr>";
-    out += style;
-    if (white)
-        out += "<w:color w:val=\"FFFFFF\"/>";
-    out += "<w:sz w:val=\"" + str(halfPoints) + "\"/><w:szCs w:val=\"" + str(halfPoints) + "\"/>";
-    if (rtl)
-        out += "<w:rtl/>";
-    out += "</w:rPr>";
-    return out;
-}
-
-}  // namespace port
-
 namespace PortDocxMaker {
 
 namespace {
@@ -141,30 +115,13 @@ void appendCellLine(std::string& out, const std::vector<CellLine>& lines, std::s
 
     const double contentLeft = cell.minX() + PortConstants::cellPadding;
     const double contentRight = cell.maxX() - PortConstants::cellPadding;
-    const double contentWidth = contentRight - contentLeft;
     const double leftGap = lineBox.minX() - contentLeft, rightGap = contentRight - lineBox.maxX();
     const bool centred = segments.size() == 1 && std::abs(leftGap - rightGap) <= 4 && leftGap > 6;
 
-    std::set<std::int64_t> leftTabs, rightTabs;
+    port::TabStops stops;
     std::string runs;
-    double previousEnd = centred ? leftGap : 0;
-    for (std::size_t s = 0; s < segments.size(); ++s) {
-        const PortRows::Segment& segment = segments[s];
-        const std::string rpr = cellRunProperties(segment, page, white, fontHeight);
-        const double start = segment.box.minX() - contentLeft;
-        const bool last = s + 1 == segments.size();
-        if (last && (start - previousEnd > 2 || s > 0) && contentRight - segment.box.maxX() < 6 && contentWidth > 20) {
-            rightTabs.insert(twips(contentWidth));
-            runs += "<w:r>" + rpr + "<w:tab/></w:r>";
-        } else if (start - previousEnd > 2) {
-            leftTabs.insert(twips(start));
-            runs += "<w:r>" + rpr + "<w:tab/></w:r>";
-        } else if (s > 0) {
-            runs += "<w:r>" + rpr + "<w:t xml:space=\"preserve\"> </w:t></w:r>";
-        }
-        runs += "<w:r>" + rpr + "<w:t xml:space=\"preserve\">" + XML::escape(segment.text) + "</w:t></w:r>";
-        previousEnd = segment.box.maxX() - contentLeft;
-    }
+    port::appendPlacedPieces(runs, segments, contentLeft, contentRight, centred ? leftGap : 0, stops,
+                             [&](const PortRows::Segment& s) { return cellRunProperties(s, page, white, fontHeight); });
 
     // The pitch to the next line down, when it is a plausible one.
     const double top = line.top();
@@ -180,7 +137,7 @@ void appendCellLine(std::string& out, const std::vector<CellLine>& lines, std::s
     if (line.words.front().box().maxY() == lines.front().words.front().box().maxY())
         before = std::max(0.0, (cell.maxY() - top) - (pitch - fontHeight) * 0.5);
 
-    out += "<w:p><w:pPr>" + PortRows::tabsXML(leftTabs, rightTabs) + "<w:spacing w:before=\"" + str(twips(before))
+    out += "<w:p><w:pPr>" + PortRows::tabsXML(stops.left, stops.right) + "<w:spacing w:before=\"" + str(twips(before))
            + "\" w:after=\"0\" w:line=\"" + str(twips(pitch)) + "\" w:lineRule=\"exact\"/>";
     if (centred)
         out += "<w:jc w:val=\"center\"/>";

@@ -1,6 +1,6 @@
 #include "QuilloConvert/port/PortLayout.h"
 
-#include "QuilloConvert/port/PortOrder.h"
+#include "QuilloConvert/port/PortHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,15 +163,8 @@ void PortTextBlock::setBeforeSpaces(std::vector<PortTextBlock>& blocks, double t
 {
     double previous = top;
     for (PortTextBlock& block : blocks) {
-        double t = 0, b = 0;
-        if (!block.lines.empty()) {
-            t = block.lines.front().bbox.y0;
-            b = block.lines.front().bbox.y1;
-            for (const PortLine& l : block.lines) {
-                t = std::min(t, l.bbox.y0);
-                b = std::max(b, l.bbox.y1);
-            }
-        }
+        const PortBBox box = block.bbox();
+        const double t = box.y0, b = box.y1;
         double s = t - previous;
         if (b - bottom > 0)
             s -= b - bottom;

@@ -1,16 +1,18 @@
 #pragma once
 
 #include "QuilloConvert/port/PortLayout.h"
+#include "QuilloConvert/port/PortHelpers.h"
+#include "QuilloConvert/port/PortRows.h"
 
 #include <cstdint>
+#include <functional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
 // Pieces the port writer's table and paragraph XML share.
 namespace quillo::convert::port {
-
-// A top-down box as the bottom-up rectangle that words and samples use.
-inline Rect bottomUp(const PortBBox& b, double pageHeight) { return {b.x0, pageHeight - b.y1, b.x1 - b.x0, b.y1 - b.y0}; }
 
 // "%06X" of a 0xRRGGBB colour (bits above the 24 of the colour dropped).
 std::string hexColour(std::int64_t color);
@@ -20,5 +22,21 @@ std::string hexColour(std::int64_t color);
 std::string runProperties(std::string_view style, std::int64_t halfPoints, bool white, bool rtl);
 
 std::string str(std::int64_t value);
+
+// The tab stops that one line's pieces (sorted left to right) are placed at.
+struct TabStops {
+    std::set<std::int64_t> left;
+    std::set<std::int64_t> right;
+};
+
+// Appends the runs of one line's pieces between the edges `left` and
+// `right`: a piece more than 2 points after the previous one's end starts
+// at a left tab, a last piece ending within 6 points of the right edge at a
+// right tab at the full width (when that is over 20 points), and pieces
+// otherwise part by a space. `previousEnd` is where the line starts,
+// measured from `left`.
+void appendPlacedPieces(std::string& runs, std::span<const PortRows::Segment> pieces, double left, double right,
+                        double previousEnd, TabStops& stops,
+                        const std::function<std::string(const PortRows::Segment&)>& runProperties);
 
 }  // namespace quillo::convert::port

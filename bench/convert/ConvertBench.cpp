@@ -21,6 +21,7 @@
 #include "QuilloConvert/docx/DocxWriter.h"
 #include "QuilloConvert/extraction/PDFExtractor.h"
 #include "QuilloConvert/layout/TextGrouping.h"
+#include "QuilloConvert/port/PortEngine.h"
 #include "bench/support/Bench.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
@@ -35,6 +36,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -355,6 +357,15 @@ int benchSpeed(const bench::FileCommand& o)
                             pdf.filename().c_str(), group.label.c_str(), group.pages.size(), engine,
                             fixed(oursPerPage, 1).c_str(), fixed(theirsPerPage, 1).c_str(),
                             fixed(oursPerPage / theirsPerPage, 3).c_str(), o.timing.runs);
+                if (std::string_view(engine) == "port") {
+                    // The port engine parses each page once, however many times it reads the parse.
+                    const auto extracted = convert::PDFExtractor::extract(part);
+                    const auto before = convert::PortEngine::pagesParsed();
+                    convert::DocxWriter::write(extracted, out, convert::DocxWriter::Options(false, true, true));
+                    std::printf("  port parsed %lld pages in one conversion of %zu pages\n",
+                                static_cast<long long>(convert::PortEngine::pagesParsed() - before),
+                                extracted.pages.size());
+                }
             }
         }
     }

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "QuilloConvert/port/PortLayout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 #include <vector>
 
+// Small pieces the port engine's steps share: a sort that stays sound
+// under tolerant orders, unions of boxes, rounding and the turn between
+// the extraction's bottom-up rectangles and the engine's top-down boxes.
 namespace quillo::convert::port {
 
 // A stable merge sort that asks only whether one item comes before another.
@@ -42,6 +48,27 @@ void stableSortBy(std::vector<T>& items, ComesFirst comesFirst)
         items.swap(buffer);
     }
 }
+
+// The union of the boxes of a list's items; the zero box for an empty list.
+template <class Items, class BoxOf>
+auto unionOf(const Items& items, BoxOf boxOf)
+{
+    auto it = std::begin(items);
+    decltype(boxOf(*it)) box{};
+    if (it == std::end(items))
+        return box;
+    box = boxOf(*it);
+    for (; it != std::end(items); ++it)
+        box = box.unionWith(boxOf(*it));
+    return box;
+}
+
+// A bottom-up rectangle of the extraction as a top-down box, and back.
+inline PortBBox topDown(const Rect& r, double pageHeight)
+{
+    return {r.minX(), pageHeight - r.maxY(), r.maxX(), pageHeight - r.minY()};
+}
+inline Rect bottomUp(const PortBBox& b, double pageHeight) { return {b.x0, pageHeight - b.y1, b.x1 - b.x0, b.y1 - b.y0}; }
 
 // Rounding to a number of decimal places, halves away from zero.
 inline double roundTo(double v, double scale)
