@@ -216,7 +216,7 @@ int benchFlatten(const bench::FileCommand& command)
     });
     const auto out = bench::scratchFolder("flatten-tool") / "flat.pdf";
     const auto theirs =
-        bench::timeProgram(command.timing, {"qpdf", "--flatten-annotations=all", input(command), out.string()});
+        bench::timeProgram(command.timing, {"qpdf", "--warning-exit-0", "--flatten-annotations=all", input(command), out.string()});
     bench::printComparison("a signed, flattened copy", ours, theirs);
     std::printf("goal: ratio at most 4\n");
     if (command.keep && last) {

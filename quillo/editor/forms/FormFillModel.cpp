@@ -3,6 +3,7 @@
 #include "quillo/design/ErrorText.h"
 #include "quillo/navigation/ScanPreferences.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/forms/PDFFormReader.h"
 #include "quillo/record/AchievementStore.h"
 #include "quillo/storage/DocumentStore.h"
 
@@ -19,28 +20,54 @@ using Kind = pdf::PDFFormField::Kind;
 
 bool isButtonKind(Kind kind) { return kind == Kind::checkbox || kind == Kind::radio; }
 
-concurrency::Task<std::vector<graphics::Size>> readPageSizes(pdf::PDFEngine& engine, std::filesystem::path file)
-{
-    co_await concurrency::on(engine.executor());
-    co_return pdf::PDFEngine::pageSizes(file, std::nullopt);
-}
-
-concurrency::Task<std::vector<pdf::PDFFormField>> readFields(pdf::PDFEngine& engine, std::filesystem::path file)
-{
-    co_await concurrency::on(engine.executor());
-    co_return pdf::PDFEngine::formFields(file, std::nullopt);
-}
-
-concurrency::Task<std::vector<std::uint8_t>> renderPNG(pdf::PDFEngine& engine, std::filesystem::path file, int page)
-{
-    co_await concurrency::on(engine.executor());
-    co_return pdf::PDFEngine::pagePNGData(file, page, std::nullopt, FormFillModel::kRenderDPI);
-}
-
 }  // namespace
 
+// The document the pages are counted and drawn from: opened once and kept, so
+// a page costs its drawing alone, not a new parse of the whole file. Used on
+// the engine's serial executor only.
+struct FormFillModel::PageSource {
+    std::filesystem::path file;
+    std::unique_ptr<pdfdoc::Document> document;
+
+    const pdfdoc::Document& of(const std::filesystem::path& location)
+    {
+        if (!document || file != location) {
+            document = pdf::PDFEngine::openDocument(location, std::nullopt);
+            file = location;
+        }
+        return *document;
+    }
+};
+
+concurrency::Task<FormFillModel::Contents> FormFillModel::readContents(pdf::PDFEngine& engine,
+                                                                    std::shared_ptr<PageSource> source,
+                                                                    std::filesystem::path file)
+{
+    co_await concurrency::on(engine.executor());
+    source->document.reset();  // a load reads the file as it is now
+    const pdfdoc::Document& document = source->of(file);
+    co_return Contents{pdf::PDFFormReader::fields(document), document.pageCount(), pdf::PDFEngine::pageSizes(document)};
+}
+
+concurrency::Task<std::vector<std::uint8_t>> FormFillModel::renderPNG(pdf::PDFEngine& engine,
+                                                                      std::shared_ptr<PageSource> source,
+                                                                      std::filesystem::path file, int page)
+{
+    co_await concurrency::on(engine.executor());
+    const auto drawn = source->of(file).page(page);
+    if (!drawn)
+        throw pdf::PDFEngineFailure::pageIndexOutOfRange(page, source->document->pageCount());
+    auto png = pdf::PDFEngine::pngData(*drawn, FormFillModel::kRenderDPI);
+    if (!png)
+        throw pdf::PDFEngineFailure(pdf::PDFEngineError::cannotOpenDocument, source->file);
+    co_return std::move(*png);
+}
+
 FormFillModel::FormFillModel(storage::StoredDocument document, FormFillServices services, QObject* parent)
-    : QObject(parent), m_document(std::move(document)), m_services(std::move(services))
+    : QObject(parent),
+      m_document(std::move(document)),
+      m_services(std::move(services)),
+      m_pageSource(std::make_shared<PageSource>())
 {
     if (!m_services.import) {
         storage::DocumentStore* store = &m_services.store;
@@ -122,17 +149,15 @@ concurrency::Task<void> FormFillModel::load()
     setWorking(true);
     const auto file = location();
     try {
-        auto fields = co_await readFields(m_services.engine, file);
+        auto [fields, count, sizes] = co_await readContents(m_services.engine, m_pageSource, file);
         if (fields != m_fields) {
             m_fields = std::move(fields);
             emit fieldsChanged();
         }
-        const int count = co_await m_services.engine.pageCount(file, std::nullopt);
         if (count != m_pageCount) {
             m_pageCount = count;
             emit pageCountChanged();
         }
-        const auto sizes = co_await readPageSizes(m_services.engine, file);
         std::map<int, double> aspects;
         for (std::size_t i = 0; i < sizes.size(); ++i)
             if (sizes[i].width > 0)
@@ -191,7 +216,7 @@ concurrency::Task<void> FormFillModel::render(int page)
             continue;
         std::vector<std::uint8_t> png;
         try {
-            png = co_await renderPNG(m_services.engine, location(), index);
+            png = co_await renderPNG(m_services.engine, m_pageSource, location(), index);
         } catch (const concurrency::CancellationError&) {
             throw;
         } catch (const std::exception&) {

@@ -157,12 +157,16 @@ std::vector<std::uint8_t> PDFEngine::pagePNGData(const std::filesystem::path& fi
 std::vector<graphics::Size> PDFEngine::pageSizes(const std::filesystem::path& file,
                                                  const std::optional<std::string>& password)
 {
-    const auto document = openDocument(file, password);
+    return pageSizes(*openDocument(file, password));
+}
+
+std::vector<graphics::Size> PDFEngine::pageSizes(const pdfdoc::Document& document)
+{
     std::vector<graphics::Size> sizes;
-    const int count = document->pageCount();
+    const int count = document.pageCount();
     sizes.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
-        if (const auto page = document->page(i))
+        if (const auto page = document.page(i))
             sizes.push_back(PDFGeometry::displaySize(*page));
     return sizes;
 }

@@ -138,8 +138,10 @@ public:
     // thumbnail() makes, for a document the caller keeps open. Absent for a
     // page without area.
     static std::optional<std::vector<std::uint8_t>> thumbnailData(const pdfdoc::Page& page, double maxDimension);
+    // The display size of every page that opens, in page order.
     static std::vector<graphics::Size> pageSizes(const std::filesystem::path& file,
                                                  const std::optional<std::string>& password);
+    static std::vector<graphics::Size> pageSizes(const pdfdoc::Document& document);
 
     static std::optional<std::string> attributeString(const std::string& key, const pdfdoc::Attributes& attributes);
 
