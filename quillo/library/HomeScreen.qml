@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
 import Quillo.Design
+import Quillo.Viewer
 
 // The Home tab: the wordmark, the question, the ask field with its camera
 // button, the six task cards and, once the library has documents outside the
@@ -225,7 +226,11 @@ Controls.StackView {
 
     Component {
         id: viewerPage
-        DocumentViewerPlaceholder {
+        DocumentViewerScreen {
+            property var document: ({})
+            property int openingPage: -1
+            model: stack.environment.makeDocumentViewer(document, openingPage)
+            editorScreen: stack.environment.editorScreen
             onClosed: stack.pop()
         }
     }

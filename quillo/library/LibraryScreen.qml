@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
+import Quillo.Viewer
 
 // The Files tab: the library root on a navigation stack of its own, onto
 // which folders (each another library page) and the viewer are pushed.
@@ -62,7 +63,11 @@ Controls.StackView {
     }
     Component {
         id: viewerComponent
-        DocumentViewerPlaceholder {
+        DocumentViewerScreen {
+            property var document: ({})
+            property int openingPage: -1
+            model: stack.environment.makeDocumentViewer(document, openingPage)
+            editorScreen: stack.environment.editorScreen
             onClosed: stack.pop()
         }
     }
