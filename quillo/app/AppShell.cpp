@@ -265,7 +265,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         invalidateThumbnail,
         nullptr, nullptr, nullptr, nullptr, m_router.get(),
         [this, invalidateThumbnail](const storage::StoredDocument& document, std::optional<int> openingPage) -> QObject* {
-            viewer::DocumentViewerModel::Services viewing{m_services.documentStore(), pdf::PDFEngine::shared(),
+            viewer::DocumentViewerModel::Services viewing{m_services.documentStore(),
+                                                          viewer::DocumentViewerModel::engineExtraction(pdf::PDFEngine::shared()),
                                                           *m_library, m_router.get(), invalidateThumbnail,
                                                           toolFlowServices().showInFolder};
             return new viewer::DocumentViewerModel(document, openingPage, std::move(viewing));

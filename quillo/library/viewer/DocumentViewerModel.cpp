@@ -32,6 +32,13 @@ constexpr std::array<MoreAction, 10> kMoreActions{
 
 }  // namespace
 
+DocumentViewerModel::TextExtraction DocumentViewerModel::engineExtraction(pdf::PDFEngine& engine)
+{
+    return [&engine](std::filesystem::path file, std::vector<std::string> languages) {
+        return engine.extractText(std::move(file), std::move(languages), std::nullopt);
+    };
+}
+
 DocumentViewerModel::DocumentViewerModel(storage::StoredDocument document, std::optional<int> openingPage,
                                          Services services, QObject* parent)
     : QObject(parent), m_document(std::move(document)), m_openingPage(openingPage), m_services(std::move(services)),
@@ -186,7 +193,7 @@ concurrency::Task<void> DocumentViewerModel::runExtraction()
     ExtractedText result{QUuid::createUuid().toString(QUuid::WithoutBraces), {}, {}};
     std::vector<std::string> languages{"en-US"};
     try {
-        result.value = co_await m_services.engine.extractText(documentFile(), std::move(languages), std::nullopt);
+        result.value = co_await m_services.extractText(documentFile(), std::move(languages));
     } catch (const concurrency::CancellationError&) {
         m_extracting = false;
         emit isExtractingChanged();

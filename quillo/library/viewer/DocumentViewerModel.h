@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillo::library {
 class DocumentLibrary;
@@ -66,9 +67,16 @@ class DocumentViewerModel final : public QObject {
     Q_PROPERTY(QStringList moreActions READ moreActions CONSTANT)
 
 public:
+    // Reads a document's text: its text layer, else what recognition in the
+    // given languages reads on the page images.
+    using TextExtraction =
+        std::function<concurrency::Task<std::string>(std::filesystem::path file, std::vector<std::string> languages)>;
+    // The engine's extraction, without a password or progress.
+    static TextExtraction engineExtraction(pdf::PDFEngine& engine);
+
     struct Services {
         storage::DocumentStore& store;
-        pdf::PDFEngine& engine;
+        TextExtraction extractText;
         library::DocumentLibrary& library;
         navigation::ToolRouter* router = nullptr;  // none: the hand-offs do nothing
         // Drops a deleted document's cached thumbnails; none when nothing caches them.

@@ -196,6 +196,7 @@ Rectangle {
     }
 
     Loader {
+        id: editorLoader
         objectName: "editorLoader"
         anchors.fill: parent
         z: 2
@@ -203,7 +204,7 @@ Rectangle {
         source: screen.editorScreen.toString() !== "" ? screen.editorScreen : "EditorPlaceholder.qml"
         onLoaded: item.document = Qt.binding(() => screen.model.document)
         Connections {
-            target: parent.item
+            target: editorLoader.item
             ignoreUnknownSignals: true
             function onClosed() { screen.model.isEditing = false }
             function onDocumentChanged(document) { screen.model.editorChangedDocument(document) }

@@ -86,8 +86,11 @@ void PdfReaderState::update()
         m_target = *m_openingPage;
     }
     m_awaitingLoad = true;
-    m_source = m_url;
     ++m_loadCount;
+    // The same file under a source of its own: a view's document opens it
+    // anew instead of keeping the old one.
+    m_source = m_url;
+    m_source.setQuery(QStringLiteral("load=%1").arg(m_loadCount));
     emit reloadRequested();
 }
 

@@ -53,7 +53,8 @@ class PdfReaderState : public QObject {
     Q_PROPERTY(qint64 revision READ revision WRITE setRevision NOTIFY revisionChanged)
     // A zero-based page index; undefined for none.
     Q_PROPERTY(QVariant openingPage READ openingPageValue WRITE setOpeningPageValue NOTIFY openingPageChanged)
-    // The file the view opens on `reloadRequested`.
+    // The file the view opens on `reloadRequested`: `url` with a query that
+    // differs at every load.
     Q_PROPERTY(QUrl source READ source NOTIFY reloadRequested)
     // The view shows a document with at least one page.
     Q_PROPERTY(bool hasDocument READ hasDocument NOTIFY hasDocumentChanged)

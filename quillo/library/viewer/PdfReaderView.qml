@@ -44,24 +44,20 @@ Item {
         revision: reader.revision
         openingPage: reader.openingPage
         viewportWidth: reader.width
-        // Opens the file again, as a new document: the same source would
-        // keep the old one.
-        onReloadRequested: {
-            pdf.source = ""
-            pdf.source = rule.source
-        }
+        // Each load has a source of its own, so the document opens anew.
+        onReloadRequested: pdf.source = rule.source
         onJumpRequested: page => pages.jumpTo(page)
         onScaleChanged: if (!pinch.active) pages.drawnScale = rule.scale
     }
 
     PdfDocument {
         id: pdf
-        onStatusChanged: {
-            if (source.toString() === "" || source !== rule.source)
+        onStatusChanged: () => {
+            if (pdf.source !== rule.source)
                 return
-            if (status === PdfDocument.Ready)
-                rule.documentLoaded(pageCount, maxPageWidth)
-            else if (status === PdfDocument.Error)
+            if (pdf.status === PdfDocument.Ready)
+                rule.documentLoaded(pdf.pageCount, pdf.maxPageWidth)
+            else if (pdf.status === PdfDocument.Error)
                 rule.documentLoaded(0, 0)
         }
     }
@@ -95,7 +91,8 @@ Item {
         objectName: "readerPages"
         anchors.fill: parent
         visible: rule.hasDocument
-        model: rule.hasDocument ? pdf.pageCount : 0
+        // Pages are laid out once the width is fitted, never at a passing size.
+        model: rule.hasDocument && rule.fitted ? pdf.pageCount : 0
         spacing: 2 * reader.pageMargin
         header: Item { height: reader.pageMargin }
         footer: Item { height: reader.pageMargin }

@@ -48,7 +48,7 @@ Controls.AbstractButton {
             maximumLineCount: 1
             elide: Text.ElideRight
             fontSizeMode: item.shrinks ? Text.HorizontalFit : Text.FixedSize
-            minimumPixelSize: 8.5
+            minimumPixelSize: 9  // 85 % of the title's size, rounded
             font.pixelSize: 10
             color: Theme.ink
         }

@@ -51,7 +51,7 @@ protected:
     std::unique_ptr<DocumentViewerModel> make(const storage::StoredDocument& document, bool withRouter = true)
     {
         DocumentViewerModel::Services services{store,
-                                               engine,
+                                               DocumentViewerModel::engineExtraction(engine),
                                                library,
                                                withRouter ? &router : nullptr,
                                                [this](const storage::StoredDocument& d) {
@@ -334,7 +334,8 @@ TEST_F(DocumentViewerPrintTest, PrintSpoolsTheDocumentAsJobQuillo)
     for (const auto& each : concurrency::syncWait(store.documents("")))
         document = each;
     DocumentViewerModel viewer(document, std::nullopt,
-                               {store, engine, library, nullptr, {}, {}, print::PrintServer(s_queue->address())});
+                               {store, DocumentViewerModel::engineExtraction(engine), library, nullptr, {}, {},
+                                print::PrintServer(s_queue->address())});
     viewer.handle(QStringLiteral("print"));
     const auto job = s_queue->waitForAnyJob();
     ASSERT_TRUE(job);

@@ -47,6 +47,7 @@ protected:
     {
         QObject::connect(&state, &PdfReaderState::reloadRequested, &state, [this, &state] {
             EXPECT_EQ(state.source().toLocalFile().toStdString(), file.string());
+            EXPECT_EQ(state.source().query(), QStringLiteral("load=%1").arg(state.loadCount()));
             state.documentLoaded(pagesOnDisk(), 612);
         });
         QObject::connect(&state, &PdfReaderState::jumpRequested, &state, [this](int page) { jumps.push_back(page); });
