@@ -14,7 +14,7 @@ Rectangle {
 
     required property DocumentViewerModel model
     // The editor's screen (a component with `document`, `closed()` and
-    // `documentChanged(document)`); none shows a placeholder.
+    // `documentReplaced(document)`); none shows a placeholder.
     property url editorScreen
 
     signal closed()
@@ -207,7 +207,7 @@ Rectangle {
             target: editorLoader.item
             ignoreUnknownSignals: true
             function onClosed() { screen.model.isEditing = false }
-            function onDocumentChanged(document) { screen.model.editorChangedDocument(document) }
+            function onDocumentReplaced(document) { screen.model.editorChangedDocument(document) }
         }
     }
 

@@ -11,7 +11,7 @@ Rectangle {
 
     signal closed()
     // The editor's new record of the document (none here: nothing changes).
-    signal documentChanged(var document)
+    signal documentReplaced(var document)
 
     objectName: "editorPlaceholder"
     color: Theme.background
