@@ -86,6 +86,7 @@ void PdfReaderState::update()
         m_target = *m_openingPage;
     }
     m_awaitingLoad = true;
+    emit isLoadingChanged();
     ++m_loadCount;
     // The same file under a source of its own: a view's document opens it
     // anew instead of keeping the old one.
@@ -99,6 +100,7 @@ void PdfReaderState::documentLoaded(int pageCount, qreal widestPageWidth)
     if (!m_awaitingLoad)
         return;
     m_awaitingLoad = false;
+    emit isLoadingChanged();
     const int count = std::max(pageCount, 0);
     if (m_pageCount != count) {
         m_pageCount = count;

@@ -60,6 +60,8 @@ class PdfReaderState : public QObject {
     Q_PROPERTY(bool hasDocument READ hasDocument NOTIFY hasDocumentChanged)
     Q_PROPERTY(int pageCount READ pageCount NOTIFY hasDocumentChanged)
     Q_PROPERTY(bool hasJumped READ hasJumped NOTIFY hasJumpedChanged)
+    // Between a reload request and the view's report of what it opened.
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     // How many times the file was opened.
     Q_PROPERTY(int loadCount READ loadCount NOTIFY reloadRequested)
     // The zoom, in pixels per PDF point: fitted to the width after every
@@ -89,6 +91,7 @@ public:
     int pageCount() const { return m_pageCount; }
     bool hasJumped() const { return m_hasJumped; }
     int loadCount() const { return m_loadCount; }
+    bool isLoading() const { return m_awaitingLoad; }
     qreal scale() const { return m_scale; }
     // Clamped to [minimumScale, maximumScale]; ignored before the first fit.
     void setScale(qreal scale);
@@ -118,6 +121,7 @@ signals:
     void reloadRequested();
     void hasDocumentChanged();
     void hasJumpedChanged();
+    void isLoadingChanged();
     // Show this page (zero-based, within the document) at the top.
     void jumpRequested(int page);
     void scaleChanged();

@@ -91,8 +91,9 @@ Item {
         objectName: "readerPages"
         anchors.fill: parent
         visible: rule.hasDocument
-        // Pages are laid out once the width is fitted, never at a passing size.
-        model: rule.hasDocument && rule.fitted ? pdf.pageCount : 0
+        // Pages are laid out once the width is fitted, never at a passing
+        // size, and none is drawn from a document being replaced.
+        model: rule.hasDocument && rule.fitted && !rule.isLoading ? pdf.pageCount : 0
         spacing: 2 * reader.pageMargin
         header: Item { height: reader.pageMargin }
         footer: Item { height: reader.pageMargin }

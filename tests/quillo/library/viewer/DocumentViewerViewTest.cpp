@@ -300,7 +300,7 @@ TEST_F(DocumentViewerViewTest, BadFilesShowTheUnreadableStateWithBothBarsWorking
         c.write(file);
         open(stored(file.filename().string()));
         if (c.deletedWhileShown) {
-            ASSERT_TRUE(waitUntil([&] { return readerState() && readerState()->hasDocument(); }));
+            ASSERT_TRUE(waitUntil([&] { return readerState() && readerState()->hasDocument() && pagesDrawn(*screen); }));
             fs::remove(file);
         }
         const auto before = snapshot();
