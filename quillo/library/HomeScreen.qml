@@ -12,6 +12,8 @@ Controls.StackView {
     id: stack
 
     required property QtObject environment
+    // The viewer fills the window: the tab bar hides while it shows.
+    readonly property bool hidesTabBar: currentItem !== null && currentItem.objectName === "documentViewer"
     readonly property QtObject model: environment.makeHomeScreen()
     readonly property QtObject library: environment.library
 

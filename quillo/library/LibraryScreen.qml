@@ -9,6 +9,8 @@ Controls.StackView {
     id: stack
 
     required property QtObject environment
+    // The viewer fills the window: the tab bar hides while it shows.
+    readonly property bool hidesTabBar: currentItem !== null && currentItem.objectName === "documentViewer"
 
     objectName: "libraryScreen"
     initialItem: pageComponent.createObject(null, { model: environment.makeLibraryScreen("", "") })

@@ -62,18 +62,10 @@ protected:
             services.printer = *printer;
         return std::make_unique<DocumentViewerModel>(document, std::nullopt, std::move(services));
     }
-    storage::StoredDocument stored(const std::string& relativePath)
-    {
-        for (const auto& document : wait(store.documents("")))
-            if (document.relativePath == relativePath)
-                return document;
-        ADD_FAILURE() << "no document " << relativePath;
-        return {};
-    }
     storage::StoredDocument added(const std::string& relativePath, int pages = 1)
     {
         addPdf(relativePath, pages);
-        return stored(relativePath);
+        return recordOf(relativePath);
     }
     void waitFor(const std::function<bool()>& condition)
     {
@@ -234,7 +226,7 @@ TEST_F(DocumentViewerModelTest, ExtractsOneAtATimeAndShowsWhyAFailedOneFailed)
 {
     const fs::path text = documents() / "Letter.pdf";
     quillo::test::pdf::writeTextPDF(text, std::vector<std::string>{"Dear neighbour, the fence is ours.", "Kind regards, Ada"});
-    const auto viewer = make(stored("Letter.pdf"));
+    const auto viewer = make(recordOf("Letter.pdf"));
     QSignalSpy busy(viewer.get(), &DocumentViewerModel::isExtractingChanged);
     QSignalSpy results(viewer.get(), &DocumentViewerModel::extractedTextChanged);
     viewer->extractText();
@@ -268,7 +260,7 @@ TEST_F(DocumentViewerModelTest, ExtractsOneAtATimeAndShowsWhyAFailedOneFailed)
         SCOPED_TRACE(c.name);
         const fs::path file = documents() / (std::string(c.name) + ".pdf");
         c.write(file);
-        const auto failing = make(stored(file.filename().string()));
+        const auto failing = make(recordOf(file.filename().string()));
         wait(failing->runExtraction());
         ASSERT_TRUE(failing->hasExtractedText());
         EXPECT_TRUE(failing->extractedText().isEmpty());
@@ -283,7 +275,7 @@ TEST_F(DocumentViewerModelTest, AScanIsReadAsTesseractReadsIt)
                                            vision::kLatinFamily, 64);
     const fs::path scan = documents() / "Scan.pdf";
     vision::writeScanPDF(scan, {{picture, {432, 108}, 0}});
-    const auto viewer = make(stored("Scan.pdf"));
+    const auto viewer = make(recordOf("Scan.pdf"));
     wait(viewer->runExtraction());
     ASSERT_TRUE(viewer->extractionError().isEmpty()) << viewer->extractionError().toStdString();
 

@@ -141,14 +141,6 @@ protected:
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     }
 
-    storage::StoredDocument stored(const std::string& relativePath)
-    {
-        for (const auto& document : wait(store.documents("")))
-            if (document.relativePath == relativePath)
-                return document;
-        ADD_FAILURE() << "no document " << relativePath;
-        return {};
-    }
 
     void open(const storage::StoredDocument& document, std::optional<int> openingPage = std::nullopt)
     {
@@ -215,7 +207,7 @@ TEST_F(DocumentViewerViewTest, OpensAtPageThreeRenamesExtractsAndDeletes)
     for (int page = 1; page <= 5; ++page)
         texts.push_back("Chapter " + std::to_string(page) + " of the tenancy handbook.");
     quillo::test::pdf::writeTextPDF(documents() / "Handbook.pdf", texts);
-    open(stored("Handbook.pdf"), 2);
+    open(recordOf("Handbook.pdf"), 2);
 
     ASSERT_TRUE(waitUntil([&] { return readerState() && readerState()->hasDocument() && pagesDrawn(*screen); }));
     EXPECT_FALSE(item("viewerUnreadable"));
@@ -298,7 +290,7 @@ TEST_F(DocumentViewerViewTest, BadFilesShowTheUnreadableStateWithBothBarsWorking
         SCOPED_TRACE(c.name);
         const fs::path file = documents() / (std::string(c.name) + ".pdf");
         c.write(file);
-        open(stored(file.filename().string()));
+        open(recordOf(file.filename().string()));
         if (c.deletedWhileShown) {
             ASSERT_TRUE(waitUntil([&] { return readerState() && readerState()->hasDocument() && pagesDrawn(*screen); }));
             fs::remove(file);
