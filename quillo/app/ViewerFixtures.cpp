@@ -83,8 +83,11 @@ enum class Extraction { text, empty, failure, never };
 class ViewerWorld final : public QObject {
 public:
     explicit ViewerWorld(QObject* parent) : QObject(parent), store(viewerFiles(), pages, edits), library(store) { }
+    // The models go first: an extraction still waiting on the clock is
+    // cancelled while the clock is there.
+    ~ViewerWorld() override { qDeleteAll(children()); }
 
-    DocumentViewerModel* make(const std::string& relativePath, Extraction extraction, QObject* owner)
+    DocumentViewerModel* make(const std::string& relativePath, Extraction extraction)
     {
         storage::StoredDocument document;
         for (const auto& each : concurrency::syncWait(store.documents("")))
@@ -99,7 +102,7 @@ public:
             }
             co_return std::string();
         };
-        return new DocumentViewerModel(document, 0, {store, extract, library}, owner);
+        return new DocumentViewerModel(document, 0, {store, extract, library}, this);
     }
 
     storage::QpdfPageCounter pages;
@@ -144,7 +147,7 @@ void addViewerFixtures(FixtureRegistry& fixtures)
             fixtures.add(QStringLiteral("%1-%2").arg(QLatin1String(state.name), QLatin1String(scheme)),
                          [state, scheme = QString::fromLatin1(scheme)](FixtureContext& context) {
                              auto* world = new ViewerWorld(&context.owner);
-                             auto* model = world->make(state.document, state.extraction, &context.owner);
+                             auto* model = world->make(state.document, state.extraction);
                              state.act(*model);
                              concurrency::MainExecutor::shared().runUntilIdle();
                              usePreviewStyle(scheme);
