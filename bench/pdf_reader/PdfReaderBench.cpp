@@ -162,12 +162,8 @@ std::unique_ptr<QGuiApplication> application(int argc, char** argv)
     return std::make_unique<QGuiApplication>(count, args);
 }
 
-QQmlEngine& engine()
-{
-    static QQmlEngine made;
-    made.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    return made;
-}
+// Our modules' files sit in the resources under qrc:/qt/qml.
+void addImports(QQmlEngine& engine) { engine.addImportPath(QStringLiteral("qrc:/qt/qml")); }
 
 // The widest page's width in points, from pdfinfo.
 double pageWidth(const fs::path& file)
@@ -183,10 +179,15 @@ int run(int argc, char** argv)
 {
     if (argc >= 3 && std::string(argv[1]) == "self-scroll") {
         const auto app = application(argc, argv);
-        scrollThrough(engine(), argv[2], 0, std::nullopt);
+        QQmlEngine engine;  // goes before the application
+        addImports(engine);
+        scrollThrough(engine, argv[2], 0, std::nullopt);
         return 0;
     }
     const auto command = bench::parseFileCommand(argc, argv, 1, {3, 1});
+    const auto app = application(argc, argv);
+    QQmlEngine engine;  // goes before the application
+    addImports(engine);
     const fs::path scratch = bench::scratchFolder("pdf-reader");
     fs::path input;
     fs::path hundred = scratch / "pages-100.pdf";
@@ -196,7 +197,6 @@ int run(int argc, char** argv)
     } else {
         input = command.inputs.front();
     }
-    const auto app = application(argc, argv);
     if (command.keep)
         fs::create_directories(*command.keep);
 
@@ -205,7 +205,7 @@ int run(int argc, char** argv)
     Scroll scroll;
     for (int run = 0; run < command.timing.warmup + command.timing.runs; ++run) {
         const bool last = run + 1 == command.timing.warmup + command.timing.runs;
-        const Scroll one = scrollThrough(engine(), input, last ? command.pages.value_or(0) : 1,
+        const Scroll one = scrollThrough(engine, input, last ? command.pages.value_or(0) : 1,
                                          last ? command.keep : std::nullopt);
         if (run >= command.timing.warmup)
             firstOurs.milliseconds.push_back(one.firstPageMs);
@@ -227,6 +227,7 @@ int run(int argc, char** argv)
         throw std::runtime_error("pdftoppm failed");
     const double perPageTheirs = scroll.pages > 1 ? all.milliseconds / (scroll.pages - 1) : 0;
 
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bench::printComparison("time to the first page at " + std::string(resolution) + " dpi", firstOurs, firstTheirs);
     std::printf("per page over pages 2 to %d: ours %.2f ms, theirs %.2f ms, ratio %.2f\n", scroll.pages,
                 scroll.perPageMs, perPageTheirs, perPageTheirs > 0 ? scroll.perPageMs / perPageTheirs : 0.0);
