@@ -27,6 +27,7 @@
 #include "quillo/flows/WorkOrder.h"
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/LibraryEnvironment.h"
+#include "quillo/library/viewer/DocumentViewerModel.h"
 #include "quillo/library/arrival/MailHandoff.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/editor/EditorModel.h"
@@ -254,14 +255,23 @@ AppShell::AppShell(AppServices& services, QObject* parent)
             QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url)});
     });
     m_tools->setRemoteBanner(m_banner.get());
+    const auto invalidateThumbnail = [](const storage::StoredDocument& document) {
+        concurrency::detach(storage::ThumbnailStore::shared().invalidate(document));
+    };
     m_libraryEnvironment = std::make_unique<library::LibraryEnvironment>(library::LibraryEnvironment::Services{
         *m_library, services.appLock(), services.defaults(),
         [router = m_router.get()](const navigation::ToolAction& action) { router->perform(action); },
         {},
-        [](const storage::StoredDocument& document) {
-            concurrency::detach(storage::ThumbnailStore::shared().invalidate(document));
+        invalidateThumbnail,
+        nullptr, nullptr, nullptr, nullptr, m_router.get(),
+        [this, invalidateThumbnail](const storage::StoredDocument& document, std::optional<int> openingPage) -> QObject* {
+            viewer::DocumentViewerModel::Services viewing{m_services.documentStore(),
+                                                          viewer::DocumentViewerModel::engineExtraction(pdf::PDFEngine::shared()),
+                                                          *m_library, m_router.get(), invalidateThumbnail,
+                                                          toolFlowServices().showInFolder};
+            return new viewer::DocumentViewerModel(document, openingPage, std::move(viewing));
         },
-        nullptr, nullptr, nullptr, nullptr, m_router.get()});
+        {}});
     // Tools routed from elsewhere switch to the Tools tab.
     m_router->setOnOpenTools([root = m_root.get()] { root->setSelection(RootTab::tools); });
     for (QObject* model : {static_cast<QObject*>(m_router.get()), static_cast<QObject*>(m_routes.get()),

@@ -62,7 +62,9 @@ Rectangle {
     Rectangle {
         id: tabBar
         objectName: "tabBar"
-        visible: rootView.root.selection !== "scan"
+        // Hidden under the scan tab and while a tab shows the document viewer.
+        visible: rootView.root.selection !== "scan" && !(content.children[content.currentIndex]
+                                                         && content.children[content.currentIndex].hidesTabBar === true)
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -3,6 +3,8 @@
 #include "quillo/app/AppShell.h"
 #include "quillo/app/QmlComponents.h"
 #include "quillo/app/ScreenshotFixtures.h"
+#include "quillo/design/FilePreviewController.h"
+#include "quillo/library/viewer/PDFPreviewModel.h"
 #include "quillo/storage/ui/ThumbnailProvider.h"
 
 #include <QEventLoop>
@@ -101,6 +103,8 @@ std::variant<QImage, ScreenshotFailure> renderScreenshot(const ScreenshotRequest
     QQmlEngine engine;
     connectLibraryToEngine();
     storage::ui::registerThumbnailProvider(engine);
+    // PDFs preview inside the app.
+    design::FilePreviewController::setDefaultPdfScreen(QUrl(QString::fromLatin1(viewer::kPDFPreviewScreenUrl)));
     QObject owner;
     QVariantMap properties;
     if (!request.fixture.isEmpty()) {

@@ -7,6 +7,8 @@
 #include "quillo/app/QuitOnSignals.h"
 #include "quillo/app/RootTabController.h"
 #include "quillo/app/SingleInstance.h"
+#include "quillo/design/FilePreviewController.h"
+#include "quillo/library/viewer/PDFPreviewModel.h"
 #include "quillo/storage/FileStore.h"
 #include "quillo/storage/ui/ThumbnailProvider.h"
 #include "quillo/telemetry/Telemetry.h"
@@ -120,6 +122,8 @@ int main(int argc, char** argv)
         QQmlEngine engine;
         QObject::connect(&engine, &QQmlEngine::quit, &app, &QGuiApplication::quit);
         quillo::storage::ui::registerThumbnailProvider(engine);
+        // PDFs preview inside the app.
+        quillo::design::FilePreviewController::setDefaultPdfScreen(QUrl(QString::fromLatin1(quillo::viewer::kPDFPreviewScreenUrl)));
         QString errors;
         const auto window = quillo::app::showMainWindow(
             engine, {{QStringLiteral("shell"), QVariant::fromValue(&shell)}}, &errors);

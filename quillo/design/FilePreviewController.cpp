@@ -4,7 +4,20 @@
 
 namespace quillo::design {
 
+namespace {
+
+QUrl& defaultPdfScreenUrl()
+{
+    static QUrl url;
+    return url;
+}
+
+}  // namespace
+
 FilePreviewController::FilePreviewController(QObject* parent) : QObject(parent) { }
+
+void FilePreviewController::setDefaultPdfScreen(const QUrl& screen) { defaultPdfScreenUrl() = screen; }
+QUrl FilePreviewController::defaultPdfScreen() { return defaultPdfScreenUrl(); }
 
 void FilePreviewController::setUrl(const QUrl& url)
 {

@@ -27,6 +27,8 @@ class FilePreviewController : public QObject {
     // Whether the app has a PDF preview to show PDFs in; without one they are
     // handed out like other files.
     Q_PROPERTY(bool showsPdf READ showsPdf WRITE setShowsPdf NOTIFY showsPdfChanged)
+    // The app's PDF preview screen, for sheets that are given none.
+    Q_PROPERTY(QUrl defaultPdfScreen READ defaultPdfScreen CONSTANT)
 
 public:
     explicit FilePreviewController(QObject* parent = nullptr);
@@ -42,6 +44,11 @@ public:
     void setShowsPdf(bool shows);
 
     Q_INVOKABLE void close() { setUrl(QUrl()); }
+
+    // Set once at start-up by the program that has a PDF preview screen (a
+    // QML file with a `url` property and a `closed` signal).
+    static void setDefaultPdfScreen(const QUrl& screen);
+    static QUrl defaultPdfScreen();
 
 signals:
     void urlChanged();

@@ -2,6 +2,8 @@
 
 #include "quillo/library/LibraryTexts.h"
 
+#include <chrono>
+
 namespace quillo::library {
 
 namespace {
@@ -18,7 +20,24 @@ QVariantMap row(const storage::StoredDocument& document)
         {QStringLiteral("subtitle"), text(document.subtitle())},
         {QStringLiteral("pageCountText"), text(cardPageCount(document.pageCount))},
         {QStringLiteral("continueMeta"), text(continueMeta(document))},
+        {QStringLiteral("pageCount"), static_cast<qint64>(document.pageCount)},
+        {QStringLiteral("byteCount"), static_cast<qint64>(document.byteCount)},
+        {QStringLiteral("modified"),
+         static_cast<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(document.modified.time_since_epoch())
+                                 .count())},
     };
+}
+
+storage::StoredDocument documentFromRow(const QVariantMap& row)
+{
+    storage::StoredDocument document;
+    document.relativePath = row.value(QStringLiteral("relativePath")).toString().toStdString();
+    document.name = row.value(QStringLiteral("name")).toString().toStdString();
+    document.pageCount = row.value(QStringLiteral("pageCount")).toLongLong();
+    document.byteCount = row.value(QStringLiteral("byteCount")).toLongLong();
+    document.modified = foundation::Date(std::chrono::duration_cast<foundation::Date::duration>(
+        std::chrono::milliseconds(row.value(QStringLiteral("modified")).toLongLong())));
+    return document;
 }
 
 QVariantList rows(const std::vector<storage::StoredDocument>& documents)

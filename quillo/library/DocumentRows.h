@@ -12,8 +12,13 @@ namespace quillo::library {
 
 // A document as the QML rows and cards read it: "relativePath", "name",
 // "subtitle", "pageCountText" (the card's count) and "continueMeta" (the
-// Home list's meta line).
+// Home list's meta line), and the record's own fields "pageCount",
+// "byteCount" and "modified" (milliseconds since 1970) for the screens that
+// hand the document on.
 QVariantMap row(const storage::StoredDocument& document);
+// The record a row was made of; the fields a row lacks stay at their
+// defaults.
+storage::StoredDocument documentFromRow(const QVariantMap& row);
 QVariantList rows(const std::vector<storage::StoredDocument>& documents);
 // A search hit as a row shows it: "snippet" (plain text), "highlightStart"
 // and "highlightLength" (in UTF-16 units of the snippet; a length of 0 when

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
 import Quillo.Design
+import Quillo.Viewer
 
 // The Home tab: the wordmark, the question, the ask field with its camera
 // button, the six task cards and, once the library has documents outside the
@@ -11,6 +12,8 @@ Controls.StackView {
     id: stack
 
     required property QtObject environment
+    // The viewer fills the window: the tab bar hides while it shows.
+    readonly property bool hidesTabBar: currentItem !== null && currentItem.objectName === "documentViewer"
     readonly property QtObject model: environment.makeHomeScreen()
     readonly property QtObject library: environment.library
 
@@ -225,7 +228,11 @@ Controls.StackView {
 
     Component {
         id: viewerPage
-        DocumentViewerPlaceholder {
+        DocumentViewerScreen {
+            property var document: ({})
+            property int openingPage: -1
+            model: stack.environment.makeDocumentViewer(document, openingPage)
+            editorScreen: stack.environment.editorScreen
             onClosed: stack.pop()
         }
     }

@@ -2,6 +2,7 @@
 
 #include "quillo/navigation/ScanPreferences.h"
 #include "quillo/library/DocumentLibrary.h"
+#include "quillo/library/DocumentRows.h"
 #include "quillo/library/HomeScreenModel.h"
 #include "quillo/library/LibraryTexts.h"
 #include "quillo/library/LibraryScreenModel.h"
@@ -125,6 +126,14 @@ QObject* LibraryEnvironment::makeLockedFolderContents(const QVariantMap& folder)
 QObject* LibraryEnvironment::makeSearchScreen(const QString& initialQuery)
 {
     return handedToQml(new SearchScreenModel(*this, initialQuery.toStdString()));
+}
+
+QObject* LibraryEnvironment::makeDocumentViewer(const QVariantMap& document, int openingPage)
+{
+    if (!m_services.makeDocumentViewer)
+        return nullptr;
+    const auto page = openingPage >= 0 ? std::optional<int>(openingPage) : std::nullopt;
+    return handedToQml(m_services.makeDocumentViewer(documentFromRow(document), page));
 }
 
 }  // namespace quillo::library

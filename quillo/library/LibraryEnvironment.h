@@ -7,10 +7,12 @@
 #include "platform/concurrency/Task.h"
 
 #include <QObject>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace quillo::concurrency {
@@ -46,6 +48,7 @@ class LibraryEnvironment final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* library READ libraryObject CONSTANT)
     Q_PROPERTY(QObject* appLock READ appLockObject CONSTANT)
+    Q_PROPERTY(QUrl editorScreen READ editorScreen CONSTANT)
 
 public:
     struct Services {
@@ -65,6 +68,12 @@ public:
         storage::RecentSearches* recents = nullptr;
         // Where a search result opens; none drops the request.
         navigation::ToolRouter* router = nullptr;
+        // The model of the viewer of one document, opening at a zero-based
+        // page (none: the first); the composition root makes it, as the
+        // viewer lies above this library. None: documents do not open.
+        std::function<QObject*(const storage::StoredDocument&, std::optional<int>)> makeDocumentViewer = {};
+        // The editor's screen for the viewer to push; empty: a placeholder.
+        QUrl editorScreen = {};
     };
 
     // How long a screen's dismissal plays before its choice is routed.
@@ -83,6 +92,7 @@ public:
     navigation::ToolRouter* router() const { return m_services.router; }
     QObject* libraryObject() const;
     QObject* appLockObject() const;
+    QUrl editorScreen() const { return m_services.editorScreen; }
 
     void perform(const navigation::ToolAction& action) const;
     // Success and selection feedback follow the "haptics.enabled" setting;
@@ -104,6 +114,8 @@ public:
     Q_INVOKABLE QObject* makeLockedFolders();
     Q_INVOKABLE QObject* makeLockedFolderContents(const QVariantMap& folder);
     Q_INVOKABLE QObject* makeSearchScreen(const QString& initialQuery);
+    // A document row as the screens list it; a negative page opens at the first.
+    Q_INVOKABLE QObject* makeDocumentViewer(const QVariantMap& document, int openingPage);
 
 private:
     Services m_services;

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
+import Quillo.Viewer
 
 // The Files tab: the library root on a navigation stack of its own, onto
 // which folders (each another library page) and the viewer are pushed.
@@ -8,6 +9,8 @@ Controls.StackView {
     id: stack
 
     required property QtObject environment
+    // The viewer fills the window: the tab bar hides while it shows.
+    readonly property bool hidesTabBar: currentItem !== null && currentItem.objectName === "documentViewer"
 
     objectName: "libraryScreen"
     initialItem: pageComponent.createObject(null, { model: environment.makeLibraryScreen("", "") })
@@ -62,7 +65,11 @@ Controls.StackView {
     }
     Component {
         id: viewerComponent
-        DocumentViewerPlaceholder {
+        DocumentViewerScreen {
+            property var document: ({})
+            property int openingPage: -1
+            model: stack.environment.makeDocumentViewer(document, openingPage)
+            editorScreen: stack.environment.editorScreen
             onClosed: stack.pop()
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
+import Quillo.Viewer
 
 // The documents of one locked folder in a card; long-press moves one out to
 // the library root.
@@ -8,6 +9,7 @@ Rectangle {
     id: screen
 
     required property QtObject model
+    required property QtObject environment
 
     signal back()
 
@@ -27,8 +29,9 @@ Rectangle {
         z: 1
         anchors.fill: parent
         active: screen.model.editing.relativePath !== undefined
-        sourceComponent: DocumentViewerPlaceholder {
-            document: screen.model.editing
+        sourceComponent: DocumentViewerScreen {
+            model: screen.environment.makeDocumentViewer(screen.model.editing, -1)
+            editorScreen: screen.environment.editorScreen
             onClosed: screen.model.closeViewer()
         }
     }

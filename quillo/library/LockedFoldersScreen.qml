@@ -20,7 +20,8 @@ Controls.StackView {
                 return
             const folder = stack.model.opened
             stack.model.closeFolder()
-            stack.push(contentsComponent, { model: stack.environment.makeLockedFolderContents(folder) })
+            stack.push(contentsComponent, { model: stack.environment.makeLockedFolderContents(folder),
+                                            environment: stack.environment })
         }
     }
 

@@ -5,7 +5,8 @@
 #include <ctime>
 
 // Fontconfig, pango and glib keep process-wide caches that they never free,
-// and the web engine keeps its browser state until the process ends; they are
+// the web engine keeps its browser state until the process ends, and Qt 6.4's
+// PDF module keeps its loader's buffers and each source's file; they are
 // not leaks of ours. The sanitizer runtime asks every test program
 // for this list, so it lives beside main.
 extern "C" const char* __lsan_default_suppressions();
@@ -16,7 +17,9 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libpangoft2-1.0.so\n"
            "leak:libglib-2.0.so\n"
            "leak:libgobject-2.0.so\n"
-           "leak:libQt6WebEngineCore.so\n";
+           "leak:libQt6WebEngineCore.so\n"
+           "leak:libQt6Pdf.so\n"
+           "leak:libQt6PdfQuick.so\n";
 }
 
 // Pango starts fontconfig on a thread of its own and waits for it with

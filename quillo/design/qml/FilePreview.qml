@@ -11,9 +11,11 @@ Item {
 
     property alias url: controller.url
     property alias controller: controller
-    // A component with a `url` property and a `closed` signal; without one,
-    // PDFs open outside the app too.
-    property Component pdfScreen: null
+    // A component with a `url` property and a `closed` signal: the app's
+    // PDF preview unless a caller gives another; without one, PDFs open
+    // outside the app too.
+    property Component pdfScreen: controller.defaultPdfScreen.toString() !== ""
+                                  ? Qt.createComponent(controller.defaultPdfScreen) : null
 
     anchors.fill: parent
     visible: controller.isPresented

@@ -89,6 +89,15 @@ std::filesystem::path LibraryTest::workspacePdf(const std::string& name, int pag
     return path;
 }
 
+StoredDocument LibraryTest::recordOf(const std::string& relativePath)
+{
+    for (const auto& document : wait(store.documents("")))
+        if (document.relativePath == relativePath)
+            return document;
+    ADD_FAILURE() << "no document " << relativePath;
+    return {};
+}
+
 std::vector<std::string> LibraryTest::snapshot() const
 {
     std::vector<std::string> items;

@@ -74,6 +74,9 @@ protected:
     std::filesystem::path addPdf(const std::string& relativePath, int pages = 1);
     // A PDF in the workspace, as an engine operation would leave it.
     std::filesystem::path workspacePdf(const std::string& name, int pages = 1);
+    // The store's record of the document at the relative path (a failure
+    // when there is none).
+    StoredDocument recordOf(const std::string& relativePath);
     // Relative paths of every item below the home, for "nothing changed" checks.
     std::vector<std::string> snapshot() const;
     std::vector<record::RecordEvent> usageEvents();

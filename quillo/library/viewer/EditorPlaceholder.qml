@@ -2,33 +2,33 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
 
-// Where the document viewer will open a document: its name, the page it
-// would open at, and the way back.
+// Where the document editor opens until the app gives the viewer one: the
+// document's name and the way back.
 Rectangle {
-    id: viewer
+    id: editor
 
     property var document: ({})
-    property int openingPage: -1
 
     signal closed()
+    // The editor's new record of the document (none here: nothing changes).
+    signal documentReplaced(var document)
 
-    objectName: "documentViewer"
-    color: Theme.canvas
+    objectName: "editorPlaceholder"
+    color: Theme.background
 
     Controls.AbstractButton {
-        objectName: "backButton"
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.leftMargin: 12
-        anchors.topMargin: 12
-        implicitWidth: 44
-        implicitHeight: 44
+        objectName: "editorBack"
+        x: 12
+        y: 6
+        implicitWidth: 34
+        implicitHeight: 34
         Accessible.name: Theme.localized("Back", "Back")
-        onClicked: viewer.closed()
+        onClicked: editor.closed()
         contentItem: SymbolIcon {
             name: "chevron.left"
-            size: 20
-            color: Theme.accent
+            size: 17
+            font.weight: Font.DemiBold
+            color: Theme.secondaryInk
             mirrorsInRightToLeft: true
         }
     }
@@ -38,19 +38,19 @@ Rectangle {
         spacing: 8
         SymbolIcon {
             anchors.horizontalCenter: parent.horizontalCenter
-            name: "doc.text"
+            name: "square.and.pencil"
             size: 40
             color: Theme.textFaint
         }
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: viewer.document.name !== undefined ? viewer.document.name : ""
+            text: editor.document.name !== undefined ? editor.document.name : ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 17
             font.weight: Font.DemiBold
-            color: Theme.textSecondary
+            color: Theme.secondaryInk
         }
     }
 }

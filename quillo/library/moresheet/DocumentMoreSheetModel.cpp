@@ -1,0 +1,94 @@
+#include "quillo/library/moresheet/DocumentMoreSheetModel.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace quillo::moresheet {
+
+namespace {
+
+QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+DocumentMoreSheetModel::DocumentMoreSheetModel(QObject* parent) : QObject(parent) { }
+
+void DocumentMoreSheetModel::setActions(std::vector<MoreAction> actions)
+{
+    if (m_actions == actions)
+        return;
+    m_actions = std::move(actions);
+    emit actionsChanged();
+}
+
+QStringList DocumentMoreSheetModel::actionNames() const
+{
+    QStringList names;
+    for (const MoreAction action : m_actions)
+        names.append(qt(rawValue(action)));
+    return names;
+}
+
+void DocumentMoreSheetModel::setActionNames(const QStringList& names)
+{
+    std::vector<MoreAction> actions;
+    for (const QString& name : names)
+        if (const auto action = moreActionFromRawValue(name.toStdString()))
+            actions.push_back(*action);
+    setActions(std::move(actions));
+}
+
+void DocumentMoreSheetModel::setPageCount(qint64 count)
+{
+    if (m_pageCount == count)
+        return;
+    m_pageCount = count;
+    emit pageCountChanged();
+}
+
+QString DocumentMoreSheetModel::pageCountText() const { return QString::fromStdString(moresheet::pageCountText(m_pageCount)); }
+
+QVariantList DocumentMoreSheetModel::sections() const
+{
+    QVariantList list;
+    for (const MoreSection& section : moreSections(m_actions)) {
+        QVariantList tiles;
+        for (const MoreAction action : section.actions)
+            tiles.append(QVariantMap{{"action", qt(rawValue(action))},
+                                     {"title", QString::fromStdString(title(action))},
+                                     {"symbol", qt(symbol(action))},
+                                     {"hue", qt(design::Palette::rawValue(hue(action)))}});
+        list.append(QVariantMap{{"group", qt(rawValue(section.group))},
+                                {"title", QString::fromStdString(section.title)},
+                                {"actions", tiles}});
+    }
+    return list;
+}
+
+bool DocumentMoreSheetModel::showsDeleteRow() const { return moresheet::showsDeleteRow(m_actions); }
+
+void DocumentMoreSheetModel::select(const QString& name)
+{
+    const auto action = moreActionFromRawValue(name.toStdString());
+    if (!action || std::ranges::find(m_actions, *action) == m_actions.end())
+        return;
+    report(*action);
+}
+
+void DocumentMoreSheetModel::selectDeleteRow()
+{
+    if (!showsDeleteRow())
+        return;
+    report(MoreAction::delete_);
+}
+
+void DocumentMoreSheetModel::close() { emit dismissRequested(); }
+
+void DocumentMoreSheetModel::report(MoreAction action)
+{
+    emit selected(qt(rawValue(action)));
+    emit dismissRequested();
+}
+
+}  // namespace quillo::moresheet
