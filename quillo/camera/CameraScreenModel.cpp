@@ -304,13 +304,30 @@ void CameraScreenModel::setJob(CameraJob job)
     emit jobChanged();
 }
 
+template <class M>
+void CameraScreenModel::swapCoverModel(QPointer<M>& slot, M* made, void (CameraScreenModel::*shown)())
+{
+    if (!made) {
+        // The hidden cover's model stays until the next one takes its place:
+        // the cover's items may still read it while they go.
+        emit(this->*shown)();
+        return;
+    }
+    if (slot)
+        slot->deleteLater();
+    slot = made;
+    emit coverModelsChanged();
+    emit(this->*shown)();
+}
+
 void CameraScreenModel::setShowsReview(bool shows)
 {
     if (m_showsReview == shows)
         return;
     m_showsReview = shows;
+    CaptureReviewRouter* made = nullptr;
     if (shows) {
-        m_review = new CaptureReviewRouter(
+        made = new CaptureReviewRouter(
             *m_session,
             [self = QPointer(this)] {
                 if (!self)
@@ -319,11 +336,8 @@ void CameraScreenModel::setShowsReview(bool shows)
                 self->close();
             },
             m_env.review, {}, true, this);
-    } else if (m_review) {
-        m_review->deleteLater();
-        m_review = nullptr;
     }
-    emit showsReviewChanged();
+    swapCoverModel(m_review, made, &CameraScreenModel::showsReviewChanged);
 }
 
 void CameraScreenModel::setShowsCardReview(bool shows)
@@ -331,6 +345,7 @@ void CameraScreenModel::setShowsCardReview(bool shows)
     if (m_showsCardReview == shows)
         return;
     m_showsCardReview = shows;
+    CardSheetReviewModel* made = nullptr;
     if (shows) {
         QPointer self(this);
         CardSheetReviewModel::Callbacks callbacks{
@@ -359,13 +374,10 @@ void CameraScreenModel::setShowsCardReview(bool shows)
                 sides[static_cast<std::size_t>(index)] = std::move(side);
                 self->setCapturedSides(std::move(sides));
             }};
-        m_cardReview = new CardSheetReviewModel(m_session->cardTemplate(), m_capturedSides, std::move(callbacks),
-                                                m_env.services, m_env.services.now, this);
-    } else if (m_cardReview) {
-        m_cardReview->deleteLater();
-        m_cardReview = nullptr;
+        made = new CardSheetReviewModel(m_session->cardTemplate(), m_capturedSides, std::move(callbacks),
+                                        m_env.services, m_env.services.now, this);
     }
-    emit showsCardReviewChanged();
+    swapCoverModel(m_cardReview, made, &CameraScreenModel::showsCardReviewChanged);
 }
 
 void CameraScreenModel::setShowsQualityPicker(bool shows)
@@ -482,18 +494,15 @@ void CameraScreenModel::setScannedCode(std::optional<capture::ScannedCode> code)
     if (m_scannedCode == code)
         return;
     m_scannedCode = std::move(code);
-    if (m_codeResult) {
-        m_codeResult->deleteLater();
-        m_codeResult = nullptr;
-    }
+    CodeResultModel* made = nullptr;
     if (m_scannedCode)
-        m_codeResult = new CodeResultModel(m_scannedCode->payload, m_scannedCode->symbology,
-                                           [self = QPointer(this)] {
-                                               if (self)
-                                                   self->dismissCode();
-                                           },
-                                           false, this);
-    emit scannedCodeChanged();
+        made = new CodeResultModel(m_scannedCode->payload, m_scannedCode->symbology,
+                                   [self = QPointer(this)] {
+                                       if (self)
+                                           self->dismissCode();
+                                   },
+                                   false, this);
+    swapCoverModel(m_codeResult, made, &CameraScreenModel::scannedCodeChanged);
 }
 
 void CameraScreenModel::setArrivedDocument(std::optional<storage::StoredDocument> document)
@@ -501,20 +510,17 @@ void CameraScreenModel::setArrivedDocument(std::optional<storage::StoredDocument
     if (!document && !m_arrivedDocument)
         return;
     m_arrivedDocument = std::move(document);
-    if (m_arrival) {
-        m_arrival->deleteLater();
-        m_arrival = nullptr;
-    }
+    QObject* made = nullptr;
     if (m_arrivedDocument && m_env.review.makeArrival)
-        m_arrival = m_env.review.makeArrival(*m_arrivedDocument,
-                                             [self = QPointer(this)] {
-                                                 if (!self)
-                                                     return;
-                                                 self->setArrivedDocument(std::nullopt);
-                                                 self->close();
-                                             },
-                                             this);
-    emit arrivedDocumentChanged();
+        made = m_env.review.makeArrival(*m_arrivedDocument,
+                                        [self = QPointer(this)] {
+                                            if (!self)
+                                                return;
+                                            self->setArrivedDocument(std::nullopt);
+                                            self->close();
+                                        },
+                                        this);
+    swapCoverModel(m_arrival, made, &CameraScreenModel::arrivedDocumentChanged);
 }
 
 QObject* CameraScreenModel::reviewObject() const { return m_review.data(); }
@@ -536,24 +542,30 @@ std::optional<capture::FrameGuideSpec> CameraScreenModel::frameGuideSpec() const
     return camera::frameGuideSpec(m_session->mode(), m_session->cardTemplate());
 }
 
+std::optional<capture::FrameGuideSpec> CameraScreenModel::drawnGuide() const
+{
+    // The card guide while no card is outlined, the mode's own frame
+    // otherwise; the ID photo has its silhouette instead.
+    const CaptureMode mode = m_session->mode();
+    if (mode == CaptureMode::idCard) {
+        if (m_cardQuad)
+            return std::nullopt;
+        return capture::FrameGuideSpec{cardGuideAspect(m_session->cardTemplate()), 0.84, false};
+    }
+    if (mode == CaptureMode::idPhoto || mode == CaptureMode::megaScan)
+        return std::nullopt;
+    return frameGuideSpec();
+}
+
 QVariantMap CameraScreenModel::frameGuideQt() const
 {
-    // What the viewfinder draws: the card guide while no card is outlined, the
-    // mode's own frame otherwise; the ID photo has its silhouette instead.
-    const CaptureMode mode = m_session->mode();
-    std::optional<capture::FrameGuideSpec> spec;
-    if (mode == CaptureMode::idCard) {
-        if (!m_cardQuad)
-            spec = capture::FrameGuideSpec{cardGuideAspect(m_session->cardTemplate()), 0.84, false};
-    } else if (mode != CaptureMode::idPhoto && mode != CaptureMode::megaScan) {
-        spec = frameGuideSpec();
-    }
+    const auto spec = drawnGuide();
     if (!spec)
         return {};
     return {{QStringLiteral("aspect"), spec->aspect},
             {QStringLiteral("widthFraction"), spec->widthFraction},
             {QStringLiteral("showsFold"), spec->showsFold},
-            {QStringLiteral("followsDetection"), mode != CaptureMode::idCard}};
+            {QStringLiteral("followsDetection"), m_session->mode() != CaptureMode::idCard}};
 }
 
 QString CameraScreenModel::shutterKind() const
@@ -613,6 +625,35 @@ QString CameraScreenModel::sizeLabel(const QString& quality) const
 {
     const auto q = capture::cameraQualityFromRawValue(quality.toStdString());
     return q ? QString::fromStdString(capture::sizeLabel(*q, m_env.camera.sensorDimensions())) : QString();
+}
+
+QVariantMap CameraScreenModel::layoutFor(double width, double height) const
+{
+    const auto layout = stageLayout(width, height);
+    return {{QStringLiteral("compact"), layout.compact},
+            {QStringLiteral("viewfinderHeight"), layout.viewfinderHeight},
+            {QStringLiteral("modeStripHeight"), layout.modeStripHeight},
+            {QStringLiteral("shutterRowHeight"), layout.shutterRowHeight}};
+}
+
+QRectF CameraScreenModel::guideRect(double width, double height) const
+{
+    const auto spec = drawnGuide();
+    if (!spec)
+        return {};
+    const auto r = frameGuideRect(*spec, width, height);
+    return {r.x, r.y, r.width, r.height};
+}
+
+QRectF CameraScreenModel::reticleRect(double width, double height) const
+{
+    const auto r = codeReticleRect(width, height);
+    return {r.x, r.y, r.width, r.height};
+}
+
+double CameraScreenModel::revealDiameter(double width, double height, double reveal) const
+{
+    return camera::revealDiameter(width, height, reveal);
 }
 
 // Shots -------------------------------------------------------------------------
@@ -859,6 +900,8 @@ void CameraScreenModel::onCoverChanged()
 concurrency::Task<void> CameraScreenModel::restartAfterCover()
 {
     QPointer self(this);
+    if (!mayRunCamera())
+        co_return;
     co_await m_env.camera.start(m_screenID);
     // Covered again, or left, while the camera started: it stays off.
     if (self && !mayRunCamera())
@@ -867,6 +910,8 @@ concurrency::Task<void> CameraScreenModel::restartAfterCover()
 
 void CameraScreenModel::close()
 {
+    // The screen is leaving: a restart that is still to come stays off.
+    m_isShown = false;
     m_env.camera.stop(m_screenID);
     if (auto* router = m_env.review.router; router && router->cameraMode())
         router->setCameraMode(std::nullopt);

@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -91,10 +92,14 @@ class CameraScreenModel final : public QObject {
     Q_PROPERTY(bool autoCapture READ autoCapture WRITE chooseAutoCapture NOTIFY settingsChanged)
     Q_PROPERTY(QString patience READ patience WRITE choosePatience NOTIFY settingsChanged)
     Q_PROPERTY(QString quality READ qualityName WRITE chooseQuality NOTIFY settingsChanged)
-    Q_PROPERTY(QObject* review READ reviewObject NOTIFY showsReviewChanged)
-    Q_PROPERTY(QObject* cardReview READ cardReviewObject NOTIFY showsCardReviewChanged)
-    Q_PROPERTY(QObject* codeResult READ codeResultObject NOTIFY scannedCodeChanged)
-    Q_PROPERTY(QObject* arrival READ arrivalObject NOTIFY arrivedDocumentChanged)
+    // The covers' models: each is made before its cover shows and goes only
+    // after the cover has gone, so a cover never sees its model vanish.
+    Q_PROPERTY(QObject* review READ reviewObject NOTIFY coverModelsChanged)
+    Q_PROPERTY(QObject* cardReview READ cardReviewObject NOTIFY coverModelsChanged)
+    Q_PROPERTY(QObject* codeResult READ codeResultObject NOTIFY coverModelsChanged)
+    Q_PROPERTY(QObject* arrival READ arrivalObject NOTIFY coverModelsChanged)
+    Q_PROPERTY(bool showsCodeResult READ showsCodeResult NOTIFY scannedCodeChanged)
+    Q_PROPERTY(bool showsArrival READ showsArrival NOTIFY arrivedDocumentChanged)
 
 public:
     struct Environment {
@@ -225,7 +230,16 @@ public:
     Q_INVOKABLE void importFiles(const QStringList& urls);
     Q_INVOKABLE void dismissCodeResult() { dismissCode(); }
     Q_INVOKABLE QString sizeLabel(const QString& quality) const;
+    // The stage's layout in a w × h area: compact, viewfinderHeight,
+    // modeStripHeight, shutterRowHeight.
+    Q_INVOKABLE QVariantMap layoutFor(double width, double height) const;
+    // The frame guide of frameGuide in a w × h viewfinder (empty without one).
+    Q_INVOKABLE QRectF guideRect(double width, double height) const;
+    Q_INVOKABLE QRectF reticleRect(double width, double height) const;
+    Q_INVOKABLE double revealDiameter(double width, double height, double reveal) const;
 
+    bool showsCodeResult() const { return m_scannedCode.has_value(); }
+    bool showsArrival() const { return m_arrivedDocument.has_value(); }
     QObject* reviewObject() const;
     QObject* cardReviewObject() const;
     QObject* codeResultObject() const;
@@ -257,6 +271,7 @@ signals:
     void settingsChanged();
     void scannedCodeChanged();
     void arrivedDocumentChanged();
+    void coverModelsChanged();
 
 private:
     void setJob(capture::CameraJob job);
@@ -281,7 +296,11 @@ private:
     concurrency::Task<void> restartAfterCover();
     concurrency::Task<void> captureCardSide(Bytes photo);
     bool mayRunCamera() const;
+    std::optional<capture::FrameGuideSpec> drawnGuide() const;
     void spawn(concurrency::Task<void> task);
+    // Shows or hides a cover: its model is made before it shows and dropped after it hid.
+    template <class M>
+    void swapCoverModel(QPointer<M>& slot, M* made, void (CameraScreenModel::*shown)());
 
     capture::CaptureMode m_initialMode;
     std::function<void()> m_onClose;
