@@ -343,10 +343,12 @@ TEST_F(CameraScreenTest, CameraLeftOnWhileHiddenIsStoppedAfterItsStart)
     s.finish();
     EXPECT_EQ(camera->status().kind, Kind::idle) << "covered: stopped at once";
     s.dismissReview();
+    settle();
     s.finish();
     advance(100ms);
     EXPECT_EQ(camera->status().kind, Kind::idle) << "the restart found the screen covered again";
     s.dismissReview();
+    settle();
     advance(100ms);
     EXPECT_EQ(camera->status().kind, Kind::running);
 }
