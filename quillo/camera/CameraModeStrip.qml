@@ -44,7 +44,13 @@ Item {
             Accessible.selected: modelData.id === strip.selection
             TapHandler { onTapped: strip.selected(modelData.id) }
         }
-        Component.onCompleted: if (strip.selectedIndex >= 0) positionViewAtIndex(strip.selectedIndex, ListView.Center)
+        // On screen, and whenever its width settles, the selection is centred at once.
+        function centre() {
+            if (strip.selectedIndex >= 0)
+                positionViewAtIndex(strip.selectedIndex, ListView.Center)
+        }
+        Component.onCompleted: centre()
+        onWidthChanged: centre()
         NumberAnimation { id: glide; target: row; property: "contentX"; duration: 220; easing.type: Easing.OutQuad }
     }
 

@@ -254,31 +254,42 @@ Rectangle {
         }
     }
 
-    // The capture settings, as a sheet from the bottom.
-    Controls.Drawer {
-        id: settingsSheet
+    // The capture settings, as a sheet from the bottom over a dimmed screen;
+    // a tap outside closes it.
+    Item {
         objectName: "captureSettingsSheet"
-        edge: Qt.BottomEdge
-        width: screen.width
-        height: Math.min(screen.height * 0.62, settingsPanel.implicitHeight + 52)
-        parent: screen
-        modal: true
+        anchors.fill: parent
         visible: screen.model.showsQualityPicker
-        onClosed: screen.model.showsQualityPicker = false
-        background: Rectangle { color: Theme.surface; radius: 28 }
-        Rectangle { anchors.horizontalCenter: parent.horizontalCenter; y: 6; width: 36; height: 5; radius: 2.5; color: Theme.hairline }
-        Flickable {
+        Rectangle {
             anchors.fill: parent
-            anchors.topMargin: 12
-            contentHeight: settingsPanel.implicitHeight + 40
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
-            CaptureSettingsPanel {
-                id: settingsPanel
-                x: 20
-                y: 20
-                width: parent.width - 40
-                model: screen.model
+            color: Qt.rgba(0, 0, 0, 0.3)
+            TapHandler { onTapped: screen.model.showsQualityPicker = false }
+        }
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: -28  // the lower corners under the screen's edge
+            height: Math.min(screen.height * 0.62, settingsPanel.implicitHeight + 52) + 28
+            radius: 28
+            color: Theme.surface
+            // Taps on the sheet stay on the sheet.
+            TapHandler {}
+            Rectangle { anchors.horizontalCenter: parent.horizontalCenter; y: 6; width: 36; height: 5; radius: 2.5; color: Theme.hairline }
+            Flickable {
+                anchors.fill: parent
+                anchors.topMargin: 12
+                anchors.bottomMargin: 28
+                contentHeight: settingsPanel.implicitHeight + 40
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                CaptureSettingsPanel {
+                    id: settingsPanel
+                    x: 20
+                    y: 20
+                    width: parent.width - 40
+                    model: screen.model
+                }
             }
         }
     }
