@@ -206,9 +206,10 @@ int preview(int argc, char** argv)
     const long delivered = device.delivered.load() - deliveredBefore;
     const int shown = controller.previewFrame() - shownBefore;
     const double ratio = delivered > 0 ? static_cast<double>(shown) / static_cast<double>(delivered) : 0;
-    std::printf("1080p at 30 fps with detection for %.0f s: %d frames shown of %ld delivered, ratio %.3f (%s 0.95); "
-                "%ld outline changes\n",
-                seconds, shown, delivered, ratio, ratio >= 0.95 ? "at least" : "BELOW", detected);
+    std::printf("1080p at 30 fps with detection for %.0f s: %d frames shown of %ld delivered (%.1f a second), "
+                "ratio %.3f (%s 0.95); %ld outline changes\n",
+                seconds, shown, delivered, static_cast<double>(delivered) / seconds, ratio,
+                ratio >= 0.95 ? "at least" : "BELOW", detected);
     controller.stop(std::nullopt);
     runUntil([] { return false; }, 200ms);
     return ratio >= 0.95 ? 0 : 1;

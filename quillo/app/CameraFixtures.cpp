@@ -1,15 +1,14 @@
 #include "quillo/app/CameraFixtures.h"
 
+#include "quillo/app/CaptureFixtures.h"
+
 #include "quillo/camera/CameraScreenModel.h"
 #include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/camera/ControllerCamera.h"
 #include "quillo/capture/ui/CameraController.h"
 #include "quillo/capture/ui/CameraFrameProvider.h"
-#include "quillo/design/Theme.h"
 #include "quillo/storage/DocumentStore.h"
-#include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/FileStore.h"
-#include "quillo/storage/QpdfPageCounter.h"
 
 #include "platform/camera/CameraChoice.h"
 #include "platform/camera/SyntheticCamera.h"
@@ -68,25 +67,11 @@ struct CameraStage final : QObject {
     }
 };
 
-storage::DocumentStore& fixtureLibrary()
-{
-    static storage::QpdfPageCounter counter;
-    static storage::NoEditSidecars edits;
-    static storage::DocumentStore store(storage::FileStore::shared(), counter, edits);
-    return store;
-}
-
-void useStyle(const char* scheme)
-{
-    design::Theme::setPreviewStyleForNewThemes(QLatin1String(scheme) == QLatin1String("dark")
-                                                   ? design::InterfaceStyle::dark
-                                                   : design::InterfaceStyle::light);
-}
-
 // A camera screen in `mode` whose synthetic page is played until `ready`.
 CameraStage& stage(FixtureContext& context, CaptureMode mode, const std::function<bool(CameraStage&)>& ready,
                    camera::SyntheticSubject subject = camera::SyntheticSubject::page)
 {
+    fixtureStore();  // the screenshot's own home first
     auto* s = new CameraStage;
     s->setParent(&context.owner);
     auto script = camera::defaultSyntheticScript();
@@ -105,7 +90,7 @@ CameraStage& stage(FixtureContext& context, CaptureMode mode, const std::functio
     camera::CameraScreenModel::Environment environment{
         *s->adapter,
         camera::CaptureServices::shared(),
-        {fixtureLibrary(), nullptr, &s->clock, {}, {}, {}, {}},
+        {fixtureStore(), nullptr, &s->clock, {}, {}, {}, {}},
         *s->defaults,
         s->clock,
         {},
@@ -130,31 +115,31 @@ void addCameraFixtures(FixtureRegistry& fixtures)
         const QString s = QString::fromLatin1(scheme);
         // Component Quillo.Camera.CameraScreen.
         fixtures.add(QStringLiteral("camera-scan-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             stage(c, CaptureMode::scan, outlined);
         });
         fixtures.add(QStringLiteral("camera-passport-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             stage(c, CaptureMode::passport, [](CameraStage& x) { return revealed(x) && outlined(x); });
         });
         // Render it at 390x600: the top bar moves into the viewfinder.
         fixtures.add(QStringLiteral("camera-compact-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             stage(c, CaptureMode::scan, outlined);
         });
         fixtures.add(QStringLiteral("camera-settings-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             auto& st = stage(c, CaptureMode::scan, revealed);
             st.screen->setShowsGrid(true);
             st.screen->toggleCaptureSettings();
         });
         fixtures.add(QStringLiteral("camera-banner-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             auto& st = stage(c, CaptureMode::qrCode, [](CameraStage& x) { return x.screen->liveScannerReady(); });
             st.screen->session().setErrorMessage(std::string("No code found in that image."));
         });
         fixtures.add(QStringLiteral("camera-processing-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             auto& st = stage(c, CaptureMode::scan, outlined);
             st.screen->shootLater();
             concurrency::MainExecutor::shared().runUntil([&st] { return st.screen->isProcessingCapture(); }, 10s);

@@ -14,6 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/imaging/Image.h"
 #include "tests/quillo/camera/CaptureTestSupport.h"
+#include "tests/quillo/camera/CaptureViewsSupport.h"
 #include "tests/quillo/design/QmlHarness.h"
 #include "tests/support/Tools.h"
 
@@ -101,19 +102,8 @@ protected:
         CameraScreenModel::Environment env{*adapter, engines().services(), std::move(review), *defaults, clock,
                                            [this] { dismissed = true; }, {}};
         screen = std::make_unique<CameraScreenModel>(mode, std::function<void()>{}, std::move(env));
-        harness.engine().rootContext()->setContextProperty(QStringLiteral("screenModel"), screen.get());
-        root = harness.create(QStringLiteral("import QtQuick\nimport Quillo.Camera\n"
-                                             "CameraScreen { model: screenModel; active: true }"));
-        auto* item = qobject_cast<QQuickItem*>(root.get());
-        if (!item)
-            return nullptr;
-        window = std::make_unique<QQuickWindow>();
-        window->resize(393, 852);
-        item->setParentItem(window->contentItem());
-        item->setSize(QSizeF(393, 852));
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        return item;
+        return test::showInWindow(harness, QStringLiteral("CameraScreen { model: screenModel; active: true }"),
+                                  "screenModel", screen.get(), root, window);
     }
 
     // Lets the camera's queues, the models' tasks and the view's events run.
