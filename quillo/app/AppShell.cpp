@@ -6,7 +6,10 @@
 #include "quillo/app/RootTabController.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/app/ToolRoutes.h"
+#include "quillo/camera/CameraScreenModel.h"
 #include "quillo/camera/CaptureSessionModel.h"
+#include "quillo/camera/ControllerCamera.h"
+#include "quillo/capture/ui/CameraController.h"
 #include "quillo/camera/DocumentReviewModel.h"
 #include "quillo/library/arrival/ArrivalScreen.h"
 #include "platform/imaging/Image.h"
@@ -353,26 +356,53 @@ concurrency::Task<std::size_t> AppShell::importPhotos(QList<QByteArray> images)
     co_return static_cast<std::size_t>(owned->pageCount());
 }
 
+camera::DocumentReviewModel::Environment AppShell::reviewEnvironment() const
+{
+    const auto flow = toolFlowServices();
+    return {m_services.documentStore(),
+            m_router.get(),
+            nullptr,
+            [flow](storage::StoredDocument document, std::function<void()> onClose, QObject* parent) -> QObject* {
+                arrival::ArrivalScreen::Services services{flow.store, flow.engine, flow.router, flow.mail, flow.clock,
+                                                          flow.requestReviewIfDue, flow.showInFolder};
+                return new arrival::ArrivalScreen(std::move(document), 0, std::move(onClose), std::move(services),
+                                                  parent);
+            },
+            {},
+            flow.showInFolder,
+            flow.requestReviewIfDue};
+}
+
 QObject* AppShell::makePhotoReview()
 {
     if (!m_photoSession)
         return nullptr;
-    const auto flow = toolFlowServices();
-    camera::DocumentReviewModel::Environment environment{
-        m_services.documentStore(), m_router.get(), nullptr,
-        [flow](storage::StoredDocument document, std::function<void()> onClose, QObject* parent) -> QObject* {
-            arrival::ArrivalScreen::Services services{flow.store, flow.engine, flow.router, flow.mail, flow.clock,
-                                                      flow.requestReviewIfDue, flow.showInFolder};
-            return new arrival::ArrivalScreen(std::move(document), 0, std::move(onClose), std::move(services), parent);
-        },
-        {},
-        flow.showInFolder,
-        flow.requestReviewIfDue};
     auto* review = new camera::DocumentReviewModel(*m_photoSession, camera::DocumentReviewModel::PageSource::photos,
                                                    [routes = m_routes.get()] { routes->close(); },
-                                                   std::move(environment));
+                                                   reviewEnvironment());
     QQmlEngine::setObjectOwnership(review, QQmlEngine::JavaScriptOwnership);
     return review;
+}
+
+QObject* AppShell::makeCameraScreen(const QString& mode, bool inScanTab)
+{
+    if (!m_camera)
+        m_camera = std::make_unique<camera::ControllerCamera>(capture::CameraController::shared());
+    std::function<void()> onClose;
+    if (inScanTab)
+        onClose = [root = m_root.get()] { root->closeScanTab(); };
+    camera::CameraScreenModel::Environment environment{*m_camera,
+                                                       camera::CaptureServices::shared(),
+                                                       reviewEnvironment(),
+                                                       m_services.defaults(),
+                                                       concurrency::Clock::system(),
+                                                       [routes = m_routes.get()] { routes->close(); },
+                                                       {}};
+    auto* screen = new camera::CameraScreenModel(
+        capture::captureModeFromRawValue(mode.toStdString()).value_or(capture::CaptureMode::scan), std::move(onClose),
+        std::move(environment));
+    QQmlEngine::setObjectOwnership(screen, QQmlEngine::JavaScriptOwnership);
+    return screen;
 }
 
 QObject* AppShell::makeNetworkShareScreen()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quillo/camera/DocumentReviewModel.h"
 #include "quillo/flows/ToolFlow.h"
 
 #include "platform/concurrency/Task.h"
@@ -32,6 +33,7 @@ class ToolRouter;
 }
 namespace quillo::camera {
 class CaptureSessionModel;
+class ControllerCamera;
 }
 
 namespace quillo::app {
@@ -124,6 +126,11 @@ public:
     // The page review of the images the shell imported last; its owner is
     // the caller (the cover that shows it).
     Q_INVOKABLE QObject* makePhotoReview();
+    // A camera screen opening in `mode` (a capture mode's raw value; scan when
+    // unknown) on the shared camera. In the Scan tab its close goes back to
+    // the tab that was left; on the camera route it closes the route. Its
+    // owner is the caller.
+    Q_INVOKABLE QObject* makeCameraScreen(const QString& mode, bool inScanTab);
     // The Wi-Fi share screen over the router's chosen documents, with a
     // server of its own, fresh for each presentation; it follows the
     // window's phase. Its owner is the caller (the cover that shows it).
@@ -136,6 +143,8 @@ public:
 
 private:
     concurrency::Task<std::size_t> importPhotos(QList<QByteArray> images);
+    // What the capture review screens of this window work with.
+    camera::DocumentReviewModel::Environment reviewEnvironment() const;
 
     AppServices& m_services;
     std::unique_ptr<library::DocumentLibrary> m_library;
@@ -147,6 +156,8 @@ private:
     std::unique_ptr<cloud::RemoteBannerModel> m_banner;
     // The session of the last image import, kept while its review shows.
     std::unique_ptr<camera::CaptureSessionModel> m_photoSession;
+    // The camera screens' view of the shared camera, made on first use.
+    std::unique_ptr<camera::ControllerCamera> m_camera;
 };
 
 }  // namespace quillo::app

@@ -105,28 +105,6 @@ std::vector<Bytes> flatStrips()
     return strips;
 }
 
-// A library home of the screenshot's own, with a store the review can save into.
-storage::DocumentStore& fixtureStore()
-{
-    static QTemporaryDir home;
-    static const bool set = [] {
-        qputenv("QUILLO_HOME", home.path().toLocal8Bit());
-        return true;
-    }();
-    (void)set;
-    static storage::QpdfPageCounter pages;
-    static storage::NoEditSidecars edits;
-    static storage::DocumentStore store(storage::FileStore::fromEnvironment(), pages, edits);
-    return store;
-}
-
-void useStyle(const char* scheme)
-{
-    design::Theme::setPreviewStyleForNewThemes(QLatin1String(scheme) == QLatin1String("dark")
-                                                   ? design::InterfaceStyle::dark
-                                                   : design::InterfaceStyle::light);
-}
-
 camera::CaptureSessionModel* session(FixtureContext& context, capture::CaptureMode mode, int pages)
 {
     fixtureStore();
@@ -179,6 +157,28 @@ void hand(FixtureContext& context, const char* property, QObject* model)
 
 }  // namespace
 
+// A library home of the screenshot's own, with a store the review can save into.
+storage::DocumentStore& fixtureStore()
+{
+    static QTemporaryDir home;
+    static const bool set = [] {
+        qputenv("QUILLO_HOME", home.path().toLocal8Bit());
+        return true;
+    }();
+    (void)set;
+    static storage::QpdfPageCounter pages;
+    static storage::NoEditSidecars edits;
+    static storage::DocumentStore store(storage::FileStore::fromEnvironment(), pages, edits);
+    return store;
+}
+
+void useFixtureStyle(const char* scheme)
+{
+    design::Theme::setPreviewStyleForNewThemes(QLatin1String(scheme) == QLatin1String("dark")
+                                                   ? design::InterfaceStyle::dark
+                                                   : design::InterfaceStyle::light);
+}
+
 void addCaptureFixtures(FixtureRegistry& fixtures)
 {
     using capture::CaptureMode;
@@ -186,11 +186,11 @@ void addCaptureFixtures(FixtureRegistry& fixtures)
         const QString s = QString::fromLatin1(scheme);
         // Component Quillo.Camera.DocumentReviewScreen.
         fixtures.add(QStringLiteral("capture-review-1-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             hand(c, "review", review(c, *session(c, CaptureMode::scan, 1)));
         });
         fixtures.add(QStringLiteral("capture-review-3-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             auto* model = review(c, *session(c, CaptureMode::scan, 3));
             model->setCurrentIndex(1);
             concurrency::MainExecutor::shared().runUntil(
@@ -199,13 +199,13 @@ void addCaptureFixtures(FixtureRegistry& fixtures)
             hand(c, "review", model);
         });
         fixtures.add(QStringLiteral("capture-review-comparing-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             auto* model = review(c, *session(c, CaptureMode::scan, 2));
             model->setComparing(true);
             hand(c, "review", model);
         });
         fixtures.add(QStringLiteral("capture-review-busy-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             auto* ses = session(c, CaptureMode::scan, 2);
             auto* model = review(c, *ses);
             // A finish that has begun: the overlay stays while the picture is taken.
@@ -218,13 +218,13 @@ void addCaptureFixtures(FixtureRegistry& fixtures)
             hand(c, "review", model);
         });
         fixtures.add(QStringLiteral("capture-review-text-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             auto* model = review(c, *session(c, CaptureMode::scan, 1));
             concurrency::syncWait(model->readingPageText());
             hand(c, "review", model);
         });
         fixtures.add(QStringLiteral("capture-results-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             auto* ses = session(c, CaptureMode::qrCode, 1);
             ses->setScannedCode(std::string("https://example.org/menu?table=12"));
             auto* model = review(c, *ses);
@@ -233,7 +233,7 @@ void addCaptureFixtures(FixtureRegistry& fixtures)
         });
         // Component Quillo.Camera.ManualCropScreen, a corner held down.
         fixtures.add(QStringLiteral("capture-crop-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             auto* crop = new camera::ManualCropModel(pagePhoto(0), std::nullopt, std::nullopt, {},
                                                      capture::DocumentDetector::shared(), &c.owner);
             concurrency::syncWait(crop->prepareCorners());
@@ -242,7 +242,7 @@ void addCaptureFixtures(FixtureRegistry& fixtures)
         });
         // Component Quillo.Camera.CardSheetReviewScreen.
         fixtures.add(QStringLiteral("capture-card-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             fixtureStore();
             auto* card = new camera::CardSheetReviewModel(capture::CardTemplate::idCard, {pagePhoto(0), pagePhoto(2)},
                                                           {}, camera::CaptureServices::shared(), {}, &c.owner);
@@ -261,18 +261,18 @@ void addCaptureFixtures(FixtureRegistry& fixtures)
         for (const auto& [kind, payload] : codes) {
             fixtures.add(QStringLiteral("capture-code-%1-%2").arg(QLatin1String(kind), s),
                          [scheme, payload = std::string(payload)](FixtureContext& c) {
-                             useStyle(scheme);
+                             useFixtureStyle(scheme);
                              hand(c, "code", new camera::CodeResultModel(payload, "org.iso.QRCode", {}, false, &c.owner));
                          });
         }
         // Component Quillo.Camera.IDPhotoEditorScreen: a face found, and a picture without one.
         fixtures.add(QStringLiteral("capture-idphoto-ready-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             fixtureStore();
             hand(c, "editor", idPhotoEditor(c, portraitPhoto(), capture::IDPhotoBackground::white));
         });
         fixtures.add(QStringLiteral("capture-idphoto-warning-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             fixtureStore();
             hand(c, "editor", idPhotoEditor(c, pagePhoto(1), capture::IDPhotoBackground::lightBlue));
         });
@@ -280,7 +280,7 @@ void addCaptureFixtures(FixtureRegistry& fixtures)
         for (const auto& [state, query] : {std::pair{"search", "35 × 45"}, std::pair{"nomatch", "35 x 45"}}) {
             fixtures.add(QStringLiteral("capture-sizes-%1-%2").arg(QLatin1String(state), s),
                          [scheme, query = QString::fromUtf8(query)](FixtureContext& c) {
-                             useStyle(scheme);
+                             useFixtureStyle(scheme);
                              auto* sheet = new camera::IDPhotoSizesModel("UK Passport", {}, {}, &c.owner);
                              sheet->setQuery(query);
                              hand(c, "sizes", sheet);
@@ -288,7 +288,7 @@ void addCaptureFixtures(FixtureRegistry& fixtures)
         }
         // Component Quillo.Camera.TextResultScreen, its text saved as a file.
         fixtures.add(QStringLiteral("capture-text-saved-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             fixtureStore();
             const auto services = camera::CaptureServices::shared();
             auto* text = new camera::TextResultModel({}, {}, {services.engine, services.files, services.writeImage, {}},
@@ -300,7 +300,7 @@ void addCaptureFixtures(FixtureRegistry& fixtures)
         });
         // Component Quillo.Camera.TimestampSaveScreen, a capture that could not be saved.
         fixtures.add(QStringLiteral("capture-timestamp-failed-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             auto* saver = new camera::TimestampSaveModel(*session(c, CaptureMode::timestamp, 0), {}, editorEnvironment(),
                                                          &c.owner);
             saver->appear();
@@ -309,7 +309,7 @@ void addCaptureFixtures(FixtureRegistry& fixtures)
         });
         // Component Quillo.Camera.StitchEditorScreen, frames with nothing to align.
         fixtures.add(QStringLiteral("capture-stitch-unaligned-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             fixtureStore();
             auto* ses = new camera::CaptureSessionModel(&c.owner);
             ses->setMode(CaptureMode::megaScan);
@@ -321,7 +321,7 @@ void addCaptureFixtures(FixtureRegistry& fixtures)
         });
         // Component Quillo.Camera.SavedScreen: a rendered first page, two more files, two suggestions.
         fixtures.add(QStringLiteral("capture-saved-extras-%1").arg(s), [scheme](FixtureContext& c) {
-            useStyle(scheme);
+            useFixtureStyle(scheme);
             auto& store = fixtureStore();
             (void)store;
             const auto services = camera::CaptureServices::shared();
@@ -349,7 +349,7 @@ void addCaptureFixtures(FixtureRegistry& fixtures)
         for (const char* stage : {"preparing", "empty"}) {
             fixtures.add(QStringLiteral("capture-router-%1-%2").arg(QLatin1String(stage), s),
                          [scheme, stage = std::string(stage)](FixtureContext& c) {
-                             useStyle(scheme);
+                             useFixtureStyle(scheme);
                              auto* ses = session(c, CaptureMode::qrCode, 0);
                              auto* router = new camera::CaptureReviewRouter(
                                  *ses, {}, {fixtureStore(), nullptr, nullptr, {}, {}, {}, {}}, {}, true, &c.owner);

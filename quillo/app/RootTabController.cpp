@@ -149,7 +149,10 @@ void RootTabController::setScenePhase(ScenePhase phase)
     const bool initial = !m_phase.has_value();
     if (m_phase == phase)
         return;
+    const bool wasInBackground = isInBackground();
     m_phase = phase;
+    if (isInBackground() != wasInBackground)
+        emit isInBackgroundChanged();
     // Hooks fire on later changes only, never for the phase the window starts in.
     if (initial)
         return;

@@ -69,6 +69,8 @@ class RootTabController final : public QObject {
     Q_PROPERTY(bool onboardingSeen READ onboardingSeen WRITE setOnboardingSeen NOTIFY onboardingSeenChanged)
     // The full-screen search covers the window (opened from Home and Tools).
     Q_PROPERTY(bool showsSearch READ showsSearch WRITE setShowsSearch NOTIFY showsSearchChanged)
+    // The window is in the background (the Scan tab's camera stops meanwhile).
+    Q_PROPERTY(bool isInBackground READ isInBackground NOTIFY isInBackgroundChanged)
 
 public:
     static constexpr std::string_view kOnboardingSeenKey = "onboarding.seen";
@@ -113,6 +115,7 @@ public:
     void setScenePhase(ScenePhase phase);
     // The last phase reported; none before the first report.
     const std::optional<ScenePhase>& scenePhase() const { return m_phase; }
+    bool isInBackground() const { return m_phase == ScenePhase::background; }
     // A URL the system opened the app with. Returns at once.
     Q_INVOKABLE void handleOpenURL(const QString& url);
     void handleOpenURL(std::string_view url);
@@ -135,6 +138,7 @@ signals:
     void showsSearchChanged();
     // A reported phase differs from the last one (not sent for the first report).
     void scenePhaseChanged();
+    void isInBackgroundChanged();
 
 private:
     concurrency::Task<void> followInbox(navigation::DeepLink::InboxAction action);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
+import Quillo.Camera
 import Quillo.Design
 import Quillo.Library
 
@@ -47,14 +48,14 @@ Rectangle {
             title: Theme.localized("tab.me", "Me")
             symbol: "person.crop.circle"
         }
-        // The live camera inside the tab; its close action goes back to the
-        // tab that was left. The tab bar is hidden meanwhile.
-        RoutePlaceholder {
+        // The live camera inside the tab, running while the tab is selected
+        // and the window is not in the background; its close action goes back
+        // to the tab that was left. The tab bar is hidden meanwhile.
+        CameraScreen {
             objectName: "scanTab"
-            title: Theme.localized("Scan a document", "Scan a document")
-            detail: "scan"
+            model: rootView.shell.makeCameraScreen("scan", true)
+            active: rootView.root.selection === "scan" && !rootView.root.isInBackground
             Accessible.name: Theme.localized("Scan a document", "Scan a document")
-            onClosed: rootView.root.closeScanTab()
         }
     }
 

@@ -28,7 +28,7 @@ Item {
         active: presenter.routes.route !== "" && presenter.routes.route !== "editorPicker"
                 && presenter.routes.route !== "flow" && presenter.routes.route !== "imageReview"
                 && presenter.routes.route !== "networkShare"
-                && presenter.routes.route !== "merge"
+                && presenter.routes.route !== "merge" && presenter.routes.route !== "camera"
         sourceComponent: RoutePlaceholder {
             objectName: "route-" + presenter.routes.route
             title: presenter.titles[presenter.routes.route] || ""
@@ -47,6 +47,20 @@ Item {
             height: presenter.height
             host: presenter.shell.makeToolFlowHost()
             onClosed: presenter.routes.close()
+        }
+    }
+
+    // The camera in the mode the router asks for, a new screen (and session)
+    // for each presentation; its dismissal closes the route.
+    Repeater {
+        model: presenter.routes.route === "camera" ? [presenter.routes.routeDetail] : []
+        CameraScreen {
+            required property string modelData
+            objectName: "route-camera"
+            width: presenter.width
+            height: presenter.height
+            model: presenter.shell.makeCameraScreen(modelData, false)
+            active: true
         }
     }
 

@@ -3,6 +3,7 @@
 #include "quillo/app/AppShell.h"
 #include "quillo/app/RootTabController.h"
 #include "QuilloWidgetsExtension/WidgetBoardFixtures.h"
+#include "quillo/app/CameraFixtures.h"
 #include "quillo/app/CaptureFixtures.h"
 #include "quillo/app/CloudFixtures.h"
 #include "quillo/app/FormFillFixtures.h"
@@ -300,6 +301,7 @@ const FixtureRegistry& screenshotFixtures()
         }
         addTranslateFixtures(fixtures);
         addCaptureFixtures(fixtures);
+        addCameraFixtures(fixtures);
         addToolFixtures(fixtures);
         addFormFillFixtures(fixtures);
         addSearchFixtures(fixtures);

@@ -9,10 +9,13 @@
 #include "quillo/app/SingleInstance.h"
 #include "quillo/design/FilePreviewController.h"
 #include "quillo/library/viewer/PDFPreviewModel.h"
+#include "quillo/capture/ui/CameraController.h"
+#include "quillo/capture/ui/CameraFrameProvider.h"
 #include "quillo/storage/FileStore.h"
 #include "quillo/storage/ui/ThumbnailProvider.h"
 #include "quillo/telemetry/Telemetry.h"
 
+#include "platform/camera/CameraChoice.h"
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
@@ -24,6 +27,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -55,6 +59,33 @@ std::unique_ptr<quillo::persistence::ModelContainer> openModelContainer()
         quillo::foundation::Logger("App").error(std::string("Could not create ModelContainer: ") + error.what());
         return nullptr;
     }
+}
+
+// The camera QUILLO_CAMERA names (see README), made once for the process and
+// handed to the shared camera controller; a value that names no usable camera
+// is reported and the default webcam is used instead.
+void chooseCamera()
+{
+    using quillo::camera::CameraChoice;
+    const char* value = std::getenv("QUILLO_CAMERA");
+    const std::string text = value ? value : "";
+    auto choice = quillo::camera::parseCameraChoice(text);
+    if (!choice) {
+        std::fprintf(stderr, "quillo: QUILLO_CAMERA=%s names no camera; using v4l2:0\n", text.c_str());
+        choice = CameraChoice{};
+    }
+    static std::unique_ptr<quillo::camera::CameraDevice> device;
+    try {
+        device = quillo::camera::makeCamera(*choice);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quillo: %s; using v4l2:0\n", error.what());
+        device = quillo::camera::makeCamera(CameraChoice{});
+    }
+    quillo::capture::CameraController::Environment environment;
+    environment.device = device.get();
+    if (auto* synthetic = dynamic_cast<quillo::camera::SyntheticCamera*>(device.get()))
+        environment.access = &synthetic->access();
+    quillo::capture::CameraController::setSharedEnvironment(std::move(environment));
 }
 
 void deliver(quillo::app::RootTabController& root, const SingleInstance::Message& message)
@@ -102,6 +133,7 @@ int main(int argc, char** argv)
     }
 
     quillo::app::connectLibraryToEngine();
+    chooseCamera();
 
     int status = 0;
     {
@@ -124,6 +156,7 @@ int main(int argc, char** argv)
         quillo::storage::ui::registerThumbnailProvider(engine);
         // PDFs preview inside the app.
         quillo::design::FilePreviewController::setDefaultPdfScreen(QUrl(QString::fromLatin1(quillo::viewer::kPDFPreviewScreenUrl)));
+        quillo::capture::CameraFrameProvider::install(engine, quillo::capture::CameraController::shared());
         QString errors;
         const auto window = quillo::app::showMainWindow(
             engine, {{QStringLiteral("shell"), QVariant::fromValue(&shell)}}, &errors);

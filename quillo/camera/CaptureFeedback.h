@@ -5,7 +5,7 @@
 
 namespace quillo::camera {
 
-enum class Haptic { selection, success };
+enum class Haptic { selection, success, impact };
 
 // What the capture screens hand to the desktop: the clipboard, links and
 // haptics. The app installs the clipboard and the link opener; haptics go to

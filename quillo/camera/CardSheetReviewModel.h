@@ -67,6 +67,9 @@ public:
                          QObject* parent = nullptr);
     ~CardSheetReviewModel() override;
 
+    // What its presenter is told: retake, done, cancel, replace.
+    const Callbacks& callbacks() const { return m_callbacks; }
+
     static constexpr std::array<capture::ScanFilter, 8> kFilterChoices{
         capture::ScanFilter::original,          capture::ScanFilter::autoFilter, capture::ScanFilter::noShadow,
         capture::ScanFilter::removeHandwriting, capture::ScanFilter::lighten,    capture::ScanFilter::enhance,

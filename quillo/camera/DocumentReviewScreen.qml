@@ -351,13 +351,16 @@ Rectangle {
     Loader {
         anchors.fill: parent
         active: screen.review.outcome !== "none"
+        // The saved panel waits for its model; the arrival replaces it once there.
         sourceComponent: screen.review.arrival ? arrivalPanel
                        : (screen.review.outcome === "text" || screen.review.outcome === "code") ? resultPanel
-                       : savedPanel
+                       : screen.review.saved ? savedPanel : null
     }
+    // Named apart: inside the arrival view `screen` is the view's own property.
+    readonly property QtObject shownReview: review
     Component {
         id: arrivalPanel
-        ArrivalScreenView { screen: review.arrival; readonly property QtObject review: screen.review }
+        ArrivalScreenView { screen: shownReview.arrival; readonly property QtObject review: shownReview }
     }
     Component {
         id: savedPanel

@@ -697,11 +697,29 @@ QVariantList CameraController::quadInView(double width, double height) const
 
 QVariantMap CameraController::quadOverlay(double width, double height) const
 {
-    QVariantMap out;
     if (!m_detectedQuad)
-        return out;
+        return {};
+    return overlayOf(*m_detectedQuad, width, height, m_stabilityProgress);
+}
+
+QVariantMap CameraController::quadOverlayOf(const QVariantList& corners, double width, double height,
+                                            double progress) const
+{
+    if (corners.size() != 4)
+        return {};
+    std::array<QuadPoint, 4> p;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const QPointF point = corners[static_cast<qsizetype>(i)].toPointF();
+        p[i] = {point.x(), point.y()};
+    }
+    return overlayOf(DetectedQuad{p[0], p[1], p[2], p[3], 1}, width, height, progress);
+}
+
+QVariantMap CameraController::overlayOf(const DetectedQuad& quad, double width, double height, double progress) const
+{
+    QVariantMap out;
     const auto fill = AspectFill::of(width, height, m_previewAspect);
-    const auto mapped = mapQuad(*m_detectedQuad, fill);
+    const auto mapped = mapQuad(quad, fill);
     const std::vector<ViewPoint> points(mapped.begin(), mapped.end());
     const double length = std::max(0.06 * std::min(fill.contentWidth, fill.contentHeight), 16.0);
     QVariantList corners;
@@ -720,7 +738,7 @@ QVariantMap CameraController::quadOverlay(double width, double height) const
     out.insert(QStringLiteral("bounds"), QRectF(bounds.x, bounds.y, bounds.width, bounds.height));
     out.insert(QStringLiteral("bracketLength"), length);
     QVariantList trace;
-    for (const auto& p : trimmedOutline(points, m_stabilityProgress))
+    for (const auto& p : trimmedOutline(points, progress))
         trace.append(QPointF(p.x, p.y));
     out.insert(QStringLiteral("trace"), trace);
     return out;

@@ -168,6 +168,10 @@ public:
     // "bracketLength" and "trace" (the outline cut at the stability progress);
     // an empty map without a quad.
     Q_INVOKABLE QVariantMap quadOverlay(double width, double height) const;
+    // The same for another outline (four corners, fractions of the picture),
+    // traced to `progress`: the card a screen holds on to after it is lost.
+    Q_INVOKABLE QVariantMap quadOverlayOf(const QVariantList& corners, double width, double height,
+                                          double progress) const;
     // A tap in a view of w × h as the camera's point of interest.
     Q_INVOKABLE QPointF devicePointAt(double x, double y, double width, double height) const;
     Q_INVOKABLE void focusAt(double x, double y) { focus(x, y); }
@@ -214,6 +218,7 @@ private:
     void setStatus(CameraStatus status);
     void setZoomValue(double zoom);
     void removeInFlight(std::uint64_t id);
+    QVariantMap overlayOf(const DetectedQuad& quad, double width, double height, double progress) const;
 
     Environment m_env;
     concurrency::Clock& m_clock;

@@ -3,6 +3,7 @@
 #include "quillo/camera/CardSheetReviewModel.h"
 #include "quillo/camera/DocumentReviewModel.h"
 #include "tests/quillo/camera/CaptureTestSupport.h"
+#include "tests/quillo/camera/CaptureViewsSupport.h"
 #include "tests/quillo/design/QmlHarness.h"
 
 #include <QCoreApplication>
@@ -41,18 +42,7 @@ protected:
     QQuickItem* show(const QString& body, const char* property, std::unique_ptr<QObject> screenModel)
     {
         model = std::move(screenModel);
-        harness.engine().rootContext()->setContextProperty(QString::fromLatin1(property), model.get());
-        root = harness.create(QStringLiteral("import QtQuick\nimport Quillo.Camera\n") + body);
-        auto* item = qobject_cast<QQuickItem*>(root.get());
-        if (!item)
-            return nullptr;
-        window = std::make_unique<QQuickWindow>();
-        window->resize(393, 852);
-        item->setParentItem(window->contentItem());
-        item->setSize(QSizeF(393, 852));
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        return item;
+        return test::showInWindow(harness, body, property, model.get(), root, window);
     }
 
     // Runs the models' tasks and the image loads until `done` holds; the

@@ -1,0 +1,231 @@
+// The camera screen's two costs the user feels: from the shutter to the
+// page's thumbnail on 12-megapixel photos, beside ImageMagick straightening
+// the same photo at the corners we found and making its thumbnail; and how
+// many of the frames a 1080p camera delivers at 30 fps reach the preview
+// while live detection runs on them.
+//
+//   bench_camera shutter [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]
+//   bench_camera preview [--seconds N]
+//
+// Without photos the synthetic camera films a page at 4032 × 3024.
+
+#include "bench/support/Bench.h"
+#include "quillo/camera/CameraScreenModel.h"
+#include "quillo/camera/CaptureSessionModel.h"
+#include "quillo/camera/ControllerCamera.h"
+#include "quillo/capture/DocumentDetector.h"
+#include "quillo/capture/ui/CameraController.h"
+#include "quillo/storage/DocumentStore.h"
+#include "quillo/storage/EditSidecars.h"
+#include "quillo/storage/FileStore.h"
+#include "quillo/storage/QpdfPageCounter.h"
+
+#include "platform/camera/CameraChoice.h"
+#include "platform/camera/FrameSourceCamera.h"
+#include "platform/camera/SyntheticCamera.h"
+#include "platform/concurrency/Executor.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/imaging/Image.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+
+namespace bench = quillo::bench;
+namespace camera = quillo::camera;
+namespace concurrency = quillo::concurrency;
+using quillo::capture::CameraController;
+using Kind = quillo::capture::CameraStatus::Kind;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The device, counting the frames it hands out.
+class CountingCamera final : public camera::CameraDevice {
+public:
+    explicit CountingCamera(camera::CameraDevice& inner) : m_inner(inner) { }
+    std::atomic<long> delivered{0};
+
+    std::vector<camera::CameraPosition> positions() const override { return m_inner.positions(); }
+    std::optional<std::string> open(camera::CameraPosition p) override { return m_inner.open(p); }
+    void close() override { m_inner.close(); }
+    std::optional<camera::CameraCapabilities> capabilities() const override { return m_inner.capabilities(); }
+    bool lockForConfiguration() override { return m_inner.lockForConfiguration(); }
+    void unlockForConfiguration() override { m_inner.unlockForConfiguration(); }
+    double zoomFactor() const override { return m_inner.zoomFactor(); }
+    void setZoomFactor(double f) override { m_inner.setZoomFactor(f); }
+    void setTorch(bool on) override { m_inner.setTorch(on); }
+    bool isTorchOn() const override { return m_inner.isTorchOn(); }
+    void focus(double x, double y) override { m_inner.focus(x, y); }
+    void setContinuousAutoFocus() override { m_inner.setContinuousAutoFocus(); }
+    void startRunning() override { m_inner.startRunning(); }
+    void stopRunning() override { m_inner.stopRunning(); }
+    bool isRunning() const override { return m_inner.isRunning(); }
+    void setFrameHandler(concurrency::Executor* queue, std::function<void(const camera::PixelBuffer&)> handler) override
+    {
+        if (!handler) {
+            m_inner.setFrameHandler(queue, {});
+            return;
+        }
+        m_inner.setFrameHandler(queue, [this, handler = std::move(handler)](const camera::PixelBuffer& frame) {
+            ++delivered;
+            handler(frame);
+        });
+    }
+    void setEventHandler(std::function<void(camera::CameraEvent)> handler) override
+    {
+        m_inner.setEventHandler(std::move(handler));
+    }
+    void capturePhoto(const camera::PhotoSettings& s, std::function<void(camera::PhotoResult)> done) override
+    {
+        m_inner.capturePhoto(s, std::move(done));
+    }
+
+private:
+    camera::CameraDevice& m_inner;
+};
+
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    return concurrency::MainExecutor::shared().runUntil(done, limit);
+}
+
+int shutter(int argc, char** argv)
+{
+    const auto command = bench::parseFileCommand(argc, argv, 2, {5, 1});
+    const fs::path scratch = command.keep ? *command.keep : bench::scratchFolder("camera");
+    fs::create_directories(scratch);
+    setenv("QUILLO_HOME", (scratch / "home").c_str(), 1);
+
+    std::unique_ptr<camera::CameraDevice> device;
+    if (command.inputs.empty()) {
+        auto script = camera::defaultSyntheticScript();
+        script.photoSize = {4032, 3024};
+        device = std::make_unique<camera::SyntheticCamera>(script);
+    } else {
+        std::vector<fs::path> files(command.inputs.begin(), command.inputs.end());
+        device = camera::FrameSourceCamera::playing(files);
+        if (!device)
+            throw std::runtime_error("cannot play " + command.inputs.front());
+    }
+    auto* synthetic = dynamic_cast<camera::SyntheticCamera*>(device.get());
+    CameraController controller({device.get(), synthetic ? &synthetic->access() : nullptr, nullptr,
+                                 &concurrency::MainExecutor::shared(), [] { return std::string(); }});
+    camera::ControllerCamera adapter(controller);
+    quillo::foundation::UserDefaults defaults(scratch / "defaults.json");
+    defaults.set("scan.autoCapture", false);
+    static quillo::storage::QpdfPageCounter counter;
+    static quillo::storage::NoEditSidecars edits;
+    quillo::storage::DocumentStore store(quillo::storage::FileStore::shared(), counter, edits);
+    camera::CameraScreenModel screen(quillo::capture::CaptureMode::scan, {},
+                                     {adapter, camera::CaptureServices::shared(), {store, nullptr, nullptr, {}, {}, {}, {}},
+                                      defaults, concurrency::Clock::system(), {}, {}});
+    screen.appeared();
+    screen.setActive(true);
+    if (!runUntil([&] { return controller.status().kind == Kind::running; }, 30s))
+        throw std::runtime_error("the camera did not start: " + controller.status().message);
+    runUntil([] { return false; }, 2500ms);  // the page glides in and holds
+
+    auto& session = screen.session();
+    const auto ours = bench::timeRuns(command.timing, [&] {
+        session.clear();
+        concurrency::detach(screen.shoot(), &concurrency::MainExecutor::shared());
+        runUntil([&] { return session.pageCount() == 1 && session.page(0)->thumbnail() && !screen.isShooting(); }, 60s);
+    });
+    auto* page = session.page(0);
+    if (!page)
+        throw std::runtime_error("no page was taken");
+    const fs::path photo = scratch / "shot.jpg";
+    bench::writeFile(photo, page->originalData());
+    const auto info = quillo::imaging::probe(page->originalData());
+    const double w = info ? info->uprightWidth() : 0, h = info ? info->uprightHeight() : 0;
+
+    // ImageMagick gets our corners and the flattened page's size.
+    std::string distortion;
+    double outW = w, outH = h;
+    const auto quad = concurrency::syncWait(quillo::capture::DocumentDetector::shared().detect(page->originalData(), std::nullopt));
+    if (quad) {
+        const auto corners = quad->corners();
+        outW = std::hypot((corners[1].x - corners[0].x) * w, (corners[1].y - corners[0].y) * h);
+        outH = std::hypot((corners[3].x - corners[0].x) * w, (corners[3].y - corners[0].y) * h);
+        const double targets[4][2] = {{0, 0}, {outW, 0}, {outW, outH}, {0, outH}};
+        for (int i = 0; i < 4; ++i)
+            distortion += std::to_string(corners[static_cast<std::size_t>(i)].x * w) + "," +
+                          std::to_string(corners[static_cast<std::size_t>(i)].y * h) + " " +
+                          std::to_string(targets[i][0]) + "," + std::to_string(targets[i][1]) + " ";
+    } else {
+        std::printf("no page was found in the shot; ImageMagick straightens the whole photo\n");
+        distortion = "0,0 0,0 " + std::to_string(w) + ",0 " + std::to_string(w) + ",0 " + std::to_string(w) + "," +
+                     std::to_string(h) + " " + std::to_string(w) + "," + std::to_string(h) + " 0," +
+                     std::to_string(h) + " 0," + std::to_string(h);
+    }
+    const auto theirs = bench::timeProgram(
+        command.timing, {"convert", photo.string(), "-distort", "Perspective", distortion, "-crop",
+                         std::to_string(static_cast<int>(outW)) + "x" + std::to_string(static_cast<int>(outH)) + "+0+0",
+                         "+repage", "-write", (scratch / "im-page.jpg").string(), "-thumbnail", "300x300",
+                         (scratch / "im-thumb.jpg").string()});
+    bench::printComparison("shutter to thumbnail on a " + std::to_string(static_cast<int>(w)) + "×" +
+                               std::to_string(static_cast<int>(h)) +
+                               " photo (ImageMagick: -distort Perspective at our corners, then -thumbnail)",
+                           ours, theirs);
+    if (command.keep) {
+        bench::writeFile(*command.keep / "page.jpg", page->sourceData());
+        if (page->thumbnail())
+            bench::writeFile(*command.keep / "thumbnail.jpg", *page->thumbnail());
+    } else {
+        bench::removeScratch();
+    }
+    screen.close();
+    return 0;
+}
+
+int preview(int argc, char** argv)
+{
+    const auto command = bench::parseFileCommand(argc, argv, 2, {1, 0}, {"--seconds"});
+    const double seconds = command.number("--seconds", 5);
+    auto script = camera::defaultSyntheticScript();
+    script.videoSize = {1920, 1080};
+    script.fps = 30;
+    camera::SyntheticCamera synthetic(script);
+    CountingCamera device(synthetic);
+    CameraController controller({&device, &synthetic.access(), nullptr, &concurrency::MainExecutor::shared(),
+                                 [] { return std::string(); }});
+    concurrency::detach(controller.start(std::nullopt), &concurrency::MainExecutor::shared());
+    if (!runUntil([&] { return controller.status().kind == Kind::running; }, 30s))
+        throw std::runtime_error("the camera did not start");
+    runUntil([] { return false; }, 500ms);
+    const long deliveredBefore = device.delivered.load();
+    const int shownBefore = controller.previewFrame();
+    long detected = 0;
+    QObject guard;
+    QObject::connect(&controller, &CameraController::detectedQuadChanged, &guard, [&] { ++detected; });
+    runUntil([] { return false; }, std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+    const long delivered = device.delivered.load() - deliveredBefore;
+    const int shown = controller.previewFrame() - shownBefore;
+    const double ratio = delivered > 0 ? static_cast<double>(shown) / static_cast<double>(delivered) : 0;
+    std::printf("1080p at 30 fps with detection for %.0f s: %d frames shown of %ld delivered (%.1f a second), "
+                "ratio %.3f (%s 0.95); %ld outline changes\n",
+                seconds, shown, delivered, static_cast<double>(delivered) / seconds, ratio,
+                ratio >= 0.95 ? "at least" : "BELOW", detected);
+    controller.stop(std::nullopt);
+    runUntil([] { return false; }, 200ms);
+    return ratio >= 0.95 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "shutter")
+        return bench::runReporting([&] { return shutter(argc, argv); });
+    if (command == "preview")
+        return bench::runReporting([&] { return preview(argc, argv); });
+    std::fprintf(stderr, "usage: %s shutter [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]\n"
+                         "       %s preview [--seconds N]\n", argv[0], argv[0]);
+    return 2;
+}

@@ -1,0 +1,153 @@
+#include "quillo/app/CameraFixtures.h"
+
+#include "quillo/app/CaptureFixtures.h"
+
+#include "quillo/camera/CameraScreenModel.h"
+#include "quillo/camera/CaptureSessionModel.h"
+#include "quillo/camera/ControllerCamera.h"
+#include "quillo/capture/ui/CameraController.h"
+#include "quillo/capture/ui/CameraFrameProvider.h"
+#include "quillo/storage/DocumentStore.h"
+#include "quillo/storage/FileStore.h"
+
+#include "platform/camera/CameraChoice.h"
+#include "platform/camera/SyntheticCamera.h"
+#include "platform/concurrency/Clock.h"
+#include "platform/concurrency/Executor.h"
+#include "platform/concurrency/Spawn.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <QVariant>
+
+#include <future>
+
+namespace quillo::app {
+
+namespace {
+
+using capture::CameraController;
+using capture::CaptureMode;
+using namespace std::chrono_literals;
+
+// Everything one camera fixture needs, kept as long as the rendered screen.
+struct CameraStage final : QObject {
+    concurrency::VirtualClock clock;
+    std::unique_ptr<camera::SyntheticCamera> device;
+    std::unique_ptr<CameraController> controller;
+    std::unique_ptr<camera::ControllerCamera> adapter;
+    std::unique_ptr<foundation::UserDefaults> defaults;
+    std::unique_ptr<camera::CameraScreenModel> screen;
+
+    ~CameraStage() override
+    {
+        screen.reset();
+        controller->stop(std::nullopt);
+        settle();
+        adapter.reset();
+        controller.reset();
+    }
+
+    void settle()
+    {
+        for (auto* queue : {&controller->sessionQueue(), &controller->videoQueue()}) {
+            std::promise<void> done;
+            queue->post([&] { done.set_value(); });
+            done.get_future().wait();
+        }
+        concurrency::MainExecutor::shared().runUntilIdle();
+    }
+
+    // Frame by frame, each through detection, until `done` holds (a minute of scene time at most).
+    void playUntil(const std::function<bool()>& done)
+    {
+        for (int frame = 0; frame < 600 && !done(); ++frame) {
+            clock.advance(100ms);
+            settle();
+        }
+    }
+};
+
+// A camera screen in `mode` whose synthetic page is played until `ready`.
+CameraStage& stage(FixtureContext& context, CaptureMode mode, const std::function<bool(CameraStage&)>& ready,
+                   camera::SyntheticSubject subject = camera::SyntheticSubject::page)
+{
+    fixtureStore();  // the screenshot's own home first
+    auto* s = new CameraStage;
+    s->setParent(&context.owner);
+    auto script = camera::defaultSyntheticScript();
+    script.subject = subject;
+    script.videoSize = {480, 640};
+    script.photoSize = {1500, 2000};
+    script.fps = 10;
+    s->device = std::make_unique<camera::SyntheticCamera>(std::move(script), s->clock);
+    s->controller = std::make_unique<CameraController>(CameraController::Environment{
+        s->device.get(), &s->device->access(), &s->clock, &concurrency::MainExecutor::shared(),
+        [] { return std::string(); }});
+    s->adapter = std::make_unique<camera::ControllerCamera>(*s->controller);
+    s->defaults = std::make_unique<foundation::UserDefaults>(storage::FileStore::shared().temporaryURL("defaults", "json"));
+    // The shot of a fixture waits for a look from the user: manual capture.
+    s->defaults->set("scan.autoCapture", false);
+    camera::CameraScreenModel::Environment environment{
+        *s->adapter,
+        camera::CaptureServices::shared(),
+        {fixtureStore(), nullptr, &s->clock, {}, {}, {}, {}},
+        *s->defaults,
+        s->clock,
+        {},
+        {}};
+    s->screen = std::make_unique<camera::CameraScreenModel>(mode, std::function<void()>{}, std::move(environment));
+    capture::CameraFrameProvider::install(context.engine, *s->controller);
+    s->screen->appeared();
+    s->screen->setActive(true);
+    s->playUntil([s, &ready] { return s->controller->status().kind == capture::CameraStatus::Kind::running && ready(*s); });
+    context.properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(s->screen.get()));
+    return *s;
+}
+
+bool outlined(CameraStage& s) { return s.controller->detectedQuad() && s.controller->stabilityProgress() > 0.5; }
+bool revealed(CameraStage& s) { return s.screen->reveal() == 1 && s.controller->previewFrame() > 5; }
+
+}  // namespace
+
+void addCameraFixtures(FixtureRegistry& fixtures)
+{
+    for (const char* scheme : {"light", "dark"}) {
+        const QString s = QString::fromLatin1(scheme);
+        // Component Quillo.Camera.CameraScreen.
+        fixtures.add(QStringLiteral("camera-scan-%1").arg(s), [scheme](FixtureContext& c) {
+            useFixtureStyle(scheme);
+            stage(c, CaptureMode::scan, outlined);
+        });
+        fixtures.add(QStringLiteral("camera-passport-%1").arg(s), [scheme](FixtureContext& c) {
+            useFixtureStyle(scheme);
+            stage(c, CaptureMode::passport, [](CameraStage& x) { return revealed(x) && outlined(x); });
+        });
+        // Render it at 390x600: the top bar moves into the viewfinder.
+        fixtures.add(QStringLiteral("camera-compact-%1").arg(s), [scheme](FixtureContext& c) {
+            useFixtureStyle(scheme);
+            stage(c, CaptureMode::scan, outlined);
+        });
+        fixtures.add(QStringLiteral("camera-settings-%1").arg(s), [scheme](FixtureContext& c) {
+            useFixtureStyle(scheme);
+            auto& st = stage(c, CaptureMode::scan, revealed);
+            st.screen->setShowsGrid(true);
+            st.screen->toggleCaptureSettings();
+        });
+        fixtures.add(QStringLiteral("camera-banner-%1").arg(s), [scheme](FixtureContext& c) {
+            useFixtureStyle(scheme);
+            auto& st = stage(c, CaptureMode::qrCode, [](CameraStage& x) { return x.screen->liveScannerReady(); });
+            st.screen->session().setErrorMessage(std::string("No code found in that image."));
+        });
+        fixtures.add(QStringLiteral("camera-processing-%1").arg(s), [scheme](FixtureContext& c) {
+            useFixtureStyle(scheme);
+            auto& st = stage(c, CaptureMode::scan, outlined);
+            st.screen->shootLater();
+            concurrency::MainExecutor::shared().runUntil([&st] { return st.screen->isProcessingCapture(); }, 10s);
+            // The shot's flash is over; the page is still being prepared.
+            st.clock.advance(100ms);
+            concurrency::MainExecutor::shared().runUntilIdle();
+        });
+    }
+}
+
+}  // namespace quillo::app

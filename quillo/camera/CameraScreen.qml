@@ -1,0 +1,430 @@
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import QtQuick.Shapes
+import Quillo.Arrival
+import Quillo.Capture
+import Quillo.Design
+
+// The camera where every scan starts: the viewfinder with its guides between
+// the top bar and the mode strip and shutter row, the banner, flash and
+// processing layers over it, and the covers a finished capture goes to.
+// Its logic is `model` (CameraScreenModel); `active` says whether the screen
+// is the one in use.
+Rectangle {
+    id: screen
+
+    required property QtObject model
+    property bool active: true
+
+    readonly property QtObject camera: model.camera
+    readonly property QtObject session: model.session
+    readonly property var layout: model.layoutFor(width, height)
+    readonly property bool compact: layout.compact
+    readonly property bool megaScan: model.mode === "megaScan"
+    readonly property bool canRun: ["idle", "configuring", "running"].indexOf(model.status) >= 0
+
+    objectName: "cameraScreen"
+    color: Theme.backdrop
+
+    onActiveChanged: model.isActive = active
+    Component.onCompleted: {
+        model.isActive = active
+        model.appeared()
+    }
+    Component.onDestruction: model.disappeared()
+
+    // The stage: the main column, or the full-screen picture of the mega scan.
+    Item {
+        id: stage
+        anchors.fill: parent
+        visible: screen.canRun
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            CameraTopBar {
+                visible: !screen.compact && !screen.megaScan
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                Layout.preferredHeight: 48
+                model: screen.model
+            }
+
+            Item {
+                id: viewfinderFrame
+                Layout.fillWidth: true
+                Layout.leftMargin: screen.megaScan ? 0 : 12
+                Layout.rightMargin: screen.megaScan ? 0 : 12
+                Layout.preferredHeight: screen.megaScan ? screen.height : screen.layout.viewfinderHeight
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
+
+                Viewfinder {
+                    anchors.fill: parent
+                    clip: true
+                }
+                // The frame outline.
+                Rectangle {
+                    visible: !screen.megaScan
+                    anchors.fill: parent
+                    radius: 20
+                    color: "transparent"
+                    border.width: 1
+                    border.color: Qt.rgba(1, 1, 1, 0.1)
+                }
+                // In the compact layout the top bar lies inside the picture on a gradient.
+                Rectangle {
+                    visible: screen.compact && !screen.megaScan
+                    anchors.top: parent.top
+                    width: parent.width
+                    height: 48
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.55) }
+                        GradientStop { position: 1; color: "transparent" }
+                    }
+                }
+                CameraTopBar {
+                    visible: screen.compact && !screen.megaScan
+                    anchors.top: parent.top
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    model: screen.model
+                }
+                // The accessory rows and the page controls of the modes go here.
+                Item { objectName: "viewfinderTopSlot"; anchors.top: parent.top; width: parent.width; height: 48 }
+                Item {
+                    objectName: "viewfinderBottomSlot"
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: screen.compact ? 0 : 32
+                    width: parent.width
+                    height: 56
+                }
+            }
+
+            Item { visible: !screen.megaScan; Layout.fillHeight: true }
+
+            // The page row of the modes (counter and thumbnails).
+            Item {
+                objectName: "pageRow"
+                visible: !screen.compact && !screen.megaScan
+                Layout.fillWidth: true
+                Layout.preferredHeight: 56
+            }
+
+            CameraModeStrip {
+                visible: !screen.megaScan
+                Layout.fillWidth: true
+                Layout.preferredHeight: screen.layout.modeStripHeight
+                jobs: screen.model.strip
+                selection: screen.model.job
+                onSelected: function (job) { screen.model.selectJobNamed(job) }
+            }
+
+            CameraShutterRow {
+                visible: !screen.megaScan
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.preferredHeight: screen.layout.shutterRowHeight
+                model: screen.model
+            }
+        }
+
+        // The mega-scan chrome over the full-screen picture.
+        ColumnLayout {
+            visible: screen.megaScan
+            anchors.fill: parent
+            spacing: 0
+            CameraTopBar {
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                Layout.preferredHeight: 48
+                model: screen.model
+            }
+            Item { Layout.fillHeight: true }
+            // The strip controls of the mega scan go here.
+            Item { objectName: "megaScanControls"; Layout.fillWidth: true; Layout.preferredHeight: 72 }
+            CameraModeStrip {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 36
+                Layout.bottomMargin: 10
+                jobs: screen.model.strip
+                selection: screen.model.job
+                onSelected: function (job) { screen.model.selectJobNamed(job) }
+            }
+        }
+
+        // The error banner, at the bottom, for as long as the session has a message.
+        Rectangle {
+            objectName: "errorBanner"
+            visible: screen.session.hasErrorMessage
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 112
+            width: Math.min(bannerRow.implicitWidth + 24, parent.width - 56)
+            height: bannerRow.implicitHeight + 16
+            radius: 10
+            color: Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.9)
+            Row {
+                id: bannerRow
+                anchors.centerIn: parent
+                spacing: 6
+                SymbolIcon { name: "exclamationmark.triangle"; size: 12; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    width: Math.min(implicitWidth, screen.width - 56 - 24 - 18)
+                    text: screen.session.errorMessage
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    font.pixelSize: 12
+                    color: "white"
+                }
+            }
+        }
+    }
+
+    // Without a camera to run: what went wrong, in place of the stage.
+    Column {
+        objectName: "cameraStatusPanel"
+        visible: !screen.canRun
+        anchors.centerIn: parent
+        width: parent.width - 64
+        spacing: 10
+        SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "xmark.circle"; size: 34; color: Theme.inkMuted }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: screen.model.status === "failed" ? screen.model.statusMessage
+                : screen.model.status === "denied" ? Theme.localized("camera.status.denied", "Camera access is turned off.")
+                : Theme.localized("camera.status.unavailable", "No camera is available.")
+            font.pixelSize: 15
+            color: Theme.ink
+        }
+        Controls.Button {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: Theme.localized("Close the camera", "Close the camera")
+            onClicked: screen.model.closeScreen()
+        }
+    }
+
+    // The white flash of a shot.
+    Rectangle {
+        objectName: "shutterFlash"
+        anchors.fill: parent
+        color: "white"
+        opacity: screen.model.shutterFlash ? 0.78 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: screen.model.shutterFlash ? 60 : 120 } }
+    }
+
+    // While a shot becomes a page.
+    Rectangle {
+        objectName: "processing"
+        anchors.centerIn: parent
+        visible: screen.model.isProcessingCapture
+        width: processingColumn.implicitWidth + 40
+        height: processingColumn.implicitHeight + 40
+        radius: 14
+        color: Qt.rgba(0, 0, 0, 0.6)
+        Column {
+            id: processingColumn
+            anchors.centerIn: parent
+            spacing: 10
+            Controls.BusyIndicator {
+                anchors.horizontalCenter: parent.horizontalCenter
+                running: parent.parent.visible
+                palette.dark: "white"
+            }
+            Text {
+                text: Theme.localized("Processing…", "Processing…")
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                color: "white"
+            }
+        }
+    }
+
+    // The capture settings, as a sheet from the bottom over a dimmed screen;
+    // a tap outside closes it.
+    Item {
+        objectName: "captureSettingsSheet"
+        anchors.fill: parent
+        visible: screen.model.showsQualityPicker
+        Rectangle {
+            anchors.fill: parent
+            color: Qt.rgba(0, 0, 0, 0.3)
+            TapHandler { onTapped: screen.model.showsQualityPicker = false }
+        }
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: -28  // the lower corners under the screen's edge
+            height: Math.min(screen.height * 0.62, settingsPanel.implicitHeight + 52) + 28
+            radius: 28
+            color: Theme.surface
+            // Taps on the sheet stay on the sheet.
+            TapHandler {}
+            Rectangle { anchors.horizontalCenter: parent.horizontalCenter; y: 6; width: 36; height: 5; radius: 2.5; color: Theme.hairline }
+            Flickable {
+                anchors.fill: parent
+                anchors.topMargin: 12
+                anchors.bottomMargin: 28
+                contentHeight: settingsPanel.implicitHeight + 40
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                CaptureSettingsPanel {
+                    id: settingsPanel
+                    x: 20
+                    y: 20
+                    width: parent.width - 40
+                    model: screen.model
+                }
+            }
+        }
+    }
+
+    // The pictures to import, from the file chooser (pictures only).
+    FileDialog {
+        id: picker
+        title: Theme.localized("Choose from Photos", "Choose from Photos")
+        fileMode: FileDialog.OpenFiles
+        nameFilters: ["Pictures (*.jpg *.jpeg *.JPG *.JPEG *.png *.PNG)"]
+        onAccepted: screen.model.importFiles(selectedFiles.map(f => f.toString()))
+        onRejected: screen.model.showsLibraryPicker = false
+    }
+    Connections {
+        target: screen.model
+        function onShowsLibraryPickerChanged() {
+            if (screen.model.showsLibraryPicker)
+                picker.open()
+        }
+    }
+
+    // The covers of a finished capture.
+    Loader {
+        objectName: "reviewCover"
+        anchors.fill: parent
+        active: screen.model.showsReview && screen.model.review !== null
+        sourceComponent: CaptureReviewScreen {
+            router: screen.model.review
+            onClosed: screen.model.dismissReview()
+        }
+    }
+    Loader {
+        objectName: "cardReviewCover"
+        anchors.fill: parent
+        active: screen.model.showsCardReview && screen.model.cardReview !== null
+        sourceComponent: CardSheetReviewScreen { card: screen.model.cardReview }
+    }
+    Loader {
+        objectName: "codeSheet"
+        anchors.fill: parent
+        active: screen.model.showsCodeResult && screen.model.codeResult !== null
+        sourceComponent: CodeResultSheet {
+            code: screen.model.codeResult
+            onClosed: screen.model.dismissCodeResult()
+        }
+    }
+    Loader {
+        objectName: "arrivalCover"
+        anchors.fill: parent
+        active: screen.model.showsArrival && screen.model.arrival !== null
+        sourceComponent: ArrivalScreenView { screen: screen.model.arrival }
+    }
+
+    // The viewfinder's layers: the picture (or the live scanner's place), the
+    // detected outline, the grid and the guide of the mode.
+    component Viewfinder: Rectangle {
+        id: finder
+        color: "black"
+        readonly property bool liveRoute: screen.model.usesLiveScanner
+        // The model sets the reveal; the circle grows to it over half a second.
+        property real shownReveal: screen.model.reveal
+        Behavior on shownReveal { NumberAnimation { duration: screen.model.reveal > 0 ? 500 : 0; easing.type: Easing.OutQuad } }
+
+        CameraPreview {
+            id: preview
+            objectName: "preview"
+            anchors.fill: parent
+            visible: !finder.liveRoute && screen.camera !== null
+            controller: screen.camera
+            isActive: screen.model.isActive && !screen.model.isCovered
+        }
+        // The opening reveal: black around a circle that grows from the
+        // bottom-right corner.
+        Shape {
+            visible: preview.visible && finder.shownReveal < 1
+            anchors.fill: parent
+            readonly property real d: screen.model.revealDiameter(width, height, finder.shownReveal)
+            ShapePath {
+                fillColor: "black"
+                strokeColor: "transparent"
+                fillRule: ShapePath.OddEvenFill
+                startX: 0; startY: 0
+                PathLine { x: finder.width; y: 0 }
+                PathLine { x: finder.width; y: finder.height }
+                PathLine { x: 0; y: finder.height }
+                PathLine { x: 0; y: 0 }
+                PathMove { x: finder.width + parent.d / 2; y: finder.height }
+                PathArc { x: finder.width - parent.d / 2; y: finder.height; radiusX: parent.d / 2; radiusY: parent.d / 2 }
+                PathArc { x: finder.width + parent.d / 2; y: finder.height; radiusX: parent.d / 2; radiusY: parent.d / 2 }
+            }
+        }
+        Controls.BusyIndicator {
+            anchors.centerIn: parent
+            visible: finder.liveRoute && !screen.model.liveScannerReady
+            running: visible
+            palette.dark: "white"
+        }
+        CodeReticle {
+            visible: screen.model.mode === "qrCode" && screen.model.liveScannerReady
+            anchors.fill: parent
+            square: screen.model.reticleRect(width, height)
+        }
+
+        DocumentQuadOverlay {
+            objectName: "quadOverlay"
+            anchors.fill: parent
+            visible: screen.camera !== null && screen.model.mode !== "idPhoto" && points.length === 4
+            readonly property bool idCard: screen.model.mode === "idCard"
+            readonly property real stability: screen.camera ? screen.camera.stabilityProgress : 0
+            geometry: {
+                if (!screen.camera)
+                    return {}
+                const tick = screen.camera.detectedQuad  // follows the outline as it moves
+                return idCard ? screen.camera.quadOverlayOf(screen.model.cardQuad, width, height, 1)
+                              : screen.camera.quadOverlay(width, height)
+            }
+            isSteady: idCard || stability >= 1
+            progress: idCard ? 1 : stability
+            dark: Theme.dark
+        }
+        RuleOfThirds {
+            visible: screen.model.showsGrid
+            anchors.fill: parent
+        }
+        FrameGuide {
+            objectName: "frameGuide"
+            anchors.fill: parent
+            visible: screen.model.frameGuide.aspect !== undefined
+            frame: {
+                screen.model.frameGuide  // a new guide, a new frame
+                return screen.model.guideRect(width, height)
+            }
+            showsFold: screen.model.frameGuide.showsFold === true
+            isReady: screen.model.frameGuide.followsDetection === true && screen.camera !== null
+                     && screen.camera.detectedQuad.length > 0
+        }
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "quillo/capture/CaptureMode.h"
+#include "quillo/capture/CardTemplate.h"
+
+#include <optional>
+
+namespace quillo::camera {
+
+// How the camera screen divides its area, from the size it is given (in
+// points). The viewfinder is a 3:4 portrait across the width less 24 points;
+// when the chrome of the regular layout leaves it more than 40 points short,
+// the top bar and the page row move into the viewfinder (compact).
+struct StageLayout {
+    double fullViewfinderHeight = 0;  // (w − 24) × 4 / 3
+    double availableHeight = 0;       // h − 240
+    bool compact = false;
+    double viewfinderHeight = 0;
+    double modeStripHeight = 36;
+    double shutterRowHeight = 100;
+
+    friend bool operator==(const StageLayout&, const StageLayout&) = default;
+};
+
+StageLayout stageLayout(double width, double height);
+
+struct GuideRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    friend bool operator==(const GuideRect&, const GuideRect&) = default;
+};
+
+// The frame guide in a W × H area: the spec's fraction of the width, capped at
+// 88 % of the height, centred.
+GuideRect frameGuideRect(const capture::FrameGuideSpec& spec, double width, double height);
+
+// The code reticle's square: 0.68 of the shorter side, centred a little above
+// the middle (at 42 % of the height).
+GuideRect codeReticleRect(double width, double height);
+
+// The reveal circle's diameter over a w × h preview: 2.2 diagonals at full
+// reveal, never under one point.
+double revealDiameter(double width, double height, double reveal);
+
+// Width ÷ height of the card guide drawn while no card is outlined.
+double cardGuideAspect(capture::CardTemplate card);
+
+// The guide of a mode, the card template's in the ID-card mode (none for the
+// general template and for modes without a guide).
+std::optional<capture::FrameGuideSpec> frameGuideSpec(capture::CaptureMode mode, capture::CardTemplate card);
+
+// The width ÷ height the live detector looks for when a job is chosen: the
+// card template's in the ID-card mode, 7 ÷ 9 for an ID photo.
+std::optional<double> jobQuadAspect(capture::CaptureMode mode, capture::CardTemplate card);
+
+}  // namespace quillo::camera

@@ -1,0 +1,7 @@
+#include "quillo/camera/ScreenCamera.h"
+
+namespace quillo::camera {
+
+ScreenCamera::~ScreenCamera() = default;
+
+}  // namespace quillo::camera

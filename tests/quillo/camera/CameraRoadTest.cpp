@@ -1,0 +1,281 @@
+#include "quillo/camera/CameraScreenModel.h"
+#include "quillo/camera/CaptureReviewRouter.h"
+#include "quillo/camera/CaptureSessionModel.h"
+#include "quillo/camera/ControllerCamera.h"
+#include "quillo/camera/DocumentReviewModel.h"
+#include "quillo/camera/ManualCropModel.h"
+#include "quillo/capture/ui/CameraController.h"
+#include "quillo/library/arrival/ArrivalScreen.h"
+#include "quillo/capture/ui/CameraFrameProvider.h"
+#include "quillo/navigation/ToolRouter.h"
+
+#include "platform/camera/CameraChoice.h"
+#include "platform/camera/SyntheticCamera.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/imaging/Image.h"
+#include "tests/quillo/camera/CaptureTestSupport.h"
+#include "tests/quillo/camera/CaptureViewsSupport.h"
+#include "tests/quillo/design/QmlHarness.h"
+#include "tests/support/Tools.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <regex>
+
+namespace quillo::camera {
+namespace {
+
+using namespace std::chrono_literals;
+using capture::CameraController;
+using capture::CaptureMode;
+using design::test::QmlHarness;
+using Kind = capture::CameraStatus::Kind;
+namespace fs = std::filesystem;
+
+void waitFor(concurrency::SerialExecutor& queue)
+{
+    std::promise<void> done;
+    queue.post([&] { done.set_value(); });
+    done.get_future().wait();
+}
+
+// The camera screen in a phone-sized offscreen window over real models: the
+// shared-camera controller over the synthetic camera on a virtual clock, a
+// capture session over the test's engines and a library of its own.
+class CameraRoadTest : public test::CaptureScreenTest {
+protected:
+    void SetUp() override
+    {
+        CaptureScreenTest::SetUp();
+        defaults = std::make_unique<foundation::UserDefaults>(home() / "defaults.json");
+    }
+    void TearDown() override
+    {
+        root.reset();
+        window.reset();
+        screen.reset();
+        if (controller) {
+            controller->stop(std::nullopt);
+            settle();
+        }
+        adapter.reset();
+        controller.reset();
+        device.reset();
+        const QStringList warnings = harness.takeWarnings();
+        CaptureScreenTest::TearDown();
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    }
+
+    void makeCamera(camera::SyntheticScript script)
+    {
+        device = std::make_unique<camera::SyntheticCamera>(std::move(script), clock);
+        controller = std::make_unique<CameraController>(CameraController::Environment{
+            device.get(), &device->access(), &clock, &concurrency::MainExecutor::shared(), [] { return std::string(); }});
+        adapter = std::make_unique<ControllerCamera>(*controller);
+        capture::CameraFrameProvider::install(harness.engine(), *controller);
+    }
+
+    QQuickItem* show(CaptureMode mode)
+    {
+        router = std::make_unique<navigation::ToolRouter>();
+        router->setCameraMode(mode);
+        auto review = environment(router.get());
+        // The arrival screen itself, over the test's library.
+        review.makeArrival = [this](storage::StoredDocument document, std::function<void()> onClose,
+                                    QObject* parent) -> QObject* {
+            arrivals.push_back(document);
+            closeArrival = onClose;
+            return new arrival::ArrivalScreen(std::move(document), 0, std::move(onClose),
+                                              {engines().store, engines().engine, router.get(), nullptr, &clock, {}, {}},
+                                              parent);
+        };
+        CameraScreenModel::Environment env{*adapter, engines().services(), std::move(review), *defaults, clock,
+                                           [this] { dismissed = true; }, {}};
+        screen = std::make_unique<CameraScreenModel>(mode, std::function<void()>{}, std::move(env));
+        return test::showInWindow(harness, QStringLiteral("CameraScreen { model: screenModel; active: true }"),
+                                  "screenModel", screen.get(), root, window);
+    }
+
+    // Lets the camera's queues, the models' tasks and the view's events run.
+    std::size_t settle()
+    {
+        if (controller) {
+            waitFor(controller->sessionQueue());
+            waitFor(controller->videoQueue());
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return concurrency::MainExecutor::shared().runUntilIdle();
+    }
+
+    // Moves the virtual clock frame by frame until `done` holds, each frame
+    // going through detection before the next one comes.
+    bool playUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s)
+    {
+        for (auto t = 0ms; t < limit; t += 100ms) {
+            if (done())
+                return true;
+            clock.advance(100ms);
+            while (settle() > 0) {
+            }
+        }
+        return done();
+    }
+
+    // Runs work that does not wait on the clock (page preparation, saving).
+    bool settleUntil(const std::function<bool()>& done)
+    {
+        QDeadlineTimer deadline(std::chrono::minutes(2));
+        while (!deadline.hasExpired()) {
+            settle();
+            if (done())
+                return true;
+        }
+        return false;
+    }
+
+    void tap(const char* name)
+    {
+        auto* item = design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QString::fromLatin1(name));
+        ASSERT_TRUE(item) << "no visible " << name;
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
+    }
+
+    QmlHarness harness;
+    std::unique_ptr<foundation::UserDefaults> defaults;
+    std::unique_ptr<camera::SyntheticCamera> device;
+    std::unique_ptr<CameraController> controller;
+    std::unique_ptr<ControllerCamera> adapter;
+    std::unique_ptr<navigation::ToolRouter> router;
+    std::unique_ptr<CameraScreenModel> screen;
+    std::unique_ptr<QObject> root;
+    std::unique_ptr<QQuickWindow> window;
+    bool dismissed = false;
+};
+
+camera::SyntheticScript roadScript()
+{
+    auto script = camera::defaultSyntheticScript();
+    script.videoSize = {320, 240};
+    script.photoSize = {1280, 960};
+    script.fps = 10;
+    return script;
+}
+
+TEST_F(CameraRoadTest, AGlidingPageIsShotByItselfReviewedCroppedAndSavedIntoTheLibrary)
+{
+    if (!quillo::test::haveTool("qpdf") || !quillo::test::haveTool("pdfimages") || !quillo::test::haveTool("pdftoppm") ||
+        !quillo::test::haveTool("compare"))
+        GTEST_SKIP() << "needs qpdf, poppler-utils and ImageMagick";
+    makeCamera(roadScript());
+    ASSERT_TRUE(show(CaptureMode::scan));
+    auto& s = *screen;
+    ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::running; }));
+    EXPECT_EQ(controller->owner(), s.screenID());
+    EXPECT_EQ(controller->stability().framesRequired(), 7);
+
+    // The page glides in, holds, and auto-capture takes it once it is steady.
+    ASSERT_TRUE(playUntil([&] { return s.session().pageCount() == 1 && !s.isShooting(); }));
+    EXPECT_EQ(controller->autoCaptureTick(), 1);
+    EXPECT_GE(clock.now() - concurrency::VirtualClock().now(), 2500ms) << "not before the page held still";
+    ASSERT_TRUE(settleUntil([&] { return s.session().page(0)->thumbnail() != nullptr; }));
+
+    tap("finish");
+    ASSERT_TRUE(settleUntil([&] { return s.showsReview(); }));
+    EXPECT_EQ(controller->status().kind, Kind::idle) << "the review covers the camera";
+    auto* router = qobject_cast<CaptureReviewRouter*>(s.reviewObject());
+    ASSERT_TRUE(router);
+    ASSERT_TRUE(settleUntil([&] { return router->review() != nullptr; }));
+    auto* review = router->review();
+
+    // The crop screen takes the page's outline as it stands.
+    review->cropCurrent();
+    ASSERT_TRUE(settleUntil([&] { return review->crop() != nullptr; }));
+    test::runOnMain(review->crop()->prepareCorners());
+    review->crop()->applyLater();
+    ASSERT_TRUE(settleUntil([&] { return review->crop() == nullptr && !s.session().isWorking(); }));
+
+    review->save();
+    ASSERT_TRUE(settleUntil([&] { return !arrivals.empty(); }));
+    const auto document = arrivals.front();
+    closeArrival();
+    ASSERT_TRUE(settleUntil([&] { return dismissed; }));
+    EXPECT_FALSE(s.showsReview());
+    EXPECT_FALSE(this->router->cameraMode());
+    EXPECT_EQ(controller->status().kind, Kind::idle);
+
+    // The library lists it, and outside tools read it as one JPEG page.
+    const auto listed = test::runOnMain(engines().store.allDocuments());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed.front().relativePath, document.relativePath);
+    const fs::path pdf = engines().files.documentsURL() / document.relativePath;
+    EXPECT_EQ(quillo::test::runTool({"qpdf", "--check", pdf.string()}).exitCode, 0);
+    const auto images = quillo::test::runTool({"pdfimages", "-list", pdf.string()}).output;
+    EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 3) << images;  // two header lines and one image
+    EXPECT_NE(images.find(" jpeg "), std::string::npos) << images;
+
+    // Its page matches the synthetic page laid flat by ImageMagick from the
+    // corners the script put it at.
+    const auto pose = device->poseAt(10).value();
+    const auto bgr = device->render(10, {1280, 960}, 0);
+    imaging::Image photo(1280, 960);
+    for (std::size_t i = 0; i < photo.pixels.size(); ++i)
+        photo.pixels[i] = 0xFF000000u | std::uint32_t(bgr[3 * i + 2]) << 16 | std::uint32_t(bgr[3 * i + 1]) << 8 |
+                          bgr[3 * i];
+    const fs::path photoPath = home() / "scene.png";
+    {
+        const auto png = imaging::encodePNG(photo).value();
+        std::ofstream(photoPath, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                         static_cast<std::streamsize>(png.size()));
+    }
+    constexpr int W = 600, H = 800;
+    std::string points;
+    const int targets[4][2] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
+    for (int i = 0; i < 4; ++i)
+        points += std::to_string(pose[i].x * 1280) + "," + std::to_string(pose[i].y * 960) + " " +
+                  std::to_string(targets[i][0]) + "," + std::to_string(targets[i][1]) + " ";
+    const fs::path flat = home() / "flat.png";
+    ASSERT_EQ(quillo::test::runTool({"convert", photoPath.string(), "-virtual-pixel", "black", "-distort", "Perspective",
+                             points, "-crop", std::to_string(W) + "x" + std::to_string(H) + "+0+0", "+repage",
+                             "-colorspace", "Gray", flat.string()})
+                  .exitCode,
+              0);
+    ASSERT_EQ(quillo::test::runTool({"pdftoppm", "-png", "-singlefile", "-scale-to-x", std::to_string(W), "-scale-to-y",
+                             std::to_string(H), pdf.string(), (home() / "page").string()})
+                  .exitCode,
+              0);
+    const fs::path grey = home() / "page-grey.png";
+    ASSERT_EQ(quillo::test::runTool({"convert", (home() / "page.png").string(), "-colorspace", "Gray", grey.string()}).exitCode,
+              0);
+    const auto ncc = quillo::test::runTool({"compare", "-metric", "NCC", grey.string(), flat.string(), "null:"});
+    const double score = std::stod(ncc.output);
+    EXPECT_GE(score, 0.8) << "normalised cross-correlation " << ncc.output;
+}
+
+TEST_F(CameraRoadTest, AFailedStartShowsItsMessageInPlaceOfTheStage)
+{
+    auto script = roadScript();
+    script.refuseInput = true;
+    makeCamera(script);
+    ASSERT_TRUE(show(CaptureMode::scan));
+    ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::failed; }));
+    settle();
+    auto* panel = design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QStringLiteral("cameraStatusPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(controller->status().message.empty());
+    EXPECT_EQ(screen->statusMessage().toStdString(), controller->status().message);
+    EXPECT_FALSE(design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QStringLiteral("shutter")));
+}
+
+}  // namespace
+}  // namespace quillo::camera

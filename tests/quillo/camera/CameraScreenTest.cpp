@@ -1,0 +1,883 @@
+#include "quillo/camera/CameraScreenModel.h"
+
+#include "quillo/camera/CameraStage.h"
+#include "quillo/camera/CaptureReviewRouter.h"
+#include "quillo/camera/CaptureSessionModel.h"
+#include "quillo/camera/CardSheetReviewModel.h"
+#include "quillo/navigation/ToolRouter.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "platform/imaging/Image.h"
+#include "platform/vision/QRCodeImage.h"
+#include "tests/quillo/camera/CaptureTestSupport.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace quillo::camera {
+namespace {
+
+using namespace std::chrono_literals;
+using capture::CameraJob;
+using capture::CameraStatus;
+using capture::CaptureMode;
+using capture::CardTemplate;
+using capture::DetectedQuad;
+using capture::ScanFilter;
+using foundation::Uuid;
+using test::runMainUntil;
+using test::runOnMain;
+using Kind = CameraStatus::Kind;
+namespace fs = std::filesystem;
+
+// A camera that records what the screen asks of it and keeps the owner rule
+// of the shared controller. Starts and shots may be held until a test lets
+// them go, to see what the screen does meanwhile.
+class FakeCamera final : public ScreenCamera {
+public:
+    explicit FakeCamera(concurrency::Clock& clock) : m_clock(clock) { }
+
+    QObject* viewObject() override { return nullptr; }
+    CameraStatus status() const override { return m_status; }
+    concurrency::Task<void> start(Uuid owner) override
+    {
+        calls.push_back("start");
+        m_owner = owner;
+        if (startDelay > 0ms)
+            co_await m_clock.sleep(startDelay);
+        setStatus(startsTo);
+    }
+    void stop(Uuid owner) override
+    {
+        if (m_owner && *m_owner != owner)
+            return;
+        calls.push_back("stop");
+        setStatus(CameraStatus::of(Kind::idle));
+    }
+    concurrency::Task<void> standDown(Uuid owner) override
+    {
+        if (m_owner && *m_owner != owner)
+            co_return;
+        calls.push_back("standDown");
+        setStatus(CameraStatus::of(Kind::idle));
+    }
+    concurrency::Task<Bytes> capture() override
+    {
+        ++shots;
+        if (m_status.kind != Kind::running)
+            throw capture::CaptureFailure(capture::CaptureError::notRunning);
+        if (shotDelay > 0ms)
+            co_await m_clock.sleep(shotDelay);
+        co_return photo;
+    }
+    void rearmAutoCapture() override { calls.push_back("rearm"); }
+    void resetStability() override { calls.push_back("resetStability"); }
+    concurrency::Task<void> useFrontCamera(bool front) override
+    {
+        m_front = front;
+        co_return;
+    }
+    bool usesFrontCamera() const override { return m_front; }
+    void setUltraWide(bool preferred) override { ultraWide = preferred; }
+    bool isDetectionEnabled() const override { return detection; }
+    void setDetectionEnabled(bool enabled) override { detection = enabled; }
+    std::optional<double> expectedQuadAspect() const override { return aspect; }
+    void setExpectedQuadAspect(std::optional<double> a) override { aspect = a; }
+    bool isAutoCaptureEnabled() const override { return autoCapture; }
+    void setAutoCaptureEnabled(bool enabled) override { autoCapture = enabled; }
+    bool isTorchAvailable() const override { return torchAvailable; }
+    bool isTorchOn() const override { return torch; }
+    void setTorchOn(bool on) override { torch = on; }
+    capture::CameraQuality quality() const override { return m_quality; }
+    void setQuality(capture::CameraQuality q) override { m_quality = q; }
+    capture::SizeF sensorDimensions() const override { return {4032, 3024}; }
+    std::optional<DetectedQuad> detectedQuad() const override { return m_quad; }
+
+    void tick() { emit autoCaptureTickChanged(); }
+    // A new outline from the detector; what the screen starts on it runs.
+    void see(std::optional<DetectedQuad> quad)
+    {
+        m_quad = quad;
+        emit detectedQuadChanged();
+        concurrency::MainExecutor::shared().runUntilIdle();
+    }
+    void takeOver(Uuid owner) { m_owner = owner; }
+    const std::optional<Uuid>& owner() const { return m_owner; }
+    int count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
+
+    std::vector<std::string> calls;
+    CameraStatus startsTo = CameraStatus::of(Kind::running);
+    std::chrono::milliseconds startDelay{0};
+    std::chrono::milliseconds shotDelay{0};
+    Bytes photo;
+    int shots = 0;
+    bool ultraWide = true;
+    bool detection = true;
+    std::optional<double> aspect;
+    bool autoCapture = true;
+    bool torchAvailable = true;
+    bool torch = false;
+
+private:
+    void setStatus(CameraStatus s)
+    {
+        if (m_status == s)
+            return;
+        m_status = s;
+        emit statusChanged();
+    }
+
+    concurrency::Clock& m_clock;
+    CameraStatus m_status = CameraStatus::of(Kind::idle);
+    std::optional<Uuid> m_owner;
+    bool m_front = false;
+    capture::CameraQuality m_quality = capture::CameraQuality::hd;
+    std::optional<DetectedQuad> m_quad;
+};
+
+const DetectedQuad kCard{{0.1, 0.3}, {0.9, 0.3}, {0.9, 0.7}, {0.1, 0.7}, 0.9f};
+
+class CameraScreenTest : public test::CaptureScreenTest {
+protected:
+    void SetUp() override
+    {
+        CaptureScreenTest::SetUp();
+        defaults = std::make_unique<foundation::UserDefaults>(home() / "defaults.json");
+        camera = std::make_unique<FakeCamera>(clock);
+        camera->photo = test::deskPhoto(true);
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        concurrency::MainExecutor::shared().runUntilIdle();
+        CaptureScreenTest::TearDown();
+    }
+
+    CameraScreenModel& make(CaptureMode mode, bool withRouter = false, bool withOnClose = false)
+    {
+        if (withRouter && !router)
+            router = std::make_unique<navigation::ToolRouter>();
+        std::function<void()> onClose;
+        if (withOnClose)
+            onClose = [this] { closes.push_back("onClose"); };
+        CameraScreenModel::Environment env{*camera,
+                                           engines().services(),
+                                           environment(router.get()),
+                                           *defaults,
+                                           clock,
+                                           [this] { closes.push_back("dismiss"); },
+                                           {}};
+        screen = std::make_unique<CameraScreenModel>(mode, std::move(onClose), std::move(env));
+        return *screen;
+    }
+    // Shows the screen active and lets its activation end.
+    CameraScreenModel& open(CaptureMode mode, bool withRouter = false)
+    {
+        auto& s = make(mode, withRouter);
+        s.appeared();
+        s.setActive(true);
+        settle();
+        return s;
+    }
+    static void settle() { concurrency::MainExecutor::shared().runUntilIdle(); }
+    void advance(std::chrono::milliseconds by)
+    {
+        clock.advance(by);
+        settle();
+    }
+    void shootAndWait()
+    {
+        runOnMain(screen->shoot());
+        settle();
+    }
+    fs::path writeFile(const std::string& name, const Bytes& bytes)
+    {
+        const auto path = home() / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    Bytes qrPhoto(const std::string& text)
+    {
+        return imaging::encodeJPEG(*vision::qrCodeImage(text, 600), 0.95).value();
+    }
+
+    std::unique_ptr<foundation::UserDefaults> defaults;
+    std::unique_ptr<FakeCamera> camera;
+    std::unique_ptr<navigation::ToolRouter> router;
+    std::unique_ptr<CameraScreenModel> screen;
+    std::vector<std::string> closes;
+};
+
+// Activation ------------------------------------------------------------------
+
+TEST_F(CameraScreenTest, ActivationSetsTheCameraAndSessionUpForEachMode)
+{
+    const std::optional<double> none;
+    struct Case {
+        CaptureMode mode;
+        std::optional<double> aspect;
+        bool detection;
+        bool ultraWide;
+        const char* camera;  // the last owner call
+        std::optional<ScanFilter> preset;
+    };
+    const Case cases[] = {
+        {CaptureMode::scan, none, true, true, "start", ScanFilter::removeHandwriting},
+        {CaptureMode::idCard, 85.6 / 54, true, false, "start", ScanFilter::removeHandwriting},
+        {CaptureMode::passport, 0.704, true, false, "start", ScanFilter::removeHandwriting},
+        {CaptureMode::book, none, true, true, "start", ScanFilter::removeHandwriting},
+        {CaptureMode::whiteboard, none, true, true, "start", std::nullopt},
+        {CaptureMode::slides, none, true, true, "start", std::nullopt},
+        {CaptureMode::extractText, none, true, true, "start", ScanFilter::removeHandwriting},
+        {CaptureMode::idPhoto, 35.0 / 45, false, false, "start", std::nullopt},
+        {CaptureMode::timestamp, none, false, true, "start", std::nullopt},
+        {CaptureMode::qrCode, none, false, false, "standDown", std::nullopt},
+        {CaptureMode::translate, none, false, false, "standDown", std::nullopt},
+        {CaptureMode::megaScan, none, false, true, "start", std::nullopt},
+    };
+    defaults->set("scan.defaultFilter", "removeHandwriting");
+    defaults->set("scan.autoCapture", false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(capture::rawValue(c.mode)));
+        // A camera no other screen holds.
+        screen.reset();
+        camera = std::make_unique<FakeCamera>(clock);
+        camera->detection = !c.detection;
+        auto& s = open(c.mode);
+        EXPECT_EQ(s.session().mode(), c.mode);
+        EXPECT_EQ(s.job(), CameraJob::of(c.mode));
+        EXPECT_EQ(camera->aspect.has_value(), c.aspect.has_value());
+        if (c.aspect && camera->aspect) {
+            EXPECT_DOUBLE_EQ(*camera->aspect, *c.aspect);
+        }
+        EXPECT_EQ(camera->detection, c.detection);
+        EXPECT_EQ(camera->count("resetStability"), c.detection ? 0 : 1);
+        EXPECT_EQ(camera->ultraWide, c.ultraWide);
+        EXPECT_FALSE(camera->autoCapture);
+        ASSERT_FALSE(camera->calls.empty());
+        EXPECT_EQ(camera->calls.back(), c.camera);
+        EXPECT_EQ(s.liveScannerReady(), std::string(c.camera) == "standDown");
+        EXPECT_EQ(s.session().presetFilter(), c.preset);
+        EXPECT_EQ(s.session().isBatchEnabled(), false);
+    }
+}
+
+TEST_F(CameraScreenTest, AnInactiveScreenStopsOnlyAsTheOwner)
+{
+    auto& s = make(CaptureMode::scan);
+    s.setActive(false);
+    settle();
+    EXPECT_EQ(camera->calls, (std::vector<std::string>{"stop"}));
+
+    // Another screen took the camera over: nothing this one does stops it.
+    s.setActive(true);
+    settle();
+    camera->takeOver(Uuid::random());
+    camera->calls.clear();
+    s.setActive(false);
+    settle();
+    s.disappeared();
+    s.close();
+    EXPECT_EQ(camera->count("stop"), 0);
+}
+
+TEST_F(CameraScreenTest, ReactivationReturnsToTheInitialModeAndClearsSigning)
+{
+    auto& s = open(CaptureMode::scan);
+    s.selectJob(CameraJob::sign());
+    EXPECT_TRUE(s.session().signAfterSave());
+    s.selectJob(CameraJob::of(CaptureMode::whiteboard));
+    EXPECT_FALSE(s.session().signAfterSave()) << "signing stays with the sign job";
+    s.selectJob(CameraJob::sign());
+    s.setActive(false);
+    settle();
+    s.setActive(true);
+    settle();
+    EXPECT_EQ(s.job(), CameraJob::of(CaptureMode::scan));
+    EXPECT_EQ(s.session().mode(), CaptureMode::scan);
+    EXPECT_FALSE(s.session().signAfterSave());
+}
+
+TEST_F(CameraScreenTest, TheTimestampPlaceIsAskedForUntilOneIsKnown)
+{
+    auto& s = open(CaptureMode::timestamp);
+    EXPECT_EQ(engines().placeRequests, 1);
+    EXPECT_FALSE(s.session().timestampPlace());
+    engines().place = "Lisbon, Portugal";
+    s.setActive(false);
+    settle();
+    s.setActive(true);
+    settle();
+    EXPECT_EQ(engines().placeRequests, 2) << "a place of nil is looked up again";
+    EXPECT_EQ(s.session().timestampPlace(), "Lisbon, Portugal");
+    s.selectJob(CameraJob::of(CaptureMode::scan));
+    s.selectJob(CameraJob::of(CaptureMode::timestamp));
+    settle();
+    EXPECT_EQ(engines().placeRequests, 2);
+}
+
+TEST_F(CameraScreenTest, CameraLeftOnWhileHiddenIsStoppedAfterItsStart)
+{
+    camera->startDelay = 100ms;
+    auto& s = make(CaptureMode::scan);
+    s.appeared();
+    s.setActive(true);
+    settle();
+    s.disappeared();  // the tab went away while the camera started
+    camera->calls.clear();
+    advance(100ms);
+    EXPECT_EQ(camera->status().kind, Kind::idle);
+    EXPECT_EQ(camera->calls.back(), "stop");
+
+    // A cover closes and opens again before the restart ends.
+    s.appeared();
+    s.setActive(false);
+    settle();
+    s.setActive(true);
+    settle();
+    advance(100ms);
+    ASSERT_EQ(camera->status().kind, Kind::running);
+    s.finish();
+    EXPECT_EQ(camera->status().kind, Kind::idle) << "covered: stopped at once";
+    s.dismissReview();
+    settle();
+    s.finish();
+    advance(100ms);
+    EXPECT_EQ(camera->status().kind, Kind::idle) << "the restart found the screen covered again";
+    s.dismissReview();
+    settle();
+    advance(100ms);
+    EXPECT_EQ(camera->status().kind, Kind::running);
+}
+
+TEST_F(CameraScreenTest, TheRevealPlaysOncePerAppearance)
+{
+    auto& s = make(CaptureMode::scan);
+    QSignalSpy reveals(&s, &CameraScreenModel::revealChanged);
+    s.appeared();
+    settle();
+    advance(39ms);
+    EXPECT_EQ(s.reveal(), 0);
+    advance(1ms);
+    EXPECT_EQ(s.reveal(), 1);
+    s.appeared();
+    advance(100ms);
+    EXPECT_EQ(reveals.count(), 1);
+    s.disappeared();
+    EXPECT_EQ(s.reveal(), 0);
+}
+
+// Jobs --------------------------------------------------------------------------
+
+TEST_F(CameraScreenTest, SelectingAJobSetsTheCameraUp)
+{
+    struct Case {
+        CameraJob job;
+        CardTemplate card;
+        std::optional<double> aspect;
+        bool detection;
+        bool reset;
+        bool front;
+        bool batch;
+    };
+    const std::optional<double> none;
+    const Case cases[] = {
+        {CameraJob::of(CaptureMode::scan), CardTemplate::idCard, none, true, false, false, false},
+        {CameraJob::of(CaptureMode::book), CardTemplate::idCard, none, true, false, false, true},
+        {CameraJob::of(CaptureMode::idCard), CardTemplate::general, none, true, false, false, false},
+        {CameraJob::of(CaptureMode::idCard), CardTemplate::certificate, 210.0 / 297, true, false, false, false},
+        {CameraJob::of(CaptureMode::passport), CardTemplate::idCard, 0.704, true, false, false, false},
+        {CameraJob::of(CaptureMode::idPhoto), CardTemplate::idCard, 7.0 / 9, false, true, true, false},
+        {CameraJob::of(CaptureMode::megaScan), CardTemplate::idCard, none, false, true, false, false},
+        {CameraJob::of(CaptureMode::qrCode), CardTemplate::idCard, none, false, true, false, false},
+    };
+    auto& s = open(CaptureMode::book);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job.id() + " " + std::string(capture::rawValue(c.card)));
+        s.session().setCardTemplate(c.card);
+        s.setShowsQualityPicker(true);
+        camera->calls.clear();
+        haptics.clear();
+        s.selectJob(c.job);
+        settle();
+        EXPECT_EQ(s.job(), c.job);
+        EXPECT_FALSE(s.showsQualityPicker());
+        EXPECT_EQ(camera->aspect.has_value(), c.aspect.has_value());
+        if (c.aspect && camera->aspect) {
+            EXPECT_DOUBLE_EQ(*camera->aspect, *c.aspect);
+        }
+        EXPECT_EQ(camera->detection, c.detection);
+        EXPECT_EQ(camera->count("resetStability"), c.reset ? 1 : 0);
+        EXPECT_EQ(camera->usesFrontCamera(), c.front);
+        EXPECT_EQ(s.session().isBatchEnabled(), c.batch);
+        EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::selection});
+    }
+
+    s.selectJob(CameraJob::sign());
+    EXPECT_EQ(s.session().mode(), CaptureMode::scan);
+    EXPECT_TRUE(camera->detection);
+    EXPECT_FALSE(camera->aspect);
+    EXPECT_TRUE(s.session().signAfterSave());
+
+    s.selectJob(CameraJob::photos());
+    EXPECT_EQ(s.session().mode(), CaptureMode::scan) << "photos keeps the mode";
+    EXPECT_FALSE(camera->detection);
+    EXPECT_TRUE(s.showsLibraryPicker());
+    EXPECT_FALSE(s.session().signAfterSave());
+}
+
+TEST_F(CameraScreenTest, EnteringIDCardModeStartsFromTheFirstSide)
+{
+    auto& s = open(CaptureMode::idCard);
+    s.setCardSides(2);
+    shootAndWait();
+    EXPECT_EQ(s.capturedSideCount(), 1);
+    s.selectJob(CameraJob::of(CaptureMode::scan));
+    s.selectJob(CameraJob::of(CaptureMode::idCard));
+    EXPECT_EQ(s.capturedSideCount(), 0);
+}
+
+TEST_F(CameraScreenTest, TheCardOutlineIsHeldForAMomentAfterTheCardIsLost)
+{
+    auto& s = open(CaptureMode::idCard);
+    camera->see(kCard);
+    EXPECT_EQ(s.cardQuad(), kCard);
+    EXPECT_TRUE(s.frameGuideQt().isEmpty()) << "the outline stands in for the guide";
+    camera->see(std::nullopt);
+    advance(300ms);
+    camera->see(kCard);  // found again in time: the clearing is cancelled
+    advance(300ms);
+    EXPECT_EQ(s.cardQuad(), kCard);
+    camera->see(std::nullopt);
+    advance(449ms);
+    EXPECT_TRUE(s.cardQuad());
+    advance(1ms);
+    EXPECT_FALSE(s.cardQuad());
+    EXPECT_FALSE(s.frameGuideQt().isEmpty());
+
+    camera->see(kCard);
+    s.selectJob(CameraJob::of(CaptureMode::scan));
+    EXPECT_FALSE(s.cardQuad()) << "leaving the mode clears it at once";
+    camera->see(kCard);
+    EXPECT_FALSE(s.cardQuad()) << "other modes hold no card outline";
+}
+
+// Shots -------------------------------------------------------------------------
+
+TEST_F(CameraScreenTest, AShotAddsAPageAndFlashes)
+{
+    auto& s = open(CaptureMode::scan);
+    QSignalSpy shutter(&s, &CameraScreenModel::shutterChanged);
+    QSignalSpy processing(&s, &CameraScreenModel::isProcessingCaptureChanged);
+    shootAndWait();
+    EXPECT_EQ(s.session().pageCount(), 1);
+    EXPECT_FALSE(s.showsReview()) << "a scan keeps shooting";
+    EXPECT_EQ(processing.count(), 2);
+    EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::impact});
+    EXPECT_TRUE(s.shutterFlash());
+    EXPECT_DOUBLE_EQ(s.shutterScale(), 40.0 / 58);
+    advance(90ms);
+    EXPECT_FALSE(s.shutterFlash());
+    EXPECT_DOUBLE_EQ(s.shutterScale(), 1);
+    EXPECT_EQ(s.trailingControl(), "finish");
+
+    s.selectJob(CameraJob::of(CaptureMode::idPhoto));
+    shootAndWait();
+    EXPECT_EQ(s.session().pageCount(), 2);
+    EXPECT_TRUE(s.showsReview()) << "an ID photo goes to its editor at once";
+    EXPECT_TRUE(s.reviewObject());
+}
+
+TEST_F(CameraScreenTest, AFailedShotShowsTheCamerasTextAndNothingElse)
+{
+    auto& s = open(CaptureMode::scan);
+    s.disappeared();  // stops the camera
+    haptics.clear();
+    shootAndWait();
+    EXPECT_EQ(s.session().errorMessage(), capture::errorText(capture::CaptureError::notRunning));
+    EXPECT_TRUE(haptics.empty());
+    EXPECT_FALSE(s.shutterFlash());
+    EXPECT_FALSE(s.isProcessingCapture());
+    EXPECT_FALSE(s.isShooting());
+    EXPECT_EQ(s.session().pageCount(), 0);
+}
+
+TEST_F(CameraScreenTest, ASecondShotDuringAShotTakesNoPhoto)
+{
+    auto& s = open(CaptureMode::scan);
+    camera->shotDelay = 50ms;
+    EXPECT_TRUE(s.canShoot());
+    s.shootLater();
+    settle();
+    EXPECT_TRUE(s.isShooting());
+    EXPECT_FALSE(s.canShoot()) << "the shutter is disabled meanwhile";
+    s.shootLater();  // a double tap
+    camera->tick();  // and auto-capture firing
+    settle();
+    advance(50ms);
+    ASSERT_TRUE(runMainUntil([&] { return !s.isShooting(); }));
+    settle();
+    EXPECT_EQ(camera->shots, 1);
+    EXPECT_EQ(s.session().pageCount(), 1);
+    EXPECT_EQ(camera->count("rearm"), 1) << "the refused tick still rearms auto-capture";
+    EXPECT_TRUE(s.canShoot());
+
+    // A one-sided card gets one side from a double tap.
+    s.selectJob(CameraJob::of(CaptureMode::idCard));
+    s.shootLater();
+    s.shootLater();
+    settle();
+    advance(50ms);
+    ASSERT_TRUE(runMainUntil([&] { return !s.isShooting(); }));
+    EXPECT_EQ(s.capturedSideCount(), 1);
+    EXPECT_TRUE(s.showsCardReview());
+}
+
+TEST_F(CameraScreenTest, AutoCaptureShootsInTheFiveDocumentModesOnly)
+{
+    auto& s = open(CaptureMode::scan);
+    int expected = 0;
+    for (const CaptureMode mode : capture::kAllCaptureModes) {
+        SCOPED_TRACE(std::string(capture::rawValue(mode)));
+        s.selectJob(CameraJob::of(mode));
+        settle();
+        if (mode == CaptureMode::idPhoto)
+            s.dismissReview();
+        camera->autoCapture = true;
+        const bool fires = mode == CaptureMode::scan || mode == CaptureMode::book ||
+                           mode == CaptureMode::whiteboard || mode == CaptureMode::slides ||
+                           mode == CaptureMode::extractText;
+        // the fake is running in every mode here, so a shot would succeed
+        runOnMain(camera->start(s.screenID()));
+        camera->tick();
+        ASSERT_TRUE(runMainUntil([&] { return !s.isShooting(); }));
+        settle();
+        expected += fires ? 1 : 0;
+        EXPECT_EQ(camera->shots, expected);
+        EXPECT_EQ(camera->count("rearm"), expected);
+    }
+    camera->autoCapture = false;
+    s.selectJob(CameraJob::of(CaptureMode::scan));
+    camera->autoCapture = false;
+    camera->tick();
+    settle();
+    EXPECT_EQ(camera->shots, expected) << "auto-capture off";
+}
+
+// Imports -----------------------------------------------------------------------
+
+TEST_F(CameraScreenTest, PickedPicturesBecomePagesAndBadOnesAreSkipped)
+{
+    auto truncated = test::deskPhoto(true);
+    truncated.resize(truncated.size() / 2);
+    // A PNG header claiming 20000 × 10000 pixels and nothing behind it.
+    Bytes huge = imaging::encodePNG(imaging::Image(4, 4)).value();
+    const std::uint32_t w = 20000, h = 10000;
+    for (int i = 0; i < 4; ++i) {
+        huge[16 + i] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
+        huge[20 + i] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
+    }
+    const std::string text = "not a picture";
+    const auto notImage = writeFile("notes.jpg", Bytes(text.begin(), text.end()));
+    const auto cut = writeFile("cut.jpg", truncated);
+    const auto big = writeFile("big.png", huge);
+
+    auto& s = open(CaptureMode::scan);
+    runOnMain(s.importPicked({notImage, cut, big, home() / "missing.jpg"}));
+    EXPECT_EQ(s.session().pageCount(), 0);
+    EXPECT_FALSE(s.showsReview());
+    EXPECT_FALSE(s.session().errorMessage()) << "nothing loaded: no message";
+
+    std::vector<fs::path> many;
+    for (int i = 0; i < 14; ++i)
+        many.push_back(writeFile("photo-" + std::to_string(i) + ".jpg", test::flatPhoto(200, 300)));
+    many.insert(many.begin() + 1, cut);
+    s.session().setCardTemplate(CardTemplate::idCard);
+    s.selectJob(CameraJob::of(CaptureMode::idCard));
+    runOnMain(s.importPicked(many));
+    EXPECT_EQ(s.session().pageCount(), 11) << "the first twelve taken, the cut one skipped";
+    EXPECT_EQ(s.capturedSideCount(), 0) << "picked photos are pages, not card sides";
+    EXPECT_TRUE(s.showsReview());
+    EXPECT_FALSE(s.isProcessingCapture());
+}
+
+TEST_F(CameraScreenTest, AQRImportReadsTheFirstCodeOnly)
+{
+    auto& s = open(CaptureMode::qrCode);
+    const auto plain = writeFile("plain.jpg", test::flatPhoto(300, 300));
+    runOnMain(s.importPicked({plain}));
+    EXPECT_EQ(s.session().errorMessage(), "No code found in that image.");
+    EXPECT_EQ(s.session().pageCount(), 0);
+
+    const auto first = writeFile("first.jpg", qrPhoto("https://example.org/first"));
+    const auto second = writeFile("second.jpg", qrPhoto("second code"));
+    haptics.clear();
+    runOnMain(s.importPicked({plain, first, second}));
+    ASSERT_TRUE(s.scannedCode());
+    EXPECT_EQ(s.scannedCode()->payload, "https://example.org/first");
+    EXPECT_EQ(s.session().scannedCode(), "https://example.org/first");
+    EXPECT_TRUE(s.codeResultObject());
+    EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::success});
+    EXPECT_TRUE(s.isCovered());
+
+    s.codeFound({"other", "qr"});
+    EXPECT_EQ(s.scannedCode()->payload, "https://example.org/first") << "a pending code is kept";
+    s.dismissCode();
+    EXPECT_FALSE(s.scannedCode());
+    EXPECT_FALSE(s.session().scannedCode());
+}
+
+// Hand-offs ---------------------------------------------------------------------
+
+TEST_F(CameraScreenTest, TheCardReviewKeepsReplacesOrDropsTheSides)
+{
+    auto& s = open(CaptureMode::idCard);
+    s.setCardSides(2);
+    shootAndWait();
+    EXPECT_FALSE(s.showsCardReview());
+    shootAndWait();
+    ASSERT_TRUE(s.showsCardReview());
+    auto* review = qobject_cast<CardSheetReviewModel*>(s.cardReviewObject());
+    ASSERT_TRUE(review);
+    EXPECT_EQ(camera->status().kind, Kind::idle) << "covered";
+
+    const Bytes edited = test::flatPhoto(40, 30);
+    for (const int bad : {-1, 2})
+        review->callbacks().onReplace(bad, edited);
+    EXPECT_EQ(s.capturedSides()[0], camera->photo);
+    review->callbacks().onReplace(1, edited);
+    EXPECT_EQ(s.capturedSides()[1], edited);
+
+    review->callbacks().onRetake(0);
+    EXPECT_FALSE(s.showsCardReview());
+    EXPECT_EQ(s.retakingSide(), 0);
+    EXPECT_EQ(s.capturedSideCount(), 2);
+    settle();
+    camera->photo = test::flatPhoto(80, 50);
+    shootAndWait();
+    EXPECT_EQ(s.capturedSides()[0], camera->photo) << "the retake replaced the first side";
+    ASSERT_TRUE(s.showsCardReview());
+    qobject_cast<CardSheetReviewModel*>(s.cardReviewObject())->callbacks().onCancel();
+    EXPECT_EQ(s.capturedSideCount(), 0);
+    settle();
+    EXPECT_EQ(camera->status().kind, Kind::running) << "back to the live camera";
+}
+
+TEST_F(CameraScreenTest, ASavedCardSheetArrivesAndAFailedOneSaysSo)
+{
+    auto& s = open(CaptureMode::idCard, true);
+    router->setCameraMode(CaptureMode::idCard);
+    shootAndWait();
+    const auto picture = writeFile("side.jpg", test::flatPhoto(200, 120));
+    auto made = runOnMain(engines().engine.makePDF({picture}, {}, "ID Card 2027"));
+    const auto sheet = made.parent_path() / "ID Card 2027.pdf";
+    fs::rename(made, sheet);
+    haptics.clear();
+    qobject_cast<CardSheetReviewModel*>(s.cardReviewObject())->callbacks().onDone(sheet);
+    EXPECT_FALSE(s.showsCardReview());
+    ASSERT_TRUE(runMainUntil([&] { return s.arrivedDocument().has_value(); }));
+    EXPECT_EQ(s.arrivedDocument()->name, "ID Card 2027");
+    EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::success});
+    ASSERT_EQ(arrivals.size(), 1u);
+    closeArrival();
+    EXPECT_FALSE(s.arrivedDocument());
+    EXPECT_EQ(closes, std::vector<std::string>{"dismiss"});
+    EXPECT_FALSE(router->cameraMode());
+
+    haptics.clear();
+    runOnMain(s.saveCardSheet(home() / "gone.pdf"));
+    EXPECT_EQ(s.session().errorMessage(), "The card sheet could not be saved.");
+    EXPECT_FALSE(s.arrivedDocument());
+    EXPECT_TRUE(haptics.empty());
+}
+
+TEST_F(CameraScreenTest, CloseStopsTheCameraAndLeavesTheRouterAloneWhenItHasNoMode)
+{
+    make(CaptureMode::scan, true, true);
+    QSignalSpy writes(router.get(), &navigation::ToolRouter::cameraModeChanged);
+    screen->setActive(true);
+    settle();
+    screen->close();
+    EXPECT_EQ(writes.count(), 0);
+    EXPECT_EQ(closes, std::vector<std::string>{"onClose"}) << "onClose, never dismiss";
+    EXPECT_EQ(camera->status().kind, Kind::idle);
+
+    int tools = 0;
+    router->setOnOpenTools([&] { ++tools; });
+    router->setCameraMode(CaptureMode::scan);
+    screen->openAllTools();
+    EXPECT_EQ(tools, 1);
+    EXPECT_FALSE(router->cameraMode());
+
+    // Without a router All tools only closes.
+    closes.clear();
+    make(CaptureMode::scan);
+    screen->openAllTools();
+    EXPECT_EQ(closes, std::vector<std::string>{"dismiss"});
+}
+
+TEST_F(CameraScreenTest, AReviewThatCompletesClosesTheScreen)
+{
+    auto& s = open(CaptureMode::scan, true);
+    router->setCameraMode(CaptureMode::scan);
+    shootAndWait();
+    s.finish();
+    auto* review = qobject_cast<CaptureReviewRouter*>(s.reviewObject());
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->destination(), "review");
+    // The document review's save ends in its completion.
+    ASSERT_TRUE(review->review());
+    review->review()->save();
+    ASSERT_TRUE(runMainUntil([&] { return !arrivals.empty(); }));
+    closeArrival();
+    EXPECT_FALSE(s.showsReview());
+    EXPECT_EQ(closes, std::vector<std::string>{"dismiss"});
+    EXPECT_FALSE(router->cameraMode());
+    EXPECT_EQ(camera->status().kind, Kind::idle);
+}
+
+// Rows, menu and sheet ----------------------------------------------------------
+
+TEST_F(CameraScreenTest, ChoicesAreStoredUnderTheirKeys)
+{
+    auto& s = open(CaptureMode::scan);
+    s.chooseLookFilter(ScanFilter::grayscale);
+    EXPECT_EQ(defaults->getString("scan.defaultFilter", ""), "grayscale");
+    EXPECT_EQ(s.shownLookFilter(), ScanFilter::grayscale);
+    EXPECT_TRUE(s.hasPresetLook());
+
+    s.selectJob(CameraJob::of(CaptureMode::whiteboard));
+    EXPECT_EQ(s.shownLookFilter(), ScanFilter::whiteboard);
+    EXPECT_FALSE(s.hasPresetLook());
+    for (const auto& chip : s.lookChips())
+        EXPECT_FALSE(chip.toMap().value("selected").toBool()) << "the whiteboard look is not a chip";
+    s.chooseLookFilter(ScanFilter::enhance);
+    EXPECT_EQ(defaults->getString("scan.defaultFilter", ""), "grayscale") << "whiteboard saves no default";
+
+    s.chooseAutoCapture(false);
+    EXPECT_FALSE(camera->autoCapture);
+    EXPECT_FALSE(defaults->getBool("scan.autoCapture", true));
+    EXPECT_EQ(s.patience(), "balanced");
+    defaults->set("scan.patience", "sluggish");
+    EXPECT_EQ(s.patience(), "balanced");
+    s.choosePatience("snappy");
+    EXPECT_EQ(defaults->getString("scan.patience", ""), "snappy");
+    s.chooseQuality("small");
+    EXPECT_EQ(camera->quality(), capture::CameraQuality::small);
+    EXPECT_EQ(s.sizeLabel("small"), "1919×1439");
+
+    s.toggleCaptureSettings();
+    EXPECT_TRUE(s.showsQualityPicker());
+    s.toggleCaptureSettings();
+    EXPECT_FALSE(s.showsQualityPicker());
+    EXPECT_EQ(haptics.size(), 8u) << "selection, two looks, auto, speed, quality, settings twice";
+
+    defaults->set("haptics.enabled", false);
+    haptics.clear();
+    s.chooseLookFilter(ScanFilter::original);
+    s.toggleTorch();
+    s.openCaptureSettings();
+    s.selectJob(CameraJob::of(CaptureMode::scan));
+    camera->startsTo = CameraStatus::of(Kind::running);
+    shootAndWait();
+    EXPECT_TRUE(haptics.empty());
+    EXPECT_TRUE(camera->torch);
+    EXPECT_EQ(s.session().pageCount(), 1);
+}
+
+TEST_F(CameraScreenTest, TheShutterRowFollowsTheModeAndThePages)
+{
+    struct Case {
+        CaptureMode mode;
+        bool torch;
+        const char* shutter;
+        const char* trailing;
+    };
+    const Case cases[] = {
+        {CaptureMode::scan, true, "shutter", "look"},        {CaptureMode::whiteboard, false, "shutter", "look"},
+        {CaptureMode::translate, false, "keep", "empty"},   {CaptureMode::translate, true, "keep", "flash"},
+        {CaptureMode::qrCode, true, "live", "flash"},       {CaptureMode::idPhoto, true, "shutter", "empty"},
+        {CaptureMode::megaScan, true, "shutter", "empty"},
+    };
+    auto& s = open(CaptureMode::scan);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(capture::rawValue(c.mode)));
+        camera->torchAvailable = c.torch;
+        s.selectJob(CameraJob::of(c.mode));
+        EXPECT_EQ(s.shutterKind(), c.shutter);
+        EXPECT_EQ(s.trailingControl(), c.trailing);
+    }
+    s.session().addPageData(QByteArray::fromStdString(std::string(camera->photo.begin(), camera->photo.end())));
+    ASSERT_TRUE(runMainUntil([&] { return s.session().pageCount() == 1; }));
+    EXPECT_EQ(s.trailingControl(), "finish") << "pages: Finish in every mode";
+    EXPECT_TRUE(s.showsCaptureModeMenu() == false) << "megaScan shows its title";
+}
+
+// Geometry ----------------------------------------------------------------------
+
+TEST(CameraStageGeometry, TheStageMeasuresItself)
+{
+    struct Case {
+        const char* name;
+        double w, h;
+        bool compact;
+        double viewfinder;
+        double strip, shutter;
+    };
+    const Case cases[] = {
+        {"tall phone", 390, 844, false, 488, 36, 100},
+        {"short, still regular: A = F − 40 + 12", 390, 700, false, 460, 36, 100},
+        {"short: compact", 390, 600, true, 479, 28, 93},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto layout = stageLayout(c.w, c.h);
+        EXPECT_DOUBLE_EQ(layout.fullViewfinderHeight, 488);
+        EXPECT_EQ(layout.compact, c.compact);
+        EXPECT_DOUBLE_EQ(layout.viewfinderHeight, c.viewfinder);
+        EXPECT_DOUBLE_EQ(layout.modeStripHeight, c.strip);
+        EXPECT_DOUBLE_EQ(layout.shutterRowHeight, c.shutter);
+    }
+}
+
+TEST(CameraStageGeometry, GuidesKeepTheirAspectWithinTheArea)
+{
+    const auto card = frameGuideRect({85.6 / 54, 0.84, false}, 366, 488);
+    EXPECT_NEAR(card.width, 307.4, 0.05);
+    EXPECT_NEAR(card.height, 193.9, 0.05);
+    EXPECT_NEAR(card.x, (366 - card.width) / 2, 1e-9);
+    const auto certificate = frameGuideRect({210.0 / 297, 0.9, false}, 366, 488);
+    EXPECT_NEAR(certificate.width, 303.6, 0.05);
+    EXPECT_NEAR(certificate.height, 429.4, 0.05) << "limited by 88 % of the height";
+    // Exactly at the bound the width-limited size stays.
+    const auto exact = frameGuideRect({1, 0.88, false}, 100, 100);
+    EXPECT_DOUBLE_EQ(exact.width, 88);
+    EXPECT_DOUBLE_EQ(exact.height, 88);
+
+    const auto reticle = codeReticleRect(800, 400);
+    EXPECT_DOUBLE_EQ(reticle.width, 272);
+    EXPECT_DOUBLE_EQ(reticle.height, 272);
+    EXPECT_DOUBLE_EQ(reticle.y + reticle.height / 2, 168);
+    EXPECT_DOUBLE_EQ(revealDiameter(300, 400, 0), 1);
+    EXPECT_DOUBLE_EQ(revealDiameter(300, 400, 1), 1100);
+}
+
+TEST(CameraStageGeometry, TheGuideFollowsTheModeAndTheCard)
+{
+    using M = CaptureMode;
+    EXPECT_FALSE(frameGuideSpec(M::idCard, CardTemplate::general));
+    EXPECT_EQ(frameGuideSpec(M::idCard, CardTemplate::bankCard), (capture::FrameGuideSpec{85.6 / 54, 0.9, false}));
+    EXPECT_EQ(frameGuideSpec(M::idCard, CardTemplate::passport), (capture::FrameGuideSpec{125.0 / 88, 0.9, false}));
+    EXPECT_EQ(frameGuideSpec(M::idCard, CardTemplate::certificate), (capture::FrameGuideSpec{210.0 / 297, 0.9, false}));
+    EXPECT_EQ(frameGuideSpec(M::passport, CardTemplate::general), (capture::FrameGuideSpec{0.704, 0.86, true}));
+    EXPECT_EQ(frameGuideSpec(M::idPhoto, CardTemplate::general), (capture::FrameGuideSpec{35.0 / 45, 0.62, false}));
+    for (const M mode : {M::scan, M::book, M::whiteboard, M::slides, M::extractText, M::timestamp, M::qrCode,
+                         M::translate, M::megaScan})
+        EXPECT_FALSE(frameGuideSpec(mode, CardTemplate::idCard)) << capture::rawValue(mode);
+}
+
+}  // namespace
+}  // namespace quillo::camera
