@@ -1,0 +1,128 @@
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Quillo.Design
+import Quillo.Editor
+
+// The editor's title row: back, the name (tap to rename), the items badge,
+// share and more.
+Rectangle {
+    id: bar
+
+    required property DocumentEditorScreen screen
+    readonly property EditorModel editor: screen.model
+
+    implicitHeight: 50
+    color: Theme.barBackground
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: Theme.hairline
+    }
+
+    Controls.AbstractButton {
+        objectName: "backButton"
+        anchors.left: parent.left
+        anchors.leftMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+        width: 34
+        height: 34
+        Accessible.name: Theme.localized("Back", "Back")
+        onClicked: bar.screen.leave()
+        contentItem: SymbolIcon {
+            name: "chevron.left"
+            size: 17
+            mirrorsInRightToLeft: true
+            color: Theme.inkSecondary
+        }
+    }
+
+    Row {
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, bar.width - 2 * (14 + 34 + 12 + 34 + 12) - 12)
+        spacing: 6
+        Controls.AbstractButton {
+            id: renameButton
+            objectName: "renameButton"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 6 : 0))
+            implicitWidth: nameRow.implicitWidth
+            implicitHeight: 34
+            Accessible.name: bar.screen.renameAccessibleName
+            onClicked: bar.screen.beginRename()
+            contentItem: Row {
+                id: nameRow
+                spacing: 6
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, renameButton.width - pencil.width - 6)
+                    text: bar.editor.name
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                    font.pixelSize: Theme.scaled(15, "body")
+                    font.weight: Font.DemiBold
+                    color: Theme.ink
+                }
+                SymbolIcon {
+                    id: pencil
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "pencil"
+                    size: 11
+                    color: Theme.inkTertiary
+                }
+            }
+        }
+        Controls.AbstractButton {
+            id: badge
+            objectName: "itemBadge"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: bar.editor.pageCount >= 1
+            implicitWidth: badgeText.implicitWidth + 18
+            implicitHeight: 22
+            Accessible.name: bar.screen.itemBadgeAccessibleName
+            onClicked: bar.screen.tapItemBadge()
+            readonly property bool hasItems: bar.editor.itemCount > 0
+            background: Rectangle {
+                radius: height / 2
+                color: badge.hasItems ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16) : "transparent"
+                border.width: badge.hasItems ? 0 : 1
+                border.color: Theme.inkFaint
+            }
+            contentItem: Text {
+                id: badgeText
+                text: bar.screen.itemBadgeText
+                font.pixelSize: 10
+                font.weight: Font.Black
+                font.letterSpacing: 0.8
+                color: badge.hasItems ? Theme.accent : Theme.inkTertiary
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 12
+        Controls.AbstractButton {
+            objectName: "shareButton"
+            width: 34
+            height: 34
+            Accessible.name: Theme.localized("Share", "Share")
+            onClicked: bar.screen.share()
+            contentItem: SymbolIcon { name: "square.and.arrow.up"; size: 17; color: Theme.ink }
+        }
+        Controls.AbstractButton {
+            objectName: "moreButton"
+            width: 34
+            height: 34
+            Accessible.name: Theme.localized("More", "More")
+            onClicked: bar.screen.openMore()
+            contentItem: SymbolIcon { name: "ellipsis.circle"; size: 17; color: Theme.ink }
+        }
+    }
+}
