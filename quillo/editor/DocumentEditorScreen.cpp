@@ -88,23 +88,29 @@ DocumentEditorScreen::DocumentEditorScreen(storage::StoredDocument document,
       m_model(std::make_unique<EditorModel>(m_document, m_services.editing))
 {
     EditorModel* model = m_model.get();
+    // Every grouped value is taken before any signal goes out: a view that
+    // reacts to one may change the model again, and must find the rest told.
     const auto refresh = [this] {
-        auto tell = [](auto& last, auto now, auto signal) {
+        std::vector<void (DocumentEditorScreen::*)()> toTell;
+        auto take = [&](auto& last, auto now, void (DocumentEditorScreen::*signal)()) {
             if (last == now)
                 return;
-            last = now;
-            signal();
+            last = std::move(now);
+            if (std::find(toTell.begin(), toTell.end(), signal) == toTell.end())
+                toTell.push_back(signal);
         };
-        tell(m_lastContent, content(), [this] { emit contentChanged(); });
-        tell(m_lastHeader, showsHeader(), [this] { emit modesChanged(); });
-        tell(m_lastBottom, bottomBar(), [this] { emit modesChanged(); });
-        tell(m_lastCover, toolPanelCover(), [this] { emit toolPanelCoverChanged(); });
-        tell(m_lastWorking, isWorking(), [this] { emit isWorkingChanged(); });
-        tell(m_lastCounter, pageCounterText(), [this] { emit pageCounterTextChanged(); });
-        tell(m_lastBadge, itemBadgeText() + itemBadgeAccessibleName(), [this] { emit itemBadgeChanged(); });
-        tell(m_lastZoomReset, showsZoomReset(), [this] { emit zoomResetChanged(); });
-        tell(m_lastZoomText, zoomResetText(), [this] { emit zoomResetChanged(); });
-        tell(m_lastUndo, undoAccessibleName() + u'\n' + redoAccessibleName(), [this] { emit undoTextsChanged(); });
+        take(m_lastContent, content(), &DocumentEditorScreen::contentChanged);
+        take(m_lastHeader, showsHeader(), &DocumentEditorScreen::modesChanged);
+        take(m_lastBottom, bottomBar(), &DocumentEditorScreen::modesChanged);
+        take(m_lastCover, toolPanelCover(), &DocumentEditorScreen::toolPanelCoverChanged);
+        take(m_lastWorking, isWorking(), &DocumentEditorScreen::isWorkingChanged);
+        take(m_lastCounter, pageCounterText(), &DocumentEditorScreen::pageCounterTextChanged);
+        take(m_lastBadge, itemBadgeText() + itemBadgeAccessibleName(), &DocumentEditorScreen::itemBadgeChanged);
+        take(m_lastZoomReset, showsZoomReset(), &DocumentEditorScreen::zoomResetChanged);
+        take(m_lastZoomText, zoomResetText(), &DocumentEditorScreen::zoomResetChanged);
+        take(m_lastUndo, undoAccessibleName() + u'\n' + redoAccessibleName(), &DocumentEditorScreen::undoTextsChanged);
+        for (const auto signal : toTell)
+            (this->*signal)();
     };
     m_lastContent = content();
     m_lastHeader = showsHeader();

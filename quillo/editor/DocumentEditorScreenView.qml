@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic as Controls
 import QtQuick.Dialogs
 import Quillo.Design
 import Quillo.Editor
+import Quillo.EditorScreen
 import Quillo.MoreSheet
 
 // The document editor: the title row, the pages (or the opening
@@ -34,14 +35,14 @@ Rectangle {
             objectName: "editorHeader"
             width: view.width
             visible: view.screen.showsHeader
-            height: visible ? implicitHeight : 0
+            height: 50
             screen: view.screen
         }
 
         Item {
             id: content
             width: view.width
-            height: view.height - header.height - bottomSlot.height
+            height: view.height - (view.screen.showsHeader ? header.height : 0) - bottomSlot.height
 
             // Opening: the spinner and the document's name.
             Column {

@@ -17,14 +17,14 @@ Controls.Dialog {
     signal chosen(int index)
 
     modal: true
-    anchors.centerIn: Controls.Overlay.overlay
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? (parent.height - height) / 2 : 0
     width: Math.min(parent ? parent.width - 64 : 300, 300)
     padding: 16
     topPadding: 20
     closePolicy: Controls.Popup.CloseOnEscape
 
     background: Rectangle { radius: 14; color: Theme.raisedSurface }
-    Controls.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
 
     header: Text {
         topPadding: 20

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
 import Quillo.Editor
+import Quillo.EditorScreen
 
 // The bar under the pages when no tool is on: undo, redo and Save above the
 // strip of the fifteen tools.

@@ -3,6 +3,7 @@ import QtQuick.Shapes
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
 import Quillo.Editor
+import Quillo.EditorScreen
 
 // The pages in one zoomable column, the "Add Page" tile after them, and the
 // page counter, the placement hint and the zoom reset over them. Only the

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
 import Quillo.Editor
+import Quillo.EditorScreen
 
 // The editor's title row: back, the name (tap to rename), the items badge,
 // share and more.

@@ -4,7 +4,6 @@
 #include "platform/foundation/Files.h"
 #include "platform/print/PrintServer.h"
 #include "quillo/capture/PrintService.h"
-#include "quillo/library/LibraryListing.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "tests/platform/print/CupsPdfQueue.h"
 #include "tests/platform/vision/fixtures/TextImages.h"
@@ -25,26 +24,6 @@ using pdf::test::toolPages;
 using pdf::test::toolPageText;
 using quillo::test::runTool;
 using std::chrono::milliseconds;
-
-// The window's library list: counts the reloads the editor asks for.
-class CountingLibrary final : public library::LibraryListing {
-public:
-    concurrency::Task<void> reload() override
-    {
-        ++reloads;
-        co_return;
-    }
-    const std::vector<storage::StoredDocument>& documents() const override { return m_documents; }
-    concurrency::Task<std::vector<storage::StoredDocument>> lockedDocuments() override
-    {
-        co_return std::vector<storage::StoredDocument>{};
-    }
-
-    int reloads = 0;
-
-private:
-    std::vector<storage::StoredDocument> m_documents;
-};
 
 void expectQpdfCheck(const fs::path& file)
 {
