@@ -9,6 +9,7 @@
 #include "quillo/app/ToolFixtures.h"
 #include "quillo/app/SearchFixtures.h"
 #include "quillo/app/ShareFixtures.h"
+#include "quillo/app/EditorFixtures.h"
 #include "quillo/app/TranslateFixtures.h"
 #include "quillo/design/Theme.h"
 #include "quillo/editor/signature/SignatureSheetFixtures.h"
@@ -303,6 +304,7 @@ const FixtureRegistry& screenshotFixtures()
         addFormFillFixtures(fixtures);
         addSearchFixtures(fixtures);
         addShareFixtures(fixtures);
+        addEditorFixtures(fixtures);
         addCloudFixtures(fixtures);
         // The signature sheet (Quillo.Signature.SignatureSheet).
         for (auto& [name, setup] : signature::signatureSheetFixtures())

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillo::editor {
 
@@ -52,6 +53,7 @@ void EditorPageCells::setPages(std::int64_t pageCount, const std::map<std::int64
     pageCount = std::max<std::int64_t>(pageCount, 0);
     if (pageCount == m_pageCount && aspects == m_aspects)
         return;
+    m_silent = true;
     const bool sameCount = pageCount == m_pageCount;
     m_pageCount = pageCount;
     m_aspects = aspects;
@@ -66,10 +68,13 @@ void EditorPageCells::setViewport(double width, double top, double bottom)
     if (!std::isfinite(width) || !std::isfinite(top) || !std::isfinite(bottom))
         return;
     const bool widthChanged = width != m_width;
+    if (bottom - top != m_bottom - m_top)
+        m_silent = true;  // the view was resized, not scrolled
     m_top = top;
     m_bottom = bottom;
     if (widthChanged) {
         m_width = width;
+        m_silent = true;  // a new layout is no scroll: what shows now is where the reader already is
         relayout();
         if (!m_live.empty())
             emit dataChanged(index(0), index(static_cast<int>(m_live.size()) - 1),
@@ -157,6 +162,8 @@ void EditorPageCells::updateLive()
     std::set_difference(halfShown.begin(), halfShown.end(), m_halfShown.begin(), m_halfShown.end(),
                         std::back_inserter(arrived));
     m_halfShown = std::move(halfShown);
+    if (std::exchange(m_silent, false))
+        return;
     if (m_onShown)
         for (const auto page : arrived)
             m_onShown(static_cast<int>(page));

@@ -72,6 +72,8 @@ private:
     std::vector<Cell> m_layout;
     std::vector<std::int64_t> m_live;
     std::set<std::int64_t> m_halfShown;
+    // The next update only takes note of what shows: the layout changed, nobody scrolled.
+    bool m_silent = true;
     std::function<void(int)> m_onShown;
 };
 

@@ -58,7 +58,7 @@ Item {
                         y: 4
                         width: parent.width
                         height: parent.height
-                        color: Qt.rgba(0, 0, 0, 0.16)
+                        color: Qt.rgba(0, 0, 0, 0.08)
                         radius: 2
                     }
                     PageCanvas {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
+import QtQuick.Layouts
 import Quillo.Design
 import Quillo.Editor
 import Quillo.EditorScreen
@@ -23,42 +24,44 @@ Rectangle {
         color: Theme.hairline
     }
 
-    Controls.AbstractButton {
-        objectName: "backButton"
-        anchors.left: parent.left
+    RowLayout {
+        anchors.fill: parent
         anchors.leftMargin: 14
-        anchors.verticalCenter: parent.verticalCenter
-        width: 34
-        height: 34
-        Accessible.name: Theme.localized("Back", "Back")
-        onClicked: bar.screen.leave()
-        contentItem: SymbolIcon {
-            name: "chevron.left"
-            size: 17
-            mirrorsInRightToLeft: true
-            color: Theme.inkSecondary
-        }
-    }
+        anchors.rightMargin: 14
+        anchors.topMargin: 8
+        anchors.bottomMargin: 8
+        spacing: 12
 
-    Row {
-        anchors.centerIn: parent
-        width: Math.min(implicitWidth, bar.width - 2 * (14 + 34 + 12 + 34 + 12) - 12)
-        spacing: 6
+        Controls.AbstractButton {
+            objectName: "backButton"
+            Layout.preferredWidth: 34
+            Layout.preferredHeight: 34
+            Accessible.name: Theme.localized("Back", "Back")
+            onClicked: bar.screen.leave()
+            contentItem: SymbolIcon {
+                name: "chevron.left"
+                size: 17
+                mirrorsInRightToLeft: true
+                color: Theme.inkSecondary
+            }
+        }
+        Item { Layout.fillWidth: true }
         Controls.AbstractButton {
             id: renameButton
             objectName: "renameButton"
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 6 : 0))
-            implicitWidth: nameRow.implicitWidth
+            // the name takes what the fixed buttons leave; the spacers only centre it
+            Layout.preferredWidth: Math.min(implicitWidth, bar.width - 2 * 14 - 4 * 34 - 5 * 12
+                                            - (badge.visible ? badge.Layout.preferredWidth + 12 : 0))
+            implicitWidth: nameText.implicitWidth + 6 + pencil.implicitWidth
             implicitHeight: 34
             Accessible.name: bar.screen.renameAccessibleName
             onClicked: bar.screen.beginRename()
-            contentItem: Row {
-                id: nameRow
-                spacing: 6
+            contentItem: Item {
+                // elide in the middle: the name gives way, the pencil stays
                 Text {
+                    id: nameText
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, renameButton.width - pencil.width - 6)
+                    width: Math.min(implicitWidth, parent.width - pencil.width - 6)
                     text: bar.editor.name
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
@@ -68,6 +71,7 @@ Rectangle {
                 }
                 SymbolIcon {
                     id: pencil
+                    x: nameText.width + 6
                     anchors.verticalCenter: parent.verticalCenter
                     name: "pencil"
                     size: 11
@@ -78,10 +82,9 @@ Rectangle {
         Controls.AbstractButton {
             id: badge
             objectName: "itemBadge"
-            anchors.verticalCenter: parent.verticalCenter
             visible: bar.editor.pageCount >= 1
-            implicitWidth: badgeText.implicitWidth + 18
-            implicitHeight: 22
+            Layout.preferredWidth: badgeText.implicitWidth + 18
+            Layout.preferredHeight: 22
             Accessible.name: bar.screen.itemBadgeAccessibleName
             onClicked: bar.screen.tapItemBadge()
             readonly property bool hasItems: bar.editor.itemCount > 0
@@ -102,25 +105,19 @@ Rectangle {
                 verticalAlignment: Text.AlignVCenter
             }
         }
-    }
-
-    Row {
-        anchors.right: parent.right
-        anchors.rightMargin: 14
-        anchors.verticalCenter: parent.verticalCenter
-        spacing: 12
+        Item { Layout.fillWidth: true }
         Controls.AbstractButton {
             objectName: "shareButton"
-            width: 34
-            height: 34
+            Layout.preferredWidth: 34
+            Layout.preferredHeight: 34
             Accessible.name: Theme.localized("Share", "Share")
             onClicked: bar.screen.share()
             contentItem: SymbolIcon { name: "square.and.arrow.up"; size: 17; color: Theme.ink }
         }
         Controls.AbstractButton {
             objectName: "moreButton"
-            width: 34
-            height: 34
+            Layout.preferredWidth: 34
+            Layout.preferredHeight: 34
             Accessible.name: Theme.localized("More", "More")
             onClicked: bar.screen.openMore()
             contentItem: SymbolIcon { name: "ellipsis.circle"; size: 17; color: Theme.ink }
