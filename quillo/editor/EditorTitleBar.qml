@@ -49,9 +49,10 @@ Rectangle {
         Controls.AbstractButton {
             id: renameButton
             objectName: "renameButton"
-            // the name takes what the fixed buttons leave; the spacers only centre it
-            Layout.preferredWidth: Math.min(implicitWidth, bar.width - 2 * 14 - 4 * 34 - 5 * 12
-                                            - (badge.visible ? badge.Layout.preferredWidth + 12 : 0))
+            // the name takes what the fixed buttons leave, elided in the middle
+            Layout.maximumWidth: implicitWidth
+            Layout.fillWidth: true
+            padding: 0
             implicitWidth: nameText.implicitWidth + 6 + pencil.implicitWidth
             implicitHeight: 34
             Accessible.name: bar.screen.renameAccessibleName
