@@ -238,6 +238,7 @@ int benchSave(const Options& o)
 
 }  // namespace
 
+// The screen reloads no library list here.
 class NoLibrary final : public library::LibraryListing {
 public:
     concurrency::Task<void> reload() override { co_return; }

@@ -2,7 +2,6 @@
 
 #include "quillo/app/AppShell.h"
 #include "quillo/editor/DocumentEditorScreen.h"
-#include "quillo/library/LibraryListing.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/forms/FormFieldDetector.h"
 #include "quillo/pdf/overlay/EditStore.h"
@@ -22,16 +21,6 @@ namespace quillo::app {
 namespace {
 
 using namespace std::chrono_literals;
-
-class NoReload final : public library::LibraryListing {
-public:
-    concurrency::Task<void> reload() override { co_return; }
-    const std::vector<storage::StoredDocument>& documents() const override { return m_none; }
-    concurrency::Task<std::vector<storage::StoredDocument>> lockedDocuments() override { co_return m_none; }
-
-private:
-    std::vector<storage::StoredDocument> m_none;
-};
 
 // The fixtures' own home with the fixture library and a file that is no PDF.
 storage::DocumentStore& editorStore()
@@ -63,7 +52,7 @@ storage::DocumentStore& editorStore()
 editor::DocumentEditorScreen* editorScreen(FixtureContext& context, const QString& state)
 {
     auto& store = editorStore();
-    static NoReload library;
+    static EmptyListing library;
     static pdf::FormFieldDetector fields(pdf::PageTextFinder::shared());
     // Never advanced: the overlay's change stays under way.
     static concurrency::VirtualClock still;
