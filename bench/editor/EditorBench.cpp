@@ -1,12 +1,18 @@
 // Measures the editing session on inputs given on the command line:
 //
-//   editor_bench make-inputs DIR                  a 300-page and a 200-page PDF and a 5 MB picture
+//   editor_bench make-inputs DIR                  1,000-, 300- and 200-page PDFs and a 5 MB picture
 //   editor_bench commits FILE.pdf PICTURE [--count N]
 //       N undo steps (1,000 by default) that move a picture item: how much the
 //       resident set grows (the history shares pictures and unchanged pages)
 //   editor_bench render FILE.pdf [--runs N] [--keep DIR]
 //       every page's sharp picture (150 dpi, kept in memory) beside
 //       pdftoppm -r 150 -f n -l n, one page per call as the editor asks for them
+//   editor_bench scroll FILE.pdf [--keep DIR]
+//       the editor screen stepped through every page as a reader scrolls:
+//       time to each page's quick picture and to its sharp window, the
+//       longest main-thread job, the live cells and the resident set at page
+//       50 and at the last, beside pdftoppm -r 40 and -r 150 (PPM) of the
+//       same pages one call each
 //   editor_bench save FILE.pdf [--runs N] [--keep DIR]
 //       a save of a text and a shape on every page beside qpdf --overlay of
 //       a page of the same marks
@@ -19,7 +25,10 @@
 #include "platform/foundation/Files.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
+#include "quillo/editor/DocumentEditorScreen.h"
 #include "quillo/editor/EditorSession.h"
+#include "quillo/library/LibraryListing.h"
+#include "platform/concurrency/Executor.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/forms/FormFieldDetector.h"
 #include "quillo/pdf/overlay/EditStore.h"
@@ -106,6 +115,7 @@ void drawReportPages(const fs::path& file, int pages)
 int makeInputs(const fs::path& dir)
 {
     fs::create_directories(dir);
+    drawReportPages(dir / "pages-1000.pdf", 1000);
     drawReportPages(dir / "pages-300.pdf", 300);
     drawReportPages(dir / "pages-200.pdf", 200);
     // Noise does not compress: about 5 MB of PNG.
@@ -114,7 +124,7 @@ int makeInputs(const fs::path& dir)
     for (auto& pixel : picture.pixels)
         pixel = 0xFF000000u | (random() & 0xFFFFFFu);
     writeFile(dir / "picture-5mb.png", *imaging::encodePNG(picture));
-    std::printf("wrote pages-300.pdf, pages-200.pdf and picture-5mb.png (%llu bytes) in %s\n",
+    std::printf("wrote pages-1000.pdf, pages-300.pdf, pages-200.pdf and picture-5mb.png (%llu bytes) in %s\n",
                 static_cast<unsigned long long>(fs::file_size(dir / "picture-5mb.png")), dir.c_str());
     return 0;
 }
@@ -228,6 +238,107 @@ int benchSave(const Options& o)
 
 }  // namespace
 
+// The screen reloads no library list here.
+class NoLibrary final : public library::LibraryListing {
+public:
+    concurrency::Task<void> reload() override { co_return; }
+    const std::vector<storage::StoredDocument>& documents() const override { return m_none; }
+    concurrency::Task<std::vector<storage::StoredDocument>> lockedDocuments() override { co_return m_none; }
+
+private:
+    std::vector<storage::StoredDocument> m_none;
+};
+
+int benchScroll(const Options& o)
+{
+    if (o.inputs.size() != 1) {
+        std::fprintf(stderr, "scroll takes a PDF\n");
+        return 2;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    EditorLibrary library(scratch("scroll"), o.inputs[0]);
+    NoLibrary listing;
+    editor::DocumentEditorScreen screen(library.document, std::nullopt, std::nullopt, {},
+                                        {library.services(), listing, nullptr, nullptr, {}, {}, 1u << 20});
+    auto& main = concurrency::MainExecutor::shared();
+    // The longest stretch the main thread spends in one job shows between two looks at the condition.
+    double longestJob = 0;
+    auto last = Clock::now();
+    const auto runUntil = [&](const std::function<bool()>& done) {
+        last = Clock::now();
+        const bool ok = main.runUntil([&] {
+            const auto now = Clock::now();
+            longestJob = std::max(longestJob, seconds(now - last));
+            last = now;
+            return done();
+        }, std::chrono::minutes(5));
+        if (!ok)
+            throw std::runtime_error("the editor did not finish in time");
+    };
+    screen.appear();
+    runUntil([&] { return screen.runningTasks() == 0 && screen.model()->runningTasks() == 0; });
+    auto& session = screen.session();
+    const std::int64_t pages = session.pageCount();
+    if (pages < 1)
+        throw std::runtime_error("no pages in " + o.inputs[0]);
+    auto& cells = *screen.cells();
+    const double width = 393, height = 700;
+    std::vector<double> quick, sharp;
+    long rss50 = 0;
+    int mostCells = 0;
+    for (std::int64_t p = 0; p < pages; ++p) {
+        const auto start = Clock::now();
+        cells.setViewport(width, cells.pageTop(static_cast<int>(p)), cells.pageTop(static_cast<int>(p)) + height);
+        screen.scrolledToPage(static_cast<int>(p));
+        runUntil([&] { return session.pageImage(p) != nullptr; });
+        quick.push_back(seconds(Clock::now() - start));
+        const std::int64_t lo = std::max<std::int64_t>(p - 2, 0), hi = std::min(p + 2, pages - 1);
+        runUntil([&] {
+            for (std::int64_t q = lo; q <= hi; ++q)
+                if (!session.sharpPages().contains(q))
+                    return false;
+            return true;
+        });
+        sharp.push_back(seconds(Clock::now() - start));
+        mostCells = std::max(mostCells, cells.rowCount());
+        if (p == std::min<std::int64_t>(49, pages - 1))
+            rss50 = residentKiB();
+    }
+    runUntil([&] { return screen.model()->runningTasks() == 0; });
+    const long rssLast = residentKiB();
+
+    // The same pages one call each, as pictures without compression.
+    const fs::path theirsDir = o.keep ? *o.keep / "pdftoppm" : scratch("scroll-pdftoppm");
+    fs::create_directories(theirsDir);
+    const auto pdftoppm = [&](const char* dpi) {
+        std::vector<double> times;
+        for (std::int64_t p = 0; p < pages; p += std::max<std::int64_t>(pages / 50, 1)) {
+            const std::string n = std::to_string(p + 1);
+            const auto start = Clock::now();
+            const auto run = bench::runProgram({"pdftoppm", "-r", dpi, "-f", n, "-l", n, o.inputs[0],
+                                                (theirsDir / (std::string("r") + dpi)).string()});
+            if (run.exitCode != 0)
+                throw std::runtime_error("pdftoppm failed on page " + n);
+            times.push_back(seconds(Clock::now() - start));
+        }
+        return bench::median(times);
+    };
+    const double theirQuick = pdftoppm("40"), theirSharp = pdftoppm("150");
+    const double ourQuick = bench::median(quick), ourSharp = bench::median(sharp);
+    std::printf("scroll through %lld pages of %s\n", static_cast<long long>(pages), o.inputs[0].c_str());
+    std::printf("  quick picture of the page:  median %.4f s  beside pdftoppm -r 40:  %.4f s  (%.2fx)\n", ourQuick,
+                theirQuick, ourQuick / theirQuick);
+    std::printf("  sharp window (page ±2):     median %.4f s  beside pdftoppm -r 150: %.4f s  (%.2fx)\n", ourSharp,
+                theirSharp, ourSharp / theirSharp);
+    std::printf("  longest main-thread job:    %.1f ms (goal: at most 50 ms)\n", longestJob * 1000);
+    std::printf("  live cells, at most:        %d of %lld pages\n", mostCells, static_cast<long long>(pages));
+    std::printf("  resident set:               %ld KiB at page %lld, %ld KiB at page %lld (%+.1f%%)\n", rss50,
+                static_cast<long long>(std::min<std::int64_t>(50, pages)), rssLast, static_cast<long long>(pages),
+                rss50 > 0 ? 100.0 * (rssLast - rss50) / rss50 : 0.0);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     return quillo::bench::runCommands(argc, argv, {
@@ -235,5 +346,6 @@ int main(int argc, char** argv)
         {"commits", "FILE.pdf PICTURE [--count N]", [&] { return benchCommits(parse(argc, argv, 2)); }},
         {"render", "FILE.pdf [--runs N] [--keep DIR]", [&] { return benchRender(parse(argc, argv, 2)); }},
         {"save", "FILE.pdf [--runs N] [--keep DIR]", [&] { return benchSave(parse(argc, argv, 2)); }},
+        {"scroll", "FILE.pdf [--keep DIR]", [&] { return benchScroll(parse(argc, argv, 2)); }},
     });
 }

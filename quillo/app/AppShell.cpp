@@ -33,7 +33,9 @@
 #include "quillo/library/viewer/DocumentViewerModel.h"
 #include "quillo/library/arrival/MailHandoff.h"
 #include "quillo/pdf/engine/PDFEngine.h"
-#include "quillo/editor/EditorModel.h"
+#include "quillo/editor/DocumentEditorScreen.h"
+#include "quillo/capture/PrintService.h"
+#include "quillo/navigation/ScanPreferences.h"
 #include "quillo/pdf/forms/FormFieldDetector.h"
 #include "quillo/pdf/overlay/EditStore.h"
 #include "quillo/pdf/text/PageTextFinder.h"
@@ -413,20 +415,8 @@ QObject* AppShell::makeNetworkShareScreen()
                                         concurrency::Clock::system(),
                                         [] { return share::LocalShareServer::wifiAddress(); }, 8080, {}},
         *m_library,
-        [&store](const storage::StoredDocument& document, navigation::EditorTool) -> QObject* {
-            static pdf::FormFieldDetector fields(pdf::PageTextFinder::shared());
-            editor::EditorServices editing{storage::FileStore::shared(),
-                                           store,
-                                           pdf::EditStore::shared(),
-                                           pdf::PDFEngine::shared(),
-                                           pdf::PageTextFinder::shared(),
-                                           fields,
-                                           [](const record::RecordEvent& event) { record::AchievementStore::post(event); },
-                                           {},
-                                           {}};
-            auto* model = new editor::EditorModel(document, std::move(editing));
-            QQmlEngine::setObjectOwnership(model, QQmlEngine::JavaScriptOwnership);
-            return model;
+        [this](const storage::StoredDocument& document, navigation::EditorTool tool) -> QObject* {
+            return makeEditor(document, tool, std::nullopt);
         }};
     auto* screen = new share::NetworkShareScreen(std::move(services), m_router->networkShareDocuments());
     QObject::connect(m_root.get(), &RootTabController::scenePhaseChanged, screen, [screen, root = m_root.get()] {
@@ -437,6 +427,44 @@ QObject* AppShell::makeNetworkShareScreen()
     });
     QQmlEngine::setObjectOwnership(screen, QQmlEngine::JavaScriptOwnership);
     return screen;
+}
+
+QObject* AppShell::makeEditor(const storage::StoredDocument& document, std::optional<navigation::EditorTool> tool,
+                              std::optional<int> page)
+{
+    static pdf::FormFieldDetector fields(pdf::PageTextFinder::shared());
+    const auto flow = toolFlowServices();
+    editor::EditorServices editing{storage::FileStore::shared(),
+                                   m_services.documentStore(),
+                                   pdf::EditStore::shared(),
+                                   pdf::PDFEngine::shared(),
+                                   pdf::PageTextFinder::shared(),
+                                   fields,
+                                   [](const record::RecordEvent& event) { record::AchievementStore::post(event); },
+                                   [] { return navigation::HapticSettings::isEnabled(); },
+                                   {}};  // no haptic engine on this desktop
+    editor::DocumentEditorScreen::Services services{
+        std::move(editing),
+        *m_library,
+        m_router.get(),
+        nullptr,
+        [](const std::filesystem::path& file, const std::string& jobName) {
+            return capture::PrintService::print({file}, jobName);
+        },
+        flow.showInFolder,
+        static_cast<std::uintmax_t>(ToolRoutes::kMaxImageBytes)};
+    auto* screen = new editor::DocumentEditorScreen(document, tool, page, {}, std::move(services));
+    QQmlEngine::setObjectOwnership(screen, QQmlEngine::JavaScriptOwnership);
+    return screen;
+}
+
+QObject* AppShell::makeEditorScreen()
+{
+    if (m_routes->route() == QLatin1String("editor") && m_routes->editorPick() && m_routes->editorPick()->document)
+        return makeEditor(*m_routes->editorPick()->document, m_routes->editorPick()->tool, std::nullopt);
+    if (m_routes->route() == QLatin1String("document") && m_router->openRequest())
+        return makeEditor(*m_router->openRequest(), std::nullopt, m_router->openPage());
+    return nullptr;
 }
 
 QObject* AppShell::makeMergeFlow()

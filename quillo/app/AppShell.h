@@ -2,6 +2,8 @@
 
 #include "quillo/camera/DocumentReviewModel.h"
 #include "quillo/flows/ToolFlow.h"
+#include "quillo/navigation/EditorTool.h"
+#include "quillo/storage/StoredDocument.h"
 
 #include "platform/concurrency/Task.h"
 
@@ -12,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillo::arrival {
 class MailHandoff;
@@ -135,6 +138,10 @@ public:
     // server of its own, fresh for each presentation; it follows the
     // window's phase. Its owner is the caller (the cover that shows it).
     Q_INVOKABLE QObject* makeNetworkShareScreen();
+    // The document editor over the route's document (an editor request with
+    // its tool, or an open request with its page), fresh for each
+    // presentation. Its owner is the caller (the cover that shows it).
+    Q_INVOKABLE QObject* makeEditorScreen();
     // The merge flow, fresh for each presentation; closing it clears the
     // router's merge request. Its owner is the caller.
     Q_INVOKABLE QObject* makeMergeFlow();
@@ -142,6 +149,10 @@ public:
     flows::ToolFlow::Services toolFlowServices() const;
 
 private:
+    // The one way the window makes an editor: over a document, with a tool
+    // to open and a page to show first.
+    QObject* makeEditor(const storage::StoredDocument& document, std::optional<navigation::EditorTool> tool,
+                        std::optional<int> page);
     concurrency::Task<std::size_t> importPhotos(QList<QByteArray> images);
     // What the capture review screens of this window work with.
     camera::DocumentReviewModel::Environment reviewEnvironment() const;

@@ -4,6 +4,7 @@ import Quillo.Design
 import Quillo.Flows
 import Quillo.Camera
 import Quillo.Share
+import Quillo.EditorScreen
 
 // What the tool routes present: one cover at a time over the tabs, and the
 // system file chooser. Closing a cover clears the request that opened it.
@@ -29,6 +30,7 @@ Item {
                 && presenter.routes.route !== "flow" && presenter.routes.route !== "imageReview"
                 && presenter.routes.route !== "networkShare"
                 && presenter.routes.route !== "merge" && presenter.routes.route !== "camera"
+                && presenter.routes.route !== "editor" && presenter.routes.route !== "document"
         sourceComponent: RoutePlaceholder {
             objectName: "route-" + presenter.routes.route
             title: presenter.titles[presenter.routes.route] || ""
@@ -95,6 +97,19 @@ Item {
         sourceComponent: NetworkShareScreenView {
             objectName: "route-networkShare"
             screen: presenter.shell.makeNetworkShareScreen()
+            onClosed: presenter.routes.close()
+        }
+    }
+
+    // The document editor, a new screen for each presentation and each document.
+    Repeater {
+        model: presenter.routes.route === "editor" || presenter.routes.route === "document"
+               ? [presenter.routes.route + " " + presenter.routes.routeDetail] : []
+        DocumentEditorScreenView {
+            objectName: "route-editor"
+            width: presenter.width
+            height: presenter.height
+            screen: presenter.shell.makeEditorScreen()
             onClosed: presenter.routes.close()
         }
     }

@@ -11,6 +11,7 @@
 #include "quillo/app/SearchFixtures.h"
 #include "quillo/app/ShareFixtures.h"
 #include "quillo/app/ViewerFixtures.h"
+#include "quillo/app/EditorFixtures.h"
 #include "quillo/app/TranslateFixtures.h"
 #include "quillo/design/Theme.h"
 #include "quillo/editor/signature/SignatureSheetFixtures.h"
@@ -307,6 +308,7 @@ const FixtureRegistry& screenshotFixtures()
         addSearchFixtures(fixtures);
         addShareFixtures(fixtures);
         addViewerFixtures(fixtures);
+        addEditorFixtures(fixtures);
         addCloudFixtures(fixtures);
         // The signature sheet (Quillo.Signature.SignatureSheet).
         for (auto& [name, setup] : signature::signatureSheetFixtures())

@@ -96,21 +96,11 @@ storage::DocumentStore& fixtureStore(bool withLibrary)
     return services.documentStore();
 }
 
-class NoReload final : public library::LibraryListing {
-public:
-    concurrency::Task<void> reload() override { co_return; }
-    const std::vector<storage::StoredDocument>& documents() const override { return m_none; }
-    concurrency::Task<std::vector<storage::StoredDocument>> lockedDocuments() override { co_return m_none; }
-
-private:
-    std::vector<storage::StoredDocument> m_none;
-};
-
 share::NetworkShareScreen* shareScreen(FixtureContext& context, const QString& state)
 {
     auto& setup = shareSetup();
     auto& store = fixtureStore(true);
-    static NoReload library;
+    static EmptyListing library;
     const bool failed = state == QLatin1String("failed");
     share::LocalShareServer::Config config{storage::FileStore::shared(), store, pdf::PDFEngine::shared(), setup.clock,
                                            [failed]() -> std::optional<std::string> {

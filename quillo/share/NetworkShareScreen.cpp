@@ -260,7 +260,7 @@ void NetworkShareScreen::sendBackJob(const QString& id) { m_server->jobs().sendB
 
 void NetworkShareScreen::declineJob(const QString& id) { m_server->jobs().decline(id.toStdString()); }
 
-QObject* NetworkShareScreen::makeEditorModel()
+QObject* NetworkShareScreen::makeEditorScreen()
 {
     if (!showsEditor() || !m_services.makeEditor)
         return nullptr;

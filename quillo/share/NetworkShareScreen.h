@@ -127,8 +127,8 @@ public:
     // The card's "Send back": at once, without the alert.
     Q_INVOKABLE void sendBackJob(const QString& id);
     Q_INVOKABLE void declineJob(const QString& id);
-    // The editor over the job now being edited, made fresh; its owner is the caller.
-    Q_INVOKABLE QObject* makeEditorModel();
+    // The editor screen over the job now being edited, made fresh; its owner is the caller.
+    Q_INVOKABLE QObject* makeEditorScreen();
     // The editor cover went away.
     Q_INVOKABLE void editorClosed();
     // The alert's "Send back" and its "Not yet" (or any other dismissal).

@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic as Controls
 import Quillo.Design
 import Quillo.Storage
 import Quillo.Share
+import Quillo.EditorScreen
 
 // The share screen: what a browser needs to pair, then the jobs waiting on
 // the phone, the public Wi-Fi warning, the documents offered and the files
@@ -12,8 +13,6 @@ Rectangle {
     id: view
 
     required property QtObject screen
-    // The editor over a phone job's document; it gets `screen` and says `closed()`.
-    property Component editorScreen: ShareEditorCover {}
 
     signal closed()
 
@@ -521,17 +520,15 @@ Rectangle {
         }
     }
 
-    // The editor over a phone job's document, with a new model each time.
+    // The editor over a phone job's document, a new screen each time.
     Loader {
         id: editorCover
         anchors.fill: parent
         active: view.screen.showsEditor
-        sourceComponent: view.editorScreen
-        onLoaded: item.screen = view.screen
-        Connections {
-            target: editorCover.item
-            ignoreUnknownSignals: true
-            function onClosed() { view.screen.editorClosed() }
+        sourceComponent: DocumentEditorScreenView {
+            objectName: "shareEditor"
+            screen: view.screen.makeEditorScreen()
+            onClosed: view.screen.editorClosed()
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "platform/concurrency/Spawn.h"
 #include "quillo/editor/EditorSession.h"
+#include "quillo/library/LibraryListing.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/forms/FormFieldDetector.h"
 #include "quillo/pdf/overlay/EditStore.h"
@@ -64,6 +65,26 @@ public:
     std::vector<record::RecordEvent> usage;
     std::vector<EditorHaptic> haptics;
     bool hapticsOn = true;
+};
+
+// The window's library list: counts the reloads the editor asks for.
+class CountingLibrary final : public library::LibraryListing {
+public:
+    concurrency::Task<void> reload() override
+    {
+        ++reloads;
+        co_return;
+    }
+    const std::vector<storage::StoredDocument>& documents() const override { return m_documents; }
+    concurrency::Task<std::vector<storage::StoredDocument>> lockedDocuments() override
+    {
+        co_return std::vector<storage::StoredDocument>{};
+    }
+
+    int reloads = 0;
+
+private:
+    std::vector<storage::StoredDocument> m_documents;
 };
 
 // A text item at a centre and size, in page fractions.

@@ -322,7 +322,7 @@ TEST_F(ShareScreenTest, SignatureJobGoesThroughTheEditorAndBack)
     screen_->openJob(QString::fromStdString(job));
     EXPECT_TRUE(screen_->showsEditor());
     EXPECT_EQ(screen_->editorTool(), "signature");
-    delete screen_->makeEditorModel();
+    delete screen_->makeEditorScreen();
     ASSERT_EQ(editors_.opened.size(), 1u);
     EXPECT_EQ(editors_.opened[0], std::pair(std::string("Report.pdf"), navigation::EditorTool::signature));
     screen_->editorClosed();

@@ -1,0 +1,911 @@
+#include "quillo/editor/DocumentEditorScreen.h"
+
+#include "quillo/design/ErrorText.h"
+#include "quillo/library/LibraryListing.h"
+#include "quillo/navigation/ToolRouter.h"
+#include "quillo/pdf/engine/PaperFit.h"
+#include "quillo/pdf/engine/PaperSize.h"
+#include "quillo/storage/DocumentStore.h"
+
+#include "platform/concurrency/Clock.h"
+#include "platform/concurrency/Executor.h"
+#include "platform/foundation/Localized.h"
+#include "platform/imaging/Image.h"
+
+#include <QUrl>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <array>
+
+namespace quillo::editor {
+
+using concurrency::Task;
+using foundation::localized;
+using foundation::localizedFormat;
+
+namespace {
+
+struct ToolButton {
+    std::string_view id, key, english, symbol;
+};
+
+constexpr std::array<ToolButton, 15> kTools{{
+    {"add", "editor.toolbar.add", "Add", "plus.rectangle.on.rectangle"},
+    {"pages", "editor.toolbar.pages", "Pages", "square.grid.2x2"},
+    {"preview", "editor.toolbar.preview", "Preview", "eye"},
+    {"text", "editor.toolbar.text", "Text", "textformat"},
+    {"markup", "editor.toolbar.markup", "Markup", "scribble"},
+    {"blur", "editor.toolbar.blur", "Blur", "circle.slash"},
+    {"shapes", "editor.toolbar.shapes", "Shapes", "square.on.circle"},
+    {"watermark", "editor.toolbar.watermark", "Watermark", "drop"},
+    {"signature", "editor.toolbar.signature", "Signature", "signature"},
+    {"editText", "editor.toolbar.editText", "Edit Text", "character.cursor.ibeam"},
+    {"numbering", "editor.toolbar.numbering", "Numbering", "number"},
+    {"image", "editor.toolbar.image", "Image", "photo.badge.plus"},
+    {"forms", "editor.toolbar.forms", "Forms", "checklist"},
+    {"fields", "editor.toolbar.fields", "Fields", "text.badge.plus"},
+    {"rotate", "editor.toolbar.rotate", "Rotate", "rotate.right"},
+}};
+
+QString qtext(const std::string& value) { return QString::fromStdString(value); }
+
+// Spaces and tabs only: a line break is part of the name the user typed.
+bool isBlank(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
+}  // namespace
+
+std::string_view rawValue(EditorSheet sheet)
+{
+    switch (sheet) {
+    case EditorSheet::items: return "items";
+    case EditorSheet::history: return "history";
+    case EditorSheet::more: return "more";
+    case EditorSheet::fieldSettings: return "fieldSettings";
+    }
+    return {};
+}
+
+std::optional<EditorSheet> editorSheet(std::string_view raw)
+{
+    for (const auto sheet : {EditorSheet::items, EditorSheet::history, EditorSheet::more, EditorSheet::fieldSettings})
+        if (rawValue(sheet) == raw)
+            return sheet;
+    return std::nullopt;
+}
+
+DocumentEditorScreen::DocumentEditorScreen(storage::StoredDocument document,
+                                           std::optional<navigation::EditorTool> openingTool,
+                                           std::optional<int> openingPage,
+                                           std::function<void(const storage::StoredDocument&)> onDocumentChanged,
+                                           Services services, QObject* parent)
+    : QObject(parent), m_document(std::move(document)), m_openingTool(openingTool), m_openingPage(openingPage),
+      m_onDocumentChanged(std::move(onDocumentChanged)), m_services(std::move(services)),
+      m_clock(m_services.clock ? *m_services.clock : concurrency::Clock::system()),
+      m_model(std::make_unique<EditorModel>(m_document, m_services.editing))
+{
+    EditorModel* model = m_model.get();
+    // Every grouped value is taken before any signal goes out: a view that
+    // reacts to one may change the model again, and must find the rest told.
+    const auto refresh = [this] {
+        std::vector<void (DocumentEditorScreen::*)()> toTell;
+        auto take = [&](auto& last, auto now, void (DocumentEditorScreen::*signal)()) {
+            if (last == now)
+                return;
+            last = std::move(now);
+            if (std::find(toTell.begin(), toTell.end(), signal) == toTell.end())
+                toTell.push_back(signal);
+        };
+        take(m_lastContent, content(), &DocumentEditorScreen::contentChanged);
+        take(m_lastHeader, showsHeader(), &DocumentEditorScreen::modesChanged);
+        take(m_lastBottom, bottomBar(), &DocumentEditorScreen::modesChanged);
+        take(m_lastCover, toolPanelCover(), &DocumentEditorScreen::toolPanelCoverChanged);
+        take(m_lastWorking, isWorking(), &DocumentEditorScreen::isWorkingChanged);
+        take(m_lastCounter, pageCounterText(), &DocumentEditorScreen::pageCounterTextChanged);
+        take(m_lastBadge, itemBadgeText() + itemBadgeAccessibleName(), &DocumentEditorScreen::itemBadgeChanged);
+        take(m_lastZoomReset, showsZoomReset(), &DocumentEditorScreen::zoomResetChanged);
+        take(m_lastZoomText, zoomResetText(), &DocumentEditorScreen::zoomResetChanged);
+        take(m_lastUndo, undoAccessibleName() + u'\n' + redoAccessibleName(), &DocumentEditorScreen::undoTextsChanged);
+        for (const auto signal : toTell)
+            (this->*signal)();
+    };
+    m_lastContent = content();
+    m_lastHeader = showsHeader();
+    m_lastBottom = bottomBar();
+    m_lastCover = toolPanelCover();
+    m_lastWorking = isWorking();
+    m_lastCounter = pageCounterText();
+    m_lastBadge = itemBadgeText() + itemBadgeAccessibleName();
+    m_lastZoomReset = showsZoomReset();
+    m_lastZoomText = zoomResetText();
+    m_lastUndo = undoAccessibleName() + u'\n' + redoAccessibleName();
+    m_refresh = refresh;
+
+    for (const auto signal : {&EditorModel::pageCountChanged, &EditorModel::showsPageGridChanged,
+                              &EditorModel::pendingChanged, &EditorModel::editingTextIDChanged,
+                              &EditorModel::isEditingPageTextChanged, &EditorModel::isEditingWatermarkChanged,
+                              &EditorModel::isEditingNumberingChanged, &EditorModel::openPanelChanged,
+                              &EditorModel::selectedItemChanged, &EditorModel::isWorkingChanged,
+                              &EditorModel::visiblePageChanged, &EditorModel::itemsChanged,
+                              &EditorModel::undoStateChanged})
+        connect(model, signal, this, refresh);
+    connect(model, &EditorModel::isMarkingUpChanged, this, [this, refresh] {
+        if (m_model->isMarkingUp())
+            setZoom(1.0);
+        refresh();
+    });
+    connect(model, &EditorModel::nameChanged, this, &DocumentEditorScreen::nameTextsChanged);
+    connect(model, &EditorModel::pageCountChanged, this, [this] { pageCountChanged(); });
+    connect(model, &EditorModel::aspectsChanged, this,
+            [this] { m_cells.setPages(session().pageCount(), session().aspects()); });
+    // "Show" in the items list reveals an item: the list scrolls to its page.
+    connect(model, &EditorModel::scrollTargetChanged, this, [this] {
+        if (m_model->scrollTarget() >= 0)
+            requestScroll(m_model->scrollTarget(), true);
+    });
+    m_cells.setOnPageShown([this](int page) { pageCellShown(page); });
+}
+
+DocumentEditorScreen::~DocumentEditorScreen()
+{
+    m_tasks.cancelAll();
+    m_model->disconnect(this);
+}
+
+void DocumentEditorScreen::launch(Task<void> task) { m_tasks.spawn(std::move(task)); }
+
+std::filesystem::path DocumentEditorScreen::fileURL() const
+{
+    return m_services.editing.files.documentsURL() / m_model->session().stored().relativePath;
+}
+
+void DocumentEditorScreen::playSelection() const
+{
+    const auto& editing = m_services.editing;
+    if (editing.hapticsEnabled && !editing.hapticsEnabled())
+        return;
+    if (editing.haptics)
+        editing.haptics(EditorHaptic::selection);
+}
+
+// --- fields ---
+
+void DocumentEditorScreen::setShowsAddPage(bool shows)
+{
+    if (m_showsAddPage == shows)
+        return;
+    m_showsAddPage = shows;
+    emit showsAddPageChanged();
+}
+
+void DocumentEditorScreen::setShowsPhotoPicker(bool shows)
+{
+    if (m_showsPhotoPicker == shows)
+        return;
+    m_showsPhotoPicker = shows;
+    emit showsPhotoPickerChanged();
+}
+
+void DocumentEditorScreen::setShowsCamera(bool shows)
+{
+    if (m_showsCamera == shows)
+        return;
+    m_showsCamera = shows;
+    emit showsCameraChanged();
+}
+
+void DocumentEditorScreen::setShowsRename(bool shows)
+{
+    if (m_showsRename == shows)
+        return;
+    m_showsRename = shows;
+    emit showsRenameChanged();
+}
+
+void DocumentEditorScreen::setRenameText(const QString& text)
+{
+    if (m_renameText == text)
+        return;
+    m_renameText = text;
+    emit renameTextChanged();
+}
+
+void DocumentEditorScreen::setPreviewURL(const QString& url)
+{
+    if (m_previewURL == url)
+        return;
+    m_previewURL = url;
+    emit previewURLChanged();
+}
+
+void DocumentEditorScreen::setZoom(double zoom)
+{
+    if (!std::isfinite(zoom) || m_zoom == zoom)
+        return;
+    m_zoom = zoom;
+    emit zoomChanged();
+    m_refresh();
+}
+
+void DocumentEditorScreen::setScrollToPage(int page)
+{
+    page = std::max(page, -1);
+    if (m_scrollToPage == page)
+        return;
+    m_scrollToPage = page;
+    emit scrollToPageChanged();
+}
+
+void DocumentEditorScreen::setImmersive(bool immersive)
+{
+    if (m_isImmersive == immersive)
+        return;
+    m_isImmersive = immersive;
+    emit isImmersiveChanged();
+    m_refresh();
+}
+
+QString DocumentEditorScreen::openSheet() const
+{
+    return m_openSheet ? QString::fromLatin1(rawValue(*m_openSheet)) : QString();
+}
+
+void DocumentEditorScreen::setOpenSheet(const QString& sheet)
+{
+    const auto value = editorSheet(sheet.toStdString());
+    if (m_openSheet == value)
+        return;
+    m_openSheet = value;
+    emit openSheetChanged();
+}
+
+void DocumentEditorScreen::setChanging(bool changing)
+{
+    m_changing = changing;
+    m_refresh();
+}
+
+void DocumentEditorScreen::setOffersLeaveWithoutSaving(bool offers)
+{
+    if (m_offersLeaveWithoutSaving == offers)
+        return;
+    m_offersLeaveWithoutSaving = offers;
+    emit offersLeaveWithoutSavingChanged();
+}
+
+void DocumentEditorScreen::setConfirmsDelete(bool confirms)
+{
+    if (m_confirmsDelete == confirms)
+        return;
+    m_confirmsDelete = confirms;
+    emit confirmsDeleteChanged();
+}
+
+// --- what the view shows ---
+
+QString DocumentEditorScreen::content() const
+{
+    if (m_model->pageCount() < 1)
+        return QStringLiteral("placeholder");
+    return m_model->showsPageGrid() ? QStringLiteral("grid") : QStringLiteral("pages");
+}
+
+bool DocumentEditorScreen::showsHeader() const
+{
+    const EditorModel& m = *m_model;
+    return !m.isPlacing() && m.editingTextID().isEmpty() && !m.isMarkingUp() && !m.isEditingPageText() &&
+           !m_isImmersive && !m.isEditingWatermark() && !m.isEditingNumbering();
+}
+
+QString DocumentEditorScreen::bottomBar() const
+{
+    const EditorModel& m = *m_model;
+    if (m_isImmersive)
+        return {};
+    if (m.isMarkingUp())
+        return QStringLiteral("markup");
+    if (m.isEditingWatermark())
+        return QStringLiteral("watermark");
+    if (m.isEditingNumbering())
+        return QStringLiteral("numbering");
+    if (m.isEditingPageText())
+        return QStringLiteral("pageText");
+    if (!m.editingTextID().isEmpty())
+        return QStringLiteral("textEditing");
+    if (m.isPlacing())
+        return QStringLiteral("placing");
+    if (m.hasSelection())
+        return QStringLiteral("inspector");
+    const QString panel = m.openPanel();
+    if (panel == u"shapes" || panel == u"forms" || panel == u"fields")
+        return panel;
+    return QStringLiteral("toolbar");
+}
+
+QString DocumentEditorScreen::toolPanelCover() const
+{
+    const QString panel = m_model->openPanel();
+    return panel == u"signature" || panel == u"paperSize" ? panel : QString();
+}
+
+QString DocumentEditorScreen::placeholderText() const
+{
+    return qtext(localizedFormat("editor.header.opening", "Opening %@", session().name()));
+}
+
+QString DocumentEditorScreen::pageCounterText() const
+{
+    return qtext(localizedFormat("editor.header.pageCounter", "%lld / %lld",
+                                 static_cast<long long>(m_model->visiblePage()) + 1,
+                                 static_cast<long long>(std::max(m_model->pageCount(), 1))));
+}
+
+bool DocumentEditorScreen::showsZoomReset() const { return !m_model->isMarkingUp() && m_zoom > 1.01; }
+
+QString DocumentEditorScreen::zoomResetText() const
+{
+    return QString::number(m_zoom, 'f', 1) + QStringLiteral("×");
+}
+
+QString DocumentEditorScreen::itemBadgeText() const
+{
+    const int n = m_model->itemCount();
+    if (n == 0)
+        return qtext(localized("editor.header.original", "ORIGINAL"));
+    if (n == 1)
+        return qtext(localized("editor.header.itemSingular", "1 ITEM"));
+    return qtext(localizedFormat("editor.header.itemsPlural", "%lld ITEMS", static_cast<long long>(n)));
+}
+
+QString DocumentEditorScreen::itemBadgeAccessibleName() const
+{
+    const int n = m_model->itemCount();
+    if (n == 0)
+        return qtext(localized("editor.header.originalAccessibility", "Original document, nothing added"));
+    return qtext(localizedFormat("editor.header.itemsAccessibility", "%lld items on this document",
+                                 static_cast<long long>(n)));
+}
+
+QString DocumentEditorScreen::renameAccessibleName() const
+{
+    return qtext(localizedFormat("Rename %@", "Rename %@", session().name()));
+}
+
+QString DocumentEditorScreen::undoAccessibleName() const
+{
+    const QString label = m_model->undoLabel();
+    if (!m_model->canUndo())
+        return qtext(localized("editor.toolbar.undoFallback", "Undo"));
+    return qtext(localizedFormat("editor.toolbar.undoAccessibility", "Undo %@", label.toStdString()));
+}
+
+QString DocumentEditorScreen::redoAccessibleName() const
+{
+    const QString label = m_model->redoLabel();
+    if (!m_model->canRedo())
+        return qtext(localized("editor.toolbar.redoFallback", "Redo"));
+    return qtext(localizedFormat("editor.toolbar.redoAccessibility", "Redo %@", label.toStdString()));
+}
+
+QString DocumentEditorScreen::deleteQuestion() const
+{
+    return qtext(localizedFormat("editor.delete.question", "Delete “%@”?", session().name()));
+}
+
+QVariantList DocumentEditorScreen::tools() const
+{
+    QVariantList list;
+    for (const auto& tool : kTools)
+        list.append(QVariantMap{{"id", QString::fromLatin1(tool.id)},
+                                {"title", qtext(localized(tool.key, tool.english))},
+                                {"symbol", QString::fromLatin1(tool.symbol)}});
+    return list;
+}
+
+QStringList DocumentEditorScreen::moreActions() const
+{
+    QStringList list;
+    for (const auto action : moresheet::kAllMoreActions)
+        list.append(QString::fromLatin1(moresheet::rawValue(action)));
+    return list;
+}
+
+// --- life cycle ---
+
+void DocumentEditorScreen::appear()
+{
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    launch(concurrency::taskFrom([this]() -> Task<void> {
+        co_await session().load();
+        m_cells.setPages(session().pageCount(), session().aspects());
+        openRequestedTool();
+    }));
+}
+
+void DocumentEditorScreen::pageCountChanged()
+{
+    m_cells.setPages(session().pageCount(), session().aspects());
+    const int n = m_model->pageCount();
+    if (!m_openingPage || n <= 0 || m_hasJumped)
+        return;
+    m_hasJumped = true;
+    const int target = std::min(n - 1, std::max(*m_openingPage, 0));
+    if (m_model->visiblePage() != target)
+        m_model->setVisiblePage(target);
+    requestScroll(m_model->visiblePage(), false);
+}
+
+void DocumentEditorScreen::requestScroll(int page, bool clearsModelTarget)
+{
+    setScrollToPage(page);
+    m_jumpReset.cancel();
+    const std::uint64_t request = ++m_jumpRequest;
+    m_jumpReset = m_tasks.spawn(concurrency::taskFrom([this, request, clearsModelTarget]() -> Task<void> {
+        try {
+            co_await m_clock.sleep(kJumpHold);
+        } catch (const concurrency::CancellationError&) {
+            // Cleared at once; a newer request keeps its page.
+        }
+        if (request != m_jumpRequest)
+            co_return;
+        setScrollToPage(-1);
+        if (clearsModelTarget)
+            m_model->setScrollTarget(-1);
+    }));
+}
+
+void DocumentEditorScreen::dismiss()
+{
+    m_dismissed = true;
+    emit dismissed();
+    disappeared();
+}
+
+void DocumentEditorScreen::disappeared()
+{
+    if (const auto flow = std::exchange(m_handingOff, std::nullopt); flow && m_services.router)
+        m_services.router->setFlow(*flow);
+    if (std::exchange(m_handingOffToShare, false) && m_services.router)
+        m_services.router->setShowsNetworkShare(true);
+}
+
+// --- opening tools and placements ---
+
+void DocumentEditorScreen::openRequestedTool()
+{
+    if (!m_openingTool)
+        return;
+    using T = navigation::EditorTool;
+    EditorSession& s = session();
+    switch (*m_openingTool) {
+    case T::watermark: s.beginWatermark(); break;
+    case T::signature: s.setOpenPanel(EditorPanel::signature); break;
+    case T::markup: s.beginMarkup(); break;
+    case T::image: s.setShowsImagePicker(true); break;
+    case T::forms: s.setOpenPanel(EditorPanel::forms); break;
+    case T::fields: s.setOpenPanel(EditorPanel::fields); break;
+    case T::paperSize: s.setOpenPanel(EditorPanel::paperSize); break;
+    case T::blur: armBlurPlacement(); break;
+    case T::shapes: s.setOpenPanel(EditorPanel::shapes); break;
+    case T::text: armTextPlacement(); break;
+    case T::numbering: s.beginNumbering(); break;
+    }
+}
+
+void DocumentEditorScreen::arm(OverlayItem::Kind kind, graphics::Size size, std::string hint, bool beginsEditing)
+{
+    EditorSession& s = session();
+    s.setPendingKind(std::move(kind));
+    s.setPendingSize(size);
+    s.setPendingRotation(0);
+    s.setPendingHint(std::move(hint));
+    s.setPendingBeginsEditing(beginsEditing);
+    s.setSelection(std::nullopt);
+    s.setEditingTextID(std::nullopt);
+}
+
+void DocumentEditorScreen::armTextPlacement()
+{
+    OverlayItem::TextStyle style;
+    style.relativeSize = 0.045;
+    style.colorHex = 0x111111;
+    style.opacity = 1;
+    style.isBold = true;
+    arm(OverlayItem::Text{style}, {0.5, 0.08}, localized("editor.hint.textPlace", "Tap the page to place the text."),
+        true);
+}
+
+void DocumentEditorScreen::armBlurPlacement()
+{
+    arm(OverlayItem::Blur{0.08}, {0.5, 0.12}, localized("editor.hint.blurPlace", "Tap what you want blurred."), false);
+}
+
+void DocumentEditorScreen::cancelPlacement()
+{
+    session().setPendingKind(std::nullopt);
+    session().setPendingHint(std::nullopt);
+}
+
+void DocumentEditorScreen::placeSignature(const QByteArray& png)
+{
+    session().setOpenPanel(std::nullopt);
+    if (png.isEmpty())
+        return;
+    std::vector<std::uint8_t> data(png.begin(), png.end());
+    arm(OverlayItem::Image{OverlayItem::ImagePayload(std::move(data), false)}, {0.42, 0.16},
+        localized("editor.hint.signaturePlace", "Tap where the signature goes."), false);
+}
+
+void DocumentEditorScreen::closeToolPanel()
+{
+    if (!toolPanelCover().isEmpty())
+        session().setOpenPanel(std::nullopt);
+}
+
+void DocumentEditorScreen::submitPaperSize(const QString& paper, const QString& fit)
+{
+    session().setOpenPanel(std::nullopt);
+    const auto size = pdf::paperSizeFromRawValue(paper.toStdString());
+    const auto how = pdf::paperFitFromRawValue(fit.toStdString());
+    if (!size || !how)
+        return;
+    changeDocument([size = *size, how = *how](EditorSession& s) { return s.changePaperSize(size, how); });
+}
+
+void DocumentEditorScreen::placePickedImage(const QStringList& localFiles)
+{
+    session().setShowsImagePicker(false);
+    if (localFiles.isEmpty())
+        return;
+    launch(placePickedImageTask(localFiles.front().toStdString()));
+}
+
+Task<void> DocumentEditorScreen::placePickedImageTask(std::filesystem::path file)
+{
+    const std::uintmax_t limit = m_services.maxImageBytes;
+    auto* main = concurrency::currentExecutor();
+    // Read, decoded and made PNG away from the main thread: a photo is megabytes.
+    co_await concurrency::on(concurrency::ThreadPool::shared());
+    std::optional<std::vector<std::uint8_t>> png;
+    if (const auto bytes = imaging::readFile(file, limit))
+        if (const auto picture = imaging::decode(*bytes))
+            png = imaging::encodePNG(*picture);
+    co_await concurrency::on(*main);
+    if (!png)
+        co_return;  // not a picture: nothing is armed, and nothing is said
+    arm(OverlayItem::Image{OverlayItem::ImagePayload(std::move(*png), false)}, {0.55, 0.55},
+        localized("editor.hint.imagePlace", "Tap where the image goes."), false);
+}
+
+// --- adding pages ---
+
+bool DocumentEditorScreen::changeDocument(std::function<Task<void>(EditorSession&)> change)
+{
+    if (isWorking())
+        return false;
+    setChanging(true);
+    launch(concurrency::taskFrom([this, change = std::move(change)]() -> Task<void> {
+        co_await change(session());
+        setChanging(false);
+    }));
+    return true;
+}
+
+void DocumentEditorScreen::addBlankPage()
+{
+    setShowsAddPage(false);
+    changeDocument([](EditorSession& s) { return s.insertBlankPage(); });
+}
+
+void DocumentEditorScreen::addPhotoPages(const QStringList& localFiles)
+{
+    setShowsPhotoPicker(false);
+    std::vector<std::filesystem::path> files;
+    for (const QString& file : localFiles)
+        files.emplace_back(file.toStdString());
+    if (files.empty())
+        return;
+    changeDocument([this, files = std::move(files)](EditorSession&) { return addPhotoPagesTask(files); });
+}
+
+Task<void> DocumentEditorScreen::addPhotoPagesTask(std::vector<std::filesystem::path> files)
+{
+    const std::uintmax_t limit = m_services.maxImageBytes;
+    auto* main = concurrency::currentExecutor();
+    co_await concurrency::on(concurrency::ThreadPool::shared());
+    std::vector<std::vector<std::uint8_t>> images;
+    const imaging::DecodeLimits limits;
+    for (const auto& file : files) {
+        auto bytes = imaging::readFile(file, limit);
+        if (!bytes)
+            continue;
+        // A file that is no picture, or one too large to decode, is skipped.
+        const auto info = imaging::probe(*bytes);
+        if (!info || info->width < 1 || info->height < 1 || info->width > limits.maxSide ||
+            info->height > limits.maxSide ||
+            static_cast<std::uint64_t>(info->width) * static_cast<std::uint64_t>(info->height) > limits.maxPixels)
+            continue;
+        images.push_back(std::move(*bytes));
+    }
+    co_await concurrency::on(*main);
+    if (!images.empty())
+        co_await session().addImagePages(std::move(images));
+}
+
+void DocumentEditorScreen::finishCameraPages(const QList<QByteArray>& images)
+{
+    setShowsCamera(false);
+    std::vector<std::vector<std::uint8_t>> pages;
+    for (const QByteArray& image : images)
+        pages.emplace_back(image.begin(), image.end());
+    if (pages.empty())
+        return;
+    changeDocument([pages = std::move(pages)](EditorSession& s) { return s.addImagePages(pages); });
+}
+
+// --- toolbar and page list ---
+
+void DocumentEditorScreen::performTool(const QString& id)
+{
+    EditorSession& s = session();
+    if (id == u"add")
+        setShowsAddPage(true);
+    else if (id == u"pages")
+        s.setShowsPageGrid(!s.showsPageGrid());
+    else if (id == u"preview")
+        setPreviewURL(QUrl::fromLocalFile(QString::fromStdString(fileURL().string())).toString());
+    else if (id == u"text")
+        armTextPlacement();
+    else if (id == u"markup")
+        s.beginMarkup();
+    else if (id == u"blur")
+        armBlurPlacement();
+    else if (id == u"shapes")
+        s.setOpenPanel(EditorPanel::shapes);
+    else if (id == u"watermark")
+        s.beginWatermark();
+    else if (id == u"signature")
+        s.setOpenPanel(EditorPanel::signature);
+    else if (id == u"editText")
+        m_model->findTextLines();
+    else if (id == u"numbering")
+        s.beginNumbering();
+    else if (id == u"image")
+        s.setShowsImagePicker(true);
+    else if (id == u"forms")
+        s.setOpenPanel(EditorPanel::forms);
+    else if (id == u"fields")
+        s.setOpenPanel(EditorPanel::fields);
+    else if (id == u"rotate") {
+        const std::int64_t page = s.visiblePage();
+        changeDocument([page](EditorSession& session) { return session.rotatePage(page, 90); });
+    }
+}
+
+void DocumentEditorScreen::save()
+{
+    if (!m_model->hasUnsavedChanges() || isWorking())
+        return;
+    m_model->save();
+}
+
+void DocumentEditorScreen::scrolledToPage(int page)
+{
+    if (page == m_model->visiblePage())
+        return;
+    m_model->setVisiblePage(page);
+    if (!m_model->isMarkingUp())
+        playSelection();
+}
+
+void DocumentEditorScreen::pageCellShown(int page)
+{
+    if (page != m_model->visiblePage())
+        m_model->setVisiblePage(page);
+}
+
+void DocumentEditorScreen::showHistory()
+{
+    if (session().history().empty())
+        return;
+    setOpenSheet(QStringLiteral("history"));
+    playSelection();
+}
+
+// --- title bar ---
+
+void DocumentEditorScreen::leave()
+{
+    if (!isWorking())
+        launch(leaveTask(true));
+}
+
+void DocumentEditorScreen::leaveWithoutSaving()
+{
+    setOffersLeaveWithoutSaving(false);
+    session().setErrorMessage(std::nullopt);
+    launch(leaveTask(false));
+}
+
+Task<void> DocumentEditorScreen::leaveTask(bool saving)
+{
+    if (m_leaving || m_dismissed)
+        co_return;
+    m_leaving = true;
+    if (saving && session().hasUnsavedChanges()) {
+        co_await session().save();
+        if (session().hasUnsavedChanges()) {
+            // The work is not safe: stay, with the save's error and a way out.
+            m_leaving = false;
+            setOffersLeaveWithoutSaving(true);
+            co_return;
+        }
+    }
+    co_await m_services.library.reload();
+    m_leaving = false;
+    dismiss();
+}
+
+void DocumentEditorScreen::beginRename()
+{
+    setRenameText(m_model->name());
+    setShowsRename(true);
+}
+
+void DocumentEditorScreen::commitRename()
+{
+    setShowsRename(false);
+    launch(commitRenameTask());
+}
+
+Task<void> DocumentEditorScreen::commitRenameTask()
+{
+    const QString typed = m_renameText;
+    if (isBlank(typed))
+        co_return;
+    co_await session().rename(typed.toStdString());
+    const storage::StoredDocument& now = session().stored();
+    if (now.relativePath != m_document.relativePath && m_onDocumentChanged)
+        m_onDocumentChanged(now);
+    co_await m_services.library.reload();
+}
+
+void DocumentEditorScreen::tapItemBadge()
+{
+    if (m_model->itemCount() == 0)
+        return;
+    setOpenSheet(QStringLiteral("items"));
+    playSelection();
+}
+
+void DocumentEditorScreen::share()
+{
+    if (m_services.showInFolder)
+        m_services.showInFolder(fileURL());
+}
+
+// --- sheets and more actions ---
+
+void DocumentEditorScreen::chooseMoreAction(const QString& action)
+{
+    if (const auto value = moresheet::moreActionFromRawValue(action.toStdString()))
+        chooseMoreAction(*value);
+}
+
+void DocumentEditorScreen::chooseMoreAction(moresheet::MoreAction action)
+{
+    m_pendingMoreAction = action;
+    setOpenSheet({});
+}
+
+void DocumentEditorScreen::sheetDismissed()
+{
+    setOpenSheet({});
+    if (const auto action = std::exchange(m_pendingMoreAction, std::nullopt))
+        performMoreAction(*action);
+}
+
+void DocumentEditorScreen::performMoreAction(moresheet::MoreAction action)
+{
+    using A = moresheet::MoreAction;
+    using F = navigation::ToolFlowKind;
+    EditorSession& s = session();
+    const auto handOff = [this](std::optional<F> flow) {
+        if (!isWorking())
+            launch(handOffTask(flow));
+    };
+    switch (action) {
+    case A::preview: setPreviewURL(QUrl::fromLocalFile(QString::fromStdString(fileURL().string())).toString()); break;
+    case A::allPages: s.setShowsPageGrid(true); break;
+    case A::paperSize: s.setOpenPanel(EditorPanel::paperSize); break;
+    case A::rotateAll: changeDocument([](EditorSession& session) { return session.rotateAllPages(90); }); break;
+    case A::extractPages: handOff(F::split); break;
+    case A::reorder: handOff(F::reorder); break;
+    case A::searchable: changeDocument([](EditorSession& session) { return session.makeSearchable(); }); break;
+    case A::toWord: handOff(F::toWord); break;
+    case A::translate: handOff(F::translate); break;
+    case A::fillForm: handOff(F::fillForm); break;
+    case A::wifi: handOff(std::nullopt); break;
+    case A::print:
+        if (m_services.print)
+            m_services.print(fileURL(), "Quillo");
+        break;
+    case A::compress: changeDocument([](EditorSession& session) { return session.compress(); }); break;
+    case A::protect: handOff(F::password); break;
+    case A::delete_: setConfirmsDelete(true); break;
+    }
+}
+
+Task<void> DocumentEditorScreen::handOffTask(std::optional<navigation::ToolFlowKind> flow)
+{
+    if (m_leaving || m_dismissed)
+        co_return;
+    m_leaving = true;
+    // The next tool reads the file: what is only in the editor would be lost to it.
+    if (session().hasUnsavedChanges()) {
+        co_await session().save();
+        if (session().hasUnsavedChanges()) {
+            m_leaving = false;
+            co_return;  // the save's error shows; the editor stays
+        }
+    }
+    const storage::StoredDocument document = session().stored();
+    if (auto* router = m_services.router) {
+        if (flow)
+            router->setFlowDocument(document);
+        else
+            router->setNetworkShareDocuments({document});
+    }
+    if (flow)
+        m_handingOff = flow;
+    else
+        m_handingOffToShare = true;
+    co_await m_services.library.reload();
+    m_leaving = false;
+    dismiss();
+}
+
+void DocumentEditorScreen::confirmDelete()
+{
+    if (!m_confirmsDelete)
+        return;
+    setConfirmsDelete(false);
+    launch(deleteTask());
+}
+
+void DocumentEditorScreen::cancelDelete() { setConfirmsDelete(false); }
+
+Task<void> DocumentEditorScreen::deleteTask()
+{
+    if (m_leaving || m_dismissed)
+        co_return;
+    m_leaving = true;
+    std::exception_ptr failure;
+    try {
+        co_await m_services.editing.documents.deleteDocument(session().stored());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_leaving = false;
+    if (failure) {
+        session().setErrorMessage(design::userMessage(failure));
+        co_return;
+    }
+    co_await m_services.library.reload();
+    dismiss();
+}
+
+void DocumentEditorScreen::dismissStatus() { session().setStatusMessage(std::nullopt); }
+
+void DocumentEditorScreen::dismissError()
+{
+    setOffersLeaveWithoutSaving(false);
+    session().setErrorMessage(std::nullopt);
+}
+
+}  // namespace quillo::editor

@@ -1,0 +1,291 @@
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import QtQuick.Dialogs
+import Quillo.Design
+import Quillo.Editor
+import Quillo.EditorScreen
+import Quillo.MoreSheet
+
+// The document editor: the title row, the pages (or the opening
+// placeholder), the bar under them, and everything the screen presents over
+// itself. All state and rules are the screen's; this only lays out. Says
+// `closed()` once the editor has closed itself.
+Rectangle {
+    id: view
+
+    required property DocumentEditorScreen screen
+    readonly property EditorModel editor: screen.model
+
+    signal closed()
+
+    color: Theme.screenBackground
+
+    EditorImageInstaller {}
+    Component.onCompleted: screen.appear()
+    Connections {
+        target: view.screen
+        function onDismissed() { view.closed() }
+    }
+
+    Column {
+        anchors.fill: parent
+
+        EditorTitleBar {
+            id: header
+            objectName: "editorHeader"
+            width: view.width
+            visible: view.screen.showsHeader
+            height: 50
+            screen: view.screen
+        }
+
+        Item {
+            id: content
+            width: view.width
+            height: view.height - (view.screen.showsHeader ? header.height : 0) - bottomSlot.height
+
+            // Opening: the spinner and the document's name.
+            Column {
+                objectName: "openingPlaceholder"
+                visible: view.screen.content === "placeholder"
+                anchors.centerIn: parent
+                width: parent.width
+                spacing: 12
+                Controls.BusyIndicator {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    running: parent.visible
+                    palette.dark: Theme.accent
+                }
+                Text {
+                    width: parent.width - 32
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: view.screen.placeholderText
+                    font.pixelSize: Theme.scaled(13, "footnote")
+                    color: Theme.inkTertiary
+                }
+            }
+            Loader {
+                anchors.fill: parent
+                active: view.screen.content === "pages"
+                sourceComponent: EditorPageList {
+                    objectName: "pageList"
+                    screen: view.screen
+                }
+            }
+        }
+
+        // The bar under the pages follows the mode: the main toolbar when none is on.
+        Rectangle {
+            id: bottomSlot
+            width: view.width
+            color: Theme.barBackground
+            height: view.screen.bottomBar === "" ? 0 : slotContent.height
+            visible: height > 0
+            Rectangle { width: parent.width; height: 1; color: Theme.hairline }
+            Loader {
+                id: slotContent
+                width: parent.width
+                sourceComponent: view.screen.bottomBar === "toolbar" ? mainToolbar
+                               : view.screen.bottomBar === "watermark" ? watermarkBar : null
+            }
+        }
+    }
+
+    Component {
+        id: mainToolbar
+        EditorMainToolbar { objectName: "mainToolbar"; screen: view.screen; width: view.width }
+    }
+    Component {
+        id: watermarkBar
+        WatermarkBar { editor: view.editor; width: view.width }
+    }
+
+    FilePreview {
+        url: view.screen.previewURL
+        onUrlChanged: view.screen.previewURL = url.toString()
+    }
+
+    // "Add pages": a camera, photos or a blank page.
+    EditorAlert {
+        objectName: "addPagesDialog"
+        title: Theme.localized("Add pages", "Add pages")
+        visible: view.screen.showsAddPage
+        buttons: [
+            { text: Theme.localized("Add Pages with Camera", "Add Pages with Camera") },
+            { text: Theme.localized("Add Pages from Photos", "Add Pages from Photos") },
+            { text: Theme.localized("Add Blank Page", "Add Blank Page") },
+            { text: Theme.localized("Cancel", "Cancel"), role: "cancel" }
+        ]
+        onChosen: (index) => {
+            view.screen.showsAddPage = false
+            if (index === 0) view.screen.showsCamera = true
+            else if (index === 1) view.screen.showsPhotoPicker = true
+            else if (index === 2) view.screen.addBlankPage()
+        }
+    }
+
+    FileDialog {
+        id: photoPicker
+        title: Theme.localized("Add Pages from Photos", "Add Pages from Photos")
+        fileMode: FileDialog.OpenFiles
+        nameFilters: ["Images (*.jpg *.jpeg *.png *.heic *.tif *.tiff *.webp *.gif *.bmp)"]
+        onAccepted: view.screen.addPhotoPages(selectedFiles.map(f => decodeURIComponent(f.toString().replace(/^file:\/\//, ""))))
+        onRejected: view.screen.showsPhotoPicker = false
+    }
+    FileDialog {
+        id: imagePicker
+        title: Theme.localized("editor.toolbar.image", "Image")
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Images (*.jpg *.jpeg *.png *.heic *.tif *.tiff *.webp *.gif *.bmp)"]
+        onAccepted: view.screen.placePickedImage([decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, ""))])
+        onRejected: view.editor.showsImagePicker = false
+    }
+    Connections {
+        target: view.screen
+        function onShowsPhotoPickerChanged() { if (view.screen.showsPhotoPicker) photoPicker.open() }
+    }
+    Connections {
+        target: view.editor
+        function onShowsImagePickerChanged() { if (view.editor.showsImagePicker) imagePicker.open() }
+    }
+
+    // The sheets, one at a time; the more-sheet's choice runs once it has gone.
+    Loader {
+        objectName: "moreSheet"
+        anchors.fill: parent
+        active: view.screen.openSheet === "more"
+        // However the sheet went, its choice runs now that it has gone.
+        onActiveChanged: if (!active) view.screen.sheetDismissed()
+        sourceComponent: DocumentMoreSheet {
+            document: ({ relativePath: view.editor.relativePath, name: view.editor.name,
+                         pageCount: view.editor.pageCount })
+            actions: view.screen.moreActions
+            onSelected: (action) => view.screen.chooseMoreAction(action)
+            onDismissed: view.screen.openSheet = ""
+        }
+    }
+    EditorSheetDrawer {
+        id: sheet
+        objectName: "editorSheet"
+        visible: view.screen.openSheet === "items" || view.screen.openSheet === "history"
+                 || view.screen.openSheet === "fieldSettings"
+        title: view.screen.openSheet === "items" ? Theme.localized("editor.items.title", "Items")
+             : view.screen.openSheet === "history" ? Theme.localized("editor.history.title", "History") : ""
+        onClosed: view.screen.sheetDismissed()
+        FieldSettingsSheet {
+            width: parent.width
+            visible: view.screen.openSheet === "fieldSettings"
+            editor: view.editor
+            onClose: view.screen.sheetDismissed()
+        }
+    }
+
+    EditorAlert {
+        objectName: "renameAlert"
+        title: Theme.localized("Rename", "Rename")
+        hasField: true
+        placeholder: Theme.localized("Name", "Name")
+        visible: view.screen.showsRename
+        onOpened: fieldText = view.screen.renameText
+        onFieldTextChanged: if (visible) view.screen.renameText = fieldText
+        buttons: [
+            { text: Theme.localized("Save", "Save") },
+            { text: Theme.localized("Cancel", "Cancel"), role: "cancel" }
+        ]
+        onChosen: (index) => {
+            if (index === 0) view.screen.commitRename()
+            else view.screen.showsRename = false
+        }
+    }
+
+    EditorAlert {
+        objectName: "deleteAlert"
+        title: view.screen.deleteQuestion
+        message: Theme.localized("editor.delete.message", "The file, its edits and its original are removed.")
+        visible: view.screen.confirmsDelete
+        buttons: [
+            { text: Theme.localized("Delete", "Delete"), role: "destructive" },
+            { text: Theme.localized("Cancel", "Cancel"), role: "cancel" }
+        ]
+        onChosen: (index) => index === 0 ? view.screen.confirmDelete() : view.screen.cancelDelete()
+    }
+
+    EditorAlert {
+        objectName: "statusAlert"
+        title: Theme.localized("Done", "Done")
+        message: view.editor.statusMessage
+        visible: view.editor.statusMessage !== ""
+        buttons: [{ text: Theme.localized("OK", "OK"), role: "cancel" }]
+        onChosen: view.screen.dismissStatus()
+    }
+
+    EditorAlert {
+        objectName: "errorAlert"
+        title: Theme.localized("That didn't work", "That didn't work")
+        message: view.editor.errorMessage
+        visible: view.editor.errorMessage !== ""
+        buttons: view.screen.offersLeaveWithoutSaving
+                 ? [{ text: Theme.localized("Leave without saving", "Leave without saving"), role: "destructive" },
+                    { text: Theme.localized("OK", "OK"), role: "cancel" }]
+                 : [{ text: Theme.localized("OK", "OK"), role: "cancel" }]
+        onChosen: (index) => {
+            if (view.screen.offersLeaveWithoutSaving && index === 0) view.screen.leaveWithoutSaving()
+            else view.screen.dismissError()
+        }
+    }
+
+    // The tool panels that cover the screen: the signature and the paper size.
+    Rectangle {
+        objectName: "toolPanelCover"
+        anchors.fill: parent
+        visible: view.screen.toolPanelCover !== "" || view.screen.showsCamera
+        color: Theme.canvas
+        MouseArea { anchors.fill: parent }
+        Controls.AbstractButton {
+            objectName: "coverCancel"
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.leftMargin: 16
+            anchors.topMargin: 14
+            implicitWidth: coverCancel.implicitWidth + 8
+            implicitHeight: 32
+            onClicked: {
+                if (view.screen.showsCamera) view.screen.finishCameraPages([])
+                else if (view.screen.toolPanelCover === "signature") view.screen.placeSignature("")
+                else view.screen.closeToolPanel()
+            }
+            contentItem: Text {
+                id: coverCancel
+                text: Theme.localized("Cancel", "Cancel")
+                color: Theme.accent
+                font.pixelSize: 17
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+
+    // While the document changes as a whole, nothing else can start.
+    Rectangle {
+        objectName: "workingOverlay"
+        anchors.fill: parent
+        visible: view.screen.isWorking
+        color: Qt.rgba(0, 0, 0, 0.4)
+        MouseArea { anchors.fill: parent; hoverEnabled: true; preventStealing: true }
+        WheelHandler { onWheel: (event) => event.accepted = true }
+        Rectangle {
+            anchors.centerIn: parent
+            width: spinner.implicitWidth + 44
+            height: spinner.implicitHeight + 44
+            radius: 20
+            color: Theme.elevatedCard
+            Controls.BusyIndicator {
+                id: spinner
+                anchors.centerIn: parent
+                running: parent.parent.visible
+                palette.dark: Theme.accent
+            }
+        }
+    }
+}

@@ -1,0 +1,16 @@
+#include "quillo/editor/EditorImageInstaller.h"
+
+#include "quillo/editor/EditorImageProvider.h"
+
+#include <QQmlEngine>
+
+namespace quillo::editor {
+
+void EditorImageInstaller::classBegin()
+{
+    QQmlEngine* engine = qmlEngine(this);
+    if (engine && !engine->imageProvider(QStringLiteral("quilloeditor")))
+        EditorImageProvider::install(*engine);
+}
+
+}  // namespace quillo::editor

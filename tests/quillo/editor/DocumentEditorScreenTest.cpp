@@ -1,0 +1,713 @@
+#include "quillo/editor/DocumentEditorScreen.h"
+
+#include "platform/concurrency/Clock.h"
+#include "platform/foundation/Files.h"
+#include "platform/print/PrintServer.h"
+#include "quillo/capture/PrintService.h"
+#include "quillo/navigation/ToolRouter.h"
+#include "tests/platform/print/CupsPdfQueue.h"
+#include "tests/platform/vision/fixtures/TextImages.h"
+#include "tests/quillo/editor/EditorTestSupport.h"
+#include "tests/quillo/pdf/engine/OutsideTools.h"
+#include "tests/support/Tools.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace quillo::editor::test {
+namespace {
+
+namespace fs = std::filesystem;
+using pdf::test::toolPages;
+using pdf::test::toolPageText;
+using quillo::test::runTool;
+using std::chrono::milliseconds;
+
+void expectQpdfCheck(const fs::path& file)
+{
+    const auto check = runTool({"qpdf", "--check", file.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+}
+
+class DocumentEditorScreenTest : public EditorTest {
+protected:
+    ~DocumentEditorScreenTest() override { screen.reset(); }
+
+    using Print = std::function<bool(const fs::path&, const std::string&)>;
+
+    DocumentEditorScreen& open(const storage::StoredDocument& document,
+                               std::optional<navigation::EditorTool> tool = std::nullopt, bool routed = true,
+                               Print print = {})
+    {
+        if (!print)
+            print = [this](const fs::path& file, const std::string& name) {
+                printed.emplace_back(file, name);
+                return true;
+            };
+        DocumentEditorScreen::Services services{this->services(), library, routed ? &router : nullptr, &clock,
+                                                std::move(print),
+                                                [this](const fs::path& file) { shown.push_back(file); },
+                                                16u << 20};
+        screen = std::make_unique<DocumentEditorScreen>(
+            document, tool, std::nullopt,
+            [this](const storage::StoredDocument& changed) { changes.push_back(changed); }, std::move(services));
+        dismissals = std::make_unique<QSignalSpy>(screen.get(), &DocumentEditorScreen::dismissed);
+        screen->appear();
+        settle();
+        return *screen;
+    }
+
+    EditorModel& model() { return *screen->model(); }
+    EditorSession& session() { return screen->session(); }
+
+    // Runs the main executor until the screen's work is done; the page-jump
+    // reset may keep sleeping on the virtual clock.
+    void settle()
+    {
+        ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] {
+            const std::size_t sleeping = clock.pendingCount() > 0 ? 1 : 0;
+            return screen->runningTasks() <= sleeping && model().runningTasks() == 0 && !screen->isWorking();
+        }));
+    }
+    void advance(milliseconds by)
+    {
+        concurrency::MainExecutor::shared().runUntilIdle();  // every sleep has begun
+        clock.advance(by);
+        concurrency::MainExecutor::shared().runUntilIdle();
+    }
+
+    concurrency::VirtualClock clock;
+    CountingLibrary library;
+    navigation::ToolRouter router;
+    std::vector<std::pair<fs::path, std::string>> printed;
+    std::vector<fs::path> shown;
+    std::vector<storage::StoredDocument> changes;
+    std::unique_ptr<DocumentEditorScreen> screen;
+    std::unique_ptr<QSignalSpy> dismissals;
+};
+
+std::vector<std::string> pagesOf(int count)
+{
+    std::vector<std::string> texts;
+    for (int i = 1; i <= count; ++i)
+        texts.push_back("Page " + std::to_string(i));
+    return texts;
+}
+
+TEST_F(DocumentEditorScreenTest, TheOpeningPageJumpLandsOnceAndIsClearedOnTheClock)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> openingPage;
+        int pages;
+        int landsOn;    // the visible page
+        int asksFor;    // the jump asked of the list, -1 for none
+        int pageWrites;  // visiblePage notifications the jump makes
+    } cases[] = {
+        {"beyond the last page lands on the last", 7, 3, 2, 2, 1},
+        {"the first page writes nothing but still asks", 0, 3, 0, 0, 0},
+        {"no page asked for, no jump", std::nullopt, 3, 0, -1, 0},
+        {"a negative page is the first", -4, 3, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = makeDocument(std::string("Jump") + std::to_string(c.pages) + c.name[0],
+                                           pagesOf(c.pages));
+        DocumentEditorScreen::Services services{this->services(), library, &router, &clock, {}, {}, 1u << 20};
+        screen = std::make_unique<DocumentEditorScreen>(document, std::nullopt, c.openingPage, nullptr,
+                                                        std::move(services));
+        QSignalSpy pageWrites(screen->model(), &EditorModel::visiblePageChanged);
+        QSignalSpy asks(screen.get(), &DocumentEditorScreen::scrollToPageChanged);
+        screen->appear();
+        settle();
+        EXPECT_EQ(model().pageCount(), c.pages);
+        EXPECT_EQ(model().visiblePage(), c.landsOn);
+        EXPECT_EQ(screen->scrollToPage(), c.asksFor);
+        EXPECT_EQ(pageWrites.count(), c.pageWrites);
+        EXPECT_EQ(screen->hasJumped(), c.openingPage.has_value());
+
+        advance(milliseconds(399));
+        EXPECT_EQ(screen->scrollToPage(), c.asksFor) << "held until 0.4 s have passed";
+        advance(milliseconds(1));
+        EXPECT_EQ(screen->scrollToPage(), -1);
+        EXPECT_EQ(asks.count(), c.asksFor >= 0 ? 2 : 0);
+
+        // Pages added later change the count again: the list does not jump again.
+        session().setVisiblePage(1);
+        screen->addBlankPage();
+        settle();
+        EXPECT_EQ(model().pageCount(), c.pages + 1);
+        EXPECT_EQ(asks.count(), c.asksFor >= 0 ? 2 : 0) << "no second jump";
+        screen.reset();
+    }
+}
+
+TEST_F(DocumentEditorScreenTest, RevealingAnItemScrollsToItsPageAndTheRequestClears)
+{
+    auto& s = open(makeDocument("Reveal", pagesOf(4)));
+    const auto item = textItem("far", {0.5, 0.5});
+    session().commit({item}, 3);
+    model().reveal(QString::fromStdString(item.id.text()));
+    EXPECT_EQ(model().visiblePage(), 3);
+    EXPECT_EQ(s.scrollToPage(), 3) << "Show scrolls the list";
+    advance(DocumentEditorScreen::kJumpHold);
+    EXPECT_EQ(s.scrollToPage(), -1);
+    EXPECT_EQ(model().scrollTarget(), -1) << "cleared with the jump, so the same item can be shown again";
+    model().reveal(QString::fromStdString(item.id.text()));
+    EXPECT_EQ(s.scrollToPage(), 3);
+}
+
+TEST_F(DocumentEditorScreenTest, TheRequestedToolOpensOncePerPresentation)
+{
+    auto& s = open(makeDocument("Tool", pagesOf(5)), navigation::EditorTool::text);
+    ASSERT_EQ(model().pageCount(), 5);
+    EXPECT_TRUE(model().isPlacing());
+    EXPECT_EQ(model().pendingHint(), "Tap the page to place the text.");
+    EXPECT_EQ(model().pendingSize(), QSizeF(0.5, 0.08));
+    EXPECT_FALSE(s.showsHeader()) << "an armed placement hides the title row";
+    EXPECT_EQ(s.bottomBar(), "placing");
+
+    s.cancelPlacement();
+    EXPECT_FALSE(model().isPlacing());
+    EXPECT_TRUE(s.showsHeader());
+    EXPECT_EQ(s.bottomBar(), "toolbar");
+    // A cover of the editor's own closing shows the screen again: no new visit.
+    s.appear();
+    settle();
+    EXPECT_FALSE(model().isPlacing()) << "the tool does not open a second time";
+
+    struct Case {
+        navigation::EditorTool tool;
+        const char* panel;
+        const char* cover;
+        const char* bar;
+    } cases[] = {
+        {navigation::EditorTool::signature, "signature", "signature", "toolbar"},
+        {navigation::EditorTool::paperSize, "paperSize", "paperSize", "toolbar"},
+        {navigation::EditorTool::shapes, "shapes", "", "shapes"},
+        {navigation::EditorTool::fields, "fields", "", "fields"},
+        {navigation::EditorTool::watermark, "", "", "watermark"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.tool)));
+        auto& t = open(makeDocument(std::string("Tool-") + std::string(rawValue(c.tool)), pagesOf(1)), c.tool);
+        EXPECT_EQ(model().openPanel(), c.panel);
+        EXPECT_EQ(t.toolPanelCover(), c.cover);
+        EXPECT_EQ(t.bottomBar(), c.bar);
+        t.closeToolPanel();
+        EXPECT_EQ(t.toolPanelCover(), "");
+        EXPECT_EQ(model().openPanel(), QString(c.cover).isEmpty() ? QString(c.panel) : QString())
+            << "dismissing the cover never closes a bar's panel";
+    }
+}
+
+TEST_F(DocumentEditorScreenTest, TheSignatureCoverPlacesWhatItIsGivenAndCancelArmsNothing)
+{
+    auto& s = open(makeDocument("Sign", pagesOf(1)), navigation::EditorTool::signature);
+    s.placeSignature({});
+    EXPECT_EQ(s.toolPanelCover(), "");
+    EXPECT_FALSE(model().isPlacing());
+
+    model().setOpenPanel("signature");
+    const auto png = quillo::test::pdf::makePNG(40, 16, true);
+    s.placeSignature(QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
+    EXPECT_EQ(s.toolPanelCover(), "");
+    EXPECT_EQ(model().pendingSize(), QSizeF(0.42, 0.16));
+    EXPECT_EQ(model().pendingHint(), "Tap where the signature goes.");
+}
+
+TEST_F(DocumentEditorScreenTest, WhatTheFrameShowsFollowsTheModel)
+{
+    auto& s = open(makeDocument("Texts", pagesOf(12)));
+    EXPECT_EQ(s.content(), "pages");
+    EXPECT_EQ(s.pageCounterText(), "1 / 12");
+    model().setVisiblePage(11);
+    EXPECT_EQ(s.pageCounterText(), "12 / 12");
+
+    struct Zoom {
+        double zoom;
+        bool shows;
+        const char* text;
+    } zooms[] = {{1.01, false, "1.0×"}, {1.02, true, "1.0×"}, {1.5, true, "1.5×"}, {4, true, "4.0×"}};
+    for (const auto& z : zooms) {
+        SCOPED_TRACE(z.zoom);
+        s.setZoom(z.zoom);
+        EXPECT_EQ(s.showsZoomReset(), z.shows);
+        EXPECT_EQ(s.zoomResetText(), z.text);
+    }
+    QSignalSpy zoomed(&s, &DocumentEditorScreen::zoomChanged);
+    s.beginRename();  // nothing to do with the zoom
+    model().beginMarkup();
+    EXPECT_EQ(s.zoom(), 1.0) << "markup starts at zoom 1";
+    EXPECT_FALSE(s.showsZoomReset());
+    EXPECT_EQ(zoomed.count(), 1);
+    EXPECT_FALSE(s.showsHeader());
+    EXPECT_EQ(s.pageCounterText(), "12 / 12") << "the counter stays during markup";
+    model().cancelMarkup();
+    EXPECT_EQ(s.zoom(), 1.0);
+    EXPECT_TRUE(s.showsHeader());
+
+    QSignalSpy badge(&s, &DocumentEditorScreen::itemBadgeChanged);
+    EXPECT_EQ(s.itemBadgeText(), "ORIGINAL");
+    EXPECT_EQ(s.itemBadgeAccessibleName(), "Original document, nothing added");
+    s.tapItemBadge();
+    EXPECT_EQ(s.openSheet(), "") << "nothing to list";
+    EXPECT_TRUE(haptics.empty());
+    session().commit({textItem("a", {0.3, 0.3})}, 0);
+    EXPECT_EQ(s.itemBadgeText(), "1 ITEM");
+    session().commit({textItem("a", {0.3, 0.3}), shapeItem({0.6, 0.6}), shapeItem({0.6, 0.8})}, 0);
+    EXPECT_EQ(s.itemBadgeText(), "3 ITEMS");
+    EXPECT_EQ(s.itemBadgeAccessibleName(), "3 items on this document");
+    EXPECT_EQ(badge.count(), 2);
+    s.tapItemBadge();
+    EXPECT_EQ(s.openSheet(), "items");
+    EXPECT_EQ(haptics, std::vector<EditorHaptic>{EditorHaptic::selection});
+
+    EXPECT_EQ(s.undoAccessibleName(), "Undo " + model().undoLabel());
+    EXPECT_EQ(s.redoAccessibleName(), "Redo");
+    model().undo();
+    EXPECT_EQ(s.redoAccessibleName(), "Redo " + model().redoLabel());
+    EXPECT_FALSE(model().redoLabel().isEmpty());
+
+    s.setImmersive(true);
+    EXPECT_FALSE(s.showsHeader());
+    EXPECT_EQ(s.bottomBar(), "");
+    s.performTool("pages");
+    EXPECT_EQ(s.content(), "grid");
+    s.performTool("pages");
+    EXPECT_EQ(s.content(), "pages");
+    s.performTool("preview");
+    EXPECT_EQ(s.previewURL(), QUrl::fromLocalFile(QString::fromStdString(libraryFile(s.document()).string())).toString())
+        << "the stored file itself, not the working copy";
+}
+
+TEST_F(DocumentEditorScreenTest, LeavingSavesReloadsTheLibraryAndCloses)
+{
+    const auto document = makeDocument("Leave", pagesOf(2));
+    auto& s = open(document);
+    s.leave();
+    settle();
+    EXPECT_EQ(dismissals->count(), 1);
+    EXPECT_EQ(library.reloads, 1);
+
+    auto& t = open(document);
+    session().commit({textItem("Kept on leaving", {0.5, 0.3}, {0.6, 0.06})}, 1);
+    t.leave();
+    settle();
+    EXPECT_EQ(dismissals->count(), 1);
+    EXPECT_EQ(library.reloads, 2);
+    EXPECT_NE(toolPageText(libraryFile(document), 2).find("Kept on leaving"), std::string::npos);
+    expectQpdfCheck(libraryFile(document));
+}
+
+TEST_F(DocumentEditorScreenTest, LeavingAfterAFailedSaveStaysAndOffersToLeaveWithoutSaving)
+{
+    const auto document = makeDocument("Unsafe", pagesOf(2));
+    const std::string before = foundation::files::readFile(libraryFile(document));
+    auto& s = open(document);
+    session().commit({textItem("not saved", {0.5, 0.5})}, 0);
+    fs::remove(*session().originalURL());  // the copy every save is burnt from is gone
+
+    s.leave();
+    settle();
+    EXPECT_EQ(dismissals->count(), 0) << "the work is not safe: the editor stays";
+    EXPECT_FALSE(model().errorMessage().isEmpty());
+    EXPECT_TRUE(s.offersLeaveWithoutSaving());
+    EXPECT_TRUE(model().hasUnsavedChanges());
+    EXPECT_EQ(library.reloads, 0);
+
+    s.leaveWithoutSaving();
+    settle();
+    EXPECT_EQ(dismissals->count(), 1);
+    EXPECT_EQ(library.reloads, 1);
+    EXPECT_EQ(foundation::files::readFile(libraryFile(document)), before);
+}
+
+TEST_F(DocumentEditorScreenTest, HandOffsSaveFirstAndOpenTheFlowOnlyOnceTheEditorHasGone)
+{
+    const auto document = makeDocument("Hand", pagesOf(3));
+    auto& s = open(document);
+    session().commit({textItem("Saved before reorder", {0.5, 0.3}, {0.6, 0.06})}, 0);
+    bool flowBeforeDismissal = false;
+    QObject::connect(&s, &DocumentEditorScreen::dismissed, [&] { flowBeforeDismissal = router.flowKind().has_value(); });
+    s.openMore();
+    s.chooseMoreAction(QStringLiteral("reorder"));
+    EXPECT_EQ(s.openSheet(), "") << "the choice closes the sheet";
+    EXPECT_EQ(dismissals->count(), 0) << "and waits for it to have gone";
+    s.sheetDismissed();
+    settle();
+    EXPECT_EQ(dismissals->count(), 1);
+    EXPECT_FALSE(flowBeforeDismissal);
+    EXPECT_EQ(router.flowKind(), navigation::ToolFlowKind::reorder);
+    ASSERT_TRUE(router.flowDocument());
+    EXPECT_EQ(router.flowDocument()->relativePath, document.relativePath);
+    EXPECT_NE(toolPageText(libraryFile(document), 1).find("Saved before reorder"), std::string::npos)
+        << "the flow reads what the editor held";
+    EXPECT_FALSE(s.handingOff());
+
+    router.setFlow(std::nullopt);
+    auto& w = open(document);
+    w.chooseMoreAction(QStringLiteral("wifi"));
+    w.sheetDismissed();
+    settle();
+    EXPECT_TRUE(router.showsNetworkShare());
+    ASSERT_EQ(router.networkShareDocuments().size(), 1u);
+    EXPECT_EQ(router.networkShareDocuments()[0].relativePath, document.relativePath);
+
+    // A save that fails keeps the editor and hands nothing on.
+    router.setShowsNetworkShare(false);
+    auto& f = open(document);
+    session().commit({textItem("lost?", {0.5, 0.5})}, 0);
+    fs::remove(*session().originalURL());
+    f.chooseMoreAction(QStringLiteral("extractPages"));
+    f.sheetDismissed();
+    settle();
+    EXPECT_EQ(dismissals->count(), 0);
+    EXPECT_FALSE(router.flowKind());
+    EXPECT_FALSE(model().errorMessage().isEmpty());
+
+    // Without a router the editor still closes, and nothing else opens.
+    auto& n = open(document, std::nullopt, false);
+    n.chooseMoreAction(QStringLiteral("translate"));
+    n.sheetDismissed();
+    settle();
+    EXPECT_EQ(dismissals->count(), 1);
+    EXPECT_FALSE(router.flowKind());
+    EXPECT_FALSE(n.handingOff());
+}
+
+TEST_F(DocumentEditorScreenTest, ASheetClosedWithoutAChoiceRunsNothing)
+{
+    auto& s = open(makeDocument("Swipe", pagesOf(1)));
+    s.openMore();
+    s.sheetDismissed();
+    settle();
+    EXPECT_EQ(s.openSheet(), "");
+    EXPECT_EQ(dismissals->count(), 0);
+    EXPECT_FALSE(s.pendingMoreAction());
+
+    s.chooseMoreAction(QStringLiteral("paperSize"));
+    EXPECT_EQ(s.toolPanelCover(), "") << "the paper sheet waits for the more-sheet to go";
+    s.sheetDismissed();
+    EXPECT_EQ(s.toolPanelCover(), "paperSize");
+}
+
+TEST_F(DocumentEditorScreenTest, DeleteAsksOnceThenRemovesTheFileItsEditsAndItsOriginal)
+{
+    const auto document = makeDocument("Doomed", pagesOf(2));
+    auto& s = open(document);
+    session().commit({textItem("x", {0.5, 0.5})}, 0);
+    s.save();
+    settle();
+    const fs::path original = *session().originalURL();
+    ASSERT_TRUE(fs::exists(original));
+    const auto editFiles = [&] {
+        int count = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(documents() / ".edits"))
+            count += entry.is_regular_file();
+        return count;
+    };
+    ASSERT_EQ(editFiles(), 2) << "a sidecar and an original";
+
+    s.chooseMoreAction(QStringLiteral("delete"));
+    s.sheetDismissed();
+    settle();
+    EXPECT_TRUE(s.confirmsDelete());
+    EXPECT_TRUE(fs::exists(libraryFile(document))) << "nothing goes before the answer";
+    s.cancelDelete();
+    s.confirmDelete();
+    settle();
+    EXPECT_TRUE(fs::exists(libraryFile(document))) << "a cancelled question deletes nothing";
+
+    s.chooseMoreAction(QStringLiteral("delete"));
+    s.sheetDismissed();
+    s.confirmDelete();
+    settle();
+    EXPECT_FALSE(fs::exists(libraryFile(document)));
+    EXPECT_FALSE(fs::exists(original));
+    EXPECT_EQ(editFiles(), 0) << "no sidecar and no original left";
+    EXPECT_EQ(library.reloads, 1);
+    EXPECT_EQ(dismissals->count(), 1);
+}
+
+TEST_F(DocumentEditorScreenTest, AStoreFailureOnDeleteIsShownAndTheEditorStays)
+{
+    fs::create_directories(documents() / "Folder");
+    quillo::test::pdf::writeTextPDF(documents() / "Folder" / "Stuck.pdf", pagesOf(1));
+    const auto document = documentAt("Folder/Stuck.pdf");
+    auto& s = open(document);
+    ASSERT_EQ(model().pageCount(), 1);
+    // The folder became a file behind the editor's back: the store cannot remove the document.
+    fs::remove_all(documents() / "Folder");
+    quillo::test::pdf::writeBytes(documents() / "Folder", std::string("a file now"));
+    s.chooseMoreAction(QStringLiteral("delete"));
+    s.sheetDismissed();
+    s.confirmDelete();
+    settle();
+    EXPECT_FALSE(model().errorMessage().isEmpty());
+    EXPECT_EQ(dismissals->count(), 0);
+    EXPECT_EQ(library.reloads, 0);
+}
+
+TEST_F(DocumentEditorScreenTest, OneWholeDocumentChangeAtATime)
+{
+    const auto document = makeDocument("Turn", pagesOf(2));
+    auto& s = open(document);
+    s.performTool("rotate");
+    EXPECT_TRUE(s.isWorking()) << "the overlay comes up at once";
+    s.performTool("rotate");
+    s.addBlankPage();
+    s.chooseMoreAction(QStringLiteral("rotateAll"));
+    s.sheetDismissed();
+    s.leave();
+    settle();
+    EXPECT_FALSE(s.isWorking());
+    const auto pages = toolPages(libraryFile(document));
+    ASSERT_EQ(pages.size(), 2u) << "no blank page slipped in";
+    EXPECT_EQ(pages[0].rotation, 90) << "two quick Rotates turn once";
+    EXPECT_EQ(pages[1].rotation, 0);
+    EXPECT_EQ(dismissals->count(), 0) << "leaving waits for the change";
+    expectQpdfCheck(libraryFile(document));
+}
+
+TEST_F(DocumentEditorScreenTest, RotateAllAndMakeSearchableChangeTheStoredFile)
+{
+    const auto typed = makeDocument("All", pagesOf(3));
+    auto& s = open(typed);
+    s.chooseMoreAction(QStringLiteral("rotateAll"));
+    s.sheetDismissed();
+    settle();
+    for (const auto& page : toolPages(libraryFile(typed)))
+        EXPECT_EQ(page.rotation, 90);
+    const auto info = runTool({"pdfinfo", libraryFile(typed).string()});
+    EXPECT_NE(info.output.find("Page rot:        90"), std::string::npos) << info.output;
+
+    using namespace quillo::test::vision;
+    quillo::test::vision::writeScanPDF(
+        documents() / "Scan.pdf",
+        {ScanPage{textImage(1000, 500, {{"Searchable words", {100, 180}}}, kLatinFamily, 64), {360, 180}, 0}});
+    const auto scan = documentAt("Scan.pdf");
+    EXPECT_EQ(toolPageText(libraryFile(scan), 1), "");
+    auto& t = open(scan);
+    t.chooseMoreAction(QStringLiteral("searchable"));
+    t.sheetDismissed();
+    settle();
+    EXPECT_TRUE(model().errorMessage().isEmpty()) << model().errorMessage().toStdString();
+    EXPECT_NE(toolPageText(libraryFile(scan), 1).find("Searchable"), std::string::npos);
+    expectQpdfCheck(libraryFile(scan));
+}
+
+TEST_F(DocumentEditorScreenTest, PrintingSpoolsOneJobNamedQuillo)
+{
+    std::string whyNot;
+    const auto queue = quillo::test::CupsPdfQueue::start(whyNot);
+    if (!queue)
+        GTEST_SKIP() << whyNot;
+    const auto document = makeDocument("Printed", pagesOf(2));
+    const print::PrintServer server(queue->address());
+    auto& s = open(document, std::nullopt, true, [&](const fs::path& file, const std::string& name) {
+        return capture::PrintService::print({file}, name, server);
+    });
+    s.chooseMoreAction(QStringLiteral("print"));
+    s.sheetDismissed();
+    const auto job = queue->waitForAnyJob();
+    ASSERT_TRUE(job) << "no job reached the scheduler";
+    EXPECT_NE(queue->jobRecord(*job).find("Quillo"), std::string::npos);
+    const auto output = queue->waitForOutput(*job);
+    ASSERT_TRUE(output) << "cups-pdf wrote nothing";
+    expectQpdfCheck(*output);
+    EXPECT_EQ(pdf::test::toolPageCount(*output), 2);
+}
+
+TEST_F(DocumentEditorScreenTest, PagesAreAddedBlankAfterTheVisiblePageAndFromPictures)
+{
+    const auto document = makeDocument("Grow", pagesOf(5));
+    auto& s = open(document);
+    session().commit({textItem("on four", {0.5, 0.5})}, 3);
+    model().setVisiblePage(2);
+    s.setShowsAddPage(true);
+    s.addBlankPage();
+    settle();
+    EXPECT_FALSE(s.showsAddPage());
+    EXPECT_EQ(model().pageCount(), 6);
+    const fs::path file = libraryFile(document);
+    EXPECT_EQ(toolPageText(file, 3), "Page 3");
+    EXPECT_EQ(toolPageText(file, 4), "") << "the blank page is page 4";
+    EXPECT_NE(toolPageText(file, 5).find("Page 4"), std::string::npos);
+    EXPECT_NE(toolPageText(file, 5).find("on four"), std::string::npos) << "items moved on with their page";
+
+    // Four picked files, one of them no picture: three pages, in the order picked.
+    const fs::path picked = home() / "picked";
+    fs::create_directories(picked);
+    quillo::test::pdf::writeBytes(picked / "a.png", quillo::test::pdf::makePNG(300, 100));
+    quillo::test::pdf::writeBytes(picked / "b.jpg", quillo::test::pdf::makeJPEG(100, 300));
+    quillo::test::pdf::writeBytes(picked / "fake.png", std::string("not a picture at all"));
+    quillo::test::pdf::writeBytes(picked / "c.png", quillo::test::pdf::makePNG(200, 200));
+    s.addPhotoPages({QString::fromStdString((picked / "a.png").string()),
+                     QString::fromStdString((picked / "b.jpg").string()),
+                     QString::fromStdString((picked / "fake.png").string()),
+                     QString::fromStdString((picked / "c.png").string())});
+    EXPECT_TRUE(s.isWorking());
+    settle();
+    EXPECT_EQ(model().pageCount(), 9);
+    const auto pages = toolPages(file);
+    ASSERT_EQ(pages.size(), 9u);
+    const auto shape = [](const pdf::test::ToolPage& page) { return page.size.width / page.size.height; };
+    EXPECT_NEAR(shape(pages[6]), 3.0, 0.05);
+    EXPECT_NEAR(shape(pages[7]), 1.0 / 3, 0.05);
+    EXPECT_NEAR(shape(pages[8]), 1.0, 0.05);
+    expectQpdfCheck(file);
+
+    // None of them a picture: no change at all.
+    s.addPhotoPages({QString::fromStdString((picked / "fake.png").string())});
+    settle();
+    EXPECT_EQ(model().pageCount(), 9);
+    EXPECT_TRUE(model().errorMessage().isEmpty());
+
+    // The camera's pages go after the last page; none closes the camera only.
+    s.setShowsCamera(true);
+    s.finishCameraPages({});
+    EXPECT_FALSE(s.showsCamera());
+    EXPECT_FALSE(s.isWorking());
+}
+
+TEST_F(DocumentEditorScreenTest, APickedPictureIsArmedAndANonPictureArmsNothing)
+{
+    auto& s = open(makeDocument("Picture", pagesOf(1)));
+    quillo::test::pdf::writeBytes(home() / "fake.jpg", std::string("GIF89a but not really"));
+    model().setShowsImagePicker(true);
+    s.placePickedImage({QString::fromStdString((home() / "fake.jpg").string())});
+    settle();
+    EXPECT_FALSE(model().showsImagePicker());
+    EXPECT_FALSE(model().isPlacing());
+    EXPECT_TRUE(model().errorMessage().isEmpty()) << "nothing is said";
+
+    quillo::test::pdf::writeBytes(home() / "photo.jpg", quillo::test::pdf::makeJPEG(64, 48));
+    s.placePickedImage({QString::fromStdString((home() / "photo.jpg").string()),
+                        QString::fromStdString((home() / "fake.jpg").string())});
+    settle();
+    ASSERT_TRUE(model().isPlacing());
+    EXPECT_EQ(model().pendingHint(), "Tap where the image goes.");
+    EXPECT_EQ(model().pendingSize(), QSizeF(0.55, 0.55));
+    const auto& kind = *session().pendingKind();
+    ASSERT_TRUE(std::holds_alternative<OverlayItem::Image>(kind));
+    const auto& bytes = *std::get<OverlayItem::Image>(kind).payload.bytes;
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(bytes[1], 'P') << "placed as PNG";
+}
+
+TEST_F(DocumentEditorScreenTest, RenamingTellsThePresenterOnlyWhenTheDocumentMoved)
+{
+    const auto document = makeDocument("Old name", pagesOf(1));
+    auto& s = open(document);
+    s.beginRename();
+    EXPECT_TRUE(s.showsRename());
+    EXPECT_EQ(s.renameText(), "Old name");
+    s.setRenameText(" \t ");
+    s.commitRename();
+    settle();
+    EXPECT_FALSE(s.showsRename());
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(library.reloads, 0) << "a blank name does nothing";
+
+    s.setRenameText("  New name  ");
+    s.commitRename();
+    settle();
+    EXPECT_EQ(model().name(), "New name");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].relativePath, session().stored().relativePath);
+    EXPECT_EQ(library.reloads, 1);
+    EXPECT_TRUE(fs::exists(documents() / session().stored().relativePath));
+}
+
+TEST_F(DocumentEditorScreenTest, BadFilesKeepThePlaceholderAndStillOpenTheTool)
+{
+    struct Case {
+        const char* name;
+        std::function<storage::StoredDocument()> make;
+        bool pages;
+        bool error;
+    } cases[] = {
+        {"a fake .pdf",
+         [&] {
+             quillo::test::pdf::writeBytes(documents() / "Fake.pdf", std::string("PK\x03\x04 a zip, really"));
+             return documentAt("Fake.pdf");
+         },
+         false, false},
+        {"a locked PDF",
+         [&] {
+             quillo::test::pdf::writeTextPDF(home() / "plain.pdf", std::vector<std::string>{"Secret"});
+             quillo::test::pdf::writeEncryptedCopy(home() / "plain.pdf", documents() / "Locked.pdf", "user", "owner");
+             return documentAt("Locked.pdf");
+         },
+         false, false},
+        {"an unreadable edit sidecar",
+         [&] {
+             foundation::files::writeFileAtomically(documents() / ".edits", std::string("in the way"));
+             return makeDocument("Sidecar", pagesOf(2));
+         },
+         true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& s = open(c.make(), navigation::EditorTool::blur);
+        EXPECT_EQ(s.content(), c.pages ? "pages" : "placeholder");
+        EXPECT_EQ(s.placeholderText(), "Opening " + model().name());
+        EXPECT_EQ(model().errorMessage().isEmpty(), !c.error);
+        EXPECT_TRUE(model().isPlacing()) << "the tool opens whatever the load gave";
+        EXPECT_FALSE(s.hasJumped());
+        fs::remove_all(documents() / ".edits");
+    }
+}
+
+TEST_F(DocumentEditorScreenTest, OnlyTheCellsNearTheViewportExist)
+{
+    EditorPageCells cells;
+    QAbstractItemModelTester tester(&cells, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&cells, &QAbstractItemModel::modelReset);
+    std::map<std::int64_t, double> aspects;
+    for (std::int64_t i = 0; i < 1000; ++i)
+        aspects[i] = 612.0 / 792;
+    aspects[3] = 0.05;  // drawn 10 W tall
+    aspects.erase(4);   // laid out as A4
+    cells.setPages(1000, aspects);
+    cells.setViewport(393, 0, 700);
+    const double w = 393 - 32;
+    const double page = w / (612.0 / 792);
+    const double expected = 16 + (998 * page + 10 * w + w / (595.0 / 842)) + 150 + 14 * 1000 + 16;
+    EXPECT_NEAR(cells.columnHeight(), expected, 1e-6);
+    EXPECT_NEAR(cells.pageTop(4) - cells.pageTop(3), 10 * w + 14, 1e-9);
+    EXPECT_NEAR(cells.pageTop(5) - cells.pageTop(4), w / (595.0 / 842) + 14, 1e-9);
+    EXPECT_LE(cells.rowCount(), 6);
+    EXPECT_EQ(cells.livePages().front(), 0);
+
+    std::vector<int> shown;
+    cells.setOnPageShown([&](int p) { shown.push_back(p); });
+    const double top = cells.pageTop(500);
+    cells.setViewport(393, top, top + 700);
+    const auto live = cells.livePages();
+    EXPECT_LE(live.size(), 8u);
+    EXPECT_TRUE(std::find(live.begin(), live.end(), 500) != live.end());
+    EXPECT_EQ(shown, std::vector<int>{500});
+    cells.setViewport(393, top + 1, top + 701);
+    EXPECT_EQ(shown, std::vector<int>{500}) << "told once while it stays in view";
+    EXPECT_EQ(resets.count(), 0);
+    const QModelIndex first = cells.index(0);
+    EXPECT_EQ(cells.data(first, EditorPageCells::YRole).toDouble(),
+              cells.pageTop(cells.data(first, EditorPageCells::PageRole).toInt()));
+    // The tile follows the last page.
+    EXPECT_NEAR(cells.tileY(), cells.pageTop(999) + page + 14, 1e-6);
+
+    EditorPageCells one;
+    one.setPages(1, {{0, 0.5}});
+    one.setViewport(393, 0, 700);
+    EXPECT_NEAR(one.columnHeight(), 16 + w / 0.5 + 150 + 14 + 16, 1e-9);
+    EditorPageCells none;
+    none.setPages(0, {});
+    EXPECT_NEAR(none.columnHeight(), 16 + 150 + 16, 1e-9);
+}
+
+}  // namespace
+}  // namespace quillo::editor::test
