@@ -274,9 +274,12 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                                           viewer::DocumentViewerModel::engineExtraction(pdf::PDFEngine::shared()),
                                                           *m_library, m_router.get(), invalidateThumbnail,
                                                           toolFlowServices().showInFolder};
+            viewing.makeEditor = [this](const storage::StoredDocument& shown) {
+                return makeEditor(shown, std::nullopt, std::nullopt);
+            };
             return new viewer::DocumentViewerModel(document, openingPage, std::move(viewing));
         },
-        {}});
+        QUrl(QStringLiteral("qrc:/qt/qml/Quillo/ViewerEditor.qml"))});
     // Tools routed from elsewhere switch to the Tools tab.
     m_router->setOnOpenTools([root = m_root.get()] { root->setSelection(RootTab::tools); });
     for (QObject* model : {static_cast<QObject*>(m_router.get()), static_cast<QObject*>(m_routes.get()),

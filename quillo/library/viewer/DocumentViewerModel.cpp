@@ -162,6 +162,12 @@ concurrency::Task<void> DocumentViewerModel::commitRename()
 
 void DocumentViewerModel::openEditor() { setEditing(true); }
 
+QObject* DocumentViewerModel::makeEditor() const
+{
+    // Without a parent, the editor returned to QML belongs to the view that asked.
+    return m_services.makeEditor ? m_services.makeEditor(m_document) : nullptr;
+}
+
 void DocumentViewerModel::editorChangedDocument(const QVariantMap& row)
 {
     setDocument(library::documentFromRow(row));

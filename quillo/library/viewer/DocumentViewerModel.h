@@ -85,6 +85,10 @@ public:
         // folder for the user to hand on.
         std::function<void(const std::filesystem::path&)> showInFolder = {};
         print::PrintServer printer = print::PrintServer::system();
+        // The editor over a document, a new one for each visit; the
+        // composition root makes it, as the editor lies above this library.
+        // None: the editor's place shows a placeholder.
+        std::function<QObject*(const storage::StoredDocument&)> makeEditor = {};
     };
 
     DocumentViewerModel(storage::StoredDocument document, std::optional<int> openingPage, Services services,
@@ -133,6 +137,8 @@ public:
     Q_INVOKABLE void openEditor();
     // The editor reported a new record of the document (a rename in it).
     Q_INVOKABLE void editorChangedDocument(const QVariantMap& row);
+    // A new editor over the document, owned by the caller; null without one.
+    Q_INVOKABLE QObject* makeEditor() const;
     Q_INVOKABLE void share();
     Q_INVOKABLE void shareOnWiFi();
     // One extraction at a time; a tap while one runs does nothing.

@@ -14,7 +14,8 @@ Rectangle {
 
     required property DocumentViewerModel model
     // The editor's screen (a component with `document`, `closed()` and
-    // `documentReplaced(document)`); none shows a placeholder.
+    // `documentReplaced(document)`, and a `viewer` it is given when it has
+    // one); none shows a placeholder.
     property url editorScreen
 
     signal closed()
@@ -202,7 +203,11 @@ Rectangle {
         z: 2
         active: screen.model.isEditing
         source: screen.editorScreen.toString() !== "" ? screen.editorScreen : "EditorPlaceholder.qml"
-        onLoaded: item.document = Qt.binding(() => screen.model.document)
+        onLoaded: {
+            if (item.hasOwnProperty("viewer"))
+                item.viewer = screen.model
+            item.document = Qt.binding(() => screen.model.document)
+        }
         Connections {
             target: editorLoader.item
             ignoreUnknownSignals: true
