@@ -1,13 +1,20 @@
 #include "quillo/app/AppShell.h"
 #include "quillo/app/AppWindow.h"
+#include "quillo/app/QmlComponents.h"
 #include "quillo/app/RootTabController.h"
 #include "quillo/app/SingleInstance.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/app/ToolRoutes.h"
+#include "quillo/editor/DocumentEditorScreen.h"
+#include "quillo/library/LibraryEnvironment.h"
+#include "quillo/storage/FileStore.h"
+
+#include "tests/quillo/storage/MinimalPdf.h"
 
 #include "tests/support/TestHome.h"
 
 #include "platform/concurrency/Executor.h"
+#include "platform/foundation/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +111,38 @@ TEST_F(ShellViewTest, ShowsTheIntroductionOnFirstRunAndTheToolsTabAfterIt)
     settle();
     EXPECT_EQ(shell.root().selection(), RootTab::tools);
     EXPECT_TRUE(findItem(*window, "tabBar")->isVisible());
+}
+
+// The library's viewer pushes the window's document editor, made anew over
+// the document it shows.
+TEST_F(ShellViewTest, TheViewersEditorIsTheDocumentEditorOverItsDocument)
+{
+    AppServices services;
+    AppShell shell(services);
+    const auto documents = storage::FileStore::shared().documentsURL();
+    std::filesystem::create_directories(documents);
+    foundation::files::writeFileAtomically(documents / "Letter.pdf", storage::test::minimalPdf(2));
+
+    auto& environment = *qobject_cast<library::LibraryEnvironment*>(shell.libraryObject());
+    const QVariantMap row{{QStringLiteral("relativePath"), QStringLiteral("Letter.pdf")},
+                          {QStringLiteral("name"), QStringLiteral("Letter")},
+                          {QStringLiteral("pageCount"), 2}};
+    std::unique_ptr<QObject> viewer(environment.makeDocumentViewer(row, -1));
+    ASSERT_TRUE(viewer);
+
+    QQmlEngine engine;
+    QString errors;
+    const auto cover = createComponent(engine, ComponentRef{{}, {}, environment.editorScreen()},
+                                       {{QStringLiteral("viewer"), QVariant::fromValue(viewer.get())}}, &errors);
+    ASSERT_TRUE(cover) << errors.toStdString();
+    settle();
+
+    auto* editor = qobject_cast<editor::DocumentEditorScreen*>(cover->property("editor").value<QObject*>());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->document().relativePath, "Letter.pdf");
+    auto* root = qobject_cast<QQuickItem*>(cover.get());
+    ASSERT_TRUE(root);
+    EXPECT_FALSE(root->childItems().isEmpty());
 }
 
 TEST(SingleInstanceTest, MessagesRoundTripAndMalformedOnesAreRefused)
