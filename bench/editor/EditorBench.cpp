@@ -238,17 +238,6 @@ int benchSave(const Options& o)
 
 }  // namespace
 
-// The screen reloads no library list here.
-class NoLibrary final : public library::LibraryListing {
-public:
-    concurrency::Task<void> reload() override { co_return; }
-    const std::vector<storage::StoredDocument>& documents() const override { return m_none; }
-    concurrency::Task<std::vector<storage::StoredDocument>> lockedDocuments() override { co_return m_none; }
-
-private:
-    std::vector<storage::StoredDocument> m_none;
-};
-
 int benchScroll(const Options& o)
 {
     if (o.inputs.size() != 1) {
@@ -258,7 +247,7 @@ int benchScroll(const Options& o)
     using Clock = std::chrono::steady_clock;
     const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
     EditorLibrary library(scratch("scroll"), o.inputs[0]);
-    NoLibrary listing;
+    library::EmptyLibraryListing listing;  // the screen reloads no library list here
     editor::DocumentEditorScreen screen(library.document, std::nullopt, std::nullopt, {},
                                         {library.services(), listing, nullptr, nullptr, {}, {}, 1u << 20});
     auto& main = concurrency::MainExecutor::shared();

@@ -2,6 +2,7 @@
 
 #include "quillo/app/AppShell.h"
 #include "quillo/editor/DocumentEditorScreen.h"
+#include "quillo/library/LibraryListing.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/forms/FormFieldDetector.h"
 #include "quillo/pdf/overlay/EditStore.h"
@@ -52,7 +53,7 @@ storage::DocumentStore& editorStore()
 editor::DocumentEditorScreen* editorScreen(FixtureContext& context, const QString& state)
 {
     auto& store = editorStore();
-    static EmptyListing library;
+    static library::EmptyLibraryListing library;  // the fixtures show no library list
     static pdf::FormFieldDetector fields(pdf::PageTextFinder::shared());
     // Never advanced: the overlay's change stays under way.
     static concurrency::VirtualClock still;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "quillo/library/LibraryListing.h"
 
 #include <QString>
 #include <QStringList>
@@ -48,16 +47,6 @@ const FixtureRegistry& screenshotFixtures();
 // "Locked/Bank statement.pdf" (3), "Receipts/March.pdf"; or into `documents`.
 void writeFixtureLibrary();
 void writeFixtureLibrary(const std::filesystem::path& documents);
-// A listing of no documents whose reload does nothing: the fixtures show no library list.
-class EmptyListing final : public library::LibraryListing {
-public:
-    concurrency::Task<void> reload() override { co_return; }
-    const std::vector<storage::StoredDocument>& documents() const override { return m_none; }
-    concurrency::Task<std::vector<storage::StoredDocument>> lockedDocuments() override { co_return m_none; }
-
-private:
-    std::vector<storage::StoredDocument> m_none;
-};
 
 // New themes draw in "light" or "dark".
 void usePreviewStyle(const QString& scheme);

@@ -2,6 +2,7 @@
 
 #include "quillo/app/AppShell.h"
 #include "quillo/library/DocumentLibrary.h"
+#include "quillo/library/LibraryListing.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/share/NetworkSharePicker.h"
 #include "quillo/share/NetworkShareScreen.h"
@@ -100,7 +101,7 @@ share::NetworkShareScreen* shareScreen(FixtureContext& context, const QString& s
 {
     auto& setup = shareSetup();
     auto& store = fixtureStore(true);
-    static EmptyListing library;
+    static library::EmptyLibraryListing library;  // the fixtures show no library list
     const bool failed = state == QLatin1String("failed");
     share::LocalShareServer::Config config{storage::FileStore::shared(), store, pdf::PDFEngine::shared(), setup.clock,
                                            [failed]() -> std::optional<std::string> {

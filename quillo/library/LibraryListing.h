@@ -22,4 +22,16 @@ public:
     virtual concurrency::Task<std::vector<storage::StoredDocument>> lockedDocuments() = 0;
 };
 
+// A listing of no documents whose reload does nothing, for screens shown
+// without the window's library list.
+class EmptyLibraryListing final : public LibraryListing {
+public:
+    concurrency::Task<void> reload() override { co_return; }
+    const std::vector<storage::StoredDocument>& documents() const override { return m_none; }
+    concurrency::Task<std::vector<storage::StoredDocument>> lockedDocuments() override { co_return m_none; }
+
+private:
+    std::vector<storage::StoredDocument> m_none;
+};
+
 }  // namespace quillo::library
