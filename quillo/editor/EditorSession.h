@@ -131,6 +131,10 @@ public:
     // or the page has no area.
     static concurrency::Task<Image> renderPage(pdf::PDFEngine& engine, std::filesystem::path file, std::int64_t index,
                                                double dpi);
+    // The document renders draw from, kept open between them.
+    struct PageSource;
+    static concurrency::Task<Image> renderPage(pdf::PDFEngine& engine, std::shared_ptr<PageSource> source,
+                                               std::filesystem::path file, std::int64_t index, double dpi);
 
     // --- state ---
 
@@ -390,6 +394,7 @@ private:
     std::map<std::int64_t, graphics::Size> m_pointSizes;
     std::map<std::int64_t, Image> m_renders;
     std::map<std::int64_t, Image> m_quickRenders;
+    std::shared_ptr<PageSource> m_pageSource;
     std::set<std::int64_t> m_sharpPages;
     std::set<std::int64_t> m_pendingPages;
     std::optional<pdf::DocumentEdit> m_edit;
