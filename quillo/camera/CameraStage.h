@@ -32,8 +32,8 @@ struct GuideRect {
     friend bool operator==(const GuideRect&, const GuideRect&) = default;
 };
 
-// The frame guide in a W × H area: the spec's fraction of the width, capped at
-// 88 % of the height, centred.
+// The frame guide in a W × H area, centred: the guide's `widthFraction` of the
+// width, capped at 88 % of the height (FrameGuideSpec::size).
 GuideRect frameGuideRect(const capture::FrameGuideSpec& spec, double width, double height);
 
 // The code reticle's square: 0.68 of the shorter side, centred a little above

@@ -8,7 +8,7 @@
 #include <vector>
 
 // Turns a PDF into a fillable form: new AcroForm fields, one per FormWidgetSpec, are
-// added by appending one incremental update to the file. Each spec's rectangle
+// added by appending one incremental update to the file. Each widget's rectangle
 // is written as it is (the caller has converted it into page space).
 namespace quillo::pdf::PDFFormWriter {
 
