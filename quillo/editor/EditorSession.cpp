@@ -3,7 +3,6 @@
 #include "quillo/editor/EditorSession.h"
 
 #include "platform/concurrency/Executor.h"
-#include "platform/foundation/Files.h"
 #include "platform/foundation/Localized.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/pdf/Document.h"
@@ -101,7 +100,7 @@ EditorSession::EditorSession(storage::StoredDocument document, EditorServices se
     : m_stored(std::move(document)), m_services(std::move(services)), m_name(m_stored.name),
       m_watermarkText(localized("editor.watermark.defaultText", "CONFIDENTIAL"))
 {
-    m_pageSource = std::make_shared<PageSource>();
+    m_pageSource = std::make_shared<pdf::KeptDocument>();
     m_markupCanvas.setTool(currentMarkupTool());
 }
 
@@ -342,36 +341,20 @@ concurrency::Task<void> EditorSession::renderQuick(std::int64_t p)
         notify(EditorProperty::pendingPages);
 }
 
-// Kept open between renders, so that a page costs its drawing alone, not a
-// parse of the whole file; opened again when the file is another one or has
-// changed since. Used on the engine's serial executor only.
-struct EditorSession::PageSource {
-    std::filesystem::path file;
-    std::optional<foundation::Date> modified;
-    std::unique_ptr<pdfdoc::Document> document;
-};
-
 concurrency::Task<EditorSession::Image> EditorSession::renderPage(pdf::PDFEngine& engine, std::filesystem::path file,
                                                                  std::int64_t index, double dpi)
 {
-    co_return co_await renderPage(engine, std::make_shared<PageSource>(), std::move(file), index, dpi);
+    co_return co_await renderPage(engine, std::make_shared<pdf::KeptDocument>(), std::move(file), index, dpi);
 }
 
 concurrency::Task<EditorSession::Image> EditorSession::renderPage(pdf::PDFEngine& engine,
-                                                                 std::shared_ptr<PageSource> source,
+                                                                 std::shared_ptr<pdf::KeptDocument> source,
                                                                  std::filesystem::path file, std::int64_t index,
                                                                  double dpi)
 {
     co_await concurrency::on(engine.executor());
     try {
-        const auto modified = foundation::files::modificationDate(file);
-        if (!source->document || source->file != file || source->modified != modified) {
-            source->document.reset();
-            source->document = pdf::PDFEngine::openDocument(file, std::nullopt);
-            source->file = file;
-            source->modified = modified;
-        }
-        const auto page = source->document->page(static_cast<int>(index));
+        const auto page = source->of(file).page(static_cast<int>(index));
         if (!page)
             co_return nullptr;
         auto picture = pdf::PDFEngine::pageImage(*page, dpi);

@@ -9,6 +9,7 @@
 #include "quillo/design/LocalizedException.h"
 #include "quillo/editor/EditorTypes.h"
 #include "quillo/pdf/engine/FormFilling.h"
+#include "quillo/pdf/engine/KeptDocument.h"
 #include "quillo/pdf/engine/PaperFit.h"
 #include "quillo/pdf/engine/PaperSize.h"
 #include "quillo/pdf/overlay/DocumentEdit.h"
@@ -131,9 +132,8 @@ public:
     // or the page has no area.
     static concurrency::Task<Image> renderPage(pdf::PDFEngine& engine, std::filesystem::path file, std::int64_t index,
                                                double dpi);
-    // The document renders draw from, kept open between them.
-    struct PageSource;
-    static concurrency::Task<Image> renderPage(pdf::PDFEngine& engine, std::shared_ptr<PageSource> source,
+    // The same from the document `source` keeps open between renders.
+    static concurrency::Task<Image> renderPage(pdf::PDFEngine& engine, std::shared_ptr<pdf::KeptDocument> source,
                                                std::filesystem::path file, std::int64_t index, double dpi);
 
     // --- state ---
@@ -394,7 +394,7 @@ private:
     std::map<std::int64_t, graphics::Size> m_pointSizes;
     std::map<std::int64_t, Image> m_renders;
     std::map<std::int64_t, Image> m_quickRenders;
-    std::shared_ptr<PageSource> m_pageSource;
+    std::shared_ptr<pdf::KeptDocument> m_pageSource;
     std::set<std::int64_t> m_sharpPages;
     std::set<std::int64_t> m_pendingPages;
     std::optional<pdf::DocumentEdit> m_edit;

@@ -22,44 +22,28 @@ bool isButtonKind(Kind kind) { return kind == Kind::checkbox || kind == Kind::ra
 
 }  // namespace
 
-// The document the pages are counted and drawn from: opened once and kept, so
-// a page costs its drawing alone, not a new parse of the whole file. Used on
-// the engine's serial executor only.
-struct FormFillModel::PageSource {
-    std::filesystem::path file;
-    std::unique_ptr<pdfdoc::Document> document;
-
-    const pdfdoc::Document& of(const std::filesystem::path& location)
-    {
-        if (!document || file != location) {
-            document = pdf::PDFEngine::openDocument(location, std::nullopt);
-            file = location;
-        }
-        return *document;
-    }
-};
-
 concurrency::Task<FormFillModel::Contents> FormFillModel::readContents(pdf::PDFEngine& engine,
-                                                                    std::shared_ptr<PageSource> source,
+                                                                    std::shared_ptr<pdf::KeptDocument> source,
                                                                     std::filesystem::path file)
 {
     co_await concurrency::on(engine.executor());
-    source->document.reset();  // a load reads the file as it is now
+    source->forget();  // a load reads the file as it is now
     const pdfdoc::Document& document = source->of(file);
     co_return Contents{pdf::PDFFormReader::fields(document), document.pageCount(), pdf::PDFEngine::pageSizes(document)};
 }
 
 concurrency::Task<std::vector<std::uint8_t>> FormFillModel::renderPNG(pdf::PDFEngine& engine,
-                                                                      std::shared_ptr<PageSource> source,
+                                                                      std::shared_ptr<pdf::KeptDocument> source,
                                                                       std::filesystem::path file, int page)
 {
     co_await concurrency::on(engine.executor());
-    const auto drawn = source->of(file).page(page);
+    const pdfdoc::Document& document = source->of(file);
+    const auto drawn = document.page(page);
     if (!drawn)
-        throw pdf::PDFEngineFailure::pageIndexOutOfRange(page, source->document->pageCount());
+        throw pdf::PDFEngineFailure::pageIndexOutOfRange(page, document.pageCount());
     auto png = pdf::PDFEngine::pngData(*drawn, FormFillModel::kRenderDPI);
     if (!png)
-        throw pdf::PDFEngineFailure(pdf::PDFEngineError::cannotOpenDocument, source->file);
+        throw pdf::PDFEngineFailure(pdf::PDFEngineError::cannotOpenDocument, file);
     co_return std::move(*png);
 }
 
@@ -67,7 +51,7 @@ FormFillModel::FormFillModel(storage::StoredDocument document, FormFillServices 
     : QObject(parent),
       m_document(std::move(document)),
       m_services(std::move(services)),
-      m_pageSource(std::make_shared<PageSource>())
+      m_pageSource(std::make_shared<pdf::KeptDocument>())
 {
     if (!m_services.import) {
         storage::DocumentStore* store = &m_services.store;

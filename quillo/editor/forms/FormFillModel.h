@@ -3,6 +3,7 @@
 #ifndef Q_MOC_RUN  // moc cannot read the standard library's concepts
 #include "platform/concurrency/Spawn.h"
 #include "platform/graphics/Geometry.h"
+#include "quillo/pdf/engine/KeptDocument.h"
 #include "quillo/pdf/forms/PDFFormField.h"
 #include "quillo/pdf/forms/PDFFormFiller.h"
 #include "quillo/record/RecordEvent.h"
@@ -170,17 +171,16 @@ private:
     void setFocused(std::optional<std::string> id);
     void fail(const std::exception& error);
     void seedAnswers();
-    struct PageSource;
     // What a load reads of the document, in one opening.
     struct Contents {
         std::vector<pdf::PDFFormField> fields;
         int pages = 0;
         std::vector<graphics::Size> sizes;
     };
-    static concurrency::Task<Contents> readContents(pdf::PDFEngine& engine, std::shared_ptr<PageSource> source,
+    static concurrency::Task<Contents> readContents(pdf::PDFEngine& engine, std::shared_ptr<pdf::KeptDocument> source,
                                                     std::filesystem::path file);
     static concurrency::Task<std::vector<std::uint8_t>> renderPNG(pdf::PDFEngine& engine,
-                                                                  std::shared_ptr<PageSource> source,
+                                                                  std::shared_ptr<pdf::KeptDocument> source,
                                                                   std::filesystem::path file, int page);
     // Drops the images too far from the page in view; true when one went.
     bool dropFarRenders();
@@ -196,7 +196,7 @@ private:
     int m_pageCount = 0;
     std::map<int, double> m_pageAspects;
     std::map<int, QByteArray> m_renders;
-    std::shared_ptr<PageSource> m_pageSource;
+    std::shared_ptr<pdf::KeptDocument> m_pageSource;
     std::optional<std::string> m_focused;
     int m_visiblePage = 0;
     bool m_showsList = false;
