@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -72,13 +73,21 @@ int startProcess(const std::vector<std::string>& argv, const std::filesystem::pa
     return rc == 0 ? pid : 0;
 }
 
-void stopProcess(int pid)
+void stopProcess(int pid, std::chrono::milliseconds grace)
 {
     if (pid <= 0)
         return;
     ::kill(pid, SIGTERM);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    const auto end = std::chrono::steady_clock::now() + grace;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= end) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 bool haveTool(const std::string& name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,8 +20,9 @@ ToolResult runTool(const std::vector<std::string>& argv);
 // standard input from /dev/null and its output into `log`; its process id,
 // or 0 when it could not be started. The caller ends it with stopProcess.
 int startProcess(const std::vector<std::string>& argv, const std::filesystem::path& log);
-// Sends SIGTERM and waits for the process to end.
-void stopProcess(int pid);
+// Sends SIGTERM and waits for the process to end; one still running after
+// `grace` is killed, so a daemon stuck in its shutdown cannot hang the test.
+void stopProcess(int pid, std::chrono::milliseconds grace = std::chrono::seconds(10));
 
 // True when the program is on PATH; tests that need an optional tool skip without it.
 bool haveTool(const std::string& name);

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace quillo::print {
 namespace {
@@ -113,6 +116,21 @@ TEST(PrintServerAbsentTest, AServerThatDoesNotAnswerOffersNothing)
     const SubmitResult result = server.submit("QuilloPDF", {home.path() / "x.pdf"}, "Quillo");
     EXPECT_FALSE(result.ok());
     EXPECT_FALSE(result.error.empty());
+}
+
+// The private scheduler is stopped at the end of every program of these
+// tests; one that ignores SIGTERM must not hang the program.
+TEST(StopProcessTest, EndsADaemonThatIgnoresTerminate)
+{
+    const test::TestHome home;
+    const fs::path log = home.path() / "daemon.log";
+    const int pid = test::startProcess({"sh", "-c", "trap '' TERM; echo ready; exec sleep 60"}, log);
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 500 && readAll(log).find("ready") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test::stopProcess(pid, std::chrono::milliseconds(300));
+    EXPECT_EQ(::kill(pid, 0), -1) << "the process is still there";
+    EXPECT_EQ(errno, ESRCH);
 }
 
 }  // namespace
