@@ -274,8 +274,9 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                                           viewer::DocumentViewerModel::engineExtraction(pdf::PDFEngine::shared()),
                                                           *m_library, m_router.get(), invalidateThumbnail,
                                                           toolFlowServices().showInFolder};
-            viewing.makeEditor = [this](const storage::StoredDocument& shown) {
-                return makeEditor(shown, std::nullopt, std::nullopt);
+            viewing.makeEditor = [this](const storage::StoredDocument& shown,
+                                        viewer::DocumentViewerModel::Services::RenameHandler renamed) {
+                return makeEditor(shown, std::nullopt, std::nullopt, std::move(renamed));
             };
             return new viewer::DocumentViewerModel(document, openingPage, std::move(viewing));
         },
@@ -433,7 +434,8 @@ QObject* AppShell::makeNetworkShareScreen()
 }
 
 QObject* AppShell::makeEditor(const storage::StoredDocument& document, std::optional<navigation::EditorTool> tool,
-                              std::optional<int> page)
+                              std::optional<int> page,
+                              std::function<void(const storage::StoredDocument&)> onDocumentChanged)
 {
     static pdf::FormFieldDetector fields(pdf::PageTextFinder::shared());
     const auto flow = toolFlowServices();
@@ -456,7 +458,7 @@ QObject* AppShell::makeEditor(const storage::StoredDocument& document, std::opti
         },
         flow.showInFolder,
         static_cast<std::uintmax_t>(ToolRoutes::kMaxImageBytes)};
-    auto* screen = new editor::DocumentEditorScreen(document, tool, page, {}, std::move(services));
+    auto* screen = new editor::DocumentEditorScreen(document, tool, page, std::move(onDocumentChanged), std::move(services));
     QQmlEngine::setObjectOwnership(screen, QQmlEngine::JavaScriptOwnership);
     return screen;
 }

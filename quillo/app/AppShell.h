@@ -150,9 +150,11 @@ public:
 
 private:
     // The one way the window makes an editor: over a document, with a tool
-    // to open and a page to show first.
+    // to open and a page to show first, telling `onDocumentChanged` the
+    // document's new record when it renames it.
     QObject* makeEditor(const storage::StoredDocument& document, std::optional<navigation::EditorTool> tool,
-                        std::optional<int> page);
+                        std::optional<int> page,
+                        std::function<void(const storage::StoredDocument&)> onDocumentChanged = {});
     concurrency::Task<std::size_t> importPhotos(QList<QByteArray> images);
     // What the capture review screens of this window work with.
     camera::DocumentReviewModel::Environment reviewEnvironment() const;

@@ -3,7 +3,8 @@ import Quillo.EditorScreen
 
 // The document editor as the library's viewer opens it: a new editor over the
 // viewer's document for each visit, made by the viewer, which reloads its
-// pages once the editor closes.
+// pages once the editor closes. A rename reaches the viewer through the
+// editor the viewer made.
 Item {
     id: cover
 
@@ -12,8 +13,8 @@ Item {
     readonly property QtObject editor: viewer ? viewer.makeEditor() : null
 
     signal closed()
-    // Part of the viewer's editor contract; this editor keeps the document's
-    // record, so it never sends it.
+    // Part of the viewer's editor contract; this editor tells the viewer of a
+    // new record itself, so it never sends it.
     signal documentReplaced(var document)
 
     objectName: "viewerEditor"

@@ -9,6 +9,7 @@
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/DocumentStore.h"
 
+#include <QPointer>
 #include <QUuid>
 
 #include <array>
@@ -165,7 +166,13 @@ void DocumentViewerModel::openEditor() { setEditing(true); }
 QObject* DocumentViewerModel::makeEditor() const
 {
     // Without a parent, the editor returned to QML belongs to the view that asked.
-    return m_services.makeEditor ? m_services.makeEditor(m_document) : nullptr;
+    if (!m_services.makeEditor)
+        return nullptr;
+    QPointer<DocumentViewerModel> viewer(const_cast<DocumentViewerModel*>(this));
+    return m_services.makeEditor(m_document, [viewer](const storage::StoredDocument& renamed) {
+        if (viewer)
+            viewer->setDocument(renamed);
+    });
 }
 
 void DocumentViewerModel::editorChangedDocument(const QVariantMap& row)

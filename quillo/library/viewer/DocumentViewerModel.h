@@ -87,8 +87,10 @@ public:
         print::PrintServer printer = print::PrintServer::system();
         // The editor over a document, a new one for each visit; the
         // composition root makes it, as the editor lies above this library.
-        // None: the editor's place shows a placeholder.
-        std::function<QObject*(const storage::StoredDocument&)> makeEditor = {};
+        // The editor calls `renamed` with the document's new record when it
+        // renames it. None: the editor's place shows a placeholder.
+        using RenameHandler = std::function<void(const storage::StoredDocument&)>;
+        std::function<QObject*(const storage::StoredDocument&, RenameHandler renamed)> makeEditor = {};
     };
 
     DocumentViewerModel(storage::StoredDocument document, std::optional<int> openingPage, Services services,

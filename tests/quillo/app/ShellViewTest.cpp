@@ -7,6 +7,7 @@
 #include "quillo/app/ToolRoutes.h"
 #include "quillo/editor/DocumentEditorScreen.h"
 #include "quillo/library/LibraryEnvironment.h"
+#include "quillo/library/viewer/DocumentViewerModel.h"
 #include "quillo/storage/FileStore.h"
 
 #include "tests/quillo/storage/MinimalPdf.h"
@@ -143,6 +144,21 @@ TEST_F(ShellViewTest, TheViewersEditorIsTheDocumentEditorOverItsDocument)
     auto* root = qobject_cast<QQuickItem*>(cover.get());
     ASSERT_TRUE(root);
     EXPECT_FALSE(root->childItems().isEmpty());
+
+    // A rename in the editor moves the viewer to the renamed file.
+    auto* viewing = qobject_cast<viewer::DocumentViewerModel*>(viewer.get());
+    ASSERT_TRUE(viewing);
+    editor->beginRename();
+    editor->setRenameText(QStringLiteral("Memo"));
+    editor->commitRename();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            concurrency::MainExecutor::shared().runUntilIdle();
+            return viewing->document().relativePath == "Memo.pdf";
+        },
+        60000));
+    EXPECT_TRUE(std::filesystem::exists(documents / "Memo.pdf"));
+    EXPECT_EQ(viewing->title(), QStringLiteral("Memo"));
 }
 
 TEST(SingleInstanceTest, MessagesRoundTripAndMalformedOnesAreRefused)
