@@ -4,6 +4,8 @@
 
 #include "quillo/pdf/engine/TextHelpers.h"
 
+#include "platform/crypto/SHA256.h"
+
 #include <sys/random.h>
 
 #include <array>
@@ -25,13 +27,7 @@ std::string randomOwnerPassword()
             throw PDFEngineFailure(PDFEngineError::writeFailed, {});
         filled += static_cast<std::size_t>(got);
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char b : bytes) {
-        text += kHex[b >> 4];
-        text += kHex[b & 0xF];
-    }
-    return text;
+    return crypto::hexEncoded(bytes);
 }
 
 }  // namespace
