@@ -52,7 +52,7 @@ function(quillo_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60  # listing a program that loads large libraries can be slow on a busy machine
     PROPERTIES LABELS "${ARG_LABEL}"
-    ENVIRONMENT "QUILLO_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILLO_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    ENVIRONMENT "QUILLO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # quillo_add_qml_module(NAME URI uri [QML_FILES ...] [SOURCES ...] [RESOURCES ...]

@@ -35,9 +35,12 @@ extern "C" const char* __tsan_default_suppressions()
 }
 
 // Every test program runs with the time zone, locale and home pinned, so that
-// results never depend on the machine.
+// results never depend on the machine. The outside `tesseract` runs that tests
+// compare with get one OpenMP thread: a team of spinning threads per core
+// makes a one-second read take most of a minute on a busy machine.
 int main(int argc, char** argv)
 {
+    ::setenv("OMP_THREAD_LIMIT", "1", 1);
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     ::setenv("LC_ALL", "C.UTF-8", 1);
