@@ -29,14 +29,19 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double processCpuMilliseconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 double milliseconds(const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; }
+
+// This process's CPU time so far, and that of the programs it has waited
+// for: an operation that runs outside tools is charged theirs too.
+double cpuMillisecondsSoFar()
+{
+    timespec own{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+    rusage children{};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    return double(own.tv_sec) * 1e3 + double(own.tv_nsec) / 1e6 + milliseconds(children.ru_utime)
+           + milliseconds(children.ru_stime);
+}
 
 [[noreturn]] void usage(const char* program)
 {
@@ -190,11 +195,11 @@ Samples timeRuns(const Options& options, const std::function<void()>& operation)
     Samples samples;
     samples.milliseconds.reserve(static_cast<std::size_t>(options.runs));
     for (int i = 0; i < options.runs; ++i) {
-        const double cpuStart = processCpuMilliseconds();
+        const double cpuStart = cpuMillisecondsSoFar();
         const auto start = Clock::now();
         operation();
         samples.milliseconds.push_back(millisecondsSince(start));
-        samples.cpuMilliseconds.push_back(processCpuMilliseconds() - cpuStart);
+        samples.cpuMilliseconds.push_back(cpuMillisecondsSoFar() - cpuStart);
     }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

@@ -104,7 +104,8 @@ struct Samples {
 // for none.
 double median(std::vector<double> values);
 
-// Times `operation` in this process.
+// Times `operation` in this process; its CPU time includes that of the
+// programs it runs.
 Samples timeRuns(const Options& options, const std::function<void()>& operation);
 
 struct ProgramRun {

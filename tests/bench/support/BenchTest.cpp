@@ -94,6 +94,19 @@ TEST(BenchTest, PrintsBothMediansAndTheirRatio)
               "theirs 1.0 MiB)");
 }
 
+// An operation timed in this process that runs a tool is charged the
+// tool's CPU time, as timing the tool alone would charge it.
+TEST(BenchTest, CpuTimeOfAnOperationIncludesTheProgramsItRuns)
+{
+    const std::vector<std::string> busy{"sh", "-c", "i=0; while [ $i -lt 100000 ]; do i=$((i+1)); done"};
+    const Samples inside = timeRuns({1, 0}, [&] { ASSERT_EQ(runProgram(busy).exitCode, 0); });
+    const Samples alone = timeProgram({1, 0}, busy);
+    ASSERT_EQ(inside.cpuMilliseconds.size(), 1u);
+    ASSERT_EQ(alone.cpuMilliseconds.size(), 1u);
+    EXPECT_GT(alone.cpuMilliseconds[0], 10.0) << "100,000 rounds of a shell loop take more than 10 ms of CPU";
+    EXPECT_GT(inside.cpuMilliseconds[0], alone.cpuMilliseconds[0] / 2);
+}
+
 TEST(BenchTest, ReadsRunsAndWarmUpFromTheCommandLine)
 {
     char program[] = "bench";
