@@ -14,7 +14,6 @@
 #include "tests/quillo/capture/PhotoProbe.h"
 
 #include "platform/concurrency/Spawn.h"
-#include "platform/foundation/Memory.h"
 #include "platform/imaging/Image.h"
 
 #include <cstdio>
@@ -56,7 +55,6 @@ Bytes readBytes(const fs::path& file)
 
 int main(int argc, char** argv)
 {
-    quillo::foundation::returnLargeBlocksToTheSystem();  // as the app does
     std::vector<fs::path> photos;
     std::optional<fs::path> keep;
     std::vector<char*> rest{argv[0]};

@@ -17,7 +17,6 @@
 
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Spawn.h"
-#include "platform/foundation/Memory.h"
 #include "platform/graphics/Canvas.h"
 #include "quillo/flows/ExtractPagesFlow.h"
 #include "quillo/flows/PDFPagePreview.h"
@@ -318,7 +317,6 @@ int benchMerge(const Options& o)
 
 int main(int argc, char** argv)
 {
-    foundation::returnLargeBlocksToTheSystem();  // as the app does
     return quillo::bench::runCommands(argc, argv, {
         {"make-inputs", "DIR", [&] { return makeInputs(argv[2]); }},
         {"watermark", "FILE.pdf [--runs N] [--keep DIR]", [&] { return benchWatermark(parse(argc, argv, 2)); }},

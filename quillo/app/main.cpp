@@ -18,7 +18,6 @@
 #include "platform/camera/CameraChoice.h"
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Memory.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/persistence/ModelContainer.h"
 
@@ -108,7 +107,6 @@ void deliver(quillo::app::RootTabController& root, const SingleInstance::Message
 
 int main(int argc, char** argv)
 {
-    quillo::foundation::returnLargeBlocksToTheSystem();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quillo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillo"));
