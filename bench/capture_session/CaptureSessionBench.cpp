@@ -92,9 +92,12 @@ int main(int argc, char** argv)
         });
         const std::string w = std::to_string(info ? info->uprightWidth() : 0), h = std::to_string(info ? info->uprightHeight() : 0);
         const std::string distortion = "0,0 0,0 " + w + ",0 " + w + ",0 " + w + "," + h + " " + w + "," + h + " 0," + h + " 0," + h;
-        const auto theirs = bench::timeProgram(options, {"convert", photos.front().string(), "-distort", "Perspective",
-                                                         distortion, "-quality", "93", (scratch / "im-page.jpg").string()});
-        bench::printComparison("addPage on a " + size + " photo (ImageMagick: -distort Perspective)", ours, theirs);
+        // The page straightened, then its full-size thumbnail at quality 0.7.
+        const auto theirs = bench::timeProgram(
+            options, {"convert", photos.front().string(), "-distort", "Perspective", distortion, "-quality", "93",
+                      "-write", (scratch / "im-page.jpg").string(), "-quality", "70", (scratch / "im-thumb.jpg").string()});
+        bench::printComparison("addPage on a " + size + " photo (ImageMagick: -distort Perspective, then a thumbnail)",
+                               ours, theirs);
     }
 
     // Thirty pages held, then made into one PDF.
@@ -104,9 +107,15 @@ int main(int argc, char** argv)
         std::vector<Bytes> pages;
         for (int i = 0; i < 30; ++i)
             pages.push_back(readBytes(photos[static_cast<std::size_t>(i) % photos.size()]));
-        quillo::concurrency::syncWait(session.addPages(pages));
+        quillo::concurrency::syncWait(session.addPages(std::move(pages)));
         const long after = residentKiB();
-        std::printf("30 pages held: %.1f MiB more resident (%.1f MiB in all)\n", (after - before) / 1024.0, after / 1024.0);
+        // What the pages must hold: their encoded images.
+        std::size_t held = 0;
+        for (const auto* page : session.pages())
+            held += page->originalData().size() + (page->flattenedData() ? page->flattenedData()->size() : 0)
+                    + (page->thumbnail() ? page->thumbnail()->size() : 0);
+        std::printf("30 pages held: %.1f MiB more resident (%.1f MiB in all), for %.1f MiB of encoded images\n",
+                    (after - before) / 1024.0, after / 1024.0, held / 1048576.0);
 
         for (auto* page : session.pages())
             page->setFilter(quillo::capture::ScanFilter::original);
@@ -140,7 +149,8 @@ int main(int argc, char** argv)
                                                          (scratch / "im-thumb.jpg").string()});
         bench::printComparison("eight filter previews of a " + size + " photo (ImageMagick: one -thumbnail)", ours,
                                theirs);
-        std::printf("eight previews %s 200 ms (median %.0f ms)\n", ours.median() < 200 ? "under" : "OVER", ours.median());
+        std::printf("eight previews %s 200 ms (median %.0f ms, CPU %.0f ms)\n", ours.median() < 200 ? "under" : "OVER",
+                    ours.median(), ours.cpuMedian());
     }
     if (!keep)
         bench::removeScratch();

@@ -134,8 +134,10 @@ int benchLoad(const bench::FileCommand& command)
     auto json = bench::timeProgram(command.timing, {"qpdf", "--json", "--json-key=acroform", input(command)});
     const auto page = bench::timeProgram(
         command.timing, {"pdftoppm", "-r", "144", "-f", "1", "-l", "1", "-png", input(command), out.string()});
-    for (std::size_t i = 0; i < json.milliseconds.size(); ++i)
+    for (std::size_t i = 0; i < json.milliseconds.size(); ++i) {
         json.milliseconds[i] += page.milliseconds[i];
+        json.cpuMilliseconds[i] += page.cpuMilliseconds[i];
+    }
     json.peakRssKiB = std::max(json.peakRssKiB, page.peakRssKiB);
     bench::printComparison("load and the first pages", ours, json);
     std::printf("goal: ratio at most 2\n");

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,20 @@ using Clock = std::chrono::steady_clock;
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double milliseconds(const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; }
+
+// This process's CPU time so far, and that of the programs it has waited
+// for: an operation that runs outside tools is charged theirs too.
+double cpuMillisecondsSoFar()
+{
+    timespec own{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+    rusage children{};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    return double(own.tv_sec) * 1e3 + double(own.tv_nsec) / 1e6 + milliseconds(children.ru_utime)
+           + milliseconds(children.ru_stime);
 }
 
 [[noreturn]] void usage(const char* program)
@@ -171,6 +186,7 @@ double median(std::vector<double> values)
 }
 
 double Samples::median() const { return bench::median(milliseconds); }
+double Samples::cpuMedian() const { return bench::median(cpuMilliseconds); }
 
 Samples timeRuns(const Options& options, const std::function<void()>& operation)
 {
@@ -179,9 +195,11 @@ Samples timeRuns(const Options& options, const std::function<void()>& operation)
     Samples samples;
     samples.milliseconds.reserve(static_cast<std::size_t>(options.runs));
     for (int i = 0; i < options.runs; ++i) {
+        const double cpuStart = cpuMillisecondsSoFar();
         const auto start = Clock::now();
         operation();
         samples.milliseconds.push_back(millisecondsSince(start));
+        samples.cpuMilliseconds.push_back(cpuMillisecondsSoFar() - cpuStart);
     }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -235,6 +253,7 @@ ProgramRun runProgram(const std::vector<std::string>& argv, bool captureOutput)
             return run;
     }
     run.milliseconds = millisecondsSince(start);
+    run.cpuMilliseconds = milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
     run.peakRssKiB = usage.ru_maxrss;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
@@ -286,8 +305,10 @@ Samples timeProgram(const Options& options, const std::vector<std::string>& argv
         const ProgramRun run = runProgram(argv);
         if (run.exitCode != 0)
             throw std::runtime_error((argv.empty() ? std::string("(nothing)") : argv.front()) + " failed");
-        if (i >= options.warmup)
+        if (i >= options.warmup) {
             samples.milliseconds.push_back(run.milliseconds);
+            samples.cpuMilliseconds.push_back(run.cpuMilliseconds);
+        }
     }
     samples.peakRssKiB = peakRssOfProgram(argv);
     return samples;
@@ -304,8 +325,16 @@ std::string formatComparison(std::string_view name, const Samples& ours, const S
     line += " (median of " + runs(ours);
     if (ours.milliseconds.size() != theirs.milliseconds.size())
         line += " and " + runs(theirs);
-    line += " runs; peak RSS ours " + mebibytes(ours.peakRssKiB) + ", theirs " + mebibytes(theirs.peakRssKiB) + ")";
-    return line;
+    line += " runs; peak RSS ours " + mebibytes(ours.peakRssKiB) + ", theirs " + mebibytes(theirs.peakRssKiB);
+    const auto timedCpu = [](const Samples& samples) {
+        return !samples.cpuMilliseconds.empty() && samples.cpuMilliseconds.size() == samples.milliseconds.size();
+    };
+    if (timedCpu(ours) && timedCpu(theirs)) {
+        const double oursCpu = ours.cpuMedian(), theirsCpu = theirs.cpuMedian();
+        line += "; CPU ours " + fixed(oursCpu, 1) + " ms, theirs " + fixed(theirsCpu, 1) + " ms, ratio "
+                + (theirsCpu > 0 ? fixed(oursCpu / theirsCpu, 2) : std::string("n/a"));
+    }
+    return line + ")";
 }
 
 void printComparison(std::string_view name, const Samples& ours, const Samples& theirs)

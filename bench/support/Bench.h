@@ -91,20 +91,27 @@ int runCommands(int argc, char** argv, const std::vector<Command>& commands);
 struct Samples {
     std::vector<double> milliseconds;
     long peakRssKiB = -1;  // -1 when unknown
+    // The CPU time of each run (every thread of the process, user and
+    // system), which a loaded machine stretches far less than the wall
+    // clock; empty when unknown.
+    std::vector<double> cpuMilliseconds;
 
     double median() const;
+    double cpuMedian() const;
 };
 
 // The middle value (the mean of the two middle ones for an even count); 0
 // for none.
 double median(std::vector<double> values);
 
-// Times `operation` in this process.
+// Times `operation` in this process; its CPU time includes that of the
+// programs it runs.
 Samples timeRuns(const Options& options, const std::function<void()>& operation);
 
 struct ProgramRun {
     int exitCode = -1;  // -1 when it could not start or was killed by a signal
     double milliseconds = 0;
+    double cpuMilliseconds = 0;  // user and system time, from wait4
     long peakRssKiB = -1;  // from wait4; see above for why it can be too high
     std::string output;    // standard output, when captured
 };
@@ -133,7 +140,9 @@ void removeScratch();
 
 void writeFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 
-// "name: ours X ms, theirs Y ms, ratio Z (median of N runs; peak RSS ...)"
+// "name: ours X ms, theirs Y ms, ratio Z (median of N runs; peak RSS ...;
+// CPU ours X ms, theirs Y ms, ratio Z)", the CPU part when both sides have
+// a CPU time for each run.
 std::string formatComparison(std::string_view name, const Samples& ours, const Samples& theirs);
 void printComparison(std::string_view name, const Samples& ours, const Samples& theirs);
 

@@ -265,6 +265,29 @@ cv::Mat decodeOrThrow(std::span<const std::uint8_t> data)
     return std::move(*image);
 }
 
+// The picture decoded for copies at most `longSide` pixels on their long
+// side: a JPEG decodes at the smallest of a half, quarter or eighth of its
+// size that still has that many, most of its work skipped (the eighth is the
+// mean of each 8 × 8 block, as an area shrink would take it).
+cv::Mat decodeAtLeast(std::span<const std::uint8_t> data, double longSide)
+{
+    const auto info = imaging::probe(data);
+    if (info && info->width > 0 && info->height > 0 && isJpeg(data)) {
+        for (const std::uint64_t factor : {8, 4, 2}) {
+            // The decoder rounds each side up.
+            const std::uint64_t w = (static_cast<std::uint64_t>(info->width) + factor - 1) / factor;
+            const std::uint64_t h = (static_cast<std::uint64_t>(info->height) + factor - 1) / factor;
+            if (static_cast<double>(std::max(w, h)) >= longSide) {
+                auto image = decodeBounded(data, w * h);
+                if (!image)
+                    throw ImageProcFailure(ImageProcError::unreadableImage);
+                return std::move(*image);
+            }
+        }
+    }
+    return decodeOrThrow(data);
+}
+
 }  // namespace
 
 ImageProcFailure::ImageProcFailure(ImageProcError c) : std::runtime_error(errorText(c)), code(c) { }
@@ -386,7 +409,7 @@ std::vector<std::vector<std::uint8_t>> previews(std::span<const std::uint8_t> da
                                                 std::span<const std::vector<FilterStep>> chains, double maxDimension,
                                                 double quality)
 {
-    cv::Mat image = decodeOrThrow(data);
+    cv::Mat image = decodeAtLeast(data, maxDimension);
     const int longSide = std::max(image.cols, image.rows);
     if (longSide > 0 && maxDimension < longSide) {
         const double scale = maxDimension / longSide;

@@ -322,28 +322,13 @@ std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image)
 {
     if (image.isEmpty())
         return std::nullopt;
-    // Samples as libpng takes them: blue, green, red (and straight alpha).
+    // Samples as libpng takes them, one row at a time: blue, green, red (and
+    // straight alpha). A copy of the whole picture would cost three quarters
+    // of its size again.
     const std::size_t channels = image.hasAlpha ? 4 : 3;
-    std::vector<std::uint8_t> samples(image.pixels.size() * channels);
-    std::size_t o = 0;
-    for (const auto p : image.pixels) {
-        const std::uint32_t a = p >> 24;
-        auto straight = [a](std::uint32_t c) {
-            return static_cast<std::uint8_t>(a == 0 ? 0 : std::min<std::uint32_t>(255, c * 255 / a));
-        };
-        if (image.hasAlpha) {
-            samples[o++] = straight(p & 0xFF);
-            samples[o++] = straight((p >> 8) & 0xFF);
-            samples[o++] = straight((p >> 16) & 0xFF);
-            samples[o++] = static_cast<std::uint8_t>(a);
-        } else {
-            samples[o++] = static_cast<std::uint8_t>(p & 0xFF);
-            samples[o++] = static_cast<std::uint8_t>((p >> 8) & 0xFF);
-            samples[o++] = static_cast<std::uint8_t>((p >> 16) & 0xFF);
-        }
-    }
+    std::vector<std::uint8_t> row(std::size_t(image.width) * channels);
     std::vector<std::uint8_t> out;
-    out.reserve(samples.size() / 4);
+    out.reserve(image.pixels.size() * channels / 4);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -365,9 +350,28 @@ std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image)
     png_set_compression_level(png, 3);
     png_write_info(png, info);
     png_set_bgr(png);
-    const std::size_t stride = std::size_t(image.width) * channels;
-    for (int y = 0; y < image.height; ++y)
-        png_write_row(png, samples.data() + std::size_t(y) * stride);
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint32_t* pixel = image.pixels.data() + std::size_t(y) * std::size_t(image.width);
+        std::uint8_t* o = row.data();
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t p = pixel[x];
+            if (image.hasAlpha) {
+                const std::uint32_t a = p >> 24;
+                auto straight = [a](std::uint32_t c) {
+                    return static_cast<std::uint8_t>(a == 0 ? 0 : std::min<std::uint32_t>(255, c * 255 / a));
+                };
+                *o++ = straight(p & 0xFF);
+                *o++ = straight((p >> 8) & 0xFF);
+                *o++ = straight((p >> 16) & 0xFF);
+                *o++ = static_cast<std::uint8_t>(a);
+            } else {
+                *o++ = static_cast<std::uint8_t>(p & 0xFF);
+                *o++ = static_cast<std::uint8_t>((p >> 8) & 0xFF);
+                *o++ = static_cast<std::uint8_t>((p >> 16) & 0xFF);
+            }
+        }
+        png_write_row(png, row.data());
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     out.shrink_to_fit();

@@ -73,16 +73,38 @@ TEST(BenchTest, ToolsPeakRssIsItsOwn)
 
 TEST(BenchTest, PrintsBothMediansAndTheirRatio)
 {
-    const Samples ours{{3.0, 1.0, 2.0}, 1024};
-    const Samples theirs{{4.0, 5.0, 3.0}, -1};
+    const Samples ours{{3.0, 1.0, 2.0}, 1024, {}};
+    const Samples theirs{{4.0, 5.0, 3.0}, -1, {}};
     EXPECT_EQ(formatComparison("sample", ours, theirs),
               "sample: ours 2.000 ms, theirs 4.000 ms, ratio 0.50 (median of 3 runs; peak RSS ours 1.0 MiB, "
               "theirs n/a)");
 
-    const Samples fewer{{1.0}, 2048};
-    EXPECT_EQ(formatComparison("uneven", fewer, Samples{{0.0, 0.0}, 512}),
+    const Samples fewer{{1.0}, 2048, {}};
+    EXPECT_EQ(formatComparison("uneven", fewer, Samples{{0.0, 0.0}, 512, {}}),
               "uneven: ours 1.000 ms, theirs 0.000 ms, ratio n/a (median of 1 and 2 runs; peak RSS ours 2.0 MiB, "
               "theirs 0.5 MiB)");
+
+    // CPU times are shown only when both sides have one for every run.
+    const Samples oursCpu{{3.0, 1.0}, 1024, {6.0, 2.0}};
+    EXPECT_EQ(formatComparison("cpu", oursCpu, Samples{{4.0, 4.0}, 1024, {1.0, 3.0}}),
+              "cpu: ours 2.000 ms, theirs 4.000 ms, ratio 0.50 (median of 2 runs; peak RSS ours 1.0 MiB, "
+              "theirs 1.0 MiB; CPU ours 4.0 ms, theirs 2.0 ms, ratio 2.00)");
+    EXPECT_EQ(formatComparison("half", oursCpu, Samples{{4.0, 4.0}, 1024, {1.0}}),
+              "half: ours 2.000 ms, theirs 4.000 ms, ratio 0.50 (median of 2 runs; peak RSS ours 1.0 MiB, "
+              "theirs 1.0 MiB)");
+}
+
+// An operation timed in this process that runs a tool is charged the
+// tool's CPU time, as timing the tool alone would charge it.
+TEST(BenchTest, CpuTimeOfAnOperationIncludesTheProgramsItRuns)
+{
+    const std::vector<std::string> busy{"sh", "-c", "i=0; while [ $i -lt 100000 ]; do i=$((i+1)); done"};
+    const Samples inside = timeRuns({1, 0}, [&] { ASSERT_EQ(runProgram(busy).exitCode, 0); });
+    const Samples alone = timeProgram({1, 0}, busy);
+    ASSERT_EQ(inside.cpuMilliseconds.size(), 1u);
+    ASSERT_EQ(alone.cpuMilliseconds.size(), 1u);
+    EXPECT_GT(alone.cpuMilliseconds[0], 10.0) << "100,000 rounds of a shell loop take more than 10 ms of CPU";
+    EXPECT_GT(inside.cpuMilliseconds[0], alone.cpuMilliseconds[0] / 2);
 }
 
 TEST(BenchTest, ReadsRunsAndWarmUpFromTheCommandLine)
