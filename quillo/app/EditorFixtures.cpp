@@ -186,9 +186,9 @@ void fillScroller(QObject& scroller, editor::EditorModel* model)
     QQmlEngine* engine = qmlEngine(&scroller);
     QQmlComponent component(engine);
     component.setData("import QtQuick\nimport Quillo.Editor\n"
-                      "Column { property EditorModel editor; y: 16; spacing: 14\n"
+                      "Column { id: column; property EditorModel editor; y: 16; spacing: 14\n"
                       "  Repeater { model: 2; delegate: PageCanvas { required property int index; x: 16;"
-                      " editor: parent.editor; pageIndex: index; width: 361; height: 511 } } }",
+                      " editor: column.editor; pageIndex: index; width: 361; height: 511 } } }",
                       {});
     QObject* column = component.createWithInitialProperties({{QStringLiteral("editor"), QVariant::fromValue(model)}});
     if (!column)
