@@ -29,7 +29,11 @@
 
 #include <QCoreApplication>
 
+#include <opencv2/core.hpp>
+
 #include <atomic>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <iostream>
 
@@ -43,10 +47,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The device, counting the frames it hands out.
+// The device, counting the frames it hands out. Given frames to replay, it
+// hands those out itself at `fps`, each on time from the start whatever the
+// one before cost, as a camera's sensor does; the inner device then only
+// stands for its controls.
 class CountingCamera final : public camera::CameraDevice {
 public:
-    explicit CountingCamera(camera::CameraDevice& inner) : m_inner(inner) { }
+    explicit CountingCamera(camera::CameraDevice& inner, std::vector<camera::PixelBuffer> replay = {}, double fps = 30)
+        : m_inner(inner), m_replay(std::move(replay)), m_fps(fps)
+    {
+    }
+    ~CountingCamera() override { stopReplay(); }
     std::atomic<long> delivered{0};
 
     std::vector<camera::CameraPosition> positions() const override { return m_inner.positions(); }
@@ -61,11 +72,26 @@ public:
     bool isTorchOn() const override { return m_inner.isTorchOn(); }
     void focus(double x, double y) override { m_inner.focus(x, y); }
     void setContinuousAutoFocus() override { m_inner.setContinuousAutoFocus(); }
-    void startRunning() override { m_inner.startRunning(); }
-    void stopRunning() override { m_inner.stopRunning(); }
+    void startRunning() override
+    {
+        m_inner.startRunning();
+        if (!m_replay.empty() && !m_replaying.exchange(true))
+            m_replayer = std::thread([this] { replay(); });
+    }
+    void stopRunning() override
+    {
+        stopReplay();
+        m_inner.stopRunning();
+    }
     bool isRunning() const override { return m_inner.isRunning(); }
     void setFrameHandler(concurrency::Executor* queue, std::function<void(const camera::PixelBuffer&)> handler) override
     {
+        if (!m_replay.empty()) {
+            std::lock_guard lock(m_mutex);
+            m_queue = queue;
+            m_handler = std::move(handler);
+            return;
+        }
         if (!handler) {
             m_inner.setFrameHandler(queue, {});
             return;
@@ -85,8 +111,66 @@ public:
     }
 
 private:
+    void replay()
+    {
+        const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(1.0 / m_fps));
+        auto due = std::chrono::steady_clock::now();
+        for (std::size_t n = 0; m_replaying; ++n) {
+            due += interval;
+            std::this_thread::sleep_until(due);
+            concurrency::Executor* queue = nullptr;
+            std::function<void(const camera::PixelBuffer&)> handler;
+            {
+                std::lock_guard lock(m_mutex);
+                queue = m_queue;
+                handler = m_handler;
+            }
+            if (!queue || !handler || !m_replaying)
+                continue;
+            camera::PixelBuffer frame = m_replay[n % m_replay.size()];
+            frame.time = std::chrono::system_clock::now();
+            ++delivered;
+            queue->post([handler = std::move(handler), frame = std::move(frame)] { handler(frame); });
+        }
+    }
+    void stopReplay()
+    {
+        if (m_replaying.exchange(false) && m_replayer.joinable())
+            m_replayer.join();
+    }
+
     camera::CameraDevice& m_inner;
+    std::vector<camera::PixelBuffer> m_replay;
+    double m_fps;
+    std::mutex m_mutex;
+    concurrency::Executor* m_queue = nullptr;
+    std::function<void(const camera::PixelBuffer&)> m_handler;
+    std::atomic<bool> m_replaying{false};
+    std::thread m_replayer;
 };
+
+// `count` frames of the synthetic scene from `from` seconds on, `fps` apart,
+// stored as the landscape sensor of the synthetic camera holds them.
+std::vector<camera::PixelBuffer> sceneFrames(const camera::SyntheticCamera& synthetic,
+                                             const camera::SyntheticScript& script, double from, int count)
+{
+    std::vector<camera::PixelBuffer> frames;
+    const camera::PixelSize upright{script.videoSize.height, script.videoSize.width};
+    for (int i = 0; i < count; ++i) {
+        const double t = from + i / script.fps;
+        auto pixels = synthetic.render(t, upright, static_cast<std::uint64_t>(i));
+        cv::Mat portrait(upright.height, upright.width, CV_8UC3, pixels.data());
+        cv::Mat landscape;
+        cv::rotate(portrait, landscape, cv::ROTATE_90_COUNTERCLOCKWISE);
+        camera::PixelBuffer frame;
+        frame.width = script.videoSize.width;
+        frame.height = script.videoSize.height;
+        frame.bgr = std::make_shared<const std::vector<std::uint8_t>>(landscape.datastart, landscape.dataend);
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
 
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
@@ -190,7 +274,10 @@ int preview(int argc, char** argv)
     script.videoSize = {1920, 1080};
     script.fps = 30;
     camera::SyntheticCamera synthetic(script);
-    CountingCamera device(synthetic);
+    // The end of the page's glide and the start of its hold, a second played
+    // in a loop: drawing the scene can cost more than a frame's time, so it
+    // is drawn before the camera starts and the delivery keeps to 30 fps.
+    CountingCamera device(synthetic, sceneFrames(synthetic, script, 2.0, static_cast<int>(script.fps)), script.fps);
     CameraController controller({&device, &synthetic.access(), nullptr, &concurrency::MainExecutor::shared(),
                                  [] { return std::string(); }});
     concurrency::detach(controller.start(std::nullopt), &concurrency::MainExecutor::shared());
@@ -206,13 +293,15 @@ int preview(int argc, char** argv)
     const long delivered = device.delivered.load() - deliveredBefore;
     const int shown = controller.previewFrame() - shownBefore;
     const double ratio = delivered > 0 ? static_cast<double>(shown) / static_cast<double>(delivered) : 0;
-    std::printf("1080p at 30 fps with detection for %.0f s: %d frames shown of %ld delivered (%.1f a second), "
+    const double rate = static_cast<double>(delivered) / seconds;
+    const bool onTime = rate >= 0.95 * script.fps;
+    std::printf("1080p at 30 fps with detection for %.0f s: %d frames shown of %ld delivered (%.1f a second%s), "
                 "ratio %.3f (%s 0.95); %ld outline changes\n",
-                seconds, shown, delivered, static_cast<double>(delivered) / seconds, ratio,
+                seconds, shown, delivered, rate, onTime ? "" : ", SLOWER than the camera's rate", ratio,
                 ratio >= 0.95 ? "at least" : "BELOW", detected);
     controller.stop(std::nullopt);
     runUntil([] { return false; }, 200ms);
-    return ratio >= 0.95 ? 0 : 1;
+    return ratio >= 0.95 && onTime ? 0 : 1;
 }
 
 }  // namespace

@@ -147,6 +147,21 @@ void addCameraFixtures(FixtureRegistry& fixtures)
             st.clock.advance(100ms);
             concurrency::MainExecutor::shared().runUntilIdle();
         });
+        // The capture menu opens on a tap of its capsule; automatic capture
+        // is on, so its speeds show too.
+        fixtures.add(QStringLiteral("camera-menu-%1").arg(s), [scheme](FixtureContext& c) {
+            useFixtureStyle(scheme);
+            auto& st = stage(c, CaptureMode::scan, revealed);
+            st.screen->chooseAutoCapture(true);
+            c.shown = [](QObject& view) {
+                if (QObject* menu = findFixtureObject(view, QStringLiteral("captureModeMenuPopup")))
+                    QMetaObject::invokeMethod(menu, "open");
+            };
+            c.ready = [](QObject& view) {
+                QObject* menu = findFixtureObject(view, QStringLiteral("captureModeMenuPopup"));
+                return menu && menu->property("opened").toBool();
+            };
+        });
     }
 }
 

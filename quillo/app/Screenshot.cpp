@@ -64,6 +64,25 @@ void waitForImages(QQuickWindow& window)
     QCoreApplication::processEvents();
 }
 
+// Draws frames until `ready` holds, so that animations run to their end;
+// false when it has not come within the frame timeout.
+bool waitForState(QQuickWindow& window, const std::function<bool()>& ready)
+{
+    QEventLoop loop;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+        if (ready())
+            loop.quit();
+        else
+            window.requestUpdate();
+    });
+    QTimer::singleShot(kFrameTimeout, &loop, &QEventLoop::quit);
+    if (!ready()) {
+        window.requestUpdate();
+        loop.exec();
+    }
+    return ready();
+}
+
 }  // namespace
 
 QString screenshotErrorText(ScreenshotError error)
@@ -81,6 +100,8 @@ QString screenshotErrorText(ScreenshotError error)
         return QStringLiteral("The size must be between 1x1 and 8192x8192:");
     case ScreenshotError::renderFailed:
         return QStringLiteral("The window did not draw a frame:");
+    case ScreenshotError::notReady:
+        return QStringLiteral("The fixture's state did not come:");
     case ScreenshotError::writeFailed:
         return QStringLiteral("Cannot write the image:");
     }
@@ -107,13 +128,13 @@ std::variant<QImage, ScreenshotFailure> renderScreenshot(const ScreenshotRequest
     design::FilePreviewController::setDefaultPdfScreen(QUrl(QString::fromLatin1(viewer::kPDFPreviewScreenUrl)));
     QObject owner;
     QVariantMap properties;
+    FixtureContext context{engine, owner, properties};
     if (!request.fixture.isEmpty()) {
         const FixtureSetup* setup = fixtures.find(request.fixture);
         if (!setup)
             return ScreenshotFailure{ScreenshotError::unknownFixture,
                                      request.fixture + QStringLiteral(" (known: ") +
                                          fixtures.names().join(QStringLiteral(", ")) + ')'};
-        FixtureContext context{engine, owner, properties};
         (*setup)(context);
     }
 
@@ -137,6 +158,10 @@ std::variant<QImage, ScreenshotFailure> renderScreenshot(const ScreenshotRequest
     window->resize(size);
     if (!waitForFrame(*window))
         return ScreenshotFailure{ScreenshotError::renderFailed, request.component};
+    if (context.shown)
+        context.shown(*object);
+    if (context.ready && !waitForState(*window, [&] { return context.ready(*object); }))
+        return ScreenshotFailure{ScreenshotError::notReady, request.fixture};
     waitForImages(*window);
     QImage image = window->grabWindow();
     window->hide();

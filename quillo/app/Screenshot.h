@@ -18,6 +18,7 @@ enum class ScreenshotError {
     unknownFixture,
     badSize,
     renderFailed,
+    notReady,
     writeFailed,
 };
 

@@ -29,6 +29,7 @@
 #include "platform/concurrency/Spawn.h"
 
 #include <QImage>
+#include <QQuickItem>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -53,6 +54,20 @@ QStringList FixtureRegistry::names() const
     for (const auto& [name, setup] : m_setups)
         names << name;
     return names;
+}
+
+QObject* findFixtureObject(QObject& component, const QString& name)
+{
+    if (component.objectName() == name)
+        return &component;
+    if (auto* item = qobject_cast<QQuickItem*>(&component))
+        for (QQuickItem* child : item->childItems())
+            if (QObject* found = findFixtureObject(*child, name))
+                return found;
+    for (QObject* child : component.children())
+        if (QObject* found = findFixtureObject(*child, name))
+            return found;
+    return nullptr;
 }
 
 namespace {

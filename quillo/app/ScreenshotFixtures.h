@@ -16,12 +16,21 @@ namespace quillo::app {
 
 // What a fixture may touch while a screenshot is set up: the engine, an owner
 // for the models it creates (alive until the image is taken) and the initial
-// properties of the component, where it hands those models over.
+// properties of the component, where it hands those models over. A state that
+// only the shown view can reach (a popup opened by a tap, a zoom that
+// animates) is set by `shown`, run on the component once it has drawn, and
+// the picture waits for `ready` to hold on it, frame after frame.
 struct FixtureContext {
     QQmlEngine& engine;
     QObject& owner;
     QVariantMap& properties;
+    std::function<void(QObject& component)> shown = {};
+    std::function<bool(QObject& component)> ready = {};
 };
+
+// The first object named `name` under `component`, along child items (loaders
+// and popups place theirs there) and QObject children; or null.
+QObject* findFixtureObject(QObject& component, const QString& name);
 
 using FixtureSetup = std::function<void(FixtureContext&)>;
 

@@ -118,6 +118,32 @@ TEST(ScreenshotTest, WaitsForImagesStillLoadingInsideTheComponent)
     EXPECT_TRUE(isFilledWith(std::get<QImage>(result), Qt::blue));
 }
 
+TEST(ScreenshotTest, AFixtureSetsAStateOnTheShownViewAndThePictureWaitsForIt)
+{
+    // A cover that fades in over 200 ms once the fixture shows it: the shot
+    // is taken when it has ended, not at the first frame after the change.
+    test::TestHome home;
+    const auto file = home.path() / "Fading.qml";
+    std::ofstream(file) << "import QtQuick\nRectangle {\n  color: \"red\"\n"
+                           "  Item { Rectangle { objectName: \"cover\"; width: 40; height: 30; color: \"blue\"; opacity: 0\n"
+                           "    Behavior on opacity { NumberAnimation { duration: 200 } } } }\n}\n";
+    FixtureRegistry fixtures;
+    fixtures.add(QStringLiteral("faded-in"), [](FixtureContext& context) {
+        context.shown = [](QObject& component) {
+            QObject* cover = findFixtureObject(component, QStringLiteral("cover"));
+            ASSERT_TRUE(cover);
+            cover->setProperty("opacity", 1.0);
+        };
+        context.ready = [](QObject& component) {
+            return findFixtureObject(component, QStringLiteral("cover"))->property("opacity").toReal() == 1.0;
+        };
+    });
+    const auto result =
+        renderScreenshot({QString::fromStdString(file.string()), QSize(40, 30), QStringLiteral("faded-in")}, fixtures);
+    ASSERT_TRUE(std::holds_alternative<QImage>(result)) << failureOf(result).detail.toStdString();
+    EXPECT_TRUE(isFilledWith(std::get<QImage>(result), Qt::blue));
+}
+
 TEST(ScreenshotTest, FailuresSayWhatWentWrong)
 {
     test::TestHome home;

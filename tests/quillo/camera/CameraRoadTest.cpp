@@ -12,9 +12,9 @@
 #include "platform/camera/CameraChoice.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/imaging/Image.h"
 #include "tests/quillo/camera/CaptureTestSupport.h"
 #include "tests/quillo/camera/CaptureViewsSupport.h"
+#include "tests/quillo/camera/SyntheticPageMatch.h"
 #include "tests/quillo/design/QmlHarness.h"
 #include "tests/support/Tools.h"
 
@@ -28,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <future>
 #include <regex>
 
@@ -226,40 +225,9 @@ TEST_F(CameraRoadTest, AGlidingPageIsShotByItselfReviewedCroppedAndSavedIntoTheL
 
     // Its page matches the synthetic page laid flat by ImageMagick from the
     // corners the script put it at.
-    const auto pose = device->poseAt(10).value();
-    const auto bgr = device->render(10, {1280, 960}, 0);
-    imaging::Image photo(1280, 960);
-    for (std::size_t i = 0; i < photo.pixels.size(); ++i)
-        photo.pixels[i] = 0xFF000000u | std::uint32_t(bgr[3 * i + 2]) << 16 | std::uint32_t(bgr[3 * i + 1]) << 8 |
-                          bgr[3 * i];
-    const fs::path photoPath = home() / "scene.png";
-    {
-        const auto png = imaging::encodePNG(photo).value();
-        std::ofstream(photoPath, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                         static_cast<std::streamsize>(png.size()));
-    }
-    constexpr int W = 600, H = 800;
-    std::string points;
-    const int targets[4][2] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
-    for (int i = 0; i < 4; ++i)
-        points += std::to_string(pose[i].x * 1280) + "," + std::to_string(pose[i].y * 960) + " " +
-                  std::to_string(targets[i][0]) + "," + std::to_string(targets[i][1]) + " ";
-    const fs::path flat = home() / "flat.png";
-    ASSERT_EQ(quillo::test::runTool({"convert", photoPath.string(), "-virtual-pixel", "black", "-distort", "Perspective",
-                             points, "-crop", std::to_string(W) + "x" + std::to_string(H) + "+0+0", "+repage",
-                             "-colorspace", "Gray", flat.string()})
-                  .exitCode,
-              0);
-    ASSERT_EQ(quillo::test::runTool({"pdftoppm", "-png", "-singlefile", "-scale-to-x", std::to_string(W), "-scale-to-y",
-                             std::to_string(H), pdf.string(), (home() / "page").string()})
-                  .exitCode,
-              0);
-    const fs::path grey = home() / "page-grey.png";
-    ASSERT_EQ(quillo::test::runTool({"convert", (home() / "page.png").string(), "-colorspace", "Gray", grey.string()}).exitCode,
-              0);
-    const auto ncc = quillo::test::runTool({"compare", "-metric", "NCC", grey.string(), flat.string(), "null:"});
-    const double score = std::stod(ncc.output);
-    EXPECT_GE(score, 0.8) << "normalised cross-correlation " << ncc.output;
+    std::string failure;
+    const double score = test::flatPageNCC(*device, 10, 1280, 960, pdf, home(), failure);
+    EXPECT_GE(score, 0.8) << "normalised cross-correlation " << score << failure;
 }
 
 TEST_F(CameraRoadTest, AFailedStartShowsItsMessageInPlaceOfTheStage)
