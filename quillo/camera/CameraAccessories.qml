@@ -6,7 +6,7 @@ import Quillo.Design
 // its found badge, at the bottom the zoom stops and the card template rail
 // with its hint. Everything comes from the model's chrome.
 Item {
-    id: layer
+    id: chromeLayer
 
     required property QtObject model
     property real topInset: 14
@@ -16,9 +16,9 @@ Item {
 
     Rectangle {
         objectName: "cardSizeChip"
-        visible: layer.chrome.cardSizeLabel !== ""
+        visible: chromeLayer.chrome.cardSizeLabel !== ""
         anchors.horizontalCenter: parent.horizontalCenter
-        y: layer.topInset
+        y: chromeLayer.topInset
         width: chipRow.implicitWidth + 24
         height: chipRow.implicitHeight + 14
         radius: height / 2
@@ -28,7 +28,7 @@ Item {
             anchors.centerIn: parent
             spacing: 8
             Text {
-                text: layer.chrome.cardSizeLabel
+                text: chromeLayer.chrome.cardSizeLabel
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
                 font.family: "monospace"
@@ -37,11 +37,11 @@ Item {
             }
             Text {
                 objectName: "cardBadge"
-                text: layer.chrome.cardBadge
+                text: chromeLayer.chrome.cardBadge
                 font.pixelSize: 11
                 font.weight: Font.Black
                 font.letterSpacing: 0.8
-                color: layer.chrome.cardFound ? Theme.success : Qt.rgba(1, 1, 1, 0.6)
+                color: chromeLayer.chrome.cardFound ? Theme.success : Qt.rgba(1, 1, 1, 0.6)
                 Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutQuad } }
             }
         }
@@ -49,13 +49,13 @@ Item {
 
     Column {
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: layer.bottomInset
+        anchors.bottomMargin: chromeLayer.bottomInset
         width: parent.width
         spacing: 10
 
         Rectangle {
             objectName: "zoomStops"
-            visible: layer.chrome.showsZoomStops
+            visible: chromeLayer.chrome.showsZoomStops
             anchors.horizontalCenter: parent.horizontalCenter
             width: stops.implicitWidth + 6
             height: 32
@@ -65,14 +65,14 @@ Item {
                 id: stops
                 anchors.centerIn: parent
                 Repeater {
-                    model: layer.chrome.zoomStops
+                    model: chromeLayer.chrome.zoomStops
                     Controls.AbstractButton {
                         required property var modelData
                         width: 36
                         height: 26
                         Accessible.name: modelData.label
                         Accessible.checked: modelData.selected
-                        onClicked: layer.model.chooseZoomStop(modelData.step)
+                        onClicked: chromeLayer.model.chooseZoomStop(modelData.step)
                         background: Rectangle { radius: height / 2; color: parent.modelData.selected ? Theme.accent : "transparent" }
                         contentItem: Text {
                             text: parent.modelData.label
@@ -89,7 +89,7 @@ Item {
 
         Column {
             objectName: "cardTemplateRail"
-            visible: layer.model.mode === "idCard"
+            visible: chromeLayer.model.mode === "idCard"
             width: parent.width
             spacing: 10
             Flickable {
@@ -103,7 +103,7 @@ Item {
                     x: Math.max(16, (parent.parent.width - implicitWidth) / 2)
                     spacing: 6
                     Repeater {
-                        model: layer.chrome.templates
+                        model: chromeLayer.chrome.templates
                         Controls.AbstractButton {
                             required property var modelData
                             objectName: "template_" + modelData.raw
@@ -111,7 +111,7 @@ Item {
                             implicitHeight: 30
                             Accessible.name: modelData.title
                             Accessible.checked: modelData.selected
-                            onClicked: layer.model.selectCardTemplateNamed(modelData.raw)
+                            onClicked: chromeLayer.model.selectCardTemplateNamed(modelData.raw)
                             background: Rectangle { radius: height / 2; color: parent.modelData.selected ? Theme.accent : Qt.rgba(0, 0, 0, 0.45) }
                             contentItem: Text {
                                 id: templateLabel
@@ -136,7 +136,7 @@ Item {
                 Text {
                     id: hint
                     anchors.centerIn: parent
-                    text: layer.chrome.cardHint
+                    text: chromeLayer.chrome.cardHint
                     font.pixelSize: 10
                     font.weight: Font.Black
                     font.letterSpacing: 0.8

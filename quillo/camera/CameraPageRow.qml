@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
 import Quillo.Design
+import Quillo.Camera
 
 // The row above the shutter: before the first page the mode's options
 // (card sides, book splitting and order, import chips, single or batch),

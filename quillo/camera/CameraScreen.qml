@@ -359,10 +359,13 @@ Rectangle {
         }
     }
     Loader {
+        id: arrivalCover
+        // The view's own `screen` property hides this file's id inside it.
+        readonly property QtObject arrival: screen.model.arrival
         objectName: "arrivalCover"
         anchors.fill: parent
-        active: screen.model.showsArrival && screen.model.arrival !== null
-        sourceComponent: ArrivalScreenView { screen: screen.model.arrival }
+        active: screen.model.showsArrival && arrival !== null
+        sourceComponent: ArrivalScreenView { screen: arrivalCover.arrival }
     }
 
     // The viewfinder's layers: the picture (or the live scanner's place), the

@@ -7,7 +7,7 @@ import Quillo.Translate
 // opens the target sheet, and the pill that says what the scanner does or
 // why nothing translates.
 Item {
-    id: layer
+    id: chromeLayer
 
     required property QtObject model
     readonly property var chrome: model.liveChrome
@@ -18,7 +18,7 @@ Item {
 
     LiveTranslateOverlay {
         anchors.fill: parent
-        model: layer.model.live
+        model: chromeLayer.model.live
     }
 
     Rectangle {
@@ -33,17 +33,17 @@ Item {
             id: chipRow
             anchors.centerIn: parent
             spacing: 8
-            Text { objectName: "sourceName"; text: layer.chrome.source; font.pixelSize: 12; font.weight: Font.DemiBold; color: Qt.rgba(1, 1, 1, 0.85); anchors.verticalCenter: parent.verticalCenter }
+            Text { objectName: "sourceName"; text: chromeLayer.chrome.source; font.pixelSize: 12; font.weight: Font.DemiBold; color: Qt.rgba(1, 1, 1, 0.85); anchors.verticalCenter: parent.verticalCenter }
             SymbolIcon { name: "arrow.right"; size: 10; color: Qt.rgba(1, 1, 1, 0.5); anchors.verticalCenter: parent.verticalCenter }
             Controls.AbstractButton {
                 objectName: "targetButton"
                 implicitWidth: targetRow.implicitWidth
                 implicitHeight: 30
-                onClicked: layer.model.showsLiveLanguages = true
+                onClicked: chromeLayer.model.showsLiveLanguages = true
                 contentItem: Row {
                     id: targetRow
                     spacing: 4
-                    Text { text: layer.chrome.target; font.pixelSize: 12; font.weight: Font.DemiBold; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: chromeLayer.chrome.target; font.pixelSize: 12; font.weight: Font.DemiBold; color: "white"; anchors.verticalCenter: parent.verticalCenter }
                     SymbolIcon { name: "chevron.down"; size: 9; color: "white"; anchors.verticalCenter: parent.verticalCenter }
                 }
             }
@@ -52,7 +52,7 @@ Item {
 
     Rectangle {
         objectName: "liveFailure"
-        visible: layer.chrome.pill === "failure"
+        visible: chromeLayer.chrome.pill === "failure"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 14
@@ -66,7 +66,7 @@ Item {
             width: parent.width - 24
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: layer.chrome.pillText
+            text: chromeLayer.chrome.pillText
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: "white"
@@ -74,7 +74,7 @@ Item {
     }
     Rectangle {
         objectName: "liveStatus"
-        visible: layer.chrome.pill === "status"
+        visible: chromeLayer.chrome.pill === "status"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 14
@@ -87,14 +87,14 @@ Item {
             anchors.centerIn: parent
             spacing: 7
             Controls.BusyIndicator {
-                visible: layer.chrome.spinner
+                visible: chromeLayer.chrome.spinner
                 running: visible
                 width: 16
                 height: 16
                 palette.dark: "white"
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text { text: layer.chrome.pillText; font.pixelSize: 12; color: Qt.rgba(1, 1, 1, 0.85); anchors.verticalCenter: parent.verticalCenter }
+            Text { text: chromeLayer.chrome.pillText; font.pixelSize: 12; color: Qt.rgba(1, 1, 1, 0.85); anchors.verticalCenter: parent.verticalCenter }
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
+import Quillo.Camera
 
 // The bottom panel of the mega scan: the strip count and thumbnails ending in
 // the next strip's slot, then undo, capture and stitch. It keeps nothing:

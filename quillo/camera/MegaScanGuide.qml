@@ -1,5 +1,6 @@
 import QtQuick
 import Quillo.Design
+import Quillo.Camera
 
 // A faint slice of the last strip at the leading edge with a seam and a
 // "Line this up" badge, so that the next strip overlaps the last one. Draws

@@ -9,11 +9,10 @@ Shape {
     required property QtObject model
     readonly property var g: model.silhouette(width, height)
     readonly property rect head: g.head
-    readonly property var left: g.leftShoulder
-    readonly property var right: g.rightShoulder
+    readonly property var leftCurve: g.leftShoulder
+    readonly property var rightCurve: g.rightShoulder
 
     enabled: false
-    preferredRendererType: Shape.CurveRenderer
 
     ShapePath {
         strokeColor: Qt.rgba(1, 1, 1, 0.9)
@@ -35,17 +34,17 @@ Shape {
         strokeWidth: 3
         fillColor: "transparent"
         capStyle: ShapePath.RoundCap
-        startX: guide.left[0].x; startY: guide.left[0].y
+        startX: guide.leftCurve[0].x; startY: guide.leftCurve[0].y
         PathCubic {
-            control1X: guide.left[1].x; control1Y: guide.left[1].y
-            control2X: guide.left[2].x; control2Y: guide.left[2].y
-            x: guide.left[3].x; y: guide.left[3].y
+            control1X: guide.leftCurve[1].x; control1Y: guide.leftCurve[1].y
+            control2X: guide.leftCurve[2].x; control2Y: guide.leftCurve[2].y
+            x: guide.leftCurve[3].x; y: guide.leftCurve[3].y
         }
-        PathMove { x: guide.right[0].x; y: guide.right[0].y }
+        PathMove { x: guide.rightCurve[0].x; y: guide.rightCurve[0].y }
         PathCubic {
-            control1X: guide.right[1].x; control1Y: guide.right[1].y
-            control2X: guide.right[2].x; control2Y: guide.right[2].y
-            x: guide.right[3].x; y: guide.right[3].y
+            control1X: guide.rightCurve[1].x; control1Y: guide.rightCurve[1].y
+            control2X: guide.rightCurve[2].x; control2Y: guide.rightCurve[2].y
+            x: guide.rightCurve[3].x; y: guide.rightCurve[3].y
         }
     }
 }

@@ -6,7 +6,7 @@ import Quillo.Design
 // option, the chosen one filled. It only shows the choice and reports taps;
 // the owner keeps the choice.
 Rectangle {
-    id: toggle
+    id: rail
 
     property var options: []
     property int selection: -1
@@ -21,17 +21,17 @@ Rectangle {
         id: buttons
         anchors.centerIn: parent
         Repeater {
-            model: toggle.options
+            model: rail.options
             Controls.AbstractButton {
                 required property string modelData
                 required property int index
-                readonly property bool chosen: index === toggle.selection
+                readonly property bool chosen: index === rail.selection
                 objectName: "railOption" + index
                 implicitWidth: label.implicitWidth + 24
                 implicitHeight: 28
                 Accessible.name: modelData
                 Accessible.checked: chosen
-                onClicked: toggle.selected(index)
+                onClicked: rail.selected(index)
                 background: Rectangle { radius: height / 2; color: parent.chosen ? Theme.accent : "transparent" }
                 contentItem: Text {
                     id: label

@@ -7,6 +7,7 @@
 #include "quillo/navigation/ToolRouter.h"
 
 #include "quillo/translate/LiveTranslation.h"
+#include "quillo/translate/TranslationCatalogue.h"
 
 #include "platform/camera/CameraChoice.h"
 #include "platform/foundation/UserDefaults.h"
@@ -173,7 +174,8 @@ protected:
         CaptureScreenTest::TearDown();
     }
 
-    CameraScreenModel& make(CaptureMode mode, bool withRouter = false, bool withOnClose = false)
+    CameraScreenModel& make(CaptureMode mode, bool withRouter = false, bool withOnClose = false,
+                            translate::TranslationCatalogue* catalogue = nullptr)
     {
         if (withRouter && !router)
             router = std::make_unique<navigation::ToolRouter>();
@@ -186,7 +188,8 @@ protected:
                                            *defaults,
                                            clock,
                                            [this] { closes.push_back("dismiss"); },
-                                           {}};
+                                           {},
+                                           catalogue};
         screen = std::make_unique<CameraScreenModel>(mode, std::move(onClose), std::move(env));
         return *screen;
     }
@@ -1222,6 +1225,35 @@ TEST_F(CameraScreenTest, AKeptLiveTranslationBecomesADocumentForTheTranslationFl
     for (const auto& d : runOnMain(engines().store.allDocuments()))
         listed += d.name == "Translate";
     EXPECT_EQ(listed, 1) << "one document for two keeps";
+}
+
+TEST_F(CameraScreenTest, WithoutTranslationLanguagesThePillSaysSo)
+{
+    struct NoPairs final : translation::TranslationEngine {
+        std::vector<std::string> supportedLanguages() const override { return {}; }
+        translation::PairStatus status(const std::string&, const std::string&) const override
+        {
+            return translation::PairStatus::unsupported;
+        }
+        std::shared_ptr<translation::TranslationSession> makeSession(const translation::TranslationConfiguration&) override
+        {
+            return nullptr;
+        }
+    } none;
+    translate::TranslationCatalogue catalogue{none};
+    const auto picture = writeFile("lines.jpg", test::textLinePhoto("Good morning"));
+    auto device = makeCamera(CameraChoice{CameraChoice::Kind::file, 0, picture}, concurrency::Clock::system());
+    camera->liveDevice = device.get();
+    auto& s = make(CaptureMode::translate, false, false, &catalogue);
+    s.appeared();
+    s.setActive(true);
+    ASSERT_TRUE(runMainUntil([&] { return s.liveChrome()["pill"] == "failure"; }));
+    EXPECT_EQ(s.liveChrome()["pillText"],
+              "Translation isn't available on this device: no translation languages are installed.");
+    EXPECT_EQ(s.liveChrome()["source"], "Auto");
+    s.selectJob(CameraJob::of(CaptureMode::scan));
+    settle();
+    EXPECT_EQ(s.liveScannerKind(), "") << "leaving the mode ends the scanner";
 }
 
 }  // namespace
