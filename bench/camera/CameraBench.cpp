@@ -6,9 +6,11 @@
 //
 //   bench_camera shutter [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]
 //   bench_camera preview [--seconds N]
+//   bench_camera card [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]   (CardBench.cpp)
 //
 // Without photos the synthetic camera films a page at 4032 × 3024.
 
+#include "bench/camera/CameraBenches.h"
 #include "bench/support/Bench.h"
 #include "quillo/camera/CameraScreenModel.h"
 #include "quillo/camera/CaptureSessionModel.h"
@@ -314,7 +316,11 @@ int main(int argc, char** argv)
         return bench::runReporting([&] { return shutter(argc, argv); });
     if (command == "preview")
         return bench::runReporting([&] { return preview(argc, argv); });
+    if (command == "card")
+        return bench::runReporting([&] { return cardCapture(argc, argv); });
     std::fprintf(stderr, "usage: %s shutter [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]\n"
-                         "       %s preview [--seconds N]\n", argv[0], argv[0]);
+                         "       %s preview [--seconds N]\n"
+                         "       %s card [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]\n",
+                 argv[0], argv[0], argv[0]);
     return 2;
 }

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 namespace quillo::camera {
 
 namespace {
@@ -188,6 +190,15 @@ std::unique_ptr<FrameSourceCamera> FrameSourceCamera::webcam(int index)
             return frame;
         };
     return std::unique_ptr<FrameSourceCamera>(new FrameSourceCamera(std::move(impl)));
+}
+
+CameraAuthorization FrameSourceCamera::webcamAuthorization(int index)
+{
+    const std::string path = "/dev/video" + std::to_string(index);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return CameraAuthorization::authorized;
+    return ::access(path.c_str(), R_OK | W_OK) == 0 ? CameraAuthorization::authorized : CameraAuthorization::denied;
 }
 
 std::vector<CameraPosition> FrameSourceCamera::positions() const

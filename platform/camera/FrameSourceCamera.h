@@ -25,6 +25,10 @@ public:
     // The webcam /dev/video<index>; a camera without lenses (so "unavailable")
     // when there is none.
     static std::unique_ptr<FrameSourceCamera> webcam(int index = 0);
+    // Whether this user may use the webcam: denied when /dev/video<index>
+    // exists but may not be opened for reading and writing, else authorised
+    // (a missing webcam is no matter of access).
+    static CameraAuthorization webcamAuthorization(int index = 0);
 
     std::vector<CameraPosition> positions() const override;
     std::optional<std::string> open(CameraPosition position) override;

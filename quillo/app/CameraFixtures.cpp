@@ -69,7 +69,8 @@ struct CameraStage final : QObject {
 
 // A camera screen in `mode` whose synthetic page is played until `ready`.
 CameraStage& stage(FixtureContext& context, CaptureMode mode, const std::function<bool(CameraStage&)>& ready,
-                   camera::SyntheticSubject subject = camera::SyntheticSubject::page)
+                   camera::SyntheticSubject subject = camera::SyntheticSubject::page,
+                   camera::CameraAuthorization access = camera::CameraAuthorization::authorized, bool withDevice = true)
 {
     fixtureStore();  // the screenshot's own home first
     auto* s = new CameraStage;
@@ -80,8 +81,9 @@ CameraStage& stage(FixtureContext& context, CaptureMode mode, const std::functio
     script.photoSize = {1500, 2000};
     script.fps = 10;
     s->device = std::make_unique<camera::SyntheticCamera>(std::move(script), s->clock);
+    s->device->access().setStatus(access);
     s->controller = std::make_unique<CameraController>(CameraController::Environment{
-        s->device.get(), &s->device->access(), &s->clock, &concurrency::MainExecutor::shared(),
+        withDevice ? s->device.get() : nullptr, &s->device->access(), &s->clock, &concurrency::MainExecutor::shared(),
         [] { return std::string(); }});
     s->adapter = std::make_unique<camera::ControllerCamera>(*s->controller);
     s->defaults = std::make_unique<foundation::UserDefaults>(storage::FileStore::shared().temporaryURL("defaults", "json"));
@@ -99,13 +101,29 @@ CameraStage& stage(FixtureContext& context, CaptureMode mode, const std::functio
     capture::CameraFrameProvider::install(context.engine, *s->controller);
     s->screen->appeared();
     s->screen->setActive(true);
-    s->playUntil([s, &ready] { return s->controller->status().kind == capture::CameraStatus::Kind::running && ready(*s); });
+    const bool runs = access == camera::CameraAuthorization::authorized && withDevice;
+    s->playUntil([s, &ready, runs] {
+        return (!runs || s->controller->status().kind == capture::CameraStatus::Kind::running) && ready(*s);
+    });
     context.properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(s->screen.get()));
     return *s;
 }
 
 bool outlined(CameraStage& s) { return s.controller->detectedQuad() && s.controller->stabilityProgress() > 0.5; }
 bool revealed(CameraStage& s) { return s.screen->reveal() == 1 && s.controller->previewFrame() > 5; }
+
+// Shoots until the session holds `count` pages.
+void shootPages(CameraStage& s, int count)
+{
+    while (s.screen->session().pageCount() < count) {
+        const int before = s.screen->session().pageCount();
+        s.screen->shootLater();
+        s.playUntil([&s, before] { return s.screen->session().pageCount() > before && !s.screen->isShooting(); });
+    }
+    s.playUntil([&s] { return !s.screen->session().isWorking(); });
+}
+
+bool statusShown(CameraStage& s) { return !s.screen->statusPanelQt().isEmpty(); }
 
 }  // namespace
 
@@ -161,6 +179,52 @@ void addCameraFixtures(FixtureRegistry& fixtures)
                 QObject* menu = findFixtureObject(view, QStringLiteral("captureModeMenuPopup"));
                 return menu && menu->property("opened").toBool();
             };
+        });
+        fixtures.add(QStringLiteral("camera-idphoto-%1").arg(s), [scheme](FixtureContext& c) {
+            useFixtureStyle(scheme);
+            stage(c, CaptureMode::idPhoto, revealed);
+        });
+        fixtures.add(QStringLiteral("camera-book-%1").arg(s), [scheme](FixtureContext& c) {
+            useFixtureStyle(scheme);
+            auto& st = stage(c, CaptureMode::book, revealed);
+            st.screen->flipBookOrder();
+        });
+        fixtures.add(QStringLiteral("camera-timestamp-%1").arg(s), [scheme](FixtureContext& c) {
+            useFixtureStyle(scheme);
+            stage(c, CaptureMode::timestamp, revealed);
+        });
+        fixtures.add(QStringLiteral("camera-idcard-%1").arg(s), [scheme](FixtureContext& c) {
+            useFixtureStyle(scheme);
+            auto& st = stage(c, CaptureMode::idCard, revealed, camera::SyntheticSubject::card);
+            st.screen->selectCardTemplate(capture::CardTemplate::bankCard);
+            st.screen->setCardSides(2);
+        });
+        fixtures.add(QStringLiteral("camera-translate-%1").arg(s), [scheme](FixtureContext& c) {
+            useFixtureStyle(scheme);
+            stage(c, CaptureMode::translate, [](CameraStage& x) { return x.screen->liveScannerReady(); },
+                  camera::SyntheticSubject::textLines);
+        });
+        fixtures.add(QStringLiteral("camera-pagerow-%1").arg(s), [scheme](FixtureContext& c) {
+            useFixtureStyle(scheme);
+            auto& st = stage(c, CaptureMode::scan, outlined);
+            st.screen->chooseBatch(1);
+            shootPages(st, 2);
+        });
+        for (const int strips : {0, 2}) {
+            fixtures.add(QStringLiteral("camera-megascan-%1-%2").arg(strips).arg(s), [scheme, strips](FixtureContext& c) {
+                useFixtureStyle(scheme);
+                auto& st = stage(c, CaptureMode::megaScan, revealed);
+                shootPages(st, strips);
+            });
+        }
+        fixtures.add(QStringLiteral("camera-denied-%1").arg(s), [scheme](FixtureContext& c) {
+            useFixtureStyle(scheme);
+            stage(c, CaptureMode::scan, statusShown, camera::SyntheticSubject::page, camera::CameraAuthorization::denied);
+        });
+        fixtures.add(QStringLiteral("camera-unavailable-%1").arg(s), [scheme](FixtureContext& c) {
+            useFixtureStyle(scheme);
+            stage(c, CaptureMode::scan, statusShown, camera::SyntheticSubject::page,
+                  camera::CameraAuthorization::authorized, false);
         });
     }
 }

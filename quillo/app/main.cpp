@@ -16,6 +16,7 @@
 #include "quillo/telemetry/Telemetry.h"
 
 #include "platform/camera/CameraChoice.h"
+#include "platform/camera/FrameSourceCamera.h"
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
@@ -85,6 +86,12 @@ void chooseCamera()
     environment.device = device.get();
     if (auto* synthetic = dynamic_cast<quillo::camera::SyntheticCamera*>(device.get()))
         environment.access = &synthetic->access();
+    // A webcam this user may not open reads as access refused.
+    static quillo::camera::CameraAccess webcamAccess;
+    if (choice->kind == CameraChoice::Kind::webcam) {
+        webcamAccess.setStatus(quillo::camera::FrameSourceCamera::webcamAuthorization(choice->index));
+        environment.access = &webcamAccess;
+    }
     quillo::capture::CameraController::setSharedEnvironment(std::move(environment));
 }
 

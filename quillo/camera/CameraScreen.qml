@@ -6,6 +6,7 @@ import QtQuick.Shapes
 import Quillo.Arrival
 import Quillo.Capture
 import Quillo.Design
+import Quillo.Translate
 
 // The camera where every scan starts: the viewfinder with its guides between
 // the top bar and the mode strip and shutter row, the banner, flash and
@@ -96,25 +97,43 @@ Rectangle {
                     anchors.rightMargin: 8
                     model: screen.model
                 }
-                // The accessory rows and the page controls of the modes go here.
-                Item { objectName: "viewfinderTopSlot"; anchors.top: parent.top; width: parent.width; height: 48 }
-                Item {
-                    objectName: "viewfinderBottomSlot"
+                // The card chip, the zoom stops and the template rail; in the
+                // compact layout the page controls too, on a gradient.
+                CameraAccessories {
+                    visible: !screen.megaScan
+                    anchors.fill: parent
+                    model: screen.model
+                    topInset: screen.compact ? 62 : 14
+                    bottomInset: screen.compact ? 66 : 32
+                }
+                Rectangle {
+                    visible: screen.compact && !screen.megaScan
                     anchors.bottom: parent.bottom
-                    anchors.bottomMargin: screen.compact ? 0 : 32
                     width: parent.width
                     height: 56
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: "transparent" }
+                        GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.65) }
+                    }
+                    CameraPageRow {
+                        anchors.fill: parent
+                        anchors.leftMargin: 16
+                        anchors.rightMargin: 16
+                        model: screen.model
+                    }
                 }
             }
 
             Item { visible: !screen.megaScan; Layout.fillHeight: true }
 
-            // The page row of the modes (counter and thumbnails).
-            Item {
+            CameraPageRow {
                 objectName: "pageRow"
                 visible: !screen.compact && !screen.megaScan
                 Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
                 Layout.preferredHeight: 56
+                model: screen.model
             }
 
             CameraModeStrip {
@@ -136,6 +155,12 @@ Rectangle {
             }
         }
 
+        // The ghost of the last strip, over the whole picture.
+        MegaScanGuide {
+            visible: screen.megaScan
+            anchors.fill: parent
+            lastStrip: screen.model.chrome.lastStrip
+        }
         // The mega-scan chrome over the full-screen picture.
         ColumnLayout {
             visible: screen.megaScan
@@ -149,8 +174,12 @@ Rectangle {
                 model: screen.model
             }
             Item { Layout.fillHeight: true }
-            // The strip controls of the mega scan go here.
-            Item { objectName: "megaScanControls"; Layout.fillWidth: true; Layout.preferredHeight: 72 }
+            MegaScanControls {
+                objectName: "megaScanControls"
+                Layout.fillWidth: true
+                Layout.preferredHeight: implicitHeight
+                model: screen.model
+            }
             CameraModeStrip {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 36
@@ -191,30 +220,12 @@ Rectangle {
         }
     }
 
-    // Without a camera to run: what went wrong, in place of the stage.
-    Column {
+    // Without a camera to run: why, with photos and the mode strip instead.
+    CameraStatusPanel {
         objectName: "cameraStatusPanel"
         visible: !screen.canRun
-        anchors.centerIn: parent
-        width: parent.width - 64
-        spacing: 10
-        SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "xmark.circle"; size: 34; color: Theme.inkMuted }
-        Text {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            text: screen.model.status === "failed" ? screen.model.statusMessage
-                : screen.model.status === "denied" ? Theme.localized("camera.status.denied", "Camera access is turned off.")
-                : Theme.localized("camera.status.unavailable", "No camera is available.")
-            font.pixelSize: 15
-            color: Theme.ink
-        }
-        Controls.Button {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: Theme.localized("Close the camera", "Close the camera")
-            onClicked: screen.model.closeScreen()
-        }
+        anchors.fill: parent
+        model: screen.model
     }
 
     // The white flash of a shot.
@@ -311,6 +322,17 @@ Rectangle {
         }
     }
 
+    // The live translation's target languages.
+    Loader {
+        objectName: "liveLanguageSheet"
+        anchors.fill: parent
+        active: screen.model.showsLiveLanguages
+        sourceComponent: LiveLanguageSheet {
+            model: screen.model.live
+            onClosed: screen.model.showsLiveLanguages = false
+        }
+    }
+
     // The covers of a finished capture.
     Loader {
         objectName: "reviewCover"
@@ -337,10 +359,13 @@ Rectangle {
         }
     }
     Loader {
+        id: arrivalCover
+        // The view's own `screen` property hides this file's id inside it.
+        readonly property QtObject arrival: screen.model.arrival
         objectName: "arrivalCover"
         anchors.fill: parent
-        active: screen.model.showsArrival && screen.model.arrival !== null
-        sourceComponent: ArrivalScreenView { screen: screen.model.arrival }
+        active: screen.model.showsArrival && arrival !== null
+        sourceComponent: ArrivalScreenView { screen: arrivalCover.arrival }
     }
 
     // The viewfinder's layers: the picture (or the live scanner's place), the
@@ -413,6 +438,35 @@ Rectangle {
         RuleOfThirds {
             visible: screen.model.showsGrid
             anchors.fill: parent
+        }
+        PortraitSilhouette {
+            objectName: "portraitSilhouette"
+            visible: screen.model.mode === "idPhoto"
+            anchors.fill: parent
+            model: screen.model
+        }
+        Loader {
+            // Made anew on each entry, so the letters start unturned.
+            objectName: "bookSpreadGuide"
+            active: screen.model.mode === "book" && screen.model.chrome.bookSplitsSpread
+            anchors.fill: parent
+            sourceComponent: BookSpreadGuide {
+                model: screen.model
+                horizontal: screen.model.chrome.bookHorizontal
+                reversed: screen.model.chrome.bookReversed
+            }
+        }
+        Loader {
+            objectName: "liveTimestamp"
+            active: screen.model.mode === "timestamp"
+            anchors.fill: parent
+            sourceComponent: LiveTimestamp { model: screen.model }
+        }
+        Loader {
+            objectName: "liveTranslateLayer"
+            active: screen.model.mode === "translate" && screen.model.liveScannerReady
+            anchors.fill: parent
+            sourceComponent: LiveTranslateLayer { model: screen.model }
         }
         FrameGuide {
             objectName: "frameGuide"

@@ -6,6 +6,13 @@
 #include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/camera/CardSheetReviewModel.h"
 #include "quillo/camera/CodeResultModel.h"
+#include "quillo/camera/RunOn.h"
+#include "quillo/capture/DocumentDetector.h"
+#include "quillo/design/ErrorText.h"
+#include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/storage/FileStore.h"
+#include "quillo/translate/LiveTranslation.h"
+#include "quillo/translate/TranslationCatalogue.h"
 #include "quillo/navigation/QtStrings.h"
 #include "quillo/navigation/ScanPreferences.h"
 #include "quillo/navigation/ToolRouter.h"
@@ -26,6 +33,7 @@ namespace quillo::camera {
 using capture::CameraJob;
 using capture::CameraStatus;
 using capture::CaptureMode;
+using capture::CardTemplate;
 using capture::ScanFilter;
 using foundation::localized;
 using navigation::HapticSettings;
@@ -116,6 +124,9 @@ CameraScreenModel::CameraScreenModel(CaptureMode initialMode, std::function<void
     : QObject(parent), m_initialMode(initialMode), m_onClose(std::move(onClose)), m_env(std::move(environment)),
       m_session(std::make_unique<CaptureSessionModel>(m_env.services)), m_screenID(foundation::Uuid::random())
 {
+    m_live = std::make_unique<translate::LiveTranslation>(
+        m_env.catalogue ? *m_env.catalogue : translate::TranslationCatalogue::shared(), m_env.defaults, m_env.clock);
+    m_wasLiveRoute = usesLiveScanner();
     if (!m_env.readCode)
         m_env.readCode = [](Bytes data) { return capture::CodeScannerView::codes(std::move(data)); };
     m_wasIDCard = m_session->mode() == CaptureMode::idCard;
@@ -159,10 +170,28 @@ CameraScreenModel::CameraScreenModel(CaptureMode initialMode, std::function<void
     for (auto signal : {&CameraScreenModel::showsReviewChanged, &CameraScreenModel::showsCardReviewChanged,
                         &CameraScreenModel::scannedCodeChanged, &CameraScreenModel::arrivedDocumentChanged})
         connect(this, signal, this, &CameraScreenModel::onCoverChanged);
+
+    // What the chrome shows follows the mode, the card, the camera and the session's options.
+    for (auto signal : {&CameraScreenModel::modeChanged, &CameraScreenModel::cardQuadChanged,
+                        &CameraScreenModel::cardSidesChanged, &CameraScreenModel::capturedSidesChanged,
+                        &CameraScreenModel::settingsChanged, &CameraScreenModel::frameGuideChanged})
+        connect(this, signal, this, &CameraScreenModel::chromeChanged);
+    for (auto signal : {&CaptureSessionModel::pagesChanged, &CaptureSessionModel::cardTemplateChanged,
+                        &CaptureSessionModel::bookOptionsChanged, &CaptureSessionModel::isBatchEnabledChanged,
+                        &CaptureSessionModel::timestampPlaceChanged, &CaptureSessionModel::timestampPositionChanged,
+                        &CaptureSessionModel::isWorkingChanged})
+        connect(m_session.get(), signal, this, &CameraScreenModel::chromeChanged);
+    connect(&camera, &ScreenCamera::statusChanged, this, &CameraScreenModel::chromeChanged);
+    connect(this, &CameraScreenModel::isProcessingCaptureChanged, this, &CameraScreenModel::chromeChanged);
+    for (auto signal : {&translate::LiveTranslation::itemsChanged, &translate::LiveTranslation::failureChanged,
+                        &translate::LiveTranslation::targetChanged})
+        connect(m_live.get(), signal, this, &CameraScreenModel::liveChromeChanged);
+    connect(this, &CameraScreenModel::liveScannerReadyChanged, this, &CameraScreenModel::refreshLiveScanner);
 }
 
 CameraScreenModel::~CameraScreenModel()
 {
+    stopLiveScanner();
     m_env.camera.stop(m_screenID);
     m_tasks.cancelAll();
     delete m_review.data();
@@ -206,6 +235,8 @@ concurrency::Task<void> CameraScreenModel::activate()
         co_return;
     }
     const CaptureMode mode = m_initialMode;
+    // The activation hands the camera over for a live mode itself.
+    m_wasLiveRoute = isLiveScannerMode(mode);
     m_session->setMode(mode);
     setJob(CameraJob::of(mode));
     // An activation never leaves signing on from an earlier sign job.
@@ -459,7 +490,13 @@ void CameraScreenModel::setCapturedSides(std::vector<Bytes> sides)
     emit capturedSidesChanged();
 }
 
-void CameraScreenModel::setRetakingSide(std::optional<int> side) { m_retakingSide = side; }
+void CameraScreenModel::setRetakingSide(std::optional<int> side)
+{
+    if (m_retakingSide == side)
+        return;
+    m_retakingSide = side;
+    emit chromeChanged();
+}
 
 void CameraScreenModel::setLiveScannerReady(bool ready)
 {
@@ -710,19 +747,41 @@ void CameraScreenModel::flashShutter()
 
 concurrency::Task<void> CameraScreenModel::captureCardSide(Bytes photo)
 {
-    // The photo stands as the side as it was taken; a retake replaces the side
-    // it was asked for.
+    // The photo turned upright, the card found and cut out flat; without a
+    // card, the template's shape from the middle of the photo (or the whole
+    // photo for the general template). Image work runs off the main thread.
+    setProcessingCapture(true);
+    QPointer self(this);
+    auto& detector = m_env.services.detector;
+    const auto aspect = cardTemplateAspect(m_session->cardTemplate());
+    Bytes prepared = co_await normalizedOrientationOffMain(std::move(photo));
+    std::optional<Bytes> side;
+    if (const auto quad = co_await detector.detect(prepared, aspect)) {
+        try {
+            side = co_await detector.flatten(prepared, *quad);
+        } catch (const std::exception&) {
+            // cut from the middle as if no card had been found
+        }
+    }
+    if (!side && aspect)
+        side = co_await centerCropOffMain(prepared, *aspect);
+    if (!self)
+        co_return;
+    Bytes image = side ? std::move(*side) : std::move(prepared);
+
     auto sides = m_capturedSides;
     if (m_retakingSide && *m_retakingSide >= 0 && *m_retakingSide < static_cast<int>(sides.size())) {
-        sides[static_cast<std::size_t>(*m_retakingSide)] = std::move(photo);
-        m_retakingSide.reset();
-    } else {
-        sides.push_back(std::move(photo));
-    }
-    setCapturedSides(std::move(sides));
-    if (capturedSideCount() >= m_cardSides)
+        sides[static_cast<std::size_t>(*m_retakingSide)] = std::move(image);
+        setCapturedSides(std::move(sides));
+        setRetakingSide(std::nullopt);
         setShowsCardReview(true);
-    co_return;
+    } else {
+        sides.push_back(std::move(image));
+        setCapturedSides(std::move(sides));
+        if (capturedSideCount() >= m_cardSides)
+            setShowsCardReview(true);
+    }
+    setProcessingCapture(false);
 }
 
 void CameraScreenModel::shootLater() { spawn(shoot()); }
@@ -846,6 +905,7 @@ void CameraScreenModel::lookUpPlace()
 
 void CameraScreenModel::onModeChanged()
 {
+    onLiveRouteChanged();
     emit modeChanged();
     emit frameGuideChanged();
     emit lookChanged();
@@ -900,7 +960,8 @@ void CameraScreenModel::onCoverChanged()
 concurrency::Task<void> CameraScreenModel::restartAfterCover()
 {
     QPointer self(this);
-    if (!mayRunCamera())
+    // In a live mode the device stays with the live scanner.
+    if (!mayRunCamera() || usesLiveScanner())
         co_return;
     co_await m_env.camera.start(m_screenID);
     // Covered again, or left, while the camera started: it stays off.
@@ -1033,6 +1094,455 @@ void CameraScreenModel::chooseQuality(const QString& quality)
         return;
     m_env.camera.setQuality(*q);
     haptic(Haptic::selection);
+}
+
+// Chrome ------------------------------------------------------------------------
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QVariantMap railChoice(const RailChoice& choice)
+{
+    QStringList options;
+    for (const auto& option : choice.options)
+        options.append(q(option));
+    return {{QStringLiteral("options"), options}, {QStringLiteral("selection"), choice.selection}};
+}
+
+QString pageRowItemName(PageRowItem item)
+{
+    switch (item) {
+    case PageRowItem::cardSides: return QStringLiteral("cardSides");
+    case PageRowItem::bookToggle: return QStringLiteral("bookToggle");
+    case PageRowItem::bookSplit: return QStringLiteral("bookSplit");
+    case PageRowItem::bookOrder: return QStringLiteral("bookOrder");
+    case PageRowItem::importChips: return QStringLiteral("importChips");
+    case PageRowItem::spacer: return QStringLiteral("spacer");
+    case PageRowItem::batchToggle: return QStringLiteral("batchToggle");
+    }
+    return {};
+}
+
+QVariantMap pointMap(const Point& p) { return {{QStringLiteral("x"), p.x}, {QStringLiteral("y"), p.y}}; }
+QRectF rectOf(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+}  // namespace
+
+QVariantMap CameraScreenModel::chrome() const
+{
+    const CaptureMode mode = m_session->mode();
+    const CardTemplate card = m_session->cardTemplate();
+    QVariantMap c;
+
+    QVariantList templates;
+    for (const CardTemplate t : capture::kAllCardTemplates)
+        templates.append(QVariantMap{{QStringLiteral("raw"), toQString(capture::rawValue(t))},
+                                     {QStringLiteral("title"), q(capture::title(t))},
+                                     {QStringLiteral("selected"), t == card}});
+    c.insert(QStringLiteral("templates"), templates);
+    c.insert(QStringLiteral("cardHint"), q(cardHint(m_cardSides, m_retakingSide, capturedSideCount())).toUpper());
+    const auto label = cardSizeLabel(mode, card);
+    c.insert(QStringLiteral("cardSizeLabel"), label ? q(*label) : QString());
+    const auto badge = cardBadge(mode, m_env.camera.detectedQuad().has_value());
+    c.insert(QStringLiteral("cardBadge"), badge ? q(badge->text) : QString());
+    c.insert(QStringLiteral("cardFound"), badge && badge->found);
+
+    const double zoom = m_env.camera.zoom(), maximum = m_env.camera.maximumZoom();
+    QVariantList stops;
+    for (const double step : zoomStops(maximum))
+        stops.append(QVariantMap{{QStringLiteral("step"), step},
+                                 {QStringLiteral("label"), q(zoomStopLabel(step))},
+                                 {QStringLiteral("selected"), isZoomStopSelected(zoom, step)}});
+    c.insert(QStringLiteral("zoomStops"), stops);
+    c.insert(QStringLiteral("showsZoomStops"), showsZoomStops(mode, frameGuideSpec().has_value(), maximum));
+
+    const int pages = m_session->pageCount();
+    QStringList items;
+    if (pages == 0)
+        for (const PageRowItem item : pageRowItems(mode, m_session->bookSplitsSpread()))
+            items.append(pageRowItemName(item));
+    c.insert(QStringLiteral("pageRowItems"), items);
+    c.insert(QStringLiteral("pageCountText"), q(pageCountText(pages)));
+    c.insert(QStringLiteral("cardSidesChoice"), railChoice(cardSidesChoice(m_cardSides)));
+    c.insert(QStringLiteral("bookChoice"), railChoice(bookChoice(m_session->bookSplitsSpread())));
+    c.insert(QStringLiteral("batchChoice"), railChoice(batchChoice(m_session->isBatchEnabled())));
+    const bool horizontal = m_session->bookSplitHorizontal(), reversed = m_session->bookRightToLeft();
+    c.insert(QStringLiteral("bookSplitsSpread"), m_session->bookSplitsSpread());
+    c.insert(QStringLiteral("bookHorizontal"), horizontal);
+    c.insert(QStringLiteral("bookReversed"), reversed);
+    c.insert(QStringLiteral("bookSplitSymbol"), q(bookSplitSymbol(horizontal)));
+    c.insert(QStringLiteral("bookSplitHint"), q(bookSplitHint(horizontal)));
+    c.insert(QStringLiteral("bookOrderLabel"), q(bookOrderLabel(reversed)));
+    c.insert(QStringLiteral("bookOrderHint"), q(bookOrderHint(reversed)));
+
+    c.insert(QStringLiteral("stripCountText"), q(stripCountText(pages)));
+    c.insert(QStringLiteral("lastStrip"), pages > 0 ? m_session->pages().back()->shownImage() : QString());
+    c.insert(QStringLiteral("megaCaptureLabel"), q(megaCaptureLabel(pages)));
+    c.insert(QStringLiteral("canCaptureStrip"),
+             m_env.camera.status().kind == CameraStatus::Kind::running && !m_session->isWorking());
+
+    const QPointF position = m_session->timestampPosition();
+    c.insert(QStringLiteral("timestampX"), position.x());
+    c.insert(QStringLiteral("timestampY"), position.y());
+    return c;
+}
+
+QVariantMap CameraScreenModel::statusPanelQt() const
+{
+    const auto panel = statusPanel(m_env.camera.status());
+    if (!panel)
+        return {};
+    return {{QStringLiteral("symbol"), q(panel->symbol)},
+            {QStringLiteral("title"), q(panel->title)},
+            {QStringLiteral("message"), q(panel->message)}};
+}
+
+QVariantMap CameraScreenModel::liveChrome() const
+{
+    const auto& model = m_live->model();
+    int translated = 0;
+    for (const auto& item : model.items())
+        if (model.translations().contains(item.transcript))
+            ++translated;
+    const LivePill pill = livePill(model.failure(), static_cast<int>(model.items().size()), translated);
+    QString source;
+    if (model.source().fixed)
+        source = q(model.source().fixed->name());
+    else if (model.detected())
+        source = q(model.detected()->name());
+    else
+        source = q(localized("camera.scanner.autoLanguageFallback", "Auto"));
+    const char* kind = pill.kind == LivePill::Kind::failure ? "failure"
+                       : pill.kind == LivePill::Kind::status ? "status"
+                                                             : "none";
+    return {{QStringLiteral("source"), source},
+            {QStringLiteral("target"), q(model.target().name())},
+            {QStringLiteral("pill"), QString::fromLatin1(kind)},
+            {QStringLiteral("pillText"), q(pill.text)},
+            {QStringLiteral("spinner"), pill.spinner}};
+}
+
+QVariantMap CameraScreenModel::timestampRows() const
+{
+    const auto texts = timestampTexts(m_env.services.now(), m_session->timestampPlace());
+    return {{QStringLiteral("header"), q(texts.header)},
+            {QStringLiteral("time"), q(texts.time)},
+            {QStringLiteral("date"), q(texts.date)},
+            {QStringLiteral("place"), texts.place ? q(*texts.place) : QString()}};
+}
+
+QVariantMap CameraScreenModel::silhouette(double width, double height) const
+{
+    const auto g = portraitSilhouette(kViewfinderIDPhoto, kViewfinderReferenceHeightMM, width, height);
+    QVariantList left, right;
+    for (const auto& p : g.leftShoulder)
+        left.append(pointMap(p));
+    for (const auto& p : g.rightShoulder)
+        right.append(pointMap(p));
+    return {{QStringLiteral("head"), rectOf(g.head)},
+            {QStringLiteral("leftShoulder"), left},
+            {QStringLiteral("rightShoulder"), right}};
+}
+
+QVariantMap CameraScreenModel::bookGuide(double width, double height) const
+{
+    const auto g = bookSpread(m_session->bookSplitHorizontal(), m_session->bookRightToLeft(), width, height);
+    QVariantList brackets;
+    for (const auto& bracket : g.brackets) {
+        QVariantList points;
+        for (const auto& p : bracket)
+            points.append(pointMap(p));
+        brackets.append(QVariant(points));
+    }
+    return {{QStringLiteral("brackets"), brackets},
+            {QStringLiteral("splitFrom"), pointMap(g.splitFrom)},
+            {QStringLiteral("splitTo"), pointMap(g.splitTo)},
+            {QStringLiteral("firstAt"), pointMap(g.firstLetterAt)},
+            {QStringLiteral("secondAt"), pointMap(g.secondLetterAt)},
+            {QStringLiteral("first"), q(g.firstLetter)},
+            {QStringLiteral("second"), q(g.secondLetter)}};
+}
+
+// Chrome actions ----------------------------------------------------------------
+
+void CameraScreenModel::selectCardTemplate(CardTemplate card)
+{
+    m_session->setCardTemplate(card);
+    m_env.camera.setExpectedQuadAspect(cardTemplateAspect(card));
+    haptic(Haptic::selection);
+}
+
+void CameraScreenModel::selectCardTemplateNamed(const QString& raw)
+{
+    if (const auto card = capture::cardTemplateFromRawValue(raw.toStdString()))
+        selectCardTemplate(*card);
+}
+
+void CameraScreenModel::chooseZoomStop(double step)
+{
+    m_env.camera.setZoom(zoomStopTarget(step, m_env.camera.maximumZoom()));
+    haptic(Haptic::selection);
+}
+
+void CameraScreenModel::chooseCardSides(int index)
+{
+    setCardSides(index + 1);
+    haptic(Haptic::selection);
+}
+
+void CameraScreenModel::chooseBookSplitting(int index)
+{
+    m_session->setBookSplitsSpread(index == 1);
+    haptic(Haptic::selection);
+}
+
+void CameraScreenModel::chooseBatch(int index)
+{
+    m_session->setBatchEnabled(index == 1);
+    haptic(Haptic::selection);
+}
+
+void CameraScreenModel::flipBookSplit()
+{
+    m_session->setBookSplitHorizontal(!m_session->bookSplitHorizontal());
+    haptic(Haptic::selection);
+}
+
+void CameraScreenModel::flipBookOrder()
+{
+    m_session->setBookRightToLeft(!m_session->bookRightToLeft());
+    haptic(Haptic::selection);
+}
+
+void CameraScreenModel::importPDF()
+{
+    QPointer<navigation::ToolRouter> router = m_env.review.router;
+    auto& clock = m_env.clock;
+    close();
+    if (!router)
+        return;
+    // The router's call outlives the screen that closed.
+    concurrency::detach([](QPointer<navigation::ToolRouter> r, concurrency::Clock& c) -> concurrency::Task<void> {
+        try {
+            co_await c.sleep(260ms);
+        } catch (const concurrency::CancellationError&) {
+        }
+        if (r)
+            r->perform(navigation::ToolAction::importFiles());
+    }(router, clock), &concurrency::MainExecutor::shared());
+}
+
+void CameraScreenModel::dropTimestamp(double dx, double dy, double width, double height)
+{
+    const QPointF now = m_session->timestampPosition();
+    const Point dropped = droppedTimestampPosition({now.x(), now.y()}, dx, dy, width, height);
+    m_session->setTimestampPosition({dropped.x, dropped.y});
+    haptic(Haptic::selection);
+}
+
+void CameraScreenModel::setShowsLiveLanguages(bool shows)
+{
+    if (m_showsLiveLanguages == shows)
+        return;
+    m_showsLiveLanguages = shows;
+    if (shows)
+        m_live->resetQuery();
+    emit showsLiveLanguagesChanged();
+}
+
+QObject* CameraScreenModel::liveObject() const { return m_live.get(); }
+
+// Live scanners -----------------------------------------------------------------
+
+void CameraScreenModel::onLiveRouteChanged()
+{
+    const bool live = usesLiveScanner();
+    if (live == m_wasLiveRoute) {
+        // QR code and translate keep the device: one scanner goes before the other comes.
+        refreshLiveScanner();
+        return;
+    }
+    m_wasLiveRoute = live;
+    setLiveScannerReady(false);
+    if (m_handOverIdle)
+        spawn(handOver());
+}
+
+concurrency::Task<void> CameraScreenModel::handOver()
+{
+    // One hand-over at a time: a route that changed while the camera stood
+    // down or started is handed over again, so the end state is the route's.
+    m_handOverIdle = false;
+    QPointer self(this);
+    std::optional<bool> applied;
+    for (;;) {
+        const bool live = usesLiveScanner();
+        if (applied == live)
+            break;
+        setLiveScannerReady(false);
+        if (live)
+            co_await m_env.camera.standDown(m_screenID);
+        else if (mayRunCamera())
+            co_await m_env.camera.start(m_screenID);
+        if (!self)
+            co_return;
+        applied = live;
+    }
+    m_handOverIdle = true;
+    if (*applied)
+        setLiveScannerReady(true);
+    else if (!mayRunCamera())
+        m_env.camera.stop(m_screenID);
+}
+
+std::string CameraScreenModel::liveScannerKind() const { return m_liveKind; }
+
+void CameraScreenModel::stopLiveScanner()
+{
+    if (m_liveScanner) {
+        m_liveScanner->setDelegate(nullptr);
+        m_liveScanner->stopScanning();
+        m_liveScanner.reset();
+    }
+    m_codeCoordinator.reset();
+    m_textCoordinator.reset();
+    if (m_liveKind == "text")
+        m_live->stop();
+    m_liveKind.clear();
+}
+
+capture::LiveTranslateScanner CameraScreenModel::textScannerView()
+{
+    const auto& source = m_live->model().source();
+    std::vector<std::string> languages;
+    if (source.fixed)
+        languages.push_back(source.fixed->code);
+    QPointer self(this);
+    return capture::LiveTranslateScanner{
+        std::move(languages),
+        [self](const std::vector<capture::LiveTextItem>& items) {
+            if (self)
+                self->m_live->model().ingest(items);
+        },
+        [self](const std::string& message) {
+            if (self)
+                self->m_session->setErrorMessage(message);
+        },
+        m_liveCapture,
+        [self](const imaging::Image& image) {
+            if (self)
+                self->spawn(self->keepLiveCapture(image));
+        }};
+}
+
+void CameraScreenModel::refreshLiveScanner()
+{
+    std::string wanted;
+    if (m_liveScannerReady && m_session->mode() == CaptureMode::qrCode)
+        wanted = "code";
+    else if (m_liveScannerReady && m_session->mode() == CaptureMode::translate)
+        wanted = "text";
+    if (wanted == m_liveKind)
+        return;
+    stopLiveScanner();
+    if (wanted.empty())
+        return;
+    auto* device = m_env.camera.device();
+    if (!device) {
+        m_session->setErrorMessage(std::string(wanted == "code" ? capture::CodeScannerView::kUnavailableMessage
+                                                                : capture::LiveTranslateScanner::kUnavailableMessage));
+        return;
+    }
+    QPointer self(this);
+    m_liveKind = wanted;
+    if (wanted == "code") {
+        const capture::CodeScannerView view{
+            [self](const capture::ScannedCode& code) {
+                if (self)
+                    self->codeFound(code);
+            },
+            false, false,
+            [self](const std::string& message) {
+                if (self)
+                    self->m_session->setErrorMessage(message);
+            }};
+        m_codeCoordinator = view.makeCoordinator();
+        m_liveScanner = view.makeScanner(*m_codeCoordinator, *device, m_env.camera.access(), m_env.clock);
+        m_liveScanner->setViewSize({m_liveViewWidth, m_liveViewHeight});
+        view.update(*m_liveScanner);
+        return;
+    }
+    const auto view = textScannerView();
+    m_textCoordinator = view.makeCoordinator(m_env.clock);
+    m_liveScanner = view.makeScanner(*m_textCoordinator, *device, m_env.camera.access(), m_env.clock);
+    m_liveScanner->setViewSize({m_liveViewWidth, m_liveViewHeight});
+    view.update(*m_liveScanner, *m_textCoordinator);
+    m_live->start();
+}
+
+void CameraScreenModel::setLiveViewSize(double width, double height)
+{
+    m_liveViewWidth = width;
+    m_liveViewHeight = height;
+    if (m_liveScanner)
+        m_liveScanner->setViewSize({width, height});
+}
+
+void CameraScreenModel::requestLiveCapture()
+{
+    if (m_liveKind != "text" || !m_liveScanner)
+        return;
+    m_liveCapture = foundation::Uuid::random();
+    textScannerView().update(*m_liveScanner, *m_textCoordinator);
+}
+
+concurrency::Task<void> CameraScreenModel::keepLiveCapture(imaging::Image image)
+{
+    if (m_isProcessingCapture)
+        co_return;
+    setProcessingCapture(true);
+    QPointer self(this);
+    auto jpeg = co_await runOn(concurrency::ThreadPool::shared(), [&] { return imaging::encodeJPEG(image, 0.9); });
+    if (!self)
+        co_return;
+    if (!jpeg) {
+        setProcessingCapture(false);
+        co_return;
+    }
+    std::optional<storage::StoredDocument> document;
+    try {
+        const auto still = m_env.services.files.temporaryURL("live-translate", "jpg");
+        m_env.services.writeImage(still, *jpeg);
+        const pdf::ImageToPDFConfig config{pdf::PDFPageSizing::fitImage(), 0, 0.85};
+        const std::string name = "Translate";
+        std::vector<std::filesystem::path> images{still};
+        const auto made = co_await m_env.services.engine.makePDF(std::move(images), config, name);
+        document = co_await m_env.review.store.importFile(made, name, true);
+    } catch (const std::exception& error) {
+        if (self) {
+            m_session->setErrorMessage(design::userMessage(error));
+            setProcessingCapture(false);
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    haptic(Haptic::success);
+    // The camera screen leaves as every other way out does, so the camera
+    // stops and the router's camera is cleared before the flow opens.
+    QPointer<navigation::ToolRouter> router = m_env.review.router;
+    close();
+    try {
+        co_await m_env.clock.sleep(280ms);
+    } catch (const concurrency::CancellationError&) {
+    }
+    if (router) {
+        router->setFlowDocument(std::move(document));
+        router->setFlow(navigation::ToolFlowKind::translate);
+    }
+    if (self)
+        setProcessingCapture(false);
 }
 
 }  // namespace quillo::camera

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quillo/camera/CameraChrome.h"
 #include "quillo/camera/CaptureFeedback.h"
 #include "quillo/camera/CaptureServices.h"
 #include "quillo/camera/DocumentReviewModel.h"
@@ -8,6 +9,7 @@
 #include "quillo/capture/CaptureMode.h"
 #include "quillo/capture/CodeScanner.h"
 #include "quillo/capture/DetectedQuad.h"
+#include "quillo/capture/LiveTextScanner.h"
 #include "quillo/storage/StoredDocument.h"
 
 #include "platform/concurrency/Clock.h"
@@ -32,6 +34,13 @@
 
 namespace quillo::foundation {
 class UserDefaults;
+}
+namespace quillo::translate {
+class LiveTranslation;
+class TranslationCatalogue;
+}
+namespace quillo::vision {
+class DataScanner;
 }
 
 namespace quillo::camera {
@@ -100,6 +109,13 @@ class CameraScreenModel final : public QObject {
     Q_PROPERTY(QObject* arrival READ arrivalObject NOTIFY coverModelsChanged)
     Q_PROPERTY(bool showsCodeResult READ showsCodeResult NOTIFY scannedCodeChanged)
     Q_PROPERTY(bool showsArrival READ showsArrival NOTIFY arrivedDocumentChanged)
+    // The rows and chips over the viewfinder, the page row and the mega-scan
+    // controls, worked out afresh on every change they follow.
+    Q_PROPERTY(QVariantMap chrome READ chrome NOTIFY chromeChanged)
+    Q_PROPERTY(QVariantMap statusPanel READ statusPanelQt NOTIFY statusChanged)
+    Q_PROPERTY(QObject* live READ liveObject CONSTANT)
+    Q_PROPERTY(QVariantMap liveChrome READ liveChrome NOTIFY liveChromeChanged)
+    Q_PROPERTY(bool showsLiveLanguages READ showsLiveLanguages WRITE setShowsLiveLanguages NOTIFY showsLiveLanguagesChanged)
 
 public:
     struct Environment {
@@ -115,6 +131,8 @@ public:
         std::function<void()> dismiss;
         // Reads a still picture's first code; none: the platform's code reader.
         std::function<concurrency::Task<std::optional<capture::ScannedCode>>(Bytes)> readCode;
+        // The languages of the live translation; none: the app's catalogue.
+        translate::TranslationCatalogue* catalogue = nullptr;
     };
 
     // Picked photos: at most this many are taken, each at most this large.
@@ -174,6 +192,13 @@ public:
     QVariantList cardQuadQt() const;
     const std::optional<capture::ScannedCode>& scannedCode() const { return m_scannedCode; }
     const std::optional<storage::StoredDocument>& arrivedDocument() const { return m_arrivedDocument; }
+    translate::LiveTranslation& live() const { return *m_live; }
+    QObject* liveObject() const;
+    bool showsLiveLanguages() const { return m_showsLiveLanguages; }
+    void setShowsLiveLanguages(bool shows);
+    // The live scanner reading the camera now: none, "code" or "text".
+    std::string liveScannerKind() const;
+    const std::optional<foundation::Uuid>& liveCapture() const { return m_liveCapture; }
 
     // --- derived ---
     bool isCovered() const;
@@ -197,6 +222,9 @@ public:
     bool autoCapture() const;
     QString patience() const;
     QString qualityName() const;
+    QVariantMap chrome() const;
+    QVariantMap statusPanelQt() const;
+    QVariantMap liveChrome() const;
 
     // --- operations ---
     // Takes one photo into the session; returns at once while a shot is under
@@ -210,6 +238,10 @@ public:
     void codeFound(const capture::ScannedCode& code);
     void dismissCode();
     void chooseLookFilter(capture::ScanFilter filter);
+    void selectCardTemplate(capture::CardTemplate card);
+    // The live scanner's still of the translate mode: a one-page PDF in the
+    // library, then the document translation flow on it.
+    concurrency::Task<void> keepLiveCapture(imaging::Image image);
 
     Q_INVOKABLE void shootLater();
     Q_INVOKABLE void selectJobNamed(const QString& id);
@@ -230,6 +262,25 @@ public:
     Q_INVOKABLE void importFiles(const QStringList& urls);
     Q_INVOKABLE void dismissCodeResult() { dismissCode(); }
     Q_INVOKABLE QString sizeLabel(const QString& quality) const;
+    Q_INVOKABLE void selectCardTemplateNamed(const QString& raw);
+    Q_INVOKABLE void chooseZoomStop(double step);
+    Q_INVOKABLE void chooseCardSides(int index);
+    Q_INVOKABLE void chooseBookSplitting(int index);
+    Q_INVOKABLE void chooseBatch(int index);
+    Q_INVOKABLE void flipBookSplit();
+    Q_INVOKABLE void flipBookOrder();
+    // Leaves the camera for the app's file importer.
+    Q_INVOKABLE void importPDF();
+    // A stamp dropped after moving (dx, dy) in a w × h viewfinder.
+    Q_INVOKABLE void dropTimestamp(double dx, double dy, double width, double height);
+    // The live stamp's rows at this moment.
+    Q_INVOKABLE QVariantMap timestampRows() const;
+    Q_INVOKABLE QVariantMap silhouette(double width, double height) const;
+    Q_INVOKABLE QVariantMap bookGuide(double width, double height) const;
+    // The live scanners' view size, in which their items are placed.
+    Q_INVOKABLE void setLiveViewSize(double width, double height);
+    // The translate mode's shutter: asks the live text scanner for a still.
+    Q_INVOKABLE void requestLiveCapture();
     // The stage's layout in a w × h area: compact, viewfinderHeight,
     // modeStripHeight, shutterRowHeight.
     Q_INVOKABLE QVariantMap layoutFor(double width, double height) const;
@@ -272,6 +323,9 @@ signals:
     void scannedCodeChanged();
     void arrivedDocumentChanged();
     void coverModelsChanged();
+    void chromeChanged();
+    void liveChromeChanged();
+    void showsLiveLanguagesChanged();
 
 private:
     void setJob(capture::CameraJob job);
@@ -296,6 +350,12 @@ private:
     concurrency::Task<void> restartAfterCover();
     concurrency::Task<void> captureCardSide(Bytes photo);
     bool mayRunCamera() const;
+    void onLiveRouteChanged();
+    concurrency::Task<void> handOver();
+    // Keeps the one live scanner the mode and the hand-over call for.
+    void refreshLiveScanner();
+    void stopLiveScanner();
+    capture::LiveTranslateScanner textScannerView();
     std::optional<capture::FrameGuideSpec> drawnGuide() const;
     void spawn(concurrency::Task<void> task);
     // Shows or hides a cover: its model is made before it shows and dropped after it hid.
@@ -339,6 +399,18 @@ private:
     QPointer<CardSheetReviewModel> m_cardReview;
     QPointer<CodeResultModel> m_codeResult;
     QPointer<QObject> m_arrival;
+    bool m_wasLiveRoute = false;
+    bool m_handOverIdle = true;
+    std::unique_ptr<translate::LiveTranslation> m_live;
+    bool m_showsLiveLanguages = false;
+    std::optional<foundation::Uuid> m_liveCapture;
+    double m_liveViewWidth = 0;
+    double m_liveViewHeight = 0;
+    // The one live scanner on the device and what receives its events.
+    std::string m_liveKind;
+    std::unique_ptr<capture::CodeScannerView::Coordinator> m_codeCoordinator;
+    std::unique_ptr<capture::LiveTranslateScanner::Coordinator> m_textCoordinator;
+    std::unique_ptr<vision::DataScanner> m_liveScanner;
     concurrency::TaskScope m_tasks;
 };
 

@@ -83,6 +83,7 @@ RowLayout {
             visible: row.model.shutterKind === "keep"
             anchors.fill: parent
             enabled: !row.model.isProcessingCapture
+            onClicked: row.model.requestLiveCapture()
             Accessible.name: Theme.localized("camera.liveTranslate.keep", "Keep this as a translated document")
             contentItem: Item {
                 Rectangle { anchors.centerIn: parent; width: 58; height: 58; radius: 29; color: Theme.ink }

@@ -14,7 +14,8 @@ ControllerCamera::ControllerCamera(CameraController& controller, QObject* parent
     connect(&controller, &CameraController::detectedQuadChanged, this, &ScreenCamera::detectedQuadChanged);
     for (auto signal : {&CameraController::isTorchOnChanged, &CameraController::isTorchAvailableChanged,
                         &CameraController::isAutoCaptureEnabledChanged, &CameraController::qualityChanged,
-                        &CameraController::sensorDimensionsChanged, &CameraController::usesFrontCameraChanged})
+                        &CameraController::sensorDimensionsChanged, &CameraController::usesFrontCameraChanged,
+                        &CameraController::zoomChanged, &CameraController::maximumZoomChanged})
         connect(&controller, signal, this, &ScreenCamera::settingsChanged);
 }
 
@@ -44,5 +45,10 @@ capture::CameraQuality ControllerCamera::quality() const { return m_controller.q
 void ControllerCamera::setQuality(capture::CameraQuality quality) { m_controller.setQuality(quality); }
 capture::SizeF ControllerCamera::sensorDimensions() const { return m_controller.sensorDimensions(); }
 std::optional<capture::DetectedQuad> ControllerCamera::detectedQuad() const { return m_controller.detectedQuad(); }
+double ControllerCamera::zoom() const { return m_controller.zoom(); }
+double ControllerCamera::maximumZoom() const { return m_controller.maximumZoom(); }
+void ControllerCamera::setZoom(double factor) { m_controller.setZoom(factor); }
+CameraDevice* ControllerCamera::device() { return m_controller.device(); }
+const CameraAccess& ControllerCamera::access() const { return m_controller.access(); }
 
 }  // namespace quillo::camera

@@ -41,6 +41,11 @@ public:
     void setQuality(capture::CameraQuality quality) override;
     capture::SizeF sensorDimensions() const override;
     std::optional<capture::DetectedQuad> detectedQuad() const override;
+    double zoom() const override;
+    double maximumZoom() const override;
+    void setZoom(double factor) override;
+    CameraDevice* device() override;
+    const CameraAccess& access() const override;
 
 private:
     capture::CameraController& m_controller;

@@ -13,6 +13,9 @@
 
 namespace quillo::camera {
 
+class CameraAccess;
+class CameraDevice;
+
 // The camera as the camera screen drives it: the owner protocol, the shot and
 // the settings a capture mode sets up. The app's is the shared controller
 // (ControllerCamera); tests drive a fake. Setters of the real camera notify
@@ -53,12 +56,18 @@ public:
     virtual void setQuality(capture::CameraQuality quality) = 0;
     virtual capture::SizeF sensorDimensions() const = 0;
     virtual std::optional<capture::DetectedQuad> detectedQuad() const = 0;
+    virtual double zoom() const = 0;
+    virtual double maximumZoom() const = 0;
+    virtual void setZoom(double factor) = 0;
+    // What a live scanner reads after standDown(); none without a camera.
+    virtual CameraDevice* device() = 0;
+    virtual const CameraAccess& access() const = 0;
 
 signals:
     void statusChanged();
     void autoCaptureTickChanged();
     void detectedQuadChanged();
-    void settingsChanged();  // torch, auto-capture, quality, sensor or lens
+    void settingsChanged();  // torch, auto-capture, quality, sensor, lens or zoom
 };
 
 }  // namespace quillo::camera

@@ -153,6 +153,12 @@ void CameraController::setSharedEnvironment(Environment environment)
     g_sharedEnvironment = std::move(environment);
 }
 
+const camera::CameraAccess& CameraController::access() const
+{
+    static const camera::CameraAccess authorised;
+    return m_env.access ? *m_env.access : authorised;
+}
+
 // Owner protocol ---------------------------------------------------------------
 
 Task<void> CameraController::start(std::optional<foundation::Uuid> owner)

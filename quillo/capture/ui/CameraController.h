@@ -140,6 +140,11 @@ public:
     concurrency::SerialExecutor& videoQueue() { return m_videoQueue; }
     bool isFramePaused() const;
     std::shared_ptr<PreviewFrames> previewFrames() const { return m_preview; }
+    // The device and its access, for a live scanner that reads the camera
+    // after standDown(); none without a camera. Without an access of its own
+    // the camera counts as authorised.
+    camera::CameraDevice* device() const { return m_env.device; }
+    const camera::CameraAccess& access() const;
     int previewFrame() const { return m_previewFrame; }
 
     // For QML.

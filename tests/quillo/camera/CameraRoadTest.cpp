@@ -1,6 +1,7 @@
 #include "quillo/camera/CameraScreenModel.h"
 #include "quillo/camera/CaptureReviewRouter.h"
 #include "quillo/camera/CaptureSessionModel.h"
+#include "quillo/camera/CardSheetReviewModel.h"
 #include "quillo/camera/ControllerCamera.h"
 #include "quillo/camera/DocumentReviewModel.h"
 #include "quillo/camera/ManualCropModel.h"
@@ -30,6 +31,7 @@
 
 #include <future>
 #include <regex>
+#include <sstream>
 
 namespace quillo::camera {
 namespace {
@@ -243,6 +245,101 @@ TEST_F(CameraRoadTest, AFailedStartShowsItsMessageInPlaceOfTheStage)
     EXPECT_FALSE(controller->status().message.empty());
     EXPECT_EQ(screen->statusMessage().toStdString(), controller->status().message);
     EXPECT_FALSE(design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QStringLiteral("shutter")));
+}
+
+TEST_F(CameraRoadTest, BothSidesOfACardAreShotReviewedAndSavedAsAnA4Sheet)
+{
+    if (!quillo::test::haveTool("qpdf") || !quillo::test::haveTool("pdfimages") || !quillo::test::haveTool("pdfinfo"))
+        GTEST_SKIP() << "needs qpdf and poppler-utils";
+    auto script = roadScript();
+    script.subject = camera::SyntheticSubject::card;
+    makeCamera(script);
+    ASSERT_TRUE(show(CaptureMode::idCard));
+    auto& s = *screen;
+    ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::running; }));
+    tap("railOption1");  // Both sides
+    settle();
+    EXPECT_EQ(s.cardSides(), 2);
+
+    tap("shutter");
+    ASSERT_TRUE(settleUntil([&] { return s.capturedSideCount() == 1 && !s.isShooting(); }));
+    EXPECT_FALSE(s.showsCardReview()) << "the back is still to come";
+    tap("shutter");
+    ASSERT_TRUE(settleUntil([&] { return s.showsCardReview() && !s.isShooting(); }));
+    auto* card = qobject_cast<CardSheetReviewModel*>(s.cardReviewObject());
+    ASSERT_TRUE(card);
+    test::runOnMain(card->save());
+    ASSERT_TRUE(settleUntil([&] { return !arrivals.empty(); }));
+
+    const fs::path pdf = engines().files.documentsURL() / arrivals.front().relativePath;
+    EXPECT_EQ(quillo::test::runTool({"qpdf", "--check", pdf.string()}).exitCode, 0);
+    const auto info = quillo::test::runTool({"pdfinfo", pdf.string()}).output;
+    EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
+    // Two cards, each drawn 85.6 × 54 mm: pixels ÷ ppi × 25.4.
+    const auto listed = quillo::test::runTool({"pdfimages", "-list", pdf.string()}).output;
+    std::istringstream lines(listed);
+    std::string line;
+    int cards = 0;
+    std::regex row(R"(^\s*\d+\s+\d+\s+\w+\s+(\d+)\s+(\d+)\s+\w+\s+\d+\s+\d+\s+\w+\s+\w+\s+\d+\s+\d+\s+(\d+)\s+(\d+))");
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, row))
+            continue;
+        const double w = std::stod(m[1]) / std::stod(m[3]) * 25.4, h = std::stod(m[2]) / std::stod(m[4]) * 25.4;
+        EXPECT_NEAR(std::max(w, h), 85.6, 0.3) << line;
+        EXPECT_NEAR(std::min(w, h), 54, 0.3) << line;
+        ++cards;
+    }
+    EXPECT_EQ(cards, 2) << listed;
+}
+
+TEST_F(CameraRoadTest, EachModeShowsItsGuidesAndRowsWithoutWarnings)
+{
+    makeCamera(roadScript());
+    ASSERT_TRUE(show(CaptureMode::scan));
+    auto& s = *screen;
+    ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::running; }));
+    const auto shown = [&](const char* name) {
+        return design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QString::fromLatin1(name)) != nullptr;
+    };
+    EXPECT_TRUE(shown("pdfChip"));
+    EXPECT_TRUE(shown("batchToggle"));
+    s.selectJobNamed("idPhoto");
+    settle();
+    EXPECT_TRUE(shown("portraitSilhouette"));
+    EXPECT_FALSE(shown("pdfChip")) << "the ID photo's row is empty";
+    s.selectJobNamed("book");
+    settle();
+    EXPECT_TRUE(shown("bookSplitLine"));
+    EXPECT_TRUE(shown("bookOrderButton"));
+    tap("bookOrderButton");
+    settle();
+    EXPECT_TRUE(s.session().bookRightToLeft());
+    s.selectJobNamed("timestamp");
+    settle();
+    EXPECT_TRUE(shown("liveTimestamp"));
+    s.selectJobNamed("idCard");
+    settle();
+    EXPECT_TRUE(shown("cardTemplateRail"));
+    EXPECT_TRUE(shown("cardHint"));
+    tap("template_passport");
+    settle();
+    EXPECT_EQ(s.session().cardTemplate(), capture::CardTemplate::passport);
+    EXPECT_TRUE(shown("cardSizeChip"));
+    s.selectJobNamed("megaScan");
+    settle();
+    EXPECT_TRUE(shown("panHint"));
+    EXPECT_TRUE(shown("megaScanControls"));
+    EXPECT_FALSE(shown("pageRow"));
+    tap("captureStrip");
+    ASSERT_TRUE(settleUntil([&] { return s.session().pageCount() == 1 && !s.isShooting(); }));
+    EXPECT_TRUE(shown("stripCount"));
+    tap("undoStrip");
+    settle();
+    EXPECT_EQ(s.session().pageCount(), 0);
+    s.selectJobNamed("scan");
+    ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::running; }));
+    EXPECT_TRUE(shown("zoomStops") || controller->maximumZoom() <= 1.2);
 }
 
 }  // namespace

@@ -6,10 +6,16 @@
 #include "quillo/camera/CardSheetReviewModel.h"
 #include "quillo/navigation/ToolRouter.h"
 
+#include "quillo/translate/LiveTranslation.h"
+#include "quillo/translate/TranslationCatalogue.h"
+
+#include "platform/camera/CameraChoice.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/imaging/Image.h"
 #include "platform/vision/QRCodeImage.h"
 #include "tests/quillo/camera/CaptureTestSupport.h"
+#include "tests/quillo/capture/PDFImageListing.h"
+#include "tests/support/Tools.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -94,6 +100,15 @@ public:
     void setQuality(capture::CameraQuality q) override { m_quality = q; }
     capture::SizeF sensorDimensions() const override { return {4032, 3024}; }
     std::optional<DetectedQuad> detectedQuad() const override { return m_quad; }
+    double zoom() const override { return m_zoom; }
+    double maximumZoom() const override { return maxZoom; }
+    void setZoom(double factor) override
+    {
+        m_zoom = factor;
+        emit settingsChanged();
+    }
+    CameraDevice* device() override { return liveDevice; }
+    const CameraAccess& access() const override { return m_access; }
 
     void tick() { emit autoCaptureTickChanged(); }
     // A new outline from the detector; what the screen starts on it runs.
@@ -119,6 +134,8 @@ public:
     bool autoCapture = true;
     bool torchAvailable = true;
     bool torch = false;
+    double maxZoom = 6;
+    CameraDevice* liveDevice = nullptr;
 
 private:
     void setStatus(CameraStatus s)
@@ -135,6 +152,8 @@ private:
     bool m_front = false;
     capture::CameraQuality m_quality = capture::CameraQuality::hd;
     std::optional<DetectedQuad> m_quad;
+    double m_zoom = 1;
+    CameraAccess m_access;
 };
 
 const DetectedQuad kCard{{0.1, 0.3}, {0.9, 0.3}, {0.9, 0.7}, {0.1, 0.7}, 0.9f};
@@ -155,7 +174,8 @@ protected:
         CaptureScreenTest::TearDown();
     }
 
-    CameraScreenModel& make(CaptureMode mode, bool withRouter = false, bool withOnClose = false)
+    CameraScreenModel& make(CaptureMode mode, bool withRouter = false, bool withOnClose = false,
+                            translate::TranslationCatalogue* catalogue = nullptr)
     {
         if (withRouter && !router)
             router = std::make_unique<navigation::ToolRouter>();
@@ -168,7 +188,8 @@ protected:
                                            *defaults,
                                            clock,
                                            [this] { closes.push_back("dismiss"); },
-                                           {}};
+                                           {},
+                                           catalogue};
         screen = std::make_unique<CameraScreenModel>(mode, std::move(onClose), std::move(env));
         return *screen;
     }
@@ -635,6 +656,9 @@ TEST_F(CameraScreenTest, AQRImportReadsTheFirstCodeOnly)
 TEST_F(CameraScreenTest, TheCardReviewKeepsReplacesOrDropsTheSides)
 {
     auto& s = open(CaptureMode::idCard);
+    // No card in a plain picture and no shape to cut: each side is the photo.
+    s.selectCardTemplate(CardTemplate::general);
+    camera->photo = test::flatPhoto(120, 80);
     s.setCardSides(2);
     shootAndWait();
     EXPECT_FALSE(s.showsCardReview());
@@ -877,6 +901,359 @@ TEST(CameraStageGeometry, TheGuideFollowsTheModeAndTheCard)
     for (const M mode : {M::scan, M::book, M::whiteboard, M::slides, M::extractText, M::timestamp, M::qrCode,
                          M::translate, M::megaScan})
         EXPECT_FALSE(frameGuideSpec(mode, CardTemplate::idCard)) << capture::rawValue(mode);
+}
+
+// Card capture ------------------------------------------------------------------
+
+TEST_F(CameraScreenTest, ACardNotFoundIsCutToItsTemplatesShape)
+{
+    // A 12-megapixel portrait photo with nothing card-like in it.
+    const Bytes plain = test::flatPhoto(3024, 4032, 0xFF808890u);
+    struct Case {
+        CardTemplate card;
+        std::pair<int, int> size;
+    };
+    const Case cases[] = {
+        {CardTemplate::idCard, {2661, 1679}},
+        {CardTemplate::certificate, {2509, 3548}},
+        {CardTemplate::passport, {2661, 1873}},
+        {CardTemplate::general, {3024, 4032}},
+    };
+    auto& s = open(CaptureMode::idCard);
+    camera->photo = plain;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(capture::rawValue(c.card)));
+        s.selectCardTemplate(c.card);
+        shootAndWait();
+        ASSERT_EQ(s.capturedSideCount(), 1);
+        EXPECT_EQ(test::pixelSize(s.capturedSides()[0]), c.size);
+        if (c.card == CardTemplate::general) {
+            EXPECT_EQ(s.capturedSides()[0], plain) << "the upright photo as it came";
+        }
+        EXPECT_TRUE(s.showsCardReview());
+        EXPECT_FALSE(s.isProcessingCapture());
+        qobject_cast<CardSheetReviewModel*>(s.cardReviewObject())->callbacks().onCancel();
+        settle();
+    }
+}
+
+TEST_F(CameraScreenTest, AnUndecodableCardPhotoIsStoredUnchanged)
+{
+    auto& s = open(CaptureMode::idCard);
+    camera->photo = Bytes{0xFF, 0xD8, 0x00, 0x11, 0x22};
+    for (const CardTemplate card : {CardTemplate::general, CardTemplate::bankCard}) {
+        s.selectCardTemplate(card);
+        shootAndWait();
+        ASSERT_EQ(s.capturedSideCount(), 1);
+        EXPECT_EQ(s.capturedSides()[0], camera->photo);
+        EXPECT_FALSE(s.isProcessingCapture());
+        qobject_cast<CardSheetReviewModel*>(s.cardReviewObject())->callbacks().onCancel();
+        settle();
+    }
+}
+
+TEST_F(CameraScreenTest, ARetakeReplacesTheBackOnly)
+{
+    auto& s = open(CaptureMode::idCard);
+    s.selectCardTemplate(CardTemplate::general);
+    s.setCardSides(2);
+    QVariantMap chrome = s.chrome();
+    EXPECT_EQ(chrome["cardHint"], "FRONT — FIT THE CARD, THEN SHOOT");
+    camera->photo = test::flatPhoto(120, 80, 0xFF112233u);
+    shootAndWait();
+    EXPECT_FALSE(s.showsCardReview()) << "the camera stays for the back";
+    EXPECT_EQ(s.chrome()["cardHint"], "BACK — FLIP THE CARD, THEN SHOOT");
+    const Bytes front = s.capturedSides()[0];
+    shootAndWait();
+    ASSERT_TRUE(s.showsCardReview());
+    qobject_cast<CardSheetReviewModel*>(s.cardReviewObject())->callbacks().onRetake(1);
+    settle();
+    EXPECT_EQ(s.chrome()["cardHint"], "RESHOOT THE BACK");
+    camera->photo = test::flatPhoto(90, 60, 0xFF445566u);
+    shootAndWait();
+    ASSERT_EQ(s.capturedSideCount(), 2);
+    EXPECT_EQ(s.capturedSides()[0], front);
+    EXPECT_EQ(s.capturedSides()[1], camera->photo);
+    EXPECT_FALSE(s.retakingSide());
+    EXPECT_TRUE(s.showsCardReview());
+}
+
+// Chrome --------------------------------------------------------------------------
+
+TEST_F(CameraScreenTest, TemplatesSetTheDetectorsShapeAndZoomStopsTheZoom)
+{
+    auto& s = open(CaptureMode::idCard);
+    QSignalSpy templateChanges(&s.session(), &CaptureSessionModel::cardTemplateChanged);
+    s.selectCardTemplateNamed("passport");
+    EXPECT_DOUBLE_EQ(camera->aspect.value(), 125.0 / 88);
+    EXPECT_EQ(s.chrome()["cardSizeLabel"], "TD3 · 125 × 88 MM");
+    s.selectCardTemplateNamed("general");
+    EXPECT_FALSE(camera->aspect) << "any four-sided shape";
+    EXPECT_EQ(s.chrome()["cardSizeLabel"], "");
+    s.selectCardTemplateNamed("certificate");
+    EXPECT_DOUBLE_EQ(camera->aspect.value(), 210.0 / 297);
+    EXPECT_EQ(templateChanges.count(), 3);
+    const auto hapticsBefore = haptics.size();
+    camera->aspect.reset();
+    s.selectCardTemplateNamed("certificate");
+    EXPECT_EQ(templateChanges.count(), 3) << "the same template again notifies nobody";
+    EXPECT_DOUBLE_EQ(camera->aspect.value(), 210.0 / 297) << "but sets the shape again";
+    EXPECT_EQ(haptics.size(), hapticsBefore + 1);
+
+    camera->see(kCard);
+    EXPECT_EQ(s.chrome()["cardBadge"], "CARD FOUND");
+    EXPECT_TRUE(s.chrome()["cardFound"].toBool());
+
+    s.selectJob(CameraJob::of(CaptureMode::scan));
+    camera->maxZoom = 2.995;
+    EXPECT_TRUE(s.chrome()["showsZoomStops"].toBool());
+    EXPECT_EQ(s.chrome()["zoomStops"].toList().size(), 3);
+    s.chooseZoomStop(3);
+    EXPECT_DOUBLE_EQ(camera->zoom(), 2.995);
+    s.chooseZoomStop(1);
+    const auto stops = s.chrome()["zoomStops"].toList();
+    EXPECT_TRUE(stops[0].toMap()["selected"].toBool());
+    EXPECT_FALSE(stops[1].toMap()["selected"].toBool());
+}
+
+TEST_F(CameraScreenTest, ThePageRowTogglesTheSessionsOptions)
+{
+    auto& s = open(CaptureMode::book);
+    EXPECT_EQ(s.chrome()["pageRowItems"].toStringList(),
+              (QStringList{"bookToggle", "spacer", "bookSplit", "bookOrder"}))
+        << "a fresh session splits spreads";
+    s.chooseBookSplitting(0);
+    EXPECT_FALSE(s.session().bookSplitsSpread());
+    EXPECT_EQ(s.chrome()["pageRowItems"].toStringList(), QStringList{"bookToggle"});
+    s.chooseBookSplitting(1);
+    QSignalSpy bookChanges(&s.session(), &CaptureSessionModel::bookOptionsChanged);
+    s.flipBookSplit();
+    s.flipBookOrder();
+    EXPECT_EQ(bookChanges.count(), 2);
+    EXPECT_EQ(s.chrome()["bookSplitSymbol"], "rectangle.split.1x2");
+    EXPECT_EQ(s.chrome()["bookOrderLabel"], "B → A");
+    const auto guide = s.bookGuide(400, 600);
+    EXPECT_EQ(guide["first"], "B") << "the second half comes first";
+
+    s.selectJob(CameraJob::of(CaptureMode::idCard));
+    EXPECT_EQ(s.chrome()["cardSidesChoice"].toMap()["selection"], 0);
+    s.chooseCardSides(1);
+    EXPECT_EQ(s.cardSides(), 2);
+
+    s.selectJob(CameraJob::of(CaptureMode::scan));
+    s.chooseBatch(1);
+    EXPECT_TRUE(s.session().isBatchEnabled());
+    const auto hapticsBefore = haptics.size();
+    s.chooseBatch(1);
+    EXPECT_TRUE(s.session().isBatchEnabled());
+    EXPECT_EQ(haptics.size(), hapticsBefore + 1) << "the chosen option again still plays";
+
+    shootAndWait();
+    EXPECT_TRUE(s.chrome()["pageRowItems"].toStringList().isEmpty()) << "pages: the strip instead";
+    EXPECT_EQ(s.chrome()["pageCountText"], "1 PAGE");
+}
+
+TEST_F(CameraScreenTest, TheTimestampIsDroppedWithinItsBounds)
+{
+    auto& s = open(CaptureMode::timestamp);
+    s.dropTimestamp(-1000, 1000, 390, 520);
+    EXPECT_EQ(s.session().timestampPosition(), QPointF(0.16, 0.9));
+    s.dropTimestamp(1000, -1000, 390, 520);
+    EXPECT_EQ(s.session().timestampPosition(), QPointF(0.84, 0.1));
+    EXPECT_EQ(s.timestampRows()["header"], "CLOCK-IN");
+}
+
+TEST_F(CameraScreenTest, ThePDFChipLeavesForTheFileImporter)
+{
+    auto& s = open(CaptureMode::scan, true);
+    router->setCameraMode(CaptureMode::scan);
+    s.importPDF();
+    settle();
+    EXPECT_EQ(closes, (std::vector<std::string>{"dismiss"}));
+    EXPECT_FALSE(router->cameraMode());
+    EXPECT_EQ(camera->calls.back(), "stop");
+    advance(250ms);
+    EXPECT_FALSE(router->isImportingFiles());
+    screen.reset();  // the call outlives the screen
+    advance(10ms);
+    EXPECT_TRUE(router->isImportingFiles());
+
+    closes.clear();
+    auto& without = open(CaptureMode::scan);
+    without.importPDF();
+    EXPECT_EQ(closes, (std::vector<std::string>{"dismiss"}));
+}
+
+TEST_F(CameraScreenTest, StatusPanelsFollowTheCamerasStatus)
+{
+    camera->startsTo = CameraStatus::of(Kind::denied);
+    auto& s = open(CaptureMode::scan);
+    EXPECT_EQ(s.statusPanelQt()["title"], "Camera access is off");
+    camera->startsTo = CameraStatus::failed("Device busy");
+    runOnMain(camera->start(s.screenID()));
+    EXPECT_EQ(s.statusPanelQt()["message"], "Device busy");
+    camera->startsTo = CameraStatus::of(Kind::running);
+    runOnMain(camera->start(s.screenID()));
+    EXPECT_TRUE(s.statusPanelQt().isEmpty());
+}
+
+// Live scanners ---------------------------------------------------------------------
+
+TEST_F(CameraScreenTest, TheLiveScannerGetsTheDeviceOnlyAfterTheCameraStoodDown)
+{
+    auto& s = open(CaptureMode::scan);
+    std::vector<std::string> seen;
+    QObject::connect(&s, &CameraScreenModel::liveScannerReadyChanged, [&] {
+        seen.push_back(s.liveScannerReady() ? "ready" : "not ready");
+    });
+    // The owner calls only, and when the scanner became ready among them.
+    QObject::connect(&s, &CameraScreenModel::liveScannerReadyChanged, [&] {
+        if (s.liveScannerReady())
+            camera->calls.push_back("ready");
+    });
+    const auto ownerCalls = [&] {
+        std::vector<std::string> calls;
+        for (const auto& c : camera->calls)
+            if (c == "start" || c == "stop" || c == "standDown" || c == "ready")
+                calls.push_back(c);
+        return calls;
+    };
+    camera->calls.clear();
+    s.selectJob(CameraJob::of(CaptureMode::qrCode));
+    settle();
+    EXPECT_EQ(ownerCalls(), (std::vector<std::string>{"standDown", "ready"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"ready"}));
+    s.selectJob(CameraJob::of(CaptureMode::translate));
+    settle();
+    EXPECT_EQ(ownerCalls(), (std::vector<std::string>{"standDown", "ready"})) << "qrCode and translate hand nothing over";
+    EXPECT_TRUE(s.liveScannerReady());
+    const Uuid owner = *camera->owner();
+    s.selectJob(CameraJob::of(CaptureMode::scan));
+    settle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"ready", "not ready"}));
+    EXPECT_EQ(ownerCalls().back(), "start");
+    EXPECT_EQ(*camera->owner(), owner) << "the same token";
+    EXPECT_EQ(camera->status().kind, Kind::running);
+
+    // Back and forth while the camera starts: the end state is the route's.
+    camera->startDelay = 100ms;
+    s.selectJob(CameraJob::of(CaptureMode::qrCode));
+    settle();
+    s.selectJob(CameraJob::of(CaptureMode::scan));
+    settle();
+    s.selectJob(CameraJob::of(CaptureMode::qrCode));
+    settle();
+    advance(100ms);
+    EXPECT_EQ(ownerCalls().back(), "ready");
+    EXPECT_EQ(ownerCalls()[ownerCalls().size() - 2], "standDown");
+    EXPECT_TRUE(s.liveScannerReady());
+    EXPECT_EQ(camera->status().kind, Kind::idle);
+}
+
+TEST_F(CameraScreenTest, TheLiveCodeScannerReadsAPlayedCode)
+{
+    if (!quillo::test::haveTool("qrencode") || !quillo::test::haveTool("zbarimg"))
+        GTEST_SKIP() << "needs qrencode and zbarimg";
+    const auto picture = home() / "code.png";
+    const std::string text = "https://example.org/quillo?scan=33";
+    ASSERT_EQ(quillo::test::runTool({"qrencode", "-s", "12", "-m", "4", "-o", picture.string(), text}).exitCode, 0);
+    auto zbar = quillo::test::runTool({"zbarimg", "--raw", "-q", picture.string()});
+    ASSERT_EQ(zbar.exitCode, 0);
+    // The payload is the last line; the reader may print notices before it.
+    while (!zbar.output.empty() && (zbar.output.back() == '\n' || zbar.output.back() == '\r'))
+        zbar.output.pop_back();
+    zbar.output = zbar.output.substr(zbar.output.rfind('\n') + 1);
+
+    concurrency::Clock& system = concurrency::Clock::system();
+    auto device = makeCamera(CameraChoice{CameraChoice::Kind::file, 0, picture}, system);
+    camera->liveDevice = device.get();
+    auto& s = open(CaptureMode::scan);
+    s.setLiveViewSize(366, 488);
+    s.selectJob(CameraJob::of(CaptureMode::qrCode));
+    ASSERT_TRUE(runMainUntil([&] { return s.showsCodeResult(); }));
+    EXPECT_EQ(s.scannedCode()->payload, zbar.output);
+    EXPECT_EQ(s.liveScannerKind(), "code");
+    const auto standDown = std::find(camera->calls.begin(), camera->calls.end(), "standDown");
+    ASSERT_NE(standDown, camera->calls.end());
+    EXPECT_EQ(std::find(standDown, camera->calls.end(), "start"), camera->calls.end());
+    s.dismissCode();
+    settle();
+    EXPECT_EQ(std::find(standDown, camera->calls.end(), "start"), camera->calls.end())
+        << "the device stays with the scanner";
+    const Uuid owner = *camera->owner();
+    s.selectJob(CameraJob::of(CaptureMode::scan));
+    settle();
+    EXPECT_EQ(s.liveScannerKind(), "");
+    EXPECT_EQ(camera->calls.back(), "start");
+    EXPECT_EQ(*camera->owner(), owner);
+}
+
+TEST_F(CameraScreenTest, AKeptLiveTranslationBecomesADocumentForTheTranslationFlow)
+{
+    auto& s = open(CaptureMode::translate, true);
+    router->setCameraMode(CaptureMode::translate);
+    const auto image = imaging::decode(test::textLinePhoto("Good morning"));
+    ASSERT_TRUE(image);
+    const auto [w, h] = test::pixelSize(test::textLinePhoto("Good morning"));
+    concurrency::detach(s.keepLiveCapture(*image), &concurrency::MainExecutor::shared());
+    settle();
+    EXPECT_TRUE(s.isProcessingCapture());
+    concurrency::detach(s.keepLiveCapture(*image), &concurrency::MainExecutor::shared());  // returns at once
+    ASSERT_TRUE(runMainUntil([&] { return !closes.empty(); }));
+    EXPECT_EQ(closes, (std::vector<std::string>{"dismiss"}));
+    EXPECT_FALSE(router->cameraMode()) << "closed, not only dismissed";
+    EXPECT_EQ(camera->calls.back(), "stop");
+    EXPECT_FALSE(router->flowKind());
+    advance(270ms);
+    EXPECT_FALSE(router->flowKind());
+    advance(10ms);
+    ASSERT_EQ(router->flowKind(), navigation::ToolFlowKind::translate);
+    ASSERT_TRUE(router->flowDocument());
+    EXPECT_EQ(router->flowDocument()->name, "Translate");
+    EXPECT_FALSE(s.isProcessingCapture());
+
+    const auto pdf = engines().files.resolve(router->flowDocument()->relativePath);
+    EXPECT_EQ(quillo::test::runTool({"qpdf", "--check", pdf.string()}).exitCode, 0);
+    const auto images = quillo::test::listedImages(pdf);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].encoding, "jpeg");
+    EXPECT_EQ(images[0].width, w);
+    EXPECT_EQ(images[0].height, h);
+    EXPECT_NEAR(images[0].xPPI, 150, 1) << "the page at the picture's size";
+    EXPECT_EQ(quillo::test::pageCount(pdf), 1);
+    int listed = 0;
+    for (const auto& d : runOnMain(engines().store.allDocuments()))
+        listed += d.name == "Translate";
+    EXPECT_EQ(listed, 1) << "one document for two keeps";
+}
+
+TEST_F(CameraScreenTest, WithoutTranslationLanguagesThePillSaysSo)
+{
+    struct NoPairs final : translation::TranslationEngine {
+        std::vector<std::string> supportedLanguages() const override { return {}; }
+        translation::PairStatus status(const std::string&, const std::string&) const override
+        {
+            return translation::PairStatus::unsupported;
+        }
+        std::shared_ptr<translation::TranslationSession> makeSession(const translation::TranslationConfiguration&) override
+        {
+            return nullptr;
+        }
+    } none;
+    translate::TranslationCatalogue catalogue{none};
+    const auto picture = writeFile("lines.jpg", test::textLinePhoto("Good morning"));
+    auto device = makeCamera(CameraChoice{CameraChoice::Kind::file, 0, picture}, concurrency::Clock::system());
+    camera->liveDevice = device.get();
+    auto& s = make(CaptureMode::translate, false, false, &catalogue);
+    s.appeared();
+    s.setActive(true);
+    ASSERT_TRUE(runMainUntil([&] { return s.liveChrome()["pill"] == "failure"; }));
+    EXPECT_EQ(s.liveChrome()["pillText"],
+              "Translation isn't available on this device: no translation languages are installed.");
+    EXPECT_EQ(s.liveChrome()["source"], "Auto");
+    s.selectJob(CameraJob::of(CaptureMode::scan));
+    settle();
+    EXPECT_EQ(s.liveScannerKind(), "") << "leaving the mode ends the scanner";
 }
 
 }  // namespace
