@@ -17,6 +17,7 @@
 
 #include "platform/camera/CameraChoice.h"
 #include "platform/concurrency/Executor.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/persistence/ModelContainer.h"
@@ -107,6 +108,7 @@ void deliver(quillo::app::RootTabController& root, const SingleInstance::Message
 
 int main(int argc, char** argv)
 {
+    quillo::foundation::configureAllocator();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quillo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillo"));
