@@ -7,7 +7,6 @@ namespace quillo::foundation {
 void configureAllocator()
 {
     ::mallopt(M_ARENA_MAX, 2);
-    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 }
 
 }  // namespace quillo::foundation

@@ -14,11 +14,10 @@ namespace quillo::foundation {
 // resident set. Two arenas: the main thread's and one the other threads
 // share, with each thread's cache of small blocks in front of its lock.
 //
-// glibc also raises its threshold for giving memory back each time a large
-// block is freed, up to 64 MiB an arena, so a process that once wrote a
-// large file kept that much it no longer used. A fixed mmap threshold keeps
-// the thresholds where they start: blocks of 256 KiB and more are mapped
-// and unmapped on their own.
+// The threshold above which freed memory goes back to the system is left to
+// glibc, which raises it after a large block is freed: a fixed one made
+// stamping three times slower, its large blocks mapped and faulted in again
+// for every page.
 void configureAllocator();
 
 }  // namespace quillo::foundation
