@@ -19,6 +19,7 @@
 
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
 #include "quillo/pdf/engine/PDFEngine.h"
@@ -267,6 +268,7 @@ std::vector<Comparison> comparisons(const std::string& command, const Arguments&
 
 int main(int argc, char** argv)
 {
+    foundation::configureAllocator();  // as the app has it
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s make-inputs DIR | merge FILE... | split FILE | compress FILE... | stamp FILE "
                              "[--runs N] [--warmup N] [--keep DIR]\n", argv[0]);

@@ -24,6 +24,7 @@
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Canvas.h"
@@ -173,6 +174,7 @@ std::uintmax_t bytesBelow(const fs::path& folder)
 
 int main(int argc, char** argv)
 {
+    foundation::configureAllocator();  // as the app has it
     concurrency::MainExecutor::shared();  // this thread is the main one
     int count = 500;
     fs::path libraryFolder;

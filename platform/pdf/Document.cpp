@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Unicode.h"
 #include "platform/imaging/Image.h"
+#include "platform/pdf/FileSource.h"
 #include "platform/pdf/ImageRecompression.h"
 #include "platform/pdf/PageGeometry.h"
 
@@ -22,7 +23,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 namespace quillo::pdfdoc {
 
@@ -30,18 +30,6 @@ namespace {
 
 constexpr std::uint64_t kMaxRenderPixels = 200'000'000;
 constexpr int kMaxRenderSide = 32'767;  // cairo's limit
-
-// PDF readers accept a header anywhere in the first kilobyte.
-bool looksLikePDF(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    std::array<char, 1024> head{};
-    in.read(head.data(), head.size());
-    const std::string_view bytes(head.data(), static_cast<std::size_t>(in.gcount()));
-    return bytes.find("%PDF-") != std::string_view::npos;
-}
 
 void appendNumber(std::string& out, double value)
 {
@@ -1237,15 +1225,24 @@ void placePage(QPDFPageDocumentHelper& pages, const std::vector<QPDFObjectHandle
         pages.addPageAt(page, true, QPDFPageObjectHelper(all[static_cast<std::size_t>(index)]));
 }
 
-std::unique_ptr<QPDF> openQPDF(const std::filesystem::path& file, const std::string& password)
+// Throws as qpdf does when the file cannot be read or parsed.
+std::unique_ptr<QPDF> openQPDF(const std::shared_ptr<FileSource>& source, const std::string& password)
 {
     auto qpdf = std::make_unique<QPDF>();
     qpdf->setSuppressWarnings(true);
-    qpdf->processFile(file.c_str(), password.c_str());
+    qpdf->processInputSource(source, password.c_str());
     // Page attributes inherited from the tree are copied onto each page, so a
     // page carries its own boxes and rotation when it moves.
     qpdf->pushInheritedAttributesToPage();
     return qpdf;
+}
+
+std::unique_ptr<QPDF> openQPDF(const std::filesystem::path& file, const std::string& password)
+{
+    const auto source = FileSource::open(file);
+    if (!source)
+        QUtil::throw_system_error("open " + file.string());
+    return openQPDF(source, password);
 }
 
 }  // namespace
@@ -1253,12 +1250,16 @@ std::unique_ptr<QPDF> openQPDF(const std::filesystem::path& file, const std::str
 std::unique_ptr<Document> Document::open(const std::filesystem::path& file)
 {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error) || !looksLikePDF(file))
+    if (!std::filesystem::is_regular_file(file, error))
+        return nullptr;
+    // PDF readers accept a header anywhere in the first kilobyte.
+    const auto source = FileSource::open(file);
+    if (!source || !source->startsLikePDF())
         return nullptr;
     std::unique_ptr<Document> document(new Document());
     document->m_state->file = file;
     try {
-        document->m_state->qpdf = openQPDF(file, "");
+        document->m_state->qpdf = openQPDF(source, "");
     } catch (const QPDFExc& e) {
         if (e.getErrorCode() != qpdf_e_password)
             return nullptr;

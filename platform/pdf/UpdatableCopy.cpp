@@ -1,11 +1,26 @@
 #include "platform/pdf/UpdatableCopy.h"
 
+#include "platform/pdf/FileSource.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
 
 #include <system_error>
 
 namespace quillo::pdfdoc {
+
+namespace {
+
+std::shared_ptr<FileSource> opened(const std::filesystem::path& file)
+{
+    auto source = FileSource::open(file);
+    if (!source)
+        QUtil::throw_system_error("open " + file.string());
+    return source;
+}
+
+}  // namespace
 
 bool writeUpdatableCopy(const std::filesystem::path& input, const std::filesystem::path& output,
                         const std::optional<std::string>& password,
@@ -17,12 +32,12 @@ bool writeUpdatableCopy(const std::filesystem::path& input, const std::filesyste
         const std::string key = password.value_or("");
         QPDF source;
         source.setSuppressWarnings(true);
-        source.processFile(input.c_str(), key.c_str());
+        source.processInputSource(opened(input), key.c_str());
         // Opened only for its encryption; the writer reads it while writing.
         QPDF protection;
         protection.setSuppressWarnings(true);
         if (protectionOf)
-            protection.processFile(protectionOf->c_str(), key.c_str());
+            protection.processInputSource(opened(*protectionOf), key.c_str());
 
         QPDFWriter writer(source, partial.c_str());
         writer.setObjectStreamMode(qpdf_o_disable);

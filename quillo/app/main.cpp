@@ -18,6 +18,7 @@
 #include "platform/camera/CameraChoice.h"
 #include "platform/camera/FrameSourceCamera.h"
 #include "platform/concurrency/Executor.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/persistence/ModelContainer.h"
@@ -114,6 +115,7 @@ void deliver(quillo::app::RootTabController& root, const SingleInstance::Message
 
 int main(int argc, char** argv)
 {
+    quillo::foundation::configureAllocator();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quillo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillo"));

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace quillo::foundation {
+
+// Sets how the C allocator serves this process; called first thing in main,
+// before any thread starts. Programs that leave it out work the same, only
+// slower and larger.
+//
+// By default glibc gives every thread an arena of its own, up to eight per
+// core. The shared pool's jobs land on whichever thread is free, so memory a
+// job freed in one arena was seldom there for the next: each PDF operation
+// faulted its heap in afresh, page by page (a merge spent as long in those
+// faults as in qpdf), and the freed pages of every arena added up in the
+// resident set. Two arenas: the main thread's and one the other threads
+// share, with each thread's cache of small blocks in front of its lock.
+//
+// The threshold above which freed memory goes back to the system is left to
+// glibc, which raises it after a large block is freed: a fixed one made
+// stamping three times slower, its large blocks mapped and faulted in again
+// for every page.
+void configureAllocator();
+
+}  // namespace quillo::foundation
