@@ -700,19 +700,6 @@ std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
         const auto& last = line.glyphs.back().box;
         if (std::min(first.x1, first.x2) < std::min(last.x1, last.x2))
             std::reverse(line.glyphs.begin(), line.glyphs.end());
-        // A lam-alef drawn as one glyph comes as alef then lam, the alef on
-        // the glyph's left half; read from the right the lam comes first.
-        for (std::size_t k = 0; k + 1 < line.glyphs.size(); ++k) {
-            Glyph& alef = line.glyphs[k];
-            Glyph& lam = line.glyphs[k + 1];
-            const gunichar a = g_utf8_get_char(alef.utf8.c_str());
-            const bool isAlef = a == 0x0627 || a == 0x0623 || a == 0x0625 || a == 0x0622;
-            if (isAlef && g_utf8_get_char(lam.utf8.c_str()) == 0x0644 && rightOf(alef) <= leftOf(lam) + 0.5
-                && leftOf(lam) - rightOf(alef) < 0.5) {
-                std::swap(alef, lam);
-                ++k;
-            }
-        }
         // Poppler misplaces the spaces of such runs by a letter; they are
         // put back where the page shows a gap between two letters.
         std::vector<Glyph> spaced;
