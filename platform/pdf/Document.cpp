@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <span>
 
 namespace quillo::pdfdoc {
 
@@ -503,6 +504,20 @@ void putWordsLeftToRight(GlyphLine& line)
     line.glyphs = std::move(ordered);
 }
 
+// Adds the glyphs other than spaces to `units`: one unit a letter with the
+// marks that follow it.
+void addUnits(std::vector<std::vector<Glyph>>& units, std::span<const Glyph> glyphs)
+{
+    for (const auto& g : glyphs) {
+        if (g.utf8 == " ")
+            continue;
+        if (!units.empty() && g_unichar_ismark(g_utf8_get_char(g.utf8.c_str())))
+            units.back().push_back(g);
+        else
+            units.push_back({g});
+    }
+}
+
 // In a line that begins in a left-to-right script Poppler leaves each
 // right-to-left run in visual order, and runs it into the word before it when
 // the run stands in a column of its own ("commissioningءانيملا"). Each run is
@@ -530,15 +545,7 @@ void readRightToLeftRunsFromTheRight(GlyphLine& line)
             if (rightToLeft(line.glyphs[j]))
                 last = j;
         std::vector<std::vector<Glyph>> units;
-        for (std::size_t j = i; j <= last; ++j) {
-            const Glyph& g = line.glyphs[j];
-            if (g.utf8 == " ")
-                continue;
-            if (!units.empty() && g_unichar_ismark(g_utf8_get_char(g.utf8.c_str())))
-                units.back().push_back(g);
-            else
-                units.push_back({g});
-        }
+        addUnits(units, std::span(line.glyphs).subspan(i, last + 1 - i));
         if (units.size() >= 2 && leftOf(units.front().front()) < leftOf(units.back().front()))
             std::reverse(units.begin(), units.end());
         double runLeft = leftOf(units.front().front());
@@ -577,16 +584,8 @@ bool arePiecesOfOneRow(const GlyphLine& a, const GlyphLine& b)
 GlyphLine joinedRow(const GlyphLine& a, const GlyphLine& b)
 {
     std::vector<std::vector<Glyph>> units;
-    for (const GlyphLine* piece : {&a, &b}) {
-        for (const auto& g : piece->glyphs) {
-            if (g.utf8 == " ")
-                continue;
-            if (!units.empty() && g_unichar_ismark(g_utf8_get_char(g.utf8.c_str())))
-                units.back().push_back(g);
-            else
-                units.push_back({g});
-        }
-    }
+    addUnits(units, a.glyphs);
+    addUnits(units, b.glyphs);
     std::stable_sort(units.begin(), units.end(), [](const auto& l, const auto& r) {
         const Glyph &x = l.front(), &y = r.front();
         return rightOf(x) != rightOf(y) ? rightOf(x) > rightOf(y) : leftOf(x) > leftOf(y);
