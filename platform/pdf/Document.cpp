@@ -23,6 +23,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 namespace quillo::pdfdoc {
 
@@ -426,14 +427,179 @@ struct GlyphLine {
     {
         for (const auto& g : glyphs) {
             const gunichar c = g_utf8_get_char(g.utf8.c_str());
-            if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+            if (isRightToLeftLetter(c))
                 return true;
             if (g_unichar_isalpha(c))
                 return false;
         }
         return false;
     }
+
+    static bool isRightToLeftLetter(gunichar c)
+    {
+        return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+    }
 };
+
+double leftOf(const Glyph& g) { return std::min(g.box.x1, g.box.x2); }
+double rightOf(const Glyph& g) { return std::max(g.box.x1, g.box.x2); }
+
+// On a page mostly read from the right Poppler gives the words of a line
+// without right-to-left letters from the right too ("4 page Report"). Such a
+// line's words are put back in the order the page shows them.
+void putWordsLeftToRight(GlyphLine& line)
+{
+    // Only a line whose letters run to the right in this space (not one on a
+    // page turned upside down).
+    std::size_t forward = 0, backward = 0;
+    const Glyph* previous = nullptr;
+    for (const auto& g : line.glyphs) {
+        if (GlyphLine::isRightToLeftLetter(g_utf8_get_char(g.utf8.c_str())))
+            return;
+        if (g.utf8 == " ")
+            continue;
+        if (previous)
+            ++(leftOf(g) > leftOf(*previous) ? forward : backward);
+        previous = &g;
+    }
+    if (forward <= backward)
+        return;
+    std::vector<std::vector<Glyph>> words(1);
+    for (const auto& g : line.glyphs) {
+        // A glyph left of the one before it starts a word even without a space.
+        const bool back = !words.back().empty() && leftOf(g) < leftOf(words.back().back()) - 0.5;
+        if (g.utf8 == " " || back) {
+            if (!words.back().empty())
+                words.emplace_back();
+            if (g.utf8 == " ")
+                continue;
+        }
+        words.back().push_back(g);
+    }
+    if (words.back().empty())
+        words.pop_back();
+    auto before = [](const auto& a, const auto& b) { return leftOf(a.front()) < leftOf(b.front()); };
+    if (std::is_sorted(words.begin(), words.end(), before))
+        return;
+    std::stable_sort(words.begin(), words.end(), before);
+    std::vector<Glyph> ordered;
+    for (auto& word : words) {
+        if (!ordered.empty())
+            ordered.push_back(Glyph{" ", PopplerRectangle{rightOf(ordered.back()), line.y1, leftOf(word.front()), line.y2}, false});
+        for (auto& g : word)
+            ordered.push_back(std::move(g));
+    }
+    line.glyphs = std::move(ordered);
+}
+
+// Adds the glyphs other than spaces to `units`: one unit a letter with the
+// marks that follow it.
+void addUnits(std::vector<std::vector<Glyph>>& units, std::span<const Glyph> glyphs)
+{
+    for (const auto& g : glyphs) {
+        if (g.utf8 == " ")
+            continue;
+        if (!units.empty() && g_unichar_ismark(g_utf8_get_char(g.utf8.c_str())))
+            units.back().push_back(g);
+        else
+            units.push_back({g});
+    }
+}
+
+// In a line that begins in a left-to-right script Poppler leaves each
+// right-to-left run in visual order, and runs it into the word before it when
+// the run stands in a column of its own ("commissioningءانيملا"). Each run is
+// read from the right again, with spaces where the page shows gaps.
+void readRightToLeftRunsFromTheRight(GlyphLine& line)
+{
+    auto rightToLeft = [](const Glyph& g) { return GlyphLine::isRightToLeftLetter(g_utf8_get_char(g.utf8.c_str())); };
+    if (std::none_of(line.glyphs.begin(), line.glyphs.end(), rightToLeft))
+        return;
+    const double gapNeeded = 0.1 * (line.y2 - line.y1);
+    auto space = [&](double left, double right) { return Glyph{" ", PopplerRectangle{left, line.y1, right, line.y2}, false}; };
+    std::vector<Glyph> out;
+    const std::size_t n = line.glyphs.size();
+    for (std::size_t i = 0; i < n;) {
+        if (!rightToLeft(line.glyphs[i])) {
+            if (!out.empty() && out.back().utf8 != " " && line.glyphs[i].utf8 != " "
+                && leftOf(line.glyphs[i]) - rightOf(out.back()) > gapNeeded && rightToLeft(out.back()))
+                out.push_back(space(rightOf(out.back()), leftOf(line.glyphs[i])));
+            out.push_back(line.glyphs[i++]);
+            continue;
+        }
+        // The run: right-to-left letters and marks, and the spaces between them.
+        std::size_t last = i;
+        for (std::size_t j = i; j < n && (rightToLeft(line.glyphs[j]) || line.glyphs[j].utf8 == " "); ++j)
+            if (rightToLeft(line.glyphs[j]))
+                last = j;
+        std::vector<std::vector<Glyph>> units;
+        addUnits(units, std::span(line.glyphs).subspan(i, last + 1 - i));
+        if (units.size() >= 2 && leftOf(units.front().front()) < leftOf(units.back().front()))
+            std::reverse(units.begin(), units.end());
+        double runLeft = leftOf(units.front().front());
+        for (const auto& unit : units)
+            runLeft = std::min(runLeft, leftOf(unit.front()));
+        if (!out.empty() && out.back().utf8 != " " && runLeft - rightOf(out.back()) > gapNeeded)
+            out.push_back(space(rightOf(out.back()), runLeft));
+        for (auto& unit : units) {
+            if (!out.empty() && rightToLeft(out.back()) && leftOf(out.back()) - rightOf(unit.front()) > gapNeeded)
+                out.push_back(space(rightOf(unit.front()), leftOf(out.back())));
+            for (auto& g : unit)
+                out.push_back(std::move(g));
+        }
+        i = last + 1;
+    }
+    line.glyphs = std::move(out);
+}
+
+// Whether two right-to-left lines are pieces of one row: they share most of
+// their height and touch or overlap across.
+bool arePiecesOfOneRow(const GlyphLine& a, const GlyphLine& b)
+{
+    if (!a.isRightToLeft() || !b.isRightToLeft())
+        return false;
+    const double shared = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
+    const double height = std::min(a.y2 - a.y1, b.y2 - b.y1);
+    const double gap = std::max(a.x1, b.x1) - std::min(a.x2, b.x2);
+    return height > 0 && shared >= 0.5 * height && gap <= 0.25 * height;
+}
+
+// One right-to-left row made of the glyphs of two pieces, in logical order:
+// letters from the right (by right edge, so that a zero-width glyph follows
+// the letter it ends), each run of left-to-right letters and digits from the
+// left, and marks after their letters. Spaces are left out; they go back
+// where the page shows gaps.
+GlyphLine joinedRow(const GlyphLine& a, const GlyphLine& b)
+{
+    std::vector<std::vector<Glyph>> units;
+    addUnits(units, a.glyphs);
+    addUnits(units, b.glyphs);
+    std::stable_sort(units.begin(), units.end(), [](const auto& l, const auto& r) {
+        const Glyph &x = l.front(), &y = r.front();
+        return rightOf(x) != rightOf(y) ? rightOf(x) > rightOf(y) : leftOf(x) > leftOf(y);
+    });
+    auto leftToRight = [](const std::vector<Glyph>& unit) {
+        const gunichar c = g_utf8_get_char(unit.front().utf8.c_str());
+        return g_unichar_isalnum(c) && !GlyphLine::isRightToLeftLetter(c);
+    };
+    for (auto run = units.begin(); run != units.end();) {
+        if (!leftToRight(*run)) {
+            ++run;
+            continue;
+        }
+        auto end = std::find_if_not(run, units.end(), leftToRight);
+        std::reverse(run, end);
+        run = end;
+    }
+    GlyphLine row;
+    for (auto& unit : units)
+        for (auto& g : unit)
+            row.glyphs.push_back(std::move(g));
+    row.x1 = std::min(a.x1, b.x1), row.y1 = std::min(a.y1, b.y1);
+    row.x2 = std::max(a.x2, b.x2), row.y2 = std::max(a.y2, b.y2);
+    row.ink = a.ink + b.ink;
+    return row;
+}
 
 std::vector<GlyphLine> linesOf(const std::vector<Glyph>& glyphs)
 {
@@ -494,11 +660,29 @@ std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
             lines.insert(at, std::move(candidate));
         }
     }
+    // Poppler can cut one right-to-left row in two where a lam-alef leaves a
+    // zero-width alef, and hands letters of one word to both pieces.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (std::size_t j = i + 1; j < lines.size();) {
+            if (arePiecesOfOneRow(lines[i], lines[j])) {
+                lines[i] = joinedRow(lines[i], lines[j]);
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(j));
+                j = i + 1;
+            } else {
+                ++j;
+            }
+        }
+    }
     // Some writers leave a right-to-left run in visual order (left to right on
     // the page); its logical order runs from the right.
     for (auto& line : lines) {
-        if (!line.isRightToLeft() || line.glyphs.size() < 2)
+        if (line.glyphs.size() < 2)
             continue;
+        if (!line.isRightToLeft()) {
+            putWordsLeftToRight(line);
+            readRightToLeftRunsFromTheRight(line);
+            continue;
+        }
         const auto& first = line.glyphs.front().box;
         const auto& last = line.glyphs.back().box;
         if (std::min(first.x1, first.x2) < std::min(last.x1, last.x2))

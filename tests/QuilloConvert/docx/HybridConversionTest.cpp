@@ -335,10 +335,13 @@ TEST_F(HybridConversionTest, ArabicPagesReadFromTheirRendering)
         std::string route;
     };
     // The Arabic page, of poor production, is written as a canvas. The
-    // side-by-side page is whatever the analysis makes of it (this one it
-    // reads as a canvas as well: its repair step rereads most lines); the
-    // columns table itself is tested on pages built in code.
-    const Case cases[] = {{"arabic", arabic, "canvas=6 "}, {"bilingual", bilingual, "  [route] p0 port=false"}};
+    // side-by-side page reads back line for line, so it is no canvas; it is
+    // not yet found to be two columns either (the text layer's boxes of the
+    // Arabic lines are over twice their ink height, so the right column's
+    // lines count as wrapped and join), and the columns table itself is tested
+    // on pages built in code.
+    const Case cases[] = {{"arabic", arabic, "canvas=6 "},
+                          {"bilingual", bilingual, "  [route] p0 port=true canvas=0 pairs=0 free=0 anchored=0 bilingual=false"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto pdf = home() / (std::string(c.name) + ".pdf");

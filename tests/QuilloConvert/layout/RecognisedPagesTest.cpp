@@ -173,14 +173,8 @@ TEST_F(RecognisedPagesTest, ATwoColumnPagePairsEachLatinLineWithItsArabicLine)
     for (std::size_t i = 0; i < 11; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(layout->bands[i].left.lines, Texts{capitalised(test::layout::kLatinLines[i])});
-        // The text layer of this renderer keeps the Arabic of a row that also
-        // holds Latin in visual order, and the file's text is what is taken.
-        ASSERT_EQ(layout->bands[i].right.lines.size(), 1u);
-        const auto right = foundation::unicode::graphemes(layout->bands[i].right.lines[0]);
-        std::string reversed;
-        for (auto c = right.rbegin(); c != right.rend(); ++c)
-            reversed += *c;
-        EXPECT_EQ(reversed, test::layout::kArabicLines[i]);
+        // The Arabic of a row that also holds Latin comes in logical order.
+        EXPECT_EQ(layout->bands[i].right.lines, Texts{test::layout::kArabicLines[i]});
     }
     EXPECT_GT(layout->columnBoundary, 250);
     EXPECT_LT(layout->columnBoundary, 330);

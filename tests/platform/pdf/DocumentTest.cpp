@@ -144,6 +144,19 @@ TEST_F(DocumentTest, rightToLeftLinesComeInLogicalOrder)
     EXPECT_EQ(lines[1].string, "مرحبا");
 }
 
+TEST_F(DocumentTest, latinLinesOfAnArabicPageReadLeftToRight)
+{
+    // On a page mostly read from the right Poppler gives the Latin line's
+    // words from the right.
+    auto page = Document::open(textPDF("total.pdf", {{"المبلغ المستحق\nReport page 4\nرسوم الخدمة"}}))->page(0);
+    const auto lines = page->lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].string, "المبلغ المستحق");
+    EXPECT_EQ(lines[1].string, "Report page 4");
+    EXPECT_EQ(lines[2].string, "رسوم الخدمة");
+    EXPECT_EQ(page->characters().text, "المبلغ المستحق\nReport page 4\nرسوم الخدمة");
+}
+
 TEST_F(DocumentTest, thumbnailMatchesTheReferenceRendererInSizeAndPixels)
 {
     const auto path = textPDF("render.pdf", {{"Render me", {612, 792}, 90}});
