@@ -25,25 +25,13 @@ namespace quillo::cloud {
 namespace {
 
 using design::test::findVisibleItem;
+using design::test::showsText;
 using foundation::Json;
 namespace files = foundation::files;
 
 Json status(const std::string& state)
 {
     return {{"status", 200}, {"body", Json{{"status", state}, {"progress", 0.5}, {"page", 1}, {"pages", 2}}.dump()}};
-}
-
-// Whether a visible item under `item` shows exactly `text`.
-bool showsText(QQuickItem* item, const QString& text)
-{
-    if (!item || !item->isVisible())
-        return false;
-    if (item->property("text").toString() == text)
-        return true;
-    for (QQuickItem* child : item->childItems())
-        if (showsText(child, text))
-            return true;
-    return false;
 }
 
 // The conversion screen in a phone-sized offscreen window over a library of
