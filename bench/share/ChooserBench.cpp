@@ -1,7 +1,8 @@
-// The share chooser's load over a large library: the whole list from a warm
-// store, the folder index, and the marks and counts of every folder, beside
-// `find -name '*.pdf'` walking the same tree, and beside find reading each
-// file's size and date as the store does.
+// The share chooser's load over a large library: the whole list of paths
+// from a warm store, the folder index, the first folder chosen with its
+// documents' records read for the bar, and the marks and counts of every
+// folder, beside `find -name '*.pdf'` walking the same tree, and beside find
+// reading each file's size and date.
 //   bench_share_chooser [--runs N] [--warmup N] [--keep DIR]
 // The library (10,000 one-page PDFs in 200 folders, half of them nested) is
 // written into DIR, or a scratch folder.
@@ -61,11 +62,15 @@ int main(int argc, char** argv)
         concurrency::syncWait(store.allDocuments());  // the page counts are cached from here on
 
         std::size_t marked = 0;
+        std::size_t measured = 0;
         const auto ours = bench::timeRuns(command.timing, [&] {
-            auto all = concurrency::syncWait(store.allDocuments());
             share::ShareSelection selection;
-            selection.setDocuments(std::move(all));
+            selection.setDocuments(concurrency::syncWait(store.allDocumentPaths()));
             selection.toggleFolder(folders[0]);
+            // As the chooser does after a choice: the chosen documents' records, for the bar's size.
+            const auto asked = selection.unmeasuredPicks();
+            selection.measure(asked, concurrency::syncWait(store.documentsAt(asked)));
+            measured = selection.pickedDocuments().size();
             const auto level = concurrency::syncWait(store.contents(""));
             // The root level's rows, then every folder's mark as the deeper levels would show them.
             std::size_t under = 0;
@@ -79,21 +84,25 @@ int main(int argc, char** argv)
         });
         const auto theirs = bench::timeProgram(command.timing, {"find", files.documentsURL().string(), "-name", "*.pdf"});
         bench::printComparison("chooser load and marks, 10,000 documents in 200 folders, beside find", ours, theirs);
-        // find -name reads names only; the store also reads each document's size
-        // and date, as find does when asked to print them.
+        // find -name reads names only, as the list of paths does; the old whole
+        // listing read each document's size and date, as find does when asked
+        // to print them.
         const auto statting = bench::timeProgram(
             command.timing, {"find", files.documentsURL().string(), "-name", "*.pdf", "-printf", "%s %T@\n"});
         bench::printComparison("the same, beside find printing each file's size and date", ours, statting);
         // The parts of the load, to tell the store's share from the chooser's own.
-        const auto listing = bench::timeRuns(command.timing, [&] { concurrency::syncWait(store.allDocuments()); });
-        bench::printComparison("of which the store's whole listing, beside find", listing, theirs);
-        const auto all = concurrency::syncWait(store.allDocuments());
+        const auto listing = bench::timeRuns(command.timing, [&] { concurrency::syncWait(store.allDocumentPaths()); });
+        bench::printComparison("of which the store's list of paths, beside find", listing, theirs);
+        const auto records = bench::timeRuns(command.timing, [&] { concurrency::syncWait(store.allDocuments()); });
+        bench::printComparison("for reference, every document's record, beside find", records, theirs);
+        const auto all = concurrency::syncWait(store.allDocumentPaths());
         const auto counting = bench::timeRuns(command.timing, [&] {
             share::ShareSelection selection;
             selection.setDocuments(all);
         });
         bench::printComparison("of which the chooser's folder counts, beside find", counting, theirs);
-        std::cout << "folders marked after choosing the first: " << marked << "\n";
+        std::cout << "folders marked after choosing the first: " << marked << ", its documents read: " << measured
+                  << "\n";
         if (!command.keep)
             bench::removeScratch();
         return 0;

@@ -35,12 +35,25 @@ QString NetworkSharePicker::sizeText() const
 
 concurrency::Task<void> NetworkSharePicker::load()
 {
-    std::vector<storage::StoredDocument> all = co_await m_store.allDocuments();
+    std::vector<std::string> all = co_await m_store.allDocumentPaths();
     // The vault is locked by its name as well as by its marker.
-    std::erase_if(all, [](const storage::StoredDocument& document) { return document.isInVault(); });
+    const std::string vault(storage::DocumentStore::vaultFolderName);
+    std::erase_if(all, [&](const std::string& path) { return path.starts_with(vault + '/'); });
     m_selection.setDocuments(std::move(all));
     m_selection.setPicked(m_preselected);
     emit documentsChanged();
+    emit selectionChanged();
+    co_await measureChoices();
+}
+
+concurrency::Task<void> NetworkSharePicker::measureChoices()
+{
+    std::vector<std::string> asked = m_selection.unmeasuredPicks();
+    if (asked.empty())
+        co_return;
+    std::vector<storage::StoredDocument> records = co_await m_store.documentsAt(asked);
+    // The list may have been loaded again meanwhile; measure() ignores paths it no longer lists.
+    m_selection.measure(asked, std::move(records));
     emit selectionChanged();
 }
 
@@ -54,8 +67,13 @@ QObject* NetworkSharePicker::makeLevel(const QString& folderPath)
     return level;
 }
 
-void NetworkSharePicker::share()
+void NetworkSharePicker::share() { m_tasks.spawn(shareWhenMeasured()); }
+
+concurrency::Task<void> NetworkSharePicker::shareWhenMeasured()
 {
+    // Choices made while reading are read too, before anything is handed back.
+    while (!m_selection.unmeasuredPicks().empty())
+        co_await measureChoices();
     if (m_onDone)
         m_onDone(m_selection.pickedDocuments());
 }
@@ -64,6 +82,7 @@ void NetworkSharePicker::toggleDocument(const std::string& relativePath)
 {
     m_selection.toggleDocument(relativePath);
     emit selectionChanged();
+    m_tasks.spawn(measureChoices());
 }
 
 void NetworkSharePicker::toggleFolder(const std::string& folderPath)
@@ -72,6 +91,7 @@ void NetworkSharePicker::toggleFolder(const std::string& folderPath)
         return;
     m_selection.toggleFolder(folderPath);
     emit selectionChanged();
+    m_tasks.spawn(measureChoices());
 }
 
 // ---- one level ----

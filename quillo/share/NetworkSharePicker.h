@@ -26,9 +26,11 @@ class PickerLevel;
 
 // The sheet in which the user chooses the documents the share server offers:
 // every library document outside locked folders, walked folder by folder in
-// levels of its own, with the chosen count and size in its bar. "Share"
-// hands the chosen documents back, newest first; closing it any other way
-// hands back nothing. It never closes itself. Main thread only.
+// levels of its own, with the chosen count and size in its bar. The whole
+// list holds paths only; a chosen document's size and date are read when it
+// is chosen, so the bar's size follows a moment later. "Share" hands the
+// chosen documents back, newest first, once they are all read; closing it
+// any other way hands back nothing. It never closes itself. Main thread only.
 class NetworkSharePicker final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ title CONSTANT)
@@ -52,12 +54,15 @@ public:
     bool canShare() const { return m_selection.pickedCount() > 0; }
 
     // The whole list once per appearance, then the preselected paths (a
-    // choice made before it finished is replaced).
+    // choice made before it finished is replaced), then their records.
     concurrency::Task<void> load();
+    // Reads the records of the chosen documents not read yet.
+    concurrency::Task<void> measureChoices();
     Q_INVOKABLE void appear();
     // The level of the folder ("" is the library root), owned by the picker:
     // one per folder, shown again when the user comes back to it.
     Q_INVOKABLE QObject* makeLevel(const QString& folderPath);
+    // Hands the chosen documents back once their records are read.
     Q_INVOKABLE void share();
 
     void toggleDocument(const std::string& relativePath);
@@ -69,6 +74,8 @@ signals:
     void documentsChanged();
 
 private:
+    concurrency::Task<void> shareWhenMeasured();
+
     storage::DocumentStore& m_store;
     std::set<std::string> m_preselected;
     Done m_onDone;

@@ -18,19 +18,20 @@ void forEachFolder(const std::string& relativePath, Visit visit)
 
 }  // namespace
 
-void ShareSelection::setDocuments(std::vector<storage::StoredDocument> documents)
+void ShareSelection::setDocuments(std::vector<std::string> relativePaths)
 {
-    m_documents = std::move(documents);
+    m_paths = std::move(relativePaths);
     m_indexByPath.clear();
+    m_measured.clear();
     m_folders.clear();
-    m_indexByPath.reserve(m_documents.size());
+    m_indexByPath.reserve(m_paths.size());
     // The documents of one folder count in the same folders: find those once a
     // folder (the map's elements stay where they are as it grows).
     std::unordered_map<std::string_view, std::vector<Counts*>> foldersOfParent;
-    for (std::size_t i = 0; i < m_documents.size(); ++i) {
-        const std::string& path = m_documents[i].relativePath;
+    for (std::size_t i = 0; i < m_paths.size(); ++i) {
+        const std::string& path = m_paths[i];
         if (!m_indexByPath.emplace(path, i).second)
-            continue;  // a second record of one path counts once
+            continue;  // a second listing of one path counts once
         const std::size_t slash = path.rfind('/');
         const std::string_view parent(path.data(), slash == std::string::npos ? 0 : slash);
         auto [chain, isNew] = foldersOfParent.try_emplace(parent);
@@ -40,6 +41,47 @@ void ShareSelection::setDocuments(std::vector<storage::StoredDocument> documents
             counts->documents.push_back(i);
     }
     recount();
+}
+
+void ShareSelection::measure(const std::vector<std::string>& asked, std::vector<storage::StoredDocument> records)
+{
+    std::unordered_map<std::string_view, const storage::StoredDocument*> found;
+    for (const auto& record : records)
+        found.emplace(record.relativePath, &record);
+    for (const std::string& path : asked) {
+        const auto listed = m_indexByPath.find(path);
+        if (listed == m_indexByPath.end())
+            continue;
+        const std::size_t index = listed->second;
+        const bool picked = m_picked.contains(path);
+        if (picked)
+            m_pickedBytes -= bytesOf(index);
+        auto& measured = m_measured[index];
+        if (const auto record = found.find(path); record != found.end())
+            measured = *record->second;
+        else
+            measured.reset();
+        if (picked)
+            m_pickedBytes += bytesOf(index);
+    }
+}
+
+std::vector<std::string> ShareSelection::unmeasuredPicks() const
+{
+    std::vector<std::string> out;
+    const auto all = m_folders.find(std::string());
+    if (all == m_folders.end())
+        return out;
+    for (const std::size_t index : all->second.documents)
+        if (!m_measured.contains(index) && m_picked.contains(m_paths[index]))
+            out.push_back(m_paths[index]);
+    return out;
+}
+
+std::int64_t ShareSelection::bytesOf(std::size_t index) const
+{
+    const auto measured = m_measured.find(index);
+    return measured != m_measured.end() && measured->second ? measured->second->byteCount : 0;
 }
 
 void ShareSelection::setPicked(std::set<std::string> relativePaths)
@@ -60,12 +102,11 @@ void ShareSelection::recount()
 
 void ShareSelection::adjust(std::size_t index, bool picked)
 {
-    const storage::StoredDocument& document = m_documents[index];
-    forEachFolder(document.relativePath, [&](const std::string& folder) {
+    forEachFolder(m_paths[index], [&](const std::string& folder) {
         auto& counts = m_folders[folder];
         counts.picked = picked ? counts.picked + 1 : counts.picked - 1;
     });
-    m_pickedBytes += picked ? document.byteCount : -document.byteCount;
+    m_pickedBytes += picked ? bytesOf(index) : -bytesOf(index);
 }
 
 void ShareSelection::toggleDocument(const std::string& relativePath)
@@ -91,7 +132,7 @@ void ShareSelection::toggleFolder(const std::string& folderPath)
     // adjust() reaches the folders through operator[]: walk a copy of the list.
     const std::vector<std::size_t> under = found->second.documents;
     for (const std::size_t index : under) {
-        const std::string& path = m_documents[index].relativePath;
+        const std::string& path = m_paths[index];
         if (clear ? m_picked.erase(path) > 0 : m_picked.insert(path).second)
             adjust(index, !clear);
     }
@@ -122,11 +163,15 @@ std::vector<storage::StoredDocument> ShareSelection::pickedDocuments() const
 {
     std::vector<storage::StoredDocument> out;
     out.reserve(pickedCount());
-    for (std::size_t i = 0; i < m_documents.size(); ++i) {
-        const auto found = m_indexByPath.find(m_documents[i].relativePath);
-        if (found->second == i && m_picked.contains(m_documents[i].relativePath))
-            out.push_back(m_documents[i]);
+    const auto all = m_folders.find(std::string());
+    if (all == m_folders.end())
+        return out;
+    for (const std::size_t index : all->second.documents) {
+        const auto measured = m_measured.find(index);
+        if (measured != m_measured.end() && measured->second && m_picked.contains(m_paths[index]))
+            out.push_back(*measured->second);
     }
+    storage::sortNewestFirst(out);
     return out;
 }
 

@@ -98,6 +98,37 @@ Task<std::vector<StoredDocument>> DocumentStore::allDocuments()
     co_return documents;
 }
 
+Task<std::vector<std::string>> DocumentStore::allDocumentPaths()
+{
+    co_await on(m_executor);
+    std::vector<std::string> paths;
+    collectDocumentPaths(m_store.documentsURL(), {}, paths, 0);
+    co_return paths;
+}
+
+Task<std::vector<StoredDocument>> DocumentStore::documentsAt(std::vector<std::string> relativePaths)
+{
+    co_await on(m_executor);
+    std::vector<StoredDocument> documents;
+    documents.reserve(relativePaths.size());
+    for (const std::string& asked : relativePaths) {
+        Path location;
+        try {
+            location = m_store.resolve(asked);
+        } catch (const StorageFailure&) {
+            continue;
+        }
+        if (isHidden(location) || !hasPdfExtension(fileName(location)))
+            continue;
+        const auto values = files::info(location);
+        if (!values || values->kind == files::ItemKind::folder || values->kind == files::ItemKind::symbolicLink)
+            continue;
+        // resolve() took only plain components, so the path is already the document's own.
+        documents.push_back(makeDocument(location, asked, *values));
+    }
+    co_return documents;
+}
+
 Task<std::vector<Folder>> DocumentStore::allFolders()
 {
     co_await on(m_executor);
@@ -162,6 +193,34 @@ void DocumentStore::collectDocuments(const Path& folder, const std::string& rela
         }
         if (hasPdfExtension(fileName(item.path)))
             into.push_back(makeDocument(item.path, childPath(relativePath, fileName(item.path)), item));
+    }
+}
+
+void DocumentStore::collectDocumentPaths(const Path& folder, const std::string& relativePath,
+                                         std::vector<std::string>& into, int depth)
+{
+    if (depth > kMaxDepth)
+        return;
+    std::vector<files::FolderEntry> entries;
+    try {
+        entries = files::entries(folder);
+    } catch (const files::FileError&) {
+        return;
+    }
+    // A folder below the root holding the marker is left out with all it holds.
+    if (depth > 0 && std::any_of(entries.begin(), entries.end(),
+                                 [](const files::FolderEntry& entry) { return entry.name == lockMarkerName; }))
+        return;
+    std::erase_if(entries, [](const files::FolderEntry& entry) {
+        return entry.name.starts_with('.') || entry.kind == files::ItemKind::symbolicLink;
+    });
+    std::sort(entries.begin(), entries.end(),
+              [](const files::FolderEntry& a, const files::FolderEntry& b) { return a.name < b.name; });
+    for (const auto& entry : entries) {
+        if (entry.kind == files::ItemKind::folder)
+            collectDocumentPaths(folder / entry.name, childPath(relativePath, entry.name), into, depth + 1);
+        else if (hasPdfExtension(entry.name))
+            into.push_back(childPath(relativePath, entry.name));
     }
 }
 

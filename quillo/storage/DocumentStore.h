@@ -79,6 +79,15 @@ public:
 
     // Every document of the library outside locked folders, newest first.
     concurrency::Task<std::vector<StoredDocument>> allDocuments();
+    // The relative path of every document outside locked folders, folder by
+    // folder in name order, from the folders' own entries: no document is read,
+    // so it costs one directory read a folder. documentsAt() measures the ones
+    // a caller needs.
+    concurrency::Task<std::vector<std::string>> allDocumentPaths();
+    // The records of the documents at these relative paths, in that order, as
+    // the listings make them. A path that names no document (gone, hidden, a
+    // folder or link, outside the library) is left out.
+    concurrency::Task<std::vector<StoredDocument>> documentsAt(std::vector<std::string> relativePaths);
     // Every folder outside locked folders, depth first, parents before children.
     concurrency::Task<std::vector<Folder>> allFolders();
     // Every "pdf" item found below the folder (hidden and locked ones
@@ -139,6 +148,8 @@ private:
 
     void collectDocuments(const Path& folder, const std::string& relativePath, std::vector<StoredDocument>& into,
                           int depth);
+    void collectDocumentPaths(const Path& folder, const std::string& relativePath, std::vector<std::string>& into,
+                              int depth);
     void collectFolders(const Path& folder, std::vector<Folder>& into, int depth);
     FolderContents contentsNow(const Path& folder);
     std::vector<Folder> lockedFoldersNow();

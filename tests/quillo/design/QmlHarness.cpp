@@ -161,6 +161,18 @@ QQuickItem* findVisibleItem(QQuickItem* item, const QString& name)
     return nullptr;
 }
 
+bool showsText(QQuickItem* item, const QString& text)
+{
+    if (!item || !item->isVisible())
+        return false;
+    if (item->property("text").toString() == text)
+        return true;
+    for (QQuickItem* child : item->childItems())
+        if (showsText(child, text))
+            return true;
+    return false;
+}
+
 QStringList QmlHarness::takeWarnings()
 {
     QCoreApplication::processEvents();

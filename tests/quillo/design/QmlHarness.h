@@ -50,4 +50,7 @@ void ensureApplication();
 // made by loaders are no QObject children); nothing without one.
 QQuickItem* findVisibleItem(QQuickItem* item, const QString& name);
 
+// Whether a visible item under `item` (itself included) shows exactly `text`.
+bool showsText(QQuickItem* item, const QString& text);
+
 }  // namespace quillo::design::test

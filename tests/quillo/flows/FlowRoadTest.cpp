@@ -32,6 +32,8 @@
 namespace quillo::flows {
 namespace {
 
+using design::test::showsText;
+
 QQuickItem* findIn(QQuickItem* item, const QString& name) { return design::test::findVisibleItem(item, name); }
 
 void settle()
@@ -53,19 +55,6 @@ bool settleUntil(const std::function<bool()>& done)
         QThread::msleep(10);
     }
     return true;
-}
-
-// Whether a visible item under `item` shows exactly `text`.
-bool showsText(QQuickItem* item, const QString& text)
-{
-    if (!item || !item->isVisible())
-        return false;
-    if (item->property("text").toString() == text)
-        return true;
-    for (QQuickItem* child : item->childItems())
-        if (showsText(child, text))
-            return true;
-    return false;
 }
 
 void click(QQuickItem* item)

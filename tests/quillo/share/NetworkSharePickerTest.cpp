@@ -78,6 +78,7 @@ protected:
         concurrency::syncWait(level->load());
         return *level;
     }
+    static concurrency::MainExecutor& main() { return concurrency::MainExecutor::shared(); }
     static std::vector<QString> column(ShareRows* rows, const QByteArray& role)
     {
         std::vector<QString> values;
@@ -147,8 +148,11 @@ TEST_F(SharePickerTest, LevelsListOnlyUnlockedFoldersWithTheirCountsAndMarks)
     EXPECT_EQ(folder(root, "Work", "markSymbol"), "minus.circle.fill");
     EXPECT_EQ(folder(root, "Work", "markOn"), true);
     EXPECT_EQ(picker->countText(), "1 document");
+    // The size follows once the chosen document is read.
     const auto b = std::filesystem::file_size(files_.documentsURL() / "Work/B.pdf");
-    EXPECT_EQ(picker->sizeText().toStdString(), foundation::formatByteCount(static_cast<std::int64_t>(b)));
+    const QString size = QString::fromStdString(foundation::formatByteCount(static_cast<std::int64_t>(b)));
+    EXPECT_TRUE(main().runUntil([&] { return picker->sizeText() == size; }, std::chrono::seconds(60)))
+        << picker->sizeText().toStdString();
 
     root.toggleFolder("Work");
     EXPECT_EQ(folder(root, "Work", "markSymbol"), "checkmark.circle.fill");
@@ -174,7 +178,9 @@ TEST_F(SharePickerTest, ShareHandsBackListedChoicesNewestFirst)
     picker->toggleDocument("Nested/Inner/D.pdf");
     picker->toggleDocument("A.pdf");
     picker->share();
-    ASSERT_EQ(handedBack_.size(), 1u);
+    ASSERT_TRUE(main().runUntil([&] { return !handedBack_.empty(); }, std::chrono::seconds(60)));
+    main().runUntilIdle();
+    ASSERT_EQ(handedBack_.size(), 1u) << "once per tap";
     EXPECT_EQ(handedBack_[0], (std::vector<std::string>{"A.pdf", "Work/Deep/C.pdf", "Nested/Inner/D.pdf"}));
 }
 

@@ -414,7 +414,9 @@ TEST_F(ShareScreenTest, ChooserOffersWhatItHandsBackAndCancelKeepsTheOffer)
     EXPECT_EQ(picker->countText(), "1 document") << "the offered document is chosen";
     picker->toggleDocument("Other.pdf");
     picker->share();
-    EXPECT_FALSE(screen_->showsPicker());
+    // Share hands back once the newly chosen document is read.
+    ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return !screen_->showsPicker(); },
+                                                             std::chrono::seconds(60)));
     ASSERT_EQ(screen_->server().offered().size(), 2u);
     for (const auto& offered : screen_->server().offered())
         EXPECT_NE(offered.id, firstId) << "every offered document gets a new id";

@@ -2,24 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace quillo::share {
 namespace {
 
-storage::StoredDocument doc(const std::string& path, std::int64_t bytes, std::int64_t pages = 1)
+storage::StoredDocument doc(const std::string& path, std::int64_t bytes, int hoursOld)
 {
     storage::StoredDocument document;
     document.relativePath = path;
     document.name = path.substr(path.rfind('/') + 1);
     document.byteCount = bytes;
-    document.pageCount = pages;
+    document.pageCount = 1;
+    document.modified = foundation::Date() - std::chrono::hours(hoursOld);
     return document;
 }
 
-// Newest first, as the store lists them.
-std::vector<storage::StoredDocument> library()
+// As the store measures them; listed by path, in name order.
+std::vector<storage::StoredDocument> records()
 {
-    return {doc("A.pdf", 100), doc("Work/B.pdf", 200), doc("Work/Deep/C.pdf", 400), doc("Nested/Inner/D.pdf", 800),
-            doc("Workshop/E.pdf", 1600)};
+    return {doc("A.pdf", 100, 1), doc("Nested/Inner/D.pdf", 800, 4), doc("Work/B.pdf", 200, 2),
+            doc("Work/Deep/C.pdf", 400, 3), doc("Workshop/E.pdf", 1600, 5)};
 }
 
 std::vector<std::string> paths(const std::vector<storage::StoredDocument>& documents)
@@ -30,11 +34,27 @@ std::vector<std::string> paths(const std::vector<storage::StoredDocument>& docum
     return out;
 }
 
+// Listed, with every pick measured as the picker does after each change.
+class Measuring {
+public:
+    Measuring() { selection.setDocuments(paths(records())); }
+    void measurePicks()
+    {
+        const auto asked = selection.unmeasuredPicks();
+        std::vector<storage::StoredDocument> found;
+        for (const auto& record : records())
+            if (std::find(asked.begin(), asked.end(), record.relativePath) != asked.end())
+                found.push_back(record);
+        selection.measure(asked, found);
+    }
+    ShareSelection selection;
+};
+
 TEST(ShareSelection, FolderCountsAndMarksFollowEveryToggle)
 {
     using Mark = ShareSelection::Mark;
-    ShareSelection selection;
-    selection.setDocuments(library());
+    Measuring measuring;
+    ShareSelection& selection = measuring.selection;
     struct Step {
         const char* name;
         const char* folder;  // toggled when set
@@ -59,6 +79,7 @@ TEST(ShareSelection, FolderCountsAndMarksFollowEveryToggle)
         EXPECT_EQ(selection.mark("Work"), step.work) << step.name;
         EXPECT_EQ(selection.mark("Work/Deep"), step.deep) << step.name;
         EXPECT_EQ(selection.pickedCount(), step.count) << step.name;
+        measuring.measurePicks();
         EXPECT_EQ(selection.pickedBytes(), step.bytes) << step.name;
     }
     EXPECT_EQ(selection.documentsUnder("Work"), 2u);
@@ -70,19 +91,44 @@ TEST(ShareSelection, FolderCountsAndMarksFollowEveryToggle)
     EXPECT_EQ(paths(selection.pickedDocuments()), (std::vector<std::string>{"Nested/Inner/D.pdf", "Workshop/E.pdf"}));
 }
 
-TEST(ShareSelection, PickedDocumentsKeepTheListOrderAndOnlyListedOnes)
+TEST(ShareSelection, PickedDocumentsAreNewestFirstAndOnlyListedOnes)
 {
     ShareSelection selection;
     selection.setPicked({"Work/Deep/C.pdf", "Locked/Secret.pdf", "A.pdf"});
     EXPECT_EQ(selection.pickedCount(), 0u) << "nothing is listed yet";
-    selection.setDocuments(library());
+    selection.setDocuments(paths(records()));
     EXPECT_EQ(selection.pickedCount(), 2u);
+    EXPECT_EQ(selection.pickedBytes(), 0) << "no size before the picks are measured";
+    EXPECT_EQ(selection.unmeasuredPicks(), (std::vector<std::string>{"A.pdf", "Work/Deep/C.pdf"}));
+    selection.measure({"A.pdf", "Work/Deep/C.pdf", "Locked/Secret.pdf"},
+                      {records()[3], records()[0], doc("Locked/Secret.pdf", 5, 0)});
+    EXPECT_TRUE(selection.unmeasuredPicks().empty());
     EXPECT_EQ(selection.pickedBytes(), 500);
-    EXPECT_EQ(paths(selection.pickedDocuments()), (std::vector<std::string>{"A.pdf", "Work/Deep/C.pdf"}))
+    selection.toggleDocument("Work/B.pdf");
+    EXPECT_EQ(selection.unmeasuredPicks(), std::vector<std::string>{"Work/B.pdf"});
+    selection.measure({"Work/B.pdf"}, {records()[2]});
+    EXPECT_EQ(paths(selection.pickedDocuments()), (std::vector<std::string>{"A.pdf", "Work/B.pdf", "Work/Deep/C.pdf"}))
         << "newest first whatever the order of choosing; the locked path drops out";
     selection.toggleDocument("Locked/Secret.pdf");
-    EXPECT_EQ(selection.pickedCount(), 2u);
+    EXPECT_EQ(selection.pickedCount(), 3u);
     EXPECT_FALSE(selection.isPicked("Locked/Secret.pdf"));
+}
+
+TEST(ShareSelection, DocumentGoneBeforeMeasuringCountsButIsNeverHandedBack)
+{
+    Measuring measuring;
+    ShareSelection& selection = measuring.selection;
+    selection.toggleFolder("Work");
+    selection.measure({"Work/B.pdf", "Work/Deep/C.pdf"}, {records()[3]});
+    EXPECT_TRUE(selection.unmeasuredPicks().empty()) << "a gone document is not asked for again";
+    EXPECT_EQ(selection.pickedCount(), 2u);
+    EXPECT_EQ(selection.pickedBytes(), 400);
+    EXPECT_EQ(paths(selection.pickedDocuments()), std::vector<std::string>{"Work/Deep/C.pdf"});
+    selection.toggleFolder("Work");
+    EXPECT_EQ(selection.pickedBytes(), 0);
+    selection.setDocuments(paths(records()));
+    selection.toggleDocument("Work/B.pdf");
+    EXPECT_EQ(selection.unmeasuredPicks(), std::vector<std::string>{"Work/B.pdf"}) << "a new listing measures afresh";
 }
 
 TEST(ShareSelection, Texts)

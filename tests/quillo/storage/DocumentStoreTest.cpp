@@ -64,7 +64,24 @@ private:
 
 const foundation::Date kBase = foundation::Date(std::chrono::seconds(1'700'000'000));
 
-class DocumentStoreTest : public LibraryTest { };
+class DocumentStoreTest : public LibraryTest {
+protected:
+    // Three documents an hour apart, the newest "Work/new.PDF" of 2 pages,
+    // beside what no listing of the library shows: hidden items, a non-PDF,
+    // and links to a PDF and a folder outside it.
+    void writeListedAndHiddenItems()
+    {
+        touch(addPdf("old.pdf"), kBase);
+        touch(addPdf("Work/new.PDF", 2), kBase + std::chrono::hours(2));
+        touch(addPdf("Work/Deep/middle.pdf"), kBase + std::chrono::hours(1));
+        addPdf(".hidden.pdf");
+        addPdf(".edits/sidecar.pdf");
+        writeFile(documents() / "notes.txt", "x");
+        writeFile(home() / "outside" / "secret.pdf", test::minimalPdf(1));
+        fs::create_symlink(home() / "outside" / "secret.pdf", documents() / "alias.pdf");
+        fs::create_symlink(home() / "outside", documents() / "Linked folder");
+    }
+};
 
 // MARK: imports
 
@@ -129,21 +146,35 @@ TEST_F(DocumentStoreTest, ExternalImportsCopyAndLeaveTheSource)
 
 TEST_F(DocumentStoreTest, AllDocumentsListsVisiblePdfsNewestFirst)
 {
-    touch(addPdf("old.pdf"), kBase);
-    touch(addPdf("Work/new.PDF", 2), kBase + std::chrono::hours(2));
-    touch(addPdf("Work/Deep/middle.pdf"), kBase + std::chrono::hours(1));
-    addPdf(".hidden.pdf");
-    addPdf(".edits/sidecar.pdf");
-    writeFile(documents() / "notes.txt", "x");
-    writeFile(home() / "outside" / "secret.pdf", test::minimalPdf(1));
-    fs::create_symlink(home() / "outside" / "secret.pdf", documents() / "alias.pdf");
-    fs::create_symlink(home() / "outside", documents() / "Linked folder");
+    writeListedAndHiddenItems();
 
     const auto all = wait(store.allDocuments());
     EXPECT_EQ(pathsOf(all), (std::vector<std::string>{"Work/new.PDF", "Work/Deep/middle.pdf", "old.pdf"}));
     EXPECT_EQ(all[0].name, "new");
     EXPECT_EQ(all[0].pageCount, 2);
     EXPECT_EQ(all[0].modified, kBase + std::chrono::hours(2));
+}
+
+TEST_F(DocumentStoreTest, DocumentPathsListWhatAllDocumentsDoesAndAreMeasuredOnRequest)
+{
+    writeListedAndHiddenItems();
+    addPdf("Private/a.pdf");
+    writeFile(documents() / "Private" / ".locked", "");
+    addPdf("Work/Inner/b.pdf");
+    writeFile(documents() / "Work" / "Inner" / ".locked", "");
+    fs::create_directories(documents() / "Folder.pdf");
+
+    const auto paths = wait(store.allDocumentPaths());
+    EXPECT_EQ(paths, (std::vector<std::string>{"Work/Deep/middle.pdf", "Work/new.PDF", "old.pdf"}))
+        << "folder by folder in name order; no locked, hidden, linked or non-PDF item";
+    auto measured = wait(store.documentsAt(paths));
+    sortNewestFirst(measured);
+    EXPECT_EQ(measured, wait(store.allDocuments())) << "the same records as the whole listing";
+
+    const auto asked = wait(store.documentsAt({"Gone.pdf", "alias.pdf", "Folder.pdf", ".hidden.pdf", "notes.txt",
+                                               "../outside/secret.pdf", "Work/../old.pdf", "old.pdf"}));
+    EXPECT_EQ(pathsOf(asked), std::vector<std::string>{"old.pdf"})
+        << "gone, linked, folder, hidden, other and outside paths are left out";
 }
 
 TEST_F(DocumentStoreTest, LockedFoldersAreListedOnlyAsFolders)
