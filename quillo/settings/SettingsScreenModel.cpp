@@ -9,6 +9,7 @@
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Formatters.h"
 #include "platform/foundation/Localized.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/review/ReviewRequester.h"
 
 #include <QClipboard>

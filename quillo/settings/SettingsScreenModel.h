@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quillo/settings/SettingsValues.h"
+#include "quillo/settings/StorageFigures.h"
 #include "quillo/storage/FileStore.h"
 
 #include "platform/concurrency/Spawn.h"

@@ -134,6 +134,7 @@ TEST_F(SettingsModelsTest, StorageIsMeasuredOffTheMainThreadAndClearingDisablesC
     EXPECT_EQ(model->documentBytesText(), QStringLiteral("Zero KB"));
     EXPECT_FALSE(model->canClear());
     EXPECT_EQ(model->usageFillWidth(300), 6);
+    std::filesystem::create_directories(home() / "Documents");
     foundation::files::writeFileAtomically(home() / "Documents" / "a.pdf", std::string(4000, 'a'));
     std::filesystem::create_directories(thumbnails.folderURL());
     foundation::files::writeFileAtomically(thumbnails.folderURL() / "a-small-1.png", std::string(3000, 'p'));
