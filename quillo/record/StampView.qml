@@ -44,7 +44,7 @@ Item {
                 font.weight: Font.DemiBold
                 font.letterSpacing: 0.3
                 fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 6.3
+                minimumPixelSize: 6  // 70 % of 9 points, whole pixels
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: disc.ink
