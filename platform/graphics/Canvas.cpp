@@ -141,6 +141,12 @@ LayoutPtr makeLayout(cairo_t* cr, std::string_view text, const TextStyle& style,
         pango_layout_set_line_spacing(layout.get(), static_cast<float>(style.lineHeightMultiple));
 
     pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+    if (std::isfinite(style.letterSpacing) && style.letterSpacing != 0) {
+        PangoAttrList* attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(static_cast<int>(style.letterSpacing * PANGO_SCALE)));
+        pango_layout_set_attributes(layout.get(), attributes);
+        pango_attr_list_unref(attributes);
+    }
 
     if (width && *width > 0)
         pango_layout_set_width(layout.get(), static_cast<int>(*width * PANGO_SCALE));

@@ -78,6 +78,7 @@ struct TextStyle {
     std::optional<int> maximumLines;      // wrapping stops after this many lines
     double lineHeightMultiple = 0;        // line height as a multiple of the font's; 0 keeps the font's own
     WritingDirection baseDirection = WritingDirection::natural;
+    double letterSpacing = 0;             // points added after every character (tracking)
 };
 
 // A drawing surface with a top-left origin and y growing downwards, in points.

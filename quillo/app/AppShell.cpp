@@ -62,6 +62,14 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/review/ReviewRequester.h"
 
+#include "quillo/cloud/BuildSettings.h"
+#include "quillo/record/AchievementStoreModel.h"
+#include "quillo/settings/RecordScreenModel.h"
+#include "quillo/settings/SettingsScreenModel.h"
+#include "quillo/settings/SupportSheetModel.h"
+#include "quillo/storage/ThumbnailStore.h"
+#include "quillo/telemetry/Telemetry.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QLocale>
@@ -289,6 +297,8 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                            static_cast<QObject*>(m_banner.get())})
         QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
     QQmlEngine::setObjectOwnership(&services.push(), QQmlEngine::CppOwnership);
+    m_record = std::make_unique<record::AchievementStoreModel>();
+    QQmlEngine::setObjectOwnership(m_record.get(), QQmlEngine::CppOwnership);
 }
 
 AppShell::~AppShell() = default;
@@ -299,6 +309,43 @@ QObject* AppShell::rootObject() const { return m_root.get(); }
 QObject* AppShell::toolsObject() const { return m_tools.get(); }
 QObject* AppShell::pushObject() const { return &m_services.push(); }
 QObject* AppShell::libraryObject() const { return m_libraryEnvironment.get(); }
+QObject* AppShell::recordObject() const { return m_record.get(); }
+
+QObject* AppShell::makeSettingsScreen()
+{
+    PushService& push = m_services.push();
+    settings::SettingsScreenModel::Services services{m_services.defaults(),
+                                                     Telemetry::shared(),
+                                                     *m_record,
+                                                     storage::FileStore::shared(),
+                                                     storage::ThumbnailStore::shared(),
+                                                     &push,
+                                                     [&push] { return push.statusValue(); },
+                                                     [&push] { return push.refreshStatus(); },
+                                                     {},
+                                                     {},
+                                                     {}};
+    auto* model = new settings::SettingsScreenModel(std::move(services));
+    connect(&push, &PushService::statusChanged, model, &settings::SettingsScreenModel::refreshNotificationRow);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::JavaScriptOwnership);
+    return model;
+}
+
+QObject* AppShell::makeRecordScreen()
+{
+    auto* model = new settings::RecordScreenModel(*m_record, storage::FileStore::shared(), concurrency::Clock::system());
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::JavaScriptOwnership);
+    return model;
+}
+
+QObject* AppShell::makeSupportSheet()
+{
+    const cloud::SupportClient::Settings support{cloud::build::kSupportBaseURL, cloud::build::kSupportAppKey,
+                                                 cloud::build::kSupportMailbox};
+    auto* model = new settings::SupportSheetModel(support, net::HttpClient::shared());
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::JavaScriptOwnership);
+    return model;
+}
 
 QObject* AppShell::makeEditorPicker()
 {

@@ -34,6 +34,9 @@ class LibraryEnvironment;
 namespace quillo::navigation {
 class ToolRouter;
 }
+namespace quillo::record {
+class AchievementStoreModel;
+}
 namespace quillo::camera {
 class CaptureSessionModel;
 class ControllerCamera;
@@ -103,6 +106,8 @@ class AppShell final : public QObject {
     Q_PROPERTY(QObject* push READ pushObject CONSTANT)
     // The Home and Files screens' collaborators, the window's DocumentLibrary among them.
     Q_PROPERTY(QObject* library READ libraryObject CONSTANT)
+    // The usage record, which the stamp banner announces from.
+    Q_PROPERTY(QObject* record READ recordObject CONSTANT)
 
 public:
     explicit AppShell(AppServices& services, QObject* parent = nullptr);
@@ -119,6 +124,11 @@ public:
     QObject* toolsObject() const;
     QObject* pushObject() const;
     QObject* libraryObject() const;
+    QObject* recordObject() const;
+    // The Me tab's models, fresh for each presentation; owned by the caller.
+    Q_INVOKABLE QObject* makeSettingsScreen();
+    Q_INVOKABLE QObject* makeRecordScreen();
+    Q_INVOKABLE QObject* makeSupportSheet();
 
     // The document picker of the editor request now showing; its owner is
     // the caller (the cover that shows it).
@@ -167,6 +177,7 @@ private:
     std::unique_ptr<RootTabController> m_root;
     std::unique_ptr<ToolsScreenModel> m_tools;
     std::unique_ptr<cloud::RemoteBannerModel> m_banner;
+    std::unique_ptr<record::AchievementStoreModel> m_record;
     // The session of the last image import, kept while its review shows.
     std::unique_ptr<camera::CaptureSessionModel> m_photoSession;
     // The camera screens' view of the shared camera, made on first use.

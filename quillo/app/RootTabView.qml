@@ -4,6 +4,8 @@ import QtQuick.Layouts
 import Quillo.Camera
 import Quillo.Design
 import Quillo.Library
+import Quillo.Record
+import Quillo.Settings
 
 // The root of the window: the five tabs, the tool routes around them, the
 // first-run introduction over everything and the router's message alert.
@@ -44,9 +46,9 @@ Rectangle {
             model: rootView.shell.tools
             onOpenSearch: rootView.root.showsSearch = true
         }
-        TabPlaceholder {
-            title: Theme.localized("tab.me", "Me")
-            symbol: "person.crop.circle"
+        SettingsScreen {
+            objectName: "meTab"
+            environment: rootView.shell
         }
         // The live camera inside the tab, running while the tab is selected
         // and the window is not in the background; its close action goes back
@@ -155,6 +157,15 @@ Rectangle {
     RoutePresenter {
         anchors.fill: parent
         shell: rootView.shell
+    }
+
+    // A newly earned stamp, over every tab.
+    StampBanner {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        z: 10
+        record: rootView.shell.record
     }
 
     // The router's message: "Not yet", the text, and OK to clear it.

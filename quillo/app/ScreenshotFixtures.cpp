@@ -6,6 +6,7 @@
 #include "quillo/app/CameraFixtures.h"
 #include "quillo/app/CaptureFixtures.h"
 #include "quillo/app/CloudFixtures.h"
+#include "quillo/app/SettingsFixtures.h"
 #include "quillo/app/FormFillFixtures.h"
 #include "quillo/app/ToolFixtures.h"
 #include "quillo/app/SearchFixtures.h"
@@ -325,6 +326,7 @@ const FixtureRegistry& screenshotFixtures()
         addViewerFixtures(fixtures);
         addEditorFixtures(fixtures);
         addCloudFixtures(fixtures);
+        addSettingsFixtures(fixtures);
         // The signature sheet (Quillo.Signature.SignatureSheet).
         for (auto& [name, setup] : signature::signatureSheetFixtures())
             fixtures.add(name, [setup = std::move(setup)](FixtureContext& context) {

@@ -1,6 +1,11 @@
 #include "quillo/record/AchievementStoreModel.h"
 
 #include "quillo/record/Record.h"
+#include "quillo/record/StampAnnouncement.h"
+#include "quillo/record/StampTilt.h"
+
+#include "platform/concurrency/Clock.h"
+#include "platform/foundation/Formatters.h"
 
 #include <chrono>
 
@@ -72,5 +77,27 @@ QDateTime AchievementStoreModel::earnedDate(const QString& id) const
 bool AchievementStoreModel::hasEarned(const QString& id) const { return m_store.snapshot().hasEarned(id.toStdString()); }
 
 void AchievementStoreModel::clearJustEarned() { m_store.setJustEarned(std::nullopt); }
+
+QObject* AchievementStoreModel::makeAnnouncement()
+{
+    return new StampAnnouncement(*this, concurrency::Clock::system());
+}
+
+QVariantList AchievementStoreModel::stamps() const
+{
+    const auto dates = foundation::DateFormatter::withTemplate("dMMM");
+    QVariantList list;
+    for (const Achievement& entry : Achievements::all()) {
+        QVariantMap map = toMap(entry);
+        const auto date = m_store.snapshot().earnedDate(entry.id);
+        map.insert(QStringLiteral("earned"), date.has_value());
+        map.insert(QStringLiteral("dateText"), date ? QString::fromStdString(dates.format(*date)) : QString());
+        map.insert(QStringLiteral("tilt"), stampTilt(entry.id));
+        list.append(map);
+    }
+    return list;
+}
+
+int AchievementStoreModel::tilt(const QString& id) const { return stampTilt(id.toStdString()); }
 
 }  // namespace quillo::record

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 
 namespace quillo::record {
@@ -47,6 +48,13 @@ public:
     Q_INVOKABLE bool hasEarned(const QString& id) const;
     // The stamp banner's dismissal.
     Q_INVOKABLE void clearJustEarned();
+    // The life of a banner now showing, on the system clock; owned by the caller.
+    Q_INVOKABLE QObject* makeAnnouncement();
+    // The whole catalogue as the stamp grid shows it: each entry's map (see
+    // toMap) with "earned", "dateText" (day and short month) and "tilt".
+    Q_INVOKABLE QVariantList stamps() const;
+    // An achievement's lean in degrees (see stampTilt).
+    Q_INVOKABLE int tilt(const QString& id) const;
 
     static QVariantMap toMap(const Achievement& achievement);
 

@@ -247,5 +247,26 @@ TEST_F(CanvasTest, unwritablePDFIsReportedAndLeavesNothing)
     EXPECT_FALSE(std::filesystem::exists(home() / "missing" / "x.pdf"));
 }
 
+TEST_F(CanvasTest, letterSpacingWidensEveryCharacterAndKeepsTheText)
+{
+    BitmapContext bitmap(10, 10);
+    TextStyle plain;
+    plain.font.size = 11;
+    plain.font.weight = 800;
+    TextStyle tracked = plain;
+    tracked.letterSpacing = 2;
+    const double narrow = bitmap.canvas().measureText("RECORD", plain).width;
+    const double wide = bitmap.canvas().measureText("RECORD", tracked).width;
+    // Six characters: five gaps at least, six at most (pango may track the last one too).
+    EXPECT_GE(wide - narrow, 5 * 2 - 0.5);
+    EXPECT_LE(wide - narrow, 6 * 2 + 0.5);
+    {
+        PDFContext pdf(file("tracked.pdf"));
+        pdf.beginPage({200, 100}).drawTextLine("RECORD", tracked, {10, 40});
+        ASSERT_TRUE(pdf.finish());
+    }
+    EXPECT_NE(runTool({"pdftotext", file("tracked.pdf").string(), "-"}).output.find("RECORD"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quillo::graphics

@@ -1,5 +1,10 @@
 #include "quillo/record/AchievementStoreModel.h"
 
+#include "quillo/record/StampAnnouncement.h"
+#include "quillo/record/StampTilt.h"
+
+#include "platform/concurrency/Executor.h"
+
 #include "tests/quillo/record/StoreFixture.h"
 
 #include <QSignalSpy>
@@ -59,6 +64,50 @@ TEST_F(AchievementStoreModelTest, DismissingTheBannerClearsTheAnnouncementOnce)
     EXPECT_EQ(justEarnedSpy.count(), 2);
     EXPECT_FALSE(store->justEarned().has_value());
     EXPECT_TRUE(model.justEarned().isEmpty());
+}
+
+TEST_F(AchievementStoreModelTest, TheBannerClearsTheStampAfterItsTimeOrAtOnceWhenRemoved)
+{
+    auto& main = concurrency::MainExecutor::shared();
+    store->record(RecordEvent::usedTool("scan"));
+    {
+        StampAnnouncement banner(model, clock);
+        banner.start();
+        main.runUntil([&] { return clock.pendingCount() == 1; });
+        clock.advance(2599ms);
+        main.runUntilIdle();
+        EXPECT_FALSE(banner.isDone());
+        EXPECT_TRUE(store->justEarned().has_value());
+        clock.advance(1ms);
+        EXPECT_TRUE(main.runUntil([&] { return banner.isDone(); }));
+        EXPECT_FALSE(store->justEarned().has_value());
+        EXPECT_EQ(justEarnedSpy.count(), 2);
+    }
+    EXPECT_EQ(justEarnedSpy.count(), 2) << "a banner whose time ended clears nothing more when removed";
+
+    store->record(RecordEvent::usedTool("signature"));
+    ASSERT_TRUE(store->justEarned().has_value());
+    {
+        StampAnnouncement banner(model, clock);
+        banner.start();
+        main.runUntilIdle();
+    }
+    EXPECT_FALSE(store->justEarned().has_value()) << "removed early, the stamp is cleared at once";
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+TEST_F(AchievementStoreModelTest, StampsListTheCatalogueWithDatesAndTheSharedTilt)
+{
+    store->record(RecordEvent::usedTool("scan"));
+    const QVariantList stamps = model.stamps();
+    ASSERT_EQ(stamps.size(), 15);
+    const QVariantMap first = stamps.front().toMap();
+    EXPECT_EQ(first.value("id").toString(), QStringLiteral("first_scan"));
+    EXPECT_TRUE(first.value("earned").toBool());
+    EXPECT_FALSE(first.value("dateText").toString().isEmpty());
+    EXPECT_EQ(first.value("tilt").toInt(), stampTilt("first_scan"));
+    EXPECT_FALSE(stamps.back().toMap().value("earned").toBool());
+    EXPECT_TRUE(stamps.back().toMap().value("dateText").toString().isEmpty());
 }
 
 }  // namespace

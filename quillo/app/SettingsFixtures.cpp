@@ -1,0 +1,118 @@
+#include "quillo/app/SettingsFixtures.h"
+
+#include "quillo/app/AppShell.h"
+#include "quillo/design/Theme.h"
+#include "quillo/record/Achievement.h"
+#include "quillo/record/AchievementStore.h"
+#include "quillo/record/RecordEvent.h"
+#include "quillo/settings/RecordScreenModel.h"
+#include "quillo/settings/SupportSheetModel.h"
+
+#include "platform/concurrency/Executor.h"
+#include "platform/foundation/Localized.h"
+
+#include <QTemporaryDir>
+
+namespace quillo::app {
+
+namespace {
+
+// A home of its own for every fixture, with a record of a few stamps when
+// asked for.
+AppShell& shellIn(FixtureContext& context, bool withStamps)
+{
+    static QTemporaryDir home;
+    qputenv("QUILLO_HOME", home.path().toLocal8Bit());
+    static AppServices services;
+    static bool recorded = false;
+    if (withStamps && !recorded) {
+        recorded = true;
+        auto& store = record::AchievementStore::shared();
+        store.record(record::RecordEvent::madeDocument(137, "scan"));
+        store.record(record::RecordEvent::usedTool("signature"));
+        store.record(record::RecordEvent::usedTool("password"));
+        store.record(record::RecordEvent::usedTool("fillForm"));
+        store.setJustEarned(std::nullopt);
+    }
+    return *new AppShell(services, &context.owner);
+}
+
+void useStyle(const QString& scheme)
+{
+    design::Theme::setPreviewStyleForNewThemes(scheme == QLatin1String("dark") ? design::InterfaceStyle::dark
+                                                                              : design::InterfaceStyle::light);
+}
+
+}  // namespace
+
+void addSettingsFixtures(FixtureRegistry& fixtures)
+{
+    for (const char* scheme : {"light", "dark"}) {
+        const QString s = QLatin1String(scheme);
+        // The settings page and its sheets.
+        for (const char* state : {"empty", "stamps", "privacy", "widgets", "support", "support-failed"}) {
+            const std::string name(state);
+            fixtures.add(QStringLiteral("me-%1-%2").arg(QLatin1String(state), s), [name, s](FixtureContext& context) {
+                AppShell& shell = shellIn(context, name != "empty");
+                useStyle(s);
+                context.properties.insert(QStringLiteral("environment"), QVariant::fromValue<QObject*>(&shell));
+                if (name == "privacy")
+                    context.properties.insert(QStringLiteral("showsPrivacy"), true);
+                if (name == "widgets")
+                    context.properties.insert(QStringLiteral("showsWidgets"), true);
+                if (name == "support")
+                    context.properties.insert(QStringLiteral("showsSupport"), true);
+            });
+        }
+        // The support sheet failing (no server in this build), alone.
+        fixtures.add(QStringLiteral("support-failed-%1").arg(s), [s](FixtureContext& context) {
+            AppShell& shell = shellIn(context, false);
+            useStyle(s);
+            auto* sheet = qobject_cast<settings::SupportSheetModel*>(shell.makeSupportSheet());
+            sheet->setParent(&context.owner);
+            sheet->setMessage(QStringLiteral("The export stops at page 12."));
+            sheet->send();
+            concurrency::MainExecutor::shared().runUntil([sheet] { return sheet->phaseValue() != settings::SupportSheetModel::Phase::sending; });
+            context.properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(sheet));
+        });
+        fixtures.add(QStringLiteral("support-writing-%1").arg(s), [s](FixtureContext& context) {
+            AppShell& shell = shellIn(context, false);
+            useStyle(s);
+            auto* sheet = qobject_cast<settings::SupportSheetModel*>(shell.makeSupportSheet());
+            sheet->setParent(&context.owner);
+            sheet->setName(QStringLiteral("Ada"));
+            sheet->setMessage(QStringLiteral("The export stops at page 12."));
+            context.properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(sheet));
+        });
+        // The record screen, its method sheet and the preview of its sheet.
+        for (const char* state : {"empty", "stamps", "method", "preview"}) {
+            const std::string name(state);
+            fixtures.add(QStringLiteral("record-%1-%2").arg(QLatin1String(state), s), [name, s](FixtureContext& context) {
+                AppShell& shell = shellIn(context, name != "empty");
+                useStyle(s);
+                auto* screen = qobject_cast<settings::RecordScreenModel*>(shell.makeRecordScreen());
+                screen->setParent(&context.owner);
+                if (name == "method")
+                    context.properties.insert(QStringLiteral("showsMethod"), true);
+                if (name == "preview") {
+                    screen->exportRecord();
+                    concurrency::MainExecutor::shared().runUntil([screen] { return !screen->isExporting(); });
+                }
+                context.properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(screen));
+            });
+        }
+        // The banner of a major and of an ordinary stamp.
+        for (const char* id : {"ten_tools", "signed"}) {
+            const std::string which(id);
+            fixtures.add(QStringLiteral("banner-%1-%2").arg(which == "ten_tools" ? QStringLiteral("major") : QStringLiteral("ordinary"), s),
+                         [which, s](FixtureContext& context) {
+                             AppShell& shell = shellIn(context, false);
+                             useStyle(s);
+                             record::AchievementStore::shared().setJustEarned(*record::Achievements::find(which));
+                             context.properties.insert(QStringLiteral("record"), QVariant::fromValue<QObject*>(shell.recordObject()));
+                         });
+        }
+    }
+}
+
+}  // namespace quillo::app

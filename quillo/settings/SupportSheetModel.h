@@ -1,0 +1,82 @@
+#pragma once
+
+#include "quillo/cloud/SupportClient.h"
+
+#include "platform/concurrency/Spawn.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace quillo::net {
+class HttpClient;
+}
+
+namespace quillo::settings {
+
+// The support form: the typed message, its sending and the mail fallback
+// (the desktop's mail program through xdg-email, the link its one argument).
+// Its phases are "writing", "sending", "sent" and "failed".
+class SupportSheetModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY textChanged)
+    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY textChanged)
+    Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY textChanged)
+    Q_PROPERTY(QString phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
+    Q_PROPERTY(QString attachedText READ attachedText CONSTANT)
+    Q_PROPERTY(QString orEmailText READ orEmailText CONSTANT)
+
+public:
+    enum class Phase { writing, sending, sent, failed };
+    using Launch = std::function<bool(const QString& program, const QStringList& arguments)>;
+
+    SupportSheetModel(cloud::SupportClient::Settings settings, net::HttpClient& http,
+                      std::function<cloud::SupportClient::Context()> context = {}, Launch launch = {},
+                      QObject* parent = nullptr);
+    ~SupportSheetModel() override;
+
+    QString name() const { return m_name; }
+    void setName(const QString& name);
+    QString email() const { return m_email; }
+    void setEmail(const QString& email);
+    QString message() const { return m_message; }
+    void setMessage(const QString& message);
+    Phase phaseValue() const { return m_phase; }
+    QString phase() const;
+    // Two or more characters once white space is trimmed, while writing.
+    bool canSend() const;
+    QString attachedText() const;
+    QString orEmailText() const;
+
+    Q_INVOKABLE void send();
+    // Opens the message as a mail; false when no mail link can be formed.
+    Q_INVOKABLE bool openMail();
+    Q_INVOKABLE void emailInstead();
+    Q_INVOKABLE void tryAgain();
+
+    std::size_t runningTasks() const { return m_tasks.runningCount(); }
+
+signals:
+    void textChanged();
+    void phaseChanged();
+    void canSendChanged();
+
+private:
+    concurrency::Task<void> sending(std::string name, std::string email, std::string message,
+                                    cloud::SupportClient::Context context);
+    void setPhase(Phase phase);
+
+    cloud::SupportClient::Settings m_settings;
+    net::HttpClient& m_http;
+    std::function<cloud::SupportClient::Context()> m_context;
+    Launch m_launch;
+    QString m_name, m_email, m_message;
+    Phase m_phase = Phase::writing;
+    cloud::SupportClient::Context m_shownContext;
+    concurrency::TaskScope m_tasks;
+};
+
+}  // namespace quillo::settings
