@@ -23,8 +23,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The fixtures' own home with the fixture library and a file that is no PDF.
-storage::DocumentStore& editorStore()
+}  // namespace
+
+storage::DocumentStore& editorFixtureStore()
 {
     static QTemporaryDir home;
     static bool made = [] {
@@ -50,9 +51,11 @@ storage::DocumentStore& editorStore()
     return services.documentStore();
 }
 
+namespace {
+
 editor::DocumentEditorScreen* editorScreen(FixtureContext& context, const QString& state)
 {
-    auto& store = editorStore();
+    auto& store = editorFixtureStore();
     static library::EmptyLibraryListing library;  // the fixtures show no library list
     static pdf::FormFieldDetector fields(pdf::PageTextFinder::shared());
     // Never advanced: the overlay's change stays under way.
