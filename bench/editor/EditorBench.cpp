@@ -258,7 +258,7 @@ int benchScroll(const Options& o)
     EditorLibrary library(scratch("scroll"), o.inputs[0]);
     library::EmptyLibraryListing listing;  // the screen reloads no library list here
     editor::DocumentEditorScreen screen(library.document, std::nullopt, std::nullopt, {},
-                                        {library.services(), listing, nullptr, nullptr, {}, {}, 1u << 20});
+                                        {library.services(), listing, nullptr, nullptr, {}, {}, 1u << 20, nullptr, {}});
     auto& main = concurrency::MainExecutor::shared();
     // The longest stretch the main thread spends in one job shows between two looks at the condition.
     double longestJob = 0;
@@ -352,7 +352,7 @@ int benchGrid(const Options& o)
     EditorLibrary library(scratch("grid"), o.inputs[0]);
     library::EmptyLibraryListing listing;
     editor::DocumentEditorScreen screen(library.document, std::nullopt, std::nullopt, {},
-                                        {library.services(), listing, nullptr, nullptr, {}, {}, 1u << 20});
+                                        {library.services(), listing, nullptr, nullptr, {}, {}, 1u << 20, nullptr, {}});
     auto& main = concurrency::MainExecutor::shared();
     screen.appear();
     main.runUntil([&] { return screen.runningTasks() == 0 && screen.model()->runningTasks() == 0; },

@@ -14,6 +14,7 @@
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/FileStore.h"
 
+#include "platform/camera/CameraChoice.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Executor.h"
@@ -141,7 +142,7 @@ editor::DocumentEditorScreen* barScreen(FixtureContext& context, const QString& 
     else if (state == QLatin1String("inspector-field"))
         select(field);
     else if (state == QLatin1String("paper"))
-        screen->performTool(QStringLiteral("paperSize"));
+        session.setOpenPanel(editor::EditorPanel::paperSize);
     else if (state == QLatin1String("items")) {
         session.commit({text, shape, blur}, 0);
         screen->setOpenSheet(QStringLiteral("items"));

@@ -65,7 +65,7 @@ editor::DocumentEditorScreen* editorScreen(FixtureContext& context, const QStrin
     document.name = state == QLatin1String("placeholder") ? "Broken scan" : "Tenancy terms";
     editor::EditorServices editing{storage::FileStore::shared(), store, pdf::EditStore::shared(),
                                    pdf::PDFEngine::shared(), pdf::PageTextFinder::shared(), fields, {}, {}, {}};
-    editor::DocumentEditorScreen::Services services{std::move(editing), library, nullptr, &still, {}, {}, 1u << 20};
+    editor::DocumentEditorScreen::Services services{std::move(editing), library, nullptr, &still, {}, {}, 1u << 20, nullptr, {}};
     auto* screen = new editor::DocumentEditorScreen(document, std::nullopt, std::nullopt, {}, std::move(services),
                                                     &context.owner);
     screen->appear();

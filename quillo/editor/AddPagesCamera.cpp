@@ -108,13 +108,12 @@ void AddPagesCamera::add()
     // Once: a second tap while the frames are prepared adds nothing.
     if (m_finished || m_preparing || !canAdd())
         return;
+    setPreparing(true);
     m_tasks.spawn(addTask());
 }
 
 Task<void> AddPagesCamera::addTask()
 {
-    if (m_finished || m_preparing)
-        co_return;
     setPreparing(true);
     setErrorMessage({});
     std::vector<Bytes> frames;

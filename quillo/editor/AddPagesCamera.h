@@ -89,7 +89,8 @@ public:
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void focus(double x, double y);
 
-    // The work behind the buttons, for whoever awaits it.
+    // The work behind the buttons, for whoever awaits it (addTask prepares
+    // whatever add() allowed; call add() to have a second tap ignored).
     concurrency::Task<void> shootTask();
     concurrency::Task<void> addTask();
     concurrency::Task<void> startTask();

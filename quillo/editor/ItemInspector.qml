@@ -42,7 +42,7 @@ EditorBarSurface {
                     text: Theme.localized("Movable here, permanent in the export. The exported file has no pixels underneath this.",
                                           "Movable here, permanent in the export. The exported file has no pixels underneath this.")
                     wrapMode: Text.Wrap
-                    font.pixelSize: Theme.scaled(12, "caption")
+                    font.pixelSize: Theme.scaled(12, "caption1")
                     color: Theme.inkSecondary
                 }
             }
@@ -120,14 +120,14 @@ EditorBarSurface {
                     Text {
                         visible: bar.editor.selectedField.required === true
                         text: Theme.localized("REQUIRED", "REQUIRED")
-                        font.pixelSize: Theme.scaled(12, "caption")
+                        font.pixelSize: Theme.scaled(12, "caption1")
                         font.weight: Font.DemiBold
                         color: Theme.accent
                     }
                     Item { Layout.fillWidth: true }
                     Text {
                         text: bar.editor.selectedField.name || ""
-                        font.pixelSize: Theme.scaled(12, "caption")
+                        font.pixelSize: Theme.scaled(12, "caption1")
                         color: Theme.inkTertiary
                         maximumLineCount: 1
                     }

@@ -134,7 +134,7 @@ Column {
         wrapMode: Text.Wrap
         text: Theme.localized("The original scan is untouched underneath. Removing everything here returns it.",
                               "The original scan is untouched underneath. Removing everything here returns it.")
-        font.pixelSize: Theme.scaled(12, "caption")
+        font.pixelSize: Theme.scaled(12, "caption1")
         color: Theme.inkTertiary
     }
 }

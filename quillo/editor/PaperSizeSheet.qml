@@ -104,7 +104,7 @@ Rectangle {
                                 Text {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: modelData.dimensions
-                                    font.pixelSize: Theme.scaled(12, "caption")
+                                    font.pixelSize: Theme.scaled(12, "caption1")
                                     color: Theme.inkTertiary
                                 }
                             }

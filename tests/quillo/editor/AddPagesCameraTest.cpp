@@ -1,5 +1,6 @@
 #include "quillo/editor/AddPagesCamera.h"
 
+#include "platform/camera/CameraChoice.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/concurrency/Clock.h"
 #include "quillo/camera/CaptureSessionModel.h"
@@ -30,6 +31,15 @@ void waitFor(concurrency::SerialExecutor& queue)
     std::promise<void> done;
     queue.post([&] { done.set_value(); });
     done.get_future().wait();
+}
+
+// A page whose picture does not decode, with a filter to apply to it.
+concurrency::Task<void> addUnreadablePage(camera::CaptureSessionModel& session)
+{
+    const AddPagesCamera::Bytes broken{0xFF, 0xD8, 0xFF, 0x00, 0x01};
+    auto page = co_await session.addPage(broken);
+    if (page)
+        page->setFilter(capture::ScanFilter::autoFilter);
 }
 
 // The add-pages camera over the synthetic camera on a virtual clock, its
@@ -212,13 +222,7 @@ TEST_F(AddPagesCameraTest, AFailedPreparationKeepsTheShotsAndSaysWhy)
     auto& c = open();
     ASSERT_TRUE(playUntil([&] { return c.canShoot(); }));
     // A page whose picture no longer decodes cannot be prepared.
-    concurrency::detach(
-        [](camera::CaptureSessionModel& s) -> concurrency::Task<void> {
-            auto page = co_await s.addPage(AddPagesCamera::Bytes{0xFF, 0xD8, 0xFF, 0x00, 0x01});
-            if (page)
-                page->setFilter(capture::ScanFilter::autoFilter);  // a filter to apply, on no picture
-        }(c.session()),
-        &concurrency::MainExecutor::shared());
+    concurrency::detach(addUnreadablePage(c.session()), &concurrency::MainExecutor::shared());
     ASSERT_TRUE(settleUntil([&] { return c.pageCount() == 1; }));
     c.add();
     ASSERT_TRUE(settleUntil([&] { return !c.isPreparing(); }));

@@ -52,7 +52,7 @@ protected:
         DocumentEditorScreen::Services services{this->services(), library, routed ? &router : nullptr, &clock,
                                                 std::move(print),
                                                 [this](const fs::path& file) { shown.push_back(file); },
-                                                16u << 20};
+                                                16u << 20, nullptr, {}};
         screen = std::make_unique<DocumentEditorScreen>(
             document, tool, std::nullopt,
             [this](const storage::StoredDocument& changed) { changes.push_back(changed); }, std::move(services));
@@ -118,7 +118,7 @@ TEST_F(DocumentEditorScreenTest, TheOpeningPageJumpLandsOnceAndIsClearedOnTheClo
         SCOPED_TRACE(c.name);
         const auto document = makeDocument(std::string("Jump") + std::to_string(c.pages) + c.name[0],
                                            pagesOf(c.pages));
-        DocumentEditorScreen::Services services{this->services(), library, &router, &clock, {}, {}, 1u << 20};
+        DocumentEditorScreen::Services services{this->services(), library, &router, &clock, {}, {}, 1u << 20, nullptr, {}};
         screen = std::make_unique<DocumentEditorScreen>(document, std::nullopt, c.openingPage, nullptr,
                                                         std::move(services));
         QSignalSpy pageWrites(screen->model(), &EditorModel::visiblePageChanged);
@@ -801,7 +801,8 @@ TEST_F(DocumentEditorScreenTest, ThePaperSheetRedrawsEveryPageAndKeepsTheText)
 {
     const auto typed = makeDocument("Paper", pagesOf(2));
     auto& s = open(typed);
-    s.performTool(QStringLiteral("paperSize"));
+    s.chooseMoreAction(QStringLiteral("paperSize"));
+    s.sheetDismissed();
     EXPECT_EQ(s.toolPanelCover(), "paperSize");
     s.submitPaperSize(QStringLiteral("a5"), QStringLiteral("fit"));
     EXPECT_EQ(s.toolPanelCover(), "");

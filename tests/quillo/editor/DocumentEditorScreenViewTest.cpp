@@ -47,7 +47,7 @@ protected:
     {
         root.reset();
         window.reset();
-        DocumentEditorScreen::Services services{this->services(), library, &router, nullptr, {}, {}, 16u << 20};
+        DocumentEditorScreen::Services services{this->services(), library, &router, nullptr, {}, {}, 16u << 20, nullptr, {}};
         screen = std::make_unique<DocumentEditorScreen>(document, tool, std::nullopt, nullptr, std::move(services));
         openedOnPlaceholder = screen->content() == QLatin1String("placeholder");
         harness.engine().rootContext()->setContextProperty("editorScreen", screen.get());
@@ -289,8 +289,9 @@ TEST_F(DocumentEditorScreenViewTest, GridThumbnailsAreThePagesAsSavedAndFollowTh
         ASSERT_TRUE(waitFor([&] { return image->property("status").toInt() == 1; }));
         const QSize shown = image->property("sourceSize").toSize();
         EXPECT_EQ(std::max(shown.width(), shown.height()), 260);
-        if (page == 2)
+        if (page == 2) {
             EXPECT_GT(shown.width(), shown.height()) << "a page turned 90 degrees is landscape";
+        }
         const auto out = home() / ("thumb" + std::to_string(page));
         ASSERT_EQ(quillo::test::runTool({"pdftoppm", "-scale-to", "260", "-png", "-f", std::to_string(page), "-l",
                                          std::to_string(page), "-singlefile", file.string(), out.string()})
