@@ -260,7 +260,10 @@ void DocumentEditorScreen::setScrollToPage(int page)
     if (m_scrollToPage == page)
         return;
     m_scrollToPage = page;
+    // The view scrolls to the page while this is emitted.
+    m_cells.setJumping(true);
     emit scrollToPageChanged();
+    m_cells.setJumping(false);
 }
 
 void DocumentEditorScreen::setImmersive(bool immersive)

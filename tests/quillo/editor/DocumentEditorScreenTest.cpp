@@ -696,6 +696,15 @@ TEST_F(DocumentEditorScreenTest, OnlyTheCellsNearTheViewportExist)
     EXPECT_EQ(shown, std::vector<int>{500});
     cells.setViewport(393, top + 1, top + 701);
     EXPECT_EQ(shown, std::vector<int>{500}) << "told once while it stays in view";
+    // A jump brings pages into view without telling them; scrolling on from there tells again.
+    cells.setJumping(true);
+    const double jumped = cells.pageTop(700);
+    cells.setViewport(393, jumped, jumped + 700);
+    cells.setJumping(false);
+    EXPECT_EQ(shown, std::vector<int>{500}) << "the page jumped to is the one shown";
+    const double next = cells.pageTop(701);
+    cells.setViewport(393, next, next + 700);
+    EXPECT_EQ(shown, (std::vector<int>{500, 701}));
     EXPECT_EQ(resets.count(), 0);
     const QModelIndex first = cells.index(0);
     EXPECT_EQ(cells.data(first, EditorPageCells::YRole).toDouble(),
