@@ -13,6 +13,11 @@
 //       longest main-thread job, the live cells and the resident set at page
 //       50 and at the last, beside pdftoppm -r 40 and -r 150 (PPM) of the
 //       same pages one call each
+//   editor_bench grid FILE.pdf [--keep DIR]
+//       the page grid's thumbnails (260 pixels): time until the 15 visible
+//       cells show after a jump to the middle and after a fling there (each
+//       window's asks withdrawn as the next comes), beside pdftoppm
+//       -scale-to 260 (PPM) of the same pages one call each
 //   editor_bench save FILE.pdf [--runs N] [--keep DIR]
 //       a save of a text and a shape on every page beside qpdf --overlay of
 //       a page of the same marks
@@ -27,6 +32,7 @@
 #include "platform/imaging/Image.h"
 #include "quillo/editor/DocumentEditorScreen.h"
 #include "quillo/editor/EditorSession.h"
+#include "quillo/editor/PageGridImages.h"
 #include "quillo/library/LibraryListing.h"
 #include "platform/concurrency/Executor.h"
 #include "quillo/pdf/engine/PDFEngine.h"
@@ -35,6 +41,9 @@
 #include "quillo/pdf/text/PageTextFinder.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/QpdfPageCounter.h"
+
+#include <QCoreApplication>
+#include <QQuickImageResponse>
 
 #include <cstdio>
 #include <cstdlib>
@@ -249,7 +258,7 @@ int benchScroll(const Options& o)
     EditorLibrary library(scratch("scroll"), o.inputs[0]);
     library::EmptyLibraryListing listing;  // the screen reloads no library list here
     editor::DocumentEditorScreen screen(library.document, std::nullopt, std::nullopt, {},
-                                        {library.services(), listing, nullptr, nullptr, {}, {}, 1u << 20});
+                                        {library.services(), listing, nullptr, nullptr, {}, {}, 1u << 20, nullptr, {}});
     auto& main = concurrency::MainExecutor::shared();
     // The longest stretch the main thread spends in one job shows between two looks at the condition.
     double longestJob = 0;
@@ -328,6 +337,95 @@ int benchScroll(const Options& o)
     return 0;
 }
 
+int benchGrid(const Options& o)
+{
+    if (o.inputs.size() != 1) {
+        std::fprintf(stderr, "grid takes a PDF\n");
+        return 2;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    int argc = 1;
+    char name[] = "editor_bench";
+    char* args[] = {name, nullptr};
+    QCoreApplication app(argc, args);
+    EditorLibrary library(scratch("grid"), o.inputs[0]);
+    library::EmptyLibraryListing listing;
+    editor::DocumentEditorScreen screen(library.document, std::nullopt, std::nullopt, {},
+                                        {library.services(), listing, nullptr, nullptr, {}, {}, 1u << 20, nullptr, {}});
+    auto& main = concurrency::MainExecutor::shared();
+    screen.appear();
+    main.runUntil([&] { return screen.runningTasks() == 0 && screen.model()->runningTasks() == 0; },
+                  std::chrono::minutes(5));
+    const int pages = screen.model()->pageCount();
+    if (pages < 30)
+        throw std::runtime_error("the grid bench wants 30 pages or more");
+    editor::PageGridImageProvider provider;
+    const QString key = screen.model()->gridKey();
+    constexpr int kVisible = 15;  // three columns of five rows on a phone
+    using Responses = std::vector<std::unique_ptr<QQuickImageResponse>>;
+    const auto ask = [&](int first, Responses& into, int& finished) {
+        for (int p = first; p < std::min(first + kVisible, pages); ++p) {
+            into.emplace_back(provider.requestImageResponse(key + QStringLiteral("/%1/0").arg(p), {}));
+            QObject::connect(into.back().get(), &QQuickImageResponse::finished, [&finished] { ++finished; });
+        }
+    };
+    const auto waitAll = [&](const Responses& window, const int& finished) {
+        while (finished < static_cast<int>(window.size())) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            main.runUntilIdle();
+        }
+    };
+    const int middle = pages / 2;
+
+    // A jump: the grid opens on the middle of the document.
+    auto start = Clock::now();
+    Responses jump;
+    int jumpDone = 0;
+    ask(middle, jump, jumpDone);
+    waitAll(jump, jumpDone);
+    const double jumpTime = seconds(Clock::now() - start);
+    jump.clear();
+
+    // A fling: windows pass by on the way to the middle, each dropped as the next comes.
+    const int flingTo = std::min(middle + 3 * kVisible, pages - kVisible);
+    const std::uint64_t skippedBefore = editor::PageGridImageProvider::skippedCount();
+    start = Clock::now();
+    int passing = 0;
+    for (int first = 0; first < flingTo; first += kVisible) {
+        Responses window;
+        ask(first, window, passing);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        for (auto& r : window)
+            r->cancel();
+    }
+    Responses landed;
+    int landedDone = 0;
+    ask(flingTo, landed, landedDone);
+    waitAll(landed, landedDone);
+    const double flingTime = seconds(Clock::now() - start);
+    const auto skipped = editor::PageGridImageProvider::skippedCount() - skippedBefore;
+    landed.clear();
+
+    const fs::path theirsDir = o.keep ? *o.keep / "pdftoppm" : scratch("grid-pdftoppm");
+    fs::create_directories(theirsDir);
+    start = Clock::now();
+    for (int p = middle; p < std::min(middle + kVisible, pages); ++p) {
+        const std::string n = std::to_string(p + 1);
+        const auto run = bench::runProgram({"pdftoppm", "-scale-to", "260", "-f", n, "-l", n, o.inputs[0],
+                                            (theirsDir / "page").string()});
+        if (run.exitCode != 0)
+            throw std::runtime_error("pdftoppm failed on page " + n);
+    }
+    const double theirs = seconds(Clock::now() - start);
+    std::printf("grid of %d pages of %s, %d cells in view\n", pages, o.inputs[0].c_str(), kVisible);
+    std::printf("  after a jump:   %.4f s  beside pdftoppm -scale-to 260: %.4f s  (%.2fx, reach: at most 1.5x)\n",
+                jumpTime, theirs, jumpTime / theirs);
+    std::printf("  after a fling:  %.4f s  (%.2fx the jump, reach: at most 2x); %llu passing asks skipped\n",
+                flingTime, flingTime / jumpTime, static_cast<unsigned long long>(skipped));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     return quillo::bench::runCommands(argc, argv, {
@@ -336,5 +434,6 @@ int main(int argc, char** argv)
         {"render", "FILE.pdf [--runs N] [--keep DIR]", [&] { return benchRender(parse(argc, argv, 2)); }},
         {"save", "FILE.pdf [--runs N] [--keep DIR]", [&] { return benchSave(parse(argc, argv, 2)); }},
         {"scroll", "FILE.pdf [--keep DIR]", [&] { return benchScroll(parse(argc, argv, 2)); }},
+        {"grid", "FILE.pdf [--keep DIR]", [&] { return benchGrid(parse(argc, argv, 2)); }},
     });
 }

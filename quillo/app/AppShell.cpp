@@ -504,7 +504,9 @@ QObject* AppShell::makeEditor(const storage::StoredDocument& document, std::opti
             return capture::PrintService::print({file}, jobName);
         },
         flow.showInFolder,
-        static_cast<std::uintmax_t>(ToolRoutes::kMaxImageBytes)};
+        static_cast<std::uintmax_t>(ToolRoutes::kMaxImageBytes),
+        nullptr,  // the app's one camera
+        {}};      // shots kept over the app's engines
     auto* screen = new editor::DocumentEditorScreen(document, tool, page, std::move(onDocumentChanged), std::move(services));
     QQmlEngine::setObjectOwnership(screen, QQmlEngine::JavaScriptOwnership);
     return screen;

@@ -31,8 +31,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The fixtures' own home with the fixture library and a file that is no PDF.
-storage::DocumentStore& editorStore()
+}  // namespace
+
+storage::DocumentStore& editorFixtureStore()
 {
     static QTemporaryDir home;
     static bool made = [] {
@@ -58,6 +59,8 @@ storage::DocumentStore& editorStore()
     return services.documentStore();
 }
 
+namespace {
+
 pdf::FormFieldDetector& fieldDetector()
 {
     static pdf::FormFieldDetector fields(pdf::PageTextFinder::shared());
@@ -66,7 +69,7 @@ pdf::FormFieldDetector& fieldDetector()
 
 editor::EditorServices editorServices()
 {
-    return {storage::FileStore::shared(), editorStore(), pdf::EditStore::shared(), pdf::PDFEngine::shared(),
+    return {storage::FileStore::shared(), editorFixtureStore(), pdf::EditStore::shared(), pdf::PDFEngine::shared(),
             pdf::PageTextFinder::shared(), fieldDetector(), {}, {}, {}};
 }
 
@@ -78,7 +81,7 @@ editor::DocumentEditorScreen* editorScreen(FixtureContext& context, const QStrin
     storage::StoredDocument document;
     document.relativePath = state == QLatin1String("placeholder") ? "Broken scan.pdf" : "Tenancy terms.pdf";
     document.name = state == QLatin1String("placeholder") ? "Broken scan" : "Tenancy terms";
-    editor::DocumentEditorScreen::Services services{editorServices(), library, nullptr, &still, {}, {}, 1u << 20};
+    editor::DocumentEditorScreen::Services services{editorServices(), library, nullptr, &still, {}, {}, 1u << 20, nullptr, {}};
     auto* screen = new editor::DocumentEditorScreen(document, std::nullopt, std::nullopt, {}, std::move(services),
                                                     &context.owner);
     screen->appear();

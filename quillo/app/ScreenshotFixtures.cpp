@@ -12,6 +12,7 @@
 #include "quillo/app/SearchFixtures.h"
 #include "quillo/app/ShareFixtures.h"
 #include "quillo/app/ViewerFixtures.h"
+#include "quillo/app/EditorBarFixtures.h"
 #include "quillo/app/EditorFixtures.h"
 #include "quillo/app/TranslateFixtures.h"
 #include "quillo/design/Theme.h"
@@ -325,6 +326,7 @@ const FixtureRegistry& screenshotFixtures()
         addShareFixtures(fixtures);
         addViewerFixtures(fixtures);
         addEditorFixtures(fixtures);
+        addEditorBarFixtures(fixtures);
         addCloudFixtures(fixtures);
         addSettingsFixtures(fixtures);
         // The signature sheet (Quillo.Signature.SignatureSheet).

@@ -1,6 +1,10 @@
 #include "quillo/editor/DocumentEditorScreen.h"
 
+#include "quillo/camera/CaptureSessionModel.h"
+#include "quillo/capture/ui/CameraController.h"
 #include "quillo/design/ErrorText.h"
+#include "quillo/editor/AddPagesCamera.h"
+#include "quillo/editor/EditorBars.h"
 #include "quillo/library/LibraryListing.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/pdf/engine/PaperFit.h"
@@ -194,6 +198,26 @@ void DocumentEditorScreen::setShowsCamera(bool shows)
     if (m_showsCamera == shows)
         return;
     m_showsCamera = shows;
+    if (shows) {
+        auto session = m_services.makeCaptureSession ? m_services.makeCaptureSession()
+                                                     : std::make_unique<camera::CaptureSessionModel>();
+        const auto& editing = m_services.editing;
+        auto feedback = [hapticsEnabled = editing.hapticsEnabled, haptics = editing.haptics] {
+            if (hapticsEnabled && !hapticsEnabled())
+                return;
+            if (haptics)
+                haptics(EditorHaptic::impact);
+        };
+        auto& camera = m_services.camera ? *m_services.camera : capture::CameraController::shared();
+        m_endedCameras.clear();
+        m_addPagesCamera = std::make_unique<AddPagesCamera>(
+            AddPagesCamera::Environment{camera, std::move(session), std::move(feedback)},
+            [this](std::vector<AddPagesCamera::Bytes> images) { addCameraPages(std::move(images)); });
+    } else if (m_addPagesCamera) {
+        m_addPagesCamera->disappear();
+        m_addPagesCamera->session().clear();
+        m_endedCameras.push_back(std::move(m_addPagesCamera));
+    }
     emit showsCameraChanged();
 }
 
@@ -236,7 +260,10 @@ void DocumentEditorScreen::setScrollToPage(int page)
     if (m_scrollToPage == page)
         return;
     m_scrollToPage = page;
+    // The view scrolls to the page while this is emitted.
+    m_cells.setJumping(true);
     emit scrollToPageChanged();
+    m_cells.setJumping(false);
 }
 
 void DocumentEditorScreen::setImmersive(bool immersive)
@@ -300,29 +327,16 @@ bool DocumentEditorScreen::showsHeader() const
            !m_isImmersive && !m.isEditingWatermark() && !m.isEditingNumbering();
 }
 
+BottomBarState DocumentEditorScreen::bottomBarState() const
+{
+    const EditorSession& s = session();
+    return {s.editingTextID().has_value(), s.isEditingPageText(), s.isMarkingUp(), s.isEditingWatermark(),
+            s.isEditingNumbering(), s.openPanel(), s.hasSelection(), s.isPlacing(), m_isImmersive};
+}
+
 QString DocumentEditorScreen::bottomBar() const
 {
-    const EditorModel& m = *m_model;
-    if (m_isImmersive)
-        return {};
-    if (m.isMarkingUp())
-        return QStringLiteral("markup");
-    if (m.isEditingWatermark())
-        return QStringLiteral("watermark");
-    if (m.isEditingNumbering())
-        return QStringLiteral("numbering");
-    if (m.isEditingPageText())
-        return QStringLiteral("pageText");
-    if (!m.editingTextID().isEmpty())
-        return QStringLiteral("textEditing");
-    if (m.isPlacing())
-        return QStringLiteral("placing");
-    if (m.hasSelection())
-        return QStringLiteral("inspector");
-    const QString panel = m.openPanel();
-    if (panel == u"shapes" || panel == u"forms" || panel == u"fields")
-        return panel;
-    return QStringLiteral("toolbar");
+    return qtext(std::string(rawValue(editor::bottomBar(bottomBarState()))));
 }
 
 QString DocumentEditorScreen::toolPanelCover() const
@@ -541,6 +555,63 @@ void DocumentEditorScreen::placeSignature(const QByteArray& png)
         localized("editor.hint.signaturePlace", "Tap where the signature goes."), false);
 }
 
+void DocumentEditorScreen::choosePageInGrid(int page)
+{
+    if (page < 0 || page >= m_model->pageCount())
+        return;
+    m_model->setShowsPageGrid(false);
+    if (m_model->visiblePage() != page)
+        m_model->setVisiblePage(page);
+    else
+        m_model->render(page);
+    requestScroll(page, false);
+}
+
+void DocumentEditorScreen::toggleItemLock(const QString& id)
+{
+    m_model->toggleLock(id);
+    playSelection();
+}
+
+void DocumentEditorScreen::closePanel()
+{
+    if (session().openPanel())
+        session().setOpenPanel(std::nullopt);
+}
+
+void DocumentEditorScreen::armShape(const QString& form, bool filled)
+{
+    const auto value = OverlayItem::ShapeStyle::formFromRawValue(form.toStdString());
+    if (!value)
+        return;
+    closePanel();
+    arm(OverlayItem::Shape{EditorBars::pickedShape(*value, filled)}, kArmedShapeSize, shapeHint(*value), false);
+}
+
+void DocumentEditorScreen::armFormMark(int index)
+{
+    auto marks = formMarks();
+    if (index < 0 || index >= static_cast<int>(marks.size()))
+        return;
+    auto& mark = marks[static_cast<std::size_t>(index)];
+    closePanel();
+    auto hint = formMarkHint(mark);
+    arm(std::move(mark.kind), mark.size, std::move(hint), false);
+}
+
+void DocumentEditorScreen::placeField(const QString& shape)
+{
+    closePanel();
+    m_model->startPlacingField(shape);
+}
+
+void DocumentEditorScreen::detectBlanks()
+{
+    closePanel();
+    // The page is read when the detection starts, not when it was asked for.
+    QMetaObject::invokeMethod(this, [this] { m_model->detectFields(m_model->visiblePage()); }, Qt::QueuedConnection);
+}
+
 void DocumentEditorScreen::closeToolPanel()
 {
     if (!toolPanelCover().isEmpty())
@@ -639,10 +710,15 @@ Task<void> DocumentEditorScreen::addPhotoPagesTask(std::vector<std::filesystem::
 
 void DocumentEditorScreen::finishCameraPages(const QList<QByteArray>& images)
 {
-    setShowsCamera(false);
     std::vector<std::vector<std::uint8_t>> pages;
     for (const QByteArray& image : images)
         pages.emplace_back(image.begin(), image.end());
+    addCameraPages(std::move(pages));
+}
+
+void DocumentEditorScreen::addCameraPages(std::vector<std::vector<std::uint8_t>> pages)
+{
+    setShowsCamera(false);
     if (pages.empty())
         return;
     changeDocument([pages = std::move(pages)](EditorSession& s) { return s.addImagePages(pages); });

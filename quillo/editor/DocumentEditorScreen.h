@@ -1,7 +1,9 @@
 #pragma once
 
+#include "quillo/editor/AddPagesCamera.h"
 #include "quillo/editor/EditorModel.h"
 #include "quillo/editor/EditorPageCells.h"
+#include "quillo/editor/EditorScreenBars.h"
 
 #ifndef Q_MOC_RUN  // moc cannot read the standard library's concepts
 #include "platform/concurrency/Spawn.h"
@@ -26,6 +28,7 @@
 namespace quillo::concurrency {
 class Clock;
 }
+
 namespace quillo::library {
 class LibraryListing;
 }
@@ -59,6 +62,8 @@ class DocumentEditorScreen final : public QObject {
     Q_PROPERTY(bool showsAddPage READ showsAddPage WRITE setShowsAddPage NOTIFY showsAddPageChanged)
     Q_PROPERTY(bool showsPhotoPicker READ showsPhotoPicker WRITE setShowsPhotoPicker NOTIFY showsPhotoPickerChanged)
     Q_PROPERTY(bool showsCamera READ showsCamera WRITE setShowsCamera NOTIFY showsCameraChanged)
+    // The add-pages camera of this visit of the cover, while it shows.
+    Q_PROPERTY(quillo::editor::AddPagesCamera* addPagesCamera READ addPagesCamera NOTIFY showsCameraChanged)
     Q_PROPERTY(bool showsRename READ showsRename WRITE setShowsRename NOTIFY showsRenameChanged)
     Q_PROPERTY(QString renameText READ renameText WRITE setRenameText NOTIFY renameTextChanged)
     // The file the preview shows, "" for none.
@@ -107,6 +112,10 @@ public:
         std::function<void(const std::filesystem::path&)> showInFolder;
         // The largest picked picture read.
         std::uintmax_t maxImageBytes = 0;
+        // The add-pages camera's camera (none: the app's one) and its
+        // session of shots (none: a session over the app's engines).
+        capture::CameraController* camera = nullptr;
+        std::function<std::unique_ptr<camera::CaptureSessionModel>()> makeCaptureSession;
     };
 
     // How long a page jump stays asked for before the request is cleared.
@@ -134,7 +143,12 @@ public:
     bool showsPhotoPicker() const { return m_showsPhotoPicker; }
     void setShowsPhotoPicker(bool shows);
     bool showsCamera() const { return m_showsCamera; }
+    // Shown: a new visit of the add-pages camera; hidden: the visit goes.
     void setShowsCamera(bool shows);
+    AddPagesCamera* addPagesCamera() const { return m_addPagesCamera.get(); }
+    // Visits that ended: kept (their shots let go) until the next visit or
+    // the screen's end, never deleted inside their own call that ended them.
+    std::size_t endedCameraVisits() const { return m_endedCameras.size(); }
     bool showsRename() const { return m_showsRename; }
     void setShowsRename(bool shows);
     QString renameText() const { return m_renameText; }
@@ -155,6 +169,7 @@ public:
     QString content() const;
     bool showsHeader() const;
     QString bottomBar() const;
+    BottomBarState bottomBarState() const;
     QString toolPanelCover() const;
     bool isWorking() const { return m_changing || m_model->isWorking(); }
     QString placeholderText() const;
@@ -206,6 +221,12 @@ public:
     Q_INVOKABLE void resetZoom() { setZoom(1.0); }
     // The history sheet, from a long press on the undo chip.
     Q_INVOKABLE void showHistory();
+    // A tap on the grid's cell of `page`: the grid closes, the page becomes
+    // the visible one (its renders start, also when it already was) and the
+    // pages show it.
+    Q_INVOKABLE void choosePageInGrid(int page);
+    // The items sheet's lock button: the item's lock turned, with feedback.
+    Q_INVOKABLE void toggleItemLock(const QString& id);
 
     // --- adding pages ---
 
@@ -215,6 +236,7 @@ public:
     Q_INVOKABLE void addPhotoPages(const QStringList& localFiles);
     concurrency::Task<void> addPhotoPagesTask(std::vector<std::filesystem::path> files);
     Q_INVOKABLE void finishCameraPages(const QList<QByteArray>& images);
+    void addCameraPages(std::vector<std::vector<std::uint8_t>> pages);
     // The first picked picture, armed for placing.
     Q_INVOKABLE void placePickedImage(const QStringList& localFiles);
     concurrency::Task<void> placePickedImageTask(std::filesystem::path file);
@@ -223,6 +245,14 @@ public:
 
     // The cover's binding set to none.
     Q_INVOKABLE void closeToolPanel();
+    // The bars' panel hand-offs: a closed panel stays untold.
+    Q_INVOKABLE void closePanel();
+    // A shape chip or a forms-bar mark (by its place in formMarks()), armed for a tap on a page.
+    Q_INVOKABLE void armShape(const QString& form, bool filled);
+    Q_INVOKABLE void armFormMark(int index);
+    Q_INVOKABLE void placeField(const QString& shape);
+    // Finds the blanks of the page visible when the detection starts.
+    Q_INVOKABLE void detectBlanks();
     // The signature sheet's answer: PNG data, or empty for Cancel.
     Q_INVOKABLE void placeSignature(const QByteArray& png);
     Q_INVOKABLE void submitPaperSize(const QString& paper, const QString& fit);
@@ -299,6 +329,8 @@ private:
     bool m_showsAddPage = false;
     bool m_showsPhotoPicker = false;
     bool m_showsCamera = false;
+    std::unique_ptr<AddPagesCamera> m_addPagesCamera;
+    std::vector<std::unique_ptr<AddPagesCamera>> m_endedCameras;
     bool m_showsRename = false;
     QString m_renameText;
     QString m_previewURL;

@@ -68,6 +68,14 @@ Rectangle {
             }
             Loader {
                 anchors.fill: parent
+                active: view.screen.content === "grid"
+                sourceComponent: PageGrid {
+                    objectName: "pageGrid"
+                    screen: view.screen
+                }
+            }
+            Loader {
+                anchors.fill: parent
                 active: view.screen.content === "pages"
                 sourceComponent: EditorPageList {
                     objectName: "pageList"
@@ -77,29 +85,96 @@ Rectangle {
         }
 
         // The bar under the pages follows the mode: the main toolbar when none is on.
-        Rectangle {
+        Item {
             id: bottomSlot
+            objectName: "bottomSlot"
             width: view.width
-            color: Theme.barBackground
-            height: view.screen.bottomBar === "" ? 0 : slotContent.height
+            readonly property string bar: view.screen.bottomBar
+            height: bar === "" || bar === "placing" ? 0 : slotContent.height
             visible: height > 0
-            Rectangle { width: parent.width; height: 1; color: Theme.hairline }
             Loader {
                 id: slotContent
                 width: parent.width
-                sourceComponent: view.screen.bottomBar === "toolbar" ? mainToolbar
-                               : view.screen.bottomBar === "watermark" ? watermarkBar : null
+                sourceComponent: ({ toolbar: mainToolbar, watermark: watermarkBar, markup: markupBar,
+                                    numbering: numberingBar, textEditing: textEditingBar, pageText: textFindingBar,
+                                    inspector: inspectorBar, shapes: shapesBar, fields: fieldsBar,
+                                    forms: formsBar })[bottomSlot.bar] || null
             }
         }
     }
 
     Component {
         id: mainToolbar
-        EditorMainToolbar { objectName: "mainToolbar"; screen: view.screen; width: view.width }
+        EditorBarSurface {
+            topPadding: 10
+            bottomPadding: 6
+            width: view.width
+            EditorMainToolbar { objectName: "mainToolbar"; screen: view.screen; width: view.width }
+        }
     }
     Component {
         id: watermarkBar
         WatermarkBar { editor: view.editor; width: view.width }
+    }
+    Component {
+        id: markupBar
+        MarkupBar {
+            objectName: "markupBar"
+            editor: view.editor
+            width: view.width
+            onUndoStroke: view.editor.undoLastStroke()
+            onCancelled: view.editor.cancelMarkup()
+            onDone: view.editor.finishMarkup()
+        }
+    }
+    Component {
+        id: numberingBar
+        NumberingBar { objectName: "numberingBar"; editor: view.editor; width: view.width }
+    }
+    Component {
+        id: textEditingBar
+        TextEditingBar { objectName: "textEditingBar"; editor: view.editor; width: view.width }
+    }
+    Component {
+        id: textFindingBar
+        TextFindingBar { objectName: "textFindingBar"; editor: view.editor; width: view.width }
+    }
+    Component {
+        id: inspectorBar
+        ItemInspector {
+            objectName: "itemInspector"
+            editor: view.editor
+            width: view.width
+            onOpenFieldSettings: view.screen.openSheet = "fieldSettings"
+        }
+    }
+    Component {
+        id: shapesBar
+        ShapePickerBar {
+            objectName: "shapePickerBar"
+            width: view.width
+            onPick: (style) => view.screen.armShape(style.form, style.isFilled)
+            onCancel: view.screen.closePanel()
+        }
+    }
+    Component {
+        id: fieldsBar
+        FieldsBar {
+            objectName: "fieldsBar"
+            width: view.width
+            onPick: (shape) => view.screen.placeField(shape)
+            onDetect: view.screen.detectBlanks()
+            onCancel: view.screen.closePanel()
+        }
+    }
+    Component {
+        id: formsBar
+        FormsBar {
+            objectName: "formsBar"
+            width: view.width
+            onPick: (index) => view.screen.armFormMark(index)
+            onCancel: view.screen.closePanel()
+        }
     }
 
     FilePreview {
@@ -171,9 +246,40 @@ Rectangle {
         objectName: "editorSheet"
         visible: view.screen.openSheet === "items" || view.screen.openSheet === "history"
                  || view.screen.openSheet === "fieldSettings"
-        title: view.screen.openSheet === "items" ? Theme.localized("editor.items.title", "Items")
-             : view.screen.openSheet === "history" ? Theme.localized("editor.history.title", "History") : ""
+        title: view.screen.openSheet === "items" ? Theme.localized("Items", "Items")
+             : view.screen.openSheet === "history" ? EditorScreenInfo.historyTitle(view.editor.history.length) : ""
         onClosed: view.screen.sheetDismissed()
+        Controls.AbstractButton {
+            objectName: "sheetDone"
+            visible: view.screen.openSheet !== "fieldSettings"
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            y: -34
+            implicitWidth: sheetDoneText.implicitWidth
+            implicitHeight: 30
+            onClicked: view.screen.openSheet = ""
+            contentItem: Text {
+                id: sheetDoneText
+                text: Theme.localized("Done", "Done")
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                color: Theme.accent
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+        ItemListSheet {
+            objectName: "itemListSheet"
+            width: parent.width
+            visible: view.screen.openSheet === "items"
+            screen: view.screen
+            onClose: view.screen.openSheet = ""
+        }
+        EditHistorySheet {
+            objectName: "historySheet"
+            width: parent.width
+            visible: view.screen.openSheet === "history"
+            steps: view.editor.history
+        }
         FieldSettingsSheet {
             width: parent.width
             visible: view.screen.openSheet === "fieldSettings"
@@ -236,11 +342,36 @@ Rectangle {
         }
     }
 
-    // The tool panels that cover the screen: the signature and the paper size.
+    // The paper size sheet, made afresh each time the panel opens.
+    Loader {
+        objectName: "paperSizeSheetLoader"
+        anchors.fill: parent
+        z: 1
+        active: view.screen.toolPanelCover === "paperSize"
+        sourceComponent: PaperSizeSheet {
+            objectName: "paperSizeSheet"
+            onApply: (paper, fit) => view.screen.submitPaperSize(paper, fit)
+            onCancel: view.screen.closeToolPanel()
+        }
+    }
+
+    // The add-pages camera, one model per visit of the cover.
+    Loader {
+        objectName: "addPagesCameraLoader"
+        anchors.fill: parent
+        z: 1
+        active: view.screen.showsCamera && view.screen.addPagesCamera !== null
+        sourceComponent: AddPagesCameraView {
+            objectName: "addPagesCamera"
+            model: view.screen.addPagesCamera
+        }
+    }
+
+    // The tool panel that covers the screen: the signature.
     Rectangle {
         objectName: "toolPanelCover"
         anchors.fill: parent
-        visible: view.screen.toolPanelCover !== "" || view.screen.showsCamera
+        visible: view.screen.toolPanelCover === "signature"
         color: Theme.canvas
         MouseArea { anchors.fill: parent }
         Controls.AbstractButton {
@@ -251,11 +382,7 @@ Rectangle {
             anchors.topMargin: 14
             implicitWidth: coverCancel.implicitWidth + 8
             implicitHeight: 32
-            onClicked: {
-                if (view.screen.showsCamera) view.screen.finishCameraPages([])
-                else if (view.screen.toolPanelCover === "signature") view.screen.placeSignature("")
-                else view.screen.closeToolPanel()
-            }
+            onClicked: view.screen.placeSignature("")
             contentItem: Text {
                 id: coverCancel
                 text: Theme.localized("Cancel", "Cancel")

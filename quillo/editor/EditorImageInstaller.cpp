@@ -1,6 +1,7 @@
 #include "quillo/editor/EditorImageInstaller.h"
 
 #include "quillo/editor/EditorImageProvider.h"
+#include "quillo/editor/PageGridImages.h"
 
 #include <QQmlEngine>
 
@@ -11,6 +12,8 @@ void EditorImageInstaller::classBegin()
     QQmlEngine* engine = qmlEngine(this);
     if (engine && !engine->imageProvider(QStringLiteral("quilloeditor")))
         EditorImageProvider::install(*engine);
+    if (engine)
+        PageGridImageProvider::install(*engine);
 }
 
 }  // namespace quillo::editor

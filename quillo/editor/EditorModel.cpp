@@ -1,5 +1,8 @@
 #include "quillo/editor/EditorModel.h"
 
+#include "quillo/editor/MarkupInkSurface.h"
+#include "quillo/editor/PageGridSources.h"
+
 #include "quillo/editor/PageColumn.h"
 #include "quillo/editor/PageImageBoard.h"
 
@@ -101,7 +104,26 @@ EditorModel::EditorModel(storage::StoredDocument document, EditorServices servic
 {
     m_derived = derived();
     m_session.setObserver([this](EditorProperty property) { changed(property); });
-    m_session.markupCanvas().setObserver([this] { emit markupCanvasChanged(); });
+    auto* surface = new MarkupInkSurface(m_session, this);
+    m_markupSurface = surface;
+    m_session.markupCanvas().setObserver([this, surface] {
+        emit markupCanvasChanged();
+        emit surface->drawingChanged();
+    });
+    publishGridSource();
+}
+
+void EditorModel::publishGridSource()
+{
+    PageGridSources::publish(m_imageKey, {&m_session.services().engine, m_session.pageSource(),
+                                          m_session.documentURL()});
+}
+
+void EditorModel::fileMayHaveChanged()
+{
+    publishGridSource();
+    ++m_gridRevision;
+    emit gridRevisionChanged();
 }
 
 EditorModel::~EditorModel()
@@ -110,6 +132,7 @@ EditorModel::~EditorModel()
     m_session.setObserver({});
     m_session.markupCanvas().setObserver({});
     PageImageBoard::shared().removeAll(m_imageKey);
+    PageGridSources::withdraw(m_imageKey);
 }
 
 void EditorModel::spawn(concurrency::Task<void> task) { m_tasks.spawn(std::move(task)); }
@@ -139,7 +162,10 @@ void EditorModel::changed(EditorProperty property)
 {
     using P = EditorProperty;
     switch (property) {
-    case P::stored: emit storedChanged(); break;
+    case P::stored:
+        fileMayHaveChanged();
+        emit storedChanged();
+        break;
     case P::name: emit nameChanged(); break;
     case P::pageCount: emit pageCountChanged(); break;
     case P::visiblePage: emit visiblePageChanged(); break;
@@ -152,7 +178,12 @@ void EditorModel::changed(EditorProperty property)
     case P::aspects: emit aspectsChanged(); break;
     case P::renders:
     case P::quickRenders: publishImages(); break;
-    case P::isWorking: emit isWorkingChanged(); break;
+    case P::isWorking:
+        // A save or a change of the whole document ended: the library file may be another.
+        if (!m_session.isWorking())
+            fileMayHaveChanged();
+        emit isWorkingChanged();
+        break;
     case P::errorMessage: emit errorMessageChanged(); break;
     case P::statusMessage: emit statusMessageChanged(); break;
     case P::showsPageGrid: emit showsPageGridChanged(); break;
@@ -393,6 +424,30 @@ void EditorModel::startPlacingField(const QString& shape)
 
 void EditorModel::detectFields(int page) { spawn(m_session.detectFields(page)); }
 void EditorModel::findTextLines() { spawn(m_session.findTextLines()); }
+
+QVariantMap EditorModel::selectedField() const
+{
+    const auto style = m_session.selectedFieldStyle();
+    if (!style)
+        return {};
+    return {{"label", QString::fromStdString(style->label)},
+            {"name", QString::fromStdString(style->name)},
+            {"required", style->required}};
+}
+
+QVariantList EditorModel::textLineList() const
+{
+    QVariantList out;
+    int index = 0;
+    for (const auto& line : m_session.textLines())
+        out.append(QVariantMap{{"index", index++},
+                               {"string", QString::fromStdString(line.string)},
+                               {"x", line.rect.x},
+                               {"y", line.rect.y},
+                               {"width", line.rect.width},
+                               {"height", line.rect.height}});
+    return out;
+}
 
 void EditorModel::editTextLine(int lineIndex)
 {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <memory>
 #include <string>
@@ -54,6 +55,8 @@ class EditorModel final : public QObject {
     Q_PROPERTY(bool selectionIsBlur READ selectionIsBlur NOTIFY selectedItemChanged)
     Q_PROPERTY(bool selectionIsField READ selectionIsField NOTIFY selectedItemChanged)
     Q_PROPERTY(bool selectionHasColor READ selectionHasColor NOTIFY selectedItemChanged)
+    // {label, name, required} of the selected form field; empty for none.
+    Q_PROPERTY(QVariantMap selectedField READ selectedField NOTIFY selectedItemChanged)
     Q_PROPERTY(QString selectedItemColor READ selectedItemColor NOTIFY selectedItemChanged)
     Q_PROPERTY(double selectedItemOpacity READ selectedItemOpacity NOTIFY selectedItemChanged)
     Q_PROPERTY(bool selectedTextIsBold READ selectedTextIsBold NOTIFY selectedItemChanged)
@@ -66,6 +69,8 @@ class EditorModel final : public QObject {
     Q_PROPERTY(bool isEditingPageText READ isEditingPageText NOTIFY isEditingPageTextChanged)
     Q_PROPERTY(bool isFindingText READ isFindingText NOTIFY isFindingTextChanged)
     Q_PROPERTY(int textLineCount READ textLineCount NOTIFY textLinesChanged)
+    // [{index, string, x, y, width, height}]: the found lines, rectangles as page fractions.
+    Q_PROPERTY(QVariantList textLines READ textLineList NOTIFY textLinesChanged)
     Q_PROPERTY(QString markupTool READ markupTool WRITE setMarkupTool NOTIFY markupToolChanged)
     Q_PROPERTY(QString markupColor READ markupColor WRITE setMarkupColor NOTIFY markupColorChanged)
     Q_PROPERTY(double markupWidth READ markupWidth WRITE setMarkupWidth NOTIFY markupWidthChanged)
@@ -87,6 +92,12 @@ class EditorModel final : public QObject {
     Q_PROPERTY(QStringList history READ history NOTIFY historyChanged)
     Q_PROPERTY(quillo::editor::ItemRowsModel* itemRows READ itemRows CONSTANT)
     Q_PROPERTY(quillo::editor::HistoryModel* historyModel READ historyModel CONSTANT)
+    // The page grid's thumbnails: "image://quillogrid/<gridKey>/<page>/<gridRevision>";
+    // the revision moves on whenever the library file may have changed.
+    Q_PROPERTY(QString gridKey READ gridKey CONSTANT)
+    Q_PROPERTY(int gridRevision READ gridRevision NOTIFY gridRevisionChanged)
+    // The markup canvas for an ink canvas item (an InkSurface).
+    Q_PROPERTY(QObject* markupSurface READ markupSurface CONSTANT)
 
 public:
     EditorModel(storage::StoredDocument document, EditorServices services, QObject* parent = nullptr);
@@ -133,6 +144,7 @@ public:
     bool selectionIsBlur() const { return m_session.selectionIsBlur(); }
     bool selectionIsField() const { return m_session.selectionIsField(); }
     bool selectionHasColor() const { return m_session.selectionHasColor(); }
+    QVariantMap selectedField() const;
     QString selectedItemColor() const;
     double selectedItemOpacity() const { return m_session.selectedItemOpacity(); }
     bool selectedTextIsBold() const { return m_session.selectedTextIsBold(); }
@@ -145,6 +157,7 @@ public:
     bool isEditingPageText() const { return m_session.isEditingPageText(); }
     bool isFindingText() const { return m_session.isFindingText(); }
     int textLineCount() const { return static_cast<int>(m_session.textLines().size()); }
+    QVariantList textLineList() const;
     QString markupTool() const;
     void setMarkupTool(const QString& tool);
     QString markupColor() const;
@@ -178,6 +191,9 @@ public:
     QStringList history() const;
     ItemRowsModel* itemRows() { return &m_itemRows; }
     HistoryModel* historyModel() { return &m_historyModel; }
+    QObject* markupSurface() { return m_markupSurface; }
+    QString gridKey() const { return QString::fromStdString(m_imageKey); }
+    int gridRevision() const { return m_gridRevision; }
 
     // --- what the views call ---
 
@@ -196,6 +212,8 @@ public:
     Q_INVOKABLE void undo() { m_session.undo(); }
     Q_INVOKABLE void redo() { m_session.redo(); }
     Q_INVOKABLE void select(const QString& id, int page);
+    // No item selected (a setter that tells only a change).
+    Q_INVOKABLE void deselect() { m_session.setSelection(std::nullopt); }
     Q_INVOKABLE void beginTextEditing(const QString& id, int page);
     Q_INVOKABLE void endTextEditing() { m_session.endTextEditing(); }
     Q_INVOKABLE void placePending(int page, double x, double y) { m_session.placePending(page, {x, y}); }
@@ -283,6 +301,7 @@ signals:
     void numberSizeChanged();
     void undoStateChanged();
     void historyChanged();
+    void gridRevisionChanged();
     // The markup canvas's drawing or tool changed.
     void markupCanvasChanged();
 
@@ -303,12 +322,16 @@ private:
     Derived derived() const;
     void changed(EditorProperty property);
     void publishImages();
+    void publishGridSource();
+    void fileMayHaveChanged();
     void spawn(concurrency::Task<void> task);
 
     EditorSession m_session;
     std::string m_imageKey;
     ItemRowsModel m_itemRows;
     HistoryModel m_historyModel;
+    QObject* m_markupSurface = nullptr;  // a child
+    int m_gridRevision = 0;
     Derived m_derived;
     std::map<std::int64_t, const imaging::Image*> m_published;
     std::map<std::int64_t, int> m_imageVersions;

@@ -162,7 +162,7 @@ void EditorPageCells::updateLive()
     std::set_difference(halfShown.begin(), halfShown.end(), m_halfShown.begin(), m_halfShown.end(),
                         std::back_inserter(arrived));
     m_halfShown = std::move(halfShown);
-    if (std::exchange(m_silent, false))
+    if (std::exchange(m_silent, false) || m_jumping)
         return;
     if (m_onShown)
         for (const auto page : arrived)

@@ -53,6 +53,9 @@ public:
 
     // Called with a page whose cell has come at least half into view.
     void setOnPageShown(std::function<void(int)> onShown) { m_onShown = std::move(onShown); }
+    // While the view jumps to a page, the pages the jump brings into view are
+    // taken note of without being told: the page jumped to is the one shown.
+    void setJumping(bool jumping) { m_jumping = jumping; }
 
 signals:
     void layoutChanged();
@@ -74,6 +77,7 @@ private:
     std::set<std::int64_t> m_halfShown;
     // The next update only takes note of what shows: the layout changed, nobody scrolled.
     bool m_silent = true;
+    bool m_jumping = false;
     std::function<void(int)> m_onShown;
 };
 

@@ -4,6 +4,7 @@ import QtQuick.Controls.Basic as Controls
 import Quillo.Design
 import Quillo.Editor
 import Quillo.EditorScreen
+import Quillo.Signature
 
 // The pages in one zoomable column, the "Add Page" tile after them, and the
 // page counter, the placement hint and the zoom reset over them. Only the
@@ -69,6 +70,11 @@ Item {
                         snapThreshold: 0.018
                         onBackgroundTap: list.screen.toggleImmersive()
                     }
+                    Loader {
+                        anchors.fill: parent
+                        active: list.editor.isEditingPageText && list.editor.visiblePage === cell.page
+                        sourceComponent: TextLineBoxes { editor: list.editor }
+                    }
                 }
             }
 
@@ -128,43 +134,50 @@ Item {
     }
     Component.onCompleted: updateViewport()
 
+    // Free-hand markup over the whole column: one ink canvas the size of the
+    // view, a window onto the canvas's drawing at the scroll position. Ink
+    // shows over the pages only; two fingers scroll.
+    Loader {
+        id: markupLayer
+        objectName: "markupLayerLoader"
+        anchors.fill: scroller
+        active: list.editor.isMarkingUp
+        onActiveChanged: if (active) list.editor.layOutMarkup(list.width)
+        sourceComponent: InkCanvas {
+            objectName: "markupLayer"
+            drawing: list.editor.markupSurface
+            viewScale: scroller.viewScale
+            viewOrigin: Qt.point(scroller.contentX / Math.max(scroller.viewScale, 0.01),
+                                 scroller.contentY / Math.max(scroller.viewScale, 0.01))
+        }
+    }
+    onWidthChanged: if (list.editor.isMarkingUp) list.editor.layOutMarkup(list.width)
+    Connections {
+        target: list.editor
+        function onAspectsChanged() { if (list.editor.isMarkingUp) list.editor.layOutMarkup(list.width) }
+    }
+
+    PageScrubber {
+        objectName: "pageScrubber"
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        visible: EditorScreenInfo.showsScrubber(list.editor.isMarkingUp, list.editor.pageCount)
+        pageCount: list.editor.pageCount
+        currentPage: list.editor.visiblePage
+        onScrub: (page) => list.screen.scrollToPage = page
+        onEnded: list.screen.scrollToPage = -1
+    }
+
     // The placement's hint, with a way out of it.
-    Rectangle {
+    HintBanner {
         objectName: "hintBanner"
         visible: list.editor.isPlacing && list.editor.pendingHint !== ""
         anchors.top: parent.top
         anchors.topMargin: 10
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width - 32, hintRow.implicitWidth + 28)
-        height: 40
-        radius: 20
-        color: Theme.elevatedCard
-        border.color: Theme.hairline
-        Row {
-            id: hintRow
-            anchors.centerIn: parent
-            spacing: 12
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: list.editor.pendingHint
-                font.pixelSize: 13
-                color: Theme.ink
-            }
-            Controls.AbstractButton {
-                anchors.verticalCenter: parent.verticalCenter
-                implicitWidth: cancelText.implicitWidth
-                implicitHeight: 28
-                onClicked: list.screen.cancelPlacement()
-                contentItem: Text {
-                    id: cancelText
-                    text: Theme.localized("Cancel", "Cancel")
-                    font.pixelSize: 13
-                    font.weight: Font.DemiBold
-                    color: Theme.accent
-                    verticalAlignment: Text.AlignVCenter
-                }
-            }
-        }
+        text: list.editor.pendingHint
+        onCancel: list.screen.cancelPlacement()
     }
 
     // The page counter; touches go through it to the page.

@@ -136,6 +136,11 @@ public:
     static concurrency::Task<Image> renderPage(pdf::PDFEngine& engine, std::shared_ptr<pdf::KeptDocument> source,
                                                std::filesystem::path file, std::int64_t index, double dpi);
 
+    const EditorServices& services() const { return m_services; }
+    // The document the session's pictures are drawn from, kept open on the
+    // engine's executor; only work on that executor may use it.
+    const std::shared_ptr<pdf::KeptDocument>& pageSource() const { return m_pageSource; }
+
     // --- state ---
 
     const storage::StoredDocument& stored() const { return m_stored; }

@@ -106,7 +106,7 @@ struct RadioGroup {
 };
 
 // Feedback the session decides on; what plays it (if anything) is the app's.
-enum class EditorHaptic { selection, success };
+enum class EditorHaptic { selection, success, impact };
 
 // The session's observed state, one case per property.
 enum class EditorProperty {

@@ -1,12 +1,13 @@
 #include "quillo/editor/signature/InkCanvasItem.h"
 
-#include "quillo/editor/signature/InkDrawingState.h"
+#include "quillo/editor/signature/InkSurface.h"
 
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
 
 #include <QPainter>
 #include <QQuickWindow>
+#include <QRegion>
 
 #include <cmath>
 
@@ -32,7 +33,7 @@ QObject* InkCanvasItem::drawingObject() const { return m_drawing; }
 
 void InkCanvasItem::setDrawing(QObject* drawing)
 {
-    auto* state = qobject_cast<InkDrawingState*>(drawing);
+    auto* state = qobject_cast<InkSurface*>(drawing);
     if (state == m_drawing)
         return;
     if (m_drawing)
@@ -40,7 +41,7 @@ void InkCanvasItem::setDrawing(QObject* drawing)
     drop();
     m_drawing = state;
     if (m_drawing)
-        connect(m_drawing, &InkDrawingState::drawingChanged, this, [this] { update(); });
+        connect(m_drawing, &InkSurface::drawingChanged, this, [this] { update(); });
     emit drawingChanged();
     update();
 }
@@ -69,8 +70,31 @@ void InkCanvasItem::setLineWidth(qreal width)
     emit lineWidthChanged();
 }
 
+void InkCanvasItem::setViewOrigin(QPointF origin)
+{
+    if (m_viewOrigin == origin)
+        return;
+    m_viewOrigin = origin;
+    emit viewChanged();
+    update();
+}
+
+void InkCanvasItem::setViewScale(qreal scale)
+{
+    if (m_viewScale == scale || !(scale > 0))
+        return;
+    m_viewScale = scale;
+    emit viewChanged();
+    update();
+}
+
+QPointF InkCanvasItem::drawingPoint(QPointF itemPoint) const { return m_viewOrigin + itemPoint / m_viewScale; }
+
 ink::InkingTool InkCanvasItem::inkingTool() const
 {
+    if (m_drawing)
+        if (auto own = m_drawing->tool())
+            return *own;
     ink::InkingTool tool;
     tool.type = m_tool == Marker ? ink::InkType::marker : m_tool == Eraser ? ink::InkType::eraser : ink::InkType::pen;
     const QColor c = m_color.toRgb();
@@ -83,26 +107,49 @@ void InkCanvasItem::paint(QPainter* painter)
 {
     if (!m_drawing)
         return;
-    // Each frame is drawn whole: the strokes of a signature or a page's
-    // markup take cairo well under a millisecond, and an eraser then clears
-    // exactly what it should.
-    ink::Drawing drawing = m_drawing->drawing();
+    // Each frame draws, whole, the strokes that reach into the window: a
+    // page's markup takes cairo well under a millisecond, and an eraser
+    // then clears exactly what it should.
+    const graphics::Rect window{m_viewOrigin.x(), m_viewOrigin.y(), width() / m_viewScale, height() / m_viewScale};
+    const auto& strokes = m_drawing->drawing().strokes();
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < strokes.size(); ++i)
+        if (strokes[i]->renderBounds().intersects(window))
+            shown.push_back(i);
+    ink::Drawing drawing = m_drawing->drawing().subset(shown);
     if (m_live)
         drawing.append(*m_live);
     if (drawing.empty())
         return;
-    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const qreal ratio = this->window() ? this->window()->effectiveDevicePixelRatio() : 1.0;
     const int w = static_cast<int>(std::ceil(width() * ratio));
     const int h = static_cast<int>(std::ceil(height() * ratio));
     graphics::BitmapContext bitmap(w, h, /*opaque=*/false);
     if (!bitmap.isValid())
         return;
-    bitmap.canvas().scale(ratio, ratio);
-    drawing.draw(bitmap.canvas());
+    auto& canvas = bitmap.canvas();
+    canvas.scale(ratio * m_viewScale, ratio * m_viewScale);
+    canvas.translate(-m_viewOrigin.x(), -m_viewOrigin.y());
+    drawing.draw(canvas);
     const auto picture = bitmap.image();
     const QImage image(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width, picture.height,
                        static_cast<qsizetype>(picture.width) * 4, QImage::Format_ARGB32_Premultiplied);
+    // Ink shows only inside the surface's areas (the pages, not the gaps).
+    const auto areas = m_drawing->visibleAreas();
+    if (!areas.empty()) {
+        QRegion region;
+        for (const auto& area : areas)
+            if (area.intersects(window))
+                region += QRectF((area.x - m_viewOrigin.x()) * m_viewScale, (area.y - m_viewOrigin.y()) * m_viewScale,
+                                 area.width * m_viewScale, area.height * m_viewScale)
+                              .toAlignedRect();
+        painter->setClipRegion(region);
+    }
     painter->drawImage(QRectF(0, 0, width(), height()), image);
+    if (m_paintedSize != image.size()) {
+        m_paintedSize = image.size();
+        emit painted();
+    }
 }
 
 void InkCanvasItem::begin(QPointF at)
@@ -163,19 +210,19 @@ void InkCanvasItem::mousePressEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    begin(event->position());
+    begin(drawingPoint(event->position()));
     event->accept();
 }
 
 void InkCanvasItem::mouseMoveEvent(QMouseEvent* event)
 {
-    extend(event->position());
+    extend(drawingPoint(event->position()));
     event->accept();
 }
 
 void InkCanvasItem::mouseReleaseEvent(QMouseEvent* event)
 {
-    extend(event->position());
+    extend(drawingPoint(event->position()));
     finish();
     event->accept();
 }
@@ -195,16 +242,16 @@ void InkCanvasItem::touchEvent(QTouchEvent* event)
     switch (point.state()) {
     case QEventPoint::Pressed:
         m_strokePoint = point.id();
-        begin(point.position());
+        begin(drawingPoint(point.position()));
         break;
     case QEventPoint::Updated:
     case QEventPoint::Stationary:
         if (m_strokePoint == point.id())
-            extend(point.position());
+            extend(drawingPoint(point.position()));
         break;
     case QEventPoint::Released:
         if (m_strokePoint == point.id()) {
-            extend(point.position());
+            extend(drawingPoint(point.position()));
             finish();
         }
         break;

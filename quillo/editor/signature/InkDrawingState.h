@@ -1,8 +1,6 @@
 #pragma once
 
-#include "platform/ink/InkDrawing.h"
-
-#include <QObject>
+#include "quillo/editor/signature/InkSurface.h"
 
 namespace quillo::signature {
 
@@ -10,24 +8,21 @@ namespace quillo::signature {
 // outlives the item: a sheet that hides its canvas and shows it again finds
 // the strokes as they were, and the model renders them without a view.
 // Main thread only.
-class InkDrawingState final : public QObject {
+class InkDrawingState final : public InkSurface {
     Q_OBJECT
     Q_PROPERTY(int strokeCount READ strokeCount NOTIFY drawingChanged)
 
 public:
-    using QObject::QObject;
+    using InkSurface::InkSurface;
 
-    const ink::Drawing& drawing() const { return m_drawing; }
+    const ink::Drawing& drawing() const override { return m_drawing; }
     int strokeCount() const { return static_cast<int>(m_drawing.size()); }
 
     void setDrawing(ink::Drawing drawing);
-    void append(ink::Stroke stroke);
+    void append(ink::Stroke stroke) override;
     // Drops the newest stroke; false when there was none.
     Q_INVOKABLE bool undoLastStroke();
     Q_INVOKABLE void clear();
-
-signals:
-    void drawingChanged();
 
 private:
     ink::Drawing m_drawing;

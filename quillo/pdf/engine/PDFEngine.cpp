@@ -3,6 +3,7 @@
 #include "platform/imaging/Image.h"
 #include "platform/pdf/PageGeometry.h"
 #include "quillo/pdf/engine/PDFGeometry.h"
+#include "quillo/pdf/engine/PageThumbnail.h"
 #include "quillo/pdf/engine/TextHelpers.h"
 #include "quillo/storage/FileStore.h"
 
@@ -249,19 +250,24 @@ Task<std::vector<std::uint8_t>> PDFEngine::thumbnail(std::filesystem::path file,
 
 std::optional<std::vector<std::uint8_t>> PDFEngine::thumbnailData(const pdfdoc::Page& page, double maxDimension)
 {
+    const auto image = pageThumbnailImage(page, maxDimension);
+    if (!image)
+        return std::nullopt;
+    return imaging::encodePNG(*image);
+}
+
+std::optional<imaging::Image> pageThumbnailImage(const pdfdoc::Page& page, double maxDimension)
+{
     const graphics::Size shown = PDFGeometry::displaySize(page);
     const double longest = std::max(shown.width, shown.height);
     // A page without area (or a size that is no size) has no thumbnail; never divide by it.
     if (!(shown.width > 0) || !(shown.height > 0) || !(maxDimension > 0) || !std::isfinite(maxDimension))
         return std::nullopt;
     const double s = maxDimension / longest;
-    const auto size = cappedPixelSize(shown.width * s, shown.height * s);
+    const auto size = PDFEngine::cappedPixelSize(shown.width * s, shown.height * s);
     if (!size)
         return std::nullopt;
-    const auto image = page.thumbnail(pdfdoc::Box::media, size->width, size->height);
-    if (!image)
-        return std::nullopt;
-    return imaging::encodePNG(*image);
+    return page.thumbnail(pdfdoc::Box::media, size->width, size->height);
 }
 
 Task<std::vector<std::uint8_t>> PDFEngine::renderPage(std::filesystem::path file, int pageIndex, double maxDimension)

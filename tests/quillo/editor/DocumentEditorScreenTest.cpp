@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+
 namespace quillo::editor::test {
 namespace {
 
@@ -49,7 +52,7 @@ protected:
         DocumentEditorScreen::Services services{this->services(), library, routed ? &router : nullptr, &clock,
                                                 std::move(print),
                                                 [this](const fs::path& file) { shown.push_back(file); },
-                                                16u << 20};
+                                                16u << 20, nullptr, {}};
         screen = std::make_unique<DocumentEditorScreen>(
             document, tool, std::nullopt,
             [this](const storage::StoredDocument& changed) { changes.push_back(changed); }, std::move(services));
@@ -115,7 +118,7 @@ TEST_F(DocumentEditorScreenTest, TheOpeningPageJumpLandsOnceAndIsClearedOnTheClo
         SCOPED_TRACE(c.name);
         const auto document = makeDocument(std::string("Jump") + std::to_string(c.pages) + c.name[0],
                                            pagesOf(c.pages));
-        DocumentEditorScreen::Services services{this->services(), library, &router, &clock, {}, {}, 1u << 20};
+        DocumentEditorScreen::Services services{this->services(), library, &router, &clock, {}, {}, 1u << 20, nullptr, {}};
         screen = std::make_unique<DocumentEditorScreen>(document, std::nullopt, c.openingPage, nullptr,
                                                         std::move(services));
         QSignalSpy pageWrites(screen->model(), &EditorModel::visiblePageChanged);
@@ -693,6 +696,15 @@ TEST_F(DocumentEditorScreenTest, OnlyTheCellsNearTheViewportExist)
     EXPECT_EQ(shown, std::vector<int>{500});
     cells.setViewport(393, top + 1, top + 701);
     EXPECT_EQ(shown, std::vector<int>{500}) << "told once while it stays in view";
+    // A jump brings pages into view without telling them; scrolling on from there tells again.
+    cells.setJumping(true);
+    const double jumped = cells.pageTop(700);
+    cells.setViewport(393, jumped, jumped + 700);
+    cells.setJumping(false);
+    EXPECT_EQ(shown, std::vector<int>{500}) << "the page jumped to is the one shown";
+    const double next = cells.pageTop(701);
+    cells.setViewport(393, next, next + 700);
+    EXPECT_EQ(shown, (std::vector<int>{500, 701}));
     EXPECT_EQ(resets.count(), 0);
     const QModelIndex first = cells.index(0);
     EXPECT_EQ(cells.data(first, EditorPageCells::YRole).toDouble(),
@@ -707,6 +719,155 @@ TEST_F(DocumentEditorScreenTest, OnlyTheCellsNearTheViewportExist)
     EditorPageCells none;
     none.setPages(0, {});
     EXPECT_NEAR(none.columnHeight(), 16 + 150 + 16, 1e-9);
+}
+
+// The colour of the pixel at page fractions (x, y) of page 1 drawn by pdftoppm at 72 dpi.
+std::array<int, 3> pixelAt(const fs::path& pdf, const fs::path& work, double x, double y)
+{
+    const auto out = work / "pixel";
+    EXPECT_EQ(runTool({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf.string(), out.string()}).exitCode,
+              0);
+    const auto info = runTool({"identify", "-format", "%w %h", (out.string() + ".ppm")});
+    int w = 0, h = 0;
+    std::sscanf(info.output.c_str(), "%d %d", &w, &h);
+    const auto px = runTool({"convert", out.string() + ".ppm", "-crop",
+                             "1x1+" + std::to_string(static_cast<int>(x * w)) + "+" + std::to_string(static_cast<int>(y * h)),
+                             "-format", "%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]", "info:"});
+    std::array<int, 3> rgb{-1, -1, -1};
+    std::sscanf(px.output.c_str(), "%d %d %d", &rgb[0], &rgb[1], &rgb[2]);
+    return rgb;
+}
+
+TEST_F(DocumentEditorScreenTest, TheBarsArmWhatTheyOfferAndTheSavedFileShowsIt)
+{
+    const auto typed = makeDocument("Bars", pagesOf(3));
+    auto& s = open(typed);
+
+    // A shape picked while an item is selected: the panel closes, the
+    // selection goes, the shape is armed at 0.4 × 0.2 whatever its form.
+    session().setOpenPanel(EditorPanel::shapes);
+    EXPECT_EQ(s.bottomBar(), "shapes");
+    s.armShape(QStringLiteral("rectangle"), true);
+    EXPECT_EQ(model().openPanel(), "");
+    EXPECT_TRUE(model().isPlacing());
+    EXPECT_EQ(model().pendingSize(), QSizeF(0.4, 0.2));
+    EXPECT_EQ(model().pendingHint(), "Tap a page to place the rectangle.");
+    EXPECT_EQ(s.bottomBar(), "placing");
+    model().placePending(0, 0.5, 0.3);
+
+    // A closed panel stays untold.
+    QSignalSpy panels(&model(), &EditorModel::openPanelChanged);
+    s.closePanel();
+    EXPECT_EQ(panels.count(), 0);
+
+    // The tick of the forms bar, on page 1 lower down.
+    session().setOpenPanel(EditorPanel::forms);
+    s.armFormMark(0);
+    EXPECT_EQ(model().pendingHint(), "Tap where the tick goes.");
+    EXPECT_EQ(model().pendingSize(), QSizeF(0.08, 0.06));
+    model().placePending(0, 0.5, 0.8);
+    s.armFormMark(99);
+    EXPECT_FALSE(model().isPlacing()) << "no such mark";
+
+    // Page numbers, "Page N of M" at the bottom centre.
+    model().beginNumbering();
+    EXPECT_EQ(s.bottomBar(), "numbering");
+    model().setNumberStyle(QStringLiteral("pageNofM"));
+    model().setNumberSpot(QStringLiteral("bottomCenter"));
+    model().applyPageNumbers();
+    EXPECT_EQ(s.bottomBar(), "toolbar");
+    model().save();
+    settle();
+    ASSERT_TRUE(model().errorMessage().isEmpty()) << model().errorMessage().toStdString();
+    const auto file = libraryFile(typed);
+    expectQpdfCheck(file);
+
+    EXPECT_NE(toolPageText(file, 1).find("\u2713"), std::string::npos) << toolPageText(file, 1);
+    const auto coral = pixelAt(file, home(), 0.5, 0.3);
+    EXPECT_NEAR(coral[0], 0xFF, 3);
+    EXPECT_NEAR(coral[1], 0x6B, 3);
+    EXPECT_NEAR(coral[2], 0x5E, 3);
+
+    // "Page 2 of 3" centred at the foot of page 2.
+    const auto words = pdf::test::toolWords(file, 2);
+    std::string line;
+    graphics::Rect box;
+    for (const auto& word : words) {
+        if (word.box.y < 792 * 0.8)
+            continue;
+        if (line.empty())
+            box = word.box;
+        else
+            box = box.unionWith(word.box);
+        line += (line.empty() ? "" : " ") + word.text;
+    }
+    EXPECT_EQ(line, "Page 2 of 3");
+    EXPECT_NEAR(box.midX(), 306, 6);
+    EXPECT_GT(box.minY(), 792 * 0.9);
+}
+
+TEST_F(DocumentEditorScreenTest, ThePaperSheetRedrawsEveryPageAndKeepsTheText)
+{
+    const auto typed = makeDocument("Paper", pagesOf(2));
+    auto& s = open(typed);
+    s.chooseMoreAction(QStringLiteral("paperSize"));
+    s.sheetDismissed();
+    EXPECT_EQ(s.toolPanelCover(), "paperSize");
+    s.submitPaperSize(QStringLiteral("a5"), QStringLiteral("fit"));
+    EXPECT_EQ(s.toolPanelCover(), "");
+    settle();
+    ASSERT_TRUE(model().errorMessage().isEmpty()) << model().errorMessage().toStdString();
+    const auto info = runTool({"pdfinfo", libraryFile(typed).string()});
+    EXPECT_NE(info.output.find("420 x 595 pts (A5)"), std::string::npos) << info.output;
+    EXPECT_NE(toolPageText(libraryFile(typed), 2).find("Page 2"), std::string::npos);
+}
+
+TEST_F(DocumentEditorScreenTest, TheGridMakesTheChosenPageVisibleAndClosesItself)
+{
+    auto& s = open(makeDocument("Grid", pagesOf(6)));
+    s.performTool(QStringLiteral("pages"));
+    EXPECT_EQ(s.content(), "grid");
+    QSignalSpy pageWrites(&model(), &EditorModel::visiblePageChanged);
+    s.choosePageInGrid(4);
+    EXPECT_EQ(s.content(), "pages");
+    EXPECT_EQ(model().visiblePage(), 4);
+    EXPECT_EQ(s.scrollToPage(), 4);
+    EXPECT_EQ(pageWrites.count(), 1);
+    settle();
+    EXPECT_TRUE(session().pageImage(4)) << "the renders around the page ran";
+
+    // The page already visible: the grid still closes, the page is not written again.
+    model().setShowsPageGrid(true);
+    s.choosePageInGrid(4);
+    EXPECT_EQ(s.content(), "pages");
+    EXPECT_EQ(pageWrites.count(), 1);
+    s.choosePageInGrid(9);
+    EXPECT_EQ(model().visiblePage(), 4) << "no such page";
+}
+
+TEST_F(DocumentEditorScreenTest, TheItemsSheetLocksWithFeedbackAndShowSelectsOnItsPage)
+{
+    const auto typed = makeDocument("Items", pagesOf(6));
+    auto& s = open(typed);
+    OverlayItem item = textItem("On five", {0.5, 0.5});
+    session().commit({item}, 4);
+    haptics.clear();
+    const QString id = QString::fromStdString(item.id.text());
+    s.toggleItemLock(id);
+    EXPECT_TRUE(model().itemRows()->rows().front().locked);
+    EXPECT_EQ(haptics, std::vector<EditorHaptic>{EditorHaptic::selection});
+    hapticsOn = false;
+    s.toggleItemLock(id);
+    EXPECT_FALSE(model().itemRows()->rows().front().locked);
+    EXPECT_EQ(haptics.size(), 1u) << "no feedback while it is switched off";
+
+    model().reveal(id);
+    EXPECT_EQ(model().visiblePage(), 4);
+    EXPECT_EQ(model().selection(), id);
+    EXPECT_EQ(s.scrollToPage(), 4);
+    EXPECT_EQ(s.bottomBar(), "inspector");
+    model().deleteItem(id);
+    EXPECT_TRUE(model().itemRows()->rows().empty());
 }
 
 }  // namespace

@@ -7,14 +7,21 @@
 #include "tests/quillo/pdf/engine/OutsideTools.h"
 #include "tests/support/Tools.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickAsyncImageProvider>
 #include <QQuickItem>
+#include <QQuickTextureFactory>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
 
 namespace quillo::editor::test {
 namespace {
@@ -40,7 +47,7 @@ protected:
     {
         root.reset();
         window.reset();
-        DocumentEditorScreen::Services services{this->services(), library, &router, nullptr, {}, {}, 16u << 20};
+        DocumentEditorScreen::Services services{this->services(), library, &router, nullptr, {}, {}, 16u << 20, nullptr, {}};
         screen = std::make_unique<DocumentEditorScreen>(document, tool, std::nullopt, nullptr, std::move(services));
         openedOnPlaceholder = screen->content() == QLatin1String("placeholder");
         harness.engine().rootContext()->setContextProperty("editorScreen", screen.get());
@@ -137,6 +144,198 @@ TEST_F(DocumentEditorScreenViewTest, TextToolOnAFivePageDocumentTypedOnPageTwoAn
     click(centreOf(back));
     ASSERT_TRUE(waitFor([&] { return closedSpy->count() == 1; }));
     EXPECT_EQ(library.reloads, 1);
+}
+
+TEST_F(DocumentEditorScreenViewTest, AStrokeAcrossTwoPagesBecomesOnePicturePerPage)
+{
+    const auto document = makeDocument("Ink", {"Ink one", "Ink two", "Ink three"});
+    show(document, std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return find("pageCanvas-0") && screen->model()->runningTasks() == 0; }));
+    EditorModel& m = *screen->model();
+    // Markup saved on an earlier visit: a picture of the markup's own role on page 3.
+    QImage dot(8, 8, QImage::Format_ARGB32);
+    dot.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    dot.save(&buffer, "PNG");
+    OverlayItem earlier{foundation::Uuid::random(),
+                        OverlayItem::Image{OverlayItem::ImagePayload(std::vector<std::uint8_t>(png.begin(), png.end()), false)},
+                        {0.5, 0.5}, {0.2, 0.2}, 0, false, true, OverlayItem::AnnotationRole::markup};
+    screen->session().commit({earlier}, 2);
+
+    screen->performTool(QStringLiteral("markup"));
+    ASSERT_TRUE(m.isMarkingUp());
+    QQuickItem* layer = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (layer = find("markupLayer")) != nullptr; }));
+    ASSERT_TRUE(find("markupBar"));
+    EXPECT_FALSE(find("pageScrubber")) << "no scrubber while marking up";
+    m.setMarkupTool(QStringLiteral("pen"));
+    m.setMarkupColor(QStringLiteral("#2e6be6"));
+
+    // One pointer from the lower half of page 1 down into page 2.
+    const auto frames = screen->session().markupPageFrames();
+    ASSERT_EQ(frames.size(), 3u);
+    const double x = 120;
+    const double from = frames.at(0).maxY() - 60, to = frames.at(1).minY() + 60;
+    QPoint at = layer->mapToScene({x, from}).toPoint();
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, at);
+    for (double y = from; y <= to; y += 10) {
+        at = layer->mapToScene({x, y}).toPoint();
+        QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &move);
+    }
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at);
+    waitFor([] { return true; });
+    ASSERT_EQ(screen->session().markupCanvas().drawing().size(), 1u);
+    EXPECT_LE(layer->property("paintedSize").toSize().height(), 852 * 2);
+
+    // The eraser takes back part of it on page 2.
+    m.setMarkupTool(QStringLiteral("eraser"));
+    const double eraseY = frames.at(1).minY() + 30;
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, layer->mapToScene({x - 40, eraseY}).toPoint());
+    for (double dx = -40; dx <= 40; dx += 5) {
+        const QPoint p = layer->mapToScene({x + dx, eraseY}).toPoint();
+        QMouseEvent move(QEvent::MouseMove, p, p, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &move);
+    }
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, layer->mapToScene({x + 40, eraseY}).toPoint());
+    waitFor([] { return true; });
+
+    QQuickItem* done = find("markupDone");
+    ASSERT_TRUE(done);
+    click(centreOf(done));
+    ASSERT_FALSE(m.isMarkingUp());
+    const auto one = m.itemsOnPage(0), two = m.itemsOnPage(1), three = m.itemsOnPage(2);
+    ASSERT_EQ(one.size(), 1);
+    ASSERT_EQ(two.size(), 1);
+    EXPECT_EQ(three.size(), 1) << "the earlier visit's markup stays";
+    EXPECT_EQ(three.front().toMap().value("id").toString(), QString::fromStdString(earlier.id.text()));
+
+    m.save();
+    ASSERT_TRUE(waitFor([&] { return !m.hasUnsavedChanges() && !screen->isWorking(); }));
+    const fs::path file = libraryFile(document);
+    // Blue ink on both pages in pdftoppm.
+    for (int page : {1, 2}) {
+        SCOPED_TRACE(page);
+        const auto out = home() / ("ink" + std::to_string(page));
+        ASSERT_EQ(quillo::test::runTool({"pdftoppm", "-r", "36", "-png", "-f", std::to_string(page), "-l",
+                                         std::to_string(page), "-singlefile", file.string(), out.string()})
+                      .exitCode,
+                  0);
+        const QImage drawn(QString::fromStdString(out.string() + ".png"));
+        int blue = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x2 = 0; x2 < drawn.width(); ++x2) {
+                const QColor c = drawn.pixelColor(x2, y);
+                if (c.blue() > 150 && c.red() < 120)
+                    ++blue;
+            }
+        EXPECT_GT(blue, 5);
+    }
+}
+
+TEST_F(DocumentEditorScreenViewTest, OnAThousandPagesTheInkLayerIsNoLargerThanTheView)
+{
+    std::vector<quillo::test::pdf::FixturePage> pages;
+    for (int i = 0; i < 1000; ++i)
+        pages.emplace_back("p" + std::to_string(i + 1), graphics::Size{612, 792});
+    const auto document = makePages("Long", pages);
+    show(document, std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return screen->model()->pageCount() == 1000 && find("pageCanvas-0"); }));
+    screen->performTool(QStringLiteral("markup"));
+    QQuickItem* layer = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (layer = find("markupLayer")) != nullptr; }));
+    EXPECT_GT(screen->cells()->columnHeight(), 400000);
+    // A stroke far down the column, drawn after a jump there.
+    screen->setScrollToPage(800);
+    ASSERT_TRUE(waitFor([&] { return screen->model()->visiblePage() == 800; }));
+    const QPoint a = layer->mapToScene({100, 300}).toPoint(), b = layer->mapToScene({200, 400}).toPoint();
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, a);
+    QMouseEvent move(QEvent::MouseMove, b, b, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &move);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, b);
+    ASSERT_TRUE(waitFor([&] { return layer->property("paintedSize").toSize().isValid(); }));
+    const QSize painted = layer->property("paintedSize").toSize();
+    const qreal ratio = window->effectiveDevicePixelRatio();
+    EXPECT_LE(painted.width(), std::ceil(layer->width() * ratio));
+    EXPECT_LE(painted.height(), std::ceil(layer->height() * ratio));
+    EXPECT_LE(layer->height(), 852);
+    const auto& stroke = *screen->session().markupCanvas().drawing().strokes().front();
+    EXPECT_GT(stroke.points.front().y, screen->session().markupPageFrames().at(799).minY())
+        << "the stroke is where the view shows the column";
+}
+
+TEST_F(DocumentEditorScreenViewTest, GridThumbnailsAreThePagesAsSavedAndFollowTheFile)
+{
+    const auto document = makePages("Thumbs", {{"First page"}, {"Turned page", {612, 792}, 90}, {"Third"},
+                                               {"Fourth"}, {"Fifth"}});
+    show(document, std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return find("pageCanvas-0") && screen->model()->runningTasks() == 0; }));
+    screen->performTool(QStringLiteral("pages"));
+    QQuickItem* cell = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (cell = find("gridCell-1")) != nullptr; }));
+    const auto thumbnailOf = [&](QQuickItem* in) -> QQuickItem* {
+        return findVisibleItem(in, QStringLiteral("thumbnail"));
+    };
+    ASSERT_TRUE(waitFor([&] { return thumbnailOf(cell) && thumbnailOf(cell)->property("status").toInt() == 1; }));
+    const fs::path file = libraryFile(document);
+
+    // Each thumbnail against pdftoppm -scale-to 260.
+    for (int page : {1, 2}) {
+        SCOPED_TRACE(page);
+        QQuickItem* image = thumbnailOf(find(QStringLiteral("gridCell-%1").arg(page - 1)));
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(waitFor([&] { return image->property("status").toInt() == 1; }));
+        const QSize shown = image->property("sourceSize").toSize();
+        EXPECT_EQ(std::max(shown.width(), shown.height()), 260);
+        if (page == 2) {
+            EXPECT_GT(shown.width(), shown.height()) << "a page turned 90 degrees is landscape";
+        }
+        const auto out = home() / ("thumb" + std::to_string(page));
+        ASSERT_EQ(quillo::test::runTool({"pdftoppm", "-scale-to", "260", "-png", "-f", std::to_string(page), "-l",
+                                         std::to_string(page), "-singlefile", file.string(), out.string()})
+                      .exitCode,
+                  0);
+        const QString provided = home().string().c_str() + QStringLiteral("/ours%1.png").arg(page);
+        auto* provider = static_cast<QQuickAsyncImageProvider*>(harness.engine().imageProvider("quillogrid"));
+        ASSERT_TRUE(provider);
+        std::unique_ptr<QQuickImageResponse> response(provider->requestImageResponse(
+            screen->model()->gridKey() + QStringLiteral("/%1/0").arg(page - 1), {}));
+        QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+        ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+        std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
+        ASSERT_TRUE(factory);
+        ASSERT_TRUE(factory->image().save(provided));
+        const auto compare = quillo::test::runTool({"compare", "-metric", "AE", "-fuzz", "2%", provided.toStdString(),
+                                                    out.string() + ".png", "null:"});
+        const long differing = std::atol(compare.output.c_str());
+        EXPECT_LT(differing, 260 * 336 / 100) << compare.output;  // under 1 % of the pixels
+    }
+
+    // Page 5's cell makes page 5 (index 4) the visible one.
+    QQuickItem* fifth = find(QStringLiteral("gridCell-4"));
+    ASSERT_TRUE(fifth);
+    click(centreOf(fifth));
+    EXPECT_EQ(screen->content(), "pages");
+    EXPECT_EQ(screen->model()->visiblePage(), 4);
+
+    // Turned all round while the grid is open, the thumbnails draw the new file.
+    screen->model()->setShowsPageGrid(true);
+    ASSERT_TRUE(waitFor([&] { return find("gridCell-0") != nullptr; }));
+    const int before = screen->model()->gridRevision();
+    screen->chooseMoreAction(QStringLiteral("rotateAll"));
+    screen->sheetDismissed();
+    ASSERT_TRUE(waitFor([&] { return !screen->isWorking() && screen->model()->runningTasks() == 0; }));
+    EXPECT_GT(screen->model()->gridRevision(), before);
+    QQuickItem* first = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        first = find("gridCell-0") ? thumbnailOf(find("gridCell-0")) : nullptr;
+        return first && first->property("status").toInt() == 1 &&
+               first->property("source").toString().endsWith(QStringLiteral("/%1").arg(screen->model()->gridRevision()));
+    }));
+    const QSize turned = first->property("sourceSize").toSize();
+    EXPECT_GT(turned.width(), turned.height()) << "the first page is landscape now";
 }
 
 }  // namespace

@@ -1,0 +1,193 @@
+#include "quillo/app/EditorBarFixtures.h"
+
+#include "quillo/app/EditorFixtures.h"
+#include "quillo/camera/CaptureServices.h"
+#include "quillo/camera/CaptureSessionModel.h"
+#include "quillo/capture/ui/CameraController.h"
+#include "quillo/capture/ui/CameraFrameProvider.h"
+#include "quillo/editor/DocumentEditorScreen.h"
+#include "quillo/library/LibraryListing.h"
+#include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/forms/FormFieldDetector.h"
+#include "quillo/pdf/overlay/EditStore.h"
+#include "quillo/pdf/text/PageTextFinder.h"
+#include "quillo/storage/DocumentStore.h"
+#include "quillo/storage/FileStore.h"
+
+#include "platform/camera/CameraChoice.h"
+#include "platform/camera/SyntheticCamera.h"
+#include "platform/concurrency/Clock.h"
+#include "platform/concurrency/Executor.h"
+
+#include <future>
+
+namespace quillo::app {
+
+namespace {
+
+using namespace std::chrono_literals;
+using capture::CameraController;
+
+// The synthetic camera of a camera fixture, kept as long as the rendered screen.
+struct BarCamera final : QObject {
+    concurrency::VirtualClock clock;
+    std::unique_ptr<camera::SyntheticCamera> device;
+    std::unique_ptr<CameraController> controller;
+
+    ~BarCamera() override
+    {
+        controller->stop(std::nullopt);
+        settle();
+    }
+    void settle()
+    {
+        for (auto* queue : {&controller->sessionQueue(), &controller->videoQueue()}) {
+            std::promise<void> done;
+            queue->post([&] { done.set_value(); });
+            done.get_future().wait();
+        }
+        concurrency::MainExecutor::shared().runUntilIdle();
+    }
+};
+
+BarCamera* barCamera(FixtureContext& context, bool denied)
+{
+    auto* c = new BarCamera;
+    c->setParent(&context.owner);
+    auto script = camera::defaultSyntheticScript();
+    script.videoSize = {480, 640};
+    script.photoSize = {1500, 2000};
+    script.fps = 10;
+    if (denied) {
+        script.authorization = camera::CameraAuthorization::denied;
+        script.grantOnRequest = false;
+    }
+    c->device = std::make_unique<camera::SyntheticCamera>(std::move(script), c->clock);
+    c->controller = std::make_unique<CameraController>(CameraController::Environment{
+        c->device.get(), &c->device->access(), &c->clock, &concurrency::MainExecutor::shared(),
+        [] { return std::string(); }});
+    capture::CameraFrameProvider::install(context.engine, *c->controller);
+    return c;
+}
+
+editor::OverlayItem item(editor::OverlayItem::Kind kind, graphics::Point center, graphics::Size size)
+{
+    editor::OverlayItem made;
+    made.kind = std::move(kind);
+    made.center = center;
+    made.size = size;
+    return made;
+}
+
+editor::DocumentEditorScreen* barScreen(FixtureContext& context, const QString& state)
+{
+    auto& store = editorFixtureStore();
+    static library::EmptyLibraryListing library;
+    static pdf::FormFieldDetector fields(pdf::PageTextFinder::shared());
+    static concurrency::VirtualClock still;
+    BarCamera* camera = state.startsWith(QLatin1String("camera"))
+                            ? barCamera(context, state == QLatin1String("camera-denied"))
+                            : nullptr;
+    storage::StoredDocument document;
+    document.relativePath = "Tenancy terms.pdf";
+    document.name = "Tenancy terms";
+    editor::EditorServices editing{storage::FileStore::shared(), store, pdf::EditStore::shared(),
+                                   pdf::PDFEngine::shared(), pdf::PageTextFinder::shared(), fields, {}, {}, {}};
+    editor::DocumentEditorScreen::Services services{std::move(editing), library, nullptr, &still, {}, {}, 1u << 20,
+                                                    camera ? camera->controller.get() : nullptr, {}};
+    auto* screen = new editor::DocumentEditorScreen(document, std::nullopt, std::nullopt, {}, std::move(services),
+                                                    &context.owner);
+    screen->appear();
+    auto& main = concurrency::MainExecutor::shared();
+    const auto settle = [&] {
+        main.runUntil([&] { return screen->runningTasks() == 0 && screen->model()->runningTasks() == 0; }, 60s);
+    };
+    settle();
+    auto& session = screen->session();
+    auto* model = screen->model();
+    using OI = editor::OverlayItem;
+    OI::TextStyle note{"Signed at the office", 0.04, 0x2E6BE6, 1, true};
+    OI text = item(OI::Text{note}, {0.5, 0.2}, {0.6, 0.06});
+    OI shape = item(OI::Shape{{OI::ShapeStyle::Form::rectangle, 0xFF6B5E, 1, 0.006, false}}, {0.5, 0.45}, {0.5, 0.12});
+    OI blur = item(OI::Blur{0.08}, {0.5, 0.33}, {0.7, 0.05});
+    pdf::FormFieldStyle fieldStyle;
+    fieldStyle.shape = pdf::FormFieldStyle::Shape::text;
+    fieldStyle.name = "tenant_name";
+    fieldStyle.label = "Tenant's name";
+    fieldStyle.required = true;
+    OI field = item(OI::Field{fieldStyle}, {0.5, 0.6}, {0.5, 0.04});
+    const auto select = [&](const OI& chosen) {
+        session.commit({chosen}, 0);
+        model->select(QString::fromStdString(chosen.id.text()), 0);
+    };
+
+    if (state == QLatin1String("markup"))
+        screen->performTool(QStringLiteral("markup"));
+    else if (state == QLatin1String("numbering"))
+        model->beginNumbering();
+    else if (state == QLatin1String("forms"))
+        session.setOpenPanel(editor::EditorPanel::forms);
+    else if (state == QLatin1String("textEditing")) {
+        session.commit({text}, 0);
+        model->beginTextEditing(QString::fromStdString(text.id.text()), 0);
+    } else if (state == QLatin1String("pageText")) {
+        model->findTextLines();
+        settle();
+    } else if (state == QLatin1String("inspector-text"))
+        select(text);
+    else if (state == QLatin1String("inspector-shape"))
+        select(shape);
+    else if (state == QLatin1String("inspector-blur"))
+        select(blur);
+    else if (state == QLatin1String("inspector-field"))
+        select(field);
+    else if (state == QLatin1String("paper"))
+        session.setOpenPanel(editor::EditorPanel::paperSize);
+    else if (state == QLatin1String("items")) {
+        session.commit({text, shape, blur}, 0);
+        screen->setOpenSheet(QStringLiteral("items"));
+    } else if (state == QLatin1String("history")) {
+        session.commit({text}, 0);
+        session.commit({text, shape}, 0);
+        session.commit({text, shape, blur}, 1);
+        screen->setOpenSheet(QStringLiteral("history"));
+    } else if (state == QLatin1String("grid")) {
+        session.commit({text}, 1);
+        model->setShowsPageGrid(true);
+    } else if (state == QLatin1String("hint"))
+        screen->armBlurPlacement();
+    else if (camera) {
+        screen->setShowsCamera(true);
+        camera->clock.advance(100ms);
+        for (int frame = 0; frame < 100; ++frame) {
+            camera->clock.advance(100ms);
+            camera->settle();
+            if (camera->controller->status().kind != capture::CameraStatus::Kind::idle &&
+                camera->controller->status().kind != capture::CameraStatus::Kind::configuring &&
+                frame > 20)
+                break;
+        }
+    }
+    return screen;
+}
+
+}  // namespace
+
+void addEditorBarFixtures(FixtureRegistry& fixtures)
+{
+    for (const char* scheme : {"light", "dark"}) {
+        const QString s = QString::fromLatin1(scheme);
+        for (const char* state : {"markup", "numbering", "forms", "textEditing", "pageText", "inspector-text",
+                                  "inspector-shape", "inspector-blur", "inspector-field", "paper", "items",
+                                  "history", "grid", "hint", "camera-running", "camera-denied"}) {
+            const QString st = QString::fromLatin1(state);
+            fixtures.add(QStringLiteral("editorbar-%1-%2").arg(st, s), [s, st](FixtureContext& context) {
+                usePreviewStyle(s);
+                context.properties.insert(QStringLiteral("screen"),
+                                          QVariant::fromValue<QObject*>(barScreen(context, st)));
+            });
+        }
+    }
+}
+
+}  // namespace quillo::app

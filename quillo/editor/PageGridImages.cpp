@@ -1,0 +1,130 @@
+#include "quillo/editor/PageGridImages.h"
+
+#include "quillo/pdf/engine/KeptDocument.h"
+#include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageThumbnail.h"
+
+#include "platform/concurrency/Spawn.h"
+#include "platform/imaging/Image.h"
+#include "platform/pdf/Document.h"
+
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickTextureFactory>
+
+#include <atomic>
+#include <mutex>
+
+namespace quillo::editor {
+
+namespace {
+
+std::atomic<std::uint64_t> g_drawn{0};
+std::atomic<std::uint64_t> g_skipped{0};
+
+class GridResponse final : public QQuickImageResponse {
+public:
+    // What the drawing task and the response share: the response may be
+    // cancelled or deleted while the task waits for its turn.
+    struct Link {
+        std::mutex mutex;
+        GridResponse* response = nullptr;
+        std::atomic<bool> cancelled{false};
+    };
+
+    GridResponse() : m_link(std::make_shared<Link>()) { m_link->response = this; }
+    ~GridResponse() override
+    {
+        std::lock_guard lock(m_link->mutex);
+        m_link->response = nullptr;
+        m_link->cancelled = true;
+    }
+
+    const std::shared_ptr<Link>& link() const { return m_link; }
+
+    static void deliver(const std::shared_ptr<Link>& link, QImage image)
+    {
+        std::lock_guard lock(link->mutex);
+        if (GridResponse* response = link->response)
+            QMetaObject::invokeMethod(
+                response,
+                [response, image = std::move(image)] {
+                    response->m_image = image;
+                    emit response->finished();
+                },
+                Qt::QueuedConnection);
+    }
+
+    void cancel() override { m_link->cancelled = true; }
+    QQuickTextureFactory* textureFactory() const override
+    {
+        return m_image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_image);
+    }
+    QString errorString() const override
+    {
+        return m_image.isNull() ? QStringLiteral("The page has no thumbnail.") : QString();
+    }
+
+private:
+    std::shared_ptr<Link> m_link;
+    QImage m_image;
+};
+
+// The picture in place: the QImage keeps the pixels alive, no copy.
+QImage wrap(imaging::Image image)
+{
+    auto* owned = new imaging::Image(std::move(image));
+    return QImage(reinterpret_cast<const uchar*>(owned->pixels.data()), owned->width, owned->height,
+                  static_cast<qsizetype>(owned->width) * 4,
+                  owned->hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
+                  [](void* info) { delete static_cast<imaging::Image*>(info); }, owned);
+}
+
+concurrency::Task<void> drawThumbnail(PageGridSource source, int page, std::shared_ptr<GridResponse::Link> link)
+{
+    co_await concurrency::on(source.engine->executor());
+    if (link->cancelled) {
+        ++g_skipped;
+        GridResponse::deliver(link, {});
+        co_return;
+    }
+    QImage image;
+    try {
+        if (const auto found = source.document->of(source.file).page(page))
+            if (auto picture = pdf::pageThumbnailImage(*found, PageGridImageProvider::kLongerSide)) {
+                image = wrap(std::move(*picture));
+                ++g_drawn;
+            }
+    } catch (const std::exception&) {
+        // Unreadable, locked or gone: the cell keeps its spinner.
+    }
+    GridResponse::deliver(link, std::move(image));
+}
+
+}  // namespace
+
+QQuickImageResponse* PageGridImageProvider::requestImageResponse(const QString& id, const QSize&)
+{
+    auto* response = new GridResponse;
+    const auto parts = id.split(QLatin1Char('/'));
+    bool pageOK = false;
+    const int page = parts.size() == 3 ? parts[1].toInt(&pageOK) : -1;
+    const auto source = parts.size() == 3 ? PageGridSources::find(parts[0].toStdString()) : std::nullopt;
+    if (!pageOK || page < 0 || !source || !source->engine || !source->document) {
+        GridResponse::deliver(response->link(), {});
+        return response;
+    }
+    concurrency::detach(drawThumbnail(*source, page, response->link()), &concurrency::ThreadPool::shared());
+    return response;
+}
+
+void PageGridImageProvider::install(QQmlEngine& engine)
+{
+    if (!engine.imageProvider(QStringLiteral("quillogrid")))
+        engine.addImageProvider(QStringLiteral("quillogrid"), new PageGridImageProvider);
+}
+
+std::uint64_t PageGridImageProvider::drawnCount() { return g_drawn; }
+std::uint64_t PageGridImageProvider::skippedCount() { return g_skipped; }
+
+}  // namespace quillo::editor
