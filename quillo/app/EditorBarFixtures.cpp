@@ -110,8 +110,7 @@ editor::DocumentEditorScreen* barScreen(FixtureContext& context, const QString& 
     OI text = item(OI::Text{note}, {0.5, 0.2}, {0.6, 0.06});
     OI shape = item(OI::Shape{{OI::ShapeStyle::Form::rectangle, 0xFF6B5E, 1, 0.006, false}}, {0.5, 0.45}, {0.5, 0.12});
     OI blur = item(OI::Blur{0.08}, {0.5, 0.33}, {0.7, 0.05});
-    pdf::FormFieldStyle fieldStyle;
-    fieldStyle.shape = pdf::FormFieldStyle::Shape::text;
+    pdf::FormFieldStyle fieldStyle(pdf::FormFieldStyle::Shape::text, 1, false);
     fieldStyle.name = "tenant_name";
     fieldStyle.label = "Tenant's name";
     fieldStyle.required = true;
