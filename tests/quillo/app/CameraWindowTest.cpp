@@ -28,6 +28,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <future>
@@ -170,6 +171,9 @@ TEST_F(CameraWindowTest, TheScanTabShootsAGlidingPageByItselfAndSavesItIntoTheLi
     AppShell shell(services);
     shell.root().setOnboardingSeen(true);
     QQmlEngine engine;
+    // The window goes before the engine and the shell it shows, also when an
+    // assertion ends the test early: its animations must not outlive them.
+    const auto closeWindow = qScopeGuard([&] { window.reset(); });
     capture::CameraFrameProvider::install(engine, controller());
     QString errors;
     window = showMainWindow(engine, {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&shell)}}, &errors);
