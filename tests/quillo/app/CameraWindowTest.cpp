@@ -17,6 +17,7 @@
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Spawn.h"
+#include "tests/quillo/camera/CameraPlay.h"
 #include "tests/quillo/camera/SyntheticPageMatch.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
@@ -53,13 +54,6 @@ QQuickItem* findVisible(QQuickItem* item, const QString& name)
     return nullptr;
 }
 
-void drain(concurrency::SerialExecutor& queue)
-{
-    std::promise<void> done;
-    queue.post([&] { done.set_value(); });
-    done.get_future().wait();
-}
-
 // The whole window of the app in this process, its shared camera the
 // synthetic one on a virtual clock: a page glides in over a desk and holds.
 // The controller is made once for the process, so this program holds this
@@ -89,40 +83,13 @@ protected:
     CameraController& controller() { return CameraController::shared(); }
 
     // Lets the camera's queues, the models' tasks and the window's events run.
-    std::size_t settle()
-    {
-        drain(controller().sessionQueue());
-        drain(controller().videoQueue());
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return concurrency::MainExecutor::shared().runUntilIdle();
-    }
+    std::size_t settle() { return quillo::test::settleCamera(&controller()); }
 
-    // Moves the virtual clock frame by frame until `done` holds, each frame
-    // going through detection before the next one comes.
     bool playUntil(const std::function<bool()>& done)
     {
-        for (auto t = 0ms; t < 60s; t += 100ms) {
-            if (done())
-                return true;
-            clock.advance(100ms);
-            while (settle() > 0) {
-            }
-        }
-        return done();
+        return quillo::test::playCameraUntil(&controller(), clock, done, 60s);
     }
-
-    // Work that does not wait on the virtual clock: page preparation,
-    // saving, and the screen's own short waits on the system clock.
-    bool settleUntil(const std::function<bool()>& done)
-    {
-        const QDeadlineTimer deadline(std::chrono::minutes(2));
-        while (!deadline.hasExpired()) {
-            settle();
-            if (done())
-                return true;
-        }
-        return false;
-    }
+    bool settleUntil(const std::function<bool()>& done) { return quillo::test::settleCameraUntil(&controller(), done); }
 
     // Runs `task` on the main executor, the window's events going on meanwhile.
     template <class T>

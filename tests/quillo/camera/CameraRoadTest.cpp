@@ -13,6 +13,7 @@
 #include "platform/camera/CameraChoice.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/quillo/camera/CameraPlay.h"
 #include "tests/quillo/camera/CaptureTestSupport.h"
 #include "tests/quillo/camera/CaptureViewsSupport.h"
 #include "tests/quillo/camera/SyntheticPageMatch.h"
@@ -42,13 +43,6 @@ using capture::CaptureMode;
 using design::test::QmlHarness;
 using Kind = capture::CameraStatus::Kind;
 namespace fs = std::filesystem;
-
-void waitFor(concurrency::SerialExecutor& queue)
-{
-    std::promise<void> done;
-    queue.post([&] { done.set_value(); });
-    done.get_future().wait();
-}
 
 // The camera screen in a phone-sized offscreen window over real models: the
 // shared-camera controller over the synthetic camera on a virtual clock, a
@@ -107,42 +101,12 @@ protected:
                                   "screenModel", screen.get(), root, window);
     }
 
-    // Lets the camera's queues, the models' tasks and the view's events run.
-    std::size_t settle()
-    {
-        if (controller) {
-            waitFor(controller->sessionQueue());
-            waitFor(controller->videoQueue());
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return concurrency::MainExecutor::shared().runUntilIdle();
-    }
-
-    // Moves the virtual clock frame by frame until `done` holds, each frame
-    // going through detection before the next one comes.
+    std::size_t settle() { return quillo::test::settleCamera(controller.get()); }
     bool playUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s)
     {
-        for (auto t = 0ms; t < limit; t += 100ms) {
-            if (done())
-                return true;
-            clock.advance(100ms);
-            while (settle() > 0) {
-            }
-        }
-        return done();
+        return quillo::test::playCameraUntil(controller.get(), clock, done, limit);
     }
-
-    // Runs work that does not wait on the clock (page preparation, saving).
-    bool settleUntil(const std::function<bool()>& done)
-    {
-        QDeadlineTimer deadline(std::chrono::minutes(2));
-        while (!deadline.hasExpired()) {
-            settle();
-            if (done())
-                return true;
-        }
-        return false;
-    }
+    bool settleUntil(const std::function<bool()>& done) { return quillo::test::settleCameraUntil(controller.get(), done); }
 
     void tap(const char* name)
     {

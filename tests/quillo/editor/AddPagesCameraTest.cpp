@@ -7,6 +7,7 @@
 #include "quillo/camera/CapturedPage.h"
 #include "quillo/capture/ui/CameraController.h"
 #include "quillo/editor/DocumentEditorScreen.h"
+#include "tests/quillo/camera/CameraPlay.h"
 #include "tests/quillo/camera/CaptureTestSupport.h"
 #include "tests/quillo/editor/EditorTestSupport.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
@@ -25,13 +26,6 @@ namespace {
 using capture::CameraController;
 using Kind = capture::CameraStatus::Kind;
 using namespace std::chrono_literals;
-
-void waitFor(concurrency::SerialExecutor& queue)
-{
-    std::promise<void> done;
-    queue.post([&] { done.set_value(); });
-    done.get_future().wait();
-}
 
 // A page whose picture does not decode, with a filter to apply to it.
 concurrency::Task<void> addUnreadablePage(camera::CaptureSessionModel& session)
@@ -80,38 +74,12 @@ protected:
         return *visit;
     }
 
-    std::size_t settle()
-    {
-        if (controller) {
-            waitFor(controller->sessionQueue());
-            waitFor(controller->videoQueue());
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return concurrency::MainExecutor::shared().runUntilIdle();
-    }
-    // Moves the virtual clock frame by frame until `done` holds.
+    std::size_t settle() { return quillo::test::settleCamera(controller.get()); }
     bool playUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
     {
-        for (auto t = 0ms; t < limit; t += 100ms) {
-            if (done())
-                return true;
-            clock.advance(100ms);
-            while (settle() > 0) {
-            }
-        }
-        return done();
+        return quillo::test::playCameraUntil(controller.get(), clock, done, limit);
     }
-    // Work that does not wait on the clock (shots, preparation, saving).
-    bool settleUntil(const std::function<bool()>& done)
-    {
-        QDeadlineTimer deadline(std::chrono::minutes(2));
-        while (!deadline.hasExpired()) {
-            settle();
-            if (done())
-                return true;
-        }
-        return false;
-    }
+    bool settleUntil(const std::function<bool()>& done) { return quillo::test::settleCameraUntil(controller.get(), done); }
 
     void shootTwice(AddPagesCamera& c)
     {
