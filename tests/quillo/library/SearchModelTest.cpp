@@ -16,6 +16,7 @@
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/quillo/app/ShellFakes.h"
 #include "tests/quillo/storage/LibraryFixture.h"
+#include "tests/support/ExecutorGate.h"
 #include "tests/support/Tools.h"
 
 #include "platform/concurrency/Clock.h"
@@ -28,11 +29,9 @@
 #include <QSignalSpy>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <limits>
 #include <map>
-#include <mutex>
 
 namespace quillo::library {
 namespace {
@@ -40,6 +39,7 @@ namespace {
 using namespace std::chrono_literals;
 using storage::SearchHit;
 using storage::StoredDocument;
+using quillo::test::ExecutorGate;
 namespace fs = std::filesystem;
 
 // Reads a scan's text only when the test lets it: each recognition waits a
@@ -60,32 +60,6 @@ public:
 
     concurrency::VirtualClock gate;
     std::map<std::string, std::string> texts;  // by file name
-};
-
-// Holds the index's executor until released, so searches queue behind it.
-class IndexBlocker {
-public:
-    explicit IndexBlocker(concurrency::SerialExecutor& executor)
-    {
-        executor.post([this] {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_released; });
-        });
-    }
-    ~IndexBlocker() { release(); }
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_released = true;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_released = false;
 };
 
 std::vector<std::string> paths(const std::vector<StoredDocument>& documents)
@@ -570,7 +544,7 @@ TEST_F(SearchModelTest, ASupersededSearchNeverReplacesANewerOnesHits)
     auto search = searchScreen();
     ASSERT_TRUE(main().runUntil([&] { return indexer.task()->isFinished(); }, 30s));
     {
-        IndexBlocker blocker(index.executor());
+        ExecutorGate blocker(index.executor());
         type(*search, "furniture");
         clock.advance(140ms);
         ASSERT_TRUE(main().runUntil([&] { return search->indexSearches() == 1; }, 10s));
@@ -582,7 +556,7 @@ TEST_F(SearchModelTest, ASupersededSearchNeverReplacesANewerOnesHits)
 
     // Two searches queued behind each other: the newer one's answer stays.
     {
-        IndexBlocker blocker(index.executor());
+        ExecutorGate blocker(index.executor());
         search->setQuery("furniture");
         main().runUntilIdle();
         clock.advance(140ms);
@@ -614,8 +588,16 @@ TEST_F(SearchModelTest, ADamagedIndexFileGivesNoHitsAndTheNextRunRewritesIt)
         LibraryEnvironment local(LibraryEnvironment::Services{library, lock, defaults, {}, {}, {}, &clock, &fresh,
                                                               &freshIndexer, &recents, &router});
         SearchScreenModel before(local, "");
-        wait(before.load());
-        freshIndexer.cancel();
+        {
+            // The screen starts the indexer as it loads. Held behind the
+            // index's queue, the run is cancelled before it reaches a
+            // document, so the search meets the damaged file alone (a run
+            // that indexed the document would raise the revision and start a
+            // search that waits for the clock).
+            ExecutorGate gate(fresh.executor());
+            wait(before.load());
+            freshIndexer.cancel();
+        }
         before.setQuery("garden");
         main().runUntilIdle();
         clock.advance(140ms);

@@ -6,15 +6,14 @@
 #include "platform/foundation/Files.h"
 
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
+#include "tests/support/ExecutorGate.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +25,7 @@ namespace fs = std::filesystem;
 namespace files = foundation::files;
 namespace fx = quillo::test::pdf;
 using Size = ThumbnailStore::Size;
+using quillo::test::ExecutorGate;
 using fx::meanDifference;
 
 void setAccessDate(const fs::path& file, std::int64_t seconds)
@@ -41,43 +41,6 @@ StoredDocument record(const std::string& relativePath, std::int64_t seconds)
     document.modified = foundation::Date(std::chrono::seconds(seconds));
     return document;
 }
-
-// Holds the engine's executor until released, so that loads queue behind it.
-// The held job owns what it waits on: it still locks the mutex after the
-// release, when the gate itself may be gone.
-class EngineGate {
-public:
-    explicit EngineGate(concurrency::Executor& executor) : m_state(std::make_shared<State>())
-    {
-        executor.post([state = m_state] {
-            std::unique_lock lock(state->mutex);
-            state->held = true;
-            state->changed.notify_all();
-            state->changed.wait(lock, [&] { return state->released; });
-        });
-        std::unique_lock lock(m_state->mutex);
-        m_state->changed.wait(lock, [this] { return m_state->held; });
-    }
-    ~EngineGate() { release(); }
-    EngineGate(const EngineGate&) = delete;
-    EngineGate& operator=(const EngineGate&) = delete;
-
-    void release()
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->released = true;
-        m_state->changed.notify_all();
-    }
-
-private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool held = false;
-        bool released = false;
-    };
-    std::shared_ptr<State> m_state;
-};
 
 class ThumbnailStoreTest : public quillo::test::HomeTest {
 protected:
@@ -242,7 +205,7 @@ TEST_F(ThumbnailStoreTest, ConcurrentRequestsShareOneLoad)
     };
     {
         // The renderer is busy: both requests find the one load under way.
-        EngineGate gate(engine.executor());
+        ExecutorGate gate(engine.executor());
         concurrency::detach(collect(*store, document, first), &main);
         concurrency::detach(collect(*store, document, second), &main);
         main.runUntilIdle();
