@@ -514,46 +514,54 @@ void GraphicsCollector::setFillComponents(Operands& operands)
         m_fill = {values[0], values[0], values[0]};
 }
 
-bool GraphicsCollector::isForm(const std::string& name) const
+const GraphicsCollector::FormEntry& GraphicsCollector::formEntry(const Object& xobject)
 {
-    if (!m_contentStream)
-        return false;
-    const Object xobject = m_contentStream->resource("XObject", name);
-    if (!xobject.isStream())
-        return false;
+    const auto [it, added] = m_forms.try_emplace(xobject.identity());
+    if (!added)
+        return it->second;
+    FormEntry& entry = it->second;
     const Object dictionary = xobject.dictionary();
-    return !dictionary.isNull() && dictionary.key("Subtype").name() == "Form";
+    entry.isForm = !dictionary.isNull() && dictionary.key("Subtype").name() == "Form";
+    if (!entry.isForm)
+        return entry;
+    if (auto m = numbersOf(dictionary.key("Matrix"), 6, true))
+        entry.matrix = AffineTransform{(*m)[0], (*m)[1], (*m)[2], (*m)[3], (*m)[4], (*m)[5]};
+    const Object own = dictionary.key("Resources");
+    entry.resources = own.isNull() ? dictionary : own;
+    return entry;
 }
 
 void GraphicsCollector::drawXObject(const std::string& name)
 {
-    if (isForm(name))
-        drawForm(name);
-    else
-        m_out.images.push_back(boundingBox(Rect{0, 0, 1, 1}, m_ctm));
+    const Object xobject = m_contentStream ? m_contentStream->resource("XObject", name) : Object{};
+    if (xobject.isStream()) {
+        const FormEntry& entry = formEntry(xobject);
+        if (entry.isForm) {
+            drawForm(xobject, entry);
+            return;
+        }
+    }
+    m_out.images.push_back(boundingBox(Rect{0, 0, 1, 1}, m_ctm));
 }
 
-void GraphicsCollector::drawForm(const std::string& name)
+void GraphicsCollector::drawForm(const Object& form, const FormEntry& entry)
 {
     if (!m_scanner || m_formDepth >= kMaximumFormDepth || !m_contentStream)
         return;
-    const Object form = m_contentStream->resource("XObject", name);
-    if (!form.isStream())
+    // Past the page's budget the form's scan would not start: the q and Q
+    // around it would change nothing.
+    if (m_scanner->budget().exhausted())
         return;
     saveState();
-    const Object dictionary = form.dictionary();
-    if (!dictionary.isNull()) {
-        if (auto m = numbersOf(dictionary.key("Matrix"), 6, true))
-            m_ctm = AffineTransform{(*m)[0], (*m)[1], (*m)[2], (*m)[3], (*m)[4], (*m)[5]}.then(m_ctm);
-        const Object own = dictionary.key("Resources");
-        const ContentStream nested(form, own.isNull() ? dictionary : own, m_contentStream);
-        const ContentStream* previous = m_contentStream;
-        m_contentStream = &nested;
-        ++m_formDepth;
-        m_scanner->scan(nested);
-        --m_formDepth;
-        m_contentStream = previous;
-    }
+    if (entry.matrix)
+        m_ctm = entry.matrix->then(m_ctm);
+    const ContentStream nested(form, entry.resources, m_contentStream);
+    const ContentStream* previous = m_contentStream;
+    m_contentStream = &nested;
+    ++m_formDepth;
+    m_scanner->scan(nested);
+    --m_formDepth;
+    m_contentStream = previous;
     restoreState();
 }
 

@@ -101,9 +101,15 @@ private:
     void applyPendingClip();
     void saveState();
     void restoreState();
+    // What drawing a form needs of its stream, read once per form on a page.
+    struct FormEntry {
+        bool isForm = false;
+        std::optional<AffineTransform> matrix;
+        pdfcontent::Object resources;
+    };
     void drawXObject(const std::string& name);
-    bool isForm(const std::string& name) const;
-    void drawForm(const std::string& name);
+    const FormEntry& formEntry(const pdfcontent::Object& xobject);
+    void drawForm(const pdfcontent::Object& form, const FormEntry& entry);
     void drawAnnotations(const pdfcontent::Object& page);
     void setFillComponents(pdfcontent::Operands& operands);
     void appendPoint(double x, double y);
@@ -148,6 +154,7 @@ private:
     double m_rise = 0;
     std::shared_ptr<PDFFont> m_currentFont;
     std::unordered_map<std::uintptr_t, std::shared_ptr<PDFFont>> m_fontCache;
+    std::unordered_map<std::uintptr_t, FormEntry> m_forms;
     std::int64_t m_showCount = 0;
     std::unordered_map<std::string, int> m_debugShown;
     bool m_glyphObjectPending = false;

@@ -249,57 +249,42 @@ Object ContentFile::catalog() const
 
 std::optional<double> Operands::popNumber()
 {
-    if (m_stack.empty())
+    const Operand* top = pop();
+    if (!top || !top->isNumber() || !finite(top->number))
         return std::nullopt;
-    Operand top = std::move(m_stack.back());
-    m_stack.pop_back();
-    if (!top.isNumber() || !finite(top.number))
-        return std::nullopt;
-    return top.number;
+    return top->number;
 }
 
 std::optional<long long> Operands::popInteger()
 {
-    if (m_stack.empty())
+    const Operand* top = pop();
+    if (!top || top->kind != Operand::Kind::integer)
         return std::nullopt;
-    Operand top = std::move(m_stack.back());
-    m_stack.pop_back();
-    if (top.kind != Operand::Kind::integer)
-        return std::nullopt;
-    return top.integer;
+    return top->integer;
 }
 
 std::optional<std::string> Operands::popName()
 {
-    if (m_stack.empty())
+    Operand* top = pop();
+    if (!top || top->kind != Operand::Kind::name)
         return std::nullopt;
-    Operand top = std::move(m_stack.back());
-    m_stack.pop_back();
-    if (top.kind != Operand::Kind::name)
-        return std::nullopt;
-    return std::move(top.text);
+    return give(top->text);
 }
 
 std::optional<std::string> Operands::popString()
 {
-    if (m_stack.empty())
+    Operand* top = pop();
+    if (!top || top->kind != Operand::Kind::string)
         return std::nullopt;
-    Operand top = std::move(m_stack.back());
-    m_stack.pop_back();
-    if (top.kind != Operand::Kind::string)
-        return std::nullopt;
-    return std::move(top.text);
+    return give(top->text);
 }
 
 std::optional<std::vector<Operand>> Operands::popArray()
 {
-    if (m_stack.empty())
+    Operand* top = pop();
+    if (!top || top->kind != Operand::Kind::array)
         return std::nullopt;
-    Operand top = std::move(m_stack.back());
-    m_stack.pop_back();
-    if (top.kind != Operand::Kind::array)
-        return std::nullopt;
-    return std::move(top.items);
+    return give(top->items);
 }
 
 void OperatorTable::set(std::string_view op, OperatorCallback callback)
@@ -370,6 +355,25 @@ Operand operandOf(QPDFObjectHandle object, int depth)
     return out;
 }
 
+// A run of operands with no operator is garbage; a stack keeps at most this
+// many, dropping the oldest.
+constexpr std::size_t kMaximumOperands = 4096;
+
+// One operator of a parsed stream: its callback (none for an operator the
+// table passes over) and its operands, a range of the program's list.
+struct Instruction {
+    const OperatorCallback* callback;
+    std::size_t first;
+    std::size_t count;
+};
+
+// A stream parsed into its operators, to be run as often as it is drawn.
+struct Program {
+    std::vector<Operand> operands;
+    std::vector<Instruction> instructions;
+};
+
+// Runs each operator as the stream is parsed.
 class Callbacks final : public QPDFObjectHandle::ParserCallbacks {
 public:
     Callbacks(const OperatorTable& table, ScanBudget& budget) : m_table(table), m_budget(budget) { }
@@ -380,9 +384,8 @@ public:
             terminateParsing();
         if (object.isOperator()) {
             --m_budget.operatorsLeft;
-            const std::string op = object.getOperatorValue();
-            if (const OperatorCallback* callback = m_table.find(op)) {
-                Operands operands(m_stack);
+            if (const OperatorCallback* callback = m_table.find(object.getOperatorValue())) {
+                Operands operands(m_stack.data(), m_stack.size());
                 (*callback)(operands);
             }
             m_stack.clear();
@@ -390,8 +393,7 @@ public:
         }
         if (object.isInlineImage())
             return;
-        // A run of operands with no operator is garbage; keep the stack bounded.
-        if (m_stack.size() >= 4096)
+        if (m_stack.size() >= kMaximumOperands)
             m_stack.erase(m_stack.begin());
         m_stack.push_back(operandOf(object, 0));
     }
@@ -403,6 +405,54 @@ private:
     std::vector<Operand> m_stack;
 };
 
+// Parses a stream into a program without running anything: at most
+// `maxInstructions` operators (no scan could run more), and at most
+// `maxOperands` operands kept, past which the program is given up.
+class Recorder final : public QPDFObjectHandle::ParserCallbacks {
+public:
+    Recorder(const OperatorTable& table, Program& program, std::size_t maxInstructions, std::size_t maxOperands)
+        : m_table(table), m_program(program), m_maxInstructions(maxInstructions), m_maxOperands(maxOperands)
+    {
+    }
+
+    bool overflowed() const { return m_overflowed; }
+
+    void handleObject(QPDFObjectHandle object) override
+    {
+        auto& operands = m_program.operands;
+        if (object.isOperator()) {
+            if (m_program.instructions.size() >= m_maxInstructions)
+                terminateParsing();
+            m_program.instructions.push_back(
+                {m_table.find(object.getOperatorValue()), m_pending, operands.size() - m_pending});
+            m_pending = operands.size();
+            return;
+        }
+        if (object.isInlineImage())
+            return;
+        if (operands.size() - m_pending >= kMaximumOperands)
+            operands.erase(operands.begin() + static_cast<std::ptrdiff_t>(m_pending));
+        if (operands.size() >= m_maxOperands) {
+            m_overflowed = true;
+            terminateParsing();
+        }
+        operands.push_back(operandOf(object, 0));
+    }
+    void handleEOF() override
+    {
+        // Operands after the last operator run nothing.
+        m_program.operands.resize(m_pending);
+    }
+
+private:
+    const OperatorTable& m_table;
+    Program& m_program;
+    std::size_t m_maxInstructions;
+    std::size_t m_maxOperands;
+    std::size_t m_pending = 0;  // where the operands of the next operator start
+    bool m_overflowed = false;
+};
+
 }  // namespace
 
 struct Scanner::Impl {
@@ -410,13 +460,86 @@ struct Scanner::Impl {
     // for the scanner's life so a form drawn many times is decoded once.
     QPDF scratch;
     std::unordered_map<std::uintptr_t, QPDFObjectHandle> decoded;
+    // Forms and appearances parsed once; absent for one too large to keep,
+    // which is parsed again at each scan.
+    std::unordered_map<std::uintptr_t, std::shared_ptr<const Program>> programs;
+    std::size_t programOperandsLeft = 1u << 20;
 
     Impl()
     {
         scratch.setSuppressWarnings(true);
         scratch.emptyPDF();
     }
+
+    // The stream's decoded copy in the scratch document; uninitialised when
+    // it cannot be read.
+    QPDFObjectHandle decode(const Object& contents, ScanBudget& budget);
+    // The program of a decoded stream, parsed on its first scan; null when
+    // it is too large to keep.
+    std::shared_ptr<const Program> program(std::uintptr_t id, QPDFObjectHandle parsed, const OperatorTable& table,
+                                           const ScanBudget& budget);
 };
+
+QPDFObjectHandle Scanner::Impl::decode(const Object& contents, ScanBudget& budget)
+{
+    const std::uintptr_t id = contents.identity();
+    if (auto it = decoded.find(id); it != decoded.end())
+        return it->second;
+    std::string data;
+    const std::size_t cap = std::min(budget.streamBytes, budget.bytesLeft);
+    bool any = false;
+    QPDFObjectHandle handle = contents.impl()->handle;
+    try {
+        if (handle.isArray()) {
+            for (int i = 0; i < handle.getArrayNItems(); ++i) {
+                if (appendDecoded(handle.getArrayItem(i), data, cap))
+                    any = true;
+                if (data.size() < cap)
+                    data.push_back('\n');  // streams of an array break tokens between them
+            }
+        } else {
+            any = appendDecoded(handle, data, cap);
+        }
+    } catch (const std::exception&) {
+        any = false;
+    }
+    if (!any) {
+        decoded.emplace(id, QPDFObjectHandle());
+        return {};
+    }
+    budget.bytesLeft -= std::min(budget.bytesLeft, data.size());
+    QPDFObjectHandle parsed;
+    try {
+        parsed = scratch.newStream(data);
+    } catch (const std::exception&) {
+        return {};
+    }
+    decoded.emplace(id, parsed);
+    return parsed;
+}
+
+std::shared_ptr<const Program> Scanner::Impl::program(std::uintptr_t id, QPDFObjectHandle parsed,
+                                                      const OperatorTable& table, const ScanBudget& budget)
+{
+    if (auto it = programs.find(id); it != programs.end())
+        return it->second;
+    auto made = std::make_shared<Program>();
+    Recorder recorder(table, *made, static_cast<std::size_t>(budget.operatorsLeft), programOperandsLeft);
+    try {
+        QPDFObjectHandle::parseContentStream(parsed, &recorder);
+    } catch (const std::exception&) {
+        // Damaged content: the operators before the damage are the program.
+    }
+    if (recorder.overflowed()) {
+        programs.emplace(id, nullptr);
+        return nullptr;
+    }
+    programOperandsLeft -= made->operands.size();
+    made->operands.shrink_to_fit();
+    made->instructions.shrink_to_fit();
+    programs.emplace(id, made);
+    return made;
+}
 
 Scanner::Scanner(const OperatorTable& table, ScanBudget& budget)
     : m_table(table), m_budget(budget), m_impl(std::make_unique<Impl>())
@@ -430,49 +553,35 @@ bool Scanner::scan(const ContentStream& stream)
     if (m_budget.exhausted() || stream.contents().isNull())
         return false;
     --m_budget.scansLeft;
-    const Object& contents = stream.contents();
-    const std::uintptr_t id = contents.identity();
-    QPDFObjectHandle parsed;
-    if (auto it = m_impl->decoded.find(id); it != m_impl->decoded.end()) {
-        parsed = it->second;
-    } else {
-        std::string data;
-        const std::size_t cap = std::min(m_budget.streamBytes, m_budget.bytesLeft);
-        bool any = false;
-        QPDFObjectHandle handle = contents.impl()->handle;
-        try {
-            if (handle.isArray()) {
-                for (int i = 0; i < handle.getArrayNItems(); ++i) {
-                    if (appendDecoded(handle.getArrayItem(i), data, cap))
-                        any = true;
-                    if (data.size() < cap)
-                        data.push_back('\n');  // streams of an array break tokens between them
-                }
-            } else {
-                any = appendDecoded(handle, data, cap);
-            }
-        } catch (const std::exception&) {
-            any = false;
-        }
-        if (!any) {
-            m_impl->decoded.emplace(id, QPDFObjectHandle());
-            return false;
-        }
-        m_budget.bytesLeft -= std::min(m_budget.bytesLeft, data.size());
-        try {
-            parsed = m_impl->scratch.newStream(data);
-        } catch (const std::exception&) {
-            return false;
-        }
-        m_impl->decoded.emplace(id, parsed);
-    }
+    const QPDFObjectHandle parsed = m_impl->decode(stream.contents(), m_budget);
     if (!parsed.isInitialized())
         return false;
-    Callbacks callbacks(m_table, m_budget);
+    // A page's own contents run once, as they are parsed; what a page draws
+    // from inside is kept parsed, as it may be drawn again.
+    std::shared_ptr<const Program> program;
+    if (stream.isNested())
+        program = m_impl->program(stream.contents().identity(), parsed, m_table, m_budget);
+    if (!program) {
+        Callbacks callbacks(m_table, m_budget);
+        try {
+            QPDFObjectHandle::parseContentStream(parsed, &callbacks);
+        } catch (const std::exception&) {
+            // Damaged content: what ran before the damage stays collected.
+        }
+        return true;
+    }
     try {
-        QPDFObjectHandle::parseContentStream(parsed, &callbacks);
+        for (const Instruction& instruction : program->instructions) {
+            if (m_budget.operatorsLeft == 0)
+                break;
+            --m_budget.operatorsLeft;
+            if (instruction.callback) {
+                Operands operands(program->operands.data() + instruction.first, instruction.count);
+                (*instruction.callback)(operands);
+            }
+        }
     } catch (const std::exception&) {
-        // Damaged content: what ran before the damage stays collected.
+        // As for damaged content: what ran before stays collected.
     }
     return true;
 }

@@ -100,13 +100,17 @@ struct Operand {
 
 // The operands of one operator, popped last first. A pop takes the top
 // operand whatever it is and answers absent when it is not of the kind asked
-// for (numbers also when they are not finite).
+// for (numbers also when they are not finite). Operands of a stream parsed
+// once to run again are read, not taken: they stay for the next run.
 class Operands {
 public:
-    explicit Operands(std::vector<Operand>& stack) : m_stack(stack) { }
+    // Operands that pops may take.
+    Operands(Operand* first, std::size_t count) : m_first(first), m_count(count), m_take(true) { }
+    // Operands that pops copy and leave as they are.
+    Operands(const Operand* first, std::size_t count) : m_first(const_cast<Operand*>(first)), m_count(count) { }
 
-    bool empty() const { return m_stack.empty(); }
-    bool topIsNumber() const { return !m_stack.empty() && m_stack.back().isNumber(); }
+    bool empty() const { return m_count == 0; }
+    bool topIsNumber() const { return m_count > 0 && m_first[m_count - 1].isNumber(); }
 
     std::optional<double> popNumber();
     std::optional<long long> popInteger();
@@ -115,7 +119,18 @@ public:
     std::optional<std::vector<Operand>> popArray();
 
 private:
-    std::vector<Operand>& m_stack;
+    // The top operand, taken off; null when none is left.
+    Operand* pop() { return m_count > 0 ? &m_first[--m_count] : nullptr; }
+    // A value of a popped operand: moved out when the operands may be taken.
+    template <typename T>
+    T give(T& value) const
+    {
+        return m_take ? std::move(value) : value;
+    }
+
+    Operand* m_first;  // written to only when m_take
+    std::size_t m_count;
+    bool m_take = false;
 };
 
 using OperatorCallback = std::function<void(Operands&)>;
@@ -142,6 +157,8 @@ public:
     // neither this stream nor a parent has it.
     Object resource(std::string_view category, std::string_view name) const;
     const Object& contents() const { return m_contents; }
+    // Whether it is drawn from inside another stream (a form or an appearance).
+    bool isNested() const { return m_parent != nullptr; }
 
 private:
     ContentStream() = default;
@@ -167,7 +184,8 @@ struct ScanBudget {
 };
 
 // Runs content streams through an operator table. One scanner serves one
-// page: it decodes each stream once and keeps the decoded data while it lives.
+// page: it decodes each stream once, and parses each form's and appearance's
+// stream once into its operators, which every later scan of it runs again.
 class Scanner {
 public:
     Scanner(const OperatorTable& table, ScanBudget& budget);

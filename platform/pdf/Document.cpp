@@ -5,6 +5,7 @@
 #include "platform/pdf/FileSource.h"
 #include "platform/pdf/ImageRecompression.h"
 #include "platform/pdf/PageGeometry.h"
+#include "platform/pdf/TextLines.h"
 
 #include <cairo.h>
 #include <poppler.h>
@@ -26,6 +27,8 @@
 #include <span>
 
 namespace quillo::pdfdoc {
+
+using textlines::pageLines;
 
 namespace {
 
@@ -217,17 +220,9 @@ struct PageRef {
     // page space, and back.
     Rect pageRectFromRendererRect(double x1, double y1, double x2, double y2) const
     {
-        return pageRectFromRendererRect(x1, y1, x2, y2, mediaBox(), normalizedRotation(storedRotation()));
+        return pdfdoc::pageRectFromRendererRect(x1, y1, x2, y2, mediaBox(), normalizedRotation(storedRotation()));
     }
 
-    // The same with the page's media box and normalised rotation read once,
-    // for callers that convert many rectangles.
-    static Rect pageRectFromRendererRect(double x1, double y1, double x2, double y2, const Rect& media, int rotation)
-    {
-        const Size shown = displaySize(media, rotation);
-        const Rect display{std::min(x1, x2), shown.height - std::max(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)};
-        return pageRectFromDisplayRect(display, rotation, media).offsetBy(media.x, media.y);
-    }
 
     PopplerRectangle rendererRectFromPageRect(const Rect& rect) const
     {
@@ -354,361 +349,6 @@ void Page::setRotation(int degrees)
     }
 }
 
-namespace {
-
-// One character of a page's text layer with its box in the renderer's space;
-// a line break has no box.
-struct Glyph {
-    std::string utf8;
-    PopplerRectangle box{};
-    bool lineBreak = false;
-};
-
-// Directional marks that the text layer wraps around right-to-left runs;
-// they have no box of their own.
-bool isBidiControl(gunichar c)
-{
-    return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-std::vector<Glyph> glyphsIn(PopplerPage* page, const PopplerRectangle& area)
-{
-    std::vector<Glyph> glyphs;
-    PopplerRectangle selection = area;
-    gchar* text = poppler_page_get_text_for_area(page, &selection);
-    PopplerRectangle* rects = nullptr;
-    guint count = 0;
-    selection = area;
-    if (!text || !poppler_page_get_text_layout_for_area(page, &selection, &rects, &count)) {
-        g_free(text);
-        return glyphs;
-    }
-    glyphs.reserve(count);
-    guint next = 0;
-    for (const char* p = text; *p && next < count; p = g_utf8_next_char(p)) {
-        const gunichar c = g_utf8_get_char(p);
-        if (isBidiControl(c))
-            continue;
-        Glyph g;
-        g.utf8.assign(p, static_cast<std::size_t>(g_utf8_next_char(p) - p));
-        g.box = rects[next++];
-        g.lineBreak = c == '\n';
-        glyphs.push_back(std::move(g));
-    }
-    g_free(rects);
-    g_free(text);
-    return glyphs;
-}
-
-// A line of the text layer: its characters and their joint box.
-struct GlyphLine {
-    std::vector<Glyph> glyphs;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    std::size_t ink = 0;  // characters other than spaces
-
-    std::string text() const
-    {
-        std::string out;
-        for (const auto& g : glyphs)
-            out += g.utf8;
-        while (!out.empty() && out.back() == ' ')
-            out.pop_back();
-        return out;
-    }
-    double overlapWith(const GlyphLine& o) const
-    {
-        const double w = std::min(x2, o.x2) - std::max(x1, o.x1), h = std::min(y2, o.y2) - std::max(y1, o.y1);
-        return w > 0 && h > 0 ? w * h : 0;
-    }
-    double area() const { return (x2 - x1) * (y2 - y1); }
-
-    // Whether the first strong character is Hebrew or Arabic.
-    bool isRightToLeft() const
-    {
-        for (const auto& g : glyphs) {
-            const gunichar c = g_utf8_get_char(g.utf8.c_str());
-            if (isRightToLeftLetter(c))
-                return true;
-            if (g_unichar_isalpha(c))
-                return false;
-        }
-        return false;
-    }
-
-    static bool isRightToLeftLetter(gunichar c)
-    {
-        return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
-    }
-};
-
-double leftOf(const Glyph& g) { return std::min(g.box.x1, g.box.x2); }
-double rightOf(const Glyph& g) { return std::max(g.box.x1, g.box.x2); }
-
-// On a page mostly read from the right Poppler gives the words of a line
-// without right-to-left letters from the right too ("4 page Report"). Such a
-// line's words are put back in the order the page shows them.
-void putWordsLeftToRight(GlyphLine& line)
-{
-    // Only a line whose letters run to the right in this space (not one on a
-    // page turned upside down).
-    std::size_t forward = 0, backward = 0;
-    const Glyph* previous = nullptr;
-    for (const auto& g : line.glyphs) {
-        if (GlyphLine::isRightToLeftLetter(g_utf8_get_char(g.utf8.c_str())))
-            return;
-        if (g.utf8 == " ")
-            continue;
-        if (previous)
-            ++(leftOf(g) > leftOf(*previous) ? forward : backward);
-        previous = &g;
-    }
-    if (forward <= backward)
-        return;
-    std::vector<std::vector<Glyph>> words(1);
-    for (const auto& g : line.glyphs) {
-        // A glyph left of the one before it starts a word even without a space.
-        const bool back = !words.back().empty() && leftOf(g) < leftOf(words.back().back()) - 0.5;
-        if (g.utf8 == " " || back) {
-            if (!words.back().empty())
-                words.emplace_back();
-            if (g.utf8 == " ")
-                continue;
-        }
-        words.back().push_back(g);
-    }
-    if (words.back().empty())
-        words.pop_back();
-    auto before = [](const auto& a, const auto& b) { return leftOf(a.front()) < leftOf(b.front()); };
-    if (std::is_sorted(words.begin(), words.end(), before))
-        return;
-    std::stable_sort(words.begin(), words.end(), before);
-    std::vector<Glyph> ordered;
-    for (auto& word : words) {
-        if (!ordered.empty())
-            ordered.push_back(Glyph{" ", PopplerRectangle{rightOf(ordered.back()), line.y1, leftOf(word.front()), line.y2}, false});
-        for (auto& g : word)
-            ordered.push_back(std::move(g));
-    }
-    line.glyphs = std::move(ordered);
-}
-
-// Adds the glyphs other than spaces to `units`: one unit a letter with the
-// marks that follow it.
-void addUnits(std::vector<std::vector<Glyph>>& units, std::span<const Glyph> glyphs)
-{
-    for (const auto& g : glyphs) {
-        if (g.utf8 == " ")
-            continue;
-        if (!units.empty() && g_unichar_ismark(g_utf8_get_char(g.utf8.c_str())))
-            units.back().push_back(g);
-        else
-            units.push_back({g});
-    }
-}
-
-// In a line that begins in a left-to-right script Poppler leaves each
-// right-to-left run in visual order, and runs it into the word before it when
-// the run stands in a column of its own ("commissioningءانيملا"). Each run is
-// read from the right again, with spaces where the page shows gaps.
-void readRightToLeftRunsFromTheRight(GlyphLine& line)
-{
-    auto rightToLeft = [](const Glyph& g) { return GlyphLine::isRightToLeftLetter(g_utf8_get_char(g.utf8.c_str())); };
-    if (std::none_of(line.glyphs.begin(), line.glyphs.end(), rightToLeft))
-        return;
-    const double gapNeeded = 0.1 * (line.y2 - line.y1);
-    auto space = [&](double left, double right) { return Glyph{" ", PopplerRectangle{left, line.y1, right, line.y2}, false}; };
-    std::vector<Glyph> out;
-    const std::size_t n = line.glyphs.size();
-    for (std::size_t i = 0; i < n;) {
-        if (!rightToLeft(line.glyphs[i])) {
-            if (!out.empty() && out.back().utf8 != " " && line.glyphs[i].utf8 != " "
-                && leftOf(line.glyphs[i]) - rightOf(out.back()) > gapNeeded && rightToLeft(out.back()))
-                out.push_back(space(rightOf(out.back()), leftOf(line.glyphs[i])));
-            out.push_back(line.glyphs[i++]);
-            continue;
-        }
-        // The run: right-to-left letters and marks, and the spaces between them.
-        std::size_t last = i;
-        for (std::size_t j = i; j < n && (rightToLeft(line.glyphs[j]) || line.glyphs[j].utf8 == " "); ++j)
-            if (rightToLeft(line.glyphs[j]))
-                last = j;
-        std::vector<std::vector<Glyph>> units;
-        addUnits(units, std::span(line.glyphs).subspan(i, last + 1 - i));
-        if (units.size() >= 2 && leftOf(units.front().front()) < leftOf(units.back().front()))
-            std::reverse(units.begin(), units.end());
-        double runLeft = leftOf(units.front().front());
-        for (const auto& unit : units)
-            runLeft = std::min(runLeft, leftOf(unit.front()));
-        if (!out.empty() && out.back().utf8 != " " && runLeft - rightOf(out.back()) > gapNeeded)
-            out.push_back(space(rightOf(out.back()), runLeft));
-        for (auto& unit : units) {
-            if (!out.empty() && rightToLeft(out.back()) && leftOf(out.back()) - rightOf(unit.front()) > gapNeeded)
-                out.push_back(space(rightOf(unit.front()), leftOf(out.back())));
-            for (auto& g : unit)
-                out.push_back(std::move(g));
-        }
-        i = last + 1;
-    }
-    line.glyphs = std::move(out);
-}
-
-// Whether two right-to-left lines are pieces of one row: they share most of
-// their height and touch or overlap across.
-bool arePiecesOfOneRow(const GlyphLine& a, const GlyphLine& b)
-{
-    if (!a.isRightToLeft() || !b.isRightToLeft())
-        return false;
-    const double shared = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
-    const double height = std::min(a.y2 - a.y1, b.y2 - b.y1);
-    const double gap = std::max(a.x1, b.x1) - std::min(a.x2, b.x2);
-    return height > 0 && shared >= 0.5 * height && gap <= 0.25 * height;
-}
-
-// One right-to-left row made of the glyphs of two pieces, in logical order:
-// letters from the right (by right edge, so that a zero-width glyph follows
-// the letter it ends), each run of left-to-right letters and digits from the
-// left, and marks after their letters. Spaces are left out; they go back
-// where the page shows gaps.
-GlyphLine joinedRow(const GlyphLine& a, const GlyphLine& b)
-{
-    std::vector<std::vector<Glyph>> units;
-    addUnits(units, a.glyphs);
-    addUnits(units, b.glyphs);
-    std::stable_sort(units.begin(), units.end(), [](const auto& l, const auto& r) {
-        const Glyph &x = l.front(), &y = r.front();
-        return rightOf(x) != rightOf(y) ? rightOf(x) > rightOf(y) : leftOf(x) > leftOf(y);
-    });
-    auto leftToRight = [](const std::vector<Glyph>& unit) {
-        const gunichar c = g_utf8_get_char(unit.front().utf8.c_str());
-        return g_unichar_isalnum(c) && !GlyphLine::isRightToLeftLetter(c);
-    };
-    for (auto run = units.begin(); run != units.end();) {
-        if (!leftToRight(*run)) {
-            ++run;
-            continue;
-        }
-        auto end = std::find_if_not(run, units.end(), leftToRight);
-        std::reverse(run, end);
-        run = end;
-    }
-    GlyphLine row;
-    for (auto& unit : units)
-        for (auto& g : unit)
-            row.glyphs.push_back(std::move(g));
-    row.x1 = std::min(a.x1, b.x1), row.y1 = std::min(a.y1, b.y1);
-    row.x2 = std::max(a.x2, b.x2), row.y2 = std::max(a.y2, b.y2);
-    row.ink = a.ink + b.ink;
-    return row;
-}
-
-std::vector<GlyphLine> linesOf(const std::vector<Glyph>& glyphs)
-{
-    std::vector<GlyphLine> lines;
-    GlyphLine line;
-    auto flush = [&] {
-        if (line.ink > 0)
-            lines.push_back(std::move(line));
-        line = GlyphLine{};
-    };
-    for (const auto& g : glyphs) {
-        if (g.lineBreak) {
-            flush();
-            continue;
-        }
-        if (line.glyphs.empty() && g.utf8 == " ")
-            continue;
-        line.glyphs.push_back(g);
-        if (g.utf8 == " ")
-            continue;  // a space's box reaches to the next word
-        const PopplerRectangle& r = g.box;
-        const double gx1 = std::min(r.x1, r.x2), gx2 = std::max(r.x1, r.x2);
-        const double gy1 = std::min(r.y1, r.y2), gy2 = std::max(r.y1, r.y2);
-        if (line.ink++ == 0) {
-            line.x1 = gx1, line.y1 = gy1, line.x2 = gx2, line.y2 = gy2;
-        } else {
-            line.x1 = std::min(line.x1, gx1), line.y1 = std::min(line.y1, gy1);
-            line.x2 = std::max(line.x2, gx2), line.y2 = std::max(line.y2, gy2);
-        }
-    }
-    flush();
-    return lines;
-}
-
-// Poppler selects glyphs from the area's first corner to its second in
-// reading order, so lines read right to left come out empty or cut when swept
-// from the top-left corner, and left-to-right ones when swept from the
-// top-right. Both sweeps are taken; where their lines overlap the fuller one
-// wins. Lines keep the reading order of the first sweep.
-std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
-{
-    auto lines = linesOf(glyphsIn(page, PopplerRectangle{0, 0, shown.width, shown.height}));
-    for (auto& candidate : linesOf(glyphsIn(page, PopplerRectangle{shown.width, 0, 0, shown.height}))) {
-        bool covered = false;
-        for (auto& line : lines) {
-            if (line.overlapWith(candidate) > 0.3 * std::min(line.area(), candidate.area())) {
-                // A right-to-left line comes in its logical order only from
-                // the second sweep.
-                if (candidate.ink > line.ink || (candidate.ink == line.ink && candidate.isRightToLeft()))
-                    line = candidate;
-                covered = true;
-                break;
-            }
-        }
-        if (!covered) {
-            // Into reading order: before the first line that starts lower.
-            auto at = std::find_if(lines.begin(), lines.end(), [&](const GlyphLine& l) { return l.y1 > candidate.y1 + 0.5; });
-            lines.insert(at, std::move(candidate));
-        }
-    }
-    // Poppler can cut one right-to-left row in two where a lam-alef leaves a
-    // zero-width alef, and hands letters of one word to both pieces.
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        for (std::size_t j = i + 1; j < lines.size();) {
-            if (arePiecesOfOneRow(lines[i], lines[j])) {
-                lines[i] = joinedRow(lines[i], lines[j]);
-                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(j));
-                j = i + 1;
-            } else {
-                ++j;
-            }
-        }
-    }
-    // Some writers leave a right-to-left run in visual order (left to right on
-    // the page); its logical order runs from the right.
-    for (auto& line : lines) {
-        if (line.glyphs.size() < 2)
-            continue;
-        if (!line.isRightToLeft()) {
-            putWordsLeftToRight(line);
-            readRightToLeftRunsFromTheRight(line);
-            continue;
-        }
-        const auto& first = line.glyphs.front().box;
-        const auto& last = line.glyphs.back().box;
-        if (std::min(first.x1, first.x2) < std::min(last.x1, last.x2))
-            std::reverse(line.glyphs.begin(), line.glyphs.end());
-        // Poppler misplaces the spaces of such runs by a letter; they are
-        // put back where the page shows a gap between two letters.
-        std::vector<Glyph> spaced;
-        const double gapNeeded = 0.1 * (line.y2 - line.y1);
-        for (auto& g : line.glyphs) {
-            if (g.utf8 == " ")
-                continue;
-            if (!spaced.empty()) {
-                const double gap = std::min(spaced.back().box.x1, spaced.back().box.x2) - std::max(g.box.x1, g.box.x2);
-                if (gap > gapNeeded)
-                    spaced.push_back(Glyph{" ", PopplerRectangle{std::max(g.box.x1, g.box.x2), line.y1,
-                                                                  std::min(spaced.back().box.x1, spaced.back().box.x2), line.y2},
-                                           false});
-            }
-            spaced.push_back(std::move(g));
-        }
-        line.glyphs = std::move(spaced);
-    }
-    return lines;
-}
-
-}  // namespace
 
 std::string Page::text() const
 {
@@ -872,42 +512,10 @@ std::optional<imaging::Image> Page::renderRegion(const Rect& regionIn, int pixel
 
 Page::CharacterLayer Page::characters() const
 {
-    CharacterLayer layer;
     auto page = m_ref->rendererPage();
     if (!page)
-        return layer;
-    // The lines of both sweeps, right-to-left runs in logical order with
-    // their spaces where the page shows them; one box per code point.
-    const Rect media = m_ref->mediaBox();
-    const int rotation = normalizedRotation(m_ref->storedRotation());
-    const Size shown = displaySize(media, rotation);
-    struct Point32 {
-        std::size_t begin;
-        Rect box;
-    };
-    std::vector<Point32> points;
-    for (const auto& line : pageLines(page.get(), shown)) {
-        if (!layer.text.empty())
-            layer.text += '\n';
-        for (const auto& g : line.glyphs) {
-            points.push_back({layer.text.size(), PageRef::pageRectFromRendererRect(g.box.x1, g.box.y1, g.box.x2, g.box.y2, media, rotation)});
-            layer.text += g.utf8;
-        }
-    }
-    std::size_t k = 0;
-    for (const std::string_view cluster : foundation::unicode::graphemes(layer.text)) {
-        const std::size_t begin = static_cast<std::size_t>(cluster.data() - layer.text.data());
-        const std::size_t end = begin + cluster.size();
-        const char32_t first = foundation::unicode::firstCodePoint(cluster).value_or(0);
-        const bool lineBreak = (first >= 0x0A && first <= 0x0D) || first == 0x85 || first == 0x2028 || first == 0x2029;
-        std::optional<Rect> box;
-        for (; k < points.size() && points[k].begin < end; ++k)
-            if (points[k].begin >= begin)
-                box = box ? box->unionWith(points[k].box) : points[k].box;
-        if (!lineBreak)
-            layer.boxes.push_back(box.value_or(Rect{}));
-    }
-    return layer;
+        return {};
+    return textlines::characterLayer(page.get(), m_ref->mediaBox(), normalizedRotation(m_ref->storedRotation()));
 }
 
 std::vector<Page::Link> Page::links() const

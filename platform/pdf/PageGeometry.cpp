@@ -1,5 +1,6 @@
 #include "platform/pdf/PageGeometry.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -79,6 +80,13 @@ AffineTransform pageToDisplayTransform(int rotation, const Rect& box)
     case 270: return {0, 1, -1, 0, H + my, -mx};
     default: return AffineTransform::translation(-mx, -my);
     }
+}
+
+Rect pageRectFromRendererRect(double x1, double y1, double x2, double y2, const Rect& media, int rotation)
+{
+    const Size shown = displaySize(media, rotation);
+    const Rect display{std::min(x1, x2), shown.height - std::max(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)};
+    return pageRectFromDisplayRect(display, rotation, media).offsetBy(media.x, media.y);
 }
 
 }  // namespace quillo::pdfdoc

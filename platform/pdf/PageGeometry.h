@@ -21,6 +21,11 @@ graphics::Rect displayRectFromPageRect(const graphics::Rect& rect, int rotation,
 // The inverse of displayRectFromPageRect.
 graphics::Rect pageRectFromDisplayRect(const graphics::Rect& rect, int rotation, const graphics::Rect& box);
 
+// A rectangle of the renderer's display space (the upright media box, origin
+// top-left, y down), given by two corners, in page space (absolute, y up).
+graphics::Rect pageRectFromRendererRect(double x1, double y1, double x2, double y2, const graphics::Rect& media,
+                                        int rotation);
+
 // The matrix that takes page space (absolute, y up) to the upright page's space
 // with its origin at the box's bottom-left corner as the reader sees it.
 graphics::AffineTransform pageToDisplayTransform(int rotation, const graphics::Rect& box);

@@ -1,18 +1,28 @@
-// Feeds arbitrary bytes, as a file, to the page loop of extraction: the
-// content-stream interpreter, fonts, character maps, forms and annotations,
-// the character repairs, the census and the page description. The text layer
-// is the glyphs' own text at their boxes, so the repairs see what the file
-// drew. Any answer but a crash is fine.
+// Feeds arbitrary bytes, as a file, to extraction's page loop with the
+// renderer's text layer: the content-stream interpreter, fonts, character
+// maps, forms and annotations, the text layer's lines and characters, the
+// character repairs, the census and the page description. Any answer but a
+// crash is fine.
+//
+// The document layer's own reading of the file (qpdf's objects behind the
+// pages) stays out: clang cannot build it in C++20 here. Its part in
+// extraction is a page's media box and rotation, read here from the same
+// objects the interpreter reads.
 
 #include "QuilloConvert/extraction/DocumentProfile.h"
 #include "QuilloConvert/extraction/MuRaw.h"
 #include "QuilloConvert/extraction/PDFExtractor.h"
 #include "platform/pdf/ContentStream.h"
+#include "platform/pdf/PageGeometry.h"
+#include "platform/pdf/TextLines.h"
+
+#include <poppler.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -30,6 +40,25 @@ const std::filesystem::path& inputFile()
     return file;
 }
 
+// The page's media box as the document layer reads it: four numbers, else a
+// letter page.
+quillo::graphics::Rect mediaBoxOf(const quillo::pdfcontent::Object& page)
+{
+    const auto box = page.key("MediaBox");
+    double v[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto n = box.at(i).number();
+        if (box.size() != 4 || !n)
+            return {0, 0, 612, 792};
+        v[i] = *n;
+    }
+    return quillo::graphics::Rect{v[0], v[1], v[2] - v[0], v[3] - v[1]}.standardized();
+}
+
+struct GObjectDeleter {
+    void operator()(void* object) const { g_object_unref(object); }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -40,28 +69,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::fwrite(data, 1, size, out);
     std::fclose(out);
-    using namespace quillo::convert;
-    const auto content = quillo::pdfcontent::ContentFile::open(file);
+    using namespace quillo;
+    const auto content = pdfcontent::ContentFile::open(file);
     if (!content)
         return 0;
-    // First pass: the glyphs of each page become its text layer.
-    const auto drawn = PDFExtractor::extractPages(file, content->pageCount(), [](int) {
-        return PDFExtractor::PageText{{0, 0, 612, 792}, {}, {}};
-    });
-    const auto document = PDFExtractor::extractPages(file, content->pageCount(), [&](int index) {
-        PDFExtractor::PageText text{{0, 0, 612, 792}, {}, {}};
-        for (const auto& page : drawn.pages) {
-            if (page.index != index)
-                continue;
-            for (const auto& g : page.glyphs) {
-                text.text += g.text.value_or("?");
-                text.boxes.push_back({g.origin.x, g.origin.y, g.end.x - g.origin.x, g.size});
-            }
-        }
-        return std::optional(text);
+    GBytes* bytes = g_bytes_new(data, size);
+    std::unique_ptr<PopplerDocument, GObjectDeleter> renderer(poppler_document_new_from_bytes(bytes, nullptr, nullptr));
+    g_bytes_unref(bytes);
+    const int rendered = renderer ? poppler_document_get_n_pages(renderer.get()) : 0;
+    const auto document = convert::PDFExtractor::extractPages(file, content->pageCount(), [&](int index)
+                                                                  -> std::optional<convert::PDFExtractor::PageText> {
+        if (index >= rendered)
+            return std::nullopt;
+        std::unique_ptr<PopplerPage, GObjectDeleter> page(poppler_document_get_page(renderer.get(), index));
+        if (!page)
+            return std::nullopt;
+        const auto object = content->page(index);
+        const auto media = mediaBoxOf(object);
+        const int rotation = pdfdoc::normalizedRotation(static_cast<int>(object.key("Rotate").integer().value_or(0) % 360));
+        auto layer = pdfdoc::textlines::characterLayer(page.get(), media, rotation);
+        return convert::PDFExtractor::PageText{media, std::move(layer.text), std::move(layer.boxes)};
     });
     for (const auto& page : document.pages)
-        (void)MuRaw::json(MuRaw::lines(page, std::vector<MuRaw::LinkArea>{}));
+        (void)convert::MuRaw::json(convert::MuRaw::lines(page, std::vector<convert::MuRaw::LinkArea>{}));
     (void)document.profile().productionQuality();
     return 0;
 }

@@ -276,6 +276,48 @@ TEST_F(GraphicsCollectorTest, FormsNestAndSelfReferenceEndsAtTheDepthLimit)
     EXPECT_EQ(rectsOf(collect(moved).rules), (std::vector<Rect>{{120, 120, 100, 0}}));
 }
 
+TEST_F(GraphicsCollectorTest, AFormDrawnAgainDrawsTheSameEachTime)
+{
+    // A form's operators are read once and run at every Do: its strings,
+    // arrays and names must reach every run whole.
+    struct Case {
+        const char* name;
+        std::string content;    // the form's
+        std::string glyphText;  // what one draw shows
+        std::size_t rules;      // one draw's
+    };
+    const Case cases[] = {
+        {"a string", "BT /F1 10 Tf 0 0 Td (Ab) Tj ET", "Ab", 0},
+        {"an array of strings and kerning", "BT /F1 10 Tf 0 0 Td [(A) -250 (b) 120 (c)] TJ ET", "Abc", 0},
+        {"a font named by the form's resources", "BT /F2 10 Tf 0 0 Td (xy) ' ET 0 0 m 50 0 l S", "xy", 1},
+        {"a nested form drawn from the form", "/Inner Do /Inner Do", "zz", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfBuilder pdf;
+        const int inner = pdf.addStream("<< /Type /XObject /Subtype /Form /BBox [0 0 9 9] >>",
+                                        "0 0 m 50 0 l S BT /F1 10 Tf (z) Tj ET");
+        const int form = pdf.addStream(
+            "<< /Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
+            "/BaseFont /Helvetica >> /F2 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> /XObject << /Inner "
+                + std::to_string(inner) + " 0 R >> >> >>",
+            c.content);
+        pdf.addPage("q 1 0 0 1 100 100 cm /Fm Do Q q 1 0 0 1 100 300 cm /Fm Do Q q 1 0 0 1 100 500 cm /Fm Do Q",
+                    "<< /XObject << /Fm " + std::to_string(form) + " 0 R >> >>");
+        const auto out = collect(pdf);
+        std::string text;
+        for (const auto& g : out.glyphRecords)
+            text += g.text.value_or("?");
+        EXPECT_EQ(text, c.glyphText + c.glyphText + c.glyphText);
+        EXPECT_EQ(out.rules.size(), 3 * c.rules);
+        // Each draw lands where its own matrix puts it.
+        ASSERT_EQ(out.glyphRecords.size(), 3 * c.glyphText.size());
+        const std::size_t n = c.glyphText.size();
+        for (std::size_t draw = 0; draw < 3; ++draw)
+            EXPECT_NEAR(out.glyphRecords[draw * n].origin.y - out.glyphRecords[0].origin.y, 200.0 * static_cast<double>(draw), 1e-6);
+    }
+}
+
 TEST_F(GraphicsCollectorTest, AnnotationAppearancesAreDrawnIntoTheirRectangles)
 {
     struct Case {

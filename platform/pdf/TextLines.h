@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/pdf/Document.h"
+
+#include <poppler.h>
+
+#include <string>
+#include <vector>
+
+// A page's text as the renderer's text layer gives it, gathered into lines in
+// reading order. Used by the document's pages and by the extraction's fuzz
+// target; nothing here touches the document's objects.
+namespace quillo::pdfdoc::textlines {
+
+// One character of a page's text layer with its box in the renderer's space;
+// a line break has no box.
+struct Glyph {
+    std::string utf8;
+    PopplerRectangle box{};
+    bool lineBreak = false;
+};
+
+// A line of the text layer: its characters and their joint box.
+struct GlyphLine {
+    std::vector<Glyph> glyphs;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::size_t ink = 0;  // characters other than spaces
+
+    std::string text() const
+    {
+        std::string out;
+        for (const auto& g : glyphs)
+            out += g.utf8;
+        while (!out.empty() && out.back() == ' ')
+            out.pop_back();
+        return out;
+    }
+    double overlapWith(const GlyphLine& o) const
+    {
+        const double w = std::min(x2, o.x2) - std::max(x1, o.x1), h = std::min(y2, o.y2) - std::max(y1, o.y1);
+        return w > 0 && h > 0 ? w * h : 0;
+    }
+    double area() const { return (x2 - x1) * (y2 - y1); }
+
+    // Whether the first strong character is Hebrew or Arabic.
+    bool isRightToLeft() const
+    {
+        for (const auto& g : glyphs) {
+            const gunichar c = g_utf8_get_char(g.utf8.c_str());
+            if (isRightToLeftLetter(c))
+                return true;
+            if (g_unichar_isalpha(c))
+                return false;
+        }
+        return false;
+    }
+
+    static bool isRightToLeftLetter(gunichar c)
+    {
+        return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+    }
+};
+
+// Poppler selects glyphs from the area's first corner to its second in
+// reading order, so lines read right to left come out empty or cut when swept
+// from the top-left corner, and left-to-right ones when swept from the
+// top-right. Both sweeps are taken; where their lines overlap the fuller one
+// wins. Lines keep the reading order of the first sweep.
+std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown);
+
+// The page's characters (lines separated by line breaks, directional marks
+// left out) and one box in page space for each user-perceived character that
+// is not a line break; `media` and `rotation` (normalised) are the page's.
+Page::CharacterLayer characterLayer(PopplerPage* page, const Rect& media, int rotation);
+
+}  // namespace quillo::pdfdoc::textlines
