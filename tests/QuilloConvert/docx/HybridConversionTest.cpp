@@ -13,6 +13,8 @@
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
+#include "platform/foundation/Json.h"
+#include "platform/imaging/Image.h"
 #include "platform/pdf/Document.h"
 #include "platform/vision/TextRecognition.h"
 
@@ -143,27 +145,35 @@ SourcePage scannedPage()
     return {CairoPage({420, 595}, {}, {{0, 0, 420, 595}}), {}};
 }
 
-// python-docx's reading of the body's tables: per table, the grid span of
-// every cell, row by row.
-std::vector<std::vector<std::vector<int>>> tablesAsRead(const fs::path& file)
+// python-docx's reading of the body's tables, row by row: each cell's grid
+// span and text.
+struct TableAsRead {
+    std::vector<std::vector<int>> spans;
+    std::vector<std::vector<std::string>> texts;
+};
+
+std::vector<TableAsRead> tablesAsRead(const fs::path& file)
 {
     const auto run = test::runTool(
         {"/usr/bin/python3", "-c",
-         "import docx, sys\n"
-         "for t in docx.Document(sys.argv[1]).tables:\n"
-         "    print('|'.join(','.join(str(tc.grid_span) for tc in r._tr.tc_lst) for r in t.rows))\n",
+         "import docx, json, sys\n"
+         "from docx.table import _Cell\n"
+         "print(json.dumps([[[[tc.grid_span, _Cell(tc, t).text] for tc in r._tr.tc_lst] for r in t.rows]\n"
+         "                  for t in docx.Document(sys.argv[1]).tables]))\n",
          file.string()});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    std::vector<std::vector<std::vector<int>>> tables;
-    std::istringstream in(run.output);
-    for (std::string line; std::getline(in, line);) {
+    std::vector<TableAsRead> tables;
+    if (run.exitCode != 0)
+        return tables;
+    for (const auto& rows : foundation::parseJson(run.output)) {
         auto& table = tables.emplace_back();
-        std::istringstream rows(line);
-        for (std::string row; std::getline(rows, row, '|');) {
-            auto& cells = table.emplace_back();
-            std::istringstream spans(row);
-            for (std::string span; std::getline(spans, span, ',');)
-                cells.push_back(std::stoi(span));
+        for (const auto& cells : rows) {
+            auto& spans = table.spans.emplace_back();
+            auto& texts = table.texts.emplace_back();
+            for (const auto& cell : cells) {
+                spans.push_back(cell.at(0).get<int>());
+                texts.push_back(cell.at(1).get<std::string>());
+            }
         }
     }
     return tables;
@@ -186,25 +196,58 @@ std::vector<std::vector<int>> parsedRows(const ExtractedPage& page, std::size_t 
 }
 
 // Reads a page's rendering as its text layer says: every word of the PDF
-// page, in order, at its box. Recognition without the recogniser's errors.
+// page, in order. Recognition without the recogniser's errors, but with its
+// boxes: a recogniser boxes the ink it sees, where the text layer gives each
+// word the font's whole height (27 points for the Naskh lines here, whose
+// ink is 14 to 18 points high, enough to take lines 50 points apart for the
+// wrapped lines of one paragraph).
 class TextLayerRecognizer final : public VisionWords::Recognizer {
 public:
     explicit TextLayerRecognizer(const pdfdoc::Page& page)
     {
         const Rect media = page.bounds(pdfdoc::Box::media).standardized();
-        for (const pdfdoc::InvisibleText& word : page.words()) {
-            const Rect n{word.box.minX() / media.width, word.box.minY() / media.height, word.box.width / media.width,
-                         word.box.height / media.height};
-            m_observations.push_back({word.string, 0.9f, n, {{word.string, n, word.rightToLeft}}});
-        }
+        for (const pdfdoc::InvisibleText& word : page.words())
+            m_words.push_back({word.string,
+                               {word.box.minX() / media.width, word.box.minY() / media.height,
+                                word.box.width / media.width, word.box.height / media.height},
+                               word.rightToLeft});
     }
-    std::vector<vision::TextObservation> recognize(const imaging::Image&, const std::vector<std::string>&) const override
+    std::vector<vision::TextObservation> recognize(const imaging::Image& image, const std::vector<std::string>&) const override
     {
-        return m_observations;
+        std::vector<vision::TextObservation> out;
+        for (const vision::RecognizedWord& word : m_words) {
+            const Rect n = inkBox(image, word.boundingBox);
+            out.push_back({word.string, 0.9f, n, {{word.string, n, word.rightToLeft}}});
+        }
+        return out;
     }
 
 private:
-    std::vector<vision::TextObservation> m_observations;
+    // The part of a box (fractions of the image, from the top left) that
+    // holds dark pixels; the box itself when it holds none.
+    static Rect inkBox(const imaging::Image& image, const Rect& box)
+    {
+        const auto pixel = [](double fraction, int side) {
+            return std::clamp(static_cast<int>(std::lround(fraction * side)), 0, side);
+        };
+        const int x0 = pixel(box.minX(), image.width), x1 = pixel(box.maxX(), image.width);
+        const int y0 = pixel(box.minY(), image.height), y1 = pixel(box.maxY(), image.height);
+        int left = x1, right = x0, top = y1, bottom = y0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::uint32_t p = image.at(x, y);
+                if (((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 3 * 128) {
+                    left = std::min(left, x), right = std::max(right, x + 1);
+                    top = std::min(top, y), bottom = std::max(bottom, y + 1);
+                }
+            }
+        if (left >= right)
+            return box;
+        const double w = image.width, h = image.height;
+        return {left / w, top / h, (right - left) / w, (bottom - top) / h};
+    }
+
+    std::vector<vision::RecognizedWord> m_words;  // boxes as the text layer gives them
 };
 
 const char* const kArabicLines[] = {
@@ -215,6 +258,27 @@ const char* const kArabicLines[] = {
     "\u064A\u0634\u0643\u0631 \u0627\u0644\u0645\u062C\u0644\u0633 \u0643\u0644 \u0627\u0644\u0645\u062A\u0637\u0648\u0639\u064A\u0646 \u0641\u064A \u0627\u0644\u0634\u062A\u0627\u0621",
     "\u064A\u0645\u0643\u0646 \u0644\u0644\u0632\u0648\u0627\u0631 \u0627\u0644\u0633\u064A\u0631 \u0625\u0644\u0649 \u0627\u0644\u0645\u0646\u0627\u0631\u0629",
 };
+
+// English lines at the left, each beside two Arabic words at the right, 50
+// points apart; with the cells of the two-column table it makes, row by row.
+std::pair<CairoPage, std::vector<std::vector<std::string>>> sideBySidePage()
+{
+    CairoPage page({595, 842}, {});
+    // Long words: few spaces after letters keep the document of good
+    // production quality, so the page is no canvas.
+    const char* english[] = {"Harbourmasters' quarterly commissioning", "Reconstruction programmes continuing",
+                             "Fishermen's cooperatives reassembling", "Marketplaces reopening progressively",
+                             "Councillors acknowledging volunteers", "Promenades approaching lighthouses"};
+    std::vector<std::vector<std::string>> cells;
+    for (int i = 0; i < 12; ++i) {
+        page.texts.push_back({english[i % 6], kFont, {60, 80 + 50.0 * i}});
+        const std::string line = kArabicLines[i % 6];
+        const std::string twoWords = line.substr(0, line.find(' ', line.find(' ') + 1));
+        page.texts.push_back({twoWords, "Noto Naskh Arabic 12", {380, 80 + 50.0 * i}});
+        cells.push_back({english[i % 6], twoWords});
+    }
+    return {page, cells};
+}
 
 class HybridConversionTest : public test::HomeTest {
 protected:
@@ -284,14 +348,14 @@ TEST_F(HybridConversionTest, LatinPagesReadBackWhole)
     // The tables as python-docx reads them, against what the engines found.
     const auto tables = tablesAsRead(out);
     ASSERT_EQ(tables.size(), 2u);
-    EXPECT_EQ(tables[0], parsedRows(document.pages[1], 0));
-    EXPECT_EQ(tables[0], (std::vector<std::vector<int>>{{2, 1}, {1, 1, 1}, {1, 1, 1}}));
+    EXPECT_EQ(tables[0].spans, parsedRows(document.pages[1], 0));
+    EXPECT_EQ(tables[0].spans, (std::vector<std::vector<int>>{{2, 1}, {1, 1, 1}, {1, 1, 1}}));
     std::size_t pairRows = 0;
     for (const auto& run : DocxWriter::pairRuns(Columns::lines(document.pages[2], true)))
         if (const auto* pairs = std::get_if<DocxWriter::PairRun>(&run))
             pairRows += pairs->rows.size();
     EXPECT_EQ(pairRows, 6u);
-    EXPECT_EQ(tables[1], std::vector<std::vector<int>>(pairRows, {1, 1}));
+    EXPECT_EQ(tables[1].spans, std::vector<std::vector<int>>(pairRows, {1, 1}));
 
     const auto office = printed(out);
     if (!office)
@@ -317,31 +381,19 @@ TEST_F(HybridConversionTest, ArabicPagesReadFromTheirRendering)
     CairoPage arabic({595, 842}, {});
     for (int i = 0; i < 6; ++i)
         arabic.texts.push_back({kArabicLines[i], "Noto Naskh Arabic 14", {200, 80 + 26.0 * i}});
-    CairoPage bilingual({595, 842}, {});
-    // Long words: few spaces after letters keep the document of good
-    // production quality, so the page is no canvas.
-    const char* english[] = {"Harbourmasters' quarterly commissioning", "Reconstruction programmes continuing",
-                             "Fishermen's cooperatives reassembling", "Marketplaces reopening progressively",
-                             "Councillors acknowledging volunteers", "Promenades approaching lighthouses"};
-    for (int i = 0; i < 12; ++i) {
-        bilingual.texts.push_back({english[i % 6], kFont, {60, 80 + 50.0 * i}});
-        const std::string line = kArabicLines[i % 6];
-        const auto second = line.find(' ', line.find(' ') + 1);
-        bilingual.texts.push_back({line.substr(0, second), "Noto Naskh Arabic 12", {380, 80 + 50.0 * i}});
-    }
+    const auto [bilingual, columns] = sideBySidePage();
     struct Case {
         const char* name;
         CairoPage page;
         std::string route;
+        std::vector<std::vector<std::string>> columns;  // the cells of the two-column table, none without
     };
     // The Arabic page, of poor production, is written as a canvas. The
-    // side-by-side page reads back line for line, so it is no canvas; it is
-    // not yet found to be two columns either (the text layer's boxes of the
-    // Arabic lines are over twice their ink height, so the right column's
-    // lines count as wrapped and join), and the columns table itself is tested
-    // on pages built in code.
-    const Case cases[] = {{"arabic", arabic, "canvas=6 "},
-                          {"bilingual", bilingual, "  [route] p0 port=true canvas=0 pairs=0 free=0 anchored=0 bilingual=false"}};
+    // side-by-side page reads back line for line, so it is no canvas: it is
+    // two columns, one row a line pair.
+    const Case cases[] = {
+        {"arabic", arabic, "canvas=6 ", {}},
+        {"bilingual", bilingual, "  [route] p0 port=false canvas=0 pairs=0 free=0 anchored=0 bilingual=true", columns}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto pdf = home() / (std::string(c.name) + ".pdf");
@@ -361,6 +413,12 @@ TEST_F(HybridConversionTest, ArabicPagesReadFromTheirRendering)
         test::docx::writeBytes(out, DocxWriter::package(body.documentXML, body.media));
         test::docx::checkArchive(out, test::docx::Reading::document);
         EXPECT_THAT(test::docx::documentFaults(body.documentXML), testing::IsEmpty());
+        const auto tables = tablesAsRead(out);
+        ASSERT_EQ(tables.size(), c.columns.empty() ? 0u : 1u);
+        if (!c.columns.empty()) {
+            EXPECT_EQ(tables[0].spans, std::vector<std::vector<int>>(c.columns.size(), {1, 1}));
+            EXPECT_EQ(tables[0].texts, c.columns);
+        }
         if (const auto office = printed(out)) {
             const auto sizes = pageSizes(*office);
             ASSERT_EQ(sizes.size(), 1u);
@@ -373,18 +431,25 @@ TEST_F(HybridConversionTest, ArabicPagesReadFromTheirRendering)
 TEST_F(HybridConversionTest, AVanishedSourceStillConverts)
 {
     const auto pdf = home() / "gone.pdf";
-    test::convert::writeCairoPDF(pdf, {prosePage().page, tablePage().page});
+    test::convert::writeCairoPDF(pdf, {prosePage().page, tablePage().page, sideBySidePage().first});
     ExtractedDocument document = PDFExtractor::extract(pdf);
     fs::remove(pdf);
     ScopedVariable engine("QUILLO_ENGINE", nullptr);
+    ScopedVariable debug("QUILLO_PORT_DEBUG", "");
     const auto out = home() / "gone.docx";
+    testing::internal::CaptureStdout();
     DocxWriter::write(document, out, DocxWriter::Options(false, false, true));
+    const std::string routes = testing::internal::GetCapturedStdout();
     test::docx::checkArchive(out, test::docx::Reading::document);
     const std::string xml = test::docx::entryText(out, "word/document.xml");
     EXPECT_THAT(test::docx::documentFaults(xml), testing::IsEmpty());
     EXPECT_THAT(xml, testing::HasSubstr(">Harbour Report<"));
+    EXPECT_THAT(xml, testing::HasSubstr("Harbourmasters"));
     EXPECT_THAT(xml, testing::Not(testing::HasSubstr("<wp:anchor")));
-    EXPECT_EQ(test::docx::occurrences(xml, "<w:sectPr>"), 2u);
+    EXPECT_EQ(test::docx::occurrences(xml, "<w:sectPr>"), 3u);
+    // Without the rendering the side-by-side page is neither a canvas nor
+    // two language columns.
+    EXPECT_THAT(routes, testing::HasSubstr("  [route] p2 port=true canvas=0 pairs=0 free=0 anchored=0 bilingual=false"));
 
     // An empty document is the skeleton with one A4 section.
     const auto empty = home() / "empty.docx";

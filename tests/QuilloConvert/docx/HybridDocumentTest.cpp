@@ -136,6 +136,12 @@ TEST_F(HybridDocumentTest, PageRoutes)
     recognised.imagePageLines = [](const ExtractedPage&, const PageImage&) {
         return std::optional(HybridAnalysis::Lines{resolved("read", {72, 700, 50, 10})});
     };
+    // The refill keeps none of the ruled tables found, so the page has no
+    // table to write, and only the port parse still sees the grid.
+    HybridAnalysis refillDropsTables = nothingFound();
+    refillDropsTables.refillTables = [](std::vector<DetectedTable>, const ExtractedPage&, const PageImage&) {
+        return TableText::Refilled{};
+    };
     HybridAnalysis anchored = nothingFound();
     anchored.refillTables = [](std::vector<DetectedTable> tables, const ExtractedPage&, const PageImage&) {
         return TableText::Refilled{std::move(tables), {resolved("around", {72, 780, 80, 10})}};
@@ -189,6 +195,8 @@ TEST_F(HybridDocumentTest, PageRoutes)
          "  [route] p0 port=true canvas=0 pairs=0 free=0 anchored=0 bilingual=false tables=0 production=poor"},
         {"a ruled table", table(), &none,
          "  [route] p0 port=true canvas=0 pairs=0 free=0 anchored=0 bilingual=false tables=1 production=good"},
+        {"a grid only the port parse keeps", table(), &refillDropsTables,
+         "  [route] p0 port=true canvas=0 pairs=0 free=0 anchored=0 bilingual=false tables=0 production=good"},
         {"40 % pairs stay, whatever the columns", share40, &none,
          "  [route] p0 port=false canvas=0 pairs=4 free=0 anchored=0 bilingual=false tables=0 production=good"},
         {"29 % pairs and two columns go", share29, &none,
