@@ -19,6 +19,11 @@
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Executor.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
 #include <future>
 
 namespace quillo::app {
@@ -52,8 +57,9 @@ struct BarCamera final : QObject {
 
 BarCamera* barCamera(FixtureContext& context, bool denied)
 {
+    // Given to the owner only once the screen is (barScreen): the owner
+    // deletes its children in order, and the screen stops the camera as it goes.
     auto* c = new BarCamera;
-    c->setParent(&context.owner);
     auto script = camera::defaultSyntheticScript();
     script.videoSize = {480, 640};
     script.photoSize = {1500, 2000};
@@ -79,13 +85,13 @@ editor::OverlayItem item(editor::OverlayItem::Kind kind, graphics::Point center,
     return made;
 }
 
-editor::DocumentEditorScreen* barScreen(FixtureContext& context, const QString& state)
+editor::DocumentEditorScreen* barScreen(FixtureContext& context, const QString& state, BarCamera*& camera)
 {
     auto& store = editorFixtureStore();
     static library::EmptyLibraryListing library;
     static pdf::FormFieldDetector fields(pdf::PageTextFinder::shared());
     static concurrency::VirtualClock still;
-    BarCamera* camera = state.startsWith(QLatin1String("camera"))
+    camera = state.startsWith(QLatin1String("camera"))
                             ? barCamera(context, state == QLatin1String("camera-denied"))
                             : nullptr;
     storage::StoredDocument document;
@@ -97,6 +103,8 @@ editor::DocumentEditorScreen* barScreen(FixtureContext& context, const QString& 
                                                     camera ? camera->controller.get() : nullptr, {}};
     auto* screen = new editor::DocumentEditorScreen(document, std::nullopt, std::nullopt, {}, std::move(services),
                                                     &context.owner);
+    if (camera)
+        camera->setParent(&context.owner);
     screen->appear();
     auto& main = concurrency::MainExecutor::shared();
     const auto settle = [&] {
@@ -144,30 +152,62 @@ editor::DocumentEditorScreen* barScreen(FixtureContext& context, const QString& 
         session.setOpenPanel(editor::EditorPanel::paperSize);
     else if (state == QLatin1String("items")) {
         session.commit({text, shape, blur}, 0);
-        screen->setOpenSheet(QStringLiteral("items"));
     } else if (state == QLatin1String("history")) {
         session.commit({text}, 0);
         session.commit({text, shape}, 0);
         session.commit({text, shape, blur}, 1);
-        screen->setOpenSheet(QStringLiteral("history"));
     } else if (state == QLatin1String("grid")) {
         session.commit({text}, 1);
         model->setShowsPageGrid(true);
     } else if (state == QLatin1String("hint"))
         screen->armBlurPlacement();
-    else if (camera) {
+    else if (camera)
+        // The cover starts the camera once it is on screen (cameraPlayed plays it on).
         screen->setShowsCamera(true);
-        camera->clock.advance(100ms);
-        for (int frame = 0; frame < 100; ++frame) {
-            camera->clock.advance(100ms);
-            camera->settle();
-            if (camera->controller->status().kind != capture::CameraStatus::Kind::idle &&
-                camera->controller->status().kind != capture::CameraStatus::Kind::configuring &&
-                frame > 20)
-                break;
-        }
-    }
     return screen;
+}
+
+// The add-pages camera, started by its cover once that showed, played on its
+// clock a tenth of a second for each drawn frame until it runs with pictures
+// in the preview, or until it says that it may not.
+bool cameraPlayed(BarCamera& camera, bool denied)
+{
+    camera.clock.advance(100ms);
+    camera.settle();
+    const auto kind = camera.controller->status().kind;
+    if (denied)
+        return kind == capture::CameraStatus::Kind::denied;
+    return kind == capture::CameraStatus::Kind::running && camera.controller->previewFrame() > 5;
+}
+
+// A finger held on the scrubber halfway down its track: the thumb grows, the
+// page label shows beside it and the list has scrolled to the page under it.
+void pressScrubber(QObject& view)
+{
+    auto* scrubber = qobject_cast<QQuickItem*>(findFixtureObject(view, QStringLiteral("pageScrubber")));
+    if (!scrubber || !scrubber->window())
+        return;
+    const QPointF local(scrubber->width() / 2, scrubber->height() / 2);
+    const QPointF scene = scrubber->mapToScene(local);
+    QMouseEvent press(QEvent::MouseButtonPress, scene, scene, scrubber->window()->mapToGlobal(scene), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scrubber->window(), &press);
+}
+
+bool scrubberHeld(QObject& view)
+{
+    QObject* scrubber = findFixtureObject(view, QStringLiteral("pageScrubber"));
+    QObject* label = scrubber ? findFixtureObject(*scrubber, QStringLiteral("scrubberLabel")) : nullptr;
+    QObject* thumb = scrubber ? findFixtureObject(*scrubber, QStringLiteral("scrubberThumb")) : nullptr;
+    return label && thumb && scrubber->property("dragging").toBool() && label->property("opacity").toReal() >= 1 &&
+           thumb->property("width").toReal() >= 7 && scrubber->property("currentPage").toInt() == 1;
+}
+
+// The items or history sheet has risen all the way from the bottom edge.
+bool sheetOpen(QObject& view)
+{
+    QObject* sheet = findFixtureObject(view, QStringLiteral("editorSheet"));
+    return sheet && sheet->property("opened").toBool() && sheet->property("position").toReal() >= 1;
 }
 
 }  // namespace
@@ -178,12 +218,24 @@ void addEditorBarFixtures(FixtureRegistry& fixtures)
         const QString s = QString::fromLatin1(scheme);
         for (const char* state : {"markup", "numbering", "forms", "textEditing", "pageText", "inspector-text",
                                   "inspector-shape", "inspector-blur", "inspector-field", "paper", "items",
-                                  "history", "grid", "hint", "camera-running", "camera-denied"}) {
+                                  "history", "grid", "hint", "scrubber", "camera-running", "camera-denied"}) {
             const QString st = QString::fromLatin1(state);
             fixtures.add(QStringLiteral("editorbar-%1-%2").arg(st, s), [s, st](FixtureContext& context) {
                 usePreviewStyle(s);
-                context.properties.insert(QStringLiteral("screen"),
-                                          QVariant::fromValue<QObject*>(barScreen(context, st)));
+                BarCamera* camera = nullptr;
+                auto* screen = barScreen(context, st, camera);
+                context.properties.insert(QStringLiteral("screen"), QVariant::fromValue<QObject*>(screen));
+                if (st == QLatin1String("scrubber")) {
+                    context.shown = pressScrubber;
+                    context.ready = scrubberHeld;
+                } else if (st == QLatin1String("items") || st == QLatin1String("history")) {
+                    // Opened once the screen shows, as a tap on the badge or the history chip does.
+                    context.shown = [screen, st](QObject&) { screen->setOpenSheet(st); };
+                    context.ready = sheetOpen;
+                } else if (camera) {
+                    const bool denied = st == QLatin1String("camera-denied");
+                    context.ready = [camera, denied](QObject&) { return cameraPlayed(*camera, denied); };
+                }
             });
         }
     }

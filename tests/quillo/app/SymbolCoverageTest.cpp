@@ -192,6 +192,32 @@ TEST(SymbolCoverageTest, EveryGlyphOfTheTableIsInTheIconFont)
             << glyph.symbol << " -> " << glyph.iconName << " U+" << std::hex << static_cast<uint>(glyph.codepoint);
 }
 
+// The icon font's own list of icon names and their codepoints, as its package
+// ships it for style sheets ("name": e8b6,).
+std::map<std::string, char32_t> iconFontCodepoints()
+{
+    std::map<std::string, char32_t> out;
+    std::ifstream list("/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss");
+    static const std::regex entry(R"re(^\s*"([a-z0-9_]+)"\s*:\s*([0-9a-fA-F]+)\s*,?\s*$)re");
+    std::smatch match;
+    for (std::string line; std::getline(list, line);)
+        if (std::regex_match(line, match, entry))
+            out[match[1].str()] = static_cast<char32_t>(std::stoul(match[2].str(), nullptr, 16));
+    return out;
+}
+
+TEST(SymbolCoverageTest, EveryGlyphOfTheTableIsTheIconItNames)
+{
+    const auto codepoints = iconFontCodepoints();
+    ASSERT_GT(codepoints.size(), 1000u) << "the icon font's codepoint list is missing";
+    for (const auto& glyph : design::symbolGlyphs()) {
+        const auto found = codepoints.find(std::string(glyph.iconName));
+        ASSERT_NE(found, codepoints.end()) << glyph.symbol << " -> " << glyph.iconName << ": no such icon";
+        EXPECT_EQ(static_cast<uint>(found->second), static_cast<uint>(glyph.codepoint))
+            << glyph.symbol << " -> " << glyph.iconName;
+    }
+}
+
 TEST(SymbolCoverageTest, ToolTilesOfDifferentSymbolsDrawDifferentGlyphs)
 {
     std::map<char32_t, std::string> symbolOf;

@@ -806,6 +806,47 @@ TEST_F(DocumentEditorScreenTest, TheBarsArmWhatTheyOfferAndTheSavedFileShowsIt)
     EXPECT_GT(box.minY(), 792 * 0.9);
 }
 
+TEST_F(DocumentEditorScreenTest, ABlurredLineIsGoneFromTheSavedTextAndItsNeighboursStay)
+{
+    // Lines far enough apart that the blur's armed height covers one only.
+    const auto typed = makeDocument("Blurred", {"Keep the heading\n\n\n\n\nAccount 7741 secret\n\n\n\n\nKeep the footer",
+                                                "Second page"});
+    auto& s = open(typed);
+
+    // The page-text bar finds the lines of the visible page and where they are.
+    model().findTextLines();
+    settle();
+    EXPECT_EQ(s.bottomBar(), "pageText");
+    const auto& lines = session().textLines();
+    const auto secret = std::find_if(lines.begin(), lines.end(),
+                                     [](const pdf::FoundTextLine& l) { return l.string == "Account 7741 secret"; });
+    ASSERT_NE(secret, lines.end()) << lines.size() << " lines found";
+    const graphics::Point centre{secret->rect.midX(), secret->rect.midY()};
+    model().endPageTextEditing();
+
+    // The toolbar's blur, tapped onto that line: the inspector warns.
+    s.performTool(QStringLiteral("blur"));
+    EXPECT_EQ(s.bottomBar(), "placing");
+    model().placePending(0, centre.x, centre.y);
+    EXPECT_EQ(s.bottomBar(), "inspector");
+    EXPECT_TRUE(model().selectionIsBlur());
+    model().save();
+    settle();
+    ASSERT_TRUE(model().errorMessage().isEmpty()) << model().errorMessage().toStdString();
+
+    const auto file = libraryFile(typed);
+    expectQpdfCheck(file);
+    const std::string first = toolPageText(file, 1);
+    EXPECT_EQ(first.find("Account"), std::string::npos) << first;
+    EXPECT_EQ(first.find("secret"), std::string::npos) << first;
+    EXPECT_NE(first.find("Keep the heading"), std::string::npos) << first;
+    EXPECT_NE(first.find("Keep the footer"), std::string::npos) << first;
+    EXPECT_EQ(toolPageText(file, 2), "Second page");
+    const auto pages = toolPages(file);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].size, (graphics::Size{612, 792}));
+}
+
 TEST_F(DocumentEditorScreenTest, ThePaperSheetRedrawsEveryPageAndKeepsTheText)
 {
     const auto typed = makeDocument("Paper", pagesOf(2));
