@@ -150,19 +150,53 @@ Task<std::optional<ThumbnailImage>> ThumbnailStore::thumbnail(StoredDocument doc
     if (const auto found = m_inFlight.find(key); found != m_inFlight.end()) {
         running = found->second;
     } else {
-        {
-            std::lock_guard lock(m_loadsMutex);
-            ++m_loadsRunning;
-        }
-        running = Load::start(load(std::move(document), size, key), &m_executor);
+        running = Load::start(load(LoadCount(*this), std::move(document), size, key), &m_executor);
         m_inFlight.emplace(std::move(key), running);
     }
     co_return co_await *running;
 }
 
+Task<std::optional<ThumbnailImage>> ThumbnailStore::thumbnailAt(std::string relativePath, Size size)
+{
+    return thumbnailAt(LoadCount(*this), std::move(relativePath), size);
+}
+
+Task<std::optional<ThumbnailImage>> ThumbnailStore::thumbnailAt(LoadCount, std::string relativePath, Size size)
+{
+    // Resolved inside the library, never through a link.
+    const Path path = m_store.resolve(relativePath);
+    const auto values = files::info(path);
+    if (!values || values->kind != files::ItemKind::file)
+        co_return std::nullopt;
+    StoredDocument document;
+    document.relativePath = std::move(relativePath);
+    document.name = path.stem().string();
+    document.byteCount = static_cast<std::int64_t>(values->size);
+    document.modified = values->modified;
+    co_return co_await thumbnail(std::move(document), size);
+}
+
+ThumbnailStore::LoadCount::LoadCount(ThumbnailStore& store) : m_store(&store)
+{
+    std::lock_guard lock(store.m_loadsMutex);
+    ++store.m_loadsRunning;
+}
+
+ThumbnailStore::LoadCount::~LoadCount()
+{
+    if (!m_store)
+        return;
+    {
+        std::lock_guard lock(m_store->m_loadsMutex);
+        --m_store->m_loadsRunning;
+    }
+    m_store->m_loadsEnded.notify_all();
+}
+
 // The load itself, on its own chain: it ends the same way whether its
 // requesters still wait or not.
-Task<std::optional<ThumbnailImage>> ThumbnailStore::load(StoredDocument document, Size size, std::string key)
+Task<std::optional<ThumbnailImage>> ThumbnailStore::load(LoadCount, StoredDocument document, Size size,
+                                                         std::string key)
 {
     std::optional<ThumbnailImage> image;
     try {
@@ -177,11 +211,6 @@ Task<std::optional<ThumbnailImage>> ThumbnailStore::load(StoredDocument document
         m_hasPruned = true;
         m_executor.post([this] { pruneNow(); });
     }
-    {
-        std::lock_guard lock(m_loadsMutex);
-        --m_loadsRunning;
-    }
-    m_loadsEnded.notify_all();
     co_return image;
 }
 

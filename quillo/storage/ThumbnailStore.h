@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quillo::storage {
@@ -81,6 +82,11 @@ public:
     // The picture from memory, else from its file, else rendered; nothing
     // when the document cannot be rendered (unreadable, locked, no pages).
     concurrency::Task<std::optional<ThumbnailImage>> thumbnail(StoredDocument document, Size size);
+    // The picture of the library file at `relativePath` as it is now (its
+    // own size and date pick the picture); nothing when no regular file is
+    // there. Counted from the call on: the store waits for it even while it
+    // is still queued, so a caller may start it and let it run detached.
+    concurrency::Task<std::optional<ThumbnailImage>> thumbnailAt(std::string relativePath, Size size);
     // Forgets both sizes of the document at its current modification date,
     // in memory and on disk. Pictures of older dates wait for pruning.
     concurrency::Task<void> invalidate(StoredDocument document);
@@ -102,7 +108,24 @@ public:
 private:
     using Load = concurrency::SharedTask<std::optional<ThumbnailImage>>;
 
-    concurrency::Task<std::optional<ThumbnailImage>> load(StoredDocument document, Size size, std::string key);
+    // One running load while it lives: the store's destructor waits for it.
+    class LoadCount {
+    public:
+        explicit LoadCount(ThumbnailStore& store);
+        LoadCount(LoadCount&& other) noexcept : m_store(std::exchange(other.m_store, nullptr)) { }
+        LoadCount(const LoadCount&) = delete;
+        LoadCount& operator=(const LoadCount&) = delete;
+        LoadCount& operator=(LoadCount&&) = delete;
+        ~LoadCount();
+
+    private:
+        ThumbnailStore* m_store;
+    };
+
+    concurrency::Task<std::optional<ThumbnailImage>> thumbnailAt(LoadCount, std::string relativePath, Size size);
+
+    concurrency::Task<std::optional<ThumbnailImage>> load(LoadCount, StoredDocument document, Size size,
+                                                          std::string key);
     concurrency::Task<std::optional<ThumbnailImage>> render(StoredDocument document, Size size, std::string key);
     void remember(const ThumbnailImage& image, const std::string& key);
     std::vector<DiskEntry> diskEntriesNow() const;

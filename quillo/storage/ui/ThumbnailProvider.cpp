@@ -3,7 +3,6 @@
 #include "quillo/storage/ThumbnailStore.h"
 
 #include "platform/concurrency/Spawn.h"
-#include "platform/foundation/Files.h"
 
 #include <QImage>
 #include <QQmlEngine>
@@ -16,7 +15,6 @@ namespace quillo::storage::ui {
 
 namespace {
 
-namespace files = foundation::files;
 
 // The image in place, without a copy: the QImage keeps the pixels alive.
 QImage toQImage(const ThumbnailImage& thumbnail)
@@ -78,23 +76,13 @@ private:
     QImage m_image;
 };
 
-concurrency::Task<void> loadThumbnail(ThumbnailStore& store, std::string relativePath, ThumbnailStore::Size size,
+concurrency::Task<void> loadThumbnail(concurrency::Task<std::optional<ThumbnailImage>> loading,
                                       std::shared_ptr<ThumbnailResponse::Link> link)
 {
     QImage image;
     try {
-        // Resolved inside the library, never through a link; the file's own
-        // date picks the picture.
-        const auto path = store.fileStore().resolve(relativePath);
-        if (const auto values = files::info(path); values && values->kind == files::ItemKind::file) {
-            StoredDocument document;
-            document.relativePath = relativePath;
-            document.name = path.stem().string();
-            document.byteCount = static_cast<std::int64_t>(values->size);
-            document.modified = values->modified;
-            if (const auto thumbnail = co_await store.thumbnail(document, size))
-                image = toQImage(*thumbnail);
-        }
+        if (const auto thumbnail = co_await loading)
+            image = toQImage(*thumbnail);
     } catch (...) {
         image = QImage();
     }
@@ -115,7 +103,9 @@ QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id, 
         ThumbnailResponse::deliver(response->link(), QImage());
         return response;
     }
-    concurrency::detach(loadThumbnail(m_store, decoded.toStdString(), *size, response->link()),
+    // The store counts the load from here on, so it outlives the load even
+    // when the load is still queued as the store's owner lets it go.
+    concurrency::detach(loadThumbnail(m_store.thumbnailAt(decoded.toStdString(), *size), response->link()),
                         &concurrency::ThreadPool::shared());
     return response;
 }
