@@ -1,11 +1,7 @@
 #include "platform/vision/TextRecognition.h"
 
 #include "platform/imaging/Image.h"
-
-#include <omp.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/publictypes.h>
-#include <tesseract/resultiterator.h>
+#include "platform/vision/TextRecognizerModule.h"
 
 #include <algorithm>
 #include <array>
@@ -44,8 +40,6 @@ std::string_view scriptOf(std::string_view language)
 // Images beyond this are recognised at a reduced size: more pixels only cost
 // time and memory (a 600 dpi A3 page is about 70 million).
 constexpr std::size_t kMaximumPixels = 40'000'000;
-// Language sets a thread keeps loaded.
-constexpr std::size_t kEnginesPerThread = 2;
 
 std::string lowered(std::string_view text)
 {
@@ -138,55 +132,6 @@ std::string joined(const std::vector<std::string>& languages)
     return out;
 }
 
-struct LoadedEngine {
-    std::string languages;
-    bool correction = true;
-    std::unique_ptr<tesseract::TessBaseAPI> api;
-};
-
-// The thread's engine for a language set, loaded on first use and kept;
-// the least recently used one goes when a thread asks for a third set.
-tesseract::TessBaseAPI& engineFor(const std::string& languages, bool correction, const std::filesystem::path& folder)
-{
-    thread_local std::vector<LoadedEngine> engines;
-    // The engine splits its work over teams of OpenMP threads. Pages are
-    // already recognised on several threads at once, and on a busy machine the
-    // teams' spinning threads slow recognition down many times over, so every
-    // team this thread starts has one thread (the setting is the thread's own).
-    thread_local const bool singleThreadedTeams = [] {
-        omp_set_max_active_levels(0);
-        return true;
-    }();
-    (void)singleThreadedTeams;
-    const auto found = std::find_if(engines.begin(), engines.end(),
-                                    [&](const LoadedEngine& e) {
-                                        return e.languages == languages && e.correction == correction;
-                                    });
-    if (found != engines.end()) {
-        std::rotate(engines.begin(), found, found + 1);
-        return *engines.front().api;
-    }
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    // The engine writes its warnings (guessed resolutions, empty pages) to a
-    // debug file; nobody reads them.
-    api->SetVariable("debug_file", "/dev/null");
-    // The word lists are read while the engine loads, so turning them off
-    // is a setting of the load, and an engine without them is a set of its own.
-    std::vector<std::string> names, values;
-    if (!correction) {
-        names = {"load_system_dawg", "load_freq_dawg"};
-        values = {"0", "0"};
-    }
-    if (api->Init(folder.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0)
-        throw VisionError("Text recognition could not load the languages " + languages + ".");
-    api->SetVariable("debug_file", "/dev/null");
-    api->SetPageSegMode(tesseract::PSM_AUTO);
-    if (engines.size() >= kEnginesPerThread)
-        engines.pop_back();
-    engines.insert(engines.begin(), LoadedEngine{languages, correction, std::move(api)});
-    return *engines.front().api;
-}
-
 // Eight-bit grey over white, reduced by whole factors to the pixel budget.
 struct GreyImage {
     int width = 0;
@@ -234,20 +179,6 @@ GreyImage greyOf(const imaging::Image& image)
     return grey;
 }
 
-std::string trimmed(const char* text)
-{
-    std::string out = text ? text : "";
-    const auto first = out.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = out.find_last_not_of(" \t\r\n");
-    return out.substr(first, last - first + 1);
-}
-
-struct TextDeleter {
-    void operator()(char* text) const { delete[] text; }
-};
-
 }  // namespace
 
 std::optional<std::string> tesseractLanguage(std::string_view tag)
@@ -271,6 +202,9 @@ std::optional<std::string> tesseractLanguage(std::string_view tag)
 
 std::vector<std::string> TextRecognitionRequest::supportedRecognitionLanguages()
 {
+    // Where the recogniser is, without loading it.
+    if (!TextRecognizerModule::shared().isPresent())
+        throw VisionError("Text recognition is not available.");
     const auto& folder = cachedDataFolder();
     if (!folder)
         throw VisionError("The text recognition language data could not be found.");
@@ -296,56 +230,35 @@ std::vector<TextObservation> TextRecognitionRequest::perform(const imaging::Imag
     // next language; so the languages of other scripts go first.
     std::stable_partition(languages.begin(), languages.end(),
                           [](const std::string& language) { return scriptOf(language) != "Latin"; });
-    tesseract::TessBaseAPI& api = engineFor(joined(languages), usesLanguageCorrection, *folder);
-
-    api.SetImage(grey.pixels.data(), grey.width, grey.height, 1, grey.width);
-    if (resolution && *resolution > 0)
-        api.SetSourceResolution(std::max(1, *resolution / grey.factor));
-    // The engine keeps the picture and its results until the next image;
-    // drop them on every way out so that an idle thread holds only the models.
-    struct Cleared {
-        tesseract::TessBaseAPI& api;
-        ~Cleared() { api.Clear(); }
-    } cleared{api};
-    if (api.Recognize(nullptr) != 0)
+    const recognizer::Recognizer& recognizer = TextRecognizerModule::shared().recognizer();
+    const recognizer::Setup setup{folder->string(), joined(languages), usesLanguageCorrection};
+    const recognizer::Picture picture{grey.pixels.data(), grey.width, grey.height,
+                                      resolution && *resolution > 0 ? std::max(1, *resolution / grey.factor) : 0};
+    std::vector<recognizer::Line> read;
+    switch (recognizer.recognize(setup, picture, read)) {
+    case recognizer::Outcome::recognised:
+        break;
+    case recognizer::Outcome::languagesNotLoaded:
+        throw VisionError("Text recognition could not load the languages " + setup.languages + ".");
+    case recognizer::Outcome::failed:
         throw VisionError("Text recognition failed on the image.");
+    }
 
     const double w = grey.width, h = grey.height;
-    auto box = [&](tesseract::ResultIterator& it, tesseract::PageIteratorLevel level) -> std::optional<NormalizedBox> {
-        int left = 0, top = 0, right = 0, bottom = 0;
-        if (!it.BoundingBox(level, &left, &top, &right, &bottom))
-            return std::nullopt;
-        return NormalizedBox{left / w, top / h, (right - left) / w, (bottom - top) / h};
+    auto normalized = [&](const recognizer::PixelBox& box) {
+        return NormalizedBox{box.left / w, box.top / h, (box.right - box.left) / w, (box.bottom - box.top) / h};
     };
-
     std::vector<TextObservation> lines;
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (!it)
-        return lines;
-    bool started = false;
-    bool keepLine = false;  // whether the line being read has any text
-    do {
-        if (it->Empty(tesseract::RIL_WORD))
-            continue;
-        if (!started || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
-            started = true;
-            const std::unique_ptr<char[], TextDeleter> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            std::string string = trimmed(text.get());
-            const auto lineBox = box(*it, tesseract::RIL_TEXTLINE);
-            keepLine = !string.empty() && lineBox.has_value();
-            if (keepLine) {
-                const float confidence = std::clamp(it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f, 0.0f, 1.0f);
-                lines.push_back({std::move(string), confidence, *lineBox, {}});
-            }
-        }
-        if (!keepLine)
-            continue;
-        const std::unique_ptr<char[], TextDeleter> word(it->GetUTF8Text(tesseract::RIL_WORD));
-        std::string string = trimmed(word.get());
-        const auto wordBox = box(*it, tesseract::RIL_WORD);
-        if (!string.empty() && wordBox)
-            lines.back().words.push_back({std::move(string), *wordBox, it->WordDirection() == tesseract::DIR_RIGHT_TO_LEFT});
-    } while (it->Next(tesseract::RIL_WORD));
+    lines.reserve(read.size());
+    for (auto& line : read) {
+        TextObservation& observation = lines.emplace_back();
+        observation.string = std::move(line.text);
+        observation.confidence = std::clamp(line.confidence / 100.0f, 0.0f, 1.0f);
+        observation.boundingBox = normalized(line.box);
+        observation.words.reserve(line.words.size());
+        for (auto& word : line.words)
+            observation.words.push_back({std::move(word.text), normalized(word.box), word.rightToLeft});
+    }
     return lines;
 }
 

@@ -55,11 +55,13 @@ public:
     bool usesLanguageCorrection = true;
 
     // The lines in reading order. Throws VisionError when recognition cannot
-    // run (no language data installed, an empty image, an engine failure).
+    // run (no language data installed, an empty image, an engine failure, the
+    // recogniser's module missing). The first call loads that module.
     std::vector<TextObservation> perform(const imaging::Image& image) const;
 
     // The tags of the languages whose data is installed, in a stable order.
-    // Throws VisionError when the language data folder cannot be found.
+    // Throws VisionError when the language data folder or the recogniser's
+    // module cannot be found; loads neither.
     static std::vector<std::string> supportedRecognitionLanguages();
 };
 
