@@ -6,11 +6,19 @@
 //
 //   storage_index_bench [document count] [--runs N] [--warmup N]
 //                       [--library DIR [--query WORD]] [--keep DIR]
+//   storage_index_bench --search-once HOME --library DIR [--query WORD]
+//   storage_index_bench --idle
 //
 // `--library` searches the PDFs found below DIR instead of a generated
 // library (scans without text are left unindexed); `--keep` writes the
 // generated library into DIR and leaves it there for a later `--library`.
-// The process's peak RSS is printed beside the size of the text at the end.
+//
+// At the end, the peak RSS of the search is printed beside the size of the
+// text: that of a fresh run of this program that opens the saved index and
+// answers the query through both screens (`--search-once HOME`, under GNU
+// time like the tools), as a search after the app's start does. Beside it
+// come this process's own peak, which the indexing sets, and the peak of the
+// program started and doing nothing, the part of both that is libraries.
 //
 // The library has 500 documents of 20 A4 pages with 25 lines of words each
 // unless a count is given (`storage_index_bench 50` is a quick try), or
@@ -47,6 +55,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include <chrono>
 #include <cstdio>
@@ -170,6 +179,50 @@ std::uintmax_t bytesBelow(const fs::path& folder)
     return total;
 }
 
+// The app's folders below `home`, the documents in `documents`.
+storage::FileStore storeIn(const fs::path& home, const fs::path& documents)
+{
+    return storage::FileStore({documents, home / "workspace", home / "Caches", home / "Application Support",
+                               home / "group.com.orvik.quillo"});
+}
+
+// Flips the letter case of every letter, so that typing it again is a new query.
+void flipCase(std::string& text)
+{
+    for (char& c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        c = static_cast<char>(std::isupper(u) ? std::tolower(u) : std::toupper(u));
+    }
+}
+
+// One search as after the app's start: the index read from its file, the
+// query typed into the search screen and then into the Files tab, each up to
+// the rows the view reads. Run alone in a fresh process, so that its peak is
+// the search's.
+int searchOnce(const fs::path& home, const fs::path& documents, std::string query)
+{
+    const storage::FileStore store = storeIn(home, documents);
+    pdf::PDFEngine engine([&](const std::string& name, const std::string& extension) {
+        return store.temporaryURL(name, extension);
+    });
+    storage::DocumentIndex index(store, engine);
+    Screens screens(store, index, home);
+    library::SearchScreenModel search(screens.environment, "");
+    search.appear();
+    concurrency::MainExecutor::shared().runUntil(
+        [&] { return screens.indexer.task() && screens.indexer.task()->isFinished(); }, std::chrono::seconds(600));
+    screens.type(search, query);
+    const auto found = search.fileResultRows().size();
+    search.disappear();
+    library::LibraryScreenModel filesTab(screens.environment, "", "");
+    flipCase(query);
+    screens.type(filesTab, query);
+    const auto listed = filesTab.visibleDocumentRows().size();
+    std::printf("search screen: %lld rows, Files tab: %lld rows\n", static_cast<long long>(found),
+                static_cast<long long>(listed));
+    return found > 0 && listed > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -179,6 +232,7 @@ int main(int argc, char** argv)
     int count = 500;
     fs::path libraryFolder;
     fs::path keepFolder;
+    fs::path searchHome;
     std::string rareWord = kRareWord;
     if (const char* fromEnvironment = std::getenv("QUILLO_BENCH_DOCUMENTS"))
         count = std::atoi(fromEnvironment);
@@ -186,14 +240,18 @@ int main(int argc, char** argv)
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--library" || arg == "--keep" || arg == "--query") && i + 1 < argc) {
+        if ((arg == "--library" || arg == "--keep" || arg == "--query" || arg == "--search-once") && i + 1 < argc) {
             const char* value = argv[++i];
             if (arg == "--library")
                 libraryFolder = value;
             else if (arg == "--keep")
                 keepFolder = value;
+            else if (arg == "--search-once")
+                searchHome = value;
             else
                 rareWord = value;
+        } else if (arg == "--idle") {
+            return 0;
         } else if (arg == "--runs" || arg == "--warmup") {
             runsGiven = true;
             rest.push_back(argv[i]);
@@ -205,6 +263,8 @@ int main(int argc, char** argv)
             rest.push_back(argv[i]);
         }
     }
+    if (!searchHome.empty())
+        return searchOnce(searchHome, libraryFolder, rareWord);
     auto options = bench::parseOptions(static_cast<int>(rest.size()), rest.data());
     if (!runsGiven)
         options = {3, 0};
@@ -212,8 +272,7 @@ int main(int argc, char** argv)
     const fs::path home = fs::temp_directory_path() / ("quillo-index-bench-" + std::to_string(::getpid()));
     const fs::path documentsFolder
         = !libraryFolder.empty() ? libraryFolder : !keepFolder.empty() ? keepFolder : home / "Documents";
-    const storage::FileStore store({documentsFolder, home / "workspace", home / "Caches",
-                                    home / "Application Support", home / "group.com.orvik.quillo"});
+    const storage::FileStore store = storeIn(home, documentsFolder);
     fs::create_directories(store.documentsURL());
     fs::create_directories(home / "text");
     fs::create_directories(home / "Application Support");
@@ -311,10 +370,7 @@ int main(int argc, char** argv)
             std::chrono::seconds(600));
         library::LibraryScreenModel filesTab(screens.environment, "", "");
         std::string typed = rareWord;
-        auto retype = [&] {
-            for (char& c : typed)
-                c = static_cast<char>(c == std::toupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
-        };
+        auto retype = [&] { flipCase(typed); };
         const auto oursSearch = bench::timeRuns(searchOptions, [&] {
             retype();
             screens.type(search, typed);
@@ -346,12 +402,24 @@ int main(int argc, char** argv)
     });
     bench::printComparison("reopen and search (pdftotext then grep -i)", oursCold, theirsCold);
 
+    // The fresh process reads the index file the last indexing saved.
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     const double textMiB = static_cast<double>(bytesBelow(home / "text")) / (1024.0 * 1024.0);
-    const double rssMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    std::printf("peak RSS %.1f MiB beside %.1f MiB of text (pdftotext's): %.2f times\n", rssMiB, textMiB,
-                textMiB > 0 ? rssMiB / textMiB : 0.0);
+    auto mib = [](long kib) { return static_cast<double>(kib) / 1024.0; };
+    const long searchKiB = bench::peakRssOfSelf(
+        {"--search-once", home.string(), "--library", documentsFolder.string(), "--query", rareWord});
+    const long idleKiB = bench::peakRssOfSelf({"--idle"});
+    if (searchKiB < 0)
+        std::printf("peak RSS of the search: n/a (GNU time missing, or the fresh search failed)\n");
+    else
+        std::printf("peak RSS of the search (a fresh process opening the index, both screens): %.1f MiB beside "
+                    "%.1f MiB of text (pdftotext's): %.2f times\n",
+                    mib(searchKiB), textMiB, textMiB > 0 ? mib(searchKiB) / textMiB : 0.0);
+    std::printf("peak RSS of this process, which indexed the library: %.1f MiB (%.2f times the text)\n",
+                mib(usage.ru_maxrss), textMiB > 0 ? mib(usage.ru_maxrss) / textMiB : 0.0);
+    if (idleKiB > 0)
+        std::printf("peak RSS of this program started and doing nothing: %.1f MiB\n", mib(idleKiB));
 
     fs::remove_all(home);
     return 0;

@@ -1,4 +1,5 @@
 #include "platform/foundation/Files.h"
+#include "platform/foundation/ReplacingWriter.h"
 
 #include "platform/foundation/Localized.h"
 
@@ -606,28 +607,97 @@ std::string readFile(const Path& path, std::uint64_t limit)
 
 void writeFileAtomically(const Path& path, std::string_view bytes, FileProtection protection)
 {
-    const Path folder = path.parent_path().empty() ? Path(".") : path.parent_path();
-    std::string pattern = (folder / ("." + displayName(path) + ".tmp-XXXXXX")).string();
-    Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (fd.get() < 0)
+    ReplacingWriter writer(path, protection);
+    writer.write(bytes);
+    writer.commit();
+}
+
+namespace {
+
+constexpr std::size_t kWriterBuffer = 64 * 1024;
+
+Path folderOf(const Path& path)
+{
+    return path.parent_path().empty() ? Path(".") : path.parent_path();
+}
+
+}  // namespace
+
+ReplacingWriter::ReplacingWriter(const Path& path, FileProtection protection) : m_path(path)
+{
+    std::string pattern = (folderOf(path) / ("." + displayName(path) + ".tmp-XXXXXX")).string();
+    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_fd < 0)
         failErrno(FileOperation::write, path);
-    const Path scratch = pattern;
-    try {
-        if (::fchmod(fd.get(), modeFor(protection, false)) != 0)
-            throw std::system_error(lastError());
-        writeAll(fd.get(), bytes);
-        if (::fsync(fd.get()) != 0)
-            throw std::system_error(lastError());
-        if (::close(fd.release()) != 0)
-            throw std::system_error(lastError());
-        if (::rename(scratch.c_str(), path.c_str()) != 0)
-            throw std::system_error(lastError());
-    } catch (const std::system_error& error) {
-        ::unlink(scratch.c_str());
-        fail(FileOperation::write, error.code(), path);
+    m_scratch = pattern;
+    if (::fchmod(m_fd, modeFor(protection, false)) != 0)
+        failWith(lastError());
+    m_buffer.reserve(kWriterBuffer);
+}
+
+ReplacingWriter::~ReplacingWriter() { discard(); }
+
+void ReplacingWriter::discard() noexcept
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
+    if (!m_scratch.empty()) {
+        ::unlink(m_scratch.c_str());
+        m_scratch.clear();
+    }
+}
+
+void ReplacingWriter::failWith(const std::error_code& code)
+{
+    discard();
+    fail(FileOperation::write, code, m_path);
+}
+
+void ReplacingWriter::flush()
+{
+    try {
+        writeAll(m_fd, m_buffer);
+    } catch (const std::system_error& error) {
+        failWith(error.code());
+    }
+    m_buffer.clear();
+}
+
+void ReplacingWriter::write(std::string_view bytes)
+{
+    if (m_fd < 0)
+        fail(FileOperation::write, std::make_error_code(std::errc::bad_file_descriptor), m_path);
+    if (m_buffer.size() + bytes.size() > kWriterBuffer) {
+        flush();
+        if (bytes.size() >= kWriterBuffer) {
+            try {
+                writeAll(m_fd, bytes);
+            } catch (const std::system_error& error) {
+                failWith(error.code());
+            }
+            return;
+        }
+    }
+    m_buffer.append(bytes);
+}
+
+void ReplacingWriter::commit()
+{
+    if (m_fd < 0)
+        fail(FileOperation::write, std::make_error_code(std::errc::bad_file_descriptor), m_path);
+    flush();
+    if (::fsync(m_fd) != 0)
+        failWith(lastError());
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0)
+        failWith(lastError());
+    if (::rename(m_scratch.c_str(), m_path.c_str()) != 0)
+        failWith(lastError());
+    m_scratch.clear();
     // Makes the rename itself durable; the data is already safe if this fails.
-    Fd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd folderFd(::open(folderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.get() >= 0)
         ::fsync(folderFd.get());
 }

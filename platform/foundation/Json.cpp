@@ -1,6 +1,8 @@
 #include "platform/foundation/Json.h"
+#include "platform/foundation/JsonMembers.h"
 
 #include <cmath>
+#include <istream>
 
 namespace quillo::foundation {
 
@@ -62,6 +64,43 @@ Json parseJson(std::string_view text)
             return true;
         };
         return Json::parse(text.begin(), text.end(), bound);
+    } catch (const Json::exception& error) {
+        throw DecodingError(DecodingErrorKind::syntax, {}, error.what());
+    }
+}
+
+void parseJsonMembers(std::istream& in, const std::function<void(std::string key, Json value)>& member)
+{
+    std::string key;
+    // Depth 0 is the object itself, 1 its members' keys and values. A member
+    // handed on is discarded from the tree, which so never holds more than
+    // the member being read.
+    const Json::parser_callback_t each = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        if (depth > kMaxDepth)
+            throw DecodingError(DecodingErrorKind::syntax, {}, "nested too deeply");
+        using Event = Json::parse_event_t;
+        if (depth == 0 && (event == Event::array_start || event == Event::value))
+            detail::throwDecoding(DecodingErrorKind::wrongType, {}, "expected an object");
+        if (depth != 1)
+            return true;
+        switch (event) {
+        case Event::key:
+            key = parsed.get<std::string>();
+            return true;
+        case Event::value:
+        case Event::object_end:
+        case Event::array_end:
+            member(std::move(key), std::move(parsed));
+            key.clear();
+            return false;
+        default:
+            return true;
+        }
+    };
+    try {
+        // What is left of the object once every member was handed on.
+        const Json emptied = Json::parse(in, each);
+        static_cast<void>(emptied);
     } catch (const Json::exception& error) {
         throw DecodingError(DecodingErrorKind::syntax, {}, error.what());
     }

@@ -1,4 +1,5 @@
 #include "platform/foundation/Unicode.h"
+#include "platform/foundation/TextFinder.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -9,6 +10,8 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -165,30 +168,12 @@ void foldCodePoint(char32_t c, TextOptions options, std::u32string& out)
     out += it->second;
 }
 
-struct Folded {
-    std::u32string text;
-    std::vector<std::size_t> source;  // per folded code point: the byte offset of the code point it came from
-};
-
-// Folds the text; with `mapped`, also records where each folded code point came from.
-Folded foldWithMap(std::string_view text, TextOptions options, bool mapped)
-{
-    Folded folded;
-    folded.text.reserve(text.size());
-    if (mapped)
-        folded.source.reserve(text.size());
-    forEachCodePoint(text, [&](char32_t c, std::size_t begin, std::size_t) {
-        const std::size_t before = folded.text.size();
-        foldCodePoint(c, options, folded.text);
-        if (mapped)
-            folded.source.insert(folded.source.end(), folded.text.size() - before, begin);
-    });
-    return folded;
-}
-
 std::u32string foldedCodePoints(std::string_view text, TextOptions options)
 {
-    return foldWithMap(text, options, false).text;
+    std::u32string folded;
+    folded.reserve(text.size());
+    forEachCodePoint(text, [&](char32_t c, std::size_t, std::size_t) { foldCodePoint(c, options, folded); });
+    return folded;
 }
 
 }  // namespace
@@ -452,34 +437,155 @@ bool equals(std::string_view a, std::string_view b, TextOptions options)
 
 std::optional<TextRange> find(std::string_view haystack, std::string_view needle, TextOptions options)
 {
-    const std::u32string pattern = foldedCodePoints(needle, options);
-    if (pattern.empty() || haystack.empty())
-        return std::nullopt;
-    const Folded folded = foldWithMap(haystack, options, true);
-    // Character boundaries are only asked for where a match was found.
-    GraphemeCursor cursor(haystack);
+    return TextFinder(needle, options).find(haystack);
+}
 
-    const std::boyer_moore_horspool_searcher searcher(pattern.begin(), pattern.end());
-    const std::size_t count = folded.text.size();
-    auto from = folded.text.begin();
-    while (from != folded.text.end()) {
-        const auto [matchBegin, matchEnd] = searcher(from, folded.text.end());
-        if (matchBegin == folded.text.end())
-            break;
-        const auto first = static_cast<std::size_t>(matchBegin - folded.text.begin());
-        const auto end = static_cast<std::size_t>(matchEnd - folded.text.begin());
-        // The match must take whole original code points: its first folded
-        // code point starts one, and the one after it starts another. Marks
-        // that folded to nothing between them are taken along.
-        const bool wholeStart = first == 0 || folded.source[first - 1] != folded.source[first];
-        const bool wholeEnd = end == count || folded.source[end] != folded.source[end - 1];
-        if (wholeStart && wholeEnd) {
-            const TextRange range{folded.source[first], end == count ? haystack.size() : folded.source[end]};
-            // ...and whole characters.
-            if (cursor.isBoundary(range.begin) && cursor.isBoundary(range.end))
-                return range;
+namespace {
+
+// The code point at `at` and the offset after it, as forEachCodePoint()
+// reads it: a malformed byte is U+FFFD and one byte long.
+char32_t codePointAt(std::string_view text, std::size_t& at)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    auto i = static_cast<std::int32_t>(at);
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    at = static_cast<std::size_t>(i);
+    return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// The high bit of each byte of `word` that equals `byte` (and maybe of some
+// bytes after one that does: callers look at each flagged byte again).
+std::uint64_t bytesEqual(std::uint64_t word, unsigned char byte)
+{
+    const std::uint64_t x = word ^ (kOnes * byte);
+    return (x - kOnes) & ~x & kHighBits;
+}
+
+}  // namespace
+
+TextFinder::TextFinder(std::string_view needle, TextOptions options)
+    : m_needle(encodeUtf8(foldedCodePoints(needle, options))), m_options(options)
+{
+    for (char32_t c = 0; c < 128; ++c) {
+        std::u32string folded;
+        foldCodePoint(c, options, folded);
+        m_asciiFolded[c] = static_cast<char>(folded.at(0));
+        if (!m_needle.empty() && m_asciiFolded[c] == m_needle[0] && m_asciiStartCount < 2)
+            m_asciiStarts[m_asciiStartCount++] = static_cast<unsigned char>(c);
+    }
+}
+
+const std::string& TextFinder::foldedOutsideAscii(char32_t c)
+{
+    if (c < 0x800) {
+        if (m_twoByteKnown.empty()) {
+            m_twoByteKnown.assign(0x800 - 0x80, false);
+            m_twoByteFolded.resize(0x800 - 0x80);
         }
-        from = matchBegin + 1;
+        const std::size_t index = c - 0x80;
+        if (!m_twoByteKnown[index]) {
+            std::u32string folded;
+            foldCodePoint(c, m_options, folded);
+            m_twoByteFolded[index] = encodeUtf8(folded);
+            m_twoByteKnown[index] = true;
+        }
+        return m_twoByteFolded[index];
+    }
+    auto it = m_folded.find(c);
+    if (it == m_folded.end()) {
+        // A bound, so that a text of many scripts cannot grow it.
+        if (m_folded.size() >= 8192)
+            m_folded.clear();
+        std::u32string folded;
+        foldCodePoint(c, m_options, folded);
+        it = m_folded.emplace(c, encodeUtf8(folded)).first;
+    }
+    return it->second;
+}
+
+std::optional<TextRange> TextFinder::matchAt(std::string_view haystack, std::size_t begin)
+{
+    // Each code point's folded form must go on with the needle, up to its
+    // end exactly: a match takes whole code points. UTF-8 compared byte for
+    // byte from code point starts compares the code points.
+    std::size_t matched = 0;
+    std::size_t at = begin;
+    while (matched < m_needle.size()) {
+        if (at >= haystack.size())
+            return std::nullopt;
+        const char32_t c = codePointAt(haystack, at);
+        if (c < 0x80) {
+            if (m_asciiFolded[c] != m_needle[matched])
+                return std::nullopt;
+            ++matched;
+            continue;
+        }
+        const std::string& folded = foldedOutsideAscii(c);
+        if (folded.size() > m_needle.size() - matched || m_needle.compare(matched, folded.size(), folded) != 0)
+            return std::nullopt;
+        matched += folded.size();
+    }
+    // Marks that fold to nothing right after the match are taken along.
+    std::size_t end = at;
+    while (end < haystack.size()) {
+        std::size_t next = end;
+        const char32_t c = codePointAt(haystack, next);
+        if (c < 0x80 || !foldedOutsideAscii(c).empty())
+            break;
+        end = next;
+    }
+    return TextRange{begin, end};
+}
+
+std::optional<TextRange> TextFinder::find(std::string_view haystack)
+{
+    if (m_needle.empty() || haystack.empty())
+        return std::nullopt;
+    // Character boundaries are only asked for where a match was found.
+    std::optional<GraphemeCursor> cursor;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(haystack.data());
+    const std::size_t size = haystack.size();
+    const unsigned char first = static_cast<unsigned char>(m_needle[0]);
+    std::size_t at = 0;
+    while (at < size) {
+        // ASCII bytes always start a code point: skip those that cannot
+        // start a match, a word at a time while none in it can.
+        while (at + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + at, sizeof word);
+            std::uint64_t flagged = word & kHighBits;
+            for (std::size_t k = 0; k < m_asciiStartCount; ++k)
+                flagged |= bytesEqual(word, m_asciiStarts[k]);
+            if (flagged != 0) {
+                // The lowest flagged byte is a real one: on to it.
+                if constexpr (std::endian::native == std::endian::little)
+                    at += static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
+                break;
+            }
+            at += 8;
+        }
+        if (at >= size)
+            break;
+        const std::size_t begin = at;
+        const char32_t c = codePointAt(haystack, at);
+        const bool starts = c < 0x80 ? m_asciiFolded[c] == m_needle[0] : [&] {
+            const std::string& folded = foldedOutsideAscii(c);
+            return !folded.empty() && static_cast<unsigned char>(folded[0]) == first;
+        }();
+        if (!starts)
+            continue;
+        const auto range = matchAt(haystack, begin);
+        if (!range)
+            continue;
+        if (!cursor)
+            cursor.emplace(haystack);
+        if (cursor->isBoundary(range->begin) && cursor->isBoundary(range->end))
+            return range;
     }
     return std::nullopt;
 }

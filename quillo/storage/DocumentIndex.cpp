@@ -2,12 +2,16 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/JsonMembers.h"
+#include "platform/foundation/ReplacingWriter.h"
+#include "platform/foundation/TextFinder.h"
 #include "platform/pdf/Document.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <unordered_set>
@@ -163,14 +167,23 @@ void DocumentIndex::loadIfNeeded()
         return;
     m_isLoaded = true;
     try {
-        const Json json = foundation::parseJson(files::readFile(fileURL(), kFileLimit));
+        // Read entry by entry: the file's whole text and tree are never held
+        // beside the entries made from them.
+        const auto size = files::fileSize(fileURL());
+        if (!size || *size > kFileLimit)
+            return;
+        std::ifstream in(fileURL(), std::ios::binary);
+        if (!in)
+            return;
         std::unordered_map<std::string, Entry> entries;
-        for (const auto& [key, value] : foundation::requireObject(json).items()) {
-            entries.emplace(key, Entry{foundation::required<std::vector<std::string>>(value, "pages"),
-                                       foundation::required<std::int64_t>(value, "byteCount"),
-                                       foundation::required<foundation::Date>(value, "modified"),
-                                       foundation::required<bool>(value, "wasRecognised"), {}, {}});
-        }
+        foundation::parseJsonMembers(in, [&](std::string key, Json value) {
+            foundation::requireObject(value);
+            entries.insert_or_assign(std::move(key),
+                                     Entry{foundation::required<std::vector<std::string>>(value, "pages"),
+                                           foundation::required<std::int64_t>(value, "byteCount"),
+                                           foundation::required<foundation::Date>(value, "modified"),
+                                           foundation::required<bool>(value, "wasRecognised")});
+        });
         m_entries = std::move(entries);
     } catch (const std::exception&) {
         // Missing or damaged: the index starts from what it has, and the next
@@ -191,7 +204,7 @@ bool DocumentIndex::isCurrent(const StoredDocument& document) const
 void DocumentIndex::store(const StoredDocument& document, std::vector<std::string> pages, bool wasRecognised)
 {
     m_entries.insert_or_assign(document.relativePath,
-                               Entry{std::move(pages), document.byteCount, document.modified, wasRecognised, {}, {}});
+                               Entry{std::move(pages), document.byteCount, document.modified, wasRecognised});
     ++m_unsaved;
     if (m_unsaved * 4 >= m_entries.size())
         saveNow();
@@ -201,18 +214,26 @@ void DocumentIndex::saveNow()
 {
     m_unsaved = 0;
     try {
-        Json json = Json::object();
+        // One entry's text at a time: the file is written as it is made,
+        // never built whole in memory.
+        FileStore::ensureDirectory(m_store.cachesURL());
+        files::ReplacingWriter out(fileURL());
+        out.write("{");
+        bool first = true;
         for (const auto& [key, entry] : m_entries) {
             Json value = Json::object();
             foundation::setMember(value, "pages", entry.pages);
             foundation::setMember(value, "byteCount", entry.byteCount);
             foundation::setMember(value, "modified", entry.modified);
             foundation::setMember(value, "wasRecognised", entry.wasRecognised);
-            json[key] = std::move(value);
+            out.write(first ? "" : ",");
+            out.write(foundation::encodeJson(Json(key)));
+            out.write(":");
+            out.write(foundation::encodeJson(value));
+            first = false;
         }
-        const std::string bytes = foundation::encodeJson(json);
-        FileStore::ensureDirectory(m_store.cachesURL());
-        files::writeFileAtomically(fileURL(), bytes);
+        out.write("}");
+        out.commit();
     } catch (const std::exception&) {
         // A cache: the entries stay in memory for this run.
     }
@@ -302,37 +323,21 @@ concurrency::Task<std::vector<SearchHit>> DocumentIndex::search(std::string quer
     std::vector<SearchHit> hits;
     if (unicode::graphemeCount(needle) < 2)
         co_return hits;
-    const std::string foldedNeedle = unicode::fold(needle, kSearchOptions);
-    if (foldedNeedle.empty())  // only marks that the comparison ignores: find() matches nothing
+    // The pages are searched as they are stored, folded as the search goes,
+    // so the library's text is held once, not beside a folded copy.
+    unicode::TextFinder finder(needle, kSearchOptions);
+    if (finder.foldedNeedle().empty())  // only marks that the comparison ignores: nothing matches
         co_return hits;
     for (const auto& document : documents) {
         const auto it = m_entries.find(document.relativePath);
         if (it == m_entries.end())
             continue;
-        Entry& entry = it->second;
-        const auto& pages = entry.pages;
-        if (entry.folded.size() != pages.size()) {
-            entry.folded.clear();
-            entry.isASCII.clear();
-            for (const auto& page : pages) {
-                entry.folded.push_back(unicode::fold(page, kSearchOptions));
-                entry.isASCII.push_back(
-                    std::all_of(page.begin(), page.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
-            }
-        }
+        const auto& pages = it->second.pages;
         std::int64_t pageHits = 0;
         std::size_t firstPage = 0;
         unicode::TextRange firstRange;
         for (std::size_t i = 0; i < pages.size(); ++i) {
-            // The folded page holds the folded query wherever the page holds
-            // the query, so most pages are passed over here. An ASCII page
-            // folds byte for byte, so the place is the match; elsewhere the
-            // match must also take whole characters, which find() checks.
-            const std::size_t at = entry.folded[i].find(foldedNeedle);
-            if (at == std::string::npos)
-                continue;
-            const auto range = entry.isASCII[i] ? std::optional(unicode::TextRange{at, at + foldedNeedle.size()})
-                                                : unicode::find(pages[i], needle, kSearchOptions);
+            const auto range = finder.find(pages[i]);
             if (!range)
                 continue;
             if (pageHits++ == 0) {

@@ -119,10 +119,6 @@ private:
         std::int64_t byteCount = 0;
         foundation::Date modified;
         bool wasRecognised = false;
-        // Not written: the pages as search compares them, made at the first
-        // search, so a search reads plain bytes and folds no page again.
-        std::vector<std::string> folded;
-        std::vector<bool> isASCII;
     };
 
     void loadIfNeeded();

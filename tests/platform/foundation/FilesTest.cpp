@@ -1,4 +1,5 @@
 #include "platform/foundation/Files.h"
+#include "platform/foundation/ReplacingWriter.h"
 
 #include "tests/support/TestHome.h"
 
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -375,6 +378,65 @@ TEST_F(Files, AtomicWriteReplacesWholeLeavesNoScratchAndKeepsTheOldFileOnFailure
     EXPECT_TRUE(scratchFilesIn(home()).empty());
 
     EXPECT_EQ(errorOf([&] { writeFileAtomically(home() / "no" / "such" / "f", "x"); }).code(),
+              std::errc::no_such_file_or_directory);
+}
+
+TEST_F(Files, ReplacingWriterPutsItsPiecesInPlaceOnlyOnCommit)
+{
+    const Path file = home() / "index.json";
+    writeFileAtomically(file, "old");
+    // Pieces on both sides of the writer's buffer size, and one far past it.
+    const std::string small(100, 's');
+    const std::string nearBuffer(64 * 1024 - 50, 'n');
+    const std::string large(300 * 1024, 'L');
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        bool commit;
+        std::string want;
+    } cases[] = {
+        {"dropped before any write leaves the old file", {}, false, "old"},
+        {"dropped after writes leaves the old file", {small, large}, false, "old"},
+        {"committed with nothing written gives an empty file", {}, true, ""},
+        {"small pieces are joined in order", {"{", "\"a\":1", "}"}, true, "{\"a\":1}"},
+        {"a piece that overflows the buffer follows the buffered ones", {small, nearBuffer, small},
+         true, small + nearBuffer + small},
+        {"a piece larger than the buffer is written whole", {small, large, small}, true, small + large + small},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileAtomically(file, "old");
+        {
+            ReplacingWriter writer(file);
+            for (const auto& piece : c.pieces)
+                writer.write(piece);
+            EXPECT_EQ(readFile(file), "old");  // nothing is seen before the commit
+            if (c.commit)
+                writer.commit();
+        }
+        EXPECT_EQ(readFile(file), c.want);
+        EXPECT_EQ(modeOf(file), 0600u);
+        EXPECT_TRUE(scratchFilesIn(home()).empty());
+    }
+
+    ReplacingWriter committed(file, FileProtection::none);
+    committed.write("done");
+    committed.commit();
+    EXPECT_EQ(modeOf(file), 0644u);
+    EXPECT_EQ(errorOf([&] { committed.write("late"); }).operation(), FileOperation::write);
+    EXPECT_EQ(errorOf([&] { committed.commit(); }).operation(), FileOperation::write);
+    EXPECT_EQ(readFile(file), "done");
+
+    // A folder in the way: the commit fails, the folder stays, no scratch is left.
+    createFolder(home() / "busy" / "child");
+    ReplacingWriter blocked(home() / "busy");
+    blocked.write(large);
+    const FileError error = errorOf([&] { blocked.commit(); });
+    EXPECT_EQ(error.operation(), FileOperation::write);
+    EXPECT_EQ(error.path(), home() / "busy");
+    EXPECT_TRUE(isFolder(home() / "busy" / "child"));
+    EXPECT_TRUE(scratchFilesIn(home()).empty());
+    EXPECT_EQ(errorOf([&] { ReplacingWriter writer(home() / "no" / "such" / "f"); }).code(),
               std::errc::no_such_file_or_directory);
 }
 

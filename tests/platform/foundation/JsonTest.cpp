@@ -1,8 +1,14 @@
 #include "platform/foundation/Json.h"
+#include "platform/foundation/JsonMembers.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 using namespace quillo::foundation;
 
@@ -200,4 +206,58 @@ TEST(Json, HostileInputIsBoundedAndStringsStayValid)
     // A name that is not UTF-8 (possible on Linux) is written as U+FFFD, not a failure.
     EXPECT_EQ(encodeJson(Json{{"name", std::string("a\xff")}}), "{\"name\":\"a\xEF\xBF\xBD\"}");
     EXPECT_EQ(encodeJson(Json{{"s", "a/b"}}), R"({"s":"a/b"})");
+}
+
+TEST(Json, ObjectMembersAreHandedOnOneByOne)
+{
+    const std::string deep = "{\"a\":" + std::string(1000, '[') + std::string(1000, ']') + "}";
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::pair<std::string, Json>> want;  // the members handed on, in order
+        std::optional<DecodingErrorKind> error;
+    } cases[] = {
+        {"an empty object", "{}", {}, std::nullopt},
+        {"members of every kind, in file order", R"( {"z":{"pages":["x","y"]},"a":[1,{"b":2}],"n":null,"s":"t"} )",
+         {{"z", Json{{"pages", {"x", "y"}}}}, {"a", Json::parse(R"([1,{"b":2}])")}, {"n", nullptr}, {"s", "t"}},
+         std::nullopt},
+        {"a repeated key is handed on twice", R"({"k":1,"k":2})", {{"k", 1}, {"k", 2}}, std::nullopt},
+        {"cut short after a member", R"({"k":{"v":1},"l":)", {{"k", Json{{"v", 1}}}},
+         DecodingErrorKind::syntax},
+        {"not JSON", "{\"k\": nope}", {}, DecodingErrorKind::syntax},
+        {"empty", "", {}, DecodingErrorKind::syntax},
+        {"text after the object", R"({"k":1} {})", {{"k", 1}}, DecodingErrorKind::syntax},
+        {"a list", R"([{"k":1}])", {}, DecodingErrorKind::wrongType},
+        {"a string", R"("k")", {}, DecodingErrorKind::wrongType},
+        {"nested too deeply", deep, {}, DecodingErrorKind::syntax},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.text);
+        std::vector<std::pair<std::string, Json>> got;
+        std::optional<DecodingErrorKind> error;
+        try {
+            parseJsonMembers(in, [&](std::string key, Json value) { got.emplace_back(std::move(key), std::move(value)); });
+        } catch (const DecodingError& thrown) {
+            error = thrown.kind();
+        }
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(error, c.error);
+    }
+
+    // What the receiver throws ends the reading and comes out unchanged.
+    std::istringstream in(R"({"a":1,"b":2,"c":3})");
+    std::vector<std::string> keys;
+    try {
+        parseJsonMembers(in, [&](std::string key, const Json&) {
+            keys.push_back(key);
+            if (key == "b")
+                throw DecodingError(DecodingErrorKind::missingMember, "b");
+        });
+        ADD_FAILURE() << "the receiver's error was swallowed";
+    } catch (const DecodingError& error) {
+        EXPECT_EQ(error.kind(), DecodingErrorKind::missingMember);
+        EXPECT_EQ(error.member(), "b");
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"a", "b"}));
 }

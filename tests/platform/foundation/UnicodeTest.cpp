@@ -1,6 +1,12 @@
 #include "platform/foundation/Unicode.h"
+#include "platform/foundation/TextFinder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace quillo::foundation;
 using namespace quillo::foundation::unicode;
@@ -245,12 +251,96 @@ TEST(InsensitiveSearch, FindsWholeCharactersIgnoringOnlyWhatIsAsked)
         {"empty needle", "abc", "", caseOnly, std::nullopt},
         {"empty haystack", "", "a", caseOnly, std::nullopt},
         {"needle longer than haystack", "ab", "abc", caseOnly, std::nullopt},
+        {"a malformed byte is a character of its own", "\xC3" "Cafe", "cafe", caseOnly, TextRange{1, 5}},
+        {"past a long run that cannot start a match", repeat("xy", 20) + "Report", "report", caseOnly,
+         TextRange{40, 46}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(unicode::find(c.haystack, c.needle, c.options), c.want);
         EXPECT_EQ(unicode::contains(c.haystack, c.needle, c.options), c.want.has_value());
     }
+}
+
+namespace {
+
+// The first match by its definition, tried at every pair of code point
+// offsets: the smallest start at a code point that does not fold to nothing,
+// with the largest end whose text folds to the needle, both between whole
+// characters. Valid UTF-8 only.
+std::optional<TextRange> firstMatchByDefinition(const std::string& haystack, const std::string& needle,
+                                                TextOptions options)
+{
+    const std::string folded = fold(needle, options);
+    if (folded.empty())
+        return std::nullopt;
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < haystack.size(); ++i)
+        if ((static_cast<unsigned char>(haystack[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    starts.push_back(haystack.size());
+    std::vector<std::size_t> boundaries{0};
+    for (const auto character : graphemes(haystack))
+        boundaries.push_back(boundaries.back() + character.size());
+    auto isBoundary = [&](std::size_t at) {
+        return std::find(boundaries.begin(), boundaries.end(), at) != boundaries.end();
+    };
+    for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
+        if (fold(haystack.substr(starts[b], starts[b + 1] - starts[b]), options).empty())
+            continue;
+        std::optional<std::size_t> end;
+        for (std::size_t e = b + 1; e < starts.size(); ++e) {
+            const std::string part = fold(haystack.substr(starts[b], starts[e] - starts[b]), options);
+            if (part == folded)
+                end = starts[e];
+            else if (part.size() >= folded.size() || folded.compare(0, part.size(), part) != 0)
+                break;
+        }
+        if (end && isBoundary(starts[b]) && isBoundary(*end))
+            return TextRange{starts[b], *end};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(InsensitiveSearch, OneFinderOverManyTextsFindsTheFirstMatchByDefinition)
+{
+    const TextOptions all
+        = TextOptions::caseInsensitive | TextOptions::diacriticInsensitive | TextOptions::widthInsensitive;
+    std::vector<std::string> haystacks;
+    // Every alignment of a match against the eight-byte steps, upper case and
+    // not, after ASCII and after other text.
+    for (std::size_t k = 0; k < 18; ++k) {
+        haystacks.push_back(repeat("x", k) + "Zanzibar" + repeat("y", 17 - k));
+        haystacks.push_back(repeat("é", k) + "ZANZIBAR " + repeat("z", k));
+    }
+    haystacks.insert(haystacks.end(), {
+        "invoice total Café Müller résumé naïve 1234 due",
+        "Cafe\u0301 CAFÉ café cafe",
+        "zanzibaR\u0301, Zanzíbar",
+        "Straße STRASSE strasse",
+        "line\r\nnext line\rend",
+        std::string(kFamily) + "abc " + "\U0001F468 abc",
+        "\u0645\u064E\u0631\u0652\u062D\u064E\u0628\u064B\u0627 \u0645\u0631\u062D\u0628\u0627",
+        "\uFF21\uFF22\uFF23 abc ABC",
+        "\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3067\u3059 cafe",
+        "",
+    });
+    const std::string needles[] = {"zanzibar", "ZANZÍBAR", "cafe", "CAFÉ", "ss", "s", "line\r", "e", "\U0001F468",
+                                   "\u0645\u0631\u062D\u0628\u0627", "abc", "ü", "1234", "\u672C\u8A9E",
+                                   "\u0301", "r "};
+    for (const auto& needle : needles) {
+        TextFinder finder(needle, all);  // one for every text, as a search over pages has it
+        for (const auto& haystack : haystacks) {
+            SCOPED_TRACE("needle \"" + needle + "\" in \"" + haystack + "\"");
+            const auto want = firstMatchByDefinition(haystack, needle, all);
+            EXPECT_EQ(finder.find(haystack), want);
+            EXPECT_EQ(unicode::find(haystack, needle, all), want);
+        }
+    }
+    EXPECT_EQ(TextFinder("\u0301", all).foldedNeedle(), "");
+    EXPECT_EQ(TextFinder("ZANZÍBAR", all).foldedNeedle(), "zanzibar");
 }
 
 TEST(InsensitiveComparison, EqualityOrderAndFolding)

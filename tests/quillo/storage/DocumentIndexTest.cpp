@@ -213,6 +213,11 @@ TEST_F(DocumentIndexTest, AnUnreadableFileGivesAnEmptyIndexThatTheNextSaveReplac
         {"one entry lacks a member", foundation::encodeJson(damaged)},
         {"not JSON", "{\"Kept.pdf\": "},
         {"a list", "[]"},
+        // Read entry by entry: what came before the damage is dropped too.
+        {"a good entry, then a damaged one",
+         "{\"Kept.pdf\":" + foundation::encodeJson(entryFor(kept, {"words"})) + ",\"Later.pdf\":{\"pages\":\"words\"}}"},
+        {"cut short after a good entry", "{\"Kept.pdf\":" + foundation::encodeJson(entryFor(kept, {"words"})) + ","},
+        {"a good entry, then more text", foundation::encodeJson(Json{{"Kept.pdf", entryFor(kept, {"words"})}}) + "{}"},
         {"a page that is not text", foundation::encodeJson(Json{{"Kept.pdf", {{"pages", {1}},
                                                                               {"byteCount", 1000},
                                                                               {"modified", 0.0},

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/foundation/Files.h"
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace quillo::foundation::files {
+
+// writeFileAtomically() for a file written piece by piece, so that its whole
+// content is never held at once: the pieces go to a new file in the same
+// folder, and commit() flushes it to disk and renames it over `path`. Dropped
+// without a commit, or after a failure, the new file is removed and `path` is
+// left as it was. Every failure throws FileError(write) naming `path`.
+class ReplacingWriter {
+public:
+    explicit ReplacingWriter(const Path& path, FileProtection protection = FileProtection::complete);
+    ~ReplacingWriter();
+    ReplacingWriter(const ReplacingWriter&) = delete;
+    ReplacingWriter& operator=(const ReplacingWriter&) = delete;
+
+    // Buffered: what fits in the buffer is written later, at the latest by commit().
+    void write(std::string_view bytes);
+    // Puts the file in place; once only, and no write after it.
+    void commit();
+
+private:
+    void flush();
+    [[noreturn]] void failWith(const std::error_code& code);
+    void discard() noexcept;
+
+    Path m_path;
+    Path m_scratch;
+    int m_fd = -1;
+    std::string m_buffer;
+};
+
+}  // namespace quillo::foundation::files
