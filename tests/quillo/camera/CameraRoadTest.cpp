@@ -7,6 +7,7 @@
 #include "quillo/camera/ManualCropModel.h"
 #include "quillo/capture/ui/CameraController.h"
 #include "quillo/library/arrival/ArrivalScreen.h"
+#include "quillo/navigation/ScanPreferences.h"
 #include "quillo/capture/ui/CameraFrameProvider.h"
 #include "quillo/navigation/ToolRouter.h"
 
@@ -114,6 +115,18 @@ protected:
         ASSERT_TRUE(item) << "no visible " << name;
         const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
+    }
+
+    // A mouse drag from the item's centre by (dx, dy) window pixels, in small steps.
+    void drag(QQuickItem* item, double dx, double dy)
+    {
+        const QPointF from = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, from.toPoint());
+        const int steps = 12;
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(window.get(), (from + QPointF(dx, dy) * i / steps).toPoint());
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, (from + QPointF(dx, dy)).toPoint());
+        settle();
     }
 
     QmlHarness harness;
@@ -304,6 +317,52 @@ TEST_F(CameraRoadTest, EachModeShowsItsGuidesAndRowsWithoutWarnings)
     s.selectJobNamed("scan");
     ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::running; }));
     EXPECT_TRUE(shown("zoomStops") || controller->maximumZoom() <= 1.2);
+}
+
+TEST_F(CameraRoadTest, TheTimestampFollowsADragOfTenPointsOrMoreAndDropsWithTheSettingsHaptic)
+{
+    makeCamera(roadScript());
+    ASSERT_TRUE(show(CaptureMode::timestamp));
+    ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::running; }));
+    auto* stamp = design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QStringLiteral("liveTimestamp"));
+    ASSERT_TRUE(stamp);
+    const QQuickItem* area = stamp->parentItem();
+    const double w = area->width(), h = area->height();
+    ASSERT_GT(w, 0);
+    struct Case {
+        const char* name;
+        std::optional<bool> haptics;  // the setting; none: absent
+        double dx, dy;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a movement under 10 points starts no drag", std::nullopt, 6, 0, false},
+        {"haptics off: a silent drop", false, 60, -80, true},
+        {"setting absent: the selection haptic", std::nullopt, -40, 30, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.haptics)
+            defaults->set(navigation::HapticSettings::kKey, *c.haptics);
+        else
+            defaults->remove(navigation::HapticSettings::kKey);
+        const QPointF before = screen->session().timestampPosition();
+        haptics.clear();
+        drag(stamp, c.dx, c.dy);
+        const QPointF after = screen->session().timestampPosition();
+        if (!c.moves) {
+            EXPECT_EQ(after, before);
+            EXPECT_TRUE(haptics.empty());
+            continue;
+        }
+        // The drop is the whole movement, the threshold's part included, within a pixel.
+        EXPECT_NEAR(after.x(), before.x() + c.dx / w, 1.5 / w);
+        EXPECT_NEAR(after.y(), before.y() + c.dy / h, 1.5 / h);
+        EXPECT_EQ(haptics, c.haptics.value_or(true) ? std::vector<Haptic>{Haptic::selection} : std::vector<Haptic>{});
+        const QPointF centre = stamp->mapToItem(area, QPointF(stamp->width() / 2, stamp->height() / 2));
+        EXPECT_NEAR(centre.x(), after.x() * w, 1) << "the stamp stands where it was dropped";
+        EXPECT_NEAR(centre.y(), after.y() * h, 1);
+    }
 }
 
 }  // namespace

@@ -40,11 +40,11 @@ CaptureEngines::CaptureEngines()
 
 CaptureEngines::~CaptureEngines() = default;
 
-CaptureServices CaptureEngines::services()
+CaptureServices CaptureEngines::services(capture::DocumentDetector* otherDetector)
 {
     return CaptureServices{
         pipeline,
-        detector,
+        otherDetector ? *otherDetector : detector,
         engine,
         files,
         splitter,

@@ -71,7 +71,8 @@ public:
     CaptureEngines();
     ~CaptureEngines();
 
-    CaptureServices services();
+    // `otherDetector` (when given) in place of the engines' own.
+    CaptureServices services(capture::DocumentDetector* otherDetector = nullptr);
 
     storage::FileStore files;
     capture::ImagePipeline pipeline;
