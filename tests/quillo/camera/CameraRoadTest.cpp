@@ -7,7 +7,6 @@
 #include "quillo/camera/ManualCropModel.h"
 #include "quillo/capture/ui/CameraController.h"
 #include "quillo/library/arrival/ArrivalScreen.h"
-#include "quillo/navigation/ScanPreferences.h"
 #include "quillo/capture/ui/CameraFrameProvider.h"
 #include "quillo/navigation/ToolRouter.h"
 
@@ -342,10 +341,7 @@ TEST_F(CameraRoadTest, TheTimestampFollowsADragOfTenPointsOrMoreAndDropsWithTheS
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.haptics)
-            defaults->set(navigation::HapticSettings::kKey, *c.haptics);
-        else
-            defaults->remove(navigation::HapticSettings::kKey);
+        test::setHaptics(*defaults, c.haptics);
         const QPointF before = screen->session().timestampPosition();
         haptics.clear();
         drag(stamp, c.dx, c.dy);

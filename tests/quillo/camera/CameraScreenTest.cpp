@@ -4,7 +4,6 @@
 #include "quillo/camera/CaptureReviewRouter.h"
 #include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/camera/CardSheetReviewModel.h"
-#include "quillo/navigation/ScanPreferences.h"
 #include "quillo/navigation/ToolRouter.h"
 
 #include "quillo/translate/LiveTranslation.h"
@@ -237,6 +236,32 @@ protected:
     std::vector<std::string> closes;
     // In place of the engines' detector for the screens made next.
     capture::DocumentDetector* detector = nullptr;
+
+    // After a kept live translation closed the screen: the translate flow
+    // opens 0.28 s later on the clock, on the one document "Translate", a
+    // sound one-page PDF; its file.
+    fs::path translateFlowOpensOnTheKeptDocument()
+    {
+        EXPECT_FALSE(router->flowKind());
+        advance(270ms);
+        EXPECT_FALSE(router->flowKind());
+        advance(10ms);
+        EXPECT_EQ(router->flowKind(), navigation::ToolFlowKind::translate);
+        EXPECT_FALSE(screen->isProcessingCapture());
+        int listed = 0;
+        for (const auto& d : runOnMain(engines().store.allDocuments()))
+            listed += d.name == "Translate";
+        EXPECT_EQ(listed, 1) << "one document for two keeps";
+        if (!router->flowDocument()) {
+            ADD_FAILURE() << "the flow has no document";
+            return {};
+        }
+        EXPECT_EQ(router->flowDocument()->name, "Translate");
+        const auto pdf = engines().files.resolve(router->flowDocument()->relativePath);
+        EXPECT_EQ(quillo::test::runTool({"qpdf", "--check", pdf.string()}).exitCode, 0);
+        EXPECT_EQ(quillo::test::pageCount(pdf), 1);
+        return pdf;
+    }
 };
 
 // Activation ------------------------------------------------------------------
@@ -1130,10 +1155,7 @@ TEST_F(CameraScreenTest, TheTimestampIsDroppedWithinItsBoundsWithTheSettingsHapt
     EXPECT_EQ(s.timestampRows()["header"], "CLOCK-IN");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.haptics)
-            defaults->set(navigation::HapticSettings::kKey, *c.haptics);
-        else
-            defaults->remove(navigation::HapticSettings::kKey);
+        test::setHaptics(*defaults, c.haptics);
         s.session().setTimestampPosition(c.from);
         haptics.clear();
         s.dropTimestamp(c.dx, c.dy, c.width, c.height);
@@ -1283,28 +1305,14 @@ TEST_F(CameraScreenTest, AKeptLiveTranslationBecomesADocumentForTheTranslationFl
     EXPECT_EQ(closes, (std::vector<std::string>{"dismiss"}));
     EXPECT_FALSE(router->cameraMode()) << "closed, not only dismissed";
     EXPECT_EQ(camera->calls.back(), "stop");
-    EXPECT_FALSE(router->flowKind());
-    advance(270ms);
-    EXPECT_FALSE(router->flowKind());
-    advance(10ms);
-    ASSERT_EQ(router->flowKind(), navigation::ToolFlowKind::translate);
-    ASSERT_TRUE(router->flowDocument());
-    EXPECT_EQ(router->flowDocument()->name, "Translate");
-    EXPECT_FALSE(s.isProcessingCapture());
-
-    const auto pdf = engines().files.resolve(router->flowDocument()->relativePath);
-    EXPECT_EQ(quillo::test::runTool({"qpdf", "--check", pdf.string()}).exitCode, 0);
+    const auto pdf = translateFlowOpensOnTheKeptDocument();
+    ASSERT_FALSE(pdf.empty());
     const auto images = quillo::test::listedImages(pdf);
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].encoding, "jpeg");
     EXPECT_EQ(images[0].width, w);
     EXPECT_EQ(images[0].height, h);
     EXPECT_NEAR(images[0].xPPI, 150, 1) << "the page at the picture's size";
-    EXPECT_EQ(quillo::test::pageCount(pdf), 1);
-    int listed = 0;
-    for (const auto& d : runOnMain(engines().store.allDocuments()))
-        listed += d.name == "Translate";
-    EXPECT_EQ(listed, 1) << "one document for two keeps";
 }
 
 TEST_F(CameraScreenTest, WithoutTranslationLanguagesThePillSaysSo)
@@ -1397,6 +1405,11 @@ TEST_F(CameraScreenTest, EnglishLinesOfAPlayedPictureAreTranslatedIntoSpanishAnd
     camera->liveDevice = device.get();
     translation::ApertiumEngine engine;
     translate::TranslationCatalogue catalogue{engine};
+    // The screen goes before the device, engine and catalogue it uses, however the test ends.
+    const struct ScreenFirst {
+        std::unique_ptr<CameraScreenModel>& screen;
+        ~ScreenFirst() { screen.reset(); }
+    } screenFirst{screen};
     defaults->set("translate.target", "es");
     auto& s = make(CaptureMode::translate, true, false, &catalogue);
     router->setCameraMode(CaptureMode::translate);
@@ -1450,16 +1463,8 @@ TEST_F(CameraScreenTest, EnglishLinesOfAPlayedPictureAreTranslatedIntoSpanishAnd
     EXPECT_FALSE(router->cameraMode());
     EXPECT_EQ(camera->calls.back(), "stop");
     EXPECT_EQ(s.liveScannerKind(), "") << "the live scanner is the camera here: it stops too";
-    advance(270ms);
-    EXPECT_FALSE(router->flowKind());
-    advance(10ms);
-    ASSERT_EQ(router->flowKind(), navigation::ToolFlowKind::translate);
-    ASSERT_TRUE(router->flowDocument());
-    EXPECT_EQ(router->flowDocument()->name, "Translate");
-    EXPECT_FALSE(s.isProcessingCapture());
-    const auto pdf = engines().files.resolve(router->flowDocument()->relativePath);
-    EXPECT_EQ(quillo::test::runTool({"qpdf", "--check", pdf.string()}).exitCode, 0);
-    EXPECT_EQ(quillo::test::pageCount(pdf), 1);
+    const auto pdf = translateFlowOpensOnTheKeptDocument();
+    ASSERT_FALSE(pdf.empty());
     const auto images = quillo::test::listedImages(pdf);
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].encoding, "jpeg");
@@ -1471,10 +1476,6 @@ TEST_F(CameraScreenTest, EnglishLinesOfAPlayedPictureAreTranslatedIntoSpanishAnd
     ASSERT_EQ(std::sscanf(size.c_str(), "Page size: %lf x %lf", &width, &height), 2) << size;
     EXPECT_NEAR(width, images[0].width * 72.0 / 150, 0.5) << size;
     EXPECT_NEAR(height, images[0].height * 72.0 / 150, 0.5) << size;
-    int listed = 0;
-    for (const auto& d : runOnMain(engines().store.allDocuments()))
-        listed += d.name == "Translate";
-    EXPECT_EQ(listed, 1) << "one document for two keeps";
 }
 
 }  // namespace
