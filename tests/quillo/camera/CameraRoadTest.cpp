@@ -323,9 +323,13 @@ TEST_F(CameraRoadTest, TheTimestampFollowsADragOfTenPointsOrMoreAndDropsWithTheS
     makeCamera(roadScript());
     ASSERT_TRUE(show(CaptureMode::timestamp));
     ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::running; }));
-    auto* stamp = design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QStringLiteral("liveTimestamp"));
+    // The loader of the stamp's layer, then the stamp in the layer.
+    auto* loader = design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QStringLiteral("liveTimestamp"));
+    ASSERT_TRUE(loader);
+    auto* area = qvariant_cast<QQuickItem*>(loader->property("item"));
+    ASSERT_TRUE(area);
+    auto* stamp = design::test::findVisibleItem(area, QStringLiteral("liveTimestamp"));
     ASSERT_TRUE(stamp);
-    const QQuickItem* area = stamp->parentItem();
     const double w = area->width(), h = area->height();
     ASSERT_GT(w, 0);
     struct Case {
