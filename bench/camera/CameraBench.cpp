@@ -7,6 +7,7 @@
 //   bench_camera shutter [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]
 //   bench_camera preview [--seconds N]
 //   bench_camera card [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]   (CardBench.cpp)
+//   bench_camera text [picture.png ...] [--keep DIR] [--runs N] [--warmup N] (TextBench.cpp)
 //
 // Without photos the synthetic camera films a page at 4032 × 3024.
 
@@ -318,9 +319,12 @@ int main(int argc, char** argv)
         return bench::runReporting([&] { return preview(argc, argv); });
     if (command == "card")
         return bench::runReporting([&] { return cardCapture(argc, argv); });
+    if (command == "text")
+        return bench::runReporting([&] { return liveText(argc, argv); });
     std::fprintf(stderr, "usage: %s shutter [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]\n"
                          "       %s preview [--seconds N]\n"
-                         "       %s card [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]\n",
-                 argv[0], argv[0], argv[0]);
+                         "       %s card [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]\n"
+                         "       %s text [picture.png ...] [--keep DIR] [--runs N] [--warmup N]\n",
+                 argv[0], argv[0], argv[0], argv[0]);
     return 2;
 }

@@ -36,21 +36,6 @@ std::vector<std::uint8_t> readAll(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// What the camera screen stores as the side of an ID card.
-concurrency::Task<std::vector<std::uint8_t>> cardSide(std::vector<std::uint8_t> photo, double aspect)
-{
-    auto prepared = co_await camera::normalizedOrientationOffMain(std::move(photo));
-    auto& detector = quillo::capture::DocumentDetector::shared();
-    if (const auto quad = co_await detector.detect(prepared, aspect)) {
-        try {
-            co_return co_await detector.flatten(prepared, *quad);
-        } catch (const std::exception&) {
-        }
-    }
-    auto crop = co_await camera::centerCropOffMain(prepared, aspect);
-    co_return crop ? std::move(*crop) : prepared;
-}
-
 }  // namespace
 
 int cardCapture(int argc, char** argv)
@@ -73,7 +58,8 @@ int cardCapture(int argc, char** argv)
         if (!info)
             throw std::runtime_error("not a picture: " + photo.string());
         std::vector<std::uint8_t> side;
-        const auto ours = bench::timeRuns(command.timing, [&] { side = concurrency::syncWait(cardSide(data, aspect)); });
+        const auto ours = bench::timeRuns(command.timing, [&] { side = concurrency::syncWait(
+                camera::cardSideImage(data, aspect, quillo::capture::DocumentDetector::shared())); });
         const auto size = quillo::imaging::probe(side);
         const int w = size ? size->uprightWidth() : 0, h = size ? size->uprightHeight() : 0;
         // ImageMagick cuts the same rectangle, centred, out of the upright photo.

@@ -182,8 +182,11 @@ struct DataScanner::Shared {
                 if (t.item.transcript != o.transcript || moved(t.item.bounds, o.bounds)) {
                     t.item.transcript = std::move(o.transcript);
                     t.item.bounds = o.bounds;
-                    updated.push_back(t.item);
                 }
+                // Seen again is tracked again: an item that stands still is
+                // reported as updated too (with its place unchanged), so a
+                // still scene keeps reaching the owner at every analysis.
+                updated.push_back(t.item);
                 continue;
             }
             RecognizedItem item{o.kind, foundation::Uuid::random().text(), std::move(o.transcript),
@@ -286,21 +289,14 @@ void DataScanner::startScanning()
             }
             std::vector<Observation> seen;
             try {
-                const cv::Mat bgr(frame.height, frame.width, CV_8UC3, const_cast<std::uint8_t*>(frame.bgr->data()));
-                const cv::Mat upright = imageproc::applyOrientation(bgr, kFrameOrientation);
-                const int w = upright.cols, h = upright.rows;
+                // The frame turned right: its upright width is its height.
+                const int w = frame.height, h = frame.width;
                 if (barcodes)
                     for (auto& code : BarcodeRequest().perform(frame, kFrameOrientation))
                         seen.push_back({RecognizedItem::Kind::barcode, {}, std::move(code.payloadString),
                                         std::move(code.symbology), shared->toView(code.corners, w, h)});
                 if (languages) {
-                    cv::Mat reduced = upright;
-                    const double factor = static_cast<double>(kTextSide) / std::max(w, h);
-                    if (factor < 1)
-                        cv::resize(upright, reduced, {}, factor, factor, cv::INTER_AREA);
-                    TextRecognitionRequest request;
-                    request.recognitionLanguages = *languages;
-                    for (auto& line : request.perform(imageproc::fromMat(reduced))) {
+                    for (auto& line : readText(frame, *languages)) {
                         const auto& b = line.boundingBox;
                         const std::array<NormalizedPoint, 4> corners{
                             NormalizedPoint{b.x, b.y}, NormalizedPoint{b.x + b.width, b.y},
@@ -363,6 +359,27 @@ void DataScanner::capturePhoto(std::function<void(std::optional<imaging::Image>)
                     completion(std::move(image));
             });
     });
+}
+
+imaging::Image DataScanner::textPicture(const camera::PixelBuffer& frame)
+{
+    if (frame.isEmpty())
+        throw VisionError("The frame is empty.");
+    const cv::Mat bgr(frame.height, frame.width, CV_8UC3, const_cast<std::uint8_t*>(frame.bgr->data()));
+    const cv::Mat upright = imageproc::applyOrientation(bgr, kFrameOrientation);
+    cv::Mat reduced = upright;
+    const double factor = static_cast<double>(kTextSide) / std::max(upright.cols, upright.rows);
+    if (factor < 1)
+        cv::resize(upright, reduced, {}, factor, factor, cv::INTER_AREA);
+    return imageproc::fromMat(reduced);
+}
+
+std::vector<TextObservation> DataScanner::readText(const camera::PixelBuffer& frame,
+                                                  const std::vector<std::string>& languages)
+{
+    TextRecognitionRequest request;
+    request.recognitionLanguages = languages;
+    return request.perform(textPicture(frame));
 }
 
 std::vector<std::string> DataScanner::supportedTextRecognitionLanguages()

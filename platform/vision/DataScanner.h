@@ -5,6 +5,7 @@
 #include "platform/concurrency/Executor.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/imaging/Image.h"
+#include "platform/vision/TextRecognition.h"
 
 #include <array>
 #include <functional>
@@ -47,7 +48,8 @@ struct DataScannerConfiguration {
 };
 
 // What the scanner tells its owner, on the main thread. Each event carries the
-// items it concerns and every item now seen.
+// items it concerns and every item now seen. Every analysis that sees an item
+// again updates it, whether it moved or not.
 class DataScannerDelegate {
 public:
     virtual ~DataScannerDelegate() = default;
@@ -105,6 +107,15 @@ public:
 
     // The languages live text recognition can read here.
     static std::vector<std::string> supportedTextRecognitionLanguages();
+
+    // The picture one analysis reads text from: the frame turned upright,
+    // its longer side reduced to 1280 pixels when longer.
+    static imaging::Image textPicture(const camera::PixelBuffer& frame);
+    // The lines one analysis reads from a frame's text picture, recognised in
+    // `languages`. Boxes are fractions of the upright frame. Throws
+    // VisionError.
+    static std::vector<TextObservation> readText(const camera::PixelBuffer& frame,
+                                                 const std::vector<std::string>& languages);
 
     // How long after an analysis the next frame may be taken.
     std::chrono::milliseconds analysisInterval() const;

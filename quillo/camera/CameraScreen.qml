@@ -160,6 +160,7 @@ Rectangle {
             visible: screen.megaScan
             anchors.fill: parent
             lastStrip: screen.model.chrome.lastStrip
+            topInset: megaScanTopBar.height
         }
         // The mega-scan chrome over the full-screen picture.
         ColumnLayout {
@@ -167,6 +168,7 @@ Rectangle {
             anchors.fill: parent
             spacing: 0
             CameraTopBar {
+                id: megaScanTopBar
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
                 Layout.rightMargin: 8

@@ -184,8 +184,9 @@ CameraScreenModel::CameraScreenModel(CaptureMode initialMode, std::function<void
     connect(&camera, &ScreenCamera::statusChanged, this, &CameraScreenModel::chromeChanged);
     connect(this, &CameraScreenModel::isProcessingCaptureChanged, this, &CameraScreenModel::chromeChanged);
     for (auto signal : {&translate::LiveTranslation::itemsChanged, &translate::LiveTranslation::failureChanged,
-                        &translate::LiveTranslation::targetChanged})
+                        &translate::LiveTranslation::targetChanged, &translate::LiveTranslation::sourceChanged})
         connect(m_live.get(), signal, this, &CameraScreenModel::liveChromeChanged);
+    connect(m_live.get(), &translate::LiveTranslation::sourceChanged, this, &CameraScreenModel::onLiveSourceChanged);
     connect(this, &CameraScreenModel::liveScannerReadyChanged, this, &CameraScreenModel::refreshLiveScanner);
 }
 
@@ -232,6 +233,7 @@ concurrency::Task<void> CameraScreenModel::activate()
     const auto run = ++m_activation;
     if (!m_isActive) {
         m_env.camera.stop(m_screenID);
+        refreshLiveScanner();
         co_return;
     }
     const CaptureMode mode = m_initialMode;
@@ -251,8 +253,10 @@ concurrency::Task<void> CameraScreenModel::activate()
     camera.setUltraWide(capture::prefersUltraWide(mode));
     if (isLiveScannerMode(mode)) {
         co_await camera.standDown(m_screenID);
-        if (run == m_activation)
+        if (run == m_activation) {
             setLiveScannerReady(true);
+            refreshLiveScanner();  // ready already: the scanner a hidden screen stopped comes back
+        }
     } else {
         co_await camera.start(m_screenID);
         // The screen may have gone inactive, hidden or covered while the camera
@@ -269,6 +273,7 @@ concurrency::Task<void> CameraScreenModel::activate()
 void CameraScreenModel::appeared()
 {
     m_isShown = true;
+    refreshLiveScanner();
     if (m_reveal != 0)
         return;
     spawn([](CameraScreenModel* self) -> concurrency::Task<void> {
@@ -284,6 +289,7 @@ void CameraScreenModel::disappeared()
 {
     m_isShown = false;
     m_env.camera.stop(m_screenID);
+    refreshLiveScanner();
     setReveal(0);
 }
 
@@ -747,27 +753,12 @@ void CameraScreenModel::flashShutter()
 
 concurrency::Task<void> CameraScreenModel::captureCardSide(Bytes photo)
 {
-    // The photo turned upright, the card found and cut out flat; without a
-    // card, the template's shape from the middle of the photo (or the whole
-    // photo for the general template). Image work runs off the main thread.
     setProcessingCapture(true);
     QPointer self(this);
-    auto& detector = m_env.services.detector;
-    const auto aspect = cardTemplateAspect(m_session->cardTemplate());
-    Bytes prepared = co_await normalizedOrientationOffMain(std::move(photo));
-    std::optional<Bytes> side;
-    if (const auto quad = co_await detector.detect(prepared, aspect)) {
-        try {
-            side = co_await detector.flatten(prepared, *quad);
-        } catch (const std::exception&) {
-            // cut from the middle as if no card had been found
-        }
-    }
-    if (!side && aspect)
-        side = co_await centerCropOffMain(prepared, *aspect);
+    Bytes image = co_await cardSideImage(std::move(photo), cardTemplateAspect(m_session->cardTemplate()),
+                                         m_env.services.detector);
     if (!self)
         co_return;
-    Bytes image = side ? std::move(*side) : std::move(prepared);
 
     auto sides = m_capturedSides;
     if (m_retakingSide && *m_retakingSide >= 0 && *m_retakingSide < static_cast<int>(sides.size())) {
@@ -974,6 +965,7 @@ void CameraScreenModel::close()
     // The screen is leaving: a restart that is still to come stays off.
     m_isShown = false;
     m_env.camera.stop(m_screenID);
+    refreshLiveScanner();
     if (auto* router = m_env.review.router; router && router->cameraMode())
         router->setCameraMode(std::nullopt);
     if (m_onClose)
@@ -1438,10 +1430,13 @@ capture::LiveTranslateScanner CameraScreenModel::textScannerView()
 
 void CameraScreenModel::refreshLiveScanner()
 {
+    // The live scanner is the camera of its mode: it reads only while the
+    // screen is active and shown, as the camera runs only then.
     std::string wanted;
-    if (m_liveScannerReady && m_session->mode() == CaptureMode::qrCode)
+    const bool reads = m_liveScannerReady && m_isActive && m_isShown;
+    if (reads && m_session->mode() == CaptureMode::qrCode)
         wanted = "code";
-    else if (m_liveScannerReady && m_session->mode() == CaptureMode::translate)
+    else if (reads && m_session->mode() == CaptureMode::translate)
         wanted = "text";
     if (wanted == m_liveKind)
         return;
@@ -1473,12 +1468,32 @@ void CameraScreenModel::refreshLiveScanner()
         view.update(*m_liveScanner);
         return;
     }
+    startTextScanner(*device);
+    m_live->start();
+}
+
+void CameraScreenModel::startTextScanner(CameraDevice& device)
+{
+    if (m_liveScanner) {
+        m_liveScanner->setDelegate(nullptr);
+        m_liveScanner->stopScanning();
+        m_liveScanner.reset();
+    }
     const auto view = textScannerView();
     m_textCoordinator = view.makeCoordinator(m_env.clock);
-    m_liveScanner = view.makeScanner(*m_textCoordinator, *device, m_env.camera.access(), m_env.clock);
+    m_liveScanner = view.makeScanner(*m_textCoordinator, device, m_env.camera.access(), m_env.clock);
     m_liveScanner->setViewSize({m_liveViewWidth, m_liveViewHeight});
     view.update(*m_liveScanner, *m_textCoordinator);
-    m_live->start();
+}
+
+void CameraScreenModel::onLiveSourceChanged()
+{
+    // The scanner is known by the languages it reads: the same list keeps it.
+    if (m_liveKind != "text" || !m_textCoordinator || !m_env.camera.device())
+        return;
+    if (textScannerView().recognisedLanguages == m_textCoordinator->parent().recognisedLanguages)
+        return;
+    startTextScanner(*m_env.camera.device());
 }
 
 void CameraScreenModel::setLiveViewSize(double width, double height)

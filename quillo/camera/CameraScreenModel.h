@@ -356,6 +356,11 @@ private:
     void refreshLiveScanner();
     void stopLiveScanner();
     capture::LiveTranslateScanner textScannerView();
+    // The text scanner over `device` for the current source language, in place
+    // of the one before (whose coordinator goes with it).
+    void startTextScanner(CameraDevice& device);
+    // A new source language is read by a new scanner; the translation goes on.
+    void onLiveSourceChanged();
     std::optional<capture::FrameGuideSpec> drawnGuide() const;
     void spawn(concurrency::Task<void> task);
     // Shows or hides a cover: its model is made before it shows and dropped after it hid.

@@ -45,11 +45,14 @@ Item {
             text: Theme.localized("Choose from Photos", "Choose from Photos")
             onClicked: panel.model.showsLibraryPicker = true
             background: Rectangle { radius: 12; color: Theme.accent }
-            contentItem: Row {
-                spacing: 8
-                anchors.centerIn: parent
-                SymbolIcon { name: "photo.on.rectangle"; size: 15; color: Theme.onAccent; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: Theme.localized("Choose from Photos", "Choose from Photos"); font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.onAccent }
+            // The button sizes its content item; the label is centred inside it.
+            contentItem: Item {
+                Row {
+                    spacing: 8
+                    anchors.centerIn: parent
+                    SymbolIcon { name: "photo.on.rectangle"; size: 15; color: Theme.onAccent; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: Theme.localized("Choose from Photos", "Choose from Photos"); font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.onAccent; anchors.verticalCenter: parent.verticalCenter }
+                }
             }
         }
     }

@@ -10,6 +10,8 @@ Item {
     id: guide
 
     property string lastStrip: ""
+    // The top bar over the picture: the badge stands below it, never on its buttons.
+    property real topInset: 0
     readonly property bool shows: lastStrip !== "" && ghost.status === Image.Ready
 
     enabled: false
@@ -35,7 +37,7 @@ Item {
     Rectangle {
         visible: guide.shows
         x: 10
-        y: 12
+        y: guide.topInset + 12
         width: badge.implicitWidth + 16
         height: 22
         radius: 11

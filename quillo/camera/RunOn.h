@@ -5,7 +5,12 @@
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Task.h"
 
+#include <optional>
 #include <type_traits>
+
+namespace quillo::capture {
+class DocumentDetector;
+}
 
 namespace quillo::camera {
 
@@ -25,5 +30,12 @@ concurrency::Task<Bytes> normalizedOrientationOffMain(Bytes data);
 concurrency::Task<std::optional<Bytes>> centerCropOffMain(Bytes data, double aspect);
 concurrency::Task<std::optional<Bytes>> turnedJPEGOffMain(Bytes data, int quarterTurns, double quality);
 concurrency::Task<Bytes> rotatedOffMain(Bytes data, int quarterTurns);
+
+// One side of a card as the camera screen keeps it: the photo turned upright,
+// the card of `aspect` (width ÷ height; none: any shape) found in it and cut
+// out flat. When none is found or it cannot be flattened, the largest
+// rectangle of `aspect` from the middle of the photo; the upright photo when
+// there is no aspect or that cut gives nothing. Never fails.
+concurrency::Task<Bytes> cardSideImage(Bytes photo, std::optional<double> aspect, capture::DocumentDetector& detector);
 
 }  // namespace quillo::camera

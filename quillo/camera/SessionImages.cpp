@@ -72,6 +72,7 @@ Bytes rotated(Bytes data, int quarterTurns)
 // The steps off the main thread.
 
 #include "quillo/camera/RunOn.h"
+#include "quillo/capture/DocumentDetector.h"
 
 namespace quillo::camera {
 
@@ -101,6 +102,23 @@ concurrency::Task<Bytes> rotatedOffMain(Bytes data, int quarterTurns)
 {
     co_await concurrency::on(pool());
     co_return rotated(std::move(data), quarterTurns);
+}
+
+concurrency::Task<Bytes> cardSideImage(Bytes photo, std::optional<double> aspect, capture::DocumentDetector& detector)
+{
+    Bytes prepared = co_await normalizedOrientationOffMain(std::move(photo));
+    if (const auto quad = co_await detector.detect(prepared, aspect)) {
+        try {
+            co_return co_await detector.flatten(prepared, *quad);
+        } catch (const std::exception&) {
+            // cut from the middle as if no card had been found
+        }
+    }
+    if (aspect) {
+        if (auto crop = co_await centerCropOffMain(prepared, *aspect))
+            co_return std::move(*crop);
+    }
+    co_return prepared;
 }
 
 }  // namespace quillo::camera

@@ -13,21 +13,25 @@
 namespace quillo::capture {
 
 // Finds the document in a photo and straightens it. An actor: calls run one at
-// a time on its own queue. Nothing here throws but flatten().
+// a time on its own queue. Nothing here throws but flatten(). The two photo
+// steps may be replaced, so a caller's handling of their outcomes can be seen.
 class DocumentDetector {
 public:
     DocumentDetector();
+    virtual ~DocumentDetector() = default;
+    DocumentDetector(const DocumentDetector&) = delete;
+    DocumentDetector& operator=(const DocumentDetector&) = delete;
     static DocumentDetector& shared();
 
     // A frame read under an orientation; no aspect test, no throttle.
     concurrency::Task<std::optional<DetectedQuad>> detect(camera::PixelBuffer buffer, int orientation);
     // The document (or the card, passport or photo of `expectedAspect`, width ÷
     // height) in the upright photo; none when nothing fits or the data is no image.
-    concurrency::Task<std::optional<DetectedQuad>> detect(std::vector<std::uint8_t> data,
-                                                          std::optional<double> expectedAspect);
+    virtual concurrency::Task<std::optional<DetectedQuad>> detect(std::vector<std::uint8_t> data,
+                                                                  std::optional<double> expectedAspect);
     // The quad's contents as an upright rectangle, JPEG of quality 0.93.
     // Throws ImagePipelineFailure.
-    concurrency::Task<std::vector<std::uint8_t>> flatten(std::vector<std::uint8_t> data, DetectedQuad quad);
+    virtual concurrency::Task<std::vector<std::uint8_t>> flatten(std::vector<std::uint8_t> data, DetectedQuad quad);
     // Both; the input unchanged when nothing is found or flattening fails.
     concurrency::Task<std::vector<std::uint8_t>> detectAndFlatten(std::vector<std::uint8_t> data);
 

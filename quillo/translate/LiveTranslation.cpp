@@ -35,6 +35,8 @@ void LiveTranslation::changed(LiveTranslateModel::Property property)
         emit targetChanged();
         emit languagesChanged();
         break;
+    case P::source:
+    case P::detected: emit sourceChanged(); break;
     case P::failure: emit failureChanged(); break;
     case P::isReady: emit isReadyChanged(); break;
     case P::configuration: m_task.setConfiguration(m_model.configuration()); break;

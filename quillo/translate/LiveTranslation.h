@@ -64,6 +64,8 @@ public:
 signals:
     void itemsChanged();
     void targetChanged();
+    // The fixed source, or the language recognised while it is automatic.
+    void sourceChanged();
     void failureChanged();
     void isReadyChanged();
     void queryChanged();

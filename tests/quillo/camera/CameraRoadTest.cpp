@@ -116,6 +116,18 @@ protected:
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
     }
 
+    // A mouse drag from the item's centre by (dx, dy) window pixels, in small steps.
+    void drag(QQuickItem* item, double dx, double dy)
+    {
+        const QPointF from = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, from.toPoint());
+        const int steps = 12;
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(window.get(), (from + QPointF(dx, dy) * i / steps).toPoint());
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, (from + QPointF(dx, dy)).toPoint());
+        settle();
+    }
+
     QmlHarness harness;
     std::unique_ptr<foundation::UserDefaults> defaults;
     std::unique_ptr<camera::SyntheticCamera> device;
@@ -304,6 +316,53 @@ TEST_F(CameraRoadTest, EachModeShowsItsGuidesAndRowsWithoutWarnings)
     s.selectJobNamed("scan");
     ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::running; }));
     EXPECT_TRUE(shown("zoomStops") || controller->maximumZoom() <= 1.2);
+}
+
+TEST_F(CameraRoadTest, TheTimestampFollowsADragOfTenPointsOrMoreAndDropsWithTheSettingsHaptic)
+{
+    makeCamera(roadScript());
+    ASSERT_TRUE(show(CaptureMode::timestamp));
+    ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::running; }));
+    // The loader of the stamp's layer, then the stamp in the layer.
+    auto* loader = design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QStringLiteral("liveTimestamp"));
+    ASSERT_TRUE(loader);
+    auto* area = qvariant_cast<QQuickItem*>(loader->property("item"));
+    ASSERT_TRUE(area);
+    auto* stamp = design::test::findVisibleItem(area, QStringLiteral("liveTimestamp"));
+    ASSERT_TRUE(stamp);
+    const double w = area->width(), h = area->height();
+    ASSERT_GT(w, 0);
+    struct Case {
+        const char* name;
+        std::optional<bool> haptics;  // the setting; none: absent
+        double dx, dy;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a movement under 10 points starts no drag", std::nullopt, 6, 0, false},
+        {"haptics off: a silent drop", false, 60, -80, true},
+        {"setting absent: the selection haptic", std::nullopt, -40, 30, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::setHaptics(*defaults, c.haptics);
+        const QPointF before = screen->session().timestampPosition();
+        haptics.clear();
+        drag(stamp, c.dx, c.dy);
+        const QPointF after = screen->session().timestampPosition();
+        if (!c.moves) {
+            EXPECT_EQ(after, before);
+            EXPECT_TRUE(haptics.empty());
+            continue;
+        }
+        // The drop is the whole movement, the threshold's part included, within a pixel.
+        EXPECT_NEAR(after.x(), before.x() + c.dx / w, 1.5 / w);
+        EXPECT_NEAR(after.y(), before.y() + c.dy / h, 1.5 / h);
+        EXPECT_EQ(haptics, c.haptics.value_or(true) ? std::vector<Haptic>{Haptic::selection} : std::vector<Haptic>{});
+        const QPointF centre = stamp->mapToItem(area, QPointF(stamp->width() / 2, stamp->height() / 2));
+        EXPECT_NEAR(centre.x(), after.x() * w, 1) << "the stamp stands where it was dropped";
+        EXPECT_NEAR(centre.y(), after.y() * h, 1);
+    }
 }
 
 }  // namespace

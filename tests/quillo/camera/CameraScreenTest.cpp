@@ -10,6 +10,9 @@
 #include "quillo/translate/TranslationCatalogue.h"
 
 #include "platform/camera/CameraChoice.h"
+#include "platform/camera/SyntheticCamera.h"
+#include "platform/translation/ApertiumEngine.h"
+#include "tests/platform/vision/fixtures/TextImages.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/imaging/Image.h"
 #include "platform/vision/QRCodeImage.h"
@@ -109,6 +112,7 @@ public:
     }
     CameraDevice* device() override { return liveDevice; }
     const CameraAccess& access() const override { return m_access; }
+    void setAccess(camera::CameraAuthorization status) { m_access.setStatus(status); }
 
     void tick() { emit autoCaptureTickChanged(); }
     // A new outline from the detector; what the screen starts on it runs.
@@ -183,7 +187,7 @@ protected:
         if (withOnClose)
             onClose = [this] { closes.push_back("onClose"); };
         CameraScreenModel::Environment env{*camera,
-                                           engines().services(),
+                                           engines().services(detector),
                                            environment(router.get()),
                                            *defaults,
                                            clock,
@@ -230,6 +234,34 @@ protected:
     std::unique_ptr<navigation::ToolRouter> router;
     std::unique_ptr<CameraScreenModel> screen;
     std::vector<std::string> closes;
+    // In place of the engines' detector for the screens made next.
+    capture::DocumentDetector* detector = nullptr;
+
+    // After a kept live translation closed the screen: the translate flow
+    // opens 0.28 s later on the clock, on the one document "Translate", a
+    // sound one-page PDF; its file.
+    fs::path translateFlowOpensOnTheKeptDocument()
+    {
+        EXPECT_FALSE(router->flowKind());
+        advance(270ms);
+        EXPECT_FALSE(router->flowKind());
+        advance(10ms);
+        EXPECT_EQ(router->flowKind(), navigation::ToolFlowKind::translate);
+        EXPECT_FALSE(screen->isProcessingCapture());
+        int listed = 0;
+        for (const auto& d : runOnMain(engines().store.allDocuments()))
+            listed += d.name == "Translate";
+        EXPECT_EQ(listed, 1) << "one document for two keeps";
+        if (!router->flowDocument()) {
+            ADD_FAILURE() << "the flow has no document";
+            return {};
+        }
+        EXPECT_EQ(router->flowDocument()->name, "Translate");
+        const auto pdf = engines().files.resolve(router->flowDocument()->relativePath);
+        EXPECT_EQ(quillo::test::runTool({"qpdf", "--check", pdf.string()}).exitCode, 0);
+        EXPECT_EQ(quillo::test::pageCount(pdf), 1);
+        return pdf;
+    }
 };
 
 // Activation ------------------------------------------------------------------
@@ -937,6 +969,54 @@ TEST_F(CameraScreenTest, ACardNotFoundIsCutToItsTemplatesShape)
     }
 }
 
+// Finds a card in every photo but cannot straighten it.
+class UnflattenableCards final : public capture::DocumentDetector {
+public:
+    concurrency::Task<std::optional<DetectedQuad>> detect(Bytes, std::optional<double>) override
+    {
+        ++detections;
+        co_return kCard;
+    }
+    concurrency::Task<Bytes> flatten(Bytes, DetectedQuad) override
+    {
+        ++flattenings;
+        throw capture::ImagePipelineFailure(capture::ImagePipelineError::renderFailed);
+        co_return Bytes{};
+    }
+    int detections = 0;
+    int flattenings = 0;
+};
+
+TEST_F(CameraScreenTest, AFoundCardThatCannotBeFlattenedIsCutFromTheMiddle)
+{
+    UnflattenableCards cards;
+    detector = &cards;
+    struct Case {
+        CardTemplate card;
+        std::pair<int, int> size;
+    };
+    const Case cases[] = {
+        {CardTemplate::passport, {2661, 1873}},
+        {CardTemplate::bankCard, {2661, 1679}},
+        {CardTemplate::general, {3024, 4032}},  // no shape to cut: the upright photo
+    };
+    auto& s = open(CaptureMode::idCard);
+    camera->photo = test::flatPhoto(3024, 4032, 0xFF808890u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(capture::rawValue(c.card)));
+        const int before = cards.flattenings;
+        s.selectCardTemplate(c.card);
+        shootAndWait();
+        EXPECT_EQ(cards.flattenings, before + 1) << "the found card was tried first";
+        ASSERT_EQ(s.capturedSideCount(), 1);
+        EXPECT_EQ(test::pixelSize(s.capturedSides()[0]), c.size);
+        EXPECT_TRUE(s.showsCardReview());
+        EXPECT_FALSE(s.isProcessingCapture());
+        qobject_cast<CardSheetReviewModel*>(s.cardReviewObject())->callbacks().onCancel();
+        settle();
+    }
+}
+
 TEST_F(CameraScreenTest, AnUndecodableCardPhotoIsStoredUnchanged)
 {
     auto& s = open(CaptureMode::idCard);
@@ -1053,14 +1133,36 @@ TEST_F(CameraScreenTest, ThePageRowTogglesTheSessionsOptions)
     EXPECT_EQ(s.chrome()["pageCountText"], "1 PAGE");
 }
 
-TEST_F(CameraScreenTest, TheTimestampIsDroppedWithinItsBounds)
+TEST_F(CameraScreenTest, TheTimestampIsDroppedWithinItsBoundsWithTheSettingsHaptic)
 {
+    struct Case {
+        const char* name;
+        std::optional<bool> haptics;  // the setting; none: absent
+        QPointF from;
+        double dx, dy, width, height;
+        QPointF stored;
+    };
+    const Case cases[] = {
+        {"far left and down", std::nullopt, {0.28, 0.86}, -1000, 1000, 390, 520, {0.16, 0.9}},
+        {"beyond right and top", std::nullopt, {0.28, 0.86}, 1000, -1000, 390, 520, {0.84, 0.1}},
+        {"inside, haptics on", true, {0.28, 0.86}, 39, -52, 390, 520, {0.38, 0.76}},
+        {"haptics off: silent", false, {0.28, 0.86}, 39, -52, 390, 520, {0.38, 0.76}},
+        {"landscape, off", false, {0.5, 0.5}, -300, 0, 800, 400, {0.16, 0.5}},
+        {"ends where it began: clamped, haptic", std::nullopt, {0.05, 0.95}, 0, 0, 390, 520, {0.16, 0.9}},
+        {"ends where it began, off", false, {0.3, 0.3}, 0, 0, 390, 520, {0.3, 0.3}},
+    };
     auto& s = open(CaptureMode::timestamp);
-    s.dropTimestamp(-1000, 1000, 390, 520);
-    EXPECT_EQ(s.session().timestampPosition(), QPointF(0.16, 0.9));
-    s.dropTimestamp(1000, -1000, 390, 520);
-    EXPECT_EQ(s.session().timestampPosition(), QPointF(0.84, 0.1));
     EXPECT_EQ(s.timestampRows()["header"], "CLOCK-IN");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::setHaptics(*defaults, c.haptics);
+        s.session().setTimestampPosition(c.from);
+        haptics.clear();
+        s.dropTimestamp(c.dx, c.dy, c.width, c.height);
+        EXPECT_NEAR(s.session().timestampPosition().x(), c.stored.x(), 1e-9);
+        EXPECT_NEAR(s.session().timestampPosition().y(), c.stored.y(), 1e-9);
+        EXPECT_EQ(haptics, c.haptics.value_or(true) ? std::vector<Haptic>{Haptic::selection} : std::vector<Haptic>{});
+    }
 }
 
 TEST_F(CameraScreenTest, ThePDFChipLeavesForTheFileImporter)
@@ -1203,28 +1305,14 @@ TEST_F(CameraScreenTest, AKeptLiveTranslationBecomesADocumentForTheTranslationFl
     EXPECT_EQ(closes, (std::vector<std::string>{"dismiss"}));
     EXPECT_FALSE(router->cameraMode()) << "closed, not only dismissed";
     EXPECT_EQ(camera->calls.back(), "stop");
-    EXPECT_FALSE(router->flowKind());
-    advance(270ms);
-    EXPECT_FALSE(router->flowKind());
-    advance(10ms);
-    ASSERT_EQ(router->flowKind(), navigation::ToolFlowKind::translate);
-    ASSERT_TRUE(router->flowDocument());
-    EXPECT_EQ(router->flowDocument()->name, "Translate");
-    EXPECT_FALSE(s.isProcessingCapture());
-
-    const auto pdf = engines().files.resolve(router->flowDocument()->relativePath);
-    EXPECT_EQ(quillo::test::runTool({"qpdf", "--check", pdf.string()}).exitCode, 0);
+    const auto pdf = translateFlowOpensOnTheKeptDocument();
+    ASSERT_FALSE(pdf.empty());
     const auto images = quillo::test::listedImages(pdf);
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].encoding, "jpeg");
     EXPECT_EQ(images[0].width, w);
     EXPECT_EQ(images[0].height, h);
     EXPECT_NEAR(images[0].xPPI, 150, 1) << "the page at the picture's size";
-    EXPECT_EQ(quillo::test::pageCount(pdf), 1);
-    int listed = 0;
-    for (const auto& d : runOnMain(engines().store.allDocuments()))
-        listed += d.name == "Translate";
-    EXPECT_EQ(listed, 1) << "one document for two keeps";
 }
 
 TEST_F(CameraScreenTest, WithoutTranslationLanguagesThePillSaysSo)
@@ -1254,6 +1342,140 @@ TEST_F(CameraScreenTest, WithoutTranslationLanguagesThePillSaysSo)
     s.selectJob(CameraJob::of(CaptureMode::scan));
     settle();
     EXPECT_EQ(s.liveScannerKind(), "") << "leaving the mode ends the scanner";
+}
+
+TEST_F(CameraScreenTest, ALiveScannerThatCannotReadSaysWhyInTheBanner)
+{
+    using capture::CodeScannerView;
+    using capture::LiveTranslateScanner;
+    struct Case {
+        const char* name;
+        CaptureMode mode;
+        bool device;
+        bool refusesToOpen;
+        bool accessRefused;
+        std::optional<std::string> message;
+    };
+    const std::string couldNotStart = LiveTranslateScanner::kStartFailurePrefix;
+    const Case cases[] = {
+        {"text: the device does not open", CaptureMode::translate, true, true, false,
+         couldNotStart + "The camera could not be opened."},
+        {"text: access refused", CaptureMode::translate, true, false, true, LiveTranslateScanner::kUnavailableMessage},
+        {"text: no device", CaptureMode::translate, false, false, false, LiveTranslateScanner::kUnavailableMessage},
+        {"code: access refused", CaptureMode::qrCode, true, false, true, CodeScannerView::kUnavailableMessage},
+        {"code: no device", CaptureMode::qrCode, false, false, false, CodeScannerView::kUnavailableMessage},
+        {"code: the device does not open, tried again quietly", CaptureMode::qrCode, true, true, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera::SyntheticScript script;
+        script.refuseInput = c.refusesToOpen;
+        camera::SyntheticCamera device(script, clock);
+        camera = std::make_unique<FakeCamera>(clock);
+        camera->liveDevice = c.device ? &device : nullptr;
+        if (c.accessRefused)
+            camera->setAccess(camera::CameraAuthorization::denied);
+        auto& s = open(c.mode);
+        EXPECT_TRUE(s.liveScannerReady());
+        EXPECT_EQ(s.session().errorMessage(), c.message);
+        screen.reset();
+        settle();
+    }
+}
+
+// `apertium -u eng-spa` on the text alone.
+std::string spanishByTheTool(const fs::path& folder, const std::string& text)
+{
+    const auto in = folder / "apertium-in.txt";
+    std::ofstream(in, std::ios::binary) << text;
+    const auto result = quillo::test::runTool({"apertium", "-u", "eng-spa", in.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return result.output;
+}
+
+TEST_F(CameraScreenTest, EnglishLinesOfAPlayedPictureAreTranslatedIntoSpanishAndKept)
+{
+    if (!fs::exists("/usr/share/apertium/modes/eng-spa.mode") || !quillo::test::haveTool("apertium"))
+        GTEST_SKIP() << "apertium-eng-spa is not installed";
+    const std::vector<std::string> lines{"Good morning", "The library opens at nine"};
+    namespace text = quillo::test::vision;
+    const auto page = text::textImage(960, 720, {{lines[0], {80, 200}}, {lines[1], {80, 400}}}, text::kLatinFamily, 56);
+    const auto picture = writeFile("lines.png", imaging::encodePNG(page).value());
+    auto device = makeCamera(CameraChoice{CameraChoice::Kind::file, 0, picture}, concurrency::Clock::system());
+    camera->liveDevice = device.get();
+    translation::ApertiumEngine engine;
+    translate::TranslationCatalogue catalogue{engine};
+    // The screen goes before the device, engine and catalogue it uses, however the test ends.
+    const struct ScreenFirst {
+        std::unique_ptr<CameraScreenModel>& screen;
+        ~ScreenFirst() { screen.reset(); }
+    } screenFirst{screen};
+    defaults->set("translate.target", "es");
+    auto& s = make(CaptureMode::translate, true, false, &catalogue);
+    router->setCameraMode(CaptureMode::translate);
+    s.setLiveViewSize(480, 360);
+    std::vector<QString> pills;
+    QObject::connect(&s, &CameraScreenModel::liveChromeChanged, [&] {
+        const QString pill = s.liveChrome()["pillText"].toString();
+        if (pills.empty() || pills.back() != pill)
+            pills.push_back(pill);
+    });
+    s.appeared();
+    s.setActive(true);
+    const auto& live = s.live().model();
+    const auto translated = [&] {
+        if (live.items().size() != lines.size())
+            return false;
+        for (const auto& item : live.items())
+            if (!live.translations().contains(item.transcript))
+                return false;
+        return true;
+    };
+    // Frame by frame on the screen's clock, each step given a moment for the
+    // reading and the engine's answers.
+    for (int frame = 0; frame < 900 && !translated(); ++frame) {
+        clock.advance(100ms);
+        concurrency::MainExecutor::shared().runUntil(translated, 100ms);
+    }
+    ASSERT_TRUE(translated()) << live.items().size() << " lines, " << live.translations().size() << " translated";
+    EXPECT_EQ(live.detected(), translate::TranslationLanguage{"en"});
+    const QVariantList overlay = s.live().items();
+    ASSERT_EQ(overlay.size(), 2);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(live.items()[i].transcript, lines[i]);
+        const QVariantMap row = overlay[static_cast<int>(i)].toMap();
+        EXPECT_TRUE(row["hasTranslation"].toBool());
+        EXPECT_EQ(row["translation"].toString().toStdString(), spanishByTheTool(home(), lines[i]));
+    }
+    const QVariantMap chrome = s.liveChrome();
+    EXPECT_EQ(chrome["source"], "English");
+    EXPECT_EQ(chrome["target"], "Spanish");
+    EXPECT_EQ(chrome["pill"], "none") << "every line translated";
+    EXPECT_NE(std::find(pills.begin(), pills.end(), QStringLiteral("Reading 2 lines…")), pills.end())
+        << pills.size() << " pills, the last: " << pills.back().toStdString();
+
+    // The shutter twice: the first still becomes the document, the second keep returns at once.
+    s.requestLiveCapture();
+    s.requestLiveCapture();
+    ASSERT_TRUE(runMainUntil([&] { return !closes.empty(); }));
+    EXPECT_EQ(closes, (std::vector<std::string>{"dismiss"}));
+    EXPECT_FALSE(router->cameraMode());
+    EXPECT_EQ(camera->calls.back(), "stop");
+    EXPECT_EQ(s.liveScannerKind(), "") << "the live scanner is the camera here: it stops too";
+    const auto pdf = translateFlowOpensOnTheKeptDocument();
+    ASSERT_FALSE(pdf.empty());
+    const auto images = quillo::test::listedImages(pdf);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].encoding, "jpeg");
+    EXPECT_NEAR(images[0].xPPI, 150, 1);
+    EXPECT_NEAR(images[0].yPPI, 150, 1);
+    // The page is the picture's size at 150 pixels an inch.
+    double width = 0, height = 0;
+    const std::string size = quillo::test::pageSizeLine(pdf);
+    ASSERT_EQ(std::sscanf(size.c_str(), "Page size: %lf x %lf", &width, &height), 2) << size;
+    EXPECT_NEAR(width, images[0].width * 72.0 / 150, 0.5) << size;
+    EXPECT_NEAR(height, images[0].height * 72.0 / 150, 0.5) << size;
 }
 
 }  // namespace

@@ -1,10 +1,20 @@
 #include "tests/quillo/camera/CaptureTestSupport.h"
 
+#include "quillo/navigation/ScanPreferences.h"
+
 #include "platform/imaging/Image.h"
 #include "tests/platform/vision/fixtures/DocumentPhotos.h"
 #include "tests/platform/vision/fixtures/TextImages.h"
 
 namespace quillo::camera::test {
+
+void setHaptics(foundation::UserDefaults& defaults, std::optional<bool> enabled)
+{
+    if (enabled)
+        defaults.set(navigation::HapticSettings::kKey, *enabled);
+    else
+        defaults.remove(navigation::HapticSettings::kKey);
+}
 
 void runOnMain(concurrency::Task<void> task)
 {
@@ -40,11 +50,11 @@ CaptureEngines::CaptureEngines()
 
 CaptureEngines::~CaptureEngines() = default;
 
-CaptureServices CaptureEngines::services()
+CaptureServices CaptureEngines::services(capture::DocumentDetector* otherDetector)
 {
     return CaptureServices{
         pipeline,
-        detector,
+        otherDetector ? *otherDetector : detector,
         engine,
         files,
         splitter,

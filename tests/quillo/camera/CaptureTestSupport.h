@@ -19,6 +19,7 @@
 #include "quillo/storage/StoredDocument.h"
 
 #include "platform/concurrency/Clock.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Spawn.h"
 #include "tests/support/TestHome.h"
@@ -71,7 +72,8 @@ public:
     CaptureEngines();
     ~CaptureEngines();
 
-    CaptureServices services();
+    // `otherDetector` (when given) in place of the engines' own.
+    CaptureServices services(capture::DocumentDetector* otherDetector = nullptr);
 
     storage::FileStore files;
     capture::ImagePipeline pipeline;
@@ -119,6 +121,9 @@ protected:
     std::vector<storage::StoredDocument> arrivals;
     std::function<void()> closeArrival;
 };
+
+// The haptics setting: on, off, or absent (none).
+void setHaptics(foundation::UserDefaults& defaults, std::optional<bool> enabled);
 
 // A camera-like photo of a page lying on a desk (or of the desk alone).
 Bytes deskPhoto(bool withPage, int width = 960, int height = 1280, std::uint32_t seed = 3);

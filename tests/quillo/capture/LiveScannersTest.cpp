@@ -211,14 +211,24 @@ TEST_F(ScannerTest, LiveTextReadsTheLinesTheCameraShows)
     ASSERT_TRUE(camera);
     camera::CameraAccess access;
     std::vector<LiveTextItem> latest;
+    int reports = 0;
     LiveTranslateScanner view;
     view.recognisedLanguages = {"en-US"};
-    view.onItems = [&](const std::vector<LiveTextItem>& items) { latest = items; };
+    view.onItems = [&](const std::vector<LiveTextItem>& items) {
+        latest = items;
+        ++reports;
+    };
     auto coordinator = view.makeCoordinator();
     auto scanner = view.makeScanner(*coordinator, *camera, access);
     scanner->setViewSize({480, 360});  // half the picture's size, same aspect
     view.update(*scanner, *coordinator);
     EXPECT_TRUE(MainExecutor::shared().runUntil([&] { return latest.size() == 2; }, 30s));
+    // A still picture keeps being reported, its lines as they were: an owner
+    // that waits for a line to settle hears of it again.
+    const auto first = latest;
+    const int seen = reports;
+    EXPECT_TRUE(MainExecutor::shared().runUntil([&] { return reports >= seen + 2; }, 30s));
+    EXPECT_EQ(latest, first);
     LiveTranslateScanner::dismantle(*scanner);
     ASSERT_EQ(latest.size(), 2u);
     EXPECT_EQ(latest[0].transcript, "Live camera text");
