@@ -271,8 +271,9 @@ TEST_F(SupportSheetTest, ClosingTheSheetLetsTheSendFinish)
         sheet->send();
         const auto handle = sheet->lastSend();
         auto& main = concurrency::MainExecutor::shared();
-        if (c.closesWhileAnswered)
+        if (c.closesWhileAnswered) {
             ASSERT_TRUE(main.runUntil([&] { return fake.requests().size() == before + 1; }, std::chrono::minutes(1)));
+        }
         sheet.reset();
         foundation::files::writeFileAtomically(release, {}, foundation::files::FileProtection::none);
         ASSERT_TRUE(main.runUntil([&] { return handle.isFinished(); }, std::chrono::minutes(1)));
