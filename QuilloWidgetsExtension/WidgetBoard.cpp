@@ -4,6 +4,8 @@
 #include "QuilloWidgetsExtension/WidgetLinks.h"
 #include "QuilloWidgetsExtension/WidgetPalette.h"
 
+#include "platform/foundation/Locale.h"
+
 #include <QColor>
 #include <QMetaObject>
 
@@ -60,6 +62,7 @@ WidgetBoard::WidgetBoard(SnapshotProvider provider, Opener opener, bool gallery,
       m_provider(std::move(provider)),
       m_opener(std::move(opener)),
       m_gallery(gallery),
+      m_rightToLeft(foundation::isRightToLeftLanguage(foundation::languageCode(foundation::userLocale()))),
       m_scanControl(std::make_unique<ScanControlModel>(m_opener))
 {
     if (!m_gallery) {

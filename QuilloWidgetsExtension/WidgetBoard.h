@@ -67,6 +67,9 @@ class WidgetBoard final : public QObject {
     Q_PROPERTY(QVariantList tiles READ tiles CONSTANT)
     Q_PROPERTY(bool gallery READ gallery CONSTANT)
     Q_PROPERTY(bool dark READ dark NOTIFY appearanceChanged)
+    // Whether the user's language is written right to left: the board and
+    // its widgets are then laid out mirrored.
+    Q_PROPERTY(bool rightToLeft READ rightToLeft CONSTANT)
     // The eight palette colours by name, and "tealPlate", "skyPlate",
     // "emeraldPlate" at 15 %.
     Q_PROPERTY(QVariantMap palette READ palette NOTIFY appearanceChanged)
@@ -94,6 +97,7 @@ public:
     QVariantList tiles() const;
     bool gallery() const { return m_gallery; }
     bool dark() const { return m_style == design::InterfaceStyle::dark; }
+    bool rightToLeft() const { return m_rightToLeft; }
     void setStyle(design::InterfaceStyle style);
     QVariantMap palette() const;
 
@@ -124,6 +128,7 @@ private:
     SnapshotProvider m_provider;
     Opener m_opener;
     bool m_gallery;
+    bool m_rightToLeft;
     design::InterfaceStyle m_style = design::InterfaceStyle::light;
     WidgetSnapshot m_snapshot;
     std::unique_ptr<ScanControlModel> m_scanControl;

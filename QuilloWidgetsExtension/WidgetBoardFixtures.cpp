@@ -1,6 +1,7 @@
 #include "QuilloWidgetsExtension/WidgetBoardFixtures.h"
 
 #include "QuilloWidgetsExtension/WidgetBoard.h"
+#include "QuilloWidgetsExtension/WidgetFamily.h"
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
@@ -26,6 +27,20 @@ WidgetSnapshot fullSnapshot()
              {"Tax return 2025.pdf", "Tax return 2025", 12},
              {"Notes.pdf", "Notes", 3}}};
 }
+
+// The sample's documents with Arabic names, for the board right to left.
+WidgetSnapshot arabicSnapshot()
+{
+    return {12,
+            {{"1.pdf", "عقد الإيجار", 6},
+             {"2.pdf", "بطاقة الصعود", 1},
+             {"3.pdf", "فاتورة 0421", 2},
+             {"4.pdf", "ملاحظات الاجتماع", 3}}};
+}
+
+// The user's language for the boards made after it: Arabic (right to left)
+// or English.
+void useLanguage(bool arabic) { qputenv("LC_ALL", arabic ? "ar_EG.UTF-8" : "en_GB.UTF-8"); }
 
 // A folder of the fixture's own, removed with its owner.
 struct FixtureHome final : QObject {
@@ -79,6 +94,53 @@ std::vector<std::pair<QString, BoardFixture>> widgetBoardFixtures()
             board->scanControlModel().setOpening(true);
             hand(properties, board);
         });
+        add("arabic", [=, style = style](QObject& owner, QVariantMap& properties) {
+            useLanguage(true);
+            hand(properties, makeBoard(owner, arabicSnapshot(), false, style));
+        });
+        // One widget or the scan control alone (component
+        // Quillo.Widgets.WidgetPreviewView): "widget-recents-systemLarge-light",
+        // "widget-scanControl-opening-ar-dark" and the like; "-ar" over the
+        // Arabic documents, right to left.
+        for (const bool arabic : {false, true}) {
+            const QString suffix = (arabic ? QStringLiteral("ar-") : QString()) + QLatin1String(scheme);
+            const auto board = [=, style = style](QObject& owner) {
+                useLanguage(arabic);
+                return arabic ? makeBoard(owner, arabicSnapshot(), false, style)
+                              : makeBoard(owner, std::nullopt, true, style);
+            };
+            for (const WidgetDescription& widget : widgetBundle()) {
+                for (const auto& family : widget.families) {
+                    if (!family)
+                        continue;
+                    const auto kindRaw = rawValue(widget.kind);
+                    const auto familyRaw = rawValue(*family);
+                    const QString kind = QString::fromUtf8(kindRaw.data(), static_cast<qsizetype>(kindRaw.size()));
+                    const QString familyName =
+                        QString::fromUtf8(familyRaw.data(), static_cast<qsizetype>(familyRaw.size()));
+                    fixtures.emplace_back(QStringLiteral("widget-%1-%2-%3").arg(kind, familyName, suffix),
+                                          [=](QObject& owner, QVariantMap& properties) {
+                                              WidgetBoard* made = board(owner);
+                                              hand(properties, made);
+                                              for (const QVariant& tile : made->tiles()) {
+                                                  const QVariantMap map = tile.toMap();
+                                                  if (map.value(QStringLiteral("kind")) == kind
+                                                      && map.value(QStringLiteral("family")) == familyName)
+                                                      properties.insert(QStringLiteral("widget"), map);
+                                              }
+                                          });
+                }
+            }
+            for (const bool opening : {false, true}) {
+                fixtures.emplace_back(
+                    QStringLiteral("widget-scanControl-%1%2").arg(opening ? QStringLiteral("opening-") : QString(), suffix),
+                    [=](QObject& owner, QVariantMap& properties) {
+                        WidgetBoard* made = board(owner);
+                        made->scanControlModel().setOpening(opening);
+                        hand(properties, made);
+                    });
+            }
+        }
     }
     return fixtures;
 }

@@ -83,6 +83,7 @@ Item {
                         }
                         Text {
                             objectName: "pages"
+                            width: parent.width
                             text: row.modelData.pages
                             textFormat: Text.PlainText
                             font.pixelSize: 11

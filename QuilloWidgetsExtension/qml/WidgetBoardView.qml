@@ -10,6 +10,8 @@ Rectangle {
     readonly property color caption: board.dark ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(0, 0, 0, 0.55)
 
     color: board.dark ? "#0b0c0e" : "#e6e9ee"
+    LayoutMirroring.enabled: board.rightToLeft
+    LayoutMirroring.childrenInherit: true
     implicitWidth: 800
     implicitHeight: 1000
 

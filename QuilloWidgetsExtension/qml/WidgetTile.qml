@@ -12,6 +12,8 @@ Item {
     readonly property bool accessory: widget.family.startsWith("accessory")
 
     objectName: "widget-" + widget.kind + "-" + widget.family
+    LayoutMirroring.enabled: board.rightToLeft
+    LayoutMirroring.childrenInherit: true
     width: widget.width
     height: widget.height
 

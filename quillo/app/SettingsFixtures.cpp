@@ -1,6 +1,7 @@
 #include "quillo/app/SettingsFixtures.h"
 
 #include "quillo/app/AppShell.h"
+#include "quillo/cloud/BuildSettings.h"
 #include "quillo/design/Theme.h"
 #include "quillo/record/Achievement.h"
 #include "quillo/record/AchievementStore.h"
@@ -8,7 +9,9 @@
 #include "quillo/settings/RecordScreenModel.h"
 #include "quillo/settings/SupportSheetModel.h"
 
+#include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Executor.h"
+#include "platform/net/HttpClient.h"
 #include "platform/foundation/Localized.h"
 
 #include <QTemporaryDir>
@@ -50,7 +53,7 @@ void addSettingsFixtures(FixtureRegistry& fixtures)
     for (const char* scheme : {"light", "dark"}) {
         const QString s = QLatin1String(scheme);
         // The settings page and its sheets.
-        for (const char* state : {"empty", "stamps", "privacy", "widgets", "support", "support-failed"}) {
+        for (const char* state : {"empty", "stamps", "privacy", "widgets", "support"}) {
             const std::string name(state);
             fixtures.add(QStringLiteral("me-%1-%2").arg(QLatin1String(state), s), [name, s](FixtureContext& context) {
                 AppShell& shell = shellIn(context, name != "empty");
@@ -64,26 +67,46 @@ void addSettingsFixtures(FixtureRegistry& fixtures)
                     context.properties.insert(QStringLiteral("showsSupport"), true);
             });
         }
-        // The support sheet failing (no server in this build), alone.
-        fixtures.add(QStringLiteral("support-failed-%1").arg(s), [s](FixtureContext& context) {
-            AppShell& shell = shellIn(context, false);
-            useStyle(s);
-            auto* sheet = qobject_cast<settings::SupportSheetModel*>(shell.makeSupportSheet());
-            sheet->setParent(&context.owner);
-            sheet->setMessage(QStringLiteral("The export stops at page 12."));
-            sheet->send();
-            concurrency::MainExecutor::shared().runUntil([sheet] { return sheet->phaseValue() != settings::SupportSheetModel::Phase::sending; });
-            context.properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(sheet));
-        });
-        fixtures.add(QStringLiteral("support-writing-%1").arg(s), [s](FixtureContext& context) {
-            AppShell& shell = shellIn(context, false);
-            useStyle(s);
-            auto* sheet = qobject_cast<settings::SupportSheetModel*>(shell.makeSupportSheet());
-            sheet->setParent(&context.owner);
-            sheet->setName(QStringLiteral("Ada"));
-            sheet->setMessage(QStringLiteral("The export stops at page 12."));
-            context.properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(sheet));
-        });
+        // The support sheet alone: written, sending (an answer that never
+        // comes), sent (accepted at once) and failed (no server in this build).
+        for (const char* state : {"writing", "sending", "sent", "failed"}) {
+            const std::string name(state);
+            fixtures.add(QStringLiteral("support-%1-%2").arg(QLatin1String(state), s), [name, s](FixtureContext& context) {
+                shellIn(context, false);
+                useStyle(s);
+                static concurrency::VirtualClock never;
+                settings::SupportSheetModel::Send send;
+                if (name == "sending")
+                    send = [](std::string, std::string, std::string, cloud::SupportClient::Context) -> concurrency::Task<void> {
+                        co_await never.sleep(std::chrono::hours(1));
+                    };
+                if (name == "sent")
+                    send = [](std::string, std::string, std::string, cloud::SupportClient::Context) -> concurrency::Task<void> {
+                        co_return;
+                    };
+                auto* sheet = new settings::SupportSheetModel(
+                    {cloud::build::kSupportBaseURL, cloud::build::kSupportAppKey, cloud::build::kSupportMailbox},
+                    net::HttpClient::shared(), {}, {}, std::move(send), &context.owner);
+                sheet->setName(QStringLiteral("Ada"));
+                sheet->setMessage(QStringLiteral("The export stops at page 12."));
+                if (name != "writing") {
+                    sheet->send();
+                    concurrency::MainExecutor::shared().runUntil([sheet, &name] {
+                        return name == "sending" || sheet->phaseValue() != settings::SupportSheetModel::Phase::sending;
+                    });
+                }
+                context.properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(sheet));
+            });
+        }
+        // The widgets guide in English and, with an Arabic locale, with the
+        // pictures made for right to left.
+        for (const char* language : {"en", "ar"}) {
+            const std::string code(language);
+            fixtures.add(QStringLiteral("guide-%1-%2").arg(QLatin1String(language), s), [code, s](FixtureContext&) {
+                qputenv("LC_ALL", code == "ar" ? "ar_EG.UTF-8" : "en_GB.UTF-8");
+                useStyle(s);
+            });
+        }
         // The record screen, its method sheet and the preview of its sheet.
         for (const char* state : {"empty", "stamps", "method", "preview"}) {
             const std::string name(state);
@@ -110,6 +133,8 @@ void addSettingsFixtures(FixtureRegistry& fixtures)
                              useStyle(s);
                              record::AchievementStore::shared().setJustEarned(*record::Achievements::find(which));
                              context.properties.insert(QStringLiteral("record"), QVariant::fromValue<QObject*>(shell.recordObject()));
+                             // Drawn once the stamp has landed.
+                             context.ready = [](QObject& banner) { return banner.property("landed").toDouble() >= 1; };
                          });
         }
     }

@@ -64,6 +64,7 @@ SheetFrame {
             leftPadding: 16
             rightPadding: 16
             placeholderText: Theme.localized("support.sheet.name", "Name (optional)")
+            placeholderTextColor: Theme.textTertiary
             text: sheet.model.name
             onTextEdited: sheet.model.name = text
             color: Theme.text
@@ -79,6 +80,7 @@ SheetFrame {
             leftPadding: 16
             rightPadding: 16
             placeholderText: Theme.localized("support.sheet.email", "Email, so we can reply")
+            placeholderTextColor: Theme.textTertiary
             inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
             text: sheet.model.email
             onTextEdited: sheet.model.email = text
@@ -140,17 +142,19 @@ SheetFrame {
         enabled: sheet.model.canSend
         onClicked: sheet.model.send()
         background: Rectangle { radius: 20; color: sheet.model.canSend ? Theme.accent : Theme.textQuaternary }
-        contentItem: Row {
-            anchors.centerIn: parent
-            spacing: 8
-            Controls.BusyIndicator { visible: sheet.model.phase === "sending"; running: visible; width: 18; height: 18 }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: sheet.model.phase === "sending" ? Theme.localized("support.sheet.sending", "Sending…")
-                                                      : Theme.localized("support.sheet.send", "Send")
-                color: "white"
-                font.pixelSize: Theme.scaled(15, "body")
-                font.weight: Font.DemiBold
+        contentItem: Item {
+            Row {
+                anchors.centerIn: parent
+                spacing: 8
+                Controls.BusyIndicator { visible: sheet.model.phase === "sending"; running: visible; width: 18; height: 18 }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: sheet.model.phase === "sending" ? Theme.localized("support.sheet.sending", "Sending…")
+                                                          : Theme.localized("support.sheet.send", "Send")
+                    color: "white"
+                    font.pixelSize: Theme.scaled(15, "body")
+                    font.weight: Font.DemiBold
+                }
             }
         }
     }

@@ -8,12 +8,30 @@
 
 namespace quillo::settings {
 
+namespace {
+
+// The support client's send over a copy of the settings that lives as long
+// as the request.
+concurrency::Task<void> deliver(cloud::SupportClient::Settings settings, net::HttpClient& http, std::string name,
+                                std::string email, std::string message, cloud::SupportClient::Context context)
+{
+    co_await cloud::SupportClient::send(settings, http, std::move(name), std::move(email), std::move(message),
+                                        std::move(context));
+}
+
+}  // namespace
+
 SupportSheetModel::SupportSheetModel(cloud::SupportClient::Settings settings, net::HttpClient& http,
                                      std::function<cloud::SupportClient::Context()> context, Launch launch,
-                                     QObject* parent)
-    : QObject(parent), m_settings(std::move(settings)), m_http(http), m_context(std::move(context)),
-      m_launch(std::move(launch))
+                                     Send send, QObject* parent)
+    : QObject(parent), m_settings(std::move(settings)), m_context(std::move(context)), m_launch(std::move(launch)),
+      m_send(std::move(send))
 {
+    if (!m_send)
+        m_send = [settings = m_settings, &http](std::string name, std::string email, std::string message,
+                                                cloud::SupportClient::Context machine) {
+            return deliver(settings, http, std::move(name), std::move(email), std::move(message), std::move(machine));
+        };
     if (!m_context)
         m_context = [] { return cloud::SupportClient::Context::current(); };
     if (!m_launch)
@@ -107,17 +125,18 @@ void SupportSheetModel::send()
     if (!canSend())
         return;
     setPhase(Phase::sending);
-    m_tasks.spawn(sending(m_name.toStdString(), m_email.toStdString(), m_message.toStdString(), m_context()),
-                  &concurrency::MainExecutor::shared());
+    m_lastSend = concurrency::detach(sending(QPointer<SupportSheetModel>(this), m_send, m_name.toStdString(),
+                                             m_email.toStdString(), m_message.toStdString(), m_context()),
+                                     &concurrency::MainExecutor::shared());
 }
 
-concurrency::Task<void> SupportSheetModel::sending(std::string name, std::string email, std::string message,
+concurrency::Task<void> SupportSheetModel::sending(QPointer<SupportSheetModel> sheet, Send send, std::string name,
+                                                   std::string email, std::string message,
                                                    cloud::SupportClient::Context context)
 {
     bool sent = false;
     try {
-        co_await cloud::SupportClient::send(m_settings, m_http, std::move(name), std::move(email), std::move(message),
-                                            std::move(context));
+        co_await send(std::move(name), std::move(email), std::move(message), std::move(context));
         sent = true;
     } catch (const concurrency::CancellationError&) {
         throw;
@@ -125,7 +144,8 @@ concurrency::Task<void> SupportSheetModel::sending(std::string name, std::string
         // Every failure reads the same to the user.
     }
     co_await concurrency::on(concurrency::MainExecutor::shared());
-    setPhase(sent ? Phase::sent : Phase::failed);
+    if (sheet)
+        sheet->setPhase(sent ? Phase::sent : Phase::failed);
 }
 
 bool SupportSheetModel::openMail()

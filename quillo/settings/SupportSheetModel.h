@@ -5,6 +5,7 @@
 #include "platform/concurrency/Spawn.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +19,10 @@ namespace quillo::settings {
 
 // The support form: the typed message, its sending and the mail fallback
 // (the desktop's mail program through xdg-email, the link its one argument).
-// Its phases are "writing", "sending", "sent" and "failed".
+// Its phases are "writing", "sending", "sent" and "failed". A message once
+// sent goes on being sent when the form is closed: the request is not bound
+// to the model, which only hears the outcome while it still exists. The HTTP
+// client must outlive every request.
 class SupportSheetModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY textChanged)
@@ -32,10 +36,14 @@ class SupportSheetModel final : public QObject {
 public:
     enum class Phase { writing, sending, sent, failed };
     using Launch = std::function<bool(const QString& program, const QStringList& arguments)>;
+    // Delivers one message; returns once it was accepted, throws otherwise.
+    using Send = std::function<concurrency::Task<void>(std::string name, std::string email, std::string message,
+                                                       cloud::SupportClient::Context context)>;
 
+    // Without `send`, messages go through the support client over `http`.
     SupportSheetModel(cloud::SupportClient::Settings settings, net::HttpClient& http,
                       std::function<cloud::SupportClient::Context()> context = {}, Launch launch = {},
-                      QObject* parent = nullptr);
+                      Send send = {}, QObject* parent = nullptr);
     ~SupportSheetModel() override;
 
     QString name() const { return m_name; }
@@ -57,7 +65,9 @@ public:
     Q_INVOKABLE void emailInstead();
     Q_INVOKABLE void tryAgain();
 
-    std::size_t runningTasks() const { return m_tasks.runningCount(); }
+    // The latest send, finished or not (none before the first); it outlives
+    // the model.
+    const concurrency::TaskHandle& lastSend() const { return m_lastSend; }
 
 signals:
     void textChanged();
@@ -65,18 +75,19 @@ signals:
     void canSendChanged();
 
 private:
-    concurrency::Task<void> sending(std::string name, std::string email, std::string message,
-                                    cloud::SupportClient::Context context);
+    static concurrency::Task<void> sending(QPointer<SupportSheetModel> sheet, Send send, std::string name,
+                                           std::string email, std::string message,
+                                           cloud::SupportClient::Context context);
     void setPhase(Phase phase);
 
     cloud::SupportClient::Settings m_settings;
-    net::HttpClient& m_http;
     std::function<cloud::SupportClient::Context()> m_context;
     Launch m_launch;
+    Send m_send;
     QString m_name, m_email, m_message;
     Phase m_phase = Phase::writing;
     cloud::SupportClient::Context m_shownContext;
-    concurrency::TaskScope m_tasks;
+    concurrency::TaskHandle m_lastSend;
 };
 
 }  // namespace quillo::settings

@@ -4,6 +4,8 @@ import Quillo.Design
 
 // Where the widgets live on this desktop: the board of quillo-widgets, its
 // scan tile and the "Scan with Quillo" action; there is no lock screen here.
+// Steps and widgets show pictures of the board where there is one (a step's
+// third entry names it, "" for none).
 SheetFrame {
     id: sheet
 
@@ -16,19 +18,19 @@ SheetFrame {
 
     readonly property var sections: [
         { symbol: "square.grid.2x2", key: "settings.widgets.howTo.homeScreen.title", title: "Home Screen", steps: [
-            ["settings.widgets.guide.home.1", "Open the widget board: run quillo-widgets, or choose Quillo Widgets among your applications."],
-            ["settings.widgets.guide.home.2", "The board shows every widget at once; nothing needs adding."],
-            ["settings.widgets.guide.home.3", "Keep its window where you like — beside Quillo or on a desktop of its own."],
-            ["settings.widgets.guide.home.4", "Quick Actions comes small and medium, Recent Documents medium and large — all of them on the board."],
-            ["settings.widgets.guide.home.5", "The board follows the library as it changes. Click a widget to open Quillo there."]] },
+            ["settings.widgets.guide.home.1", "Open the widget board: run quillo-widgets, or choose Quillo Widgets among your applications.", "guide-home-1"],
+            ["settings.widgets.guide.home.2", "The board shows every widget at once; nothing needs adding.", ""],
+            ["settings.widgets.guide.home.3", "Keep its window where you like — beside Quillo or on a desktop of its own.", ""],
+            ["settings.widgets.guide.home.4", "Quick Actions comes small and medium, Recent Documents medium and large — all of them on the board.", ""],
+            ["settings.widgets.guide.home.5", "The board follows the library as it changes. Click a widget to open Quillo there.", "guide-home-5"]] },
         { symbol: "switch.2", key: "settings.widgets.howTo.controlCentre.title", title: "Control Centre", steps: [
-            ["settings.widgets.guide.control.1", "The scan control is the Scan tile of the widget board."],
-            ["settings.widgets.guide.control.2", "Your desktop's launcher offers it too: right-click Quillo and choose Scan with Quillo."],
-            ["settings.widgets.guide.control.3", "Either one opens Quillo straight to the scanner."]] },
+            ["settings.widgets.guide.control.1", "The scan control is the Scan tile of the widget board.", "guide-cc-1"],
+            ["settings.widgets.guide.control.2", "Your desktop's launcher offers it too: right-click Quillo Widgets and choose Scan with Quillo.", ""],
+            ["settings.widgets.guide.control.3", "Either one opens Quillo straight to the scanner; the tile reads Opening… meanwhile.", "guide-cc-3"]] },
         { symbol: "lock", key: "settings.widgets.howTo.lockScreen.title", title: "Lock Screen", steps: [
-            ["settings.widgets.guide.lock.1", "This computer has no lock-screen widgets."],
-            ["settings.widgets.guide.lock.2", "Scan and Document Count are on the widget board instead."],
-            ["settings.widgets.guide.lock.3", "Document Count shows how many PDFs you have, with a quick scan beside it."]] }
+            ["settings.widgets.guide.lock.1", "This computer has no lock-screen widgets.", ""],
+            ["settings.widgets.guide.lock.2", "Scan and Document Count are on the widget board instead.", ""],
+            ["settings.widgets.guide.lock.3", "Document Count shows how many PDFs you have, with a quick scan beside it.", ""]] }
     ]
 
     Text {
@@ -59,34 +61,46 @@ SheetFrame {
                         required property var modelData
                         required property int index
                         width: parent.width
-                        height: stepRow.implicitHeight + 32
+                        height: stepColumn.implicitHeight + 32
                         radius: 20
                         color: Theme.paper
-                        Row {
-                            id: stepRow
+                        Column {
+                            id: stepColumn
                             x: 16
                             y: 16
                             width: parent.width - 32
                             spacing: 10
-                            Rectangle {
-                                width: 22
-                                height: 22
-                                radius: 11
-                                color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
-                                Text {
-                                    anchors.centerIn: parent
-                                    text: index + 1
-                                    color: Theme.accent
-                                    font.pixelSize: Theme.scaled(13, "footnote")
-                                    font.weight: Font.DemiBold
-                                }
+                            GuideFigure {
+                                objectName: "stepFigure"
+                                width: parent.width
+                                height: implicitHeight
+                                name: modelData[2]
+                                corner: 14
                             }
-                            Text {
-                                width: parent.width - 32
-                                wrapMode: Text.Wrap
-                                text: Theme.localized(modelData[0], modelData[1])
-                                color: Theme.text
-                                font.pixelSize: Theme.scaled(14, "callout")
+                            Row {
+                                id: stepRow
+                                width: parent.width
+                                spacing: 10
+                                Rectangle {
+                                    width: 22
+                                    height: 22
+                                    radius: 11
+                                    color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
+                                    Text {
+                                        anchors.centerIn: parent
+                                        text: index + 1
+                                        color: Theme.accent
+                                        font.pixelSize: Theme.scaled(13, "footnote")
+                                        font.weight: Font.DemiBold
+                                    }
+                                }
+                                Text {
+                                    width: parent.width - 32
+                                    wrapMode: Text.Wrap
+                                    text: Theme.localized(modelData[0], modelData[1])
+                                    color: Theme.text
+                                    font.pixelSize: Theme.scaled(14, "callout")
+                                }
                             }
                         }
                     }
@@ -106,10 +120,10 @@ SheetFrame {
             rowSpacing: 12
             Repeater {
                 model: [
-                    ["settings.widgets.quickActions.name", "Quick Actions", "settings.widgets.guide.size.small", "Widget board · small"],
-                    ["settings.widgets.quickActions.name", "Quick Actions", "settings.widgets.guide.size.medium", "Widget board · medium"],
-                    ["settings.widgets.recentDocuments.name", "Recent Documents", "settings.widgets.guide.size.medium", "Widget board · medium"],
-                    ["settings.widgets.recentDocuments.name", "Recent Documents", "settings.widgets.guide.size.large", "Widget board · large"]
+                    ["settings.widgets.quickActions.name", "Quick Actions", "settings.widgets.guide.size.small", "Widget board · small", "widget-quick-small"],
+                    ["settings.widgets.quickActions.name", "Quick Actions", "settings.widgets.guide.size.medium", "Widget board · medium", "widget-quick-medium"],
+                    ["settings.widgets.recentDocuments.name", "Recent Documents", "settings.widgets.guide.size.medium", "Widget board · medium", "widget-recents-medium"],
+                    ["settings.widgets.recentDocuments.name", "Recent Documents", "settings.widgets.guide.size.large", "Widget board · large", "widget-recents-large"]
                 ]
                 delegate: Rectangle {
                     required property var modelData
@@ -123,6 +137,7 @@ SheetFrame {
                         y: 12
                         width: parent.width - 24
                         spacing: 8
+                        GuideFigure { objectName: "previewFigure"; width: parent.width; height: implicitHeight; name: modelData[4]; corner: 8 }
                         Text { text: Theme.localized(modelData[0], modelData[1]); color: Theme.text; font.pixelSize: Theme.scaled(13, "footnote"); font.weight: Font.DemiBold }
                         Text { width: parent.width; wrapMode: Text.Wrap; text: Theme.localized(modelData[2], modelData[3]); color: Theme.accent; font.pixelSize: Theme.scaled(12, "caption1") }
                     }

@@ -10,7 +10,9 @@ answers with its responses in turn, the last one repeating:
 
 A response body is "body" (text), "body_size" (that many bytes of a fixed
 pattern), "body_file" (a file's bytes) or none; "chunked": true leaves the
-length unstated; "drop": true closes the connection without an answer.
+length unstated; "drop": true closes the connection without an answer;
+"hold_until": a path keeps the answer back until that file exists (at most
+two minutes), so a test can act while its request is in flight.
 Every request is appended to the log as one JSON line: method, path,
 headers, body length and SHA-256, a JSON body as "json", and the parts of a
 multipart body as parsed by the email package.
@@ -26,6 +28,7 @@ import socketserver
 import ssl
 import tempfile
 import threading
+import time
 
 PATTERN = bytes(range(256))
 
@@ -118,6 +121,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.server.state.record(entry)
 
         response = self.server.state.next_response(self.command, self.path)
+        if "hold_until" in response:
+            for _ in range(1200):
+                if os.path.exists(response["hold_until"]):
+                    break
+                time.sleep(0.1)
         if response.get("drop"):
             self.close_connection = True
             self.connection.shutdown(2)

@@ -205,7 +205,7 @@ protected:
     }
     void waitFor(SupportSheetModel& sheet)
     {
-        ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return sheet.runningTasks() == 0; }));
+        ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return sheet.lastSend().isFinished(); }));
     }
 };
 
@@ -248,6 +248,40 @@ TEST_F(SupportSheetTest, AFailureOffersTheMailLinkThroughXdgEmail)
     ASSERT_EQ(launched[0].arguments.size(), 1);
     EXPECT_TRUE(launched[0].arguments[0].startsWith(QStringLiteral("mailto:help@quillo.example")));
     EXPECT_EQ(sheet->orEmailText(), QStringLiteral("Or email help@quillo.example"));
+}
+
+// Closing the sheet leaves its message on its way: the server gets it whether
+// the sheet goes before the request has left or while the answer is awaited,
+// and the answer arriving afterwards touches nothing of the closed sheet.
+TEST_F(SupportSheetTest, ClosingTheSheetLetsTheSendFinish)
+{
+    struct Case {
+        const char* name;
+        bool closesWhileAnswered;  // else at once, before the request leaves
+    };
+    const Case cases[] = {{"closed at once", false}, {"closed while the server answers", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto release = home() / (std::string(c.name) + ".release");
+        fake.setRoutes(Json::array({quillo::test::route(
+            "POST", "/api/support", {{{"status", 201}, {"hold_until", release.string()}}})}));
+        const auto before = fake.requests().size();
+        auto sheet = makeSheet();
+        sheet->setMessage(QStringLiteral("Page 3 comes out blank"));
+        sheet->send();
+        const auto handle = sheet->lastSend();
+        auto& main = concurrency::MainExecutor::shared();
+        if (c.closesWhileAnswered) {
+            ASSERT_TRUE(main.runUntil([&] { return fake.requests().size() == before + 1; }, std::chrono::minutes(1)));
+        }
+        sheet.reset();
+        foundation::files::writeFileAtomically(release, {}, foundation::files::FileProtection::none);
+        ASSERT_TRUE(main.runUntil([&] { return handle.isFinished(); }, std::chrono::minutes(1)));
+        EXPECT_FALSE(handle.isCancelled());
+        const auto seen = fake.requests();
+        ASSERT_EQ(seen.size(), before + 1);
+        EXPECT_EQ(seen.back()["json"]["body"], "Page 3 comes out blank");
+    }
 }
 
 }  // namespace
