@@ -35,7 +35,10 @@ protected:
         model->load();
         EXPECT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return model->runningTasks() == 0; }));
         harness.engine().rootContext()->setContextProperty("editorModel", model.get());
-        touch = QTest::createTouchDevice();
+        // One touch screen for the whole run: the platform keeps every device
+        // it was told of, so a device per test would pile up unowned.
+        static QPointingDevice* const device = QTest::createTouchDevice();
+        touch = device;
     }
     ~EditorViewsTest() override
     {
