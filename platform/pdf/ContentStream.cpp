@@ -1,5 +1,7 @@
 #include "platform/pdf/ContentStream.h"
 
+#include "platform/pdf/ContentReader.h"
+
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -8,8 +10,13 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 
 namespace quillo::pdfcontent {
+
+using reader::Instruction;
+using reader::kMaximumOperands;
+using reader::Program;
 
 struct FileState {
     QPDF qpdf;
@@ -287,6 +294,14 @@ std::optional<std::vector<Operand>> Operands::popArray()
     return give(top->items);
 }
 
+std::optional<Operand> Operands::popOperand()
+{
+    Operand* top = pop();
+    if (!top)
+        return std::nullopt;
+    return give(*top);
+}
+
 void OperatorTable::set(std::string_view op, OperatorCallback callback)
 {
     m_callbacks[std::string(op)] = std::move(callback);
@@ -354,24 +369,6 @@ Operand operandOf(QPDFObjectHandle object, int depth)
     }
     return out;
 }
-
-// A run of operands with no operator is garbage; a stack keeps at most this
-// many, dropping the oldest.
-constexpr std::size_t kMaximumOperands = 4096;
-
-// One operator of a parsed stream: its callback (none for an operator the
-// table passes over) and its operands, a range of the program's list.
-struct Instruction {
-    const OperatorCallback* callback;
-    std::size_t first;
-    std::size_t count;
-};
-
-// A stream parsed into its operators, to be run as often as it is drawn.
-struct Program {
-    std::vector<Operand> operands;
-    std::vector<Instruction> instructions;
-};
 
 // Runs each operator as the stream is parsed.
 class Callbacks final : public QPDFObjectHandle::ParserCallbacks {
@@ -453,38 +450,60 @@ private:
     bool m_overflowed = false;
 };
 
+// Runs a stream of a document through the table with qpdf's parser.
+void runWithQPDF(QPDFObjectHandle stream, const OperatorTable& table, ScanBudget& budget)
+{
+    Callbacks callbacks(table, budget);
+    QPDFObjectHandle::parseContentStream(stream, &callbacks);
+}
+
 }  // namespace
 
+void runDecoded(std::string_view data, const OperatorTable& table, ScanBudget& budget, StreamParser parser)
+{
+    try {
+        if (parser == StreamParser::own && reader::run(data, table, budget))
+            return;
+        QPDF scratch;
+        scratch.setSuppressWarnings(true);
+        scratch.emptyPDF();
+        runWithQPDF(scratch.newStream(std::string(data)), table, budget);
+    } catch (const std::exception&) {
+        // Damaged content: what ran before the damage stays collected.
+    }
+}
+
 struct Scanner::Impl {
-    // Decoded streams are parsed from copies in a document of our own, kept
-    // for the scanner's life so a form drawn many times is decoded once.
-    QPDF scratch;
-    std::unordered_map<std::uintptr_t, QPDFObjectHandle> decoded;
+    // A stream's decoded bytes, kept for the scanner's life so a form drawn
+    // many times is decoded once.
+    struct Decoded {
+        std::string data;
+        bool unreadable = false;  // by our own reader: qpdf parses it
+        QPDFObjectHandle copy;    // the bytes as a stream of `scratch`, for qpdf
+    };
+    std::unordered_map<std::uintptr_t, std::optional<Decoded>> decoded;
+    // Made only for a stream our reader does not read.
+    std::unique_ptr<QPDF> scratch;
     // Forms and appearances parsed once; absent for one too large to keep,
     // which is parsed again at each scan.
     std::unordered_map<std::uintptr_t, std::shared_ptr<const Program>> programs;
     std::size_t programOperandsLeft = 1u << 20;
 
-    Impl()
-    {
-        scratch.setSuppressWarnings(true);
-        scratch.emptyPDF();
-    }
-
-    // The stream's decoded copy in the scratch document; uninitialised when
-    // it cannot be read.
-    QPDFObjectHandle decode(const Object& contents, ScanBudget& budget);
+    // The stream's decoded bytes; null when it cannot be read.
+    Decoded* decode(const Object& contents, ScanBudget& budget);
+    // The bytes as a stream qpdf parses; uninitialised when it cannot be made.
+    QPDFObjectHandle qpdfCopy(Decoded& decoded);
     // The program of a decoded stream, parsed on its first scan; null when
     // it is too large to keep.
-    std::shared_ptr<const Program> program(std::uintptr_t id, QPDFObjectHandle parsed, const OperatorTable& table,
+    std::shared_ptr<const Program> program(std::uintptr_t id, Decoded& decoded, const OperatorTable& table,
                                            const ScanBudget& budget);
 };
 
-QPDFObjectHandle Scanner::Impl::decode(const Object& contents, ScanBudget& budget)
+Scanner::Impl::Decoded* Scanner::Impl::decode(const Object& contents, ScanBudget& budget)
 {
     const std::uintptr_t id = contents.identity();
     if (auto it = decoded.find(id); it != decoded.end())
-        return it->second;
+        return it->second ? &*it->second : nullptr;
     std::string data;
     const std::size_t cap = std::min(budget.streamBytes, budget.bytesLeft);
     bool any = false;
@@ -503,34 +522,61 @@ QPDFObjectHandle Scanner::Impl::decode(const Object& contents, ScanBudget& budge
     } catch (const std::exception&) {
         any = false;
     }
-    if (!any) {
-        decoded.emplace(id, QPDFObjectHandle());
-        return {};
-    }
+    auto& entry = decoded[id];
+    if (!any)
+        return nullptr;
     budget.bytesLeft -= std::min(budget.bytesLeft, data.size());
-    QPDFObjectHandle parsed;
+    entry.emplace();
+    entry->data = std::move(data);
+    return &*entry;
+}
+
+QPDFObjectHandle Scanner::Impl::qpdfCopy(Decoded& d)
+{
+    if (d.copy.isInitialized())
+        return d.copy;
     try {
-        parsed = scratch.newStream(data);
+        if (!scratch) {
+            scratch = std::make_unique<QPDF>();
+            scratch->setSuppressWarnings(true);
+            scratch->emptyPDF();
+        }
+        d.copy = scratch->newStream(d.data);
     } catch (const std::exception&) {
         return {};
     }
-    decoded.emplace(id, parsed);
-    return parsed;
+    return d.copy;
 }
 
-std::shared_ptr<const Program> Scanner::Impl::program(std::uintptr_t id, QPDFObjectHandle parsed,
-                                                      const OperatorTable& table, const ScanBudget& budget)
+std::shared_ptr<const Program> Scanner::Impl::program(std::uintptr_t id, Decoded& d, const OperatorTable& table,
+                                                      const ScanBudget& budget)
 {
     if (auto it = programs.find(id); it != programs.end())
         return it->second;
+    const auto maxInstructions = static_cast<std::size_t>(budget.operatorsLeft);
     auto made = std::make_shared<Program>();
-    Recorder recorder(table, *made, static_cast<std::size_t>(budget.operatorsLeft), programOperandsLeft);
-    try {
-        QPDFObjectHandle::parseContentStream(parsed, &recorder);
-    } catch (const std::exception&) {
-        // Damaged content: the operators before the damage are the program.
+    bool overflowed = false;
+    switch (reader::record(d.data, table, *made, maxInstructions, programOperandsLeft)) {
+    case reader::Recording::complete:
+        break;
+    case reader::Recording::overflowed:
+        overflowed = true;
+        break;
+    case reader::Recording::unreadable: {
+        d.unreadable = true;
+        made = std::make_shared<Program>();
+        Recorder recorder(table, *made, maxInstructions, programOperandsLeft);
+        try {
+            if (const QPDFObjectHandle copy = qpdfCopy(d); copy.isInitialized())
+                QPDFObjectHandle::parseContentStream(copy, &recorder);
+        } catch (const std::exception&) {
+            // Damaged content: the operators before the damage are the program.
+        }
+        overflowed = recorder.overflowed();
+        break;
     }
-    if (recorder.overflowed()) {
+    }
+    if (overflowed) {
         programs.emplace(id, nullptr);
         return nullptr;
     }
@@ -553,18 +599,23 @@ bool Scanner::scan(const ContentStream& stream)
     if (m_budget.exhausted() || stream.contents().isNull())
         return false;
     --m_budget.scansLeft;
-    const QPDFObjectHandle parsed = m_impl->decode(stream.contents(), m_budget);
-    if (!parsed.isInitialized())
+    Impl::Decoded* decoded = m_impl->decode(stream.contents(), m_budget);
+    if (!decoded)
         return false;
     // A page's own contents run once, as they are parsed; what a page draws
     // from inside is kept parsed, as it may be drawn again.
     std::shared_ptr<const Program> program;
     if (stream.isNested())
-        program = m_impl->program(stream.contents().identity(), parsed, m_table, m_budget);
+        program = m_impl->program(stream.contents().identity(), *decoded, m_table, m_budget);
     if (!program) {
-        Callbacks callbacks(m_table, m_budget);
         try {
-            QPDFObjectHandle::parseContentStream(parsed, &callbacks);
+            if (!decoded->unreadable && reader::run(decoded->data, m_table, m_budget))
+                return true;
+            decoded->unreadable = true;
+            const QPDFObjectHandle copy = m_impl->qpdfCopy(*decoded);
+            if (!copy.isInitialized())
+                return false;
+            runWithQPDF(copy, m_table, m_budget);
         } catch (const std::exception&) {
             // Damaged content: what ran before the damage stays collected.
         }

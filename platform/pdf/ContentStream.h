@@ -117,6 +117,8 @@ public:
     std::optional<std::string> popName();
     std::optional<std::string> popString();
     std::optional<std::vector<Operand>> popArray();
+    // The top operand whatever its kind.
+    std::optional<Operand> popOperand();
 
 private:
     // The top operand, taken off; null when none is left.
@@ -182,6 +184,16 @@ struct ScanBudget {
     std::uint32_t scansLeft = scans;
     std::size_t bytesLeft = totalBytes;
 };
+
+// Which parser reads the operators of decoded stream bytes: the scanner's
+// own reader, leaving a stream it does not read to qpdf, or qpdf alone. The
+// two give the same operators and operands for every stream.
+enum class StreamParser { own, qpdf };
+
+// Runs decoded content-stream bytes through the table as a scan of a page's
+// contents does, spending the budget's operators.
+void runDecoded(std::string_view data, const OperatorTable& table, ScanBudget& budget,
+                StreamParser parser = StreamParser::own);
 
 // Runs content streams through an operator table. One scanner serves one
 // page: it decodes each stream once, and parses each form's and appearance's
