@@ -36,11 +36,12 @@ ExtractedPage::ExtractedPage(std::int64_t index_, Size size_, std::vector<Extrac
                              std::vector<ColourSpot> colourSpots_, std::vector<ColourPanel> colourPanels_,
                              std::vector<SizeSpot> sizeSpots_, std::vector<StyleSpot> styleSpots_,
                              std::vector<TextRun> textRuns_, std::vector<FillShape> fillShapes_,
-                             std::vector<ExtractedGlyph> glyphs_, TextSource source_)
+                             std::vector<ExtractedGlyph> glyphs_, std::vector<GlyphStyle> glyphStyles_,
+                             TextSource source_)
     : index(index_), size(size_), chars(std::move(chars_)), rules(std::move(rules_)), images(std::move(images_)),
       colourSpots(std::move(colourSpots_)), colourPanels(std::move(colourPanels_)), sizeSpots(std::move(sizeSpots_)),
       styleSpots(std::move(styleSpots_)), textRuns(std::move(textRuns_)), fillShapes(std::move(fillShapes_)),
-      glyphs(std::move(glyphs_)), source(source_)
+      glyphs(std::move(glyphs_)), glyphStyles(std::move(glyphStyles_)), source(source_)
 {
 }
 
@@ -49,6 +50,12 @@ ExtractedPage::ExtractedPage(std::int64_t index_, Size size_, std::vector<Extrac
     : index(index_), size(size_), chars(std::move(chars_)), rules(std::move(rules_)), images(std::move(images_)),
       source(source_)
 {
+}
+
+const GlyphStyle& ExtractedPage::styleOf(const ExtractedGlyph& glyph) const
+{
+    static const GlyphStyle fallback;
+    return glyph.style < glyphStyles.size() ? glyphStyles[glyph.style] : fallback;
 }
 
 std::int64_t clampedInteger(double value)

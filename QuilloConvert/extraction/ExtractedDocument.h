@@ -96,6 +96,18 @@ struct TextRun {
     friend bool operator==(const TextRun&, const TextRun&) = default;
 };
 
+// The font and paint glyphs were shown with; the glyphs of one showing
+// operator, and of the shows after it that changed none of these, share one.
+struct GlyphStyle {
+    std::string font;
+    double ascender = 1.0;
+    double descender = -0.3;
+    std::int64_t colour = 0;
+    std::int64_t flags = 0;
+    std::int64_t renderMode = 0;
+    friend bool operator==(const GlyphStyle&, const GlyphStyle&) = default;
+};
+
 // One character code shown while a font was set.
 struct ExtractedGlyph {
     std::optional<std::string> text;
@@ -103,15 +115,10 @@ struct ExtractedGlyph {
     Point origin;
     Point end;
     double size = 0;
-    std::string font;
-    double ascender = 1.0;
-    double descender = -0.3;
-    std::int64_t colour = 0;
-    std::int64_t flags = 0;
-    std::int64_t renderMode = 0;
+    std::int64_t order = 0;   // text-showing operators that ran before this glyph's
+    std::uint32_t style = 0;  // its entry of the page's glyph styles
     bool hidden = false;
     bool white = false;
-    std::int64_t order = 0;  // text-showing operators that ran before this glyph's
     bool newObject = false;
     friend bool operator==(const ExtractedGlyph&, const ExtractedGlyph&) = default;
 };
@@ -135,16 +142,22 @@ struct ExtractedPage {
     std::vector<TextRun> textRuns;
     std::vector<FillShape> fillShapes;
     std::vector<ExtractedGlyph> glyphs;
+    std::vector<GlyphStyle> glyphStyles;
     TextSource source = TextSource::none;
 
     ExtractedPage() = default;
     ExtractedPage(std::int64_t index, Size size, std::vector<ExtractedChar> chars, std::vector<RuleSegment> rules,
                   std::vector<Rect> images, std::vector<ColourSpot> colourSpots, std::vector<ColourPanel> colourPanels,
                   std::vector<SizeSpot> sizeSpots, std::vector<StyleSpot> styleSpots, std::vector<TextRun> textRuns,
-                  std::vector<FillShape> fillShapes, std::vector<ExtractedGlyph> glyphs, TextSource source);
+                  std::vector<FillShape> fillShapes, std::vector<ExtractedGlyph> glyphs,
+                  std::vector<GlyphStyle> glyphStyles, TextSource source);
     // A page whose style samples, runs, shapes and glyphs are empty.
     ExtractedPage(std::int64_t index, Size size, std::vector<ExtractedChar> chars, std::vector<RuleSegment> rules,
                   std::vector<Rect> images, TextSource source);
+
+    // The style of one of the page's glyphs; the default style for an index
+    // the page does not have.
+    const GlyphStyle& styleOf(const ExtractedGlyph& glyph) const;
 
     friend bool operator==(const ExtractedPage&, const ExtractedPage&) = default;
 };

@@ -170,23 +170,36 @@ std::optional<std::string> GraphicsCollector::familyOf(std::string_view fontName
     return spaced;
 }
 
-GraphicsCollector::GraphicsCollector() { registerOperators(); }
+GraphicsCollector::Workspace::Workspace() = default;
+GraphicsCollector::Workspace::~Workspace() = default;
+
+GraphicsCollector::GraphicsCollector(Workspace& workspace) : m_workspace(workspace) { registerOperators(); }
 GraphicsCollector::~GraphicsCollector() = default;
 
 GraphicsCollector::Result GraphicsCollector::collect(const Object& page, const Object& catalog,
                                                      pdfcontent::ScanBudget budget)
 {
-    GraphicsCollector collector;
-    // Room for a full page up front: memory not written to is never mapped,
-    // and the records then never move while the page is scanned.
-    collector.m_out.glyphRecords.reserve(16384);
+    Workspace workspace;
+    return collect(page, catalog, budget, workspace);
+}
+
+GraphicsCollector::Result GraphicsCollector::collect(const Object& page, const Object& catalog,
+                                                     pdfcontent::ScanBudget budget, Workspace& workspace)
+{
+    GraphicsCollector collector(workspace);
     collector.m_out.textRuns.reserve(2048);
+    workspace.glyphs.clear();
     pdfcontent::Scanner scanner(collector.m_operators, budget);
     collector.m_scanner = &scanner;
     collector.scanPage(page, catalog);
     collector.m_scanner = nullptr;
-    // A page's records live as long as its document: no growth slack.
-    collector.m_out.glyphRecords.shrink_to_fit();
+    // A page's records live as long as its document: they are gathered in
+    // the workspace's room, which the next page reuses, and kept in a block
+    // of their own size.
+    auto& glyphs = workspace.glyphs;
+    collector.m_out.glyphRecords.assign(std::make_move_iterator(glyphs.begin()), std::make_move_iterator(glyphs.end()));
+    glyphs.clear();
+    collector.m_out.glyphStyles.shrink_to_fit();
     collector.m_out.textRuns.shrink_to_fit();
     return std::move(collector.m_out);
 }
@@ -704,9 +717,15 @@ void GraphicsCollector::selectFont(const std::string& resourceName)
     else
         raw = resourceName;
 
+    // A font dictionary read under one name stays that font on the page; the
+    // pages of a document share what they read.
     auto& cached = m_fontCache[font.identity()];
-    if (!cached)
-        cached = std::make_shared<PDFFont>(font, raw);
+    if (!cached) {
+        auto& shared = m_workspace.fonts[{font.identity(), raw}];
+        if (!shared.second)
+            shared = {font, std::make_shared<PDFFont>(font, raw)};
+        cached = shared.second;
+    }
     m_currentFont = cached;
 
     m_fontName = raw.size() > 7 && raw[6] == '+' ? raw.substr(7) : raw;
@@ -815,6 +834,16 @@ void GraphicsCollector::recordRun(std::int64_t n)
         m_out.colourSpots.push_back({p, colourHex(m_fill.r, m_fill.g, m_fill.b)});
 }
 
+std::uint32_t GraphicsCollector::currentGlyphStyle(std::int64_t colour)
+{
+    auto& styles = m_out.glyphStyles;
+    if (styles.empty() || styles.back().font != m_fontName || styles.back().ascender != m_fontAscender
+        || styles.back().descender != m_fontDescender || styles.back().colour != colour
+        || styles.back().flags != m_fontFlags || styles.back().renderMode != m_renderMode)
+        styles.push_back({m_fontName, m_fontAscender, m_fontDescender, colour, m_fontFlags, m_renderMode});
+    return static_cast<std::uint32_t>(styles.size() - 1);
+}
+
 void GraphicsCollector::showBytes(const std::string& bytes)
 {
     const bool debug = diagnostics::isSet(kFontDebug);
@@ -847,7 +876,7 @@ void GraphicsCollector::showBytes(const std::string& bytes)
         }
     }
     const bool white = m_fill.min() > 0.92;
-    const std::int64_t colour = colourValue(m_fill.r, m_fill.g, m_fill.b);
+    const std::uint32_t style = currentGlyphStyle(colourValue(m_fill.r, m_fill.g, m_fill.b));
     for (PDFFont::Code& code : codes) {
         const AffineTransform t = m_textMatrix.then(m_ctm);
         const Point origin = t.apply({0, m_rise});
@@ -858,18 +887,13 @@ void GraphicsCollector::showBytes(const std::string& bytes)
         g.origin = origin;
         g.end = {origin.x + t.a * w, origin.y + t.b * w};
         g.size = std::abs(m_fontSize) * std::sqrt(std::abs(t.a * t.d - t.b * t.c)) * std::sqrt(std::abs(m_horizontalScale));
-        g.font = m_fontName;
-        g.ascender = m_fontAscender;
-        g.descender = m_fontDescender;
-        g.colour = colour;
-        g.flags = m_fontFlags;
-        g.renderMode = m_renderMode;
+        g.style = style;
         g.hidden = m_renderMode == 3 || (m_clip && !contains(grown(*m_clip, 1), origin));
         g.white = white;
         g.order = m_showCount;
         g.newObject = m_glyphObjectPending;
         m_glyphObjectPending = false;
-        m_out.glyphRecords.push_back(std::move(g));
+        m_workspace.glyphs.push_back(std::move(g));
         const double tx = (code.width * m_fontSize + m_charSpacing + (code.isSingleByteSpace ? m_wordSpacing : 0))
             * m_horizontalScale;
         m_textMatrix = AffineTransform::translation(tx, 0).then(m_textMatrix);

@@ -36,12 +36,33 @@ public:
         std::vector<TextRun> textRuns;
         std::vector<FillShape> fillShapes;
         std::vector<ExtractedGlyph> glyphRecords;
+        std::vector<GlyphStyle> glyphStyles;  // indexed by the records
+    };
+
+    // What the collections of one document's pages share, page after page:
+    // the fonts read so far and the room a page's glyph records are gathered
+    // in. Used by one thread, while the document stays open.
+    class Workspace {
+    public:
+        Workspace();
+        ~Workspace();
+        Workspace(const Workspace&) = delete;
+        Workspace& operator=(const Workspace&) = delete;
+
+    private:
+        friend class GraphicsCollector;
+        // By the font dictionary and the name the font goes by; the
+        // dictionary is held so that its identity stays its own.
+        std::map<std::pair<std::uintptr_t, std::string>, std::pair<pdfcontent::Object, std::shared_ptr<PDFFont>>> fonts;
+        std::vector<ExtractedGlyph> glyphs;
     };
 
     // The page dictionary and the document catalog (for the form's default
     // fonts). The budget bounds the work of the page's scans.
     static Result collect(const pdfcontent::Object& page, const pdfcontent::Object& catalog,
                           pdfcontent::ScanBudget budget = {});
+    static Result collect(const pdfcontent::Object& page, const pdfcontent::Object& catalog,
+                          pdfcontent::ScanBudget budget, Workspace& workspace);
 
     struct FontMetricsEntry {
         double ascender;
@@ -54,7 +75,7 @@ public:
     // "Times New Roman"); absent when it comes out shorter than 3 characters.
     static std::optional<std::string> familyOf(std::string_view fontName);
 
-    GraphicsCollector();
+    explicit GraphicsCollector(Workspace& workspace);
     ~GraphicsCollector();
     GraphicsCollector(const GraphicsCollector&) = delete;
     GraphicsCollector& operator=(const GraphicsCollector&) = delete;
@@ -121,9 +142,12 @@ private:
     void recordRun(std::int64_t byteCount);
     void showBytes(const std::string& bytes);
     void showString(const std::optional<std::string>& bytes);
+    // The index of the glyph style the text is shown with now.
+    std::uint32_t currentGlyphStyle(std::int64_t colour);
     TextState textState() const;
     void setTextState(const TextState& state);
 
+    Workspace& m_workspace;
     Result m_out;
     std::string m_fontName;
     double m_fontAscender = 1.0;

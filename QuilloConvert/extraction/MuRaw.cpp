@@ -148,6 +148,7 @@ std::vector<Glyph> glyphList(const ExtractedPage& page)
                 dark.push_back(panel.rect);
         }
         for (const ExtractedGlyph& g : page.glyphs) {
+            const GlyphStyle& style = page.styleOf(g);
             bool hidden = g.hidden;
             if (g.white && !g.hidden)
                 hidden = std::none_of(dark.begin(), dark.end(), [&](const Rect& r) { return inPanel(r, g.origin); });
@@ -173,7 +174,8 @@ std::vector<Glyph> glyphList(const ExtractedPage& page)
             if (scalars.empty())
                 continue;
             if (!(std::max(g.origin.x, g.end.x) >= 0 && std::min(g.origin.x, g.end.x) <= page.size.width
-                  && g.origin.y + g.size * g.ascender >= 0 && g.origin.y + g.size * g.descender <= page.size.height))
+                  && g.origin.y + g.size * style.ascender >= 0
+                  && g.origin.y + g.size * style.descender <= page.size.height))
                 continue;
             std::vector<std::string> pieces;
             if (scalars.size() == 1)
@@ -192,12 +194,12 @@ std::vector<Glyph> glyphList(const ExtractedPage& page)
             glyph.hidden = hidden;
             glyph.run.origin = g.origin;
             glyph.run.size = g.size;
-            glyph.run.font = g.font;
-            glyph.run.ascender = g.ascender;
-            glyph.run.descender = g.descender;
-            glyph.run.colour = g.colour;
-            glyph.run.flags = g.flags;
-            glyph.run.renderMode = g.renderMode;
+            glyph.run.font = style.font;
+            glyph.run.ascender = style.ascender;
+            glyph.run.descender = style.descender;
+            glyph.run.colour = style.colour;
+            glyph.run.flags = style.flags;
+            glyph.run.renderMode = style.renderMode;
             glyph.run.glyphs = 1;
             glyph.run.order = g.order;
             glyph.run.newObject = g.newObject;

@@ -146,6 +146,7 @@ ExtractedDocument extractPages(const std::filesystem::path& url, int pageCount, 
     const pdfcontent::Object catalog = content ? content->catalog() : pdfcontent::Object{};
     ExtractedDocument out;
     out.url = url;
+    GraphicsCollector::Workspace workspace;
     for (int i = 0; i < pageCount; ++i) {
         const auto page = layer(i);
         if (!page)
@@ -155,7 +156,7 @@ ExtractedDocument extractPages(const std::filesystem::path& url, int pageCount, 
         if (content && i < content->pageCount()) {
             const pdfcontent::Object pageObject = content->page(i);
             if (!pageObject.isNull())
-                collected = GraphicsCollector::collect(pageObject, catalog);
+                collected = GraphicsCollector::collect(pageObject, catalog, {}, workspace);
         }
         auto chars = removeHiddenText(fixLamAlefOrder(pageCharacters(page->text, page->boxes)), collected.hiddenRects,
                                       collected.panels);
@@ -165,7 +166,8 @@ ExtractedDocument extractPages(const std::filesystem::path& url, int pageCount, 
                                std::move(collected.images), std::move(collected.colourSpots),
                                std::move(collected.panels), std::move(collected.sizeSpots),
                                std::move(collected.styleSpots), std::move(collected.textRuns),
-                               std::move(collected.fillShapes), std::move(collected.glyphRecords), source);
+                               std::move(collected.fillShapes), std::move(collected.glyphRecords),
+                               std::move(collected.glyphStyles), source);
     }
     return out;
 }

@@ -20,7 +20,7 @@ namespace quillo::convert {
 // One font resource of a page as the text operators read it: which codes a
 // shown string holds, the text each stands for and how wide it is. Built
 // completely by its constructor; only `ctCache` grows afterwards, so a font
-// belongs to one page's interpreter.
+// serves the pages of one document read on one thread.
 //
 // Codes are at most two bytes wide, so the maps keep codes 0 to 65535 only,
 // and a character map's stream is read up to kMaxCMapBytes: a hostile map

@@ -161,8 +161,9 @@ TEST_F(GraphicsCollectorTest, TextRunsGlyphsAndSamples)
     EXPECT_EQ(a.text, "A");
     EXPECT_TRUE(a.newObject);
     EXPECT_FALSE(b.newObject);
-    EXPECT_EQ(a.font, "Helvetica");
-    EXPECT_DOUBLE_EQ(a.ascender, 1.075);
+    ASSERT_LT(a.style, out.glyphStyles.size());
+    EXPECT_EQ(out.glyphStyles[a.style].font, "Helvetica");
+    EXPECT_DOUBLE_EQ(out.glyphStyles[a.style].ascender, 1.075);
 
     ASSERT_EQ(out.textRuns.size(), 5u);
     for (std::size_t i = 0; i < out.textRuns.size(); ++i)

@@ -26,9 +26,6 @@ ExtractedGlyph glyph(std::optional<std::string> text, double x, double y, double
     g.origin = {x, y};
     g.end = {x + width, y};
     g.size = size;
-    g.font = "Helvetica";
-    g.ascender = 0.9;
-    g.descender = -0.2;
     g.newObject = newObject;
     return g;
 }
@@ -38,6 +35,7 @@ ExtractedPage pageWith(std::vector<ExtractedGlyph> glyphs)
     ExtractedPage page;
     page.size = {612, 792};
     page.glyphs = std::move(glyphs);
+    page.glyphStyles = {{"Helvetica", 0.9, -0.2}};
     return page;
 }
 
