@@ -19,9 +19,12 @@ bool isBidiControl(gunichar c)
     return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-std::vector<Glyph> glyphsIn(PopplerPage* page, const PopplerRectangle& area)
+// The lines of the text the renderer selects in the area, as it gives them:
+// each character with its box, lines ending at its line breaks, leading
+// spaces and lines without ink left out.
+std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area)
 {
-    std::vector<Glyph> glyphs;
+    std::vector<GlyphLine> lines;
     PopplerRectangle selection = area;
     gchar* text = poppler_page_get_text_for_area(page, &selection);
     PopplerRectangle* rects = nullptr;
@@ -29,23 +32,43 @@ std::vector<Glyph> glyphsIn(PopplerPage* page, const PopplerRectangle& area)
     selection = area;
     if (!text || !poppler_page_get_text_layout_for_area(page, &selection, &rects, &count)) {
         g_free(text);
-        return glyphs;
+        return lines;
     }
-    glyphs.reserve(count);
+    GlyphLine line;
+    auto flush = [&] {
+        if (line.ink > 0)
+            lines.push_back(std::move(line));
+        line = GlyphLine{};
+    };
     guint next = 0;
     for (const char* p = text; *p && next < count; p = g_utf8_next_char(p)) {
         const gunichar c = g_utf8_get_char(p);
         if (isBidiControl(c))
             continue;
-        Glyph g;
-        g.utf8.assign(p, static_cast<std::size_t>(g_utf8_next_char(p) - p));
-        g.box = rects[next++];
-        g.lineBreak = c == '\n';
-        glyphs.push_back(std::move(g));
+        const PopplerRectangle& r = rects[next++];
+        if (c == '\n') {
+            flush();
+            continue;
+        }
+        const bool space = c == ' ';
+        if (line.glyphs.empty() && space)
+            continue;
+        line.glyphs.push_back(Glyph{std::string(p, static_cast<std::size_t>(g_utf8_next_char(p) - p)), r});
+        if (space)
+            continue;  // a space's box reaches to the next word
+        const double gx1 = std::min(r.x1, r.x2), gx2 = std::max(r.x1, r.x2);
+        const double gy1 = std::min(r.y1, r.y2), gy2 = std::max(r.y1, r.y2);
+        if (line.ink++ == 0) {
+            line.x1 = gx1, line.y1 = gy1, line.x2 = gx2, line.y2 = gy2;
+        } else {
+            line.x1 = std::min(line.x1, gx1), line.y1 = std::min(line.y1, gy1);
+            line.x2 = std::max(line.x2, gx2), line.y2 = std::max(line.y2, gy2);
+        }
     }
+    flush();
     g_free(rects);
     g_free(text);
-    return glyphs;
+    return lines;
 }
 
 
@@ -93,7 +116,7 @@ void putWordsLeftToRight(GlyphLine& line)
     std::vector<Glyph> ordered;
     for (auto& word : words) {
         if (!ordered.empty())
-            ordered.push_back(Glyph{" ", PopplerRectangle{rightOf(ordered.back()), line.y1, leftOf(word.front()), line.y2}, false});
+            ordered.push_back(Glyph{" ", PopplerRectangle{rightOf(ordered.back()), line.y1, leftOf(word.front()), line.y2}});
         for (auto& g : word)
             ordered.push_back(std::move(g));
     }
@@ -124,7 +147,7 @@ void readRightToLeftRunsFromTheRight(GlyphLine& line)
     if (std::none_of(line.glyphs.begin(), line.glyphs.end(), rightToLeft))
         return;
     const double gapNeeded = 0.1 * (line.y2 - line.y1);
-    auto space = [&](double left, double right) { return Glyph{" ", PopplerRectangle{left, line.y1, right, line.y2}, false}; };
+    auto space = [&](double left, double right) { return Glyph{" ", PopplerRectangle{left, line.y1, right, line.y2}}; };
     std::vector<Glyph> out;
     const std::size_t n = line.glyphs.size();
     for (std::size_t i = 0; i < n;) {
@@ -209,52 +232,19 @@ GlyphLine joinedRow(const GlyphLine& a, const GlyphLine& b)
     return row;
 }
 
-std::vector<GlyphLine> linesOf(const std::vector<Glyph>& glyphs)
-{
-    std::vector<GlyphLine> lines;
-    GlyphLine line;
-    auto flush = [&] {
-        if (line.ink > 0)
-            lines.push_back(std::move(line));
-        line = GlyphLine{};
-    };
-    for (const auto& g : glyphs) {
-        if (g.lineBreak) {
-            flush();
-            continue;
-        }
-        if (line.glyphs.empty() && g.utf8 == " ")
-            continue;
-        line.glyphs.push_back(g);
-        if (g.utf8 == " ")
-            continue;  // a space's box reaches to the next word
-        const PopplerRectangle& r = g.box;
-        const double gx1 = std::min(r.x1, r.x2), gx2 = std::max(r.x1, r.x2);
-        const double gy1 = std::min(r.y1, r.y2), gy2 = std::max(r.y1, r.y2);
-        if (line.ink++ == 0) {
-            line.x1 = gx1, line.y1 = gy1, line.x2 = gx2, line.y2 = gy2;
-        } else {
-            line.x1 = std::min(line.x1, gx1), line.y1 = std::min(line.y1, gy1);
-            line.x2 = std::max(line.x2, gx2), line.y2 = std::max(line.y2, gy2);
-        }
-    }
-    flush();
-    return lines;
-}
-
 }  // namespace
 
 std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
 {
-    auto lines = linesOf(glyphsIn(page, PopplerRectangle{0, 0, shown.width, shown.height}));
-    for (auto& candidate : linesOf(glyphsIn(page, PopplerRectangle{shown.width, 0, 0, shown.height}))) {
+    auto lines = linesIn(page, PopplerRectangle{0, 0, shown.width, shown.height});
+    for (auto& candidate : linesIn(page, PopplerRectangle{shown.width, 0, 0, shown.height})) {
         bool covered = false;
         for (auto& line : lines) {
             if (line.overlapWith(candidate) > 0.3 * std::min(line.area(), candidate.area())) {
                 // A right-to-left line comes in its logical order only from
                 // the second sweep.
                 if (candidate.ink > line.ink || (candidate.ink == line.ink && candidate.isRightToLeft()))
-                    line = candidate;
+                    line = std::move(candidate);
                 covered = true;
                 break;
             }
@@ -303,8 +293,7 @@ std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
                 const double gap = std::min(spaced.back().box.x1, spaced.back().box.x2) - std::max(g.box.x1, g.box.x2);
                 if (gap > gapNeeded)
                     spaced.push_back(Glyph{" ", PopplerRectangle{std::max(g.box.x1, g.box.x2), line.y1,
-                                                                  std::min(spaced.back().box.x1, spaced.back().box.x2), line.y2},
-                                           false});
+                                                                  std::min(spaced.back().box.x1, spaced.back().box.x2), line.y2}});
             }
             spaced.push_back(std::move(g));
         }

@@ -12,12 +12,11 @@
 // target; nothing here touches the document's objects.
 namespace quillo::pdfdoc::textlines {
 
-// One character of a page's text layer with its box in the renderer's space;
-// a line break has no box.
+// One character of a line of a page's text layer with its box in the
+// renderer's space.
 struct Glyph {
     std::string utf8;
     PopplerRectangle box{};
-    bool lineBreak = false;
 };
 
 // A line of the text layer: its characters and their joint box.
