@@ -38,20 +38,19 @@ WidgetSnapshot arabicSnapshot()
              {"4.pdf", "ملاحظات الاجتماع", 3}}};
 }
 
-// The user's language for the boards made after it: Arabic (right to left)
-// or English.
-void useLanguage(bool arabic) { qputenv("LC_ALL", arabic ? "ar_EG.UTF-8" : "en_GB.UTF-8"); }
-
 // A folder of the fixture's own, removed with its owner.
 struct FixtureHome final : QObject {
     using QObject::QObject;
     QTemporaryDir folder;
 };
 
-// A board over the snapshot file of a home made for it; no file for none.
+// A board over the snapshot file of a home made for it (no file for none),
+// made in an Arabic locale (right to left) or an English one: every board
+// sets the language it reads, whatever fixture ran before it.
 WidgetBoard* makeBoard(QObject& owner, const std::optional<WidgetSnapshot>& snapshot, bool gallery,
-                       design::InterfaceStyle style)
+                       design::InterfaceStyle style, bool arabic = false)
 {
+    qputenv("LC_ALL", arabic ? "ar_EG.UTF-8" : "en_GB.UTF-8");
     const storage::Path root = (new FixtureHome(&owner))->folder.path().toStdString();
     const storage::FileStore::Roots roots{root / "Documents", root / "tmp", root / "Caches",
                                           root / "Application Support", root / "group.com.orvik.quillo"};
@@ -95,8 +94,7 @@ std::vector<std::pair<QString, BoardFixture>> widgetBoardFixtures()
             hand(properties, board);
         });
         add("arabic", [=, style = style](QObject& owner, QVariantMap& properties) {
-            useLanguage(true);
-            hand(properties, makeBoard(owner, arabicSnapshot(), false, style));
+            hand(properties, makeBoard(owner, arabicSnapshot(), false, style, true));
         });
         // One widget or the scan control alone (component
         // Quillo.Widgets.WidgetPreviewView): "widget-recents-systemLarge-light",
@@ -105,8 +103,7 @@ std::vector<std::pair<QString, BoardFixture>> widgetBoardFixtures()
         for (const bool arabic : {false, true}) {
             const QString suffix = (arabic ? QStringLiteral("ar-") : QString()) + QLatin1String(scheme);
             const auto board = [=, style = style](QObject& owner) {
-                useLanguage(arabic);
-                return arabic ? makeBoard(owner, arabicSnapshot(), false, style)
+                return arabic ? makeBoard(owner, arabicSnapshot(), false, style, true)
                               : makeBoard(owner, std::nullopt, true, style);
             };
             for (const WidgetDescription& widget : widgetBundle()) {

@@ -19,6 +19,7 @@ Item {
     Row {
         objectName: "inline"
         visible: view.family === "accessoryInline"
+        anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
         WidgetSymbol {
@@ -44,6 +45,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Row {
+                objectName: "brand"
+                anchors.left: parent.left
                 spacing: 4
                 WidgetSymbol {
                     name: "doc.viewfinder"
@@ -59,8 +62,10 @@ Item {
             }
             Text {
                 objectName: "countLine"
+                width: parent.width
                 text: view.board.countLine
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: view.foreground
@@ -71,6 +76,7 @@ Item {
                 width: parent.width
                 text: view.board.latestName
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.pixelSize: 11

@@ -75,6 +75,9 @@ Item {
                             text: row.modelData.name
                             // A name is shown as written: never read as markup.
                             textFormat: Text.PlainText
+                            // Set, so that it follows the layout's direction
+                            // rather than the name's own script.
+                            horizontalAlignment: Text.AlignLeft
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             font.pixelSize: 13
@@ -86,6 +89,7 @@ Item {
                             width: parent.width
                             text: row.modelData.pages
                             textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignLeft
                             font.pixelSize: 11
                             color: view.board.palette.inkTertiary
                         }

@@ -1,7 +1,9 @@
 import QtQuick
 
 // The host's board: every widget in each of its families at its fixed size,
-// each named under it, and the scan control.
+// each named under it, and the scan control. Right to left, the board fills
+// from the right and each widget and its name keep to the right of their
+// column.
 Rectangle {
     id: view
 
@@ -26,10 +28,13 @@ Rectangle {
                 required property var modelData
                 spacing: 6
                 WidgetTile {
+                    anchors.left: parent.left
                     board: view.board
                     widget: modelData
                 }
                 Text {
+                    objectName: "caption"
+                    anchors.left: parent.left
                     text: modelData.title + " \u00b7 " + modelData.family
                     font.pixelSize: 11
                     color: view.caption
@@ -38,8 +43,13 @@ Rectangle {
         }
         Column {
             spacing: 6
-            ScanControlTile { board: view.board }
+            ScanControlTile {
+                anchors.left: parent.left
+                board: view.board
+            }
             Text {
+                objectName: "caption"
+                anchors.left: parent.left
                 text: view.board.scanControl.displayName
                 font.pixelSize: 11
                 color: view.caption

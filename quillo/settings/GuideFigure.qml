@@ -3,8 +3,9 @@ import Qt5Compat.GraphicalEffects
 import Quillo.Design
 import Quillo.Settings
 
-// One picture of the widgets guide, as wide as it is given and as tall as
-// its proportions ask, on rounded corners with a hairline inside them.
+// One picture of the widgets guide, on rounded corners with a hairline inside
+// them: as wide as the picture itself (its implicit width) or as it is given,
+// and as tall as its proportions ask at that width.
 Item {
     id: figure
 
@@ -13,6 +14,7 @@ Item {
     readonly property bool hasPicture: picture.status === Image.Ready
 
     visible: picture.source != ""
+    implicitWidth: picture.implicitWidth
     implicitHeight: picture.implicitWidth > 0 ? width * picture.implicitHeight / picture.implicitWidth : 0
     Accessible.ignored: true
 

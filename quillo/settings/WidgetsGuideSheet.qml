@@ -70,9 +70,12 @@ SheetFrame {
                             y: 16
                             width: parent.width - 32
                             spacing: 10
+                            // A picture smaller than the card keeps its size,
+                            // on the leading side.
                             GuideFigure {
                                 objectName: "stepFigure"
-                                width: parent.width
+                                anchors.left: parent.left
+                                width: Math.min(parent.width, implicitWidth)
                                 height: implicitHeight
                                 name: modelData[2]
                                 corner: 14
@@ -137,7 +140,7 @@ SheetFrame {
                         y: 12
                         width: parent.width - 24
                         spacing: 8
-                        GuideFigure { objectName: "previewFigure"; width: parent.width; height: implicitHeight; name: modelData[4]; corner: 8 }
+                        GuideFigure { objectName: "previewFigure"; anchors.left: parent.left; width: Math.min(parent.width, implicitWidth); height: implicitHeight; name: modelData[4]; corner: 8 }
                         Text { text: Theme.localized(modelData[0], modelData[1]); color: Theme.text; font.pixelSize: Theme.scaled(13, "footnote"); font.weight: Font.DemiBold }
                         Text { width: parent.width; wrapMode: Text.Wrap; text: Theme.localized(modelData[2], modelData[3]); color: Theme.accent; font.pixelSize: Theme.scaled(12, "caption1") }
                     }

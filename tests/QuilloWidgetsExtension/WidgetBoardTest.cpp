@@ -20,8 +20,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
+#include <utility>
 
 // Readable failures: gtest prints a QStringList through this.
 void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -289,6 +291,112 @@ TEST_F(WidgetBoardTest, EveryFixtureDrawsAndNamesStayPlainText)
     ASSERT_FALSE(light.isNull());
     ASSERT_FALSE(dark.isNull());
     EXPECT_NE(light.pixel(4, 4), dark.pixel(4, 4));
+}
+
+// Where an item draws along x in the scene: a text's run of glyphs where its
+// alignment puts it, any other item's box.
+std::pair<double, double> drawnSpan(QQuickItem& item)
+{
+    double left = 0;
+    double width = item.width();
+    if (item.inherits("QQuickText")) {
+        const double content = item.property("contentWidth").toDouble();
+        const int align = item.property("effectiveHorizontalAlignment").toInt();
+        left = (align & Qt::AlignRight) ? width - content : (align & Qt::AlignHCenter) ? (width - content) / 2 : 0;
+        width = content;
+    }
+    const double x = item.mapToScene(QPointF(left, 0)).x();
+    return {x, x + width};
+}
+
+// How far from the leading edge of `frame` an item starts drawing: from the
+// frame's left, or right to left from its right.
+double fromLeadingEdge(QQuickItem& item, QQuickItem& frame, bool rightToLeft)
+{
+    const auto [left, right] = drawnSpan(item);
+    const double frameLeft = frame.mapToScene(QPointF(0, 0)).x();
+    return rightToLeft ? frameLeft + frame.width() - right : left - frameLeft;
+}
+
+// Right to left every line of every widget starts at the widget's right edge,
+// as its left to right twin starts at the left one, whatever script the line
+// is in (the page counts are digits and Latin words): the document rows after
+// the 16-point margin, the 34-point plate and the 10-point gap; the count's
+// lines and the inline line at the edge; each name of the board under its
+// widget's leading edge.
+TEST_F(WidgetBoardTest, RightToLeftEveryLineStartsAtTheLeadingEdge)
+{
+    // The fixtures set the locale; the tests after this one see the one before.
+    struct KeptLocale {
+        bool had = qEnvironmentVariableIsSet("LC_ALL");
+        QByteArray value = qgetenv("LC_ALL");
+        ~KeptLocale()
+        {
+            if (had)
+                qputenv("LC_ALL", value);
+            else
+                qunsetenv("LC_ALL");
+        }
+    } keptLocale;
+    const struct {
+        const char* fixture;
+        bool rightToLeft;
+    } boards[] = {{"widgets-full-light", false}, {"widgets-arabic-light", true}};
+    const struct {
+        const char* widget;
+        const char* line;
+        double leading;
+    } lines[] = {
+        {"widget-recents-systemLarge", "name", 60},
+        {"widget-recents-systemLarge", "pages", 60},
+        {"widget-recents-systemMedium", "pages", 60},
+        {"widget-recentCount-accessoryRectangular", "brand", 0},
+        {"widget-recentCount-accessoryRectangular", "countLine", 0},
+        {"widget-recentCount-accessoryRectangular", "latestName", 0},
+        {"widget-recentCount-accessoryInline", "inline", 0},
+    };
+    const auto fixtures = widgetBoardFixtures();
+    for (const auto& b : boards) {
+        SCOPED_TRACE(b.fixture);
+        const auto fixture = std::find_if(fixtures.begin(), fixtures.end(),
+                                          [&](const auto& f) { return f.first == QLatin1String(b.fixture); });
+        ASSERT_NE(fixture, fixtures.end());
+        QObject owner;
+        QVariantMap properties;
+        fixture->second(owner, properties);
+        auto* board = qobject_cast<WidgetBoard*>(properties.value(QStringLiteral("board")).value<QObject*>());
+        ASSERT_TRUE(board);
+        ASSERT_EQ(board->rightToLeft(), b.rightToLeft);
+        BoardWindow window(harness.engine(), *board);
+        window.grab();  // laid out
+
+        for (const auto& l : lines) {
+            SCOPED_TRACE(std::string(l.widget) + " " + l.line);
+            QQuickItem* tile = window.find(QString::fromLatin1(l.widget));
+            ASSERT_TRUE(tile);
+            int seen = 0;
+            for (QQuickItem* item : design::test::itemsBelow(*tile)) {
+                if (item->objectName() != QLatin1String(l.line) || !item->isVisible())
+                    continue;
+                ++seen;
+                EXPECT_NEAR(fromLeadingEdge(*item, *tile, b.rightToLeft), l.leading, 0.5)
+                    << item->property("text").toString().toStdString();
+            }
+            EXPECT_GT(seen, 0);
+        }
+        int captions = 0;
+        for (QQuickItem* caption : design::test::itemsBelow(*window.root())) {
+            if (caption->objectName() != QLatin1String("caption"))
+                continue;
+            ++captions;
+            SCOPED_TRACE(caption->property("text").toString().toStdString());
+            QQuickItem* shown = caption->parentItem()->childItems().value(0);
+            ASSERT_TRUE(shown && shown != caption);
+            EXPECT_NEAR(fromLeadingEdge(*caption, *shown, b.rightToLeft), 0, 0.5);
+        }
+        EXPECT_EQ(captions, int(board->tiles().size()) + 1) << "every widget and the scan control";
+        EXPECT_TRUE(harness.takeWarnings().isEmpty());
+    }
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ struct Figure {
     double y = 0;
     double width = 0;
     double height = 0;
+    double room = 0;   // the width of the column it lies in
+    double inset = 0;  // from that column's left edge
     bool visible = false;
     QString source;
     int status = 0;
@@ -90,6 +92,8 @@ std::vector<Figure> figures(QQuickItem& root, const QString& name)
         figure.y = at.y();
         figure.width = item->width();
         figure.height = item->height();
+        figure.room = item->parentItem()->width();
+        figure.inset = at.x() - item->parentItem()->mapToScene(QPointF(0, 0)).x();
         figure.visible = item->isVisible();
         for (QQuickItem* child : itemsBelow(*item)) {
             if (child->objectName() == QLatin1String("guidePicture")) {
@@ -105,9 +109,22 @@ std::vector<Figure> figures(QQuickItem& root, const QString& name)
     return found;
 }
 
+// A picture keeps its proportions, is never drawn wider than it was made nor
+// wider than its card, and starts at the card's leading edge.
+void expectDrawnAtItsOwnSize(const Figure& figure)
+{
+    ASSERT_GT(figure.pictureSize.width(), 0);
+    EXPECT_NEAR(figure.width, std::min<double>(figure.room, figure.pictureSize.width()), 0.5);
+    EXPECT_NEAR(figure.height, figure.width * figure.pictureSize.height() / figure.pictureSize.width(), 0.5)
+        << "in proportion";
+    EXPECT_NEAR(figure.inset, 0, 0.5);
+}
+
 // The guide drawn in a locale: its steps show the board's pictures where a
 // step has one (none under Lock Screen), the catalogue one per widget, each
-// loaded from the module and kept in proportion; Arabic takes the "-ar" ones.
+// loaded from the module at no more than its own size and in proportion (the
+// scan control's pictures are narrower than a step card, the board's wider);
+// Arabic takes the "-ar" ones.
 TEST(WidgetsGuideViewTest, StepsAndCatalogueShowTheBoardsPicturesForTheLocale)
 {
     struct Case {
@@ -146,7 +163,10 @@ TEST(WidgetsGuideViewTest, StepsAndCatalogueShowTheBoardsPicturesForTheLocale)
             EXPECT_EQ(steps[i].source.toStdString(),
                       "qrc:/qt/qml/Quillo/Settings/guide/" + picture + c.suffix);
             EXPECT_EQ(steps[i].status, 1) << "loaded";
+            expectDrawnAtItsOwnSize(steps[i]);
         }
+        EXPECT_LT(steps[5].width, steps[5].room) << "the scan control keeps its size";
+        EXPECT_EQ(steps[0].width, steps[0].room) << "the board fits the card";
         const char* previewPictures[] = {"widget-quick-small", "widget-quick-medium", "widget-recents-medium",
                                          "widget-recents-large"};
         ASSERT_EQ(previews.size(), std::size(previewPictures));
@@ -156,10 +176,7 @@ TEST(WidgetsGuideViewTest, StepsAndCatalogueShowTheBoardsPicturesForTheLocale)
             EXPECT_EQ(previews[i].status, 1) << "loaded";
             EXPECT_EQ(previews[i].source.toStdString(),
                       std::string("qrc:/qt/qml/Quillo/Settings/guide/") + previewPictures[i] + c.suffix);
-            ASSERT_GT(previews[i].pictureSize.width(), 0);
-            EXPECT_NEAR(previews[i].height,
-                        previews[i].width * previews[i].pictureSize.height() / previews[i].pictureSize.width(), 0.5)
-                << "in proportion";
+            expectDrawnAtItsOwnSize(previews[i]);
         }
     }
 }
