@@ -106,13 +106,16 @@ void printSizes(const std::string& what, std::uintmax_t ours, std::uintmax_t the
                 theirs / 1024.0, theirs ? double(ours) / double(theirs) : 0.0);
 }
 
-void keep(const Arguments& a, const std::vector<fs::path>& files, const std::string& side)
+// Under DIR/ours and DIR/theirs, or DIR/FOLDER/... when the comparison names
+// a folder of its own (each scan of compress: the outputs share a name).
+void keep(const Arguments& a, const std::string& folder, const std::vector<fs::path>& files, const std::string& side)
 {
     if (!a.keep)
         return;
-    fs::create_directories(*a.keep / side);
+    const fs::path dir = (folder.empty() ? *a.keep : *a.keep / folder) / side;
+    fs::create_directories(dir);
     for (const auto& f : files)
-        fs::copy_file(f, *a.keep / side / f.filename(), fs::copy_options::overwrite_existing);
+        fs::copy_file(f, dir / f.filename(), fs::copy_options::overwrite_existing);
 }
 
 void writeTextPDF(const fs::path& file, int pages, const std::string& word)
@@ -170,6 +173,7 @@ struct Comparison {
     std::vector<std::string> tool;
     std::vector<fs::path> ourOutputs;
     std::function<std::vector<fs::path>()> theirOutputs;
+    std::string keepFolder;  // empty: the kept outputs go straight under --keep
 };
 
 void clean(const fs::path& dir)
@@ -234,6 +238,8 @@ std::vector<Comparison> comparisons(const std::string& command, const Arguments&
             c.tool = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite", "-dPDFSETTINGS=/ebook",
                       "-sOutputFile=" + (theirs / "smaller.pdf").string(), input.string()};
             c.theirOutputs = [theirs] { return std::vector<fs::path>{theirs / "smaller.pdf"}; };
+            if (a.inputs.size() > 1)
+                c.keepFolder = input.stem().string();
             out.push_back(std::move(c));
         }
         for (std::size_t i = 0; i < out.size(); ++i)
@@ -314,8 +320,8 @@ int main(int argc, char** argv)
         bench::printComparison(c.name, mine, other);
         const auto theirOutputs = c.theirOutputs();
         printSizes(command, totalSize(c.ourOutputs), totalSize(theirOutputs));
-        keep(a, c.ourOutputs, "ours");
-        keep(a, theirOutputs, "theirs");
+        keep(a, c.keepFolder, c.ourOutputs, "ours");
+        keep(a, c.keepFolder, theirOutputs, "theirs");
     }
     if (command == "compress")
         std::printf("input %.1f KiB\n", fs::file_size(a.inputs.front()) / 1024.0);

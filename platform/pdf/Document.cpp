@@ -158,14 +158,21 @@ struct DocumentState {
     // The content that draws the layers in order, and its resources: each
     // layer's page as a form (copied in when it comes from another
     // document), except an inline layer, whose content is drawn directly.
+    // `shown`: the only area of the content's space that is ever seen (a new
+    // page's media box), so that an inline layer covering it needs no clip.
     struct PlacedLayers {
         std::string content;
         QPDFObjectHandle resources;
     };
-    PlacedLayers placeLayers(std::span<const PageLayer> layers);
+    PlacedLayers placeLayers(std::span<const PageLayer> layers, const std::optional<Rect>& shown = std::nullopt);
     // The resources of `layer`'s page as this document's own (a copy that can
     // take the forms), and its content; absent when it cannot be drawn inline.
     std::optional<std::pair<QPDFObjectHandle, std::string>> inlineLayer(const PageLayer& layer, std::size_t count);
+    // Inline layers' resource entries (fonts, graphics states, ...) by their
+    // text: a drawing pass gives every page the same ones, written once as
+    // objects of their own instead of again in every page's dictionary.
+    std::map<std::string, QPDFObjectHandle> sharedResourceEntries;
+    void shareResourceEntries(QPDFObjectHandle& resources);
 
     // The forms placeLayers made of other documents' pages, by page and by
     // what they draw, so that a page, or a page drawing exactly what an
@@ -1316,6 +1323,22 @@ QPDFObjectHandle pageForm(const PageRef& ref)
 
 // Contents up to this size are compared with earlier layers' to share a form.
 constexpr std::size_t kMaxComparedContent = 64 * 1024;
+// Resource entries up to this size (as text) are shared between inline layers.
+constexpr std::size_t kMaxSharedResourceEntry = 4 * 1024;
+
+// Whether `box` drawn through `transform` covers all of `area`: only a
+// transform that keeps the axes (turns by quarter turns, scales, moves) can.
+bool covers(const AffineTransform& transform, const Rect& box, const Rect& area)
+{
+    constexpr double kTolerance = 1e-6;
+    const bool keepsAxes = (transform.b == 0 && transform.c == 0) || (transform.a == 0 && transform.d == 0);
+    if (!keepsAxes)
+        return false;
+    const graphics::Point p = transform.apply({box.minX(), box.minY()});
+    const graphics::Point q = transform.apply({box.maxX(), box.maxY()});
+    return std::min(p.x, q.x) <= area.minX() + kTolerance && std::max(p.x, q.x) >= area.maxX() - kTolerance
+        && std::min(p.y, q.y) <= area.minY() + kTolerance && std::max(p.y, q.y) >= area.maxY() - kTolerance;
+}
 
 }  // namespace
 
@@ -1380,6 +1403,7 @@ std::optional<std::pair<QPDFObjectHandle, std::string>> DocumentState::inlineLay
         }
         // Only the top level is the page's own: the forms go into a new /XObject.
         resources = resources.shallowCopy();
+        shareResourceEntries(resources);
         auto xobjects = QPDFObjectHandle::newDictionary();
         if (auto own = resources.getKey("/XObject"); own.isDictionary())
             for (const auto& [name, value] : own.ditems())
@@ -1391,7 +1415,22 @@ std::optional<std::pair<QPDFObjectHandle, std::string>> DocumentState::inlineLay
     }
 }
 
-DocumentState::PlacedLayers DocumentState::placeLayers(std::span<const PageLayer> layers)
+void DocumentState::shareResourceEntries(QPDFObjectHandle& resources)
+{
+    for (auto& [key, value] : resources.getDictAsMap()) {
+        if (key == "/XObject" || !value.isDictionary() || value.isIndirect())
+            continue;
+        std::string text = key + ' ' + value.unparse();
+        if (text.size() > kMaxSharedResourceEntry)
+            continue;
+        const auto [entry, fresh] = sharedResourceEntries.try_emplace(std::move(text));
+        if (fresh)
+            entry->second = qpdf->makeIndirectObject(value.shallowCopy());
+        resources.replaceKey(key, entry->second);
+    }
+}
+
+DocumentState::PlacedLayers DocumentState::placeLayers(std::span<const PageLayer> layers, const std::optional<Rect>& shown)
 {
     const PageLayer* inlined = nullptr;
     PlacedLayers placed{{}, QPDFObjectHandle::newDictionary()};
@@ -1429,14 +1468,19 @@ DocumentState::PlacedLayers DocumentState::placeLayers(std::span<const PageLayer
         content += "q ";
         appendMatrix(layer.transform);
         if (&layer == inlined) {
-            // As a form would draw it: upright, clipped to the media box.
+            // As a form would draw it: upright, clipped to the media box,
+            // unless that box covers all that is shown anyway.
             const Rect media = ref.mediaBox();
-            appendMatrix(pageToDisplayTransform(ref.storedRotation(), media));
-            for (double v : {media.x, media.y, media.width, media.height}) {
-                appendNumber(content, v);
-                content += ' ';
+            const AffineTransform upright = pageToDisplayTransform(ref.storedRotation(), media);
+            appendMatrix(upright);
+            if (!shown || !covers(upright.then(layer.transform), media, *shown)) {
+                for (double v : {media.x, media.y, media.width, media.height}) {
+                    appendNumber(content, v);
+                    content += ' ';
+                }
+                content += "re W n";
             }
-            content += "re W n\n";
+            content += '\n';
             content += inlineContent;
             content += "\nQ\n";
             continue;
@@ -1452,7 +1496,7 @@ DocumentState::PlacedLayers DocumentState::placeLayers(std::span<const PageLayer
 Page Document::insertComposedPage(int index, Size mediaSize, std::span<const PageLayer> layers)
 {
     QPDF& q = *m_state->qpdf;
-    const auto placed = m_state->placeLayers(layers);
+    const auto placed = m_state->placeLayers(layers, Rect{0, 0, mediaSize.width, mediaSize.height});
     auto page = QPDFObjectHandle::newDictionary();
     page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
     page.replaceKey("/MediaBox", rectArray({0, 0, mediaSize.width, mediaSize.height}));

@@ -433,6 +433,125 @@ TEST_F(DocumentTest, composedPagesKeepStoredContentAndShareFormsOfRepeatedDrawin
     }
 }
 
+// Each page of `file` as qpdf shows it: its dictionary and its content
+// streams decoded and joined.
+struct StoredPage {
+    std::string dictionary;
+    std::string content;
+};
+
+std::vector<StoredPage> storedPages(const std::filesystem::path& file)
+{
+    auto show = [&file](const std::string& number, bool decoded) {
+        std::vector<std::string> argv{"qpdf", "--show-object=" + number};
+        if (decoded)
+            argv.push_back("--filtered-stream-data");
+        argv.push_back(file.string());
+        return runTool(argv).output;
+    };
+    std::vector<StoredPage> pages;
+    std::istringstream lines(runTool({"qpdf", "--show-pages", file.string()}).output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string first, number;
+        words >> first;
+        if (first == "page") {
+            words >> number >> number;  // "page 1: 3 0 R"
+            pages.push_back({show(number, false), {}});
+        } else if (!pages.empty() && !first.empty() && std::isdigit(static_cast<unsigned char>(first[0]))) {
+            pages.back().content += show(first, true);
+        }
+    }
+    return pages;
+}
+
+// The object a page dictionary's resource entry refers to ("/Font 12 0 R"),
+// or an empty string when the entry is written in place.
+std::string resourceReference(const std::string& dictionary, const std::string& key)
+{
+    const auto at = dictionary.find(key + ' ');
+    if (at == std::string::npos)
+        return {};
+    std::istringstream rest(dictionary.substr(at + key.size()));
+    std::string number, generation, r;
+    rest >> number >> generation >> r;
+    return r == "R" ? number : std::string{};
+}
+
+TEST_F(DocumentTest, anInlineDrawingKeepsItsClipOnlyWhereItsBoxDoesNotCoverThePage)
+{
+    const auto source = textPDF("source.pdf", {{"Body"}});
+    // The second mark's page shows only (100,100)-(400,400) of what it draws:
+    // its corner square lies outside that box.
+    const auto marks = textPDF("marks.pdf", {{"Whole mark"}, {"Boxed mark", {612, 792}, 0, Rect{100, 100, 300, 300}}});
+    auto from = Document::open(source);
+    auto drawn = Document::open(marks);
+    auto target = Document::create();
+    const PageLayer whole[] = {{*from->page(0), {}}, {*drawn->page(0), {}, true}};
+    target->insertComposedPage(0, {612, 792}, whole);
+    // Moved so that the hidden square would land at (100,100)-(160,160).
+    const PageLayer boxed[] = {{*from->page(0), {}}, {*drawn->page(1), AffineTransform::translation(200, 200), true}};
+    target->insertComposedPage(1, {612, 792}, boxed);
+    ASSERT_TRUE(target->write(file("composed.pdf")));
+    expectChecks(file("composed.pdf"));
+
+    const auto pages = storedPages(file("composed.pdf"));
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].content.find("re W n"), std::string::npos) << pages[0].content;
+    EXPECT_NE(pages[1].content.find("re W n"), std::string::npos) << pages[1].content;
+    const auto text = runTool({"pdftotext", "-f", "1", "-l", "1", file("composed.pdf").string(), "-"}).output;
+    EXPECT_NE(text.find("Whole mark"), std::string::npos) << text;
+
+    auto composed = Document::open(file("composed.pdf"));
+    const auto image = composed->page(1)->thumbnail(Box::media, 612, 792);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(isRedish(image->at(30, 792 - 30)));       // the body's own square
+    EXPECT_FALSE(isRedish(image->at(130, 792 - 130)));    // the mark's, outside its box
+}
+
+TEST_F(DocumentTest, inlineDrawingsShareRepeatedResourcesAndAChangeToOnePageLeavesTheOthers)
+{
+    const auto source = textPDF("source.pdf", {{"Body one"}, {"Body two"}, {"Body three"}, {"Body four"}});
+    const auto marks = textPDF("marks.pdf", {{"Same mark"}, {"Same mark"}});
+    const auto others = textPDF("others.pdf", {{"Other mark"}});
+    auto from = Document::open(source);
+    auto drawn = Document::open(marks);
+    auto otherDrawn = Document::open(others);
+    auto target = Document::create();
+    const auto lower = AffineTransform::translation(0, -300);
+    const auto first = *drawn->page(0), second = *drawn->page(1), other = *otherDrawn->page(0);
+    const Page* marksInOrder[] = {&first, &second, &other, &first};
+    std::vector<Page> composed;
+    for (int i = 0; i < 4; ++i) {
+        const PageLayer layers[] = {{*from->page(i), {}}, {*marksInOrder[i], lower, true}};
+        composed.push_back(target->insertComposedPage(i, {612, 792}, layers));
+    }
+    // Page one gets a text layer of its own after its resources were shared.
+    const InvisibleText hidden[] = {{"Hidden words", Rect{72, 300, 200, 20}}};
+    composed[0].addInvisibleText(hidden);
+    ASSERT_TRUE(target->write(file("composed.pdf")));
+    expectChecks(file("composed.pdf"));
+
+    const char* shown[] = {"Same mark", "Same mark", "Other mark", "Same mark"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string n = std::to_string(i + 1);
+        const auto text = runTool({"pdftotext", "-f", n, "-l", n, file("composed.pdf").string(), "-"}).output;
+        EXPECT_NE(text.find(shown[i]), std::string::npos) << text;
+        EXPECT_EQ(text.find("Hidden words") != std::string::npos, i == 0) << text;
+    }
+    // The marks of one file share their font entry; the other file's has its own.
+    const auto pages = storedPages(file("composed.pdf"));
+    ASSERT_EQ(pages.size(), 4u);
+    const std::string fonts = resourceReference(pages[1].dictionary, "/Font");
+    ASSERT_FALSE(fonts.empty()) << pages[1].dictionary;
+    EXPECT_EQ(resourceReference(pages[3].dictionary, "/Font"), fonts);
+    EXPECT_NE(resourceReference(pages[2].dictionary, "/Font"), fonts);
+    EXPECT_NE(resourceReference(pages[0].dictionary, "/Font"), fonts);
+    const auto shared = runTool({"qpdf", "--show-object=" + fonts, file("composed.pdf").string()}).output;
+    EXPECT_EQ(shared.find("InvisibleText"), std::string::npos) << shared;
+}
+
 TEST_F(DocumentTest, annotationsAreAddedReadAndRemoved)
 {
     const auto path = textPDF("notes.pdf", {{"Annotated"}});
