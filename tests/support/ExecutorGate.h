@@ -3,7 +3,10 @@
 #include "platform/concurrency/Executor.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -36,6 +39,24 @@ public:
     ~ExecutorGate() { release(); }
     ExecutorGate(const ExecutorGate&) = delete;
     ExecutorGate& operator=(const ExecutorGate&) = delete;
+
+    // Runs `letGo` (an owner's destructor that should wait for the work the
+    // gate holds back) while another thread releases the gate after `delay`;
+    // true when `letGo` returned only after the release, that is, it waited.
+    bool waitsForRelease(const std::function<void()>& letGo,
+                         std::chrono::milliseconds delay = std::chrono::milliseconds(200))
+    {
+        std::atomic<bool> released{false};
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(delay);
+            released = true;
+            release();
+        });
+        letGo();
+        const bool waited = released;
+        releaser.join();
+        return waited;
+    }
 
     void release()
     {

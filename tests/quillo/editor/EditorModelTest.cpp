@@ -13,9 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace quillo::editor::test {
 namespace {
@@ -173,17 +170,11 @@ TEST_F(EditorModelTest, AnEngineLetGoWaitsForTheGridThumbnailsStillQueued)
     std::unique_ptr<QQuickImageResponse> response(
         provider.requestImageResponse(QString::fromStdString(key) + QStringLiteral("/0/0"), {}));
     PageGridSources::withdraw(key);
-    std::atomic<bool> released{false};
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        released = true;
-        busy.release();
-    });
-    own.reset();
-    const bool waited = released;
-    const auto after = seen();
-    releaser.join();
-    EXPECT_TRUE(waited) << "the engine went while a thumbnail of it was still queued";
+    std::uint64_t after = 0;
+    EXPECT_TRUE(busy.waitsForRelease([&] {
+        own.reset();
+        after = seen();
+    })) << "the engine went while a thumbnail of it was still queued";
     EXPECT_EQ(after, before + 1) << "the queued thumbnail ran before the engine went";
     EXPECT_FALSE(PageGridSources::withSource(key, [](const PageGridSource&) {}));
 }

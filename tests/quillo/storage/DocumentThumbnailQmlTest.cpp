@@ -19,12 +19,9 @@
 #include <QQuickWindow>
 #include <QThread>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace quillo::storage::ui {
@@ -146,16 +143,8 @@ TEST_F(DocumentThumbnailTest, AStoreLetGoWaitsForTheLoadsItWasAskedFor)
         for (const char* path : {"Letter.pdf", "missing.pdf"})
             responses.emplace_back(provider.requestImageResponse(
                 QStringLiteral("list/") + QString::fromLatin1(QByteArray(path).toHex()), {}));
-        std::atomic<bool> released{false};
-        std::thread releaser([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            released = true;
-            busy.release();
-        });
-        own.reset();
-        const bool waited = released;
-        releaser.join();
-        EXPECT_TRUE(waited) << "the store went while a load it was asked for was still queued";
+        EXPECT_TRUE(busy.waitsForRelease([&] { own.reset(); }))
+            << "the store went while a load it was asked for was still queued";
     }
     // Both answer (queued to this thread): the letter's picture, and nothing
     // for the missing file.
