@@ -393,7 +393,7 @@ int main(int argc, char** argv)
     // every file again.
     const auto oursCold = bench::timeRuns(options, [&] {
         storage::DocumentIndex reopened(store, engine);
-        searchOnce(reopened, kRareWord, 1);
+        searchOnce(reopened, rareWord, 1);
     });
     const auto theirsCold = bench::timeRuns(options, [&] {
         extractAll(documents.size());

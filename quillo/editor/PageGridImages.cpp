@@ -80,9 +80,9 @@ QImage wrap(imaging::Image image)
                   [](void* info) { delete static_cast<imaging::Image*>(info); }, owned);
 }
 
+// Runs on the engine's executor from its start.
 concurrency::Task<void> drawThumbnail(PageGridSource source, int page, std::shared_ptr<GridResponse::Link> link)
 {
-    co_await concurrency::on(source.engine->executor());
     if (link->cancelled) {
         ++g_skipped;
         GridResponse::deliver(link, {});
@@ -109,12 +109,21 @@ QQuickImageResponse* PageGridImageProvider::requestImageResponse(const QString& 
     const auto parts = id.split(QLatin1Char('/'));
     bool pageOK = false;
     const int page = parts.size() == 3 ? parts[1].toInt(&pageOK) : -1;
-    const auto source = parts.size() == 3 ? PageGridSources::find(parts[0].toStdString()) : std::nullopt;
-    if (!pageOK || page < 0 || !source || !source->engine || !source->document) {
-        GridResponse::deliver(response->link(), {});
-        return response;
+    bool started = false;
+    if (pageOK && page >= 0) {
+        // Queued on the engine's own executor at once, and only while the
+        // editor still publishes the source: the engine waits for its queue
+        // when it goes, so the draw never reads an engine that is gone (a
+        // hop through the pool would wait where nothing counts it).
+        PageGridSources::withSource(parts[0].toStdString(), [&](const PageGridSource& source) {
+            if (!source.engine || !source.document)
+                return;
+            concurrency::detach(drawThumbnail(source, page, response->link()), &source.engine->executor());
+            started = true;
+        });
     }
-    concurrency::detach(drawThumbnail(*source, page, response->link()), &concurrency::ThreadPool::shared());
+    if (!started)
+        GridResponse::deliver(response->link(), {});
     return response;
 }
 

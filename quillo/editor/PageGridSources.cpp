@@ -33,13 +33,14 @@ void PageGridSources::withdraw(const std::string& key)
     sources().erase(key);
 }
 
-std::optional<PageGridSource> PageGridSources::find(const std::string& key)
+bool PageGridSources::withSource(const std::string& key, const std::function<void(const PageGridSource&)>& start)
 {
     std::lock_guard lock(sourcesMutex());
     const auto found = sources().find(key);
     if (found == sources().end())
-        return std::nullopt;
-    return found->second;
+        return false;
+    start(found->second);
+    return true;
 }
 
 }  // namespace quillo::editor

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace quillo::pdf {
@@ -25,8 +25,13 @@ struct PageGridSource {
 class PageGridSources {
 public:
     static void publish(const std::string& key, PageGridSource source);
+    // Once it returns, no `start` of the key runs or will run.
     static void withdraw(const std::string& key);
-    static std::optional<PageGridSource> find(const std::string& key);
+    // Calls `start` with the source published under `key`, while it is
+    // published (a withdraw waits for it); false when none is. Work that
+    // `start` queues on the source's engine is then waited for by the
+    // engine, which outlives its editors: nothing reads the engine after.
+    static bool withSource(const std::string& key, const std::function<void(const PageGridSource&)>& start);
 };
 
 }  // namespace quillo::editor

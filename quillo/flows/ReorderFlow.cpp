@@ -222,10 +222,17 @@ void ReorderFlow::choose(const storage::StoredDocument& document)
 
 concurrency::Task<void> ReorderFlow::loadPages(storage::StoredDocument document)
 {
+    // What it needs of the flow is taken now, at the call: a detached load
+    // starts later, when the flow may already be gone.
+    return loadPagesOf(this, m_services.engine, documentFile(m_services.store, document));
+}
+
+concurrency::Task<void> ReorderFlow::loadPagesOf(QPointer<ReorderFlow> self, pdf::PDFEngine& engine,
+                                                 std::filesystem::path file)
+{
     // The flow may close while this runs: after every wait it looks again.
-    QPointer<ReorderFlow> self(this);
-    pdf::PDFEngine& engine = m_services.engine;
-    const auto file = documentFile(m_services.store, document);
+    if (!self)
+        co_return;
     int count = 0;
     try {
         count = co_await engine.pageCount(file, std::nullopt);
@@ -234,9 +241,9 @@ concurrency::Task<void> ReorderFlow::loadPages(storage::StoredDocument document)
     }
     if (!self)
         co_return;
-    m_pages->reset(count);
+    self->m_pages->reset(count);
     std::vector<std::pair<std::uint64_t, int>> wanted;  // id, source page
-    for (const auto& page : m_pages->pages())
+    for (const auto& page : self->m_pages->pages())
         wanted.emplace_back(page.id, page.sourceIndex);
     for (const auto& [id, sourceIndex] : wanted) {
         std::optional<std::vector<std::uint8_t>> png;
@@ -248,8 +255,8 @@ concurrency::Task<void> ReorderFlow::loadPages(storage::StoredDocument document)
         if (!self)
             co_return;
         if (png)
-            m_pages->setThumbnail(id, QByteArray(reinterpret_cast<const char*>(png->data()),
-                                                 static_cast<qsizetype>(png->size())));
+            self->m_pages->setThumbnail(id, QByteArray(reinterpret_cast<const char*>(png->data()),
+                                                       static_cast<qsizetype>(png->size())));
     }
 }
 

@@ -5,9 +5,11 @@
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -149,6 +151,10 @@ signals:
 private:
     void setWorking(bool working);
     void setErrorMessage(std::optional<std::string> message);
+    // loadPages' work: it reads the flow only through `self`, which it looks
+    // at after every wait, so it may run on after the flow has gone.
+    static concurrency::Task<void> loadPagesOf(QPointer<ReorderFlow> self, pdf::PDFEngine& engine,
+                                               std::filesystem::path file);
 
     ToolFlow::Services m_services;
     DocumentPickerStep* m_picker = nullptr;

@@ -59,11 +59,13 @@ concurrency::Task<void> RecordScreenModel::exporting()
 {
     const record::RecordSnapshot snapshot = m_record.store().snapshot();
     const foundation::Date today = m_clock.now();
+    // The pool's part reads only this frame: the screen may close meanwhile.
+    const storage::FileStore files = m_files;
     std::filesystem::path file;
     std::exception_ptr failure;
     co_await concurrency::on(concurrency::ThreadPool::shared());
     try {
-        file = writeRecordSheet(snapshot, m_files, today);
+        file = writeRecordSheet(snapshot, files, today);
     } catch (...) {
         failure = std::current_exception();
     }

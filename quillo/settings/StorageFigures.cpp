@@ -26,7 +26,7 @@ concurrency::Task<std::int64_t> cachedPreviewBytes(storage::ThumbnailStore& thum
     co_return sum;
 }
 
-concurrency::Task<StorageFigures> measureStorage(const storage::FileStore& files, storage::ThumbnailStore& thumbnails)
+concurrency::Task<StorageFigures> measureStorage(storage::FileStore files, storage::ThumbnailStore& thumbnails)
 {
     StorageFigures figures;
     figures.documentBytes = co_await onPool([&files] { return files.libraryByteCount(); });

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "quillo/storage/FileStore.h"
+
 #include "platform/concurrency/Task.h"
 
 #include <cstdint>
 #include <optional>
 
 namespace quillo::storage {
-class FileStore;
 class ThumbnailStore;
 }
 
@@ -23,8 +24,9 @@ struct StorageFigures {
 
 // Walks the documents folder, then asks for the free space, both on the shared
 // pool, then lists the thumbnail cache on its store; one step after another.
-// The caller resumes on the executor it awaited from.
-concurrency::Task<StorageFigures> measureStorage(const storage::FileStore& files, storage::ThumbnailStore& thumbnails);
+// The caller resumes on the executor it awaited from. The folders are copied
+// into the task: the screen that asked may close while the walk runs.
+concurrency::Task<StorageFigures> measureStorage(storage::FileStore files, storage::ThumbnailStore& thumbnails);
 
 // The bytes the thumbnail cache holds.
 concurrency::Task<std::int64_t> cachedPreviewBytes(storage::ThumbnailStore& thumbnails);

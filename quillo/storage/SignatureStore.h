@@ -41,6 +41,9 @@ public:
 
     // The app's store over FileStore::shared(), made on first use.
     static SignatureStore& shared();
+    // Where its work runs. Work started here is waited for when the store
+    // goes, so a caller that does not wait starts its call here.
+    concurrency::SerialExecutor& executor() { return m_executor; }
 
     Path folderURL() const;
 

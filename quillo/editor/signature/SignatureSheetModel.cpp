@@ -279,7 +279,9 @@ void SignatureSheetModel::useSignature()
             } catch (const std::exception&) {
             }
         };
-        concurrency::detach(save(m_services.store, *data), &concurrency::MainExecutor::shared());
+        // Started on the store's executor, so that the store waits for it
+        // should it go before the save has run.
+        concurrency::detach(save(m_services.store, *data), &m_services.store.executor());
     }
     note();
     play(SignatureHaptic::success);
@@ -299,7 +301,7 @@ void SignatureSheetModel::useSaved(const QString& id)
         } catch (const std::exception&) {
         }
     };
-    concurrency::detach(mark(m_services.store, signature->id), &concurrency::MainExecutor::shared());
+    concurrency::detach(mark(m_services.store, signature->id), &m_services.store.executor());
     play(SignatureHaptic::selection);
     emit done(data);
 }

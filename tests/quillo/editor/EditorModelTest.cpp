@@ -1,12 +1,18 @@
 #include "quillo/editor/EditorImageProvider.h"
 #include "quillo/editor/EditorModel.h"
+#include "quillo/editor/PageGridImages.h"
+#include "quillo/editor/PageGridSources.h"
 #include "quillo/editor/PageImageBoard.h"
+#include "quillo/pdf/engine/KeptDocument.h"
 #include "tests/quillo/editor/EditorTestSupport.h"
+#include "tests/support/ExecutorGate.h"
 
 #include <QAbstractItemModelTester>
+#include <QQuickImageResponse>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
 
 namespace quillo::editor::test {
 namespace {
@@ -145,6 +151,32 @@ TEST_F(EditorModelTest, AGoneModelLeavesNoPictures)
         return other.imageKey();
     }();
     EXPECT_FALSE(PageImageBoard::shared().image(key, 0));
+}
+
+// A grid thumbnail asked for while every thread is busy waits in a queue the
+// engine counts: an engine let go meanwhile (the screen test's own, at the
+// end of its test) waits for the draw instead of the draw reading it later.
+TEST_F(EditorModelTest, AnEngineLetGoWaitsForTheGridThumbnailsStillQueued)
+{
+    auto own = std::make_unique<pdf::PDFEngine>(
+        [this](const std::string& name, const std::string& extension) { return fileStore.temporaryURL(name, extension); });
+    const std::string key = "engine-goes-first";
+    PageGridSources::publish(key, {own.get(), std::make_shared<pdf::KeptDocument>(), documents() / "Model.pdf"});
+    PageGridImageProvider provider;
+    const auto seen = [] { return PageGridImageProvider::drawnCount() + PageGridImageProvider::skippedCount(); };
+    const auto before = seen();
+
+    quillo::test::ExecutorGate busy(concurrency::ThreadPool::shared(), quillo::test::ExecutorGate::threadsOfSharedPool());
+    std::unique_ptr<QQuickImageResponse> response(
+        provider.requestImageResponse(QString::fromStdString(key) + QStringLiteral("/0/0"), {}));
+    PageGridSources::withdraw(key);
+    std::uint64_t after = 0;
+    EXPECT_TRUE(busy.waitsForRelease([&] {
+        own.reset();
+        after = seen();
+    })) << "the engine went while a thumbnail of it was still queued";
+    EXPECT_EQ(after, before + 1) << "the queued thumbnail ran before the engine went";
+    EXPECT_FALSE(PageGridSources::withSource(key, [](const PageGridSource&) {}));
 }
 
 }  // namespace

@@ -718,6 +718,26 @@ TEST_F(ReorderTest, ThumbnailsLandInTheEntryThatAskedWhilePagesMove)
     EXPECT_FALSE(reorder.saved()) << "no pages: nothing happens";
 }
 
+// A choice starts the page load detached, on the main queue; a flow closed
+// before that queue runs must not be read when the load starts (AddressSanitizer
+// reports the read of the freed flow; the load now takes the flow at the call).
+TEST_F(ReorderTest, AFlowClosedBeforeItsPagesStartLoadingIsNotRead)
+{
+    addTextPdf("Letters.pdf", {"AAAA", "BBBB"});
+    const auto document = recordOf("Letters.pdf");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto reorder = std::make_unique<ReorderFlow>(toolServices());
+        reorder->choose(document);
+        reorder.reset();
+        settle();
+    }
+    ReorderFlow reorder(toolServices());
+    reorder.choose(document);
+    ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return reorder.pageModel().count() == 2; }, 60s))
+        << "a flow that stays loads as before";
+}
+
 TEST_F(ReorderTest, AVaultDocumentsResultStaysInTheVault)
 {
     storage::test::writeFile(documents() / "Locked/.locked", "");

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 namespace quillo::settings {
 namespace {
@@ -203,6 +204,13 @@ TEST_F(SettingsValuesTest, StorageFiguresMatchDuAndDfAndClearingEmptiesTheCache)
     // Other programs write to the same disk meanwhile.
     EXPECT_NEAR(static_cast<double>(*figures.freeBytes), static_cast<double>(available), 256.0 * 1024 * 1024);
     EXPECT_EQ(figures.cacheBytes, 2000);
+
+    // The settings screen measures its own copy of the folders, and may close
+    // while the walk runs on the pool: the measure keeps what it walks.
+    auto ownersCopy = std::make_unique<storage::FileStore>(files);
+    auto measuring = measureStorage(*ownersCopy, thumbnails);
+    ownersCopy.reset();
+    EXPECT_EQ(concurrency::syncWait(std::move(measuring)).documentBytes, 12345 + 70000 + 3);
 
     EXPECT_EQ(concurrency::syncWait(clearPreviews(thumbnails)), 0);
     EXPECT_FALSE(fs::exists(thumbnails.folderURL() / "x-small-1.png"));

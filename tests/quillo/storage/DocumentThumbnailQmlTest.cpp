@@ -5,6 +5,7 @@
 
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/quillo/design/QmlHarness.h"
+#include "tests/support/ExecutorGate.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,16 @@
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickImageResponse>
 #include <QQuickItem>
+#include <QQuickTextureFactory>
 #include <QQuickWindow>
 #include <QThread>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace quillo::storage::ui {
 namespace {
@@ -121,6 +126,38 @@ TEST_F(DocumentThumbnailTest, KeepsThePlaceholderForADocumentWithoutAPicture)
     }
     // Qt reports the failed loads; nothing else may warn.
     expectedWarnings << QStringLiteral("no thumbnail");
+}
+
+// A picture asked for while every thread of the pool is busy waits in the
+// pool's queue: a store let go meanwhile (a screen test's own, at the end of
+// its test) waits for that load instead of the load reading it later.
+TEST_F(DocumentThumbnailTest, AStoreLetGoWaitsForTheLoadsItWasAskedFor)
+{
+    quillo::test::pdf::writeTextPDF(files.documentsURL() / "Letter.pdf", {"Letter"});
+    auto own = std::make_unique<ThumbnailStore>(files, pdfEngine);
+    ThumbnailProvider provider(*own);
+    std::vector<std::unique_ptr<QQuickImageResponse>> responses;
+    {
+        quillo::test::ExecutorGate busy(concurrency::ThreadPool::shared(),
+                                        quillo::test::ExecutorGate::threadsOfSharedPool());
+        for (const char* path : {"Letter.pdf", "missing.pdf"})
+            responses.emplace_back(provider.requestImageResponse(
+                QStringLiteral("list/") + QString::fromLatin1(QByteArray(path).toHex()), {}));
+        EXPECT_TRUE(busy.waitsForRelease([&] { own.reset(); }))
+            << "the store went while a load it was asked for was still queued";
+    }
+    // Both answer (queued to this thread): the letter's picture, and nothing
+    // for the missing file.
+    int finished = 0;
+    for (const auto& response : responses)
+        QObject::connect(response.get(), &QQuickImageResponse::finished, [&] { ++finished; });
+    ASSERT_TRUE(processUntil([&] { return finished == 2; }));
+    std::vector<bool> pictures;
+    for (const auto& response : responses) {
+        std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
+        pictures.push_back(factory != nullptr);
+    }
+    EXPECT_EQ(pictures, (std::vector<bool>{true, false}));
 }
 
 TEST(ThumbnailSourcesTest, SourcesCarryTheSizeAndThePathAsHex)

@@ -8,6 +8,7 @@
 #include "tests/support/TestHome.h"
 
 #include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/imaging/Image.h"
 #include "quillo/navigation/ScanPreferences.h"
@@ -173,6 +174,35 @@ TEST_F(SignatureSheetModelTest, ASavedCardHandsBackItsBytesUnchangedAndMovesToTh
     EXPECT_EQ(all.size(), 2u) << "taking a saved card saves nothing new";
     EXPECT_EQ(events.size(), 1u);
     EXPECT_EQ(events.front().kind(), record::RecordEvent::Kind::signed_);
+}
+
+// The saves and marks a tap starts run on after the tap; a store that goes
+// before they ran (its owner's, as a test's store at the end of the test)
+// does them first instead of being read by them later.
+TEST_F(SignatureSheetModelTest, AStoreThatGoesFirstStillKeepsWhatTheTapsStarted)
+{
+    const auto card = concurrency::syncWait(store.save(*renderTypedSignature("Old", ScriptFont::kristi, inkChoices()[0])));
+    clock.advance(1h);
+    auto own = std::make_unique<storage::SignatureStore>(files, clock);
+    SignatureSheetServices services{*own};
+    services.defaults = &defaults;
+    auto sheet = std::make_unique<SignatureSheetModel>(services);
+    concurrency::syncWait(sheet->reloadSaved());
+    sheet->useSaved(QString::fromStdString(card.id.text()));
+    sheet->setMode(SignatureMode::type);
+    sheet->setTyped(QStringLiteral("Ada Lovelace"));
+    sheet->useSignature();
+    sheet.reset();  // the sheet closes with its taps
+    own.reset();
+    // Read from the folder before anything else runs on this thread.
+    std::vector<fs::path> cards;
+    for (const auto& entry : fs::directory_iterator(store.folderURL()))
+        cards.push_back(entry.path());
+    EXPECT_EQ(cards.size(), 2u) << "the new signature was saved before its store went";
+    const auto touched = foundation::files::info(store.folderURL() / (card.id.text() + ".png"));
+    ASSERT_TRUE(touched);
+    EXPECT_EQ(touched->modified, clock.now()) << "the card was marked used before its store went";
+    concurrency::MainExecutor::shared().runUntilIdle();
 }
 
 TEST_F(SignatureSheetModelTest, DeletingTheLastCardRemovesTheStrip)
