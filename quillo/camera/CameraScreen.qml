@@ -171,6 +171,7 @@ Rectangle {
             spacing: 0
             CameraTopBar {
                 id: megaScanTopBar
+                overPicture: true
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
                 Layout.rightMargin: 8

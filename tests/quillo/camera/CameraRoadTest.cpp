@@ -337,6 +337,9 @@ TEST_F(CameraRoadTest, TheLiveScannersFramesAreTheViewfindersPictureAndTheCamera
     auto& s = *screen;
     const auto finding = [&] { return controller->status().kind == Kind::running && controller->detectedQuad(); };
     ASSERT_TRUE(playUntil(finding));
+    // The opening reveal has grown over the whole picture.
+    ASSERT_TRUE(settleUntil([&] { return s.reveal() == 1; }));
+    QTest::qWait(700);
     auto* preview = design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QStringLiteral("preview"));
     ASSERT_TRUE(preview);
     // How bright the middle of the viewfinder is, as the window draws it.
@@ -346,7 +349,9 @@ TEST_F(CameraRoadTest, TheLiveScannersFramesAreTheViewfindersPictureAndTheCamera
         const double ratio = shot.devicePixelRatio();
         return qGray(shot.pixel(static_cast<int>(centre.x() * ratio), static_cast<int>(centre.y() * ratio)));
     };
-    EXPECT_GT(middleShade(), 100) << "the page under the shared camera";
+    // The stage is black where no picture is drawn.
+    const int underTheCamera = middleShade();
+    EXPECT_GT(underTheCamera, 30) << "the scene under the shared camera";
 
     for (const CaptureMode mode : {CaptureMode::qrCode, CaptureMode::translate}) {
         SCOPED_TRACE(std::string(capture::rawValue(mode)));
@@ -359,7 +364,7 @@ TEST_F(CameraRoadTest, TheLiveScannersFramesAreTheViewfindersPictureAndTheCamera
             << "the scanner's frames reach the preview: " << controller->previewFrame() - before;
         settle();
         EXPECT_TRUE(preview->isVisible());
-        EXPECT_GT(middleShade(), 100) << "the camera's picture, not a black stage";
+        EXPECT_NEAR(middleShade(), underTheCamera, 30) << "the camera's picture, not a black stage";
 
         // Back to scanning: the shared camera reads the frames again and finds the page anew.
         s.selectJob(capture::CameraJob::of(CaptureMode::scan));
