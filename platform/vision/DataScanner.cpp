@@ -270,9 +270,14 @@ void DataScanner::startScanning()
     const bool barcodes = m_configuration.recognizesBarcodes;
     const auto languages = m_configuration.textLanguages;
     concurrency::Clock* clock = &m_clock;
+    const auto observer = m_frameObserver;
     shared->stopped = false;
     m_camera.setFrameHandler(&frameQueue(), [=](const camera::PixelBuffer& frame) {
-        if (frame.isEmpty() || shared->stopped || shared->analysing.load(std::memory_order_acquire))
+        if (frame.isEmpty() || shared->stopped)
+            return;
+        if (observer)
+            observer(frame);
+        if (shared->analysing.load(std::memory_order_acquire))
             return;
         const auto now = clock->now();
         {
@@ -340,6 +345,11 @@ void DataScanner::stopScanning()
 }
 
 void DataScanner::setDelegate(DataScannerDelegate* delegate) { m_shared->delegate = delegate; }
+
+void DataScanner::setFrameObserver(std::function<void(const camera::PixelBuffer&)> observer)
+{
+    m_frameObserver = std::move(observer);
+}
 
 void DataScanner::setViewSize(graphics::Size size)
 {

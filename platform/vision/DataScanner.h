@@ -98,6 +98,11 @@ public:
     // The size of the view showing the camera (points); the picture fills it,
     // cropped to its aspect. Zero: item bounds are in frame pixels.
     void setViewSize(graphics::Size size);
+    // Every frame the camera delivers while the scanner reads, on the frame
+    // queue as it arrives and before any is picked for analysis: what shows
+    // the camera's picture while the scanner holds the device. Taken at the
+    // next startScanning(); empty: none.
+    void setFrameObserver(std::function<void(const camera::PixelBuffer&)> observer);
     const DataScannerConfiguration& configuration() const { return m_configuration; }
 
     // A still of what the camera shows, upright; nothing when the shot
@@ -128,6 +133,7 @@ private:
     DataScannerConfiguration m_configuration;
     concurrency::Clock& m_clock;
     std::shared_ptr<Shared> m_shared;
+    std::function<void(const camera::PixelBuffer&)> m_frameObserver;
     bool m_scanning = false;
 };
 

@@ -9,6 +9,8 @@
 #include "quillo/capture/ui/CameraFrameProvider.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/FileStore.h"
+#include "quillo/translate/LiveTranslateModel.h"
+#include "quillo/translate/LiveTranslation.h"
 
 #include "platform/camera/CameraChoice.h"
 #include "platform/camera/SyntheticCamera.h"
@@ -16,10 +18,15 @@
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/imaging/Image.h"
 
 #include <QVariant>
 
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <stdexcept>
 
 namespace quillo::app {
 
@@ -33,6 +40,7 @@ using namespace std::chrono_literals;
 struct CameraStage final : QObject {
     concurrency::VirtualClock clock;
     std::unique_ptr<camera::SyntheticCamera> device;
+    std::unique_ptr<camera::CameraDevice> played;  // films a picture in place of the synthetic scene
     std::unique_ptr<CameraController> controller;
     std::unique_ptr<camera::ControllerCamera> adapter;
     std::unique_ptr<foundation::UserDefaults> defaults;
@@ -45,6 +53,7 @@ struct CameraStage final : QObject {
         settle();
         adapter.reset();
         controller.reset();
+        played.reset();
     }
 
     void settle()
@@ -67,10 +76,12 @@ struct CameraStage final : QObject {
     }
 };
 
-// A camera screen in `mode` whose synthetic page is played until `ready`.
+// A camera screen in `mode` whose synthetic scene (or the picture `played`)
+// is played until `ready`.
 CameraStage& stage(FixtureContext& context, CaptureMode mode, const std::function<bool(CameraStage&)>& ready,
                    camera::SyntheticSubject subject = camera::SyntheticSubject::page,
-                   camera::CameraAuthorization access = camera::CameraAuthorization::authorized, bool withDevice = true)
+                   camera::CameraAuthorization access = camera::CameraAuthorization::authorized, bool withDevice = true,
+                   const std::filesystem::path& played = {})
 {
     fixtureStore();  // the screenshot's own home first
     auto* s = new CameraStage;
@@ -82,8 +93,11 @@ CameraStage& stage(FixtureContext& context, CaptureMode mode, const std::functio
     script.fps = 10;
     s->device = std::make_unique<camera::SyntheticCamera>(std::move(script), s->clock);
     s->device->access().setStatus(access);
+    if (!played.empty())
+        s->played = camera::makeCamera(camera::CameraChoice{camera::CameraChoice::Kind::file, 0, played}, s->clock);
+    camera::CameraDevice* device = s->played ? s->played.get() : s->device.get();
     s->controller = std::make_unique<CameraController>(CameraController::Environment{
-        withDevice ? s->device.get() : nullptr, &s->device->access(), &s->clock, &concurrency::MainExecutor::shared(),
+        withDevice ? device : nullptr, &s->device->access(), &s->clock, &concurrency::MainExecutor::shared(),
         [] { return std::string(); }});
     s->adapter = std::make_unique<camera::ControllerCamera>(*s->controller);
     s->defaults = std::make_unique<foundation::UserDefaults>(storage::FileStore::shared().temporaryURL("defaults", "json"));
@@ -102,8 +116,11 @@ CameraStage& stage(FixtureContext& context, CaptureMode mode, const std::functio
     s->screen->appeared();
     s->screen->setActive(true);
     const bool runs = access == camera::CameraAuthorization::authorized && withDevice;
+    // A live mode's camera stands down for its scanner and never runs.
     s->playUntil([s, &ready, runs] {
-        return (!runs || s->controller->status().kind == capture::CameraStatus::Kind::running) && ready(*s);
+        return (!runs || s->screen->usesLiveScanner() ||
+                s->controller->status().kind == capture::CameraStatus::Kind::running) &&
+               ready(*s);
     });
     context.properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(s->screen.get()));
     return *s;
@@ -124,6 +141,53 @@ void shootPages(CameraStage& s, int count)
 }
 
 bool statusShown(CameraStage& s) { return !s.screen->statusPanelQt().isEmpty(); }
+
+// A notice on a sheet of paper on a desk, photographed from above: English
+// lines for the live translation to read.
+std::filesystem::path noticeOnADesk()
+{
+    constexpr int width = 960, height = 1280;
+    graphics::BitmapContext context(width, height);
+    auto& canvas = context.canvas();
+    canvas.setFillColor(graphics::Color::rgb(0x5C4E42));
+    canvas.fillRect({0, 0, width, height});
+    canvas.setFillColor(graphics::Color::rgb(0xF6F4EE));
+    canvas.fillRect({70, 150, width - 140, height - 300});
+    graphics::TextStyle style;
+    style.font.family = "DejaVu Sans";
+    style.font.size = 50;
+    style.font.weight = 600;
+    style.color = graphics::Color::rgb(0x1C1E22);
+    style.wraps = false;
+    style.alignment = graphics::TextAlignment::left;
+    const char* lines[] = {"Good morning", "The library opens at nine", "Please return your books",
+                           "The garden is closed today"};
+    double y = 300;
+    for (const char* line : lines) {
+        const graphics::Size measured = canvas.measureText(line, style);
+        canvas.drawText(line, style, {120, y, measured.width, measured.height});
+        y += 190;
+    }
+    const auto path = storage::FileStore::shared().temporaryURL("notice", "png");
+    const auto png = imaging::encodePNG(context.image());
+    if (!png)
+        throw std::runtime_error("fixture: cannot encode the notice");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                                static_cast<std::streamsize>(png->size()));
+    return path;
+}
+
+// Whether every line the live translation reads has its translation.
+bool everyLineTranslated(CameraStage& s)
+{
+    const auto& live = s.screen->live().model();
+    if (live.items().empty())
+        return false;
+    for (const auto& item : live.items())
+        if (!live.translations().contains(item.transcript))
+            return false;
+    return true;
+}
 
 }  // namespace
 
@@ -199,10 +263,25 @@ void addCameraFixtures(FixtureRegistry& fixtures)
             st.screen->selectCardTemplate(capture::CardTemplate::bankCard);
             st.screen->setCardSides(2);
         });
+        // The camera films a notice of English lines; the overlay shows them
+        // in Spanish once every line is translated and the boxes follow the view.
         fixtures.add(QStringLiteral("camera-translate-%1").arg(s), [scheme](FixtureContext& c) {
             useFixtureStyle(scheme);
-            stage(c, CaptureMode::translate, [](CameraStage& x) { return x.screen->liveScannerReady(); },
-                  camera::SyntheticSubject::textLines);
+            auto& st = stage(c, CaptureMode::translate, [](CameraStage& x) { return x.screen->liveScannerReady(); },
+                             camera::SyntheticSubject::page, camera::CameraAuthorization::authorized, true,
+                             noticeOnADesk());
+            st.screen->live().model().setTarget(translate::TranslationLanguage{"es"});
+            auto since = std::make_shared<std::optional<concurrency::Clock::TimePoint>>();
+            c.ready = [&st, since](QObject&) {
+                // Each frame drawn moves the scene a tenth of a second on.
+                st.clock.advance(100ms);
+                concurrency::MainExecutor::shared().runUntil([&st] { return everyLineTranslated(st); }, 100ms);
+                if (!everyLineTranslated(st))
+                    return false;
+                if (!*since)
+                    *since = st.clock.now();
+                return st.clock.now() - **since >= 1500ms;
+            };
         });
         fixtures.add(QStringLiteral("camera-pagerow-%1").arg(s), [scheme](FixtureContext& c) {
             useFixtureStyle(scheme);

@@ -216,6 +216,30 @@ bool showsZoomStops(CaptureMode mode, bool hasFrameGuide, double maximumZoom)
     return maximumZoom > 1.2;
 }
 
+Rect zoomCapsuleFrame(double width, double height, graphics::Size capsule, double bottomInset,
+                      const std::optional<Rect>& stamp)
+{
+    const Rect home{(width - capsule.width) / 2, height - bottomInset - capsule.height, capsule.width,
+                    capsule.height};
+    if (!stamp || stamp->isEmpty())
+        return home;
+    const Rect clear = stamp->standardized().insetBy(-kZoomCapsuleClearance, -kZoomCapsuleClearance);
+    if (!home.intersects(clear))
+        return home;
+    std::optional<Rect> beside;
+    const double right = clear.maxX(), left = clear.minX() - capsule.width;
+    if (right + capsule.width <= width - kZoomCapsuleMargin)
+        beside = Rect{right, home.y, capsule.width, capsule.height};
+    if (left >= kZoomCapsuleMargin && (!beside || home.x - left < right - home.x))
+        beside = Rect{left, home.y, capsule.width, capsule.height};
+    if (beside)
+        return *beside;
+    const double above = clear.minY() - capsule.height;
+    if (above >= kZoomCapsuleMargin)
+        return {home.x, above, capsule.width, capsule.height};
+    return home;
+}
+
 // Page row --------------------------------------------------------------------------
 
 std::vector<PageRowItem> pageRowItems(CaptureMode mode, bool bookSplitsSpread)

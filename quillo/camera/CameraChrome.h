@@ -121,6 +121,20 @@ bool isZoomStopSelected(double zoom, double step);
 double zoomStopTarget(double step, double maximumZoom);
 bool showsZoomStops(capture::CaptureMode mode, bool hasFrameGuide, double maximumZoom);
 
+// How far the zoom capsule keeps from the live stamp, and from the
+// viewfinder's sides and top when it moves aside.
+inline constexpr double kZoomCapsuleClearance = 10;
+inline constexpr double kZoomCapsuleMargin = 12;
+
+// Where the zoom capsule of `capsule` size stands in a W × H viewfinder:
+// centred, its bottom `bottomInset` above the bottom edge, unless it would
+// come within the clearance of `stamp` (the live stamp's box where it rests,
+// in the same view; none outside the timestamp mode). Then it moves beside
+// the stamp, to the side with room that needs the shorter move, else just
+// above the stamp; with room nowhere it keeps its place.
+Rect zoomCapsuleFrame(double width, double height, graphics::Size capsule, double bottomInset,
+                      const std::optional<Rect>& stamp);
+
 // --- Page row ------------------------------------------------------------------
 
 enum class PageRowItem { cardSides, bookToggle, bookSplit, bookOrder, importChips, spacer, batchToggle };

@@ -65,6 +65,7 @@ Rectangle {
                 LayoutMirroring.childrenInherit: true
 
                 Viewfinder {
+                    id: viewfinder
                     anchors.fill: parent
                     clip: true
                 }
@@ -103,6 +104,7 @@ Rectangle {
                     visible: !screen.megaScan
                     anchors.fill: parent
                     model: screen.model
+                    avoid: viewfinder.stampBox
                     topInset: screen.compact ? 62 : 14
                     bottomInset: screen.compact ? 66 : 32
                 }
@@ -169,6 +171,7 @@ Rectangle {
             spacing: 0
             CameraTopBar {
                 id: megaScanTopBar
+                overPicture: true
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
                 Layout.rightMargin: 8
@@ -376,6 +379,8 @@ Rectangle {
         id: finder
         color: "black"
         readonly property bool liveRoute: screen.model.usesLiveScanner
+        // The live stamp's resting box, empty outside the timestamp mode.
+        readonly property rect stampBox: stampLoader.item ? stampLoader.item.restingBox : Qt.rect(0, 0, 0, 0)
         // The model sets the reveal; the circle grows to it over half a second.
         property real shownReveal: screen.model.reveal
         Behavior on shownReveal { NumberAnimation { duration: screen.model.reveal > 0 ? 500 : 0; easing.type: Easing.OutQuad } }
@@ -384,7 +389,8 @@ Rectangle {
             id: preview
             objectName: "preview"
             anchors.fill: parent
-            visible: !finder.liveRoute && screen.camera !== null
+            // A live scanner holding the camera hands its frames to the same preview.
+            visible: (!finder.liveRoute || screen.model.liveScannerReady) && screen.camera !== null
             controller: screen.camera
             isActive: screen.model.isActive && !screen.model.isCovered
         }
@@ -459,6 +465,7 @@ Rectangle {
             }
         }
         Loader {
+            id: stampLoader
             objectName: "liveTimestamp"
             active: screen.model.mode === "timestamp"
             anchors.fill: parent

@@ -694,6 +694,16 @@ QRectF CameraScreenModel::reticleRect(double width, double height) const
     return {r.x, r.y, r.width, r.height};
 }
 
+QRectF CameraScreenModel::zoomCapsuleFrame(double width, double height, double capsuleWidth, double capsuleHeight,
+                                           double bottomInset, const QRectF& stamp) const
+{
+    std::optional<Rect> box;
+    if (!stamp.isEmpty())
+        box = Rect{stamp.x(), stamp.y(), stamp.width(), stamp.height()};
+    const auto r = camera::zoomCapsuleFrame(width, height, {capsuleWidth, capsuleHeight}, bottomInset, box);
+    return {r.x, r.y, r.width, r.height};
+}
+
 double CameraScreenModel::revealDiameter(double width, double height, double reveal) const
 {
     return camera::revealDiameter(width, height, reveal);
@@ -1464,7 +1474,7 @@ void CameraScreenModel::refreshLiveScanner()
             }};
         m_codeCoordinator = view.makeCoordinator();
         m_liveScanner = view.makeScanner(*m_codeCoordinator, *device, m_env.camera.access(), m_env.clock);
-        m_liveScanner->setViewSize({m_liveViewWidth, m_liveViewHeight});
+        prepareLiveScanner();
         view.update(*m_liveScanner);
         return;
     }
@@ -1482,8 +1492,15 @@ void CameraScreenModel::startTextScanner(CameraDevice& device)
     const auto view = textScannerView();
     m_textCoordinator = view.makeCoordinator(m_env.clock);
     m_liveScanner = view.makeScanner(*m_textCoordinator, device, m_env.camera.access(), m_env.clock);
-    m_liveScanner->setViewSize({m_liveViewWidth, m_liveViewHeight});
+    prepareLiveScanner();
     view.update(*m_liveScanner, *m_textCoordinator);
+}
+
+void CameraScreenModel::prepareLiveScanner()
+{
+    // The scanner holds the device now; its frames are the preview's picture.
+    m_liveScanner->setViewSize({m_liveViewWidth, m_liveViewHeight});
+    m_liveScanner->setFrameObserver(m_env.camera.previewSink());
 }
 
 void CameraScreenModel::onLiveSourceChanged()

@@ -287,6 +287,10 @@ public:
     // The frame guide of frameGuide in a w × h viewfinder (empty without one).
     Q_INVOKABLE QRectF guideRect(double width, double height) const;
     Q_INVOKABLE QRectF reticleRect(double width, double height) const;
+    // The zoom capsule's place in the viewfinder, clear of the live stamp's
+    // resting box (an empty box: no stamp).
+    Q_INVOKABLE QRectF zoomCapsuleFrame(double width, double height, double capsuleWidth, double capsuleHeight,
+                                        double bottomInset, const QRectF& stamp) const;
     Q_INVOKABLE double revealDiameter(double width, double height, double reveal) const;
 
     bool showsCodeResult() const { return m_scannedCode.has_value(); }
@@ -356,6 +360,8 @@ private:
     void refreshLiveScanner();
     void stopLiveScanner();
     capture::LiveTranslateScanner textScannerView();
+    // The size it maps items to and where its frames are shown.
+    void prepareLiveScanner();
     // The text scanner over `device` for the current source language, in place
     // of the one before (whose coordinator goes with it).
     void startTextScanner(CameraDevice& device);

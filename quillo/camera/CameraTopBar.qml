@@ -11,6 +11,12 @@ RowLayout {
 
     required property QtObject model
     readonly property QtObject camera: model.camera
+    // Floating over the camera's picture (the mega scan) the bar has no
+    // backdrop of its own: it draws in the light ink of the dark appearance,
+    // with a faint shadow, so it reads over any picture in either appearance.
+    property bool overPicture: false
+    readonly property color ink: overPicture ? Qt.rgba(245 / 255, 246 / 255, 247 / 255, 1) : Theme.ink
+    readonly property color inkMuted: overPicture ? Qt.rgba(245 / 255, 246 / 255, 247 / 255, 0.75) : Theme.inkMuted
 
     spacing: 4
     height: 48
@@ -18,12 +24,18 @@ RowLayout {
     component BarButton: Controls.AbstractButton {
         id: button
         property string symbol
-        property color tint: Theme.ink
+        property color tint: bar.ink
         property real size: 16
         Layout.preferredWidth: 44
         Layout.preferredHeight: 44
         Accessible.role: Accessible.Button
-        contentItem: SymbolIcon { name: button.symbol; size: button.size; color: button.tint }
+        contentItem: SymbolIcon {
+            name: button.symbol
+            size: button.size
+            color: button.tint
+            style: bar.overPicture ? Text.Raised : Text.Normal
+            styleColor: Qt.rgba(0, 0, 0, 0.45)
+        }
     }
 
     BarButton {
@@ -45,7 +57,9 @@ RowLayout {
         font.pixelSize: 12
         font.weight: Font.Black
         font.letterSpacing: 0.8
-        color: Theme.inkMuted
+        color: bar.inkMuted
+        style: bar.overPicture ? Text.Raised : Text.Normal
+        styleColor: Qt.rgba(0, 0, 0, 0.45)
         Layout.preferredHeight: 30
         verticalAlignment: Text.AlignVCenter
     }
@@ -63,7 +77,7 @@ RowLayout {
         visible: bar.camera !== null && bar.camera.isTorchAvailable
         readonly property bool on: bar.camera !== null && bar.camera.isTorchOn
         symbol: on ? "bolt.fill" : "bolt.slash"
-        tint: on ? Theme.accent : Theme.ink
+        tint: on ? Theme.accent : bar.ink
         Accessible.name: on ? Theme.localized("camera.scanner.turnFlashOff", "Turn the flash off")
                             : Theme.localized("camera.scanner.turnFlashOn", "Turn the flash on")
         onClicked: bar.model.toggleTorch()
@@ -72,7 +86,7 @@ RowLayout {
         objectName: "captureSettings"
         symbol: "slider.horizontal.3"
         size: 17
-        tint: bar.model.showsQualityPicker ? Theme.accent : Theme.ink
+        tint: bar.model.showsQualityPicker ? Theme.accent : bar.ink
         Accessible.name: Theme.localized("Capture settings", "Capture settings")
         onClicked: bar.model.toggleCaptureSettings()
     }

@@ -50,5 +50,6 @@ double ControllerCamera::maximumZoom() const { return m_controller.maximumZoom()
 void ControllerCamera::setZoom(double factor) { m_controller.setZoom(factor); }
 CameraDevice* ControllerCamera::device() { return m_controller.device(); }
 const CameraAccess& ControllerCamera::access() const { return m_controller.access(); }
+std::function<void(const PixelBuffer&)> ControllerCamera::previewSink() { return m_controller.previewSink(); }
 
 }  // namespace quillo::camera

@@ -46,6 +46,7 @@ public:
     void setZoom(double factor) override;
     CameraDevice* device() override;
     const CameraAccess& access() const override;
+    std::function<void(const PixelBuffer&)> previewSink() override;
 
 private:
     capture::CameraController& m_controller;

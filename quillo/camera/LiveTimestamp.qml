@@ -14,6 +14,10 @@ Item {
     property real dragY: 0
     readonly property real w: Math.min(width, height) * widthFraction
     readonly property var chrome: model.chrome
+    // Where the stamp rests at its stored place, whatever a drag shows meanwhile.
+    readonly property rect restingBox: Qt.rect(chrome.timestampX * width - stamp.width / 2,
+                                               chrome.timestampY * height - stamp.height / 2,
+                                               stamp.width, stamp.height)
 
     Timer {
         interval: 1000

@@ -9,12 +9,14 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 namespace quillo::camera {
 
 class CameraAccess;
 class CameraDevice;
+struct PixelBuffer;
 
 // The camera as the camera screen drives it: the owner protocol, the shot and
 // the settings a capture mode sets up. The app's is the shared controller
@@ -62,6 +64,10 @@ public:
     // What a live scanner reads after standDown(); none without a camera.
     virtual CameraDevice* device() = 0;
     virtual const CameraAccess& access() const = 0;
+    // Where a live scanner hands the frames it reads, to be shown in the
+    // camera's own preview; callable from any thread. Empty for a camera
+    // without pictures.
+    virtual std::function<void(const PixelBuffer&)> previewSink() = 0;
 
 signals:
     void statusChanged();

@@ -265,6 +265,19 @@ Task<void> CameraController::resumeIfOwned()
     co_await startSession(m_usesFrontCamera);
 }
 
+std::function<void(const camera::PixelBuffer&)> CameraController::previewSink() const
+{
+    return [preview = m_preview, alive = m_self, main = &m_main](const camera::PixelBuffer& frame) {
+        preview->store(frame);
+        main->post([alive] {
+            if (CameraController* self = alive->load()) {
+                ++self->m_previewFrame;
+                emit self->previewFrameChanged();
+            }
+        });
+    };
+}
+
 Task<bool> CameraController::configureSession(bool front)
 {
     const bool ultraWide = m_prefersUltraWide;
@@ -300,18 +313,14 @@ Task<bool> CameraController::configureSession(bool front)
                     });
                 },
                 m_clock);
-            device->setFrameHandler(&m_videoQueue, [delegate = m_frameDelegate, preview = m_preview, alive, main](
-                                                       const camera::PixelBuffer& frame) {
-                preview->store(frame);
-                main->post([alive] {
-                    if (CameraController* self = alive->load()) {
-                        ++self->m_previewFrame;
-                        emit self->previewFrameChanged();
-                    }
-                });
-                delegate->handle(frame);
-            });
         }
+        // Subscribed at every configuration: a live scanner that had the
+        // device meanwhile took the frames for itself.
+        device->setFrameHandler(&m_videoQueue,
+                                [delegate = m_frameDelegate, show = previewSink()](const camera::PixelBuffer& frame) {
+                                    show(frame);
+                                    delegate->handle(frame);
+                                });
 
         if (!device->lockForConfiguration())
             co_return ConfigureResult{false, CameraStatus::failed("The camera could not be set up.")};

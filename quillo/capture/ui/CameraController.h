@@ -140,6 +140,12 @@ public:
     concurrency::SerialExecutor& videoQueue() { return m_videoQueue; }
     bool isFramePaused() const;
     std::shared_ptr<PreviewFrames> previewFrames() const { return m_preview; }
+    // Shows a frame in the preview, as the controller's own frames are: from
+    // any thread, for as long as the returned function is kept (it does
+    // nothing once the controller is gone). A live scanner that holds the
+    // device after standDown() hands its frames here, so the preview stays the
+    // one picture of the camera.
+    std::function<void(const camera::PixelBuffer&)> previewSink() const;
     // The device and its access, for a live scanner that reads the camera
     // after standDown(); none without a camera. Without an access of its own
     // the camera counts as authorised.

@@ -202,6 +202,46 @@ TEST(CameraChromeTest, ZoomStopsFollowTheDevicesReach)
         EXPECT_EQ(showsZoomStops(c.mode, c.guide, c.maximum), c.shows) << capture::rawValue(c.mode) << c.maximum;
 }
 
+TEST(CameraChromeTest, TheZoomCapsuleKeepsClearOfTheLiveStamp)
+{
+    // The stamp's box (its width 0.52 of the shorter side plus its outline,
+    // about 106 points high) centred at a place of the view.
+    const auto stampAt = [](double w, double h, double fx, double fy) {
+        const double side = timestampWidth(w, h) + 8, high = 106;
+        return Rect{fx * w - side / 2, fy * h - high / 2, side, high};
+    };
+    const graphics::Size capsule{114, 32};  // three stops
+    struct Case {
+        const char* name;
+        double width, height;
+        std::optional<Rect> stamp;
+        Point expected;
+    };
+    const Case cases[] = {
+        {"no stamp: centred, 32 above the edge", 366, 488, std::nullopt, {126, 424}},
+        {"the stamp's default place: beside it on the right", 366, 488, stampAt(366, 488, 0.28, 0.86),
+         {211.64, 424}},
+        {"a stamp at the top leaves the capsule be", 366, 488, stampAt(366, 488, 0.5, 0.1), {126, 424}},
+        {"a stamp on the right: beside it on the left", 366, 488, stampAt(366, 488, 0.72, 0.86), {40.36, 424}},
+        {"no room on either side: above the stamp", 366, 488, stampAt(366, 488, 0.5, 0.86), {126, 324.68}},
+        {"room on both sides: the shorter move, right", 800, 400, stampAt(800, 400, 0.45, 0.86), {478, 336}},
+        {"room on both sides: the shorter move, left", 800, 400, stampAt(800, 400, 0.55, 0.86), {208, 336}},
+        {"room nowhere: it keeps its place", 200, 150, Rect{0, 0, 200, 150}, {43, 86}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect r = zoomCapsuleFrame(c.width, c.height, capsule, 32, c.stamp);
+        expectRect(r, c.expected.x, c.expected.y, capsule.width, capsule.height);
+        if (c.stamp && c.width > 200) {
+            // A hundredth of a point in, for the rounding of the figures.
+            const Rect clear = c.stamp->insetBy(0.01 - kZoomCapsuleClearance, 0.01 - kZoomCapsuleClearance);
+            EXPECT_FALSE(r.intersects(clear)) << "within the clearance of the stamp";
+            EXPECT_GE(r.x, kZoomCapsuleMargin);
+            EXPECT_LE(r.maxX(), c.width - kZoomCapsuleMargin);
+        }
+    }
+}
+
 TEST(CameraChromeTest, ThePageRowOffersEachModesOptions)
 {
     using enum PageRowItem;

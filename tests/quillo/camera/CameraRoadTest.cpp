@@ -107,6 +107,18 @@ protected:
         return quillo::test::playCameraUntil(controller.get(), clock, done, limit);
     }
     bool settleUntil(const std::function<bool()>& done) { return quillo::test::settleCameraUntil(controller.get(), done); }
+    // Frame by frame while a live scanner holds the device: its frames go
+    // through a queue of its own, so each gets a moment to arrive.
+    bool playLiveUntil(const std::function<bool()>& done)
+    {
+        for (int frame = 0; frame < 100 && !done(); ++frame) {
+            clock.advance(100ms);
+            const QDeadlineTimer step(300ms);
+            while (!done() && !step.hasExpired())
+                settle();
+        }
+        return done();
+    }
 
     void tap(const char* name)
     {
@@ -318,6 +330,49 @@ TEST_F(CameraRoadTest, EachModeShowsItsGuidesAndRowsWithoutWarnings)
     EXPECT_TRUE(shown("zoomStops") || controller->maximumZoom() <= 1.2);
 }
 
+TEST_F(CameraRoadTest, TheLiveScannersFramesAreTheViewfindersPictureAndTheCameraGetsThemBack)
+{
+    makeCamera(roadScript());
+    ASSERT_TRUE(show(CaptureMode::scan));
+    auto& s = *screen;
+    const auto finding = [&] { return controller->status().kind == Kind::running && controller->detectedQuad(); };
+    ASSERT_TRUE(playUntil(finding));
+    // The opening reveal has grown over the whole picture.
+    ASSERT_TRUE(settleUntil([&] { return s.reveal() == 1; }));
+    QTest::qWait(700);
+    auto* preview = design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QStringLiteral("preview"));
+    ASSERT_TRUE(preview);
+    // How bright the middle of the viewfinder is, as the window draws it.
+    const auto middleShade = [&] {
+        const QImage shot = window->grabWindow();
+        const QPointF centre = preview->mapToScene(QPointF(preview->width() / 2, preview->height() / 2));
+        const double ratio = shot.devicePixelRatio();
+        return qGray(shot.pixel(static_cast<int>(centre.x() * ratio), static_cast<int>(centre.y() * ratio)));
+    };
+    // The stage is black where no picture is drawn.
+    const int underTheCamera = middleShade();
+    EXPECT_GT(underTheCamera, 30) << "the scene under the shared camera";
+
+    for (const CaptureMode mode : {CaptureMode::qrCode, CaptureMode::translate}) {
+        SCOPED_TRACE(std::string(capture::rawValue(mode)));
+        s.selectJob(capture::CameraJob::of(mode));
+        ASSERT_TRUE(settleUntil([&] { return s.liveScannerReady() && !s.liveScannerKind().empty(); }));
+        EXPECT_EQ(controller->status().kind, Kind::idle) << "the shared camera stood down for the scanner";
+        EXPECT_FALSE(controller->detectedQuad());
+        const int before = controller->previewFrame();
+        ASSERT_TRUE(playLiveUntil([&] { return controller->previewFrame() >= before + 5; }))
+            << "the scanner's frames reach the preview: " << controller->previewFrame() - before;
+        settle();
+        EXPECT_TRUE(preview->isVisible());
+        EXPECT_NEAR(middleShade(), underTheCamera, 30) << "the camera's picture, not a black stage";
+
+        // Back to scanning: the shared camera reads the frames again and finds the page anew.
+        s.selectJob(capture::CameraJob::of(CaptureMode::scan));
+        ASSERT_TRUE(playUntil(finding)) << "no outline after the scanner gave the device back";
+        EXPECT_EQ(s.liveScannerKind(), "");
+    }
+}
+
 TEST_F(CameraRoadTest, TheTimestampFollowsADragOfTenPointsOrMoreAndDropsWithTheSettingsHaptic)
 {
     makeCamera(roadScript());
@@ -332,6 +387,12 @@ TEST_F(CameraRoadTest, TheTimestampFollowsADragOfTenPointsOrMoreAndDropsWithTheS
     ASSERT_TRUE(stamp);
     const double w = area->width(), h = area->height();
     ASSERT_GT(w, 0);
+    auto* zoom = design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QStringLiteral("zoomStops"));
+    ASSERT_TRUE(zoom);
+    const auto sceneBox = [](const QQuickItem* item) {
+        return QRectF(item->mapToScene(QPointF(0, 0)), QSizeF(item->width(), item->height()));
+    };
+    EXPECT_FALSE(sceneBox(zoom).intersects(sceneBox(stamp))) << "the zoom capsule stands clear of the stamp";
     struct Case {
         const char* name;
         std::optional<bool> haptics;  // the setting; none: absent
@@ -362,6 +423,7 @@ TEST_F(CameraRoadTest, TheTimestampFollowsADragOfTenPointsOrMoreAndDropsWithTheS
         const QPointF centre = stamp->mapToItem(area, QPointF(stamp->width() / 2, stamp->height() / 2));
         EXPECT_NEAR(centre.x(), after.x() * w, 1) << "the stamp stands where it was dropped";
         EXPECT_NEAR(centre.y(), after.y() * h, 1);
+        EXPECT_FALSE(sceneBox(zoom).intersects(sceneBox(stamp))) << "and the capsule clear of it where it rests";
     }
 }
 

@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 namespace quillo::camera {
@@ -113,6 +114,14 @@ public:
     CameraDevice* device() override { return liveDevice; }
     const CameraAccess& access() const override { return m_access; }
     void setAccess(camera::CameraAuthorization status) { m_access.setStatus(status); }
+    // Counts the frames a live scanner hands to the preview.
+    std::function<void(const camera::PixelBuffer&)> previewSink() override
+    {
+        return [shown = shownFrames](const camera::PixelBuffer& frame) {
+            if (!frame.isEmpty())
+                ++*shown;
+        };
+    }
 
     void tick() { emit autoCaptureTickChanged(); }
     // A new outline from the detector; what the screen starts on it runs.
@@ -140,6 +149,7 @@ public:
     bool torch = false;
     double maxZoom = 6;
     CameraDevice* liveDevice = nullptr;
+    std::shared_ptr<std::atomic<int>> shownFrames = std::make_shared<std::atomic<int>>(0);
 
 private:
     void setStatus(CameraStatus s)
@@ -1275,6 +1285,7 @@ TEST_F(CameraScreenTest, TheLiveCodeScannerReadsAPlayedCode)
     ASSERT_TRUE(runMainUntil([&] { return s.showsCodeResult(); }));
     EXPECT_EQ(s.scannedCode()->payload, zbar.output);
     EXPECT_EQ(s.liveScannerKind(), "code");
+    EXPECT_GT(camera->shownFrames->load(), 0) << "the scanner's frames are the preview's";
     const auto standDown = std::find(camera->calls.begin(), camera->calls.end(), "standDown");
     ASSERT_NE(standDown, camera->calls.end());
     EXPECT_EQ(std::find(standDown, camera->calls.end(), "start"), camera->calls.end());

@@ -1,6 +1,7 @@
 #include "quillo/capture/ui/CameraController.h"
 
 #include "quillo/capture/FrameDelegate.h"
+#include "quillo/capture/ui/PreviewFrames.h"
 
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/concurrency/Clock.h"
@@ -10,6 +11,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 
@@ -239,6 +241,47 @@ TEST_F(ControllerTest, StandDownReturnsOnlyOnceTheSessionHasStopped)
     run(controller->standDown(a));
     EXPECT_FALSE(camera->isRunning());  // no settle needed
     EXPECT_EQ(controller->status(), CameraStatus::of(Kind::idle));
+}
+
+TEST_F(ControllerTest, AReaderThatHadTheDeviceShowsItsFramesAndGivesThemBackAtTheNextStart)
+{
+    make(stillPage());
+    const Uuid a = Uuid::random();
+    run(controller->start(a));
+    run(controller->standDown(a));
+
+    // A live reader takes the device over and shows what it reads through the preview.
+    concurrency::SerialExecutor readerQueue("reader");
+    std::atomic<int> read{0};
+    const auto show = controller->previewSink();
+    camera->setFrameHandler(&readerQueue, [&read, show](const camera::PixelBuffer& frame) {
+        ++read;
+        show(frame);
+    });
+    camera->startRunning();
+    const int shownBefore = controller->previewFrame();
+    for (int i = 0; i < 5; ++i) {
+        clock.advance(100ms);
+        waitFor(readerQueue);
+        settle();
+    }
+    EXPECT_EQ(read.load(), 5);
+    EXPECT_EQ(controller->previewFrame(), shownBefore + 5) << "each frame read is shown";
+    const auto latest = controller->previewFrames()->latest();
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->width, 320);
+    EXPECT_FALSE(controller->detectedQuad()) << "the reader's frames are not the detector's";
+    camera->setFrameHandler(nullptr, {});
+    camera->stopRunning();
+
+    // The next start takes the frames back: they are shown and reach detection again.
+    run(controller->start(a));
+    const int readBefore = read.load(), shownAgain = controller->previewFrame();
+    play(3000ms);
+    waitFor(readerQueue);
+    EXPECT_EQ(read.load(), readBefore);
+    EXPECT_GT(controller->previewFrame(), shownAgain + 20);
+    EXPECT_TRUE(controller->detectedQuad()) << "the page is found again";
 }
 
 TEST_F(ControllerTest, AuthorisationDecidesBetweenDeniedAndRunning)
