@@ -1,5 +1,7 @@
 #include "platform/pdf/ContentReader.h"
 
+#include "platform/foundation/Hex.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <string>
@@ -37,17 +39,6 @@ bool isDelimiter(char c)
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 enum class TokenKind { integer, real, word };
 
@@ -298,7 +289,7 @@ private:
         int high = -1;
         while (m_p < m_end) {
             const char c = *m_p++;
-            if (const int v = hexValue(c); v >= 0) {
+            if (const int v = foundation::hexDigitValue(c); v >= 0) {
                 if (high < 0) {
                     high = v;
                 } else {
@@ -329,7 +320,7 @@ private:
             }
             if (m_end - m_p < 2)
                 return false;
-            const int high = hexValue(m_p[0]), low = hexValue(m_p[1]);
+            const int high = foundation::hexDigitValue(m_p[0]), low = foundation::hexDigitValue(m_p[1]);
             if (high < 0 || low < 0 || (high == 0 && low == 0))
                 return false;
             m_p += 2;

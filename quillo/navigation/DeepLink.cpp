@@ -1,5 +1,7 @@
 #include "quillo/navigation/DeepLink.h"
 
+#include "platform/foundation/Hex.h"
+
 #include <array>
 
 namespace quillo::navigation {
@@ -19,17 +21,6 @@ bool isSchemeCharacter(char c, bool first)
     return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Nothing when an escape is cut short or not hexadecimal.
 std::optional<std::string> percentDecoded(std::string_view text)
 {
@@ -42,8 +33,8 @@ std::optional<std::string> percentDecoded(std::string_view text)
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
+        const int high = foundation::hexDigitValue(text[i + 1]);
+        const int low = foundation::hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         out.push_back(static_cast<char>(high * 16 + low));

@@ -1,5 +1,6 @@
 #include "quillo/pdf/objects/PDFSource.h"
 
+#include "platform/foundation/Hex.h"
 #include "quillo/pdf/objects/PDFFormWriter.h"
 #include "quillo/pdf/objects/PDFLexer.h"
 #include "quillo/pdf/objects/TextCoding.h"
@@ -23,17 +24,6 @@ using lexer::TokenKind;
 [[noreturn]] void unsupported()
 {
     throw PDFFormWriter::Failure::unsupportedLayout();
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool nameMatches(std::string_view written, std::string_view key)
@@ -92,7 +82,7 @@ std::string hexBytes(std::string_view inner)
     std::string out;
     int high = -1;
     for (const char c : inner) {
-        const int v = hexValue(c);
+        const int v = foundation::hexDigitValue(c);
         if (v < 0)
             continue;
         if (high < 0) {
@@ -659,8 +649,8 @@ std::string PDFSource::decodeName(std::string_view name)
     std::string out;
     out.reserve(name.size());
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '#' && i + 2 < name.size() && hexValue(name[i + 1]) >= 0 && hexValue(name[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexValue(name[i + 1]) * 16 + hexValue(name[i + 2])));
+        if (name[i] == '#' && i + 2 < name.size() && foundation::hexDigitValue(name[i + 1]) >= 0 && foundation::hexDigitValue(name[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(foundation::hexDigitValue(name[i + 1]) * 16 + foundation::hexDigitValue(name[i + 2])));
             i += 2;
         } else {
             out.push_back(name[i]);
