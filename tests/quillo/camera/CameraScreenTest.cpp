@@ -1193,7 +1193,9 @@ TEST_F(CameraScreenTest, ThePDFChipLeavesForTheFileImporter)
     closes.clear();
     auto& without = open(CaptureMode::scan);
     without.importPDF();
+    settle();
     EXPECT_EQ(closes, (std::vector<std::string>{"dismiss"}));
+    advance(260ms);  // the router's call ends, so nothing is left waiting on the test's clock
 }
 
 TEST_F(CameraScreenTest, StatusPanelsFollowTheCamerasStatus)
