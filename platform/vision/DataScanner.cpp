@@ -344,6 +344,8 @@ void DataScanner::stopScanning()
     m_scanning = false;
 }
 
+std::array<concurrency::SerialExecutor*, 2> DataScanner::queues() { return {&frameQueue(), &analysisQueue()}; }
+
 void DataScanner::setDelegate(DataScannerDelegate* delegate) { m_shared->delegate = delegate; }
 
 void DataScanner::setFrameObserver(std::function<void(const camera::PixelBuffer&)> observer)

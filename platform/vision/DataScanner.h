@@ -125,6 +125,12 @@ public:
     // How long after an analysis the next frame may be taken.
     std::chrono::milliseconds analysisInterval() const;
 
+    // The process's frame and analysis queues, in the order work hands on.
+    // A scanner that stops or goes leaves the analysis under way to end on
+    // its own; it reads the recogniser's data and the statics that find it,
+    // so a process lets both queues run empty before its statics go.
+    static std::array<concurrency::SerialExecutor*, 2> queues();
+
     struct Shared;
 
 private:

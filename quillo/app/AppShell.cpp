@@ -13,6 +13,7 @@
 #include "quillo/camera/DocumentReviewModel.h"
 #include "quillo/library/arrival/ArrivalScreen.h"
 #include "platform/imaging/Image.h"
+#include "platform/vision/DataScanner.h"
 #include "quillo/app/ToolsScreenModel.h"
 #include "quillo/editor/signature/SignatureSheetModel.h"
 #include "quillo/flows/DocumentPickerStep.h"
@@ -145,10 +146,13 @@ void finishBackgroundWork()
     // at the next launch.
     storage::SearchIndexer::shared().cancel();
     // In the order work hands on: the engine's results go to the index and
-    // the thumbnails, theirs to the main thread.
+    // the thumbnails, theirs to the main thread; the live scanner's frames go
+    // to its analyses, which read text with the recogniser's statics.
+    const auto scanner = vision::DataScanner::queues();
     concurrency::SerialExecutor* const executors[] = {&pdf::PDFEngine::shared().executor(),
                                                       &storage::DocumentIndex::shared().executor(),
-                                                      &storage::ThumbnailStore::shared().executor()};
+                                                      &storage::ThumbnailStore::shared().executor(),
+                                                      scanner[0], scanner[1]};
     const auto behindEverything = [](concurrency::SerialExecutor& executor) -> concurrency::Task<void> {
         co_await concurrency::on(executor);
     };

@@ -62,11 +62,12 @@ class ToolsScreenModel;
 // either draws or indexes; AppServices calls it too.
 void connectLibraryToEngine();
 
-// Lets the work still under way on the PDF engine, the search index and the
-// thumbnail store end (work whose owners are gone stops at its next page),
-// running the main executor's jobs meanwhile, so that nothing runs while the
-// process's statics are destroyed. Called from the main thread once the
-// window, its models and the main loop's driver are gone.
+// Lets the work still under way on the PDF engine, the search index, the
+// thumbnail store and the live scanner end (work whose owners are gone stops
+// at its next page), running the main executor's jobs meanwhile, so that
+// nothing runs while the process's statics are destroyed. Called from the
+// main thread once the window, its models and the main loop's driver are
+// gone: by the app and by the screenshot tool.
 void finishBackgroundWork();
 
 // The process-wide services the shell works with, built once (by main or by

@@ -1,3 +1,4 @@
+#include "quillo/app/AppShell.h"
 #include "quillo/app/AppWindow.h"
 #include "quillo/app/Screenshot.h"
 #include "quillo/app/ScreenshotFixtures.h"
@@ -70,6 +71,10 @@ int main(int argc, char** argv)
     quillo::app::chooseRendererForPlatform();
     const quillo::app::ScreenshotRequest request{parser.value(component), *parsedSize, parser.value(fixture)};
     auto result = quillo::app::renderScreenshot(request, quillo::app::screenshotFixtures());
+    // The fixture's models and window are gone with the render: what they
+    // started (a page being prepared, a frame being read) ends before the
+    // statics it uses do.
+    quillo::app::finishBackgroundWork();
     if (const auto* failure = std::get_if<quillo::app::ScreenshotFailure>(&result))
         return fail(quillo::app::screenshotErrorText(failure->code) + ' ' + failure->detail);
     if (const auto failure = quillo::app::savePNG(std::get<QImage>(result), parser.value(out)))
