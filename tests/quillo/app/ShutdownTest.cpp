@@ -9,12 +9,17 @@
 
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Spawn.h"
+#include "platform/imaging/Image.h"
+#include "platform/vision/DataScanner.h"
+#include "platform/vision/TextRecognition.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace quillo::app {
 namespace {
@@ -72,6 +77,34 @@ TEST_F(ShutdownTest, ExitsCleanlyWhileARenderAndAnIndexPassRun)
             }
             finishBackgroundWork();
             std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A live scanner that stops leaves the read under way to end on its own. The
+// read uses the recogniser's process-wide data, so the exit waits for it: the
+// child exits 0 only when the read has ended before the statics would go.
+TEST_F(ShutdownTest, LetsALiveScannersTextReadEndBeforeExiting)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            imaging::Image frame(960, 640);
+            std::fill(frame.pixels.begin(), frame.pixels.end(), 0xFFF6F4EEu);
+            std::atomic<bool> started = false;
+            std::atomic<bool> ended = false;
+            concurrency::SerialExecutor* const analyses = vision::DataScanner::queues().back();
+            analyses->post([&] {
+                started = true;
+                vision::TextRecognitionRequest read;
+                read.recognitionLanguages = {"en-US"};
+                (void)read.perform(frame);
+                ended = true;
+            });
+            while (!started)
+                std::this_thread::yield();
+            finishBackgroundWork();
+            std::exit(ended ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
