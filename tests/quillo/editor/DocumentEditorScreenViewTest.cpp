@@ -62,12 +62,16 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
+    // Bounded only against a hang, well inside ctest's limit, so a step that
+    // never comes fails at its own line.
     bool waitFor(const std::function<bool()>& done)
     {
-        return concurrency::MainExecutor::shared().runUntil([&] {
-            QCoreApplication::processEvents();
-            return done();
-        });
+        return concurrency::MainExecutor::shared().runUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return done();
+            },
+            std::chrono::minutes(2));
     }
     QQuickItem* find(const QString& name) { return findVisibleItem(qobject_cast<QQuickItem*>(root.get()), name); }
     QPoint centreOf(QQuickItem* item, QPointF at = {0.5, 0.5})
