@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -97,10 +96,7 @@ std::vector<std::string> nonEmptyLines(const std::string& text)
 int liveText(int argc, char** argv)
 {
     const auto command = bench::parseFileCommand(argc, argv, 2, {10, 2});
-    // Our recogniser runs the engine's thread teams with one thread; the
-    // command gets the same setting, or on a busy machine its spinning teams
-    // would measure the load, not the engine.
-    ::setenv("OMP_THREAD_LIMIT", "1", 1);
+    bench::recogniseOnOneThread();
     const fs::path scratch = command.keep ? *command.keep : bench::scratchFolder("camera-text");
     fs::create_directories(scratch);
     std::vector<std::pair<std::string, imaging::Image>> pictures;

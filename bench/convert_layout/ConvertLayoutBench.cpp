@@ -269,7 +269,7 @@ int benchRecognize(const Options& o)
     const auto recognizer = convert::VisionWords::systemRecognizer(convert::VisionWords::kScale);
     // The outside side gets the same work: one thread, the word lists off,
     // the languages in the order ours loads them.
-    setenv("OMP_THREAD_LIMIT", "1", 1);
+    bench::recogniseOnOneThread();
     const int pages = std::min(o.pages.value_or(kRecognisedPages), document->pageCount());
     for (int i = 0; i < pages; ++i) {
         const auto page = document->page(i);
@@ -323,7 +323,7 @@ int benchStages(const Options& o)
         std::fprintf(stderr, "cannot open %s\n", input.c_str());
         return 1;
     }
-    setenv("OMP_THREAD_LIMIT", "1", 1);
+    bench::recogniseOnOneThread();
     const auto quality = extracted.profile().productionQuality();
     const auto recognizer = convert::VisionWords::systemRecognizer(convert::VisionWords::kScale);
     const int pages = std::min(o.pages.value_or(static_cast<int>(extracted.pages.size())), document->pageCount());

@@ -297,6 +297,8 @@ long peakRssOfSelf(const std::vector<std::string>& arguments)
     return peakRssOfProgram(argv);
 }
 
+void recogniseOnOneThread() { ::setenv("OMP_THREAD_LIMIT", "1", 1); }
+
 Samples timeProgram(const Options& options, const std::vector<std::string>& argv)
 {
     Samples samples;

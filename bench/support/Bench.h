@@ -129,6 +129,13 @@ long peakRssOfProgram(const std::vector<std::string>& argv);
 // side's peak alone this way, on the same footing as the tool's.
 long peakRssOfSelf(const std::vector<std::string>& arguments);
 
+// Our recogniser runs the engine's thread teams with one thread (pages are
+// recognised in parallel instead); this gives the tesseract commands a
+// benchmark runs, and anything else reading text in this process, the same
+// setting, or on a busy machine their spinning teams would measure the load,
+// not the engine.
+void recogniseOnOneThread();
+
 // Times an outside program; throws std::runtime_error when a run fails, since
 // a timing of a failing tool compares nothing.
 Samples timeProgram(const Options& options, const std::vector<std::string>& argv);

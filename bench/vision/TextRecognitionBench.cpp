@@ -85,10 +85,7 @@ int main(int argc, char** argv)
 {
     const auto options = bench::parseOptions(argc, argv);
     constexpr int kPages = 20;
-    // Our recogniser runs the engine's thread teams with one thread (pages are
-    // recognised in parallel instead); the command gets the same setting, or
-    // on a busy machine its spinning teams would measure the load, not the engine.
-    ::setenv("OMP_THREAD_LIMIT", "1", 1);
+    bench::recogniseOnOneThread();
     const fs::path dir = fs::temp_directory_path() / ("quillo-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::vector<fs::path> files;
