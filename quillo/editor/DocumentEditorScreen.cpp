@@ -772,7 +772,8 @@ void DocumentEditorScreen::save()
 
 void DocumentEditorScreen::scrolledToPage(int page)
 {
-    if (page == m_model->visiblePage())
+    // A new layout moves the view to keep the reader's place: that is no scroll.
+    if (page == m_model->visiblePage() || m_cells.isRelayingOut())
         return;
     m_model->setVisiblePage(page);
     if (!m_model->isMarkingUp())

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace quillo::editor {
@@ -53,34 +54,84 @@ void EditorPageCells::setPages(std::int64_t pageCount, const std::map<std::int64
     pageCount = std::max<std::int64_t>(pageCount, 0);
     if (pageCount == m_pageCount && aspects == m_aspects)
         return;
-    m_silent = true;
-    const bool sameCount = pageCount == m_pageCount;
     m_pageCount = pageCount;
     m_aspects = aspects;
-    relayout();
-    if (sameCount && !m_live.empty())  // the same cells, at new places
-        emit dataChanged(index(0), index(static_cast<int>(m_live.size()) - 1), {YRole, HeightRole, AspectRole});
-    updateLive();
+    relayoutUnderView({YRole, HeightRole, AspectRole});
 }
 
 void EditorPageCells::setViewport(double width, double top, double bottom)
 {
     if (!std::isfinite(width) || !std::isfinite(top) || !std::isfinite(bottom))
         return;
-    const bool widthChanged = width != m_width;
     if (bottom - top != m_bottom - m_top)
         m_silent = true;  // the view was resized, not scrolled
     m_top = top;
     m_bottom = bottom;
-    if (widthChanged) {
+    if (width != m_width) {
         m_width = width;
-        m_silent = true;  // a new layout is no scroll: what shows now is where the reader already is
-        relayout();
-        if (!m_live.empty())
-            emit dataChanged(index(0), index(static_cast<int>(m_live.size()) - 1),
-                             {WidthRole, YRole, HeightRole});
+        relayoutUnderView({WidthRole, YRole, HeightRole});
+        return;
     }
     updateLive();
+}
+
+EditorPageCells::Cell EditorPageCells::rowSpan(std::int64_t row) const
+{
+    if (row < 0)
+        return {0, padding};
+    if (row >= static_cast<std::int64_t>(m_layout.size()))
+        return {tileY(), tileHeight + padding};
+    const Cell& page = m_layout[static_cast<std::size_t>(row)];
+    const double next = row + 1 < static_cast<std::int64_t>(m_layout.size())
+        ? m_layout[static_cast<std::size_t>(row + 1)].y
+        : tileY();
+    return {page.y, next - page.y};
+}
+
+EditorPageCells::Place EditorPageCells::placeOf(double y) const
+{
+    std::int64_t row = -1;
+    if (y >= tileY())
+        row = static_cast<std::int64_t>(m_layout.size());
+    else if (!m_layout.empty() && y >= m_layout.front().y)
+        row = std::partition_point(m_layout.begin(), m_layout.end(), [&](const Cell& c) { return c.y <= y; })
+            - m_layout.begin() - 1;
+    const Cell span = rowSpan(row);
+    return {row, span.height > 0 ? std::clamp((y - span.y) / span.height, 0.0, 1.0) : 0.0};
+}
+
+double EditorPageCells::yOf(Place place) const
+{
+    const auto tile = static_cast<std::int64_t>(m_layout.size());
+    if (place.row > tile)
+        place = {tile, 0};  // the page is gone: the tile after the last
+    const Cell span = rowSpan(place.row);
+    return span.y + place.fraction * span.height;
+}
+
+void EditorPageCells::relayoutUnderView(const QList<int>& changedRoles)
+{
+    // The first layout, or one before the view has a size, has no place to keep.
+    std::optional<Place> kept;
+    if (m_bottom > m_top && m_pageWidth > 0 && !m_layout.empty())
+        kept = placeOf(m_top);
+    m_relayingOut = true;
+    relayout();
+    bool moved = false;
+    if (kept) {
+        const double top = yOf(*kept);
+        if (std::abs(top - m_top) >= 0.5) {
+            m_bottom += top - m_top;
+            m_top = top;
+            moved = true;
+        }
+    }
+    updateLive();
+    if (!m_live.empty())  // the cells that stay are at new places
+        emit dataChanged(index(0), index(static_cast<int>(m_live.size()) - 1), changedRoles);
+    if (moved)
+        emit viewportTopMoved(m_top);
+    m_relayingOut = false;
 }
 
 void EditorPageCells::relayout()
@@ -162,7 +213,8 @@ void EditorPageCells::updateLive()
     std::set_difference(halfShown.begin(), halfShown.end(), m_halfShown.begin(), m_halfShown.end(),
                         std::back_inserter(arrived));
     m_halfShown = std::move(halfShown);
-    if (std::exchange(m_silent, false) || m_jumping)
+    // A new layout is no scroll: what shows now is where the reader already is.
+    if (std::exchange(m_silent, false) || m_jumping || m_relayingOut)
         return;
     if (m_onShown)
         for (const auto page : arrived)

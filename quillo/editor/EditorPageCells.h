@@ -56,14 +56,31 @@ public:
     // While the view jumps to a page, the pages the jump brings into view are
     // taken note of without being told: the page jumped to is the one shown.
     void setJumping(bool jumping) { m_jumping = jumping; }
+    // While a new layout moves the view to keep the reader's place, the view's
+    // own reports of where it is are no scroll of the reader's.
+    bool isRelayingOut() const { return m_relayingOut; }
 
 signals:
     void layoutChanged();
+    // A new layout moved the band's top, so the view shows what it showed before.
+    void viewportTopMoved(double top);
 
 private:
     struct Cell {
         double y = 0, height = 0;
     };
+    // A point of the column as a row and how far into it: -1 is the padding
+    // above, 0 to count-1 a page with the gap after it, count the tile and the padding below.
+    struct Place {
+        std::int64_t row = -1;
+        double fraction = 0;
+    };
+    Cell rowSpan(std::int64_t row) const;
+    Place placeOf(double y) const;
+    double yOf(Place place) const;
+    // Lays the column out anew and moves the band so that the point at its top
+    // stays at the same place of the same row; the live cells are told of `changedRoles`.
+    void relayoutUnderView(const QList<int>& changedRoles);
     void relayout();
     void updateLive();
 
@@ -75,9 +92,10 @@ private:
     std::vector<Cell> m_layout;
     std::vector<std::int64_t> m_live;
     std::set<std::int64_t> m_halfShown;
-    // The next update only takes note of what shows: the layout changed, nobody scrolled.
+    // The next update only takes note of what shows: the view was resized, nobody scrolled.
     bool m_silent = true;
     bool m_jumping = false;
+    bool m_relayingOut = false;
     std::function<void(int)> m_onShown;
 };
 

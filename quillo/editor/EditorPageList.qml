@@ -133,6 +133,11 @@ Item {
         list.cells.setViewport(scroller.width, scroller.contentY / scale, (scroller.contentY + scroller.height) / scale)
     }
     Component.onCompleted: updateViewport()
+    // Pages that change size keep the reader where they were: the cells move the band, the view follows.
+    Connections {
+        target: list.cells
+        function onViewportTopMoved(top) { scroller.contentY = scroller.clampedY(top * Math.max(scroller.viewScale, 0.01)) }
+    }
 
     // Free-hand markup over the whole column: one ink canvas the size of the
     // view, a window onto the canvas's drawing at the scroll position. Ink

@@ -18,6 +18,8 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
+#include <map>
 
 namespace quillo::editor::test {
 namespace {
@@ -719,6 +721,63 @@ TEST_F(DocumentEditorScreenTest, OnlyTheCellsNearTheViewportExist)
     EditorPageCells none;
     none.setPages(0, {});
     EXPECT_NEAR(none.columnHeight(), 16 + 150 + 16, 1e-9);
+}
+
+TEST_F(DocumentEditorScreenTest, ANewLayoutKeepsTheReaderOnThePageTheyWereOn)
+{
+    EditorPageCells cells;
+    QAbstractItemModelTester tester(&cells, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy moves(&cells, &EditorPageCells::viewportTopMoved);
+    std::vector<int> shown;
+    cells.setOnPageShown([&](int p) { shown.push_back(p); });
+    cells.setPages(1000, {});  // every page laid out as A4 until the sizes arrive
+    cells.setViewport(393, 0, 700);
+    EXPECT_EQ(moves.count(), 0) << "the first layout has no place to keep";
+
+    // A quarter into page 800 (with the gap after it), where a jump landed.
+    const auto quarterInto = [&](int page) {
+        return cells.pageTop(page) + 0.25 * (cells.pageTop(page + 1) - cells.pageTop(page));
+    };
+    const double top = quarterInto(800);
+    cells.setViewport(393, top, top + 700);
+    shown.clear();
+    std::map<std::int64_t, double> letter;
+    for (std::int64_t i = 0; i < 1000; ++i)
+        letter[i] = 612.0 / 792;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"the page sizes arrive", [&] { cells.setPages(1000, letter); }},
+        {"the view widens", [&] { cells.setViewport(600, quarterInto(800), quarterInto(800) + 700); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const double before = cells.pageTop(800);
+        moves.clear();
+        c.change();
+        ASSERT_NE(cells.pageTop(800), before) << "the column was laid out anew";
+        ASSERT_EQ(moves.count(), 1);
+        EXPECT_NEAR(moves.front().front().toDouble(), quarterInto(800), 1e-6);
+        const QModelIndex first = cells.index(0);
+        EXPECT_EQ(cells.data(first, EditorPageCells::YRole).toDouble(),
+                  cells.pageTop(cells.data(first, EditorPageCells::PageRole).toInt()))
+            << "the cells that stay are told their new places";
+        const auto live = cells.livePages();
+        EXPECT_TRUE(std::find(live.begin(), live.end(), 800) != live.end());
+        EXPECT_TRUE(shown.empty()) << "a new layout is no scroll";
+    }
+    // The view above the pages stays where it is; fewer pages than the place leave the reader at the tile.
+    cells.setViewport(600, 0, 700);
+    moves.clear();
+    cells.setPages(1000, {});
+    EXPECT_EQ(moves.count(), 0);
+    cells.setViewport(600, quarterInto(800), quarterInto(800) + 700);
+    shown.clear();
+    cells.setPages(500, {});
+    ASSERT_EQ(moves.count(), 1);
+    EXPECT_DOUBLE_EQ(moves.front().front().toDouble(), cells.tileY());
+    EXPECT_TRUE(shown.empty());
 }
 
 // The colour of the pixel at page fractions (x, y) of page 1 drawn by pdftoppm at 72 dpi.

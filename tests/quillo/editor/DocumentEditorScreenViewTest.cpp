@@ -246,14 +246,15 @@ TEST_F(DocumentEditorScreenViewTest, OnAThousandPagesTheInkLayerIsNoLargerThanTh
         pages.emplace_back("p" + std::to_string(i + 1), graphics::Size{612, 792});
     const auto document = makePages("Long", pages);
     show(document, std::nullopt);
-    ASSERT_TRUE(waitFor([&] { return screen->model()->pageCount() == 1000 && find("pageCanvas-0"); }));
+    // The page sizes first: ink lies on the column as it was laid out when it was drawn.
+    ASSERT_TRUE(waitFor([&] { return screen->session().aspects().size() == 1000 && find("pageCanvas-0"); }));
     screen->performTool(QStringLiteral("markup"));
     QQuickItem* layer = nullptr;
     ASSERT_TRUE(waitFor([&] { return (layer = find("markupLayer")) != nullptr; }));
     EXPECT_GT(screen->cells()->columnHeight(), 400000);
     // A stroke far down the column, drawn after a jump there.
     screen->setScrollToPage(800);
-    ASSERT_TRUE(waitFor([&] { return screen->model()->visiblePage() == 800; }));
+    ASSERT_TRUE(waitFor([&] { return screen->model()->visiblePage() == 800; })) << screen->model()->visiblePage();
     const QPoint a = layer->mapToScene({100, 300}).toPoint(), b = layer->mapToScene({200, 400}).toPoint();
     QTest::mousePress(window.get(), Qt::LeftButton, {}, a);
     QMouseEvent move(QEvent::MouseMove, b, b, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -268,6 +269,37 @@ TEST_F(DocumentEditorScreenViewTest, OnAThousandPagesTheInkLayerIsNoLargerThanTh
     const auto& stroke = *screen->session().markupCanvas().drawing().strokes().front();
     EXPECT_GT(stroke.points.front().y, screen->session().markupPageFrames().at(799).minY())
         << "the stroke is where the view shows the column";
+}
+
+TEST_F(DocumentEditorScreenViewTest, AWiderViewKeepsThePageTheReaderIsOn)
+{
+    std::vector<quillo::test::pdf::FixturePage> pages;
+    for (int i = 0; i < 100; ++i)
+        pages.emplace_back("p" + std::to_string(i + 1), graphics::Size{612, 792});
+    show(makePages("Wide", pages), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return screen->session().aspects().size() == 100 && find("pageCanvas-0"); }));
+    screen->setScrollToPage(60);
+    ASSERT_TRUE(waitFor([&] { return screen->model()->visiblePage() == 60; }));
+    QQuickItem* scroller = find("pageScroller");
+    ASSERT_TRUE(scroller);
+    const EditorPageCells& cells = *screen->cells();
+    const auto pageAtTop = [&] {
+        const double top = scroller->property("contentY").toDouble();
+        int page = 0;
+        while (page + 1 < 100 && cells.pageTop(page + 1) <= top)
+            ++page;
+        return page;
+    };
+    const int before = pageAtTop();
+    ASSERT_GE(before, 59);
+    ASSERT_LE(before, 61);
+
+    QSignalSpy pageChanges(screen->model(), &EditorModel::visiblePageChanged);
+    window->resize(600, 852);
+    root->setProperty("width", 600);
+    ASSERT_TRUE(waitFor([&] { return cells.pageWidth() == 600 - 32; }));
+    EXPECT_EQ(pageAtTop(), before) << "the taller pages still show the page the reader was on";
+    EXPECT_EQ(pageChanges.count(), 0) << "not even for a moment does the counter show another page";
 }
 
 TEST_F(DocumentEditorScreenViewTest, GridThumbnailsAreThePagesAsSavedAndFollowTheFile)
