@@ -778,6 +778,18 @@ TEST_F(DocumentEditorScreenTest, ANewLayoutKeepsTheReaderOnThePageTheyWereOn)
     ASSERT_EQ(moves.count(), 1);
     EXPECT_DOUBLE_EQ(moves.front().front().toDouble(), cells.tileY());
     EXPECT_TRUE(shown.empty());
+
+    // A wide first page taken out: the cells after it move up, and they are told so.
+    EditorPageCells few;
+    QAbstractItemModelTester fewTester(&few, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    few.setPages(4, {{0, 2.0}, {1, 0.5}, {2, 0.5}, {3, 0.5}});
+    few.setViewport(393, 0, 2000);
+    QSignalSpy told(&few, &QAbstractItemModel::dataChanged);
+    few.setPages(3, {{0, 0.5}, {1, 0.5}, {2, 0.5}});
+    ASSERT_EQ(few.rowCount(), 3);
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_EQ(told.front().at(0).toModelIndex().row(), 0);
+    EXPECT_EQ(told.front().at(1).toModelIndex().row(), 2);
 }
 
 // The colour of the pixel at page fractions (x, y) of page 1 drawn by pdftoppm at 72 dpi.
