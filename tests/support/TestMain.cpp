@@ -37,10 +37,13 @@ extern "C" const char* __tsan_default_suppressions()
 // Every test program runs with the time zone, locale and home pinned, so that
 // results never depend on the machine. The outside `tesseract` runs that tests
 // compare with get one OpenMP thread: a team of spinning threads per core
-// makes a one-second read take most of a minute on a busy machine.
+// makes a one-second read take most of a minute on a busy machine. Touch
+// moves reach the items as they are sent instead of being merged into the
+// next frame's, so a gesture's steps do not depend on how fast frames come.
 int main(int argc, char** argv)
 {
     ::setenv("OMP_THREAD_LIMIT", "1", 1);
+    ::setenv("QML_NO_TOUCH_COMPRESSION", "1", 1);
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     ::setenv("LC_ALL", "C.UTF-8", 1);
