@@ -11,7 +11,7 @@ shoots the three pages at 390 and 1280 px, light and dark.
 import argparse, os, shutil, signal, socket, subprocess, sys, tempfile, urllib.error, urllib.request, zipfile
 
 from selenium import webdriver
-from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException
+from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException, TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
@@ -110,6 +110,21 @@ def main():
                 return False
         wait.until(attempt)
 
+    # A page gets a second download only from a click that comes after its first download
+    # was let through; a quick second click can come before that and leave its own download
+    # held back. So each download lands before the next link is clicked.
+    def download(xpath, suffix):
+        click(By.XPATH, xpath)
+
+        def landed(d):
+            names = os.listdir(downloads)
+            found = [n for n in names if n.endswith(suffix)]
+            return found and not any(n.endswith(".crdownload") for n in names) and os.path.join(downloads, found[0])
+        try:
+            return wait.until(landed)
+        except TimeoutException:
+            raise AssertionError(f"no {suffix} download landed; the folder holds {sorted(os.listdir(downloads))}")
+
     def shoot(name):
         for scheme in ("light", "dark"):
             driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
@@ -160,16 +175,11 @@ def main():
         driver.find_element(By.ID, "send").click()
         archive_link = "//div[@id='results']//a[starts-with(text(),'Download all (3)')]"
         wait.until(lambda d: d.find_elements(By.XPATH, archive_link))
-        click(By.XPATH, "//div[@id='results']//a[starts-with(text(),'Report page 1.pdf')]")
-        click(By.XPATH, archive_link)
-        wait.until(lambda d: any(n.endswith(".zip") for n in os.listdir(downloads)) and
-                   any(n.endswith(".pdf") for n in os.listdir(downloads)) and
-                   not any(n.endswith(".crdownload") for n in os.listdir(downloads)))
-        archive = next(os.path.join(downloads, n) for n in os.listdir(downloads) if n.endswith(".zip"))
+        output = download("//div[@id='results']//a[starts-with(text(),'Report page 1.pdf')]", ".pdf")
+        subprocess.run(["qpdf", "--check", output], check=True, capture_output=True)
+        archive = download(archive_link, ".zip")
         with zipfile.ZipFile(archive) as z:
             check(z.testzip() is None and len(z.namelist()) == 3, "archive")
-        output = next(os.path.join(downloads, n) for n in os.listdir(downloads) if n.endswith(".pdf"))
-        subprocess.run(["qpdf", "--check", output], check=True, capture_output=True)
 
         # The phone stops: "Lost the phone" after three failed polls; it comes back.
         harness.signal(signal.SIGUSR1, "stopped")
