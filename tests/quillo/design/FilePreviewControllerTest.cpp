@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
@@ -23,9 +23,12 @@ protected:
     {
         ensureApplication();
         // Stands in for the desktop's opener: records the path it was given.
+        // The record appears whole or not at all: it is written aside and
+        // renamed, so a reader never sees the file before its contents.
         script = home() / "opener.sh";
         record = home() / "opened.txt";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << record.string() << "\"\n";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << record.string() << ".part\" && mv \""
+                              << record.string() << ".part\" \"" << record.string() << "\"\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         controller.setOpener({QString::fromStdString(script.string())});
     }
@@ -34,8 +37,10 @@ protected:
 
     std::string openedPath()
     {
-        // The opener runs detached; give it a moment to write its record.
-        for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i)
+        // The opener runs detached: wait for its record, with a bound well
+        // past what a busy machine takes to start a shell.
+        const QDeadlineTimer deadline(30'000);
+        while (!std::filesystem::exists(record) && !deadline.hasExpired())
             QThread::msleep(10);
         std::ifstream in(record);
         return std::string(std::istreambuf_iterator<char>(in), {});
