@@ -21,6 +21,7 @@ var GROUPS=[
 var TITLES={};GROUPS.forEach(function(g){g.ops.forEach(function(o){TITLES[o[0]]=o[1];});});
 var HANDS={signature:true,addImage:true};
 var picked=[],current=null,options={},files=[],failures=0,started=Date.now();
+var drawnFiles=null,drawnJobs=null;
 var RESTING="It goes straight to the phone — or pick a file it already has";
 function el(tag,cls,text){var e=document.createElement(tag);if(cls)e.className=cls;if(text!==undefined&&text!==null)e.textContent=String(text);return e;}
 function size(n){n=Number(n)||0;if(n<1024)return n+" B";if(n<1048576)return Math.round(n/1024)+" KB";return (n/1048576).toFixed(1)+" MB";}
@@ -29,7 +30,11 @@ function enc(id){return String(id).split("/").map(encodeURIComponent).join("/");
 function poll(){
 return fetch("/api/state",{cache:"no-store"}).then(function(r){
 if(r.status===401||r.status===429){location.reload();return;}
-return r.json().then(function(s){failures=0;$("offline").classList.remove("on");files=s.files||[];drawFiles();drawJobs(s.jobs||[]);});
+return r.json().then(function(s){failures=0;$("offline").classList.remove("on");files=s.files||[];
+// A list is rebuilt only when the answer changes it: rebuilt under a press, it would drop the click.
+var f=JSON.stringify(files),j=JSON.stringify(s.jobs||[]);
+if(f!==drawnFiles){drawnFiles=f;drawFiles();}
+if(j!==drawnJobs){drawnJobs=j;drawJobs(s.jobs||[]);}});
 }).catch(function(){failures+=1;if(failures>2)$("offline").classList.add("on");});}
 function drawFiles(){var list=$("files");list.textContent="";
 if(!files.length){list.appendChild(el("div","empty","Nothing on offer yet."));return;}

@@ -4,9 +4,10 @@
     browser_check.py <share_harness> [--shots DIR]
 
 Pairs by typing the code and by the ?c= link, uploads, runs a job, downloads
-its output and archive, shows "Lost the phone" while the server is stopped
-and recovers when it is back, keeps an upload named like markup inert, and
-shoots the three pages at 390 and 1280 px, light and dark.
+its output and, with a click held across polls, its archive, shows "Lost the
+phone" while the server is stopped and recovers when it is back, keeps an
+upload named like markup inert, and shoots the three pages at 390 and 1280 px,
+light and dark.
 """
 import argparse, os, shutil, signal, socket, subprocess, sys, tempfile, urllib.error, urllib.request, zipfile
 
@@ -100,7 +101,7 @@ def main():
     wait = WebDriverWait(driver, WAIT)
     text = lambda: driver.find_element(By.TAG_NAME, "body").text
 
-    # The lists are redrawn by every poll: elements are looked up afresh for each click.
+    # The lists are redrawn by polls that change them: elements are looked up afresh for each click.
     def click(by, what):
         def attempt(d):
             try:
@@ -110,11 +111,27 @@ def main():
                 return False
         wait.until(attempt)
 
-    # A page gets a second download only from a click that comes after its first download
-    # was let through; a quick second click can come before that and leave its own download
-    # held back. So each download lands before the next link is clicked.
-    def download(xpath, suffix):
-        click(By.XPATH, xpath)
+    # A press held while the page polls twice, then released: a slow click, which no poll may swallow.
+    def held_click(xpath):
+        driver.execute_script("window.polls = 0; new PerformanceObserver(list => { for (const e of list.getEntries())"
+                              " if (e.name.includes('/api/state')) window.polls += 1; }).observe({type: 'resource'});")
+        link = driver.find_element(By.XPATH, xpath)
+        driver.execute_script("arguments[0].scrollIntoView({block: 'center'});", link)
+        x, y = driver.execute_script("const b = arguments[0].getBoundingClientRect();"
+                                     " return [b.left + b.width / 2, b.top + b.height / 2];", link)
+        mouse = lambda kind: driver.execute_cdp_cmd("Input.dispatchMouseEvent",
+                                                    {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+        mouse("mousePressed")
+        wait.until(lambda d: d.execute_script("return window.polls") >= 2)
+        mouse("mouseReleased")
+
+    # Clicks a download link and waits until its file has landed whole, so that one download
+    # is over before the next begins; the path it landed at.
+    def download(xpath, suffix, held=False):
+        if held:
+            held_click(xpath)
+        else:
+            click(By.XPATH, xpath)
 
         def landed(d):
             names = os.listdir(downloads)
@@ -177,7 +194,7 @@ def main():
         wait.until(lambda d: d.find_elements(By.XPATH, archive_link))
         output = download("//div[@id='results']//a[starts-with(text(),'Report page 1.pdf')]", ".pdf")
         subprocess.run(["qpdf", "--check", output], check=True, capture_output=True)
-        archive = download(archive_link, ".zip")
+        archive = download(archive_link, ".zip", held=True)
         with zipfile.ZipFile(archive) as z:
             check(z.testzip() is None and len(z.namelist()) == 3, "archive")
 
