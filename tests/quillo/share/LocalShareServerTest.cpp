@@ -415,19 +415,24 @@ TEST_F(ShareServerTest, UploadsKeepEveryFileAndImportPDFs)
     const std::string pdf = files::readFile(files_.documentsURL() / "Other.pdf");
     const std::string type = "Content-Type: multipart/form-data; boundary=B\r\n";
     Reply reply = post("/upload", upload({{"../x.pdf", pdf}, {"note.txt", "one"}, {"note.txt", "two"},
-                                          {"Scan.PDF", pdf}, {"<img src=x onerror=alert(1)>.pdf", "junk"}}),
+                                          {"Scan.PDF", pdf}, {"<img src=x onerror=alert(1)>.pdf", "junk"},
+                                          {"../escape.txt", "three"}}),
                        type);
     ASSERT_EQ(reply.status, 200);
-    EXPECT_EQ(Json::parse(reply.body)["saved"],
-              Json({"x.pdf", "note.txt", "note 2.txt", "Scan.PDF", "<img src=x onerror=alert(1)>.pdf"}));
+    EXPECT_EQ(Json::parse(reply.body)["saved"], Json({"x.pdf", "note.txt", "note 2.txt", "Scan.PDF",
+                                                      "<img src=x onerror=alert(1)>.pdf", "escape.txt"}));
     EXPECT_EQ(files::readFile(server_->inbox() / "note.txt"), "one");
     EXPECT_EQ(files::readFile(server_->inbox() / "note 2.txt"), "two");
-    EXPECT_FALSE(files::exists(server_->inbox().parent_path() / "x.pdf"));
+    // A text file stays where it was written; a PDF's import passes through the
+    // folder above the inbox, so only the former shows that nothing escaped.
+    EXPECT_EQ(files::readFile(server_->inbox() / "escape.txt"), "three");
+    EXPECT_FALSE(files::exists(server_->inbox().parent_path() / "escape.txt"));
     pump([&] { return server_->offered().size() == 4 && !server_->isBeingImported(server_->inbox() / "<img src=x onerror=alert(1)>.pdf"); });
     std::vector<std::string> received;
     for (const auto& file : server_->received())
         received.push_back(file.name);
-    EXPECT_EQ(received, (std::vector<std::string>{"note.txt", "note 2.txt", "<img src=x onerror=alert(1)>.pdf"}))
+    EXPECT_EQ(received,
+              (std::vector<std::string>{"note.txt", "note 2.txt", "<img src=x onerror=alert(1)>.pdf", "escape.txt"}))
         << "the PDFs left the inbox for the library; the one that does not open stays";
     EXPECT_FALSE(files::exists(server_->inbox() / "x.pdf"));
     EXPECT_TRUE(files::exists(files_.documentsURL() / "Scan.pdf") || files::exists(files_.documentsURL() / "Scan.PDF"));
