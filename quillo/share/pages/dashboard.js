@@ -32,9 +32,9 @@ return fetch("/api/state",{cache:"no-store"}).then(function(r){
 if(r.status===401||r.status===429){location.reload();return;}
 return r.json().then(function(s){failures=0;$("offline").classList.remove("on");files=s.files||[];
 // A list is rebuilt only when the answer changes it: rebuilt under a press, it would drop the click.
-var f=JSON.stringify(files),j=JSON.stringify(s.jobs||[]);
+var jobs=s.jobs||[],f=JSON.stringify(files),j=JSON.stringify(jobs);
 if(f!==drawnFiles){drawnFiles=f;drawFiles();}
-if(j!==drawnJobs){drawnJobs=j;drawJobs(s.jobs||[]);}});
+if(j!==drawnJobs){drawnJobs=j;drawJobs(jobs);}});
 }).catch(function(){failures+=1;if(failures>2)$("offline").classList.add("on");});}
 function drawFiles(){var list=$("files");list.textContent="";
 if(!files.length){list.appendChild(el("div","empty","Nothing on offer yet."));return;}
