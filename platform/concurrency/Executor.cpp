@@ -1,6 +1,7 @@
 #include "platform/concurrency/Executor.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace quillo::concurrency {
 
@@ -107,6 +108,25 @@ void SerialExecutor::post(Job job)
     }
     if (schedule)
         m_pool.post([this] { drain(); });
+}
+
+void SerialExecutor::waitForQueued()
+{
+    // The job shares what it signals: it still unlocks the mutex when the
+    // waiter may already have returned.
+    struct Marker {
+        std::mutex mutex;
+        std::condition_variable ran;
+        bool done = false;
+    };
+    const auto marker = std::make_shared<Marker>();
+    post([marker] {
+        std::lock_guard lock(marker->mutex);
+        marker->done = true;
+        marker->ran.notify_all();
+    });
+    std::unique_lock lock(marker->mutex);
+    marker->ran.wait(lock, [&] { return marker->done; });
 }
 
 void SerialExecutor::drain()

@@ -64,6 +64,10 @@ public:
     void post(Job job) override;
     const std::string& label() const { return m_label; }
 
+    // Returns once every job posted before the call has run; jobs posted
+    // meanwhile may still be queued. Never from one of its own jobs.
+    void waitForQueued();
+
 private:
     void drain();
 

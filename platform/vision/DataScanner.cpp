@@ -346,6 +346,12 @@ void DataScanner::stopScanning()
 
 std::array<concurrency::SerialExecutor*, 2> DataScanner::queues() { return {&frameQueue(), &analysisQueue()}; }
 
+void DataScanner::waitForQueuedWork()
+{
+    for (concurrency::SerialExecutor* queue : queues())
+        queue->waitForQueued();
+}
+
 void DataScanner::setDelegate(DataScannerDelegate* delegate) { m_shared->delegate = delegate; }
 
 void DataScanner::setFrameObserver(std::function<void(const camera::PixelBuffer&)> observer)

@@ -130,6 +130,9 @@ public:
     // its own; it reads the recogniser's data and the statics that find it,
     // so a process lets both queues run empty before its statics go.
     static std::array<concurrency::SerialExecutor*, 2> queues();
+    // Returns once the frames and analyses queued before the call have
+    // ended: what a process waits for once its scanners have stopped.
+    static void waitForQueuedWork();
 
     struct Shared;
 

@@ -153,16 +153,12 @@ void finishBackgroundWork()
                                                       &storage::DocumentIndex::shared().executor(),
                                                       &storage::ThumbnailStore::shared().executor(),
                                                       scanner[0], scanner[1]};
-    const auto behindEverything = [](concurrency::SerialExecutor& executor) -> concurrency::Task<void> {
-        co_await concurrency::on(executor);
-    };
-    // A job of each runs after the one running now and those queued before
-    // it. The work is over once two rounds in a row leave the main thread
+    // The work is over once two rounds in a row leave the main thread
     // nothing to run.
     for (int quietRounds = 0; quietRounds < 2;) {
         std::size_t ran = main.runUntilIdle();
         for (auto* executor : executors)
-            concurrency::syncWait(behindEverything(*executor));
+            executor->waitForQueued();
         ran += main.runUntilIdle();
         quietRounds = ran == 0 ? quietRounds + 1 : 0;
     }

@@ -52,6 +52,22 @@ TEST(SerialExecutor, JobsPostedFromManyThreadsAreSerialised)
     EXPECT_EQ(counter, 2000);
 }
 
+TEST(SerialExecutor, WaitForQueuedReturnsOnceEveryEarlierJobRan)
+{
+    ThreadPool pool(2);
+    SerialExecutor serial("waited", pool);
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 200; ++i)
+        serial.post([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            ran.fetch_add(1);
+        });
+    serial.waitForQueued();
+    EXPECT_EQ(ran.load(), 200);
+    serial.waitForQueued();  // with nothing queued
+    EXPECT_EQ(ran.load(), 200);
+}
+
 TEST(MainExecutor, ManualLoopRunsJobsPostedFromOtherThreads)
 {
     MainExecutor& main = MainExecutor::shared();

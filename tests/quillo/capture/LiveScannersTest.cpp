@@ -6,6 +6,7 @@
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/imaging/Image.h"
+#include "platform/vision/DataScanner.h"
 #include "tests/platform/vision/fixtures/TextImages.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
@@ -34,6 +35,10 @@ RecognizedItem barcode(std::string id, std::optional<std::string> payload, std::
 
 class ScannerTest : public test::HomeTest {
 protected:
+    // A scanner that stops leaves the analysis under way to end on its own,
+    // and that analysis reads the recogniser's statics: it ends before the
+    // test does, as it would before the app exits.
+    void TearDown() override { vision::DataScanner::waitForQueuedWork(); }
     std::filesystem::path writePNG(const std::string& name, const imaging::Image& image)
     {
         const auto file = home() / name;
