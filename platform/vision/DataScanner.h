@@ -131,7 +131,7 @@ public:
     // so a process lets both queues run empty before its statics go.
     static std::array<concurrency::SerialExecutor*, 2> queues();
     // Returns once the frames and analyses queued before the call have
-    // ended: what a process waits for once its scanners have stopped.
+    // ended, in that order: the wait before the statics go.
     static void waitForQueuedWork();
 
     struct Shared;

@@ -146,19 +146,18 @@ void finishBackgroundWork()
     // at the next launch.
     storage::SearchIndexer::shared().cancel();
     // In the order work hands on: the engine's results go to the index and
-    // the thumbnails, theirs to the main thread; the live scanner's frames go
-    // to its analyses, which read text with the recogniser's statics.
-    const auto scanner = vision::DataScanner::queues();
+    // the thumbnails, theirs to the main thread. The live scanner's last
+    // analysis reads text with the recogniser's statics.
     concurrency::SerialExecutor* const executors[] = {&pdf::PDFEngine::shared().executor(),
                                                       &storage::DocumentIndex::shared().executor(),
-                                                      &storage::ThumbnailStore::shared().executor(),
-                                                      scanner[0], scanner[1]};
+                                                      &storage::ThumbnailStore::shared().executor()};
     // The work is over once two rounds in a row leave the main thread
     // nothing to run.
     for (int quietRounds = 0; quietRounds < 2;) {
         std::size_t ran = main.runUntilIdle();
         for (auto* executor : executors)
             executor->waitForQueued();
+        vision::DataScanner::waitForQueuedWork();
         ran += main.runUntilIdle();
         quietRounds = ran == 0 ? quietRounds + 1 : 0;
     }

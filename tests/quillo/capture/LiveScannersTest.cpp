@@ -39,6 +39,7 @@ protected:
     // and that analysis reads the recogniser's statics: it ends before the
     // test does, as it would before the app exits.
     void TearDown() override { vision::DataScanner::waitForQueuedWork(); }
+
     std::filesystem::path writePNG(const std::string& name, const imaging::Image& image)
     {
         const auto file = home() / name;
