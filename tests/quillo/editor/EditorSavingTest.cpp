@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Files.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
+#include "tests/support/ExecutorGate.h"
 #include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>
@@ -106,15 +107,21 @@ TEST_F(EditorSavingTest, EditsMadeWhileASaveRunsStayUnsavedAndOutOfTheFile)
     session->commit({fieldItem(textField("early"), {0.5, 0.3})}, 0);
 
     bool finished = false;
-    concurrency::detach([](EditorSession& s, bool& done) -> concurrency::Task<void> {
-        co_await s.save();
-        done = true;
-    }(*session, finished));
     auto& main = concurrency::MainExecutor::shared();
-    ASSERT_TRUE(main.runUntil([&] { return session->isWorking(); }));
-    auto list = session->items(0);
-    list.push_back(fieldItem(textField("late"), {0.5, 0.6}));
-    session->commit(list, 0);
+    {
+        // The save waits for the engine, so the late edit comes while it runs
+        // however fast the engine is.
+        quillo::test::ExecutorGate engineBusy(engine.executor());
+        concurrency::detach([](EditorSession& s, bool& done) -> concurrency::Task<void> {
+            co_await s.save();
+            done = true;
+        }(*session, finished));
+        ASSERT_TRUE(main.runUntil([&] { return session->isWorking(); }));
+        auto list = session->items(0);
+        list.push_back(fieldItem(textField("late"), {0.5, 0.6}));
+        session->commit(list, 0);
+        EXPECT_FALSE(finished);
+    }
     ASSERT_TRUE(main.runUntil([&] { return finished; }));
 
     ASSERT_FALSE(session->errorMessage()) << *session->errorMessage();

@@ -10,6 +10,7 @@
 #include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/QpdfPageCounter.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
+#include "tests/support/ExecutorGate.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
@@ -279,11 +280,17 @@ TEST_F(ShareScreenTest, SaveToFilesTakesInOnlyWhatWentIn)
     ASSERT_EQ(screen_->received()->rowCount(), 4);
 
     QSignalSpy importing(screen_.get(), &NetworkShareScreen::isImportingChanged);
-    screen_->saveReceivedFiles();
-    pump([&] { return screen_->isImporting(); });
-    screen_->saveReceivedFiles();  // the button is disabled: a second save does not start
-    upload({stage("later.jpg", std::string(reinterpret_cast<const char*>(test::pdf::makeJPEG(50, 50).data()),
-                                           test::pdf::makeJPEG(50, 50).size()))});
+    {
+        // The save waits for the engine, which reads the damaged PDF first, so
+        // what follows happens while it runs however fast the engine is.
+        test::ExecutorGate engineBusy(engine_.executor());
+        screen_->saveReceivedFiles();
+        pump([&] { return screen_->isImporting(); });
+        screen_->saveReceivedFiles();  // the button is disabled: a second save does not start
+        upload({stage("later.jpg", std::string(reinterpret_cast<const char*>(test::pdf::makeJPEG(50, 50).data()),
+                                               test::pdf::makeJPEG(50, 50).size()))});
+        EXPECT_TRUE(screen_->isImporting());
+    }
     pump([&] { return !screen_->isImporting(); });
     EXPECT_EQ(importing.count(), 2);
     EXPECT_EQ(receivedNames(), (std::vector<std::string>{"notes.txt", "Damaged.pdf", "later.jpg"}))
