@@ -1,6 +1,7 @@
 #include "platform/concurrency/Executor.h"
 
 #include <algorithm>
+#include <future>
 #include <memory>
 
 namespace quillo::concurrency {
@@ -112,21 +113,12 @@ void SerialExecutor::post(Job job)
 
 void SerialExecutor::waitForQueued()
 {
-    // The job shares what it signals: it still unlocks the mutex when the
-    // waiter may already have returned.
-    struct Marker {
-        std::mutex mutex;
-        std::condition_variable ran;
-        bool done = false;
-    };
-    const auto marker = std::make_shared<Marker>();
-    post([marker] {
-        std::lock_guard lock(marker->mutex);
-        marker->done = true;
-        marker->ran.notify_all();
-    });
-    std::unique_lock lock(marker->mutex);
-    marker->ran.wait(lock, [&] { return marker->done; });
+    // The job shares the promise: it may still be setting it when the waiter
+    // has returned.
+    const auto ran = std::make_shared<std::promise<void>>();
+    std::future<void> done = ran->get_future();
+    post([ran] { ran->set_value(); });
+    done.wait();
 }
 
 void SerialExecutor::drain()

@@ -129,6 +129,11 @@ protected:
             names.push_back(file.name);
         return names;
     }
+    static std::string jpeg(int width, int height)
+    {
+        const std::vector<std::uint8_t> bytes = test::pdf::makeJPEG(width, height);
+        return {bytes.begin(), bytes.end()};
+    }
     // Writes a file of the given name for curl to upload.
     std::string stage(const std::string& name, const std::string& bytes)
     {
@@ -268,12 +273,8 @@ TEST_F(ShareScreenTest, SaveToFilesTakesInOnlyWhatWentIn)
     appearRunning();
     pair();
     const std::string pdf = files::readFile(files_.documentsURL() / "Report.pdf");
-    upload({stage("wide.jpg", std::string(reinterpret_cast<const char*>(test::pdf::makeJPEG(300, 200).data()),
-                                          test::pdf::makeJPEG(300, 200).size())),
-            stage("tall.JPG", std::string(reinterpret_cast<const char*>(test::pdf::makeJPEG(200, 400).data()),
-                                          test::pdf::makeJPEG(200, 400).size())),
-            stage("notes.txt", "not a picture"), stage("Damaged.pdf", "%PDF-1.4 nothing else"),
-            stage("Upload.PDF", pdf)});
+    upload({stage("wide.jpg", jpeg(300, 200)), stage("tall.JPG", jpeg(200, 400)), stage("notes.txt", "not a picture"),
+            stage("Damaged.pdf", "%PDF-1.4 nothing else"), stage("Upload.PDF", pdf)});
     // The good PDF goes into the library on its own; the damaged one stays.
     pump([&] { return receivedNames().size() == 4 && !screen_->server().isBeingImported(screen_->server().inbox() / "Damaged.pdf"); });
     EXPECT_EQ(receivedNames(), (std::vector<std::string>{"wide.jpg", "tall.JPG", "notes.txt", "Damaged.pdf"}));
@@ -287,8 +288,7 @@ TEST_F(ShareScreenTest, SaveToFilesTakesInOnlyWhatWentIn)
         screen_->saveReceivedFiles();
         pump([&] { return screen_->isImporting(); });
         screen_->saveReceivedFiles();  // the button is disabled: a second save does not start
-        upload({stage("later.jpg", std::string(reinterpret_cast<const char*>(test::pdf::makeJPEG(50, 50).data()),
-                                               test::pdf::makeJPEG(50, 50).size()))});
+        upload({stage("later.jpg", jpeg(50, 50))});
         EXPECT_TRUE(screen_->isImporting());
     }
     pump([&] { return !screen_->isImporting(); });
