@@ -144,6 +144,16 @@ CameraController& CameraController::shared()
             env.patience = [] { return foundation::UserDefaults::standard().getString("scan.patience", ""); };
         return new CameraController(std::move(env));  // lives for the process
     }();
+    // Its device does not: the process's camera and the webcam above are
+    // statics made before this one, so they go after it, and this lets the
+    // device work the controller queued end before they do.
+    static const struct QueuedWorkEnds {
+        ~QueuedWorkEnds()
+        {
+            controller->m_sessionQueue.waitForQueued();
+            controller->m_videoQueue.waitForQueued();
+        }
+    } queuedWorkEnds;
     return *controller;
 }
 

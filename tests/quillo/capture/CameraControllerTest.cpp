@@ -3,6 +3,7 @@
 #include "quillo/capture/FrameDelegate.h"
 #include "quillo/capture/ui/PreviewFrames.h"
 
+#include "platform/camera/FrameSourceCamera.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Spawn.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
 
 namespace quillo::capture {
 namespace {
@@ -627,6 +629,37 @@ TEST(DownscaledJpeg, GivesNothingBelow640)
 {
     EXPECT_FALSE(CameraController::downscaledJPEG({0xFF, 0xD8, 0xFF, 0xD9}, 639, 0.7));
     EXPECT_FALSE(CameraController::downscaledJPEG({1, 2, 3}, 1000, 0.7));  // not an image
+}
+
+
+// The shared controller lives for the process, but the device it is handed is
+// a static that goes at exit, as the app's is. Device work the controller
+// queued before the exit (a stop) ends before the device goes: the child
+// exits 0 only when the device outlived that work.
+TEST(SharedControllerTest, QueuedDeviceWorkEndsBeforeTheProcessCameraGoes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> workEnded = false;
+            static const struct ProcessCamera {
+                std::unique_ptr<camera::FrameSourceCamera> device = camera::FrameSourceCamera::webcam(99);
+                ~ProcessCamera()
+                {
+                    if (!workEnded)
+                        std::_Exit(1);
+                }
+            } processCamera;
+            CameraController::Environment environment;
+            environment.device = processCamera.device.get();
+            CameraController::setSharedEnvironment(std::move(environment));
+            CameraController::shared().sessionQueue().post([] {
+                std::this_thread::sleep_for(200ms);
+                workEnded = true;
+            });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
