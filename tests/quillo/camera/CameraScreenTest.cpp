@@ -15,7 +15,6 @@
 #include "tests/platform/vision/fixtures/TextImages.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/imaging/Image.h"
-#include "platform/vision/DataScanner.h"
 #include "platform/vision/QRCodeImage.h"
 #include "tests/quillo/camera/CaptureTestSupport.h"
 #include "tests/quillo/capture/PDFImageListing.h"
@@ -185,8 +184,6 @@ protected:
     void TearDown() override
     {
         screen.reset();
-        // The live scanner's last analysis reads the recogniser's statics.
-        vision::DataScanner::waitForQueuedWork();
         concurrency::MainExecutor::shared().runUntilIdle();
         CaptureScreenTest::TearDown();
     }

@@ -3,6 +3,7 @@
 #include "quillo/navigation/ScanPreferences.h"
 
 #include "platform/imaging/Image.h"
+#include "platform/vision/DataScanner.h"
 #include "tests/platform/vision/fixtures/DocumentPhotos.h"
 #include "tests/platform/vision/fixtures/TextImages.h"
 
@@ -92,7 +93,14 @@ void CaptureScreenTest::SetUp()
     feedback.copyText = [this](const std::string& text) { copied.push_back(text); };
 }
 
-void CaptureScreenTest::TearDown() { CaptureFeedback::shared() = {}; }
+void CaptureScreenTest::TearDown()
+{
+    // A live scanner that stopped leaves its last analysis to end on its own,
+    // and that analysis reads the recogniser's statics: it ends before the test
+    // does, as it does before the app exits.
+    vision::DataScanner::waitForQueuedWork();
+    CaptureFeedback::shared() = {};
+}
 
 std::unique_ptr<CaptureSessionModel> CaptureScreenTest::session(capture::CaptureMode mode, std::vector<Bytes> photos)
 {
