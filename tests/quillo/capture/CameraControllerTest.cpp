@@ -631,7 +631,6 @@ TEST(DownscaledJpeg, GivesNothingBelow640)
     EXPECT_FALSE(CameraController::downscaledJPEG({1, 2, 3}, 1000, 0.7));  // not an image
 }
 
-
 // The shared controller lives for the process, but the device it is handed is
 // a static that goes at exit, as the app's is. Device work the controller
 // queued before the exit (a stop) ends before the device goes: the child
