@@ -285,9 +285,15 @@ private:
     void acceptAll()
     {
         while (m_listenFd >= 0) {
-            const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            sockaddr_in peer{};
+            socklen_t peerLength = sizeof peer;
+            const int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr*>(&peer), &peerLength,
+                                     SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0)
                 return;  // EAGAIN, or a peer that left before we took it
+            char peerText[INET_ADDRSTRLEN] = {};
+            if (peer.sin_family != AF_INET || !::inet_ntop(AF_INET, &peer.sin_addr, peerText, sizeof peerText))
+                peerText[0] = '\0';
             const int on = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             const std::uint64_t id = m_nextId++;
@@ -295,7 +301,7 @@ private:
             c.fd = fd;
             c.id = id;
             watch(fd, id, 0, EPOLL_CTL_ADD);
-            auto connection = std::make_shared<TcpConnection>(weak_from_this(), id);
+            auto connection = std::make_shared<TcpConnection>(weak_from_this(), id, peerText);
             report([onConnection = m_handlers.onConnection, connection] {
                 if (onConnection)
                     onConnection(connection);
@@ -425,6 +431,11 @@ private:
         std::vector<epoll_event> events(64);
         while (true) {
             const int count = ::epoll_wait(m_epoll, events.data(), static_cast<int>(events.size()), timeoutMilliseconds());
+            // The wake-up is taken before the commands are: a command posted
+            // after the swap below writes the eventfd again, so the next wait
+            // returns at once instead of sleeping with it queued.
+            std::uint64_t woken = 0;
+            [[maybe_unused]] const auto drained = ::read(m_wake, &woken, sizeof woken);
             std::deque<std::function<void()>> commands;
             {
                 std::lock_guard lock(m_mutex);
@@ -436,8 +447,7 @@ private:
                 const std::uint64_t id = events[static_cast<std::size_t>(i)].data.u64;
                 const std::uint32_t what = events[static_cast<std::size_t>(i)].events;
                 if (id == kWakeId) {
-                    std::uint64_t value = 0;
-                    [[maybe_unused]] const auto n = ::read(m_wake, &value, sizeof value);
+                    continue;  // drained above
                 } else if (id == kListenerId) {
                     acceptAll();
                 } else if (Connection* c = find(id)) {
@@ -479,7 +489,8 @@ private:
 
 }  // namespace detail
 
-TcpConnection::TcpConnection(std::weak_ptr<detail::Loop> loop, std::uint64_t id) : m_loop(std::move(loop)), m_id(id)
+TcpConnection::TcpConnection(std::weak_ptr<detail::Loop> loop, std::uint64_t id, std::string peerAddress)
+    : m_loop(std::move(loop)), m_id(id), m_peerAddress(std::move(peerAddress))
 {
 }
 

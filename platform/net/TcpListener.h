@@ -34,11 +34,13 @@ public:
     using ReceiveHandler = std::function<void(std::string bytes, bool isComplete, std::optional<std::string> error)>;
     using SendHandler = std::function<void(std::optional<std::string> error)>;
 
-    TcpConnection(std::weak_ptr<detail::Loop> loop, std::uint64_t id);
+    TcpConnection(std::weak_ptr<detail::Loop> loop, std::uint64_t id, std::string peerAddress);
     ~TcpConnection();
     TcpConnection(const TcpConnection&) = delete;
     TcpConnection& operator=(const TcpConnection&) = delete;
 
+    // The peer's IPv4 address as dotted text ("" when the system gave none).
+    const std::string& peerAddress() const { return m_peerAddress; }
     // One receive at a time: the handler runs once, when bytes arrived, the
     // peer finished or the connection failed.
     void receive(std::size_t maxLength, ReceiveHandler handler);
@@ -59,6 +61,7 @@ public:
 private:
     std::weak_ptr<detail::Loop> m_loop;
     std::uint64_t m_id;  // never reused, unlike the descriptor
+    std::string m_peerAddress;
 };
 
 class TcpListener {
