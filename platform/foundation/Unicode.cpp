@@ -218,6 +218,19 @@ std::string graphemePrefix(std::string_view text, std::size_t count)
     return std::string(text.substr(0, boundaries[count]));
 }
 
+std::string graphemePrefixWithinBytes(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return std::string(text);
+    std::size_t end = 0;
+    for (const std::size_t boundary : graphemeBoundaries(text)) {
+        if (boundary > maxBytes)
+            break;
+        end = boundary;
+    }
+    return std::string(text.substr(0, end));
+}
+
 std::vector<std::string_view> graphemes(std::string_view text)
 {
     std::vector<std::string_view> out;

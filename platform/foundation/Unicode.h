@@ -19,6 +19,9 @@ std::string encodeUtf8(std::u32string_view text);
 std::size_t graphemeCount(std::string_view text);
 // The first `count` user-perceived characters (all of them when fewer).
 std::string graphemePrefix(std::string_view text, std::size_t count);
+// The longest prefix of whole user-perceived characters within `maxBytes`
+// bytes of UTF-8: a name cut to fit a file system's limit stays readable.
+std::string graphemePrefixWithinBytes(std::string_view text, std::size_t maxBytes);
 // The text cut into its user-perceived characters, in order.
 std::vector<std::string_view> graphemes(std::string_view text);
 // The first code point of a text; absent for the empty text.

@@ -390,6 +390,7 @@ std::string_view reasonPhrase(int status)
     case 405: return "Method Not Allowed";
     case 413: return "Payload Too Large";
     case 429: return "Too Many Requests";
+    case 503: return "Service Unavailable";
     default: return "Internal Server Error";
     }
 }
@@ -402,7 +403,9 @@ std::string responseHead(int status, const Headers& headers, std::int64_t conten
     fields["X-Content-Type-Options"] = "nosniff";
     fields["X-Frame-Options"] = "DENY";
     fields["Cache-Control"] = std::string(cacheControl);
-    fields["Referrer-Policy"] = "no-referrer";
+    // Our own pages' requests name their origin, which the server checks;
+    // other sites learn nothing of our addresses.
+    fields["Referrer-Policy"] = "same-origin";
     std::string head = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reasonPhrase(status));
     for (const auto& [name, value] : fields)  // std::map orders names by byte value
         head += std::string(kCRLF) + name + ": " + value;

@@ -86,7 +86,7 @@ Response html(int status, std::string page, const std::optional<std::string>& se
 
 // The response head: status line, the caller's headers with the fixed ones set
 // over them (Content-Length, Connection, X-Content-Type-Options,
-// X-Frame-Options, Cache-Control, Referrer-Policy), sorted by name, and the
+// X-Frame-Options, Cache-Control, Referrer-Policy "same-origin"), sorted by name, and the
 // empty line. Cache-Control is "no-store" unless the caller names another
 // policy (the thumbnails' short private cache).
 std::string responseHead(int status, const Headers& headers, std::int64_t contentLength,

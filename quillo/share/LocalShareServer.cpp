@@ -33,6 +33,13 @@ constexpr std::string_view kTextType = "text/plain; charset=utf-8";
 
 http::Response notFound() { return http::text(404, "Not found"); }
 http::Response unauthorized() { return http::text(401, "Unauthorized"); }
+http::Response forbidden() { return http::text(403, "Forbidden"); }
+http::Response busy()
+{
+    http::Response response = http::text(503, "Busy. Try again in a moment.");
+    response.headers["Retry-After"] = std::to_string(LocalShareServer::kRetryAfter.count());
+    return response;
+}
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 bool endsWith(std::string_view text, std::string_view suffix)
@@ -91,10 +98,14 @@ std::string hostName()
 struct LocalShareServer::Link {
     std::uint64_t id = 0;
     std::shared_ptr<net::TcpConnection> connection;
+    std::string peer;  // the client's address
     std::string buffer;
     std::optional<http::Head> head;
     std::size_t headLength = 0;
     bool routed = false;
+    bool kept = false;      // in a slot kept for the paired browser: only its paired requests are served
+    bool headOnly = false;  // a HEAD request: the answer's head goes out without its body
+    std::chrono::seconds headTimeout = kHeadTimeout;
     TimePoint opened;
     TimePoint lastProgress;
     std::optional<std::uint64_t> timer;
@@ -158,6 +169,7 @@ void LocalShareServer::start()
     setState(State{State::Kind::starting, {}, 0, {}});
     m_pairing = SharePairing::fresh(m_config.clock.now());
     m_isPaired = false;
+    m_pairedAddress.reset();
     changed();
 
     std::unique_ptr<net::TcpListener> listener;
@@ -238,6 +250,7 @@ void LocalShareServer::stop()
         m_state = State{};
     m_pairing = SharePairing::fresh(m_config.clock.now());
     m_isPaired = false;
+    m_pairedAddress.reset();
     m_offered.clear();
     m_thumbnails.clear();
     changed();
@@ -247,6 +260,7 @@ void LocalShareServer::endSession()
 {
     m_pairing.rotate();
     m_isPaired = false;
+    m_pairedAddress.reset();
     changed();
 }
 
@@ -384,19 +398,49 @@ std::optional<std::string> LocalShareServer::wifiAddress()
 
 void LocalShareServer::accept(std::shared_ptr<net::TcpConnection> connection)
 {
-    if (m_links.size() >= kMaxConnections) {
-        connection->cancel();
-        return;
+    // A slot of the shared ones, unless they are all taken or this address
+    // already has its share of heads outstanding; then one of the slots kept
+    // for the paired browser, when it comes from the paired browser's address.
+    // Whoever gets neither is told to come back.
+    const std::string peer = connection->peerAddress();
+    bool kept = false;
+    if (m_links.size() >= kMaxConnections || headsAwaitedFrom(peer) >= kHeadsPerAddress) {
+        const auto keptInUse = static_cast<std::size_t>(
+            std::count_if(m_links.begin(), m_links.end(), [](const auto& entry) { return entry.second->kept; }));
+        if (!m_pairedAddress || peer != *m_pairedAddress || keptInUse >= kPairedSlots) {
+            turnAway(std::move(connection));
+            return;
+        }
+        kept = true;
     }
+    const bool crowded = connectionsAwaitingHead() >= kMaxConnections / 2;
     const std::uint64_t id = m_nextLink++;
     auto link = std::make_unique<Link>();
     link->id = id;
     link->connection = std::move(connection);
+    link->peer = peer;
+    link->kept = kept;
+    link->headTimeout = kept || crowded ? kBusyHeadTimeout : kHeadTimeout;
     link->opened = link->lastProgress = m_config.clock.now();
     Link& ref = *link;
     m_links[id] = std::move(link);
     armTimer(ref);
     receiveMore(id);
+}
+
+std::size_t LocalShareServer::headsAwaitedFrom(const std::string& peer) const
+{
+    return static_cast<std::size_t>(std::count_if(m_links.begin(), m_links.end(), [&](const auto& entry) {
+        return !entry.second->head && !entry.second->routed && entry.second->peer == peer;
+    }));
+}
+
+void LocalShareServer::turnAway(std::shared_ptr<net::TcpConnection> connection)
+{
+    const http::Response answer = busy();
+    connection->send(http::responseHead(answer.status, answer.headers, static_cast<std::int64_t>(answer.body.size())) +
+                     answer.body);
+    connection->cancel();  // after the answer is written
 }
 
 std::size_t LocalShareServer::connectionsAwaitingHead() const
@@ -413,7 +457,7 @@ void LocalShareServer::armTimer(Link& link)
         m_config.clock.cancel(*link.timer);
     TimePoint deadline = link.lastProgress + kIdleTimeout;
     if (!link.head)
-        deadline = std::min(deadline, link.opened + kHeadTimeout);
+        deadline = std::min(deadline, link.opened + link.headTimeout);
     const auto delay = deadline - m_config.clock.now();
     std::weak_ptr<bool> alive = m_alive;
     link.timer = m_config.clock.after(std::chrono::duration_cast<concurrency::Clock::Duration>(delay),
@@ -433,7 +477,7 @@ void LocalShareServer::checkTimer(std::uint64_t id)
     Link& link = *it->second;
     link.timer.reset();
     const TimePoint now = m_config.clock.now();
-    if ((!link.head && now >= link.opened + kHeadTimeout) || now >= link.lastProgress + kIdleTimeout) {
+    if ((!link.head && now >= link.opened + link.headTimeout) || now >= link.lastProgress + kIdleTimeout) {
         close(id);
         return;
     }
@@ -492,9 +536,12 @@ bool LocalShareServer::hostAllowed(const http::Request& request) const
         return false;
     if (request.method != "POST")
         return true;
-    // A POST from another site's page is refused. Browsers name the page's
-    // origin, or "null" where our own no-referrer policy hides it; then the
-    // fetch metadata they send (which no page can forge) must say same-origin.
+    // A POST that the browser says comes from another site's page is refused:
+    // by its fetch metadata (which no page can forge, though browsers send it
+    // to plain-http LAN addresses not at all) or by an Origin other than ours
+    // ("null" names no origin and proves nothing either way). What lets a
+    // post in is the token only our own pages carry: the code page's form
+    // token for /auth, the dashboard's request token for the rest.
     const auto site = request.header("sec-fetch-site");
     if (site && *site != "same-origin" && *site != "none")
         return false;
@@ -503,8 +550,14 @@ bool LocalShareServer::hostAllowed(const http::Request& request) const
         return true;
     const std::string from = lowerAscii(*origin);
     if (from == "null")
-        return site.has_value();
+        return true;
     return std::any_of(hosts.begin(), hosts.end(), [&](const std::string& h) { return from == "http://" + h; });
+}
+
+bool LocalShareServer::carriesRequestToken(const http::Request& request) const
+{
+    const auto token = request.header(std::string(SharePairing::kRequestTokenHeader));
+    return token && constantTimeEqual(*token, m_pairing.requestToken);
 }
 
 void LocalShareServer::process(std::uint64_t id, std::string bytes, bool isComplete, bool failed)
@@ -538,14 +591,28 @@ void LocalShareServer::process(std::uint64_t id, std::string bytes, bool isCompl
             send(id, http::text(400, "Bad request"));
             return;
         }
+        if (head->request.method == "HEAD") {
+            // Answered as the GET it mirrors, without the body.
+            link.headOnly = true;
+            head->request.method = "GET";
+        }
         if (!hostAllowed(head->request)) {
-            send(id, http::text(403, "Forbidden"));
+            send(id, forbidden());
+            return;
+        }
+        const bool paired = isPairedRequest(head->request, m_config.clock.now());
+        if (link.kept && !paired) {
+            send(id, busy());
             return;
         }
         link.headLength = *end;
         const std::int64_t limit = bodyLimit(head->request);
         const bool pairedRow = head->request.path != "/auth" && head->request.path != "/";
-        if (limit == 0 || (pairedRow && !isPairedRequest(head->request, m_config.clock.now()))) {
+        if (pairedRow && paired && head->request.method == "POST" && !carriesRequestToken(head->request)) {
+            send(id, forbidden());  // before any of the body is read
+            return;
+        }
+        if (limit == 0 || (pairedRow && !paired)) {
             // No body to read: routed on its head alone (an unpaired upload gets its 401 unread).
             link.routed = true;
             http::Request request = std::move(head->request);
@@ -584,7 +651,8 @@ void LocalShareServer::send(std::uint64_t id, const http::Response& response, st
     link.routed = true;
     std::string message = http::responseHead(response.status, response.headers,
                                              static_cast<std::int64_t>(response.body.size()), cacheControl);
-    message += response.body;
+    if (!link.headOnly)
+        message += response.body;
     std::weak_ptr<bool> alive = m_alive;
     link.connection->send(std::move(message), [this, alive, id](std::optional<std::string>) {
         MainExecutor::shared().post([this, alive, id] {
@@ -614,8 +682,18 @@ void LocalShareServer::sendFile(std::uint64_t id, const Path& file, const std::s
     link.routed = true;
     http::Headers headers{{"Content-Type", contentType},
                           {"Content-Disposition", "attachment; filename=\"" + name + "\""}};
-    link.connection->send(http::responseHead(200, headers, info.st_size));
     std::weak_ptr<bool> alive = m_alive;
+    if (link.headOnly) {
+        ::close(fd);
+        link.connection->send(http::responseHead(200, headers, info.st_size), [this, alive, id](std::optional<std::string>) {
+            MainExecutor::shared().post([this, alive, id] {
+                if (alive.lock())
+                    close(id);
+            });
+        });
+        return;
+    }
+    link.connection->send(http::responseHead(200, headers, info.st_size));
     link.connection->sendFile(
         fd, static_cast<std::uint64_t>(info.st_size),
         [this, alive, id] {
@@ -683,19 +761,32 @@ void LocalShareServer::route(std::uint64_t id, http::Request request)
 
     if (method == "GET" && path == "/") {
         if (paired)
-            send(id, http::html(200, dashboardPage()));
+            send(id, http::html(200, dashboardPage(m_pairing.requestToken)));
         else if (now >= m_pairing.expiry)
             send(id, http::html(200, sessionClosedPage("This sharing session has expired.")));
         else if (m_pairing.failedAttempts < SharePairing::kAttemptLimit) {
             const auto c = request.query.find("c");
             send(id, http::html(200, codePage(c == request.query.end() ? std::nullopt : std::optional(c->second),
-                                              std::nullopt)));
+                                              std::nullopt, m_pairing.formToken)));
         } else
             send(id, http::html(200, sessionClosedPage("Too many incorrect codes.")));
         return;
     }
     if (method == "POST" && path == "/auth") {
-        send(id, paired ? http::html(200, dashboardPage(), m_pairing.sessionCookie()) : handleAuth(request, now));
+        // Only our code page knows the form token. Without one the post came
+        // from elsewhere; with an old one, from a page of an earlier session.
+        const auto form = http::formValue(SharePairing::kFormField, request.body);
+        if (!form)
+            send(id, forbidden());
+        else if (!constantTimeEqual(*form, m_pairing.formToken))
+            send(id, http::html(403, codePage(std::nullopt, "This page has expired. Type the code shown on the phone.",
+                                              m_pairing.formToken)));
+        else if (paired)
+            send(id, http::html(200, dashboardPage(m_pairing.requestToken), m_pairing.sessionCookie()));
+        else {
+            const auto link = m_links.find(id);
+            send(id, handleAuth(request, now, link == m_links.end() ? std::string() : link->second->peer));
+        }
         return;
     }
 
@@ -784,21 +875,22 @@ void LocalShareServer::route(std::uint64_t id, http::Request request)
     }
 }
 
-http::Response LocalShareServer::handleAuth(const http::Request& request, TimePoint now)
+http::Response LocalShareServer::handleAuth(const http::Request& request, TimePoint now, const std::string& peer)
 {
     const std::string typed = http::formValue("code", request.body).value_or("");
     const bool accepted = m_pairing.verify(typed, now);
     changed();
     if (accepted) {
         m_isPaired = true;
+        m_pairedAddress = peer;
         changed();
-        return http::html(200, dashboardPage(), m_pairing.sessionCookie());
+        return http::html(200, dashboardPage(m_pairing.requestToken), m_pairing.sessionCookie());
     }
     if (m_pairing.failedAttempts < SharePairing::kAttemptLimit) {
         const int left = std::max(0, SharePairing::kAttemptLimit - m_pairing.failedAttempts);
         const std::string message = "That code is not right. " + std::to_string(left) + " attempt" +
                                     (left == 1 ? "" : "s") + " left.";
-        return http::html(401, codePage(std::nullopt, message));
+        return http::html(401, codePage(std::nullopt, message, m_pairing.formToken));
     }
     return http::html(429, sessionClosedPage("Too many incorrect codes."));
 }
@@ -923,6 +1015,7 @@ void LocalShareServer::handleUpload(std::uint64_t id, const http::Request& reque
         return;
     }
     Json saved = Json::array();
+    Json failed = Json::array();  // the names of parts that could not be written, as the browser sent them
     std::vector<Path> pdfs;
     for (const auto& part : parts) {
         const std::string safe = safeFileName(part.filename);
@@ -938,6 +1031,7 @@ void LocalShareServer::handleUpload(std::uint64_t id, const http::Request& reque
         try {
             files::writeFileAtomically(location, part.data);
         } catch (const std::exception&) {
+            failed.push_back(http::isValidUtf8(part.filename) ? part.filename : name);
             continue;
         }
         m_received.push_back({foundation::Uuid::random(), name, location,
@@ -947,7 +1041,11 @@ void LocalShareServer::handleUpload(std::uint64_t id, const http::Request& reque
         if (lowerAscii(location.extension().string()) == ".pdf")
             pdfs.push_back(location);
     }
-    send(id, http::json({{"ok", !saved.empty()}, {"saved", saved}}));
+    if (saved.empty()) {
+        send(id, http::json({{"ok", false}, {"error", "The phone could not save that."}, {"failed", failed}}, 500));
+        return;
+    }
+    send(id, http::json({{"ok", true}, {"saved", saved}, {"failed", failed}}));
     if (!pdfs.empty()) {
         // Marked before the answer's task runs, so that nothing else takes them in meanwhile.
         m_importing.insert(pdfs.begin(), pdfs.end());

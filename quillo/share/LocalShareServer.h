@@ -86,7 +86,18 @@ public:
     static constexpr std::size_t kHeadLimit = 16384;
     static constexpr std::size_t kReceiveSize = 65536;
     static constexpr std::size_t kMaxConnections = 64;
+    // Connections of one address that are still sending their heads, at
+    // most: slow heads from one address cannot take every slot.
+    static constexpr std::size_t kHeadsPerAddress = 16;
+    // Slots beyond kMaxConnections kept for the paired browser's address,
+    // where only paired requests are served.
+    static constexpr std::size_t kPairedSlots = 16;
     static constexpr std::chrono::seconds kHeadTimeout{10};
+    // The head time-out of a connection in a kept slot, or of one that comes
+    // while half of kMaxConnections are waiting for their heads.
+    static constexpr std::chrono::seconds kBusyHeadTimeout{3};
+    // What a connection turned away for want of a slot is told to wait (503).
+    static constexpr std::chrono::seconds kRetryAfter{2};
     static constexpr std::chrono::seconds kIdleTimeout{30};
     static constexpr std::int64_t kAuthBodyLimit = 4096;
     static constexpr std::int64_t kJobBodyLimit = 1 << 20;
@@ -157,12 +168,17 @@ private:
     void close(std::uint64_t link);
     bool hostAllowed(const http::Request& request) const;
     bool isPairedRequest(const http::Request& request, TimePoint now) const;
+    // Whether a post carries the token of the paired dashboard.
+    bool carriesRequestToken(const http::Request& request) const;
+    std::size_t headsAwaitedFrom(const std::string& peer) const;
+    // A 503 with Retry-After, sent before anything is read.
+    void turnAway(std::shared_ptr<net::TcpConnection> connection);
     std::int64_t bodyLimit(const http::Request& request) const;
 
     void route(std::uint64_t link, http::Request request);
     void send(std::uint64_t link, const http::Response& response, std::string_view cacheControl = "no-store");
     void sendFile(std::uint64_t link, const Path& file, const std::string& contentType, const std::string& name);
-    http::Response handleAuth(const http::Request& request, TimePoint now);
+    http::Response handleAuth(const http::Request& request, TimePoint now, const std::string& peer);
     http::Response handleNewJob(const http::Request& request);
     void handleArchive(std::uint64_t link, const std::string& jobId);
     void handleThumbnail(std::uint64_t link, const std::string& id, const http::Request& request);
@@ -182,6 +198,7 @@ private:
     std::set<Path> m_importing;
     std::optional<TimePoint> m_lastActivity;
     bool m_isPaired = false;
+    std::optional<std::string> m_pairedAddress;  // where the paired browser typed its code
     Path m_inbox;
     Path m_archives;
     std::unique_ptr<ShareJobQueue> m_jobs;

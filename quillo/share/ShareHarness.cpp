@@ -64,6 +64,15 @@ int main(int argc, char** argv)
         return usage();
 
     const storage::FileStore& files = storage::FileStore::shared();
+    // The harness owns its home's workspace as the app owns its own: what a
+    // run killed mid-import left there (partial copies, an unfinished
+    // inbox) goes before any work starts.
+    try {
+        files.clearWorkspace();
+    } catch (const std::exception& error) {
+        std::cerr << "share_harness: could not clear the workspace: " << error.what() << "\n";
+        return 1;
+    }
     storage::QpdfPageCounter pages;
     quillo::storage::NoEditSidecars sidecars;
     storage::DocumentStore library(files, pages, sidecars);

@@ -89,7 +89,19 @@ std::string safeFileName(std::string_view name)
     cleaned = first == std::string::npos ? "" : cleaned.substr(first);
     if (cleaned.empty())
         return "Received";
-    return unicode::graphemePrefix(cleaned, 120);
+    constexpr std::size_t kMaxCharacters = 120;
+    constexpr std::size_t kMaxBytes = 200;
+    constexpr std::size_t kMaxExtensionBytes = 16;
+    if (cleaned.size() <= kMaxBytes && unicode::graphemeCount(cleaned) <= kMaxCharacters)
+        return cleaned;
+    // The base is cut, not the extension: a long "….pdf" stays a PDF.
+    const std::size_t dot = cleaned.rfind('.');
+    const std::string extension =
+        dot != std::string::npos && dot > 0 && cleaned.size() - dot <= kMaxExtensionBytes ? cleaned.substr(dot) : "";
+    const std::string base = cleaned.substr(0, cleaned.size() - extension.size());
+    const std::string cut = unicode::graphemePrefixWithinBytes(
+        unicode::graphemePrefix(base, kMaxCharacters - unicode::graphemeCount(extension)), kMaxBytes - extension.size());
+    return (cut.empty() ? std::string("Received") : cut) + extension;
 }
 
 bool ShareJobQueue::Job::needsHands() const { return share::needsHands(operation); }

@@ -29,7 +29,9 @@ namespace quillo::share {
 // The one file-name rule of sharing, for uploads, downloads and job outputs:
 // the last "/" component, backslashes as "-", control characters removed,
 // white space trimmed, leading dots dropped, "Received" when nothing is left,
-// at most 120 user-perceived characters.
+// at most 120 user-perceived characters and 200 bytes of UTF-8 (cut at a
+// character boundary, so with a number added it stays below the system's 255
+// bytes), an extension of up to 16 bytes kept whole at the end.
 std::string safeFileName(std::string_view name);
 
 // A check of the runner that refuses a job; what() is the message the browser shows.

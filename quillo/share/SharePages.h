@@ -17,12 +17,17 @@ extern const std::string_view dashboardScript;
 // & < > " ' as entities, the ampersand first.
 std::string htmlEscaped(std::string_view text);
 
-// The whole page: the fixed head, the escaped title, the style, the body as
-// given and, when not empty, the script.
-std::string sharePage(std::string_view title, std::string_view body, std::string_view script);
+// The whole page: the fixed head (with `headExtra`, markup as given), the
+// escaped title, the style, the body as given and, when not empty, the script.
+std::string sharePage(std::string_view title, std::string_view body, std::string_view script,
+                      std::string_view headExtra = {});
 std::string sessionClosedPage(std::string_view message);
-// The prefill is cut to its first six characters.
-std::string codePage(const std::optional<std::string>& prefill, const std::optional<std::string>& error);
-std::string dashboardPage();
+// The prefill is cut to its first six characters; the form posts `formToken`
+// back in the field SharePairing::kFormField.
+std::string codePage(const std::optional<std::string>& prefill, const std::optional<std::string>& error,
+                     std::string_view formToken);
+// The dashboard reads `requestToken` from its "quillo-token" meta element and
+// sends it with every post.
+std::string dashboardPage(std::string_view requestToken);
 
 }  // namespace quillo::share

@@ -47,6 +47,8 @@ SharePairing SharePairing::fresh(TimePoint now)
     SharePairing pairing;
     pairing.code = randomDigits(kCodeLength);
     pairing.sessionToken = makeSessionToken();
+    pairing.formToken = makeSessionToken();
+    pairing.requestToken = makeSessionToken();
     pairing.expiry = now + kLifetime;
     return pairing;
 }
@@ -55,6 +57,8 @@ void SharePairing::rotate()
 {
     code = randomDigits(kCodeLength);
     sessionToken = makeSessionToken();
+    formToken = makeSessionToken();
+    requestToken = makeSessionToken();
     failedAttempts = 0;
     isPaired = false;
 }

@@ -10,6 +10,11 @@ namespace quillo::share {
 // session token the browser gets as its cookie once it has typed the code,
 // the wrong codes counted so far and the moment the session expires.
 //
+// Two more tokens keep other sites' pages from posting for the browser: the
+// code page's form carries `formToken`, and the paired dashboard sends
+// `requestToken` in the kRequestTokenHeader header of every post. No page of
+// another origin can read either, and both change with the code.
+//
 // An accepted code is spent: once a browser is paired, no code is accepted
 // again until the pairing is renewed or rotated, so a second browser cannot
 // join with a code it saw over a shoulder.
@@ -20,16 +25,20 @@ struct SharePairing {
     static constexpr int kAttemptLimit = 5;
     static constexpr std::chrono::seconds kLifetime{1800};
     static constexpr std::string_view kCookieName = "quillo_session";
+    static constexpr std::string_view kFormField = "form";
+    static constexpr std::string_view kRequestTokenHeader = "x-quillo-token";  // lower-cased, as requests keep names
 
     std::string code;
     std::string sessionToken;
+    std::string formToken;
+    std::string requestToken;
     int failedAttempts = 0;
     TimePoint expiry;
     bool isPaired = false;
 
-    // A new code and token, no failures, expiring kLifetime after `now`.
+    // A new code and tokens, no failures, expiring kLifetime after `now`.
     static SharePairing fresh(TimePoint now);
-    // A new code and token and no failures, not paired; the expiry stays.
+    // A new code and tokens and no failures, not paired; the expiry stays.
     void rotate();
 
     // Whether the typed code is accepted. Refused without counting after the

@@ -70,23 +70,6 @@ std::string withoutLeadingDots(std::string name)
     return name;
 }
 
-// The longest prefix of whole user-perceived characters within `maxBytes`.
-std::string cutToBytes(const std::string& text, std::size_t maxBytes)
-{
-    if (text.size() <= maxBytes)
-        return text;
-    std::size_t low = 0;  // a prefix of `low` characters fits
-    std::size_t high = unicode::graphemeCount(text);
-    while (low < high) {
-        const std::size_t middle = low + (high - low + 1) / 2;
-        if (unicode::graphemePrefix(text, middle).size() <= maxBytes)
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    return unicode::graphemePrefix(text, low);
-}
-
 // An extension is not cleaned, but it must not add a folder to the path.
 std::string safeExtension(std::string_view extension)
 {
@@ -177,7 +160,7 @@ std::string FileStore::sanitizedFileName(std::string_view name)
     cleaned = withoutLeadingDots(std::move(cleaned));
     if (cleaned.empty())
         return "Document";
-    cleaned = cutToBytes(unicode::graphemePrefix(cleaned, kMaxNameCharacters), kMaxNameBytes);
+    cleaned = unicode::graphemePrefixWithinBytes(unicode::graphemePrefix(cleaned, kMaxNameCharacters), kMaxNameBytes);
     // Only a single character longer than the byte limit leaves nothing.
     return cleaned.empty() ? "Document" : cleaned;
 }

@@ -1,4 +1,7 @@
 "use strict";
+// Every post carries the session's own token: pages of other sites cannot read it, so they cannot post for us.
+var TOKEN=(document.querySelector('meta[name="quillo-token"]')||{}).content||"";
+function post(url,body,type){var h={"X-Quillo-Token":TOKEN};if(type)h["Content-Type"]=type;return fetch(url,{method:"POST",headers:h,body:body});}
 function ico(d){return '<svg width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.7" stroke-linecap="round" stroke-linejoin="round">'+d+'</svg>';}
 var I={
 compress:ico('<path d="M4 14h6v6M20 10h-6V4M14 10l7-7M3 21l7-7"/>'),
@@ -88,7 +91,7 @@ var send=el("button","primary",HANDS[op]?"Ask the phone":"Run on phone");send.ty
 c.className="composer-live";
 if(window.matchMedia("(max-width: 720px)").matches)setTimeout(function(){head.scrollIntoView({behavior:"smooth",block:"center"});},40);}
 function submit(button){var label=button.textContent;button.disabled=true;button.textContent="Sending…";
-fetch("/api/jobs",{method:"POST",headers:{"Content-Type":"application/json"},body:JSON.stringify({op:current,fileIds:picked.slice(),options:options})})
+post("/api/jobs",JSON.stringify({op:current,fileIds:picked.slice(),options:options}),"application/json")
 .then(function(r){return r.json();}).then(function(a){if(!a||a.ok!==true){button.textContent=(a&&a.error)||"Could not start";button.disabled=false;return;}
 var c=$("composer");c.textContent="";c.className="";current=null;drawOps();poll();})
 .catch(function(){button.textContent="Could not reach the phone";button.disabled=false;});}
@@ -100,7 +103,7 @@ if(j.status==="waitingOnPhone"){var w=el("div","waiting");w.appendChild(el("div"
 w.appendChild(el("div","w2",(j.instruction||"Do it on the phone, then send it back.")+" — open Quillo and look under \u201cAsked for from the other device\u201d."));card.appendChild(w);}
 if(j.status==="queued"||j.status==="running"){var bar=el("div","bar");var fill=el("i");fill.style.width=Math.round((Number(j.progress)||0)*100)+"%";bar.appendChild(fill);card.appendChild(bar);}
 if(j.status==="queued"||j.status==="running"||j.status==="waitingOnPhone"){var cancel=el("button","ghost",j.status==="waitingOnPhone"?"Cancel request":"Cancel");cancel.type="button";
-cancel.addEventListener("click",function(){fetch("/api/jobs/"+enc(j.id)+"/cancel",{method:"POST"}).then(poll,poll);});card.appendChild(cancel);}
+cancel.addEventListener("click",function(){post("/api/jobs/"+enc(j.id)+"/cancel").then(poll,poll);});card.appendChild(cancel);}
 if(j.status==="failed"&&j.error)card.appendChild(el("div","fail",j.error));
 if(j.op==="compress"&&j.resultSize!==undefined&&j.resultSize!==null){
 card.appendChild(el("div","src",j.keptOriginal?"Already as small as it gets — kept the original at "+size(j.sourceSize):size(j.sourceSize)+" → "+size(j.resultSize)+"  (\u2212"+Math.round(100-j.resultSize/j.sourceSize*100)+"%)"));}
@@ -114,14 +117,15 @@ var restTimer=null;
 function dropLine(text,rest){var line=$("dropline");line.textContent=text;if(restTimer)clearTimeout(restTimer);restTimer=rest?setTimeout(function(){line.textContent=RESTING;},6000):null;}
 function upload(list){if(!list||!list.length)return;var form=new FormData();for(var i=0;i<list.length;i++)form.append("file",list[i],list[i].name);
 dropLine("Sending "+list.length+(list.length===1?" file":" files")+"…",false);var before=files.map(function(f){return f.id;});
-fetch("/upload",{method:"POST",body:form}).then(function(r){return r.json();}).then(function(a){
+post("/upload",form).then(function(r){return r.json();}).then(function(a){
 if(!a||a.ok!==true){dropLine((a&&a.error)||"The phone would not take that.",true);return;}
-dropLine("On the phone. Getting it ready…",false);var tries=0;
+var missed=(a.failed||[]).length?" "+a.failed.length+" could not be saved on the phone.":"";
+dropLine("On the phone. Getting it ready…"+missed,false);var tries=0;
 (function again(){setTimeout(function(){tries+=1;poll().then(function(){var fresh=files.filter(function(f){return before.indexOf(f.id)<0;}).map(function(f){return f.id;});
-if(fresh.length){picked=fresh;drawFiles();drawOps();dropLine(fresh.length+" ready — pick what to do with it below.",false);return;}
-if(tries<12)again();else dropLine("On the phone. Images stay there until you save them to Files.",true);});},400);})();
+if(fresh.length){picked=fresh;drawFiles();drawOps();dropLine(fresh.length+" ready — pick what to do with it below."+missed,false);return;}
+if(tries<12)again();else dropLine("On the phone. Images stay there until you save them to Files."+missed,true);});},400);})();
 }).catch(function(){dropLine("Could not reach the phone.",true);});}
-function endSession(){fetch("/api/session/end",{method:"POST"}).then(function(){location.reload();},function(){location.reload();});}
+function endSession(){post("/api/session/end").then(function(){location.reload();},function(){location.reload();});}
 (function(){var drop=$("drop");["dragenter","dragover"].forEach(function(t){drop.addEventListener(t,function(e){e.preventDefault();drop.classList.add("hot");});});
 drop.addEventListener("dragleave",function(e){e.preventDefault();drop.classList.remove("hot");});
 drop.addEventListener("drop",function(e){e.preventDefault();drop.classList.remove("hot");upload(e.dataTransfer&&e.dataTransfer.files);});

@@ -61,6 +61,29 @@ TEST(Graphemes, CountAndCutByUserPerceivedCharacters)
     }
 }
 
+TEST(Graphemes, PrefixWithinBytesCutsAtACharacterBoundary)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t maxBytes;
+        std::string prefix;
+    };
+    const Case cases[] = {
+        {"fits whole", "abc", 3, "abc"},
+        {"ASCII cut at the limit", repeat("a", 300), 200, repeat("a", 200)},
+        {"a 4-byte emoji is never split", repeat("\U0001F600", 74), 255, repeat("\U0001F600", 63)},
+        {"a 3-byte kana is never split", repeat("\u30AB", 99), 200, repeat("\u30AB", 66)},
+        {"a family stays whole or goes", std::string("a") + kFamily, 10, "a"},
+        {"an accent stays with its letter", "ae\u0301", 2, "a"},
+        {"nothing fits", "\U0001F600", 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(graphemePrefixWithinBytes(c.text, c.maxBytes), c.prefix);
+    }
+}
+
 TEST(Properties, AlphabeticWhiteSpaceAndComposition)
 {
     struct Case {

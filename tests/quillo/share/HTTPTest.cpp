@@ -148,7 +148,7 @@ TEST(HTTPResponseTest, HeadSetsTheFixedFieldsInNameOrder)
                                           5);
     EXPECT_EQ(head, "HTTP/1.1 418 Internal Server Error\r\nCache-Control: no-store\r\nConnection: close\r\n"
                     "Content-Disposition: d\r\nContent-Length: 5\r\nContent-Type: a/b\r\n"
-                    "Referrer-Policy: no-referrer\r\nX-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\n"
+                    "Referrer-Policy: same-origin\r\nX-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\n"
                     "cache-control: x\r\n\r\n");
     EXPECT_NE(responseHead(200, {}, 0, "private, max-age=60").find("Cache-Control: private, max-age=60\r\n"),
               std::string::npos);
@@ -156,7 +156,7 @@ TEST(HTTPResponseTest, HeadSetsTheFixedFieldsInNameOrder)
                                                    {400, "Bad Request"}, {401, "Unauthorized"}, {403, "Forbidden"},
                                                    {404, "Not Found"}, {405, "Method Not Allowed"},
                                                    {413, "Payload Too Large"}, {429, "Too Many Requests"},
-                                                   {500, "Internal Server Error"}};
+                                                   {500, "Internal Server Error"}, {503, "Service Unavailable"}};
     for (const auto& [status, phrase] : phrases)
         EXPECT_EQ(reasonPhrase(status), phrase);
 }

@@ -17,6 +17,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
 #include <regex>
@@ -30,15 +32,22 @@ using concurrency::MainExecutor;
 using Json = nlohmann::json;
 namespace files = foundation::files;
 
-// A blocking client socket on 127.0.0.1; reads give up after 30 s so that a
-// broken server fails the test instead of hanging it.
+// A blocking client socket to 127.0.0.1, from `source` when one is named (any
+// 127.x.y.z is the loopback: several "devices" on one machine); reads give up
+// after 30 s so that a broken server fails the test instead of hanging it.
 class Client {
 public:
-    explicit Client(std::uint16_t port)
+    explicit Client(std::uint16_t port, const std::string& source = {})
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         timeval limit{30, 0};
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        if (!source.empty()) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+            ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
@@ -60,6 +69,13 @@ public:
         }
     }
     void finishSending() { ::shutdown(m_fd, SHUT_WR); }
+    // Without waiting: whether the server has answered or closed.
+    bool heardBack()
+    {
+        char buffer[512];
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    }
     // Everything until the server closes.
     std::string readAll()
     {
@@ -171,6 +187,9 @@ protected:
         std::string text = method + " " + target + " HTTP/1.1\r\nHost: " + host_ + "\r\n";
         if (!cookie_.empty())
             text += "Cookie: quillo_session=" + cookie_ + "\r\n";
+        // What the dashboard's script sends with every post.
+        if (method == "POST" && target != "/auth" && !requestToken_.empty())
+            text += "X-Quillo-Token: " + requestToken_ + "\r\n";
         if (!body.empty())
             text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
         return text + extra + "\r\n" + body;
@@ -182,17 +201,31 @@ protected:
         return exchange(head("POST", target, extra, body));
     }
 
+    // The first group of `pattern` in `text`, or "".
+    static std::string found(const std::string& text, const std::string& pattern)
+    {
+        std::smatch m;
+        return std::regex_search(text, m, std::regex(pattern)) ? std::string(m[1]) : std::string();
+    }
+
+    // The body the code page's form posts for `code`, with the form token
+    // read from the page as a browser has it.
+    std::string auth(const std::string& code)
+    {
+        const std::string page = exchange("GET / HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n").body;
+        const std::string token = found(page, "name=\"form\" value=\"([A-Za-z0-9_-]{43})\"");
+        EXPECT_FALSE(token.empty()) << "the code page carries its form token";
+        return "code=" + code + "&form=" + token;
+    }
+
     void pair()
     {
-        Reply reply = post("/auth", "code=" + server_->pairing().code);
+        Reply reply = post("/auth", auth(server_->pairing().code));
         ASSERT_EQ(reply.status, 200);
-        const std::smatch match = [&] {
-            std::smatch m;
-            std::regex_search(reply.headers.at("set-cookie"), m, std::regex("quillo_session=([A-Za-z0-9_-]{43});"));
-            return m;
-        }();
-        ASSERT_FALSE(match.empty());
-        cookie_ = match[1];
+        cookie_ = found(reply.headers.at("set-cookie"), "quillo_session=([A-Za-z0-9_-]{43});");
+        ASSERT_FALSE(cookie_.empty());
+        requestToken_ = found(reply.body, "name=\"quillo-token\" content=\"([A-Za-z0-9_-]{43})\"");
+        ASSERT_FALSE(requestToken_.empty()) << "the dashboard carries the token its posts send";
     }
 
     std::string upload(const std::vector<std::pair<std::string, std::string>>& parts)
@@ -223,6 +256,7 @@ protected:
     std::uint16_t port_ = 0;
     std::string host_;
     std::string cookie_;
+    std::string requestToken_;
 };
 
 TEST_F(ShareServerTest, RoutesAnswerByTableAndPairing)
@@ -238,7 +272,8 @@ TEST_F(ShareServerTest, RoutesAnswerByTableAndPairing)
         {"GET", "/api/jobs", 401, 200},  {"GET", "/api/jobs/none", 401, 404}, {"GET", "/api/jobs/x/cancel", 401, 404},
         {"POST", "/api/jobs/x/cancel", 401, 200}, {"GET", "/api/out/none", 401, 404}, {"GET", "/api/zip/none", 401, 404},
         {"GET", "/api/thumb/none", 401, 404}, {"GET", "/file/none", 401, 404}, {"GET", "/upload", 404, 404},
-        {"HEAD", "/", 404, 404},         {"GET", "/nowhere", 404, 404},    {"PUT", "/api/jobs", 404, 404},
+        {"HEAD", "/", 200, 200},         {"HEAD", "/api/files", 401, 200}, {"HEAD", "/nowhere", 404, 404},
+        {"GET", "/nowhere", 404, 404},   {"PUT", "/api/jobs", 404, 404},
     };
     for (const bool paired : {false, true}) {
         if (paired)
@@ -247,7 +282,14 @@ TEST_F(ShareServerTest, RoutesAnswerByTableAndPairing)
             Reply reply = exchange(head(c.method, c.target));
             EXPECT_EQ(reply.status, paired ? c.paired : c.unpaired) << c.method << " " << c.target << " " << paired;
             EXPECT_EQ(reply.headers["connection"], "close");
-            EXPECT_EQ(reply.headers["content-length"], std::to_string(reply.body.size()));
+            if (std::string_view(c.method) == "HEAD") {
+                // The head of the GET it mirrors, without its body.
+                EXPECT_EQ(reply.body, "") << c.target;
+                EXPECT_EQ(reply.headers["content-length"],
+                          exchange(head("GET", c.target)).headers["content-length"]) << c.target;
+            } else {
+                EXPECT_EQ(reply.headers["content-length"], std::to_string(reply.body.size()));
+            }
         }
     }
     const Json state = Json::parse(get("/api/state").body);
@@ -263,12 +305,13 @@ TEST_F(ShareServerTest, WrongCodesCountDownThenLockTheSession)
     const char* messages[] = {"4 attempts left.", "3 attempts left.", "2 attempts left.", "1 attempt left."};
     const std::string wrong = server_->pairing().code == "000000" ? "111111" : "000000";
     for (const char* message : messages) {
-        Reply reply = post("/auth", "code=" + wrong);
+        Reply reply = post("/auth", auth(wrong));
         EXPECT_EQ(reply.status, 401);
         EXPECT_NE(reply.body.find(std::string("That code is not right. ") + message), std::string::npos) << message;
     }
-    EXPECT_EQ(post("/auth", "code=" + wrong).status, 429);
-    EXPECT_EQ(post("/auth", "code=" + server_->pairing().code).status, 429);
+    const std::string form = auth(wrong);  // the last code page; the next ones say the session is closed
+    EXPECT_EQ(post("/auth", form).status, 429);
+    EXPECT_EQ(post("/auth", "code=" + server_->pairing().code + form.substr(form.find('&'))).status, 429);
     EXPECT_NE(get("/").body.find("Too many incorrect codes."), std::string::npos);
     clock_.advance(1800s);
     EXPECT_NE(get("/").body.find("This sharing session has expired."), std::string::npos);
@@ -280,12 +323,12 @@ TEST_F(ShareServerTest, AcceptedCodeIsSpentForOtherBrowsers)
     pair();
     const std::string first = cookie_;
     cookie_.clear();
-    Reply second = post("/auth", "code=" + code);
+    Reply second = post("/auth", auth(code));
     EXPECT_EQ(second.status, 401) << "a second browser cannot join with the same code";
     EXPECT_FALSE(second.headers.contains("set-cookie"));
     EXPECT_EQ(server_->pairing().failedAttempts, 0);
     cookie_ = first;
-    Reply again = post("/auth", "code=");
+    Reply again = post("/auth", auth(""));
     EXPECT_EQ(again.status, 200) << "the paired browser gets the dashboard without a new code";
     EXPECT_NE(again.body.find("Lost the phone"), std::string::npos);
     EXPECT_EQ(get("/api/files").status, 200);
@@ -295,36 +338,92 @@ TEST_F(ShareServerTest, ForeignHostOrOriginIsForbiddenAndChangesNothing)
 {
     struct Case {
         const char* name;
-        std::string request;
+        std::string head;  // before Content-Length
+        std::string body;
     };
+    const std::string form = auth(server_->pairing().code);
     const std::string code = "code=" + server_->pairing().code;
+    const std::string ours = "POST /auth HTTP/1.1\r\nHost: " + host_ + "\r\n";
     const Case cases[] = {
-        {"other_host", "POST /auth HTTP/1.1\r\nHost: evil.example\r\nContent-Length: 11\r\n\r\n" + code},
-        {"no_host", "POST /auth HTTP/1.1\r\nContent-Length: 11\r\n\r\n" + code},
-        {"foreign_origin", "POST /auth HTTP/1.1\r\nHost: " + host_ + "\r\nOrigin: http://evil.example\r\n"
-                           "Content-Length: 11\r\n\r\n" + code},
-        {"null_origin", "POST /auth HTTP/1.1\r\nHost: " + host_ + "\r\nOrigin: null\r\nContent-Length: 11\r\n\r\n" + code},
-        {"cross_site_fetch", "POST /auth HTTP/1.1\r\nHost: " + host_ + "\r\nOrigin: null\r\nSec-Fetch-Site: cross-site\r\n"
-                             "Content-Length: 11\r\n\r\n" + code},
+        {"other_host", "POST /auth HTTP/1.1\r\nHost: evil.example\r\n", form},
+        {"no_host", "POST /auth HTTP/1.1\r\n", form},
+        {"foreign_origin", ours + "Origin: http://evil.example\r\n", form},
+        {"same_site_other_port", ours + "Origin: http://127.0.0.1:1\r\n", form},
+        {"cross_site_fetch", ours + "Origin: null\r\nSec-Fetch-Site: cross-site\r\n", form},
+        {"same_site_fetch", ours + "Sec-Fetch-Site: same-site\r\n", form},
+        {"no_form_token", ours, code},
+        {"null_origin_no_form_token", ours + "Origin: null\r\n", code},
     };
     for (const Case& c : cases) {
-        Reply reply = exchange(c.request);
+        Reply reply = exchange(c.head + "Content-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body);
         EXPECT_EQ(reply.status, 403) << c.name;
-        EXPECT_EQ(reply.body, "Forbidden");
+        EXPECT_EQ(reply.body, "Forbidden") << c.name;
     }
     EXPECT_FALSE(server_->isPaired());
-    EXPECT_FALSE(server_->lastActivity());
-    // Our own form, whose origin our no-referrer policy hides, is let in by its fetch metadata.
-    EXPECT_EQ(exchange("POST /auth HTTP/1.1\r\nHost: " + host_ + "\r\nOrigin: null\r\nSec-Fetch-Site: same-origin\r\n"
-                       "Content-Length: 6\r\n\r\ncode=1")
-                  .status,
-              401);
+    EXPECT_EQ(server_->pairing().failedAttempts, 0) << "no refused post costs the user an attempt";
+    // Our own form as a browser posts it to a LAN address: its origin, or
+    // "null", and no fetch metadata at all. The form token lets it in.
+    const std::string wrong = "code=1" + form.substr(form.find('&'));
+    for (const std::string& origin : {std::string("Origin: null\r\n"), "Origin: http://" + host_ + "\r\n", std::string()})
+        EXPECT_EQ(exchange(ours + origin + "Content-Length: " + std::to_string(wrong.size()) + "\r\n\r\n" + wrong).status,
+                  401)
+            << origin;
+    // A form of an earlier session is told so, with a fresh form to type into.
+    server_->endSession();
+    Reply stale = post("/auth", form);
+    EXPECT_EQ(stale.status, 403);
+    EXPECT_NE(stale.body.find("This page has expired."), std::string::npos);
+    EXPECT_NE(stale.body.find(server_->pairing().formToken), std::string::npos);
     // Without an advert there is no ".local" name, neither shown nor let in.
     EXPECT_FALSE(server_->localNetworkURL());
     const std::string local = "office-ipad-2.local:" + std::to_string(port_);
-    EXPECT_EQ(exchange("POST /auth HTTP/1.1\r\nHost: " + local + "\r\nContent-Length: 11\r\n\r\n" + code).status,
-              403);
+    EXPECT_EQ(exchange("GET / HTTP/1.1\r\nHost: " + local + "\r\n\r\n").status, 403);
     EXPECT_EQ(server_->state(), LocalShareServer::State::running("127.0.0.1", port_));
+}
+
+// Other sites' pages post with the browser's cookie where the browser sends
+// it (another port of the same address is the same site); the dashboard's
+// own token, which no other page can read, is what lets a post in.
+TEST_F(ShareServerTest, PairedPostsWithoutTheDashboardsTokenAreForbidden)
+{
+    pair();
+    const std::string token = requestToken_;
+    const std::string job = R"({"op":"ocr","fileId":")" + offerId("Other") + "\"}";
+    const std::string parts = "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"x.txt\"\r\n\r\nx\r\n--B--\r\n";
+    struct Route {
+        const char* target;
+        std::string body;
+        const char* type;
+    };
+    const Route routes[] = {
+        {"/api/jobs", job, "application/json"},
+        {"/api/jobs/x/cancel", "", "text/plain"},
+        {"/upload", parts, "multipart/form-data; boundary=B"},
+        {"/api/session/end", "", "text/plain"},
+    };
+    struct Sender {
+        const char* name;
+        std::string token;
+        std::string extra;
+    };
+    const Sender senders[] = {
+        {"no_token", "", ""},
+        {"wrong_token", std::string(43, 'A'), ""},
+        {"last_sessions_token", SharePairing::makeSessionToken(), ""},
+        {"right_token_foreign_origin", token, "Origin: http://evil.example\r\n"},
+    };
+    for (const Route& route : routes)
+        for (const Sender& sender : senders) {
+            requestToken_ = sender.token;
+            Reply reply = post(route.target, route.body, "Content-Type: " + std::string(route.type) + "\r\n" + sender.extra);
+            EXPECT_EQ(reply.status, 403) << route.target << " " << sender.name;
+        }
+    requestToken_ = token;
+    EXPECT_TRUE(server_->isPaired());
+    EXPECT_TRUE(server_->jobs().jobs().empty());
+    EXPECT_TRUE(server_->received().empty());
+    EXPECT_EQ(post("/api/jobs", job, "Content-Type: application/json\r\n").status, 200) << "the dashboard's own post";
+    EXPECT_EQ(server_->jobs().jobs().size(), 1u);
 }
 
 TEST_F(ShareServerTest, BodiesAreReadOnlyWhereTheRouteTakesThem)
@@ -348,12 +447,14 @@ TEST_F(ShareServerTest, BodiesAreReadOnlyWhereTheRouteTakesThem)
 
 TEST_F(ShareServerTest, EveryCutOfARequestIsPutTogether)
 {
-    const std::string request = head("POST", "/auth", {}, "code=99");
+    std::string request = head("POST", "/auth", {}, auth("99"));
     for (std::size_t cut = 1; cut < request.size(); ++cut) {
         Reply reply = exchange(request, cut);
         ASSERT_EQ(reply.status, 401) << cut;
-        if (server_->pairing().failedAttempts >= 4)
+        if (server_->pairing().failedAttempts >= 4) {
             server_->endSession();
+            request = head("POST", "/auth", {}, auth("99"));  // a new session's form token, of the same length
+        }
     }
     EXPECT_EQ(exchange(std::string(16385, 'a')).status, 400);
     EXPECT_EQ(exchange("GET\r\n\r\n").status, 400);
@@ -392,21 +493,108 @@ TEST_F(ShareServerTest, SlowConnectionsAreClosedOnTheClock)
     }
 }
 
-TEST_F(ShareServerTest, The65thConnectionIsTurnedAway)
+// Slots go to addresses in shares, a few are kept for the paired browser, and
+// whoever gets none is told to come back; heads that come into a crowd have
+// less time.
+TEST_F(ShareServerTest, SlotsAreSharedByAddressAndKeptForThePairedBrowser)
 {
+    pair();  // from 127.0.0.1
+    auto answerOf = [&](Client& client, const std::string& request = {}) {
+        client.send(request);
+        auto answer = std::async(std::launch::async, [&] { return client.readAll(); });
+        pump([&] { return answer.wait_for(0s) == std::future_status::ready; });
+        return parseReply(answer.get());
+    };
+    auto expectBusy = [&](Reply reply, const char* what) {
+        EXPECT_EQ(reply.status, 503) << what;
+        EXPECT_EQ(reply.headers["retry-after"], "2") << what;
+    };
     std::vector<std::unique_ptr<Client>> open;
-    for (int i = 0; i < 64; ++i)
-        open.push_back(std::make_unique<Client>(port_));
+    auto fill = [&](const std::string& source, int count) {
+        for (int i = 0; i < count; ++i)
+            open.push_back(std::make_unique<Client>(port_, source));
+        pump([&] { return server_->connectionCount() == open.size(); });
+    };
+    fill("127.0.2.1", 16);
+    Client seventeenth(port_, "127.0.2.1");
+    expectBusy(answerOf(seventeenth), "one address has its share of heads outstanding");
+    EXPECT_EQ(server_->connectionCount(), 16u);
+    fill("127.0.2.2", 16);
+    fill("127.0.2.3", 16);
+    fill("127.0.2.4", 16);
+    Client sixtyFifth(port_, "127.0.2.9");
+    expectBusy(answerOf(sixtyFifth), "every shared slot is taken");
+    {
+        Client unpaired(port_);
+        expectBusy(answerOf(unpaired, "GET / HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n"),
+                   "a kept slot serves only paired requests");
+    }
+    {
+        Client paired(port_);
+        EXPECT_EQ(answerOf(paired, head("GET", "/api/state")).status, 200) << "the paired browser still gets in";
+    }
     pump([&] { return server_->connectionCount() == 64; });
-    Client extra(port_);
-    auto answer = std::async(std::launch::async, [&] { return extra.readAll(); });
-    pump([&] { return answer.wait_for(0s) == std::future_status::ready; });
-    EXPECT_EQ(answer.get(), "");
-    EXPECT_EQ(server_->connectionCount(), 64u);
-    open.front()->send(head("GET", "/"));
-    auto first = std::async(std::launch::async, [&] { return open.front()->readAll(); });
-    pump([&] { return first.wait_for(0s) == std::future_status::ready; });
-    EXPECT_EQ(parseReply(first.get()).status, 200) << "the others are served as before";
+    // The first 32 came to a quiet server and have 10 s for their heads; the
+    // others came while half the slots waited, and a kept slot is busy too.
+    Client keptAndSilent(port_);
+    pump([&] { return server_->connectionCount() == 65; });
+    clock_.advance(3s);
+    pump([&] { return server_->connectionCount() == 32; });
+    clock_.advance(7s);
+    pump([&] { return server_->connectionCount() == 0; });
+}
+
+// A hundred clients trickle heads that never end, from one address or from a
+// hundred, and come back whenever they are closed or turned away; the paired
+// browser's downloads still go through.
+TEST_F(ShareServerTest, PairedBrowserKeepsItsDownloadsWhileSlowClientsTrickle)
+{
+    constexpr int kSlowClients = 100;
+    constexpr int kDownloads = 40;
+    pair();
+    const std::string original = files::readFile(files_.documentsURL() / "Report.pdf");
+    struct Case {
+        const char* name;
+        int addresses;
+    };
+    for (const Case c : {Case{"one_address", 1}, Case{"a_hundred_addresses", 100}}) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> stop = false;
+        std::mutex mutex;
+        std::condition_variable stopped;
+        std::thread trickle([&] {
+            std::vector<std::unique_ptr<Client>> slow(kSlowClients);
+            while (!stop) {
+                for (int i = 0; i < kSlowClients; ++i) {
+                    if (slow[i] && slow[i]->heardBack())
+                        slow[i].reset();  // answered or closed: back with a new connection
+                    if (!slow[i]) {
+                        slow[i] = std::make_unique<Client>(port_, "127.0.3." + std::to_string(1 + i % c.addresses));
+                        slow[i]->send("GET / HTTP/1.1\r\nHost: " + host_ + "\r\nX-Slow: ");
+                    } else {
+                        slow[i]->send("x");
+                    }
+                }
+                // The trickle's own pace; it ends as soon as the test is done.
+                std::unique_lock lock(mutex);
+                stopped.wait_for(lock, 20ms, [&] { return stop.load(); });
+            }
+        });
+        pump([&] { return server_->connectionCount() >= (c.addresses == 1 ? 16u : 64u); });
+        int served = 0;
+        for (int i = 0; i < kDownloads; ++i) {
+            const Reply reply = get("/file/" + offerId("Report"));
+            served += reply.status == 200 && reply.body == original;
+        }
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        stopped.notify_all();
+        trickle.join();
+        EXPECT_GE(served, kDownloads * 9 / 10) << served << " of " << kDownloads << " downloads went through";
+        pump([&] { return server_->connectionCount() == 0; });  // the slow ones closed: each gets its 400
+    }
 }
 
 TEST_F(ShareServerTest, UploadsKeepEveryFileAndImportPDFs)

@@ -18,6 +18,14 @@ using Operation = ShareJobQueue::Operation;
 using concurrency::MainExecutor;
 namespace files = foundation::files;
 
+std::string repeat(std::string_view piece, std::size_t times)
+{
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 TEST(SafeFileNameTest, Table)
 {
     const std::pair<std::string, std::string> cases[] = {
@@ -31,6 +39,11 @@ TEST(SafeFileNameTest, Table)
         {std::string(1, '\0') + "z.pdf", "z.pdf"},
         {"  spaced .pdf \t", "spaced .pdf"},
         {std::string(300, 'x'), std::string(120, 'x')},
+        {std::string(300, 'x') + ".pdf", std::string(116, 'x') + ".pdf"},
+        // Cut by bytes at a character boundary, the extension kept: 49 × 4 + 4 and 65 × 3 + 4 bytes.
+        {repeat("\U0001F600", 74) + ".pdf", repeat("\U0001F600", 49) + ".pdf"},
+        {repeat("\u30AB", 99) + ".pdf", repeat("\u30AB", 65) + ".pdf"},
+        {repeat("\U0001F600", 74), repeat("\U0001F600", 50)},
     };
     for (const auto& [name, safe] : cases)
         EXPECT_EQ(safeFileName(name), safe) << name;

@@ -25,15 +25,16 @@ TEST(SharePairingTest, FreshPairingHasCodeTokenAndExpiry)
         const SharePairing pairing = SharePairing::fresh(kStart);
         ASSERT_EQ(pairing.code.size(), 6u);
         EXPECT_TRUE(std::all_of(pairing.code.begin(), pairing.code.end(), [](char c) { return c >= '0' && c <= '9'; }));
-        ASSERT_EQ(pairing.sessionToken.size(), 43u);
-        EXPECT_EQ(pairing.sessionToken.find_first_not_of(
-                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
-                  std::string::npos);
+        for (const std::string* token : {&pairing.sessionToken, &pairing.formToken, &pairing.requestToken}) {
+            ASSERT_EQ(token->size(), 43u);
+            EXPECT_EQ(token->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+                      std::string::npos);
+            tokens.insert(*token);
+        }
         EXPECT_EQ(pairing.expiry, kStart + 1800s);
         EXPECT_FALSE(pairing.isPaired);
-        tokens.insert(pairing.sessionToken);
     }
-    EXPECT_EQ(tokens.size(), 50u);
+    EXPECT_EQ(tokens.size(), 150u) << "every token of every pairing is its own";
     EXPECT_EQ(SharePairing::fresh(kStart).sessionCookie().find("quillo_session="), 0u);
 }
 
@@ -99,6 +100,10 @@ TEST(SharePairingTest, AdmitsOnlyThePairedTokenBeforeExpiry)
     EXPECT_EQ(pairing.expiry, expiry);
     EXPECT_FALSE(pairing.isPaired);
     EXPECT_NE(pairing.sessionToken, token);
+    const SharePairing before = pairing;
+    pairing.rotate();
+    EXPECT_NE(pairing.formToken, before.formToken) << "a code page of the old session cannot post";
+    EXPECT_NE(pairing.requestToken, before.requestToken) << "a dashboard of the old session cannot post";
 }
 
 TEST(SharePairingTest, ConstantTimeEqualCompares)

@@ -1,15 +1,20 @@
 #!/usr/bin/python3
-"""Drives the dashboard in headless Chromium against the share harness on 127.0.0.1.
+"""Drives the dashboard in headless Chromium against the share harness.
 
-    browser_check.py <share_harness> [--shots DIR]
+    browser_check.py <share_harness> [--address A] [--other B] [--shots DIR]
 
-Pairs by typing the code and by the ?c= link, uploads, runs a job, downloads
-its output and, with a click held across polls, its archive, shows "Lost the
-phone" while the server is stopped and recovers when it is back, keeps an
-upload named like markup inert, and shoots the three pages at 390 and 1280 px,
-light and dark.
+The harness listens on A (127.0.0.1 unless named; netns_browser_check.sh runs
+this inside a network namespace of its own with LAN-like addresses, where
+browsers send no fetch metadata). Pairs by typing the code and by the ?c=
+link, uploads PDFs that the library then lists, runs a job, downloads a
+document, the job's output and, with a click held across polls, its archive,
+shows "Lost the phone" while the server is stopped and recovers when it is
+back, keeps an upload named like markup inert, checks that a page of another
+origin (on B, or another port of A) cannot post to any route, and shoots the
+three pages at 390 and 1280 px, light and dark.
 """
-import argparse, os, shutil, signal, socket, subprocess, sys, tempfile, urllib.error, urllib.request, zipfile
+import argparse, html, http.server, os, re, shutil, signal, socket, subprocess, sys, tempfile, threading
+import urllib.error, urllib.parse, urllib.request, zipfile
 
 from selenium import webdriver
 from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException, TimeoutException
@@ -20,9 +25,9 @@ from selenium.webdriver.support.ui import WebDriverWait
 WAIT = 60  # a bound on each wait, never a pace
 
 
-def free_port():
+def free_port(address):
     with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
+        s.bind((address, 0))
         return s.getsockname()[1]
 
 
@@ -33,11 +38,12 @@ def make_pdf(path, pages):
 
 
 class Harness:
-    def __init__(self, binary, work, files):
-        self.port = free_port()
-        env = dict(os.environ, QUILLO_HOME=os.path.join(work, "home"))
-        self.process = subprocess.Popen([binary, "--port", str(self.port)] + files, stdout=subprocess.PIPE, text=True,
-                                        env=env)
+    def __init__(self, binary, work, files, address):
+        self.port = free_port(address)
+        self.home = os.path.join(work, "home")
+        env = dict(os.environ, QUILLO_HOME=self.home)
+        self.process = subprocess.Popen([binary, "--address", address, "--port", str(self.port)] + files,
+                                        stdout=subprocess.PIPE, text=True, env=env)
         self.codes = []
         self.base = self.read_until("address")
         self.read_until("pairing")
@@ -70,9 +76,54 @@ def check(condition, what):
         raise AssertionError(what)
 
 
+# The posts a page of another origin might make for the paired browser: each route, as a form submits it.
+HOSTILE_POSTS = [("/auth", "application/x-www-form-urlencoded", {"code": "000000"}),
+                 ("/api/jobs", "text/plain", {'{"op":"ocr","fileIds":["x"],"x":"': '"}'}),
+                 ("/api/jobs/x/cancel", "application/x-www-form-urlencoded", {"a": "b"}),
+                 ("/upload", "multipart/form-data", {"file": "x"}),
+                 ("/api/session/end", "application/x-www-form-urlencoded", {"a": "b"})]
+
+
+class HostilePages:
+    """Serves, on another origin, a page whose form posts at once to one route of the share server."""
+
+    def __init__(self, address, target):
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                query = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
+                route, enctype, fields = HOSTILE_POSTS[int(query["i"][0])]
+                inputs = "".join(f'<input type="hidden" name="{html.escape(k)}" value="{html.escape(v)}">'
+                                 for k, v in fields.items())
+                page = (f'<!DOCTYPE html><form id="f" method="POST" enctype="{enctype}" action="{target}{route}">'
+                        f'{inputs}</form><script>document.getElementById("f").submit();</script>').encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(page)))
+                self.end_headers()
+                self.wfile.write(page)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer((address, 0), Handler)
+        self.base = f"http://{address}:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def form_token(base):
+    page = urllib.request.urlopen(base + "/").read().decode()
+    return re.search(r'name="form" value="([A-Za-z0-9_-]{43})"', page).group(1)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("harness")
+    parser.add_argument("--address", default="127.0.0.1")
+    parser.add_argument("--other", help="the address of the other origin's pages; another port of --address when none")
     parser.add_argument("--shots")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="share-browser-")
@@ -86,7 +137,8 @@ def main():
     shots = args.shots or os.path.join(work, "shots")
     os.makedirs(shots, exist_ok=True)
 
-    harness = Harness(args.harness, work, [os.path.join(work, "Report.pdf")])
+    harness = Harness(args.harness, work, [os.path.join(work, "Report.pdf")], args.address)
+    hostile = HostilePages(args.other or args.address, harness.base)
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--window-size=1280,900"):
@@ -97,7 +149,12 @@ def main():
         driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     except Exception:
         harness.close()
+        hostile.close()
         raise
+    # A download over plain http from a LAN address waits for the user to keep it, as an insecure download;
+    # here, where no one can click, the browser is told to keep every download. Nothing else about the address
+    # changes: it is still no trustworthy origin, and the browser sends no fetch metadata to it.
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
     wait = WebDriverWait(driver, WAIT)
     text = lambda: driver.find_element(By.TAG_NAME, "body").text
 
@@ -175,6 +232,7 @@ def main():
         picker = driver.find_element(By.ID, "picker")
         picker.send_keys(upload + "\n" + markup)
         wait.until(lambda d: "2 ready — pick what to do with it below." in d.find_element(By.ID, "dropline").text)
+        check(os.path.exists(os.path.join(harness.home, "Documents", "Upload.pdf")), "the upload is in the library")
         try:
             driver.switch_to.alert
             raise AssertionError("an uploaded name ran as markup")
@@ -198,6 +256,33 @@ def main():
         with zipfile.ZipFile(archive) as z:
             check(z.testzip() is None and len(z.namelist()) == 3, "archive")
 
+        # A document on offer, fetched by the browser with its session.
+        report = driver.execute_script(
+            "return fetch('/api/files').then(r => r.json()).then(a => a.files.find(f => f.name === 'Report').id);")
+        for name in os.listdir(downloads):
+            os.remove(os.path.join(downloads, name))
+        driver.execute_script("const a = document.createElement('a'); a.href = '/file/' + arguments[0];"
+                              " document.body.appendChild(a); a.click();", report)
+        document = wait.until(lambda d: "Report.pdf" in os.listdir(downloads) and
+                              not any(n.endswith(".crdownload") for n in os.listdir(downloads)) and
+                              os.path.join(downloads, "Report.pdf"))
+        check(open(document, "rb").read() == open(os.path.join(harness.home, "Documents", "Report.pdf"), "rb").read(),
+              "the document downloaded whole")
+
+        # A page of another origin posts to every route with the browser's cookie where it goes along: each is
+        # refused, and the session, its jobs and its uploads are as they were.
+        dashboard = driver.current_window_handle
+        jobs_before = driver.execute_script("return fetch('/api/jobs').then(r => r.json()).then(a => a.jobs.length);")
+        for i, (route, _, _) in enumerate(HOSTILE_POSTS):
+            driver.get(f"{hostile.base}/?i={i}")
+            wait.until(lambda d: d.current_url.startswith(harness.base))
+            check(text().strip() == "Forbidden", f"a post of another origin to {route} answered {text()[:80]!r}")
+        driver.switch_to.window(dashboard)
+        driver.get(harness.base + "/")
+        wait.until(lambda d: "Report" in d.find_element(By.ID, "files").text)
+        check(driver.execute_script("return fetch('/api/jobs').then(r => r.json()).then(a => a.jobs.length);")
+              == jobs_before, "no job came from another origin")
+
         # The phone stops: "Lost the phone" after three failed polls; it comes back.
         harness.signal(signal.SIGUSR1, "stopped")
         wait.until(lambda d: d.find_element(By.ID, "offline").is_displayed())
@@ -210,7 +295,8 @@ def main():
         # Five wrong codes close the session.
         for _ in range(5):
             try:
-                urllib.request.urlopen(urllib.request.Request(harness.base + "/auth", data=b"code=1", method="POST"))
+                urllib.request.urlopen(urllib.request.Request(harness.base + "/auth", method="POST",
+                                                              data=f"code=1&form={form_token(harness.base)}".encode()))
             except urllib.error.HTTPError:
                 pass
         driver.get(harness.base + "/")
@@ -221,6 +307,7 @@ def main():
     finally:
         driver.quit()
         harness.close()
+        hostile.close()
         if not args.shots:
             shutil.rmtree(work, ignore_errors=True)
 

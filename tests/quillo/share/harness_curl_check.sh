@@ -14,12 +14,18 @@ for n in 1 3; do
   gs -q -sDEVICE=pdfwrite -o "$work/in/doc$n.pdf" -c \
     "/Helvetica findfont 30 scalefont setfont 1 1 $n { /i exch def 72 700 moveto (Page ) show i 10 string cvs show ( of doc$n) show showpage } for"
 done
+# What a run killed during an import left in the workspace goes when the harness starts.
+mkdir -p "$QUILLO_HOME/tmp/workspace/network-share"
+printf '%%PDF-1.7 cut short' > "$QUILLO_HOME/tmp/workspace/doc1 2.pdf"
+printf 'half an upload' > "$QUILLO_HOME/tmp/workspace/network-share/left.pdf"
 "$harness" --qr "$work/qr.png" "$work/in/doc1.pdf" "$work/in/doc3.pdf" > "$work/out.txt" 2>&1 &
 pid=$!
 for _ in $(seq 600); do grep -q '^pairing ' "$work/out.txt" && break; kill -0 "$pid" || fail "harness ended"; sleep 0.05; done
 A=$(awk '/^address/{print $2}' "$work/out.txt")
 C=$(awk '/^code/{print $2; exit}' "$work/out.txt")
 [ -n "$A" ] && [ -n "$C" ] || fail "no address or code: $(cat "$work/out.txt")"
+[ ! -e "$QUILLO_HOME/tmp/workspace/doc1 2.pdf" ] && [ ! -e "$QUILLO_HOME/tmp/workspace/network-share/left.pdf" ] \
+  || fail "the partial copies of an earlier run are still in the workspace"
 
 status() { curl -s -o /dev/null -w '%{http_code}' "$@"; }
 expect() { local want=$1; shift; local got; got=$(status "$@"); [ "$got" = "$want" ] || fail "$* gave $got, not $want"; }
@@ -36,11 +42,21 @@ for route in /api/jobs /api/jobs/x/cancel /api/session/end /upload; do expect 40
 expect 404 "$A/upload"
 expect 403 -H 'Host: evil.example' "$A/"
 
-# Pairing: the cookie and the dashboard.
-curl -s -D "$work/h" -c "$work/jar" -d "code=$C" -o "$work/dash.html" "$A/auth"
+# The code page's form token, which every post to /auth echoes.
+form() { curl -s "$A/" | sed -n 's/.*name="form" value="\([A-Za-z0-9_-]*\)".*/\1/p'; }
+F=$(form)
+[ ${#F} = 43 ] || fail "form token"
+expect 403 -d "code=$C" "$A/auth"
+expect 403 -H 'Origin: http://evil.example' -d "code=$C&form=$F" "$A/auth"
+
+# Pairing: the cookie and the dashboard, which carries the token its posts send.
+curl -s -D "$work/h" -c "$work/jar" -d "code=$C&form=$F" -o "$work/dash.html" "$A/auth"
 grep -qE '^Set-Cookie: quillo_session=[A-Za-z0-9_-]{43}; Path=/; HttpOnly; SameSite=Strict' "$work/h" || fail "cookie"
 grep -q 'Lost the phone' "$work/dash.html" || fail "dashboard"
-J=(-b "$work/jar")
+T=$(sed -n 's/.*name="quillo-token" content="\([A-Za-z0-9_-]*\)".*/\1/p' "$work/dash.html")
+[ ${#T} = 43 ] || fail "request token"
+expect 403 -b "$work/jar" -X POST "$A/api/session/end"
+J=(-b "$work/jar" -H "X-Quillo-Token: $T")
 expect 200 "${J[@]}" "$A/api/state"
 expect 200 "${J[@]}" "$A/api/files"
 expect 200 "${J[@]}" "$A/api/jobs"
@@ -51,6 +67,19 @@ read -r id1 id3 <<< "$ids"
 curl -s "${J[@]}" -D "$work/h" -o "$work/got.pdf" "$A/file/$id3"
 cmp -s "$work/got.pdf" "$QUILLO_HOME/Documents/doc3.pdf" || fail "download differs from the library file"
 grep -qi "^Content-Length: $(stat -c %s "$work/got.pdf")" "$work/h" || fail "download length"
+# HEAD: the same head, no body.
+curl -s "${J[@]}" -I -o "$work/head.txt" "$A/file/$id3"
+grep -qi "^Content-Length: $(stat -c %s "$work/got.pdf")" "$work/head.txt" || fail "HEAD length"
+python3 - "${A#http://}" "$id3" "$(awk '/quillo_session/{print $6"="$7}' "$work/jar")" <<'PY' || fail "HEAD sent a body"
+import socket, sys
+host, port = sys.argv[1].split(":")
+s = socket.create_connection((host, int(port)))
+s.sendall(f"HEAD /file/{sys.argv[2]} HTTP/1.1\r\nHost: {sys.argv[1]}\r\nCookie: {sys.argv[3]}\r\n\r\n".encode())
+data = b""
+while chunk := s.recv(65536):
+    data += chunk
+assert data.startswith(b"HTTP/1.1 200") and data.endswith(b"\r\n\r\n") and data.count(b"\r\n\r\n") == 1, data[:300]
+PY
 expect 200 "${J[@]}" "$A/api/thumb/$id3?w=120"
 
 # Jobs: a split and a merge; their outputs pass qpdf and pdftotext, the archive passes zipfile and unzip.
@@ -85,6 +114,7 @@ curl -s "${J[@]}" "$A/api/files" | grep -q '"name":"up"' || fail "upload not off
 # The end of the session: the cookie stops working; wrong codes give 401 four times, then 429.
 expect 200 "${J[@]}" -X POST "$A/api/session/end"
 expect 401 "${J[@]}" "$A/api/state"
-for _ in 1 2 3 4; do expect 401 -d 'code=x' "$A/auth"; done
-expect 429 -d 'code=x' "$A/auth"
+F=$(form)
+for _ in 1 2 3 4; do expect 401 -d "code=x&form=$F" "$A/auth"; done
+expect 429 -d "code=x&form=$F" "$A/auth"
 echo "harness: every route answered as expected"
