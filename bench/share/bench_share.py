@@ -3,14 +3,17 @@
 
     bench/share/bench_share.py --harness build/release/quillo/share/share_harness file.pdf ... [--keep DIR]
 
-wrk (-t2 -c16 -d10s --timeout 2s, one request per connection) asks each
-server for /api/state and for the first file; the table gives requests and
-bytes per second and our share of lighttpd's. Without files a 1 MiB PDF is made.
+wrk (-d10s --timeout 2s, one request per connection) asks each server for
+/api/state and for the first file at 1, 16 and 64 connections; the table
+gives requests and bytes per second and our share of lighttpd's requests per
+second, against the goal for that many connections. Without files a 1 MiB PDF
+is made.
 """
 import argparse, json, os, re, shutil, signal, subprocess, sys, tempfile, time, urllib.request, http.cookiejar
 
-WRK = ["wrk", "-t2", "-c16", "-d10s", "--timeout", "2s", "-H", "Connection: close"]
-GOAL_REQUESTS, GOAL_BYTES = 0.2, 0.4
+WRK = ["wrk", "-d10s", "--timeout", "2s", "-H", "Connection: close"]
+CONNECTIONS = (1, 16, 64)
+GOALS = {1: 0.5, 16: 0.3, 64: 0.3}  # our requests per second over lighttpd's, at least
 
 
 def units(text, scale):
@@ -18,8 +21,8 @@ def units(text, scale):
     return float(m.group(1)) * scale.get(m.group(2), 1)
 
 
-def wrk(url, headers=()):
-    args = list(WRK)
+def wrk(url, connections, headers=()):
+    args = WRK + [f"-c{connections}", f"-t{min(2, connections)}"]
     for h in headers:
         args += ["-H", h]
     out = subprocess.run(args + [url], capture_output=True, text=True, check=True).stdout
@@ -64,7 +67,8 @@ def main():
         base = lines["address"]
         jar = http.cookiejar.CookieJar()
         opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor(jar))
-        opener.open(base + "/auth", data=("code=" + lines["code"]).encode()).read()
+        form = re.search(r'name="form" value="([^"]+)"', opener.open(base + "/").read().decode()).group(1)
+        opener.open(base + "/auth", data=f"code={lines['code']}&form={form}".encode()).read()
         cookie = "Cookie: " + "; ".join(f"{c.name}={c.value}" for c in jar)
         state = opener.open(base + "/api/state").read()
         first = json.loads(state)["files"][0]["id"]
@@ -86,19 +90,21 @@ def main():
             except OSError:
                 time.sleep(0.05)
 
-        print(f"{'request':<12} {'server':<9} {'req/s':>10} {'MB/s':>9}  errors")
+        print(f"{'request':<12} {'conns':>5} {'server':<9} {'req/s':>10} {'MB/s':>9}  errors")
         ok = True
-        for name, ours, theirs in (("/api/state", base + "/api/state", "http://127.0.0.1:18089/state.json"),
-                                   ("/file/", base + "/file/" + first, "http://127.0.0.1:18089/file.pdf")):
-            q = wrk(ours, [cookie])
-            l = wrk(theirs)
-            for who, r in (("quillo", q), ("lighttpd", l)):
-                print(f"{name:<12} {who:<9} {r[0]:>10.0f} {r[1] / (1 << 20):>9.1f}  {r[2] or 'none'}{' non-2xx ' + str(r[3]) if r[3] else ''}")
-            goal = GOAL_REQUESTS if name == "/api/state" else GOAL_BYTES
-            ratio = q[0] / l[0] if name == "/api/state" else q[1] / l[1]
-            met = ratio >= goal and not q[2] and not q[3]
-            ok &= met
-            print(f"{name:<12} ratio {ratio:.2f} (goal {goal}) {'met' if met else 'NOT met'}")
+        for connections in CONNECTIONS:
+            for name, ours, theirs in (("/api/state", base + "/api/state", "http://127.0.0.1:18089/state.json"),
+                                       ("/file/", base + "/file/" + first, "http://127.0.0.1:18089/file.pdf")):
+                q = wrk(ours, connections, [cookie])
+                l = wrk(theirs, connections)
+                for who, r in (("quillo", q), ("lighttpd", l)):
+                    print(f"{name:<12} {connections:>5} {who:<9} {r[0]:>10.0f} {r[1] / (1 << 20):>9.1f}  "
+                          f"{r[2] or 'none'}{' non-2xx ' + str(r[3]) if r[3] else ''}")
+                goal = GOALS[connections]
+                ratio = q[0] / l[0]
+                met = ratio >= goal and not q[2] and not q[3]
+                ok &= met
+                print(f"{name:<12} {connections:>5} ratio {ratio:.2f} (goal {goal}) {'met' if met else 'NOT met'}")
         return 0 if ok else 1
     finally:
         harness.send_signal(signal.SIGINT)

@@ -399,15 +399,17 @@ std::optional<std::string> LocalShareServer::wifiAddress()
 void LocalShareServer::accept(std::shared_ptr<net::TcpConnection> connection)
 {
     // A slot of the shared ones, unless they are all taken or this address
-    // already has its share of heads outstanding; then one of the slots kept
-    // for the paired browser, when it comes from the paired browser's address.
-    // Whoever gets neither is told to come back.
+    // already has its share of heads outstanding (the paired browser's own
+    // address has no such share); then one of the slots kept for the paired
+    // browser, when it comes from the paired browser's address. Whoever gets
+    // neither is told to come back.
     const std::string peer = connection->peerAddress();
+    const bool fromPairedAddress = m_pairedAddress && peer == *m_pairedAddress;
     bool kept = false;
-    if (m_links.size() >= kMaxConnections || headsAwaitedFrom(peer) >= kHeadsPerAddress) {
+    if (m_links.size() >= kMaxConnections || (!fromPairedAddress && headsAwaitedFrom(peer) >= kHeadsPerAddress)) {
         const auto keptInUse = static_cast<std::size_t>(
             std::count_if(m_links.begin(), m_links.end(), [](const auto& entry) { return entry.second->kept; }));
-        if (!m_pairedAddress || peer != *m_pairedAddress || keptInUse >= kPairedSlots) {
+        if (!fromPairedAddress || keptInUse >= kPairedSlots) {
             turnAway(std::move(connection));
             return;
         }

@@ -87,7 +87,8 @@ public:
     static constexpr std::size_t kReceiveSize = 65536;
     static constexpr std::size_t kMaxConnections = 64;
     // Connections of one address that are still sending their heads, at
-    // most: slow heads from one address cannot take every slot.
+    // most: slow heads from one address cannot take every slot. The paired
+    // browser's address has no such bound.
     static constexpr std::size_t kHeadsPerAddress = 16;
     // Slots beyond kMaxConnections kept for the paired browser's address,
     // where only paired requests are served.

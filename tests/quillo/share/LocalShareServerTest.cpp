@@ -629,6 +629,40 @@ TEST_F(ShareServerTest, UploadsKeepEveryFileAndImportPDFs)
     EXPECT_EQ(page.find("<img src=x"), std::string::npos) << "no server text in the page markup";
 }
 
+// Names too long for the file system in bytes, though short in characters,
+// are cut to fit and keep their extension; a part that cannot be written is
+// named in the answer instead of vanishing.
+TEST_F(ShareServerTest, LongUploadNamesAreCutToFitAndFailedPartsAreNamed)
+{
+    pair();
+    const std::string pdf = files::readFile(files_.documentsURL() / "Other.pdf");
+    const std::string type = "Content-Type: multipart/form-data; boundary=B\r\n";
+    std::string emoji, kana;
+    for (int i = 0; i < 74; ++i)
+        emoji += "\U0001F600";
+    for (int i = 0; i < 99; ++i)
+        kana += "\u30AB";
+    Reply reply = post("/upload", upload({{emoji + ".pdf", pdf}, {kana + ".txt", "kana"}}), type);
+    ASSERT_EQ(reply.status, 200);
+    const Json answer = Json::parse(reply.body);
+    ASSERT_EQ(answer["saved"].size(), 2u);
+    EXPECT_EQ(answer["failed"], Json::array());
+    for (const Json& name : answer["saved"])
+        EXPECT_LE(name.get<std::string>().size(), 200u) << name;
+    EXPECT_EQ(files::readFile(server_->inbox() / answer["saved"][1].get<std::string>()), "kana");
+    pump([&] { return server_->offered().size() == 3; });
+    EXPECT_EQ(server_->offered().back().document.name.substr(0, 8), "\U0001F600\U0001F600") << "the PDF was taken in";
+
+    // The inbox gone and a file in its place: nothing can be written there.
+    std::filesystem::remove_all(server_->inbox());
+    files::writeFileAtomically(server_->inbox(), "in the way");
+    reply = post("/upload", upload({{"a.txt", "1"}, {"b.txt", "2"}}), type);
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(Json::parse(reply.body), Json({{"ok", false}, {"error", "The phone could not save that."},
+                                             {"failed", {"a.txt", "b.txt"}}}));
+    std::filesystem::remove(server_->inbox());
+}
+
 TEST_F(ShareServerTest, DownloadsSendTheFileExactly)
 {
     pair();
