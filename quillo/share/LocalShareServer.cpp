@@ -687,12 +687,13 @@ void LocalShareServer::sendFile(std::uint64_t id, const Path& file, const std::s
     std::weak_ptr<bool> alive = m_alive;
     if (link.headOnly) {
         ::close(fd);
-        link.connection->send(http::responseHead(200, headers, info.st_size), [this, alive, id](std::optional<std::string>) {
-            MainExecutor::shared().post([this, alive, id] {
-                if (alive.lock())
-                    close(id);
-            });
-        });
+        link.connection->send(http::responseHead(200, headers, info.st_size),
+                              [this, alive, id](std::optional<std::string>) {
+                                  MainExecutor::shared().post([this, alive, id] {
+                                      if (alive.lock())
+                                          close(id);
+                                  });
+                              });
         return;
     }
     link.connection->send(http::responseHead(200, headers, info.st_size));
@@ -1017,7 +1018,7 @@ void LocalShareServer::handleUpload(std::uint64_t id, const http::Request& reque
         return;
     }
     Json saved = Json::array();
-    Json failed = Json::array();  // the names of parts that could not be written, as the browser sent them
+    Json failed = Json::array();  // the parts that could not be written, by the names they would have had
     std::vector<Path> pdfs;
     for (const auto& part : parts) {
         const std::string safe = safeFileName(part.filename);
@@ -1033,7 +1034,7 @@ void LocalShareServer::handleUpload(std::uint64_t id, const http::Request& reque
         try {
             files::writeFileAtomically(location, part.data);
         } catch (const std::exception&) {
-            failed.push_back(http::isValidUtf8(part.filename) ? part.filename : name);
+            failed.push_back(name);
             continue;
         }
         m_received.push_back({foundation::Uuid::random(), name, location,

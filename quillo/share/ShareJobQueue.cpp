@@ -99,8 +99,8 @@ std::string safeFileName(std::string_view name)
     const std::string extension =
         dot != std::string::npos && dot > 0 && cleaned.size() - dot <= kMaxExtensionBytes ? cleaned.substr(dot) : "";
     const std::string base = cleaned.substr(0, cleaned.size() - extension.size());
-    const std::string cut = unicode::graphemePrefixWithinBytes(
-        unicode::graphemePrefix(base, kMaxCharacters - unicode::graphemeCount(extension)), kMaxBytes - extension.size());
+    const std::string fewer = unicode::graphemePrefix(base, kMaxCharacters - unicode::graphemeCount(extension));
+    const std::string cut = unicode::graphemePrefixWithinBytes(fewer, kMaxBytes - extension.size());
     return (cut.empty() ? std::string("Received") : cut) + extension;
 }
 

@@ -364,10 +364,9 @@ TEST_F(ShareServerTest, ForeignHostOrOriginIsForbiddenAndChangesNothing)
     // Our own form as a browser posts it to a LAN address: its origin, or
     // "null", and no fetch metadata at all. The form token lets it in.
     const std::string wrong = "code=1" + form.substr(form.find('&'));
+    const std::string length = "Content-Length: " + std::to_string(wrong.size()) + "\r\n\r\n";
     for (const std::string& origin : {std::string("Origin: null\r\n"), "Origin: http://" + host_ + "\r\n", std::string()})
-        EXPECT_EQ(exchange(ours + origin + "Content-Length: " + std::to_string(wrong.size()) + "\r\n\r\n" + wrong).status,
-                  401)
-            << origin;
+        EXPECT_EQ(exchange(ours + origin + length + wrong).status, 401) << origin;
     // A form of an earlier session is told so, with a fresh form to type into.
     server_->endSession();
     Reply stale = post("/auth", form);
@@ -389,7 +388,7 @@ TEST_F(ShareServerTest, PairedPostsWithoutTheDashboardsTokenAreForbidden)
     pair();
     const std::string token = requestToken_;
     const std::string job = R"({"op":"ocr","fileId":")" + offerId("Other") + "\"}";
-    const std::string parts = "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"x.txt\"\r\n\r\nx\r\n--B--\r\n";
+    const std::string parts = upload({{"x.txt", "x"}});
     struct Route {
         const char* target;
         std::string body;
@@ -415,7 +414,8 @@ TEST_F(ShareServerTest, PairedPostsWithoutTheDashboardsTokenAreForbidden)
     for (const Route& route : routes)
         for (const Sender& sender : senders) {
             requestToken_ = sender.token;
-            Reply reply = post(route.target, route.body, "Content-Type: " + std::string(route.type) + "\r\n" + sender.extra);
+            const std::string extra = "Content-Type: " + std::string(route.type) + "\r\n" + sender.extra;
+            Reply reply = post(route.target, route.body, extra);
             EXPECT_EQ(reply.status, 403) << route.target << " " << sender.name;
         }
     requestToken_ = token;
