@@ -125,7 +125,10 @@ share::NetworkShareScreen* shareScreen(FixtureContext& context, const QString& s
         return screen;
 
     const std::uint16_t port = screen->server().state().port;
-    const std::string cookie = cookieOf(post(port, "/auth", "code=" + screen->server().pairing().code));
+    // As the code page's form and then the dashboard's script post: with the form token, then the request token.
+    const auto& pairing = screen->server().pairing();
+    const std::string cookie = cookieOf(post(port, "/auth", "code=" + pairing.code + "&form=" + pairing.formToken)) +
+                               "X-Quillo-Token: " + pairing.requestToken + "\r\n";
     main.runUntil([&] { return screen->isPaired(); }, 30s);
     if (state == QLatin1String("received")) {
         const auto jpeg = imaging::encodeJPEG(imaging::Image(64, 48), 0.8).value_or(std::vector<std::uint8_t>{});

@@ -99,7 +99,7 @@ protected:
     // curl as the browser, with a cookie jar of its own, while the server runs.
     test::ToolResult curl(std::vector<std::string> args)
     {
-        args.insert(args.begin(), {"curl", "-s", "-b", jar_, "-c", jar_});
+        args.insert(args.begin(), {"curl", "-s", "-b", jar_, "-c", jar_, "-H", "X-Quillo-Token: " + token_});
         auto answer = std::async(std::launch::async, [args] { return test::runTool(args); });
         pump([&] { return answer.wait_for(0s) == std::future_status::ready; });
         return answer.get();
@@ -111,7 +111,9 @@ protected:
     }
     void pair()
     {
-        ASSERT_EQ(status({"-d", "code=" + screen_->server().pairing().code, url_ + "/auth"}), 200);
+        const auto& pairing = screen_->server().pairing();
+        ASSERT_EQ(status({"-d", "code=" + pairing.code + "&form=" + pairing.formToken, url_ + "/auth"}), 200);
+        token_ = screen_->server().pairing().requestToken;  // what the dashboard's posts carry
         pump([&] { return screen_->isPaired(); });
     }
     Json state() { return Json::parse(curl({url_ + "/api/state"}).output); }
@@ -169,6 +171,7 @@ protected:
     std::unique_ptr<NetworkShareScreen> screen_;
     std::string url_;
     std::string jar_;
+    std::string token_;
 };
 
 TEST(ShareScreenTexts, CodeIsGroupedInThrees)
