@@ -72,11 +72,11 @@ std::vector<std::uint8_t> build(const ExtractedDocument& document, const Options
     const ImageMap images = options.includeImages ? ImageRegions::extract(document) : ImageMap{};
     DocxBody body;
     if (choice.engine == Engine::port && engines.port) {
-        body = engines.port(PortInput{document, options.detectRTL, images});
+        body = engines.port(PortInput{document, options.detectRTL, images, &options.onPage});
     } else if (choice.engine == Engine::hybrid && engines.hybrid) {
         const auto pdf = pdfdoc::Document::open(document.url);
         body = engines.hybrid(HybridInput{document, options.mergeParagraphs, options.detectRTL, images, pdf.get(),
-                                          choice.routesPagesToPort});
+                                          choice.routesPagesToPort, &options.onPage});
     } else {
         body = pageSectionsBody(document);
     }

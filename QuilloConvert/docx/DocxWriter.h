@@ -28,6 +28,7 @@ struct Options {
     bool mergeParagraphs;  // join lines into paragraphs (the hybrid engine only)
     bool detectRTL;        // find right-to-left paragraphs (both engines)
     bool includeImages;    // cut the pictures out of the pages and place them
+    PageProgress onPage;   // each page laid out and written, whichever engine did it
 };
 
 enum class Engine { hybrid, port };
@@ -51,11 +52,13 @@ struct HybridInput {
     const ImageMap& images;
     const pdfdoc::Document* pdf;  // the source opened for this call; null when it does not open
     bool routesPagesToPort;
+    const PageProgress* onPage = nullptr;  // after each page
 };
 struct PortInput {
     const ExtractedDocument& document;
     bool detectRTL;
     const ImageMap& images;
+    const PageProgress* onPage = nullptr;  // after each page
 };
 
 // The two layout engines behind the entry. Each returns a body for any

@@ -111,8 +111,11 @@ public:
         m_text = kDocumentOpening;
         const auto& pages = m_in.document.pages;
         std::optional<Margins> lastMargins;
-        for (std::size_t p = 0; p < pages.size(); ++p)
+        for (std::size_t p = 0; p < pages.size(); ++p) {
             lastMargins = page(pages[p], p, p + 1 == pages.size());
+            if (m_in.onPage && *m_in.onPage)
+                (*m_in.onPage)(static_cast<int>(p + 1), static_cast<int>(pages.size()));
+        }
         if (pages.empty())
             m_text += sectionXML(0, 0, true, std::nullopt);
         else

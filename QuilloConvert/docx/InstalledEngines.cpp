@@ -12,7 +12,11 @@ const Engines& installedEngines()
 {
     static const Engines engines{
         .hybrid = [](const HybridInput& in) { return hybridDocument(in); },
-        .port = [](const PortInput& in) { return PortDocxMaker::document(in.document, in.detectRTL, in.images); },
+        .port =
+            [](const PortInput& in) {
+                return PortDocxMaker::document(in.document, in.detectRTL, in.images,
+                                               in.onPage ? *in.onPage : PageProgress{});
+            },
     };
     return engines;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -172,6 +173,10 @@ struct ExtractedDocument {
     DocumentProfile profile() const;
     friend bool operator==(const ExtractedDocument&, const ExtractedDocument&) = default;
 };
+
+// How far long work over a document's pages has come: `done` of `total`
+// pages, reported after each page, on the working thread.
+using PageProgress = std::function<void(int done, int total)>;
 
 // A fill colour component pair as the model stores colours: each of red,
 // green and blue times 255, truncated toward zero and clamped to a byte.

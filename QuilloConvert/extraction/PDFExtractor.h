@@ -40,6 +40,8 @@ private:
 namespace PDFExtractor {
 
 ExtractedDocument extract(const std::filesystem::path& url);
+// The same, reporting each page read.
+ExtractedDocument extract(const std::filesystem::path& url, const PageProgress& onPage);
 
 // One page as the text layer gives it: its media box, its text and one box
 // per user-perceived character that is not a line break.

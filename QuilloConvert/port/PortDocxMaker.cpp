@@ -96,7 +96,8 @@ std::string pageBody(const ExtractedPage& page, const PortEngine::WorkingPage& w
     return out;
 }
 
-DocxBody document(const ExtractedDocument& document, bool detectRTL, const ImageMap& images)
+DocxBody document(const ExtractedDocument& document, bool detectRTL, const ImageMap& images,
+                  const PageProgress& onPage)
 {
     DocxBody body;
     std::string& out = body.documentXML;
@@ -127,6 +128,8 @@ DocxBody document(const ExtractedDocument& document, bool detectRTL, const Image
         const PortEngine::WorkingPage working = PortEngine::parsePage(page);
         out += pageBody(page, working, detectRTL, ids);
         previousMargins = working.margins;
+        if (onPage)
+            onPage(static_cast<int>(i + 1), static_cast<int>(document.pages.size()));
     }
     if (previousMargins) {
         const ExtractedPage& last = document.pages.back();

@@ -24,7 +24,8 @@ using UsedWords = std::set<std::pair<std::size_t, std::size_t>>;
 
 // The whole "word/document.xml" and the pictures placed, numbered across
 // the document. Each page is parsed once.
-DocxBody document(const ExtractedDocument& document, bool detectRTL, const ImageMap& images);
+DocxBody document(const ExtractedDocument& document, bool detectRTL, const ImageMap& images,
+                  const PageProgress& onPage = {});
 
 // One page's paragraphs, tables and table frames: no pictures, no section.
 // The frames' drawing ids come from the document's counter.

@@ -153,6 +153,26 @@ TEST_F(DocxWriterTest, EngineAndFlagsFollowTheEnvironment)
     }
 }
 
+// Reading reports each page read, and both real engines each page they lay
+// out, in order, with the document's page count.
+TEST_F(DocxWriterTest, ReadingAndEachEngineReportEveryPage)
+{
+    const auto pdf = home() / "pictures.pdf";
+    pictureDocument();
+    std::vector<std::pair<int, int>> read;
+    const auto document = PDFExtractor::extract(pdf, [&](int done, int total) { read.emplace_back(done, total); });
+    EXPECT_EQ(read, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
+    for (const char* value : {"hybrid", "port"}) {
+        SCOPED_TRACE(value);
+        ScopedEngine engine(value);
+        std::vector<std::pair<int, int>> laidOut;
+        DocxWriter::Options options(false, true, false);
+        options.onPage = [&](int done, int total) { laidOut.emplace_back(done, total); };
+        EXPECT_FALSE(DocxWriter::data(document, options).empty());
+        EXPECT_EQ(laidOut, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
+    }
+}
+
 TEST_F(DocxWriterTest, PicturesOnlyWhenAskedAndWhateverTheEngine)
 {
     const auto document = pictureDocument();
