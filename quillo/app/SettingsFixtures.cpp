@@ -68,8 +68,10 @@ void addSettingsFixtures(FixtureRegistry& fixtures)
             });
         }
         // The support sheet alone: written, sending (an answer that never
-        // comes), sent (accepted at once) and failed (no server in this build).
-        for (const char* state : {"writing", "sending", "sent", "failed"}) {
+        // comes), sent (accepted at once) and failed (the message could not
+        // go), each as a build with a support server and mailbox has it; and
+        // unavailable, with this build's own settings (none by default).
+        for (const char* state : {"writing", "sending", "sent", "failed", "unavailable"}) {
             const std::string name(state);
             fixtures.add(QStringLiteral("support-%1-%2").arg(QLatin1String(state), s), [name, s](FixtureContext& context) {
                 shellIn(context, false);
@@ -84,12 +86,22 @@ void addSettingsFixtures(FixtureRegistry& fixtures)
                     send = [](std::string, std::string, std::string, cloud::SupportClient::Context) -> concurrency::Task<void> {
                         co_return;
                     };
-                auto* sheet = new settings::SupportSheetModel(
-                    {cloud::build::kSupportBaseURL, cloud::build::kSupportAppKey, cloud::build::kSupportMailbox},
-                    net::HttpClient::shared(), {}, {}, std::move(send), &context.owner);
+                if (name == "failed")
+                    send = [](std::string, std::string, std::string, cloud::SupportClient::Context) -> concurrency::Task<void> {
+                        throw cloud::SupportClient::Failure::offline();
+                        co_return;
+                    };
+                const cloud::SupportClient::Settings support =
+                    name == "unavailable"
+                        ? cloud::SupportClient::Settings{cloud::build::kSupportBaseURL, cloud::build::kSupportAppKey,
+                                                         cloud::build::kSupportMailbox}
+                        : cloud::SupportClient::Settings{"https://support.quillo.example", std::string(48, 'a'),
+                                                         "help@quillo.example"};
+                auto* sheet = new settings::SupportSheetModel(support, net::HttpClient::shared(), {}, {},
+                                                              std::move(send), &context.owner);
                 sheet->setName(QStringLiteral("Ada"));
                 sheet->setMessage(QStringLiteral("The export stops at page 12."));
-                if (name != "writing") {
+                if (name != "writing" && name != "unavailable") {
                     sheet->send();
                     concurrency::MainExecutor::shared().runUntil([sheet, &name] {
                         return name == "sending" || sheet->phaseValue() != settings::SupportSheetModel::Phase::sending;

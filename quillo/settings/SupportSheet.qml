@@ -120,6 +120,15 @@ SheetFrame {
             }
         }
     }
+    Text {
+        objectName: "supportUnavailable"
+        visible: !sheet.model.reachesSupport
+        width: parent.width
+        wrapMode: Text.Wrap
+        text: sheet.model.unavailableText
+        color: Theme.red
+        font.pixelSize: Theme.scaled(15, "body")
+    }
     Row {
         visible: sheet.model.phase !== "sent"
         width: parent.width
@@ -160,7 +169,7 @@ SheetFrame {
     }
     Controls.AbstractButton {
         objectName: "supportMail"
-        visible: sheet.model.phase !== "sent"
+        visible: sheet.model.phase !== "sent" && sheet.model.offersMail
         width: parent.width
         implicitHeight: 30
         onClicked: sheet.model.openMail()
@@ -183,10 +192,14 @@ SheetFrame {
         Controls.Label {
             width: parent.width
             wrapMode: Text.Wrap
-            text: Theme.localized("support.sheet.failed.body", "Check the connection and try again, or send the same message by email.")
+            text: sheet.model.offersMail
+                  ? Theme.localized("support.sheet.failed.body", "Check the connection and try again, or send the same message by email.")
+                  : Theme.localized("support.sheet.failed.bodyNoMail", "Check the connection and try again.")
         }
         footer: Controls.DialogButtonBox {
             Controls.Button {
+                objectName: "supportEmailInstead"
+                visible: sheet.model.offersMail
                 text: Theme.localized("support.sheet.emailInstead", "Email instead")
                 onClicked: sheet.model.emailInstead()
             }

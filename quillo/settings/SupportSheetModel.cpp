@@ -83,7 +83,7 @@ QString SupportSheetModel::phase() const
 
 bool SupportSheetModel::canSend() const
 {
-    if (m_phase != Phase::writing)
+    if (m_phase != Phase::writing || !reachesSupport())
         return false;
     std::string trimmed = m_message.toStdString();
     const auto u32 = foundation::unicode::decodeUtf8(trimmed);
@@ -107,6 +107,20 @@ QString SupportSheetModel::orEmailText() const
 {
     return QString::fromStdString(
         foundation::format(foundation::localized("support.sheet.orEmail", "Or email %@"), m_settings.mailbox));
+}
+
+bool SupportSheetModel::offersMail() const
+{
+    return cloud::SupportClient::mailtoURL(m_settings, {}, m_shownContext).has_value();
+}
+
+bool SupportSheetModel::reachesSupport() const { return m_settings.isConfigured() || offersMail(); }
+
+QString SupportSheetModel::unavailableText() const
+{
+    return QString::fromStdString(foundation::localized(
+        "support.sheet.unavailable",
+        "Messages can't be sent from this build of Quillo: it has no support server or mailbox set up."));
 }
 
 void SupportSheetModel::setPhase(Phase phase)

@@ -32,6 +32,9 @@ class SupportSheetModel final : public QObject {
     Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
     Q_PROPERTY(QString attachedText READ attachedText CONSTANT)
     Q_PROPERTY(QString orEmailText READ orEmailText CONSTANT)
+    Q_PROPERTY(bool offersMail READ offersMail CONSTANT)
+    Q_PROPERTY(bool reachesSupport READ reachesSupport CONSTANT)
+    Q_PROPERTY(QString unavailableText READ unavailableText CONSTANT)
 
 public:
     enum class Phase { writing, sending, sent, failed };
@@ -54,10 +57,17 @@ public:
     void setMessage(const QString& message);
     Phase phaseValue() const { return m_phase; }
     QString phase() const;
-    // Two or more characters once white space is trimmed, while writing.
+    // Two or more characters once white space is trimmed, while writing,
+    // in a build that reaches support at all.
     bool canSend() const;
     QString attachedText() const;
     QString orEmailText() const;
+    // The build has a mailbox that a mail link can be made for.
+    bool offersMail() const;
+    // The build has a support server or a mailbox; without either the sheet
+    // says at once that nothing can be sent from it.
+    bool reachesSupport() const;
+    QString unavailableText() const;
 
     Q_INVOKABLE void send();
     // Opens the message as a mail; false when no mail link can be formed.

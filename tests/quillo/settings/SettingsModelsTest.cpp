@@ -250,6 +250,44 @@ TEST_F(SupportSheetTest, AFailureOffersTheMailLinkThroughXdgEmail)
     EXPECT_EQ(sheet->orEmailText(), QStringLiteral("Or email help@quillo.example"));
 }
 
+// A build without a support server or mailbox says so before anything is
+// typed, and offers neither sending nor a mail link to nobody.
+TEST_F(SupportSheetTest, ABuildThatReachesNoSupportSaysSoAtOnce)
+{
+    struct Case {
+        const char* name;
+        cloud::SupportClient::Settings settings;
+        bool reaches;
+        bool mails;
+    };
+    const std::string key(48, 'a');
+    const Case cases[] = {
+        {"neither", {"", "", ""}, false, false},
+        {"a mailbox only", {"", "", "help@quillo.example"}, true, true},
+        {"a server only", {fake.baseURL(), key, ""}, true, false},
+        {"both", {fake.baseURL(), key, "help@quillo.example"}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings = c.settings;
+        launched.clear();
+        auto sheet = makeSheet();
+        EXPECT_EQ(sheet->reachesSupport(), c.reaches);
+        EXPECT_EQ(sheet->offersMail(), c.mails);
+        sheet->setMessage(QStringLiteral("It broke"));
+        EXPECT_EQ(sheet->canSend(), c.reaches);
+        EXPECT_EQ(sheet->openMail(), c.mails);
+        EXPECT_EQ(launched.size(), c.mails ? 1u : 0u);
+        if (!c.reaches) {
+            const auto before = fake.requests().size();
+            sheet->send();
+            EXPECT_EQ(sheet->phase(), QStringLiteral("writing"));
+            EXPECT_EQ(fake.requests().size(), before);
+            EXPECT_TRUE(sheet->unavailableText().startsWith(QStringLiteral("Messages can't be sent from this build")));
+        }
+    }
+}
+
 // Closing the sheet leaves its message on its way: the server gets it whether
 // the sheet goes before the request has left or while the answer is awaited,
 // and the answer arriving afterwards touches nothing of the closed sheet.
