@@ -510,11 +510,21 @@ void JobStore::run(const std::string& id)
             pending.clear();
     }
     ::close(channel[0]);
+    // Until it is reaped its id cannot go to another process, nor its group
+    // id to another group: anything it started and left behind is ended
+    // first, and nobody signals the group once it is reaped.
+    siginfo_t ended{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    ::kill(-pid, SIGKILL);
+    {
+        std::lock_guard lock(m_mutex);
+        job->pid = 0;
+    }
     int status = 0;
     rusage usage{};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    ::kill(-pid, SIGKILL);  // anything it started and left behind
     const double cpuUsed = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     const auto took = Clock::now() - started;
