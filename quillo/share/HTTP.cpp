@@ -234,7 +234,16 @@ std::optional<Head> parseHead(std::string_view head)
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos)
             continue;
-        request.headers[trimmed(asciiLower(line.substr(0, colon)))] = trimmed(line.substr(colon + 1));
+        std::string name = trimmed(asciiLower(line.substr(0, colon)));
+        std::string value = trimmed(line.substr(colon + 1));
+        // A framing another reader could take differently is no request:
+        // bodies come by Content-Length only, and only by one.
+        if (name == "transfer-encoding")
+            return std::nullopt;
+        const auto earlier = request.headers.find(name);
+        if (name == "content-length" && earlier != request.headers.end() && earlier->second != value)
+            return std::nullopt;
+        request.headers[std::move(name)] = std::move(value);
     }
     const auto length = request.header("content-length");
     result.declaredLength = std::max<std::int64_t>(0, length ? foundation::decimalInteger(*length).value_or(0) : 0);

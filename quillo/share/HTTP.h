@@ -53,8 +53,9 @@ struct Head {
     std::int64_t declaredLength = 0;
 };
 
-// Reads a head without its final CR LF CR LF; nothing when it is not UTF-8 or
-// its request line has fewer than two tokens.
+// Reads a head without its final CR LF CR LF; nothing when it is not UTF-8,
+// its request line has fewer than two tokens, or its body's framing is not one
+// Content-Length (a Transfer-Encoding, or two Content-Length values that differ).
 std::optional<Head> parseHead(std::string_view head);
 
 // Where the head of `buffer` ends (the index just past its CR LF CR LF),

@@ -71,6 +71,25 @@ TEST(HTTPHeadTest, HeadersAreLowerCasedTrimmedAndTheLastWins)
     EXPECT_EQ(parseHead("POST /u\r\nContent-Length: 300000000")->declaredLength, 300000000);
 }
 
+TEST(HTTPHeadTest, AFramingOtherReadersCouldTakeDifferentlyIsRefused)
+{
+    struct Case {
+        const char* name;
+        const char* head;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"one_length", "POST /u\r\nContent-Length: 5", true},
+        {"the_same_length_twice", "POST /u\r\nContent-Length: 5\r\ncontent-length: 5", true},
+        {"two_lengths", "POST /u\r\nContent-Length: 5\r\nContent-Length: 60", false},
+        {"chunked", "POST /u\r\nTransfer-Encoding: chunked", false},
+        {"chunked_beside_a_length", "POST /u\r\nContent-Length: 5\r\nTransfer-Encoding: chunked", false},
+        {"any_coding", "POST /u\r\nTRANSFER-ENCODING : gzip", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseHead(c.head).has_value(), c.readable) << c.name;
+}
+
 TEST(HTTPHeadTest, EveryCutOfARequestWaitsForTheRest)
 {
     const std::string request = "POST /auth?x=1 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nContent-Length: 11\r\n\r\ncode=123456";

@@ -426,6 +426,71 @@ TEST_F(ShareServerTest, PairedPostsWithoutTheDashboardsTokenAreForbidden)
     EXPECT_EQ(server_->jobs().jobs().size(), 1u);
 }
 
+// Two hundred browsers guess at once: the count is kept exactly, the fifth
+// wrong code locks the session whatever the order, and those that find no
+// slot are told to come back rather than being counted.
+TEST_F(ShareServerTest, ParallelGuessesLockTheSessionAfterExactlyFive)
+{
+    constexpr int kGuesses = 200;
+    const std::string form = auth("x");
+    const std::string wrong = server_->pairing().code == "000000" ? "111111" : "000000";
+    const std::string body = "code=" + wrong + form.substr(form.find('&'));
+    const std::string request = head("POST", "/auth", {}, body);
+    std::vector<std::future<std::string>> answers;
+    for (int i = 0; i < kGuesses; ++i)
+        answers.push_back(std::async(std::launch::async, [&] {
+            Client client(port_);
+            client.send(request);
+            return client.readAll();
+        }));
+    pump([&] {
+        return std::all_of(answers.begin(), answers.end(),
+                           [](const auto& answer) { return answer.wait_for(0s) == std::future_status::ready; });
+    });
+    std::map<int, int> statuses;
+    for (auto& answer : answers)
+        ++statuses[parseReply(answer.get()).status];
+    EXPECT_EQ(statuses[401], 4);
+    EXPECT_GE(statuses[429], 1);
+    EXPECT_EQ(statuses[401] + statuses[429] + statuses[503], kGuesses) << "every guess got an answer";
+    EXPECT_EQ(server_->pairing().failedAttempts, 5);
+    EXPECT_EQ(post("/auth", "code=" + server_->pairing().code + form.substr(form.find('&'))).status, 429);
+    EXPECT_FALSE(server_->isPaired());
+}
+
+// Framings a proxy and a server might read differently: the body is what the
+// Content-Length says and nothing else, and one request gets one answer.
+TEST_F(ShareServerTest, SmuggledRequestsAreInert)
+{
+    pair();
+    const std::string job = R"({"op":"ocr","fileId":")" + offerId("Other") + "\"}";
+    const std::string hidden = "POST /api/session/end HTTP/1.1\r\nHost: " + host_ + "\r\n\r\n";
+    const std::string chunked = "Transfer-Encoding: chunked\r\nContent-Type: application/json\r\n";
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", job.size());
+    struct Case {
+        const char* name;
+        std::string request;
+    };
+    const Case cases[] = {
+        {"chunked_without_length", head("POST", "/api/jobs", chunked) + size + "\r\n" + job + "\r\n0\r\n\r\n"},
+        {"chunked_with_short_length",
+         head("POST", "/api/jobs", chunked + "Content-Length: 5\r\n") + "0\r\n\r\n" + job},
+        {"two_lengths", head("POST", "/api/jobs", "Content-Length: 2\r\nContent-Length: " +
+                                                      std::to_string(job.size()) + "\r\n") + job},
+        {"request_after_the_body", head("POST", "/api/jobs/x/cancel") + hidden},
+        {"request_in_a_header", head("GET", "/api/state", "X-A: 1\r\n\r\n" + hidden)},
+    };
+    for (const Case& c : cases) {
+        const Reply reply = exchange(c.request);
+        EXPECT_NE(reply.status, 0) << c.name;
+        EXPECT_EQ(reply.raw.find("HTTP/1.1", 1), std::string::npos) << c.name << ": one answer only";
+    }
+    EXPECT_TRUE(server_->isPaired()) << "no hidden request ended the session";
+    for (const auto& queued : server_->jobs().jobs())
+        EXPECT_NE(queued.operation, ShareJobQueue::Operation::ocr) << "no job came from a body the length did not cover";
+}
+
 TEST_F(ShareServerTest, BodiesAreReadOnlyWhereTheRouteTakesThem)
 {
     // Unpaired: the upload is refused on its head; no body byte is ever sent.
