@@ -345,6 +345,49 @@ TEST_F(ConvertServiceTest, TheProgramStartsOnlyWithAPrivateKeyAndAFreeStateDirec
     }
 }
 
+// Requests whose length another reader (a proxy in front) could take
+// otherwise are refused, and what they carry is never read as a request.
+TEST_F(ConvertServiceTest, AmbiguouslyFramedRequestsAreRefused)
+{
+    ServiceProcess service(home() / "service");
+    ASSERT_TRUE(service.running());
+    const auto port = service.baseURL().substr(service.baseURL().rfind(':') + 1);
+    const std::string smuggled = "GET /v1/convert/" + std::string(32, 'a') + " HTTP/1.1\r\nHost: x\r\nX-API-Key: " +
+                                 service.key() + "\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string framing;
+    };
+    const Case cases[] = {
+        {"a length and chunks", "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n"},
+        {"two lengths", "Content-Length: 5\r\nContent-Length: 40\r\n"},
+        {"two transfer codings", "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string request = "POST /v1/convert HTTP/1.1\r\nHost: x\r\nX-API-Key: " + service.key() + "\r\n" +
+                                    c.framing + "\r\n0\r\n\r\n" + smuggled;
+        const auto run = test::runTool(
+            {"/usr/bin/python3", "-c",
+             "import socket, sys\n"
+             "s = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
+             "s.sendall(sys.argv[2].encode())\n"
+             "s.settimeout(10)\n"
+             "data = b''\n"
+             "while True:\n"
+             "    try:\n"
+             "        chunk = s.recv(65536)\n"
+             "    except (ConnectionResetError, socket.timeout):\n"
+             "        break\n"
+             "    if not chunk: break\n"
+             "    data += chunk\n"
+             "print(data.decode().count('HTTP/1.1 '), data.decode().split('\\r\\n')[0])\n",
+             port, request});
+        EXPECT_EQ(run.output, "1 HTTP/1.1 400 Bad Request\n");
+    }
+    EXPECT_TRUE(service.jobFolders().empty());
+}
+
 TEST_F(ConvertServiceTest, AConversionPastItsLimitsFailsWithTheReason)
 {
     struct Case {
