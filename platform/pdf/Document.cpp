@@ -11,6 +11,7 @@
 #include <poppler.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFFormFieldObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -24,6 +25,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <span>
 
 namespace quillo::pdfdoc {
@@ -575,6 +577,36 @@ std::optional<std::int64_t> integerOf(QPDFObjectHandle object)
 
 }  // namespace
 
+namespace {
+
+// The value of an inheritable field attribute: the node's own, else that of
+// the nearest ancestor that has one, followed at most kMaxFieldDepth steps
+// and never round a loop; null when none has it. `fromParent` starts at the
+// node's parent.
+QPDFObjectHandle inherited(QPDFObjectHandle node, const std::string& key, bool fromParent = false)
+{
+    std::set<QPDFObjGen> seen;
+    for (int depth = 0; depth <= kMaxFieldDepth && node.isDictionary(); ++depth) {
+        if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
+            break;
+        if (!fromParent || depth > 0) {
+            auto value = node.getKey(key);
+            if (!value.isNull())
+                return value;
+        }
+        node = node.getKey("/Parent");
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+QPDFObjectHandle formDictionary(QPDF& q)
+{
+    auto form = q.getRoot().getKey("/AcroForm");
+    return form.isDictionary() ? form : QPDFObjectHandle::newNull();
+}
+
+}  // namespace
+
 std::vector<Annotation> Page::annotations() const
 {
     std::vector<Annotation> out;
@@ -605,21 +637,21 @@ std::vector<Annotation> Page::annotations() const
             if (a.subtype == "Widget") {
                 QPDFFormFieldObjectHelper field(annot);
                 a.fieldName = field.getFullyQualifiedName();
-                a.fieldType = field.getFieldType().empty() ? "" : field.getFieldType().substr(1);
-                a.fieldFlags = static_cast<std::uint32_t>(field.getFlags());
-                a.value = field.getValueAsString();
+                auto type = inherited(annot, "/FT");
+                a.fieldType = type.isName() ? type.getName().substr(1) : "";
+                a.fieldFlags = static_cast<std::uint32_t>(integerOf(inherited(annot, "/Ff")).value_or(0));
+                a.value = textOf(inherited(annot, "/V")).value_or("");
                 if (a.fieldType == "Ch")
                     a.options = field.getChoices();
                 auto parent = annot.getKey("/Parent");
                 const bool hasParent = parent.isDictionary();
                 a.partialName = textOf(annot.getKey("/T"))
                                     .value_or(hasParent ? textOf(parent.getKey("/T")).value_or("") : "");
-                a.userName = textOf(field.getInheritableFieldValue("/TU"));
-                a.quadding = integerOf(field.getInheritableFieldValue("/Q")).value_or(0);
-                a.maxLength = integerOf(field.getInheritableFieldValue("/MaxLen"));
+                a.userName = textOf(inherited(annot, "/TU"));
+                a.quadding = integerOf(inherited(annot, "/Q")).value_or(0);
+                a.maxLength = integerOf(inherited(annot, "/MaxLen"));
                 a.ownFieldFlags = integerOf(annot.getKey("/Ff"));
-                if (hasParent)
-                    a.parentFieldFlags = integerOf(parent.getKey("/Ff"));
+                a.parentFieldFlags = integerOf(inherited(annot, "/Ff", true));
             }
             out.push_back(std::move(a));
         }
@@ -735,23 +767,110 @@ void Page::addAnnotation(const NewAnnotation& wanted, std::span<const PageLayer>
     }
 }
 
+namespace {
+
+// The position in /Annots of the annotation at an index of annotations(),
+// which counts dictionaries only; -1 when there is none.
+int annotationSlot(QPDFObjectHandle annots, int index)
+{
+    if (!annots.isArray() || index < 0)
+        return -1;
+    int seen = -1;
+    for (int i = 0; i < annots.getArrayNItems(); ++i)
+        if (annots.getArrayItem(i).isDictionary() && ++seen == index)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+namespace {
+
+// Object text of `object` with every indirect object it names written as a
+// reference numbered by `numberOf`.
+std::string objectText(QPDFObjectHandle object, const std::function<std::int64_t(QPDFObjectHandle)>& numberOf)
+{
+    if (object.isIndirect())
+        return std::to_string(numberOf(object)) + " 0 R";
+    if (object.isDictionary()) {
+        std::string out = "<<";
+        for (const auto& key : object.getKeys())
+            out += " " + QPDFObjectHandle::newName(key).unparse() + " " + objectText(object.getKey(key), numberOf);
+        return out + " >>";
+    }
+    if (object.isArray()) {
+        std::string out = "[";
+        for (auto& item : object.aitems())
+            out += " " + objectText(item, numberOf);
+        return out + " ]";
+    }
+    return object.unparse();
+}
+
+std::vector<Page::NumberedObject> formObjectsOf(const PageRef& ref, const std::function<std::int64_t()>& newNumber)
+{
+    std::vector<Page::NumberedObject> out;
+    std::map<QPDFObjGen, std::int64_t> numbers;
+    std::vector<QPDFObjectHandle> pending;
+    const auto numberOf = [&](QPDFObjectHandle object) {
+        const auto [found, added] = numbers.try_emplace(object.getObjGen(), 0);
+        if (added) {
+            found->second = newNumber();
+            pending.push_back(object);
+        }
+        return found->second;
+    };
+    std::string content;
+    Pl_String sink("form content", nullptr, content);
+    QPDFPageObjectHelper(ref.object).pipeContents(&sink);
+    const Rect media = ref.mediaBox();
+    std::string head = "<< /Type /XObject /Subtype /Form /BBox [ ";
+    for (double v : {media.minX(), media.minY(), media.maxX(), media.maxY()}) {
+        appendNumber(head, v);
+        head += ' ';
+    }
+    const std::int64_t form = newNumber();
+    head += "] /Resources " + objectText(ref.object.getKey("/Resources"), numberOf) + " /Length "
+        + std::to_string(content.size()) + " >>";
+    out.push_back({form, head + "\nstream\n" + content + "\nendstream"});
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        QPDFObjectHandle object = pending[i];
+        const std::int64_t number = numbers[object.getObjGen()];
+        if (object.isStream()) {
+            const auto data = object.getRawStreamData();
+            const std::string bytes(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+            auto dict = object.getDict().shallowCopy();
+            dict.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(bytes.size())));
+            out.push_back({number, objectText(dict, numberOf) + "\nstream\n" + bytes + "\nendstream"});
+        } else {
+            // The object's own content, not a reference to itself.
+            out.push_back({number, objectText(object.shallowCopy(), numberOf)});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Page::NumberedObject> Page::formObjects(const std::function<std::int64_t()>& newNumber) const
+{
+    try {
+        return formObjectsOf(*m_ref, newNumber);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 bool Page::removeAnnotation(int index)
 {
     try {
         auto annots = m_ref->object.getKey("/Annots");
-        if (!annots.isArray())
+        const int slot = annotationSlot(annots, index);
+        if (slot < 0)
             return false;
-        // Count as annotations() does: dictionaries only.
-        int seen = -1;
-        for (int i = 0; i < annots.getArrayNItems(); ++i) {
-            if (!annots.getArrayItem(i).isDictionary())
-                continue;
-            if (++seen == index) {
-                annots.eraseItem(i);
-                m_ref->document->changed();
-                return true;
-            }
-        }
+        annots.eraseItem(slot);
+        m_ref->document->changed();
+        return true;
     } catch (const std::exception&) {
     }
     return false;
@@ -1073,6 +1192,7 @@ std::unique_ptr<Document> Document::create()
 {
     std::unique_ptr<Document> document(new Document());
     document->m_state->qpdf = std::make_unique<QPDF>();
+    document->m_state->qpdf->setSuppressWarnings(true);
     document->m_state->qpdf->emptyPDF();
     document->m_state->modified = true;
     return document;
@@ -1200,20 +1320,89 @@ void Document::setAttribute(const std::string& key, const std::string& value)
     }
 }
 
+namespace {
+
+bool hasWidgets(QPDFObjectHandle page)
+{
+    auto annots = page.getKey("/Annots");
+    if (!annots.isArray())
+        return false;
+    for (auto& annot : annots.aitems())
+        if (annot.isDictionary() && annot.getKey("/Subtype").isNameAndEquals("/Widget"))
+            return true;
+    return false;
+}
+
+// The widgets a field stands for: itself when it is one, and those below it,
+// followed at most kMaxFieldDepth levels down and never twice.
+void collectWidgets(QPDFObjectHandle field, int depth, std::set<QPDFObjGen>& seen, std::vector<QPDFObjGen>& out)
+{
+    if (depth > kMaxFieldDepth || !field.isDictionary() || !seen.insert(field.getObjGen()).second)
+        return;
+    auto kids = field.getKey("/Kids");
+    if (field.getKey("/Subtype").isNameAndEquals("/Widget") || !kids.isArray())
+        out.push_back(field.getObjGen());
+    if (kids.isArray())
+        for (auto& kid : kids.aitems())
+            collectWidgets(kid, depth + 1, seen, out);
+}
+
+// Takes out of the form the fields none of whose widgets is on a page.
+void dropFieldsWithoutWidgets(DocumentState& state)
+{
+    auto form = formDictionary(*state.qpdf);
+    auto fields = form.isDictionary() ? form.getKey("/Fields") : QPDFObjectHandle::newNull();
+    if (!fields.isArray())
+        return;
+    std::set<QPDFObjGen> shown;
+    for (auto page : state.pages()) {
+        auto annots = page.getKey("/Annots");
+        if (annots.isArray())
+            for (auto& annot : annots.aitems())
+                if (annot.isDictionary())
+                    shown.insert(annot.getObjGen());
+    }
+    for (int i = fields.getArrayNItems() - 1; i >= 0; --i) {
+        std::set<QPDFObjGen> seen;
+        std::vector<QPDFObjGen> widgets;
+        collectWidgets(fields.getArrayItem(i), 0, seen, widgets);
+        if (std::none_of(widgets.begin(), widgets.end(), [&](const QPDFObjGen& w) { return shown.count(w) > 0; }))
+            fields.eraseItem(i);
+    }
+}
+
+}  // namespace
+
 void Document::insertPage(const Page& page, int index)
 {
     if (!m_state->qpdf)
         return;
     try {
-        QPDFPageDocumentHelper pages(*m_state->qpdf);
-        const auto& all = m_state->pages();
+        QPDF& q = *m_state->qpdf;
+        QPDFPageDocumentHelper pages(q);
+        const int before = static_cast<int>(m_state->pages().size());
         QPDFPageObjectHelper source(page.m_ref->object);
         if (page.m_ref->document != m_state)
             m_state->keep(page.m_ref->document);
         // qpdf copies a page of another document, and makes a shallow copy of
         // one already in this document.
-        placePage(pages, all, source, index);
+        placePage(pages, m_state->pages(), source, index);
         m_state->changed();
+        QPDF* from = page.m_ref->document->qpdf.get();
+        if (!from || !hasWidgets(page.m_ref->object))
+            return;
+        const auto& now = m_state->pages();
+        const int at = index < 0 || index >= before ? static_cast<int>(now.size()) - 1 : index;
+        if (at < 0 || at >= static_cast<int>(now.size()))
+            return;
+        // The copy's widgets become its own, and their fields join the form.
+        QPDFAcroFormDocumentHelper into(q);
+        if (from == &q) {
+            into.fixCopiedAnnotations(now[static_cast<std::size_t>(at)], page.m_ref->object, into);
+        } else {
+            QPDFAcroFormDocumentHelper fromForm(*from);
+            into.fixCopiedAnnotations(now[static_cast<std::size_t>(at)], page.m_ref->object, fromForm);
+        }
     } catch (const std::exception&) {
     }
 }
@@ -1226,11 +1415,15 @@ void Document::removePage(int index)
         auto all = m_state->pages();
         if (index < 0 || index >= static_cast<int>(all.size()))
             return;
+        const bool hadWidgets = hasWidgets(all[static_cast<std::size_t>(index)]);
         QPDFPageDocumentHelper(*m_state->qpdf).removePage(QPDFPageObjectHelper(all[static_cast<std::size_t>(index)]));
         m_state->changed();
+        if (hadWidgets)
+            dropFieldsWithoutWidgets(*m_state);
     } catch (const std::exception&) {
     }
 }
+
 
 void Document::exchangePages(int first, int second)
 {

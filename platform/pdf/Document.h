@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -117,11 +118,15 @@ struct Annotation {
     std::optional<std::string> userName;
     std::int64_t quadding = 0;
     std::optional<std::int64_t> maxLength;
-    // Widgets only: /Ff as stored on the widget itself and on its parent field,
-    // without inheritance; absent when that dictionary has no number there.
+    // Widgets only: /Ff as stored on the widget itself, and on the nearest of
+    // its ancestor fields that stores one; absent when there is none.
     std::optional<std::int64_t> ownFieldFlags;
     std::optional<std::int64_t> parentFieldFlags;
 };
+
+// How deep a field tree is followed for inherited attributes (/FT, /Ff, /V,
+// /DA, /Q, ...); a chain that goes on further, or loops, ends there.
+inline constexpr int kMaxFieldDepth = 32;
 
 // A new annotation. Its look is the appearance stream: PDF content drawn in a
 // form of the annotation's size, origin bottom-left.
@@ -199,6 +204,15 @@ public:
     void addAnnotation(const NewAnnotation& wanted, std::span<const PageLayer> appearance);
     // Removes the annotation at an index of annotations(); false when there is none.
     bool removeAnnotation(int index);
+    // The page drawn as a form XObject of its media box, as PDF object text to
+    // append to another file: the form first, then every object it needs
+    // (fonts, pictures, ...), each numbered by `newNumber` and naming the
+    // others by those numbers; streams keep their data as stored.
+    struct NumberedObject {
+        std::int64_t number = 0;
+        std::string body;
+    };
+    std::vector<NumberedObject> formObjects(const std::function<std::int64_t()>& newNumber) const;
 
     // Adds the runs as a text layer over the page. The page's own content is
     // kept as it is, wrapped so that its graphics state cannot move the layer.
@@ -264,8 +278,11 @@ public:
     void setAttribute(const std::string& key, const std::string& value);
 
     // Inserts a copy of `page` (from this or another document) before `index`
-    // (pageCount() appends).
+    // (pageCount() appends). The copy's annotations are its own; the form
+    // fields of its widgets join this document's form, renamed where a name
+    // is taken already, with the fonts and resources their appearances need.
     void insertPage(const Page& page, int index);
+    // Removes the page; fields left without any widget on a page leave the form.
     void removePage(int index);
     void exchangePages(int first, int second);
 

@@ -4,6 +4,8 @@ import Quillo.Design
 
 // The box over one field of a drawn page: tinted, outlined (thicker while
 // focused) and showing the answer: a tick, a dot, the signature or the text.
+// It covers the field's own look in the drawn page, so that an answer the
+// file shows already is not drawn twice.
 Controls.AbstractButton {
     id: box
 
@@ -27,9 +29,15 @@ Controls.AbstractButton {
 
     background: Rectangle {
         radius: 2
-        color: box.faded(box.field.focused ? 0.18 : 0.09)
-        border.width: box.field.focused ? 2 : 1
-        border.color: box.field.focused ? box.tint : box.faded(0.45)
+        color: "white"  // the paper the page is drawn on
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 2
+            color: box.faded(box.field.focused ? 0.18 : 0.09)
+            border.width: box.field.focused ? 2 : 1
+            border.color: box.field.focused ? box.tint : box.faded(0.45)
+        }
     }
     contentItem: Item {
         SymbolIcon {

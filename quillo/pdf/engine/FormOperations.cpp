@@ -6,6 +6,7 @@
 #include "quillo/pdf/engine/EngineFiles.h"
 #include "quillo/pdf/engine/PDFGeometry.h"
 #include "quillo/pdf/engine/TextHelpers.h"
+#include "quillo/pdf/forms/FormAppearances.h"
 #include "quillo/pdf/forms/PDFFormFieldWriter.h"
 #include "quillo/pdf/forms/PDFFormReader.h"
 #include "quillo/pdf/forms/PlatformResaver.h"
@@ -25,6 +26,14 @@ UpdateOptions updateOptions(const std::optional<std::string>& password)
 }
 
 }  // namespace
+
+// Every reader shows a field's value only when its widget carries an
+// appearance that draws it: one is drawn for each text and choice widget.
+void PDFEngine::drawFormAppearances(const std::filesystem::path& file, const std::optional<std::string>& password,
+                                    const std::string& outputName) const
+{
+    FormAppearances::draw(file, temporaryURL(outputName + " appearances", "pdf"), updateOptions(password));
+}
 
 // --- values ---
 
@@ -147,6 +156,7 @@ Task<std::filesystem::path> PDFEngine::fillForm(std::filesystem::path file, Form
     }
     const auto final = temporaryURL(outputName, "pdf");
     files::removeIfPresent(final);
+    drawFormAppearances(work, password, outputName);
     files::move(work, final);
     stampMetadata(final, std::nullopt, password);
     co_return final;
@@ -196,6 +206,7 @@ Task<std::filesystem::path> PDFEngine::addFormFields(std::vector<PlacedFormField
     write(*document, output, {}, password);
     // The copy keeps the source's protection and is changed under it.
     PDFFormWriter::write(specs, output, updateOptions(password));
+    drawFormAppearances(output, password, outputName);
     co_return output;
 }
 

@@ -464,6 +464,12 @@ private:
                                    const ProgressHandler& progress, const PageDrawing& draw,
                                    const concurrency::CancellationToken& cancellation);
 
+    // Appends to `file` the appearances of its text and choice fields
+    // (FormAppearances), under its own protection. Throws what the form
+    // filler throws.
+    void drawFormAppearances(const std::filesystem::path& file, const std::optional<std::string>& password,
+                             const std::string& outputName) const;
+
     TemporaryLocation m_temporaryURL;
     UsageSink m_usage;
     concurrency::SerialExecutor m_executor;

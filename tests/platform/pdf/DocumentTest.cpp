@@ -644,6 +644,46 @@ trailer << /Root 1 0 R >>
     EXPECT_EQ(widgets[2].value, "M");
 }
 
+TEST_F(DocumentTest, fieldAttributesAreInheritedFromEveryAncestorWithinABound)
+{
+    // A widget whose type, flags (read-only, multi-line), value and
+    // alignment sit on its grandparent; one whose parents name each other;
+    // and one below a chain deeper than readers follow.
+    std::string deep;
+    constexpr int kChain = kMaxFieldDepth + 5;
+    for (int i = 0; i < kChain; ++i)
+        deep += std::to_string(20 + i) + " 0 obj << " + (i == kChain - 1 ? std::string("/FT /Tx /Ff 1") : "/Parent "
+                + std::to_string(21 + i) + " 0 R") + " >> endobj\n";
+    fx::writeBytes(file("tree-raw.pdf"), std::string(R"(%PDF-1.7
+1 0 obj << /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 8 0 R] >> >> endobj
+2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj
+3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [6 0 R 7 0 R 10 0 R] >> endobj
+4 0 obj << /T (form) /FT /Tx /Ff 4097 /V (Inherited) /Q 2 /Kids [5 0 R] >> endobj
+5 0 obj << /T (person) /Kids [6 0 R] /Parent 4 0 R >> endobj
+6 0 obj << /Type /Annot /Subtype /Widget /Parent 5 0 R /T (name) /Rect [100 700 300 720] >> endobj
+7 0 obj << /Type /Annot /Subtype /Widget /Parent 8 0 R /T (loop) /Rect [100 650 300 670] >> endobj
+8 0 obj << /T (a) /Parent 9 0 R >> endobj
+9 0 obj << /T (b) /Parent 8 0 R >> endobj
+10 0 obj << /Type /Annot /Subtype /Widget /Parent 20 0 R /T (deep) /Rect [100 600 300 620] >> endobj
+)") + deep + "trailer << /Root 1 0 R >>\n%%EOF\n");
+    const auto repaired = runTool({"qpdf", file("tree-raw.pdf").string(), file("tree.pdf").string()});
+    ASSERT_TRUE(repaired.exitCode == 0 || repaired.exitCode == 3) << repaired.output;
+    auto document = Document::open(file("tree.pdf"));
+    ASSERT_NE(document, nullptr);
+    const auto widgets = document->page(0)->annotations();
+    ASSERT_EQ(widgets.size(), 3u);
+    EXPECT_EQ(widgets[0].fieldType, "Tx");
+    EXPECT_EQ(widgets[0].fieldFlags, 4097u);
+    EXPECT_EQ(widgets[0].parentFieldFlags, 4097) << "the nearest ancestor that stores /Ff";
+    EXPECT_EQ(widgets[0].ownFieldFlags, std::nullopt);
+    EXPECT_EQ(widgets[0].value, "Inherited");
+    EXPECT_EQ(widgets[0].quadding, 2);
+    EXPECT_EQ(widgets[1].fieldType, "") << "a loop ends the search";
+    EXPECT_EQ(widgets[1].fieldFlags, 0u);
+    EXPECT_EQ(widgets[2].fieldType, "") << "beyond the depth bound";
+    EXPECT_EQ(widgets[2].parentFieldFlags, std::nullopt);
+}
+
 TEST_F(DocumentTest, attributesAreReadAsTextAndDates)
 {
     auto document = Document::open(textPDF("info.pdf", {{"i"}}));

@@ -401,12 +401,13 @@ TEST_F(FormOperationsTest, addedFieldsLandOnExistingPagesOnly)
     const auto output = syncWait(engine.addFormFields(fields, three, std::nullopt, "With fields"));
     EXPECT_EQ(output, workspace() / "With fields.pdf");
     EXPECT_EQ(qpdfCheck(output), "");
-    // The pages' own text stays (the ticked boxes' appearances come after it).
+    // The pages' own text stays (the ticked boxes' appearances come after
+    // it; the radio's dot is drawn as a path, no text).
     const auto texts = toolPageTexts(output);
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0].substr(0, 5), "One\n\n");
     EXPECT_EQ(texts[1], "Two");
-    EXPECT_EQ(texts[2].substr(0, 7), "Three\n\n");
+    EXPECT_EQ(texts[2], "Three");
 
     const auto json = acroForm(output);
     EXPECT_EQ(json.count("lost"), 0u);
