@@ -6,8 +6,9 @@ import Quillo.Viewer
 // One PDF file as a continuous vertical column of pages on the backdrop,
 // fitted to the width after every (re)load; the user zooms in up to five
 // times the page's size and never below the fit. Only the pages near the
-// viewport are drawn, by Qt's PDF module off the main thread. The reload
-// rule lives in `readerState`.
+// viewport are drawn, off the main thread, by the PDF platform layer (with
+// their form fields and annotations); Qt's PDF module gives the page count and
+// sizes. The reload rule lives in `readerState`.
 Item {
     id: reader
 
@@ -117,11 +118,12 @@ Item {
                 height: slot.height
                 color: "white"
 
-                PdfPageImage {
+                // Drawn by the platform layer, which shows form fields and
+                // annotations as other readers do.
+                Image {
                     objectName: "readerPage"
                     anchors.fill: parent
-                    document: pdf
-                    currentFrame: slot.index
+                    source: PdfPageImages.source(rule.source, slot.index)
                     asynchronous: true
                     // The document can change under the same name.
                     cache: false

@@ -3,6 +3,7 @@
 #include "platform/foundation/Unicode.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/pdf/Document.h"
+#include "quillo/pdf/forms/ArabicScript.h"
 #include "quillo/pdf/forms/FormFlattenRenderer.h"
 #include "quillo/pdf/forms/FormObjectEdits.h"
 #include "quillo/pdf/objects/PDFFormWriter.h"
@@ -400,8 +401,17 @@ void drawWidget(const Look& a, Canvas& canvas)
     if (multiline) {
         canvas.drawText(text, style, inner);
     } else {
-        const double height = canvas.measureText(text, style).height;
-        canvas.drawText(text, style, {inner.x, inner.midY() - height / 2, inner.width, height});
+        // One line is placed by hand: alignment works inside a width the
+        // line fills only when it wraps.
+        const graphics::Size size = canvas.measureText(text, style);
+        const bool rightToLeft = containsArabic(text);
+        const bool flushRight = style.alignment == graphics::TextAlignment::right
+            || (style.alignment == graphics::TextAlignment::natural && rightToLeft);
+        const double x = style.alignment == graphics::TextAlignment::center ? inner.midX() - size.width / 2
+            : flushRight                                                    ? inner.maxX() - size.width
+                                                                            : inner.x;
+        style.alignment = graphics::TextAlignment::left;
+        canvas.drawText(text, style, {x, inner.midY() - size.height / 2, size.width + 1, size.height});
     }
     canvas.restore();
 }

@@ -1,17 +1,23 @@
-// Filled forms as outside readers draw them: Poppler and MuPDF each show
-// every kind of answer inside its widget, for the form LibreOffice made and
-// for one made by our form builder, in Latin and Arabic script; and page
-// tools keep the fields of the pages they keep.
+// Filled forms as readers draw them: Poppler, MuPDF and the app's own reader
+// view each show every kind of answer inside its widget, for the form
+// LibreOffice made and for one made by our form builder, in Latin and Arabic
+// script; and page tools keep the fields of the pages they keep.
 
 #include "platform/concurrency/Spawn.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "platform/pdf/Document.h"
+#include "tests/quillo/design/QmlHarness.h"
 #include "tests/quillo/editor/forms/FormFillFixtures.h"
+#include "tests/quillo/library/viewer/ReaderTestSupport.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"
 #include "tests/quillo/pdf/forms/FormTestSupport.h"
 #include "tests/support/Tools.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -29,13 +35,15 @@ using Shape = FormFieldStyle::Shape;
 
 constexpr int kDPI = 100;
 
-enum class Reader { poppler, mupdf };
+enum class Reader { poppler, mupdf, app };
+constexpr Reader kReaders[] = {Reader::poppler, Reader::mupdf, Reader::app};
 
 const char* nameOf(Reader reader)
 {
     switch (reader) {
     case Reader::poppler: return "pdftoppm";
     case Reader::mupdf: return "mutool draw";
+    case Reader::app: return "the app's reader";
     }
     return "";
 }
@@ -56,6 +64,21 @@ void render(Reader reader, const std::filesystem::path& file, const std::filesys
         const auto result = test::runTool(
             {"mutool", "draw", "-q", "-r", std::to_string(kDPI), "-o", png.string(), file.string(), "1"});
         ASSERT_EQ(result.exitCode, 0) << result.output;
+        break;
+    }
+    case Reader::app: {
+        // The reader view fits the page to its width, 7 points below the top.
+        static design::test::QmlHarness harness;
+        const auto document = pdfdoc::Document::open(file);
+        ASSERT_NE(document, nullptr);
+        const auto box = document->page(0)->bounds(pdfdoc::Box::media);
+        const int width = static_cast<int>(std::lround(box.width * kDPI / 72));
+        const int height = static_cast<int>(std::lround(box.height * width / box.width));
+        const QString url = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString();
+        const QImage frame = harness.render(QStringLiteral("import Quillo.Viewer\nPdfReaderView { url: \"%1\" }").arg(url),
+                                            width, height + 20, QStringLiteral("light"), viewer::test::pagesDrawn);
+        ASSERT_FALSE(frame.isNull());
+        ASSERT_TRUE(frame.copy(0, 7, width, height).save(QString::fromStdString(png.string())));
         break;
     }
     }
@@ -128,7 +151,7 @@ protected:
         EXPECT_EQ(pdf::test::qpdfCheck(filled), "");
         const auto json = pdf::test::acroForm(filled);
         EXPECT_FALSE(json.needAppearances) << "readers draw the appearances written";
-        for (const Reader reader : {Reader::poppler, Reader::mupdf}) {
+        for (const Reader reader : kReaders) {
             SCOPED_TRACE(nameOf(reader));
             const auto before = home() / (name + "-before.png");
             const auto after = home() / (name + "-after.png");
@@ -225,7 +248,7 @@ TEST_F(FormReadersTest, theBuilderDrawsTheDefaultValuesItWrites)
     const auto made = syncWait(engine.addFormFields({{0, {0.1, 0.2, 0.5, 0.05}, text}}, blank, std::nullopt, "made"));
     const auto fields = PDFEngine::formFields(made, std::nullopt);
     ASSERT_EQ(fields.size(), 1u);
-    for (const Reader reader : {Reader::poppler, Reader::mupdf}) {
+    for (const Reader reader : kReaders) {
         SCOPED_TRACE(nameOf(reader));
         render(reader, blank, home() / "blank.png");
         render(reader, made, home() / "made.png");

@@ -7,6 +7,7 @@
 
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/quillo/design/QmlHarness.h"
+#include "tests/quillo/library/viewer/ReaderTestSupport.h"
 #include "tests/quillo/storage/LibraryFixture.h"
 #include "tests/support/Tools.h"
 
@@ -34,6 +35,7 @@ namespace fs = std::filesystem;
 using design::test::findVisibleItem;
 using design::test::itemsBelow;
 using quillo::test::runTool;
+using test::pagesDrawn;
 
 // What Qt printed beyond the one line Qt 6.4's PDF document prints itself at
 // every change of its source.
@@ -44,20 +46,6 @@ QStringList unexpected(QStringList warnings)
 }
 
 QString fileUrl(const fs::path& file) { return QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(); }
-
-// Every page image below `root` has its picture.
-bool pagesDrawn(QQuickItem& root)
-{
-    int drawn = 0;
-    for (auto* child : itemsBelow(root)) {
-        if (child->objectName() != QStringLiteral("readerPage") || !child->isVisible())
-            continue;
-        if (child->property("status").toInt() != 1)  // Image.Ready
-            return false;
-        ++drawn;
-    }
-    return drawn > 0;
-}
 
 // `compare -metric MAE` of two pictures, normalised to 0..1.
 double meanAbsoluteError(const fs::path& a, const fs::path& b)

@@ -1,0 +1,111 @@
+#include "quillo/library/viewer/PdfPageImages.h"
+
+#include "platform/imaging/Image.h"
+#include "platform/pdf/Document.h"
+#include "platform/pdf/PageGeometry.h"
+
+#include <QQmlEngine>
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillo::viewer {
+
+namespace {
+
+// Sides beyond this are drawn at this size and stretched by the view.
+constexpr int kMaxSide = 8192;
+
+QImage pageImage(const QString& file, int index, QSize wanted)
+{
+    const auto document = pdfdoc::Document::open(file.toStdString());
+    if (!document || document->isLocked())
+        return {};
+    const auto page = document->page(index);
+    if (!page)
+        return {};
+    if (!wanted.isValid() || wanted.isEmpty()) {
+        const auto box = page->bounds(pdfdoc::Box::crop);
+        const bool turned = pdfdoc::normalizedRotation(page->rotation()) % 180 != 0;
+        wanted = QSize(static_cast<int>(std::lround(turned ? box.height : box.width)),
+                       static_cast<int>(std::lround(turned ? box.width : box.height)));
+    }
+    const int width = std::clamp(wanted.width(), 1, kMaxSide);
+    const int height = std::clamp(wanted.height(), 1, kMaxSide);
+    auto drawn = page->thumbnail(pdfdoc::Box::crop, width, height);
+    if (!drawn)
+        return {};
+    auto* pixels = new imaging::Image(std::move(*drawn));
+    return QImage(reinterpret_cast<const uchar*>(pixels->pixels.data()), pixels->width, pixels->height,
+                  static_cast<qsizetype>(pixels->width) * 4,
+                  pixels->hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
+                  [](void* owned) { delete static_cast<imaging::Image*>(owned); }, pixels);
+}
+
+class PageResponse final : public QQuickImageResponse {
+public:
+    QQuickTextureFactory* textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(m_image); }
+
+    void deliver(const QImage& image)
+    {
+        m_image = image;
+        emit finished();
+    }
+
+private:
+    QImage m_image;
+};
+
+// The drawing, on a pool thread; it hands the picture to the response through
+// a queued call, which is dropped when the view gave the response up.
+class PageJob final : public QObject, public QRunnable {
+    Q_OBJECT
+
+public:
+    PageJob(QString file, int index, QSize size) : m_file(std::move(file)), m_index(index), m_size(size) { }
+
+    void run() override { emit drawn(pageImage(m_file, m_index, m_size)); }
+
+signals:
+    void drawn(const QImage& image);
+
+private:
+    QString m_file;
+    int m_index;
+    QSize m_size;
+};
+
+}  // namespace
+
+QQuickImageResponse* PdfPageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
+{
+    const auto slash = id.indexOf(QLatin1Char('/'));
+    bool ok = false;
+    const int index = slash > 0 ? id.left(slash).toInt(&ok) : -1;
+    const QUrl source(QUrl::fromPercentEncoding(id.mid(slash + 1).toUtf8()));
+    auto* response = new PageResponse;
+    auto* job = new PageJob(ok && source.isLocalFile() ? source.toLocalFile() : QString(), ok ? index : -1,
+                            requestedSize);
+    QObject::connect(job, &PageJob::drawn, response, &PageResponse::deliver, Qt::QueuedConnection);
+    QThreadPool::globalInstance()->start(job);
+    return response;
+}
+
+QString PdfPageImages::source(const QUrl& source, int page) const
+{
+    if (source.isEmpty() || page < 0)
+        return {};
+    if (QQmlEngine* engine = qmlEngine(this);
+        engine && !engine->imageProvider(QString::fromLatin1(PdfPageProvider::kName)))
+        engine->addImageProvider(QString::fromLatin1(PdfPageProvider::kName), new PdfPageProvider);
+    return QStringLiteral("image://%1/%2/%3")
+        .arg(QString::fromLatin1(PdfPageProvider::kName))
+        .arg(page)
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(source.toString())));
+}
+
+}  // namespace quillo::viewer
+
+#include "PdfPageImages.moc"
