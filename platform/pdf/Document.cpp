@@ -182,6 +182,11 @@ struct DocumentState {
     std::map<std::pair<const DocumentState*, QPDFObjGen>, QPDFObjectHandle> formsByPage;
     std::map<std::string, QPDFObjectHandle> formsByDrawing;
     QPDFObjectHandle formOf(const PageRef& page);
+
+    // The fields whose widgets were copied in, by document and field, and
+    // their copies here: a field shown on several pages stays one field when
+    // its pages come one by one.
+    std::map<std::pair<const DocumentState*, QPDFObjGen>, QPDFObjectHandle> copiedFields;
 };
 
 struct PageRef {
@@ -575,10 +580,6 @@ std::optional<std::int64_t> integerOf(QPDFObjectHandle object)
     return std::nullopt;
 }
 
-}  // namespace
-
-namespace {
-
 // The value of an inheritable field attribute: the node's own, else that of
 // the nearest ancestor that has one, followed at most kMaxFieldDepth steps
 // and never round a loop; null when none has it. `fromParent` starts at the
@@ -781,10 +782,6 @@ int annotationSlot(QPDFObjectHandle annots, int index)
             return i;
     return -1;
 }
-
-}  // namespace
-
-namespace {
 
 // Object text of `object` with every indirect object it names written as a
 // reference numbered by `numberOf`.
@@ -1371,6 +1368,50 @@ void dropFieldsWithoutWidgets(DocumentState& state)
     }
 }
 
+// Each page copy gets fields of its own; a widget whose field already has a
+// copy here (its other widgets came with an earlier page) joins that copy
+// instead, and the fields left without widgets leave the form. The copy's
+// annotations stand in the order of the source page's.
+void joinCopiedFields(DocumentState& state, const DocumentState* source, QPDFObjectHandle from, QPDFObjectHandle to)
+{
+    auto sourceAnnots = from.getKey("/Annots");
+    auto copiedAnnots = to.getKey("/Annots");
+    if (!sourceAnnots.isArray() || !copiedAnnots.isArray()
+        || sourceAnnots.getArrayNItems() != copiedAnnots.getArrayNItems())
+        return;
+    bool joined = false;
+    for (int i = 0; i < sourceAnnots.getArrayNItems(); ++i) {
+        auto original = sourceAnnots.getArrayItem(i);
+        auto copy = copiedAnnots.getArrayItem(i);
+        if (!original.isDictionary() || !copy.isDictionary()
+            || !original.getKey("/Subtype").isNameAndEquals("/Widget"))
+            continue;
+        auto field = original.getKey("/Parent");
+        auto copiedField = copy.getKey("/Parent");
+        if (!field.isDictionary() || !field.isIndirect() || !copiedField.isDictionary())
+            continue;
+        const auto [known, added] = state.copiedFields.try_emplace({source, field.getObjGen()}, copiedField);
+        if (added || known->second.getObjGen() == copiedField.getObjGen())
+            continue;
+        // Out of the field made for this page, into the one made before.
+        auto kids = copiedField.getKey("/Kids");
+        if (kids.isArray())
+            for (int k = kids.getArrayNItems() - 1; k >= 0; --k)
+                if (kids.getArrayItem(k).getObjGen() == copy.getObjGen())
+                    kids.eraseItem(k);
+        auto joinedKids = known->second.getKey("/Kids");
+        if (!joinedKids.isArray()) {
+            joinedKids = QPDFObjectHandle::newArray();
+            known->second.replaceKey("/Kids", joinedKids);
+        }
+        joinedKids.appendItem(copy);
+        copy.replaceKey("/Parent", known->second);
+        joined = true;
+    }
+    if (joined)
+        dropFieldsWithoutWidgets(state);
+}
+
 }  // namespace
 
 void Document::insertPage(const Page& page, int index)
@@ -1396,13 +1437,15 @@ void Document::insertPage(const Page& page, int index)
         if (at < 0 || at >= static_cast<int>(now.size()))
             return;
         // The copy's widgets become its own, and their fields join the form.
+        QPDFObjectHandle placed = now[static_cast<std::size_t>(at)];
         QPDFAcroFormDocumentHelper into(q);
         if (from == &q) {
-            into.fixCopiedAnnotations(now[static_cast<std::size_t>(at)], page.m_ref->object, into);
+            into.fixCopiedAnnotations(placed, page.m_ref->object, into);
         } else {
             QPDFAcroFormDocumentHelper fromForm(*from);
-            into.fixCopiedAnnotations(now[static_cast<std::size_t>(at)], page.m_ref->object, fromForm);
+            into.fixCopiedAnnotations(placed, page.m_ref->object, fromForm);
         }
+        joinCopiedFields(*m_state, page.m_ref->document.get(), page.m_ref->object, placed);
     } catch (const std::exception&) {
     }
 }

@@ -310,4 +310,35 @@ TEST_F(FormReadersTest, pageToolsKeepTheFieldsOfThePagesTheyKeep)
     }
 }
 
+TEST_F(FormReadersTest, aFieldShownOnSeveralPagesStaysOneField)
+{
+    // One radio group with an option on each of two pages.
+    const auto pages = textPDF("two.pdf", {{"First"}, {"Second"}});
+    std::vector<pdf::PlacedFormField> placed;
+    for (const auto& [page, option] : std::vector<std::pair<int, std::string>>{{0, "basic"}, {1, "pro"}}) {
+        FormFieldStyle style(Shape::radio, 1, false);
+        style.name = "plan";
+        style.exportValue = option;
+        placed.push_back({page, {0.1, 0.3, 0.05, 0.05}, style});
+    }
+    const auto form = home() / "two-form.pdf";
+    std::filesystem::rename(syncWait(engine.addFormFields(placed, pages, std::nullopt, "two")), form);
+
+    const auto merged = syncWait(engine.merge({form}, "merged"));
+    EXPECT_THAT(fieldNames(merged), ::testing::ElementsAre("plan", "plan"));
+    const auto json = pdf::test::acroForm(merged);
+    ASSERT_EQ(json.fields.size(), 2u);
+    EXPECT_EQ(json.fields[0].page, 1);
+    EXPECT_EQ(json.fields[1].page, 2);
+
+    FormFilling answers;
+    answers.fields = PDFEngine::formFields(merged, std::nullopt);
+    answers.buttons.push_back({"plan", "pro"});
+    const auto filled = pdf::test::acroForm(syncWait(engine.fillForm(merged, answers, std::nullopt, false, "filled")));
+    ASSERT_EQ(filled.fields.size(), 2u);
+    EXPECT_EQ(filled.value("plan"), "/pro");
+    EXPECT_EQ(filled.fields[0].appearanceState, "/Off");
+    EXPECT_EQ(filled.fields[1].appearanceState, "/pro");
+}
+
 }  // namespace
