@@ -446,6 +446,20 @@ TEST_F(ConvertServiceTest, DeleteCancelsARunningConversionAndFreesItsWorker)
     EXPECT_EQ(next.convert(pdf, Format::docx).extension(), ".docx");
 }
 
+TEST_F(ConvertServiceTest, AResultNobodyFetchesGoesAfterItsTimeToLive)
+{
+    ServiceProcess service(home() / "service", {"--ttl-seconds", "1"});
+    ASSERT_TRUE(service.running());
+    Client client(service, home() / "client");
+    const auto id = syncWait(CloudConvert::upload(client.connection, report(1), Format::docx, client.record.recorder()));
+    syncWait(CloudConvert::poll(client.connection, id, client.record.recorder()));
+    EXPECT_EQ(service.jobFolders().size(), 1u) << "the result waits for its download";
+    EXPECT_TRUE(service.waitForNoJobFolders(std::chrono::seconds(10)));
+    EXPECT_EQ(client.status(id, service.key())["httpStatus"], 404);
+    EXPECT_EQ(failureText(CloudConvert::download(client.connection, id, "late", Format::docx, client.record.recorder())),
+              "The conversion expired before it could be downloaded. Please try again.");
+}
+
 TEST_F(ConvertServiceTest, FiftyConcurrentUploadsFinishOrAreRefusedCleanly)
 {
     ServiceProcess service(home() / "service", {"--workers", "2", "--queue", "6", "--max-jobs", "12"});
