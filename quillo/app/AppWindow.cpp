@@ -32,9 +32,17 @@ std::unique_ptr<QQuickWindow> showMainWindow(QQmlEngine& engine, const QVariantM
 
 void onFirstFrame(QQuickWindow& window, std::function<void()> shown)
 {
+    // With the threaded render loop (xcb) the signal comes from the render
+    // thread and is queued: a second frame may already be queued when the
+    // first call disconnects, so the flag, not the disconnection, keeps the
+    // call to one.
     auto connection = std::make_shared<QMetaObject::Connection>();
+    auto called = std::make_shared<bool>(false);
     *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window,
-                                   [connection, shown = std::move(shown)] {
+                                   [connection, called, shown = std::move(shown)] {
+                                       if (*called)
+                                           return;
+                                       *called = true;
                                        // Disconnecting destroys this lambda; keep the callback.
                                        const auto call = shown;
                                        QObject::disconnect(*connection);

@@ -1,0 +1,217 @@
+#include "quillo/app/RunApp.h"
+
+#include "quillo/app/Ads.h"
+#include "quillo/app/AppShell.h"
+#include "quillo/app/AppShortcuts.h"
+#include "quillo/app/AppWindow.h"
+#include "quillo/app/MainLoopDriver.h"
+#include "quillo/app/PushService.h"
+#include "quillo/app/QuitOnSignals.h"
+#include "quillo/app/RootTabController.h"
+#include "quillo/app/SingleInstance.h"
+#include "quillo/capture/ui/CameraController.h"
+#include "quillo/capture/ui/CameraFrameProvider.h"
+#include "quillo/design/FilePreviewController.h"
+#include "quillo/library/viewer/PDFPreviewModel.h"
+#include "quillo/storage/FileStore.h"
+#include "quillo/storage/ui/ThumbnailProvider.h"
+#include "quillo/telemetry/Telemetry.h"
+
+#include "platform/camera/CameraChoice.h"
+#include "platform/camera/FrameSourceCamera.h"
+#include "platform/concurrency/Executor.h"
+#include "platform/foundation/Allocator.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/persistence/ModelContainer.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+using quillo::app::SingleInstance;
+
+// `quillo [quillo://link]` follows the link; `quillo --shortcut <link>` runs
+// an App Shortcut (a .desktop action).
+std::optional<SingleInstance::Message> requestFromArguments(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--shortcut") && i + 1 < arguments.size())
+            return SingleInstance::Message{SingleInstance::Message::Kind::shortcut, arguments[i + 1]};
+        if (arguments[i].startsWith(QLatin1String("quillo:")))
+            return SingleInstance::Message{SingleInstance::Message::Kind::openURL, arguments[i]};
+    }
+    return std::nullopt;
+}
+
+// The store of the one model type. Nothing reads it, so a store that cannot
+// be opened is logged and the app goes on without it.
+std::unique_ptr<quillo::persistence::ModelContainer> openModelContainer()
+{
+    const auto file = quillo::storage::FileStore::shared().applicationSupportURL() / "default.store";
+    try {
+        return std::make_unique<quillo::persistence::ModelContainer>(
+            file, quillo::persistence::Schema{{{"Item", {"timestamp"}}}, {1, 0, 0}});
+    } catch (const std::exception& error) {
+        quillo::foundation::Logger("App").error(std::string("Could not create ModelContainer: ") + error.what());
+        return nullptr;
+    }
+}
+
+// The camera QUILLO_CAMERA names (see README), made once for the process and
+// handed to the shared camera controller; a value that names no usable camera
+// is reported and the default webcam is used instead.
+void chooseCamera()
+{
+    using quillo::camera::CameraChoice;
+    const char* value = std::getenv("QUILLO_CAMERA");
+    const std::string text = value ? value : "";
+    auto choice = quillo::camera::parseCameraChoice(text);
+    if (!choice) {
+        std::fprintf(stderr, "quillo: QUILLO_CAMERA=%s names no camera; using v4l2:0\n", text.c_str());
+        choice = CameraChoice{};
+    }
+    static std::unique_ptr<quillo::camera::CameraDevice> device;
+    try {
+        device = quillo::camera::makeCamera(*choice);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quillo: %s; using v4l2:0\n", error.what());
+        device = quillo::camera::makeCamera(CameraChoice{});
+    }
+    quillo::capture::CameraController::Environment environment;
+    environment.device = device.get();
+    if (auto* synthetic = dynamic_cast<quillo::camera::SyntheticCamera*>(device.get()))
+        environment.access = &synthetic->access();
+    // A webcam this user may not open reads as access refused.
+    static quillo::camera::CameraAccess webcamAccess;
+    if (choice->kind == CameraChoice::Kind::webcam) {
+        webcamAccess.setStatus(quillo::camera::FrameSourceCamera::webcamAuthorization(choice->index));
+        environment.access = &webcamAccess;
+    }
+    quillo::capture::CameraController::setSharedEnvironment(std::move(environment));
+}
+
+void deliver(quillo::app::RootTabController& root, const SingleInstance::Message& message)
+{
+    switch (message.kind) {
+    case SingleInstance::Message::Kind::openURL:
+        root.handleOpenURL(message.link);
+        break;
+    case SingleInstance::Message::Kind::shortcut:
+        quillo::app::runShortcut(message.link.toStdString());
+        root.takePendingShortcut();
+        break;
+    case SingleInstance::Message::Kind::activate:
+        break;
+    }
+}
+
+}  // namespace
+
+namespace quillo::app {
+
+int runApp(int argc, char** argv, const AppHooks& hooks)
+{
+    quillo::foundation::configureAllocator();
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Quillo"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillo"));
+
+    // A second start hands its request to the running app and ends.
+    const auto request = requestFromArguments(QGuiApplication::arguments());
+    const QString socketName = SingleInstance::serverName();
+    SingleInstance instance;
+    if (!instance.listen(socketName)) {
+        if (SingleInstance::sendToRunning(socketName,
+                                          request.value_or(SingleInstance::Message{})))
+            return 0;
+        std::fprintf(stderr, "quillo: another instance holds %s but does not answer\n", qPrintable(socketName));
+        return 1;
+    }
+
+    // This is the one running instance: scratch files a crashed run left
+    // behind (vault pages among them) go before any work starts.
+    try {
+        quillo::storage::FileStore::shared().clearWorkspace();
+    } catch (const std::exception& error) {
+        quillo::foundation::Logger("App").error(std::string("Could not clear the workspace: ") + error.what());
+    }
+
+    connectLibraryToEngine();
+    chooseCamera();
+
+    int status = 0;
+    {
+        QuitOnSignals quitOnSignals;
+        MainLoopDriver mainLoop;
+        chooseRendererForPlatform();
+
+        const auto modelContainer = openModelContainer();
+        NoAdsClient ads;
+        AdGate::bootstrap(ads, quillo::foundation::UserDefaults::standard());
+        Telemetry::shared().bootstrap();
+
+        AppServices services;
+        quillo::concurrency::MainExecutor::shared().post([&services] { services.push().configure(); });
+        AppShell shell(services);
+        auto& root = shell.root();
+
+        QQmlEngine engine;
+        QObject::connect(&engine, &QQmlEngine::quit, &app, &QGuiApplication::quit);
+        quillo::storage::ui::registerThumbnailProvider(engine);
+        // PDFs preview inside the app.
+        quillo::design::FilePreviewController::setDefaultPdfScreen(QUrl(QString::fromLatin1(quillo::viewer::kPDFPreviewScreenUrl)));
+        quillo::capture::CameraFrameProvider::install(engine, quillo::capture::CameraController::shared());
+        QString errors;
+        const auto window = showMainWindow(
+            engine, {{QStringLiteral("shell"), QVariant::fromValue(&shell)}}, &errors);
+        if (!window) {
+            std::fprintf(stderr, "quillo: cannot load the window\n%s\n", qPrintable(errors));
+            return 1;
+        }
+
+        const auto phase = [&window] {
+            if (window->visibility() == QWindow::Minimized || window->visibility() == QWindow::Hidden ||
+                QGuiApplication::applicationState() == Qt::ApplicationHidden ||
+                QGuiApplication::applicationState() == Qt::ApplicationSuspended)
+                return ScenePhase::background;
+            if (QGuiApplication::applicationState() == Qt::ApplicationInactive)
+                return ScenePhase::inactive;
+            return ScenePhase::active;
+        };
+        root.setScenePhase(phase());
+        QObject::connect(&app, &QGuiApplication::applicationStateChanged, &root, [&] { root.setScenePhase(phase()); });
+        QObject::connect(window.get(), &QWindow::visibilityChanged, &root, [&] { root.setScenePhase(phase()); });
+        QObject::connect(&instance, &SingleInstance::received, &root, [&](const SingleInstance::Message& message) {
+            window->requestActivate();
+            deliver(root, message);
+        });
+
+        // Scripts and tests wait for this line before they talk to the app.
+        onFirstFrame(*window, [&root, request, &window, &hooks] {
+            std::fputs("quillo: window shown\n", stderr);
+            root.shown();
+            if (request)
+                deliver(root, *request);
+            // From the top of the loop, not inside the frame's signal, so the
+            // hook may run the loop itself.
+            if (hooks.shown)
+                QTimer::singleShot(0, window.get(), [&window, &hooks] { hooks.shown(*window); });
+        });
+        status = QGuiApplication::exec();
+    }
+    // The window, its models and the loop's driver are gone: what they
+    // started ends before the statics it uses do.
+    finishBackgroundWork();
+    return status;
+}
+
+}  // namespace quillo::app
