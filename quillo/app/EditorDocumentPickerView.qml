@@ -55,7 +55,7 @@ Rectangle {
         target: view.picker
         function onIsImportingChanged() {
             if (view.picker.isImporting)
-                chooser.open()
+                DialogPresenter.open(chooser)
         }
     }
 

@@ -43,6 +43,7 @@ Rectangle {
             environment: rootView.shell.library
         }
         ToolsScreen {
+            objectName: "toolsScreen"
             model: rootView.shell.tools
             onOpenSearch: rootView.root.showsSearch = true
         }
@@ -185,6 +186,24 @@ Rectangle {
         }
         standardButtons: Controls.Dialog.Ok
         onClosed: rootView.router.clearMessage()
+    }
+
+    // A dialog that could not be shown (DialogPresenter): the reason, and OK.
+    Controls.Dialog {
+        objectName: "dialogProblemAlert"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 60, 300)
+        modal: true
+        visible: DialogPresenter.problem !== ""
+        title: Theme.localized("dialog.unavailable.title", "Cannot open")
+        Controls.Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: DialogPresenter.problem
+        }
+        standardButtons: Controls.Dialog.Ok
+        onClosed: DialogPresenter.clearProblem()
     }
 
     // The first run: the introduction covers the app until it is finished

@@ -131,12 +131,14 @@ Item {
         nameFilters: ["PDF and images (*.pdf *.PDF *.jpg *.jpeg *.png *.heic *.tif *.tiff *.webp *.gif *.bmp)"]
         onAccepted: presenter.routes.importFileUrls(selectedFiles.map(f => f.toString()))
         onVisibleChanged: if (!visible) presenter.router.isImportingFiles = false
+        // Also when it could not be shown at all.
+        onRejected: presenter.router.isImportingFiles = false
     }
     Connections {
         target: presenter.router
         function onIsImportingFilesChanged() {
             if (presenter.router.isImportingFiles)
-                importer.open()
+                DialogPresenter.open(importer)
         }
     }
 }

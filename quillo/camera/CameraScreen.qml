@@ -323,7 +323,7 @@ Rectangle {
         target: screen.model
         function onShowsLibraryPickerChanged() {
             if (screen.model.showsLibraryPicker)
-                picker.open()
+                DialogPresenter.open(picker)
         }
     }
 

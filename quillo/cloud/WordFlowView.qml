@@ -297,7 +297,7 @@ Rectangle {
                     height: 50
                     title: Theme.localized("Share or Save", "Share or Save")
                     systemImage: "square.and.arrow.up"
-                    onClicked: saver.open()
+                    onClicked: DialogPresenter.open(saver)
                 }
                 Row {
                     width: parent.width
@@ -349,7 +349,7 @@ Rectangle {
         target: view.flow
         function onIsImportingChanged() {
             if (view.flow.isImporting)
-                importer.open()
+                DialogPresenter.open(importer)
         }
     }
 

@@ -114,7 +114,7 @@ Rectangle {
     }
     Component {
         id: watermarkBar
-        WatermarkBar { editor: view.editor; width: view.width }
+        WatermarkBar { objectName: "watermarkBar"; editor: view.editor; width: view.width }
     }
     Component {
         id: markupBar
@@ -219,11 +219,11 @@ Rectangle {
     }
     Connections {
         target: view.screen
-        function onShowsPhotoPickerChanged() { if (view.screen.showsPhotoPicker) photoPicker.open() }
+        function onShowsPhotoPickerChanged() { if (view.screen.showsPhotoPicker) DialogPresenter.open(photoPicker) }
     }
     Connections {
         target: view.editor
-        function onShowsImagePickerChanged() { if (view.editor.showsImagePicker) imagePicker.open() }
+        function onShowsImagePickerChanged() { if (view.editor.showsImagePicker) DialogPresenter.open(imagePicker) }
     }
 
     // The sheets, one at a time; the more-sheet's choice runs once it has gone.

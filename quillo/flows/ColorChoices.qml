@@ -48,7 +48,7 @@ Column {
             color: control.selection
             border.width: 1
             border.color: Theme.border
-            TapHandler { onTapped: picker.open() }
+            TapHandler { onTapped: DialogPresenter.open(picker) }
         }
     }
     ColorDialog {

@@ -175,7 +175,7 @@ Item {
                     objectName: "photosSource"
                     label: Theme.localized("flow.common.importSource.photos", "Photos")
                     symbol: "photo"
-                    onClicked: photoChooser.open()
+                    onClicked: DialogPresenter.open(photoChooser)
                 }
                 ImportTile {
                     id: scan

@@ -216,7 +216,7 @@ Rectangle {
         target: view.model
         function onIsImportingChanged() {
             if (view.model.isImporting)
-                importer.open()
+                DialogPresenter.open(importer)
         }
     }
 

@@ -390,11 +390,11 @@ Rectangle {
         target: view.model
         function onIsImportingChanged() {
             if (view.model.isImporting)
-                importer.open()
+                DialogPresenter.open(importer)
         }
         function onShowsPhotosChanged() {
             if (view.model.showsPhotos)
-                photoChooser.open()
+                DialogPresenter.open(photoChooser)
         }
     }
 

@@ -180,7 +180,7 @@ Rectangle {
         target: view.flow
         function onIsImportingChanged() {
             if (view.flow.isImporting)
-                importer.open()
+                DialogPresenter.open(importer)
         }
     }
 

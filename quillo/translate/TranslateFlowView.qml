@@ -92,7 +92,7 @@ Rectangle {
         target: view.flow
         function onIsImportingChanged() {
             if (view.flow.isImporting)
-                importer.open()
+                DialogPresenter.open(importer)
         }
     }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Quillo.Capture
 
 // A document camera of its own: the preview with the live outline, a shutter
 // that also fires by itself once the page holds still, and Save / Cancel. The

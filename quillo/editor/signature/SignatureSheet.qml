@@ -19,7 +19,7 @@ Rectangle {
 
     // The photo chooser is opened here rather than inside the pane, so
     // "Choose another" below the card opens the same one.
-    function choosePhoto() { photoChooser.open() }
+    function choosePhoto() { DialogPresenter.open(photoChooser) }
 
     color: PaperPalette.mist
     Component.onCompleted: if (model) model.loadSaved()
