@@ -360,7 +360,7 @@ Rectangle {
     readonly property QtObject shownReview: review
     Component {
         id: arrivalPanel
-        ArrivalScreenView { screen: shownReview.arrival; readonly property QtObject review: shownReview }
+        ArrivalScreenView { objectName: "arrivalPanel"; screen: shownReview.arrival; readonly property QtObject review: shownReview }
     }
     Component {
         id: savedPanel

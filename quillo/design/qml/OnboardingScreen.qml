@@ -40,6 +40,7 @@ Rectangle {
                 }
                 Item { Layout.fillWidth: true }
                 T.AbstractButton {
+                    objectName: "onboardingSkip"
                     visible: screen.model.showsSkip
                     implicitWidth: skipText.implicitWidth
                     implicitHeight: skipText.implicitHeight

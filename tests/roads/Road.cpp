@@ -1,0 +1,736 @@
+#include "tests/roads/Road.h"
+
+#include "quillo/app/RunApp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPointingDevice>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quillo::roads {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The step a crash or a hang is reported with: written by `step`, read by a
+// signal handler, so a plain buffer.
+char g_crashNote[600] = "road: the app crashed before its window showed\n";
+
+// The road's private X server, ended when the process dies of a signal (no
+// destructor runs then).
+volatile pid_t g_privateDisplay = 0;
+
+void onFatalSignal(int signal)
+{
+    const ssize_t ignored = ::write(STDERR_FILENO, g_crashNote, std::strlen(g_crashNote));
+    (void)ignored;
+    if (g_privateDisplay > 0)
+        ::kill(g_privateDisplay, SIGTERM);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void noteStep(const std::string& road, const std::string& step)
+{
+    std::snprintf(g_crashNote, sizeof g_crashNote, "road %s: the app crashed during the step \"%s\"\n", road.c_str(),
+                  step.c_str());
+}
+
+QString describe(const QQuickItem& item)
+{
+    return QStringLiteral("\"%1\" (%2)").arg(item.objectName(), QString::fromLatin1(item.metaObject()->className()));
+}
+
+std::string text(const QString& s) { return s.toStdString(); }
+
+// A private X server for a road run without $DISPLAY: Xvfb picks a free
+// display number and writes it to the pipe it is given.
+struct PrivateDisplay {
+    pid_t pid = 0;
+    std::string name;
+
+    bool start(const std::filesystem::path& log)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return false;
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> argv{"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                                      "-noreset"};
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        const int rc = ::posix_spawnp(&pid, "Xvfb", &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (rc != 0) {
+            ::close(fds[0]);
+            pid = 0;
+            return false;
+        }
+        // The number arrives once the server listens.
+        std::string number;
+        pollfd wait{fds[0], POLLIN, 0};
+        const auto deadline = Clock::now() + 20s;
+        while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+            if (::poll(&wait, 1, 200) > 0) {
+                char buffer[32];
+                const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                number.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        ::close(fds[0]);
+        while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
+            number.pop_back();
+        if (number.empty()) {
+            stop();
+            return false;
+        }
+        name = ":" + number;
+        g_privateDisplay = pid;
+        return true;
+    }
+
+    void stop()
+    {
+        if (pid > 0)
+            test::stopProcess(pid, 5s);
+        pid = 0;
+        g_privateDisplay = 0;
+    }
+};
+
+}  // namespace
+
+struct Road::Impl {
+    test::TestHome root;
+    std::string roadName;
+    std::filesystem::path artifacts;
+    PrivateDisplay display;
+    QQuickWindow* window = nullptr;
+    QPointingDevice* touchScreen = nullptr;
+    std::string step = "start the app";
+    bool driven = false;
+
+    // QML warnings, with the step each arrived in; `reported` counts those
+    // already turned into a failure.
+    std::mutex warningsMutex;
+    std::vector<std::string> warnings;
+    std::size_t reported = 0;
+    QtMessageHandler previousHandler = nullptr;
+
+    // The hang guard.
+    std::mutex watchMutex;
+    std::condition_variable watchWake;
+    bool watchDone = false;
+    std::thread watchdog;
+
+    void checkWarnings()
+    {
+        std::string message;
+        {
+            std::lock_guard lock(warningsMutex);
+            for (; reported < warnings.size(); ++reported)
+                message += (message.empty() ? "" : "\n") + warnings[reported];
+        }
+        if (!message.empty())
+            throw RoadFailure("QML warning: " + message);
+    }
+};
+
+namespace {
+
+Road::Impl* g_current = nullptr;
+
+// Messages Qt prints that say nothing about the app: none so far. Any other
+// warning, critical or fatal message fails the road.
+bool isNoise(const QMessageLogContext&, const QString&) { return false; }
+
+void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    Road::Impl* road = g_current;
+    if (road && road->previousHandler)
+        road->previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (!road || type == QtDebugMsg || type == QtInfoMsg || isNoise(context, message))
+        return;
+    std::lock_guard lock(road->warningsMutex);
+    std::string where = context.category && std::strcmp(context.category, "default") != 0
+                            ? std::string("[") + context.category + "] "
+                            : std::string();
+    road->warnings.push_back("during the step \"" + road->step + "\": " + where + message.toStdString());
+}
+
+}  // namespace
+
+Road::Road() : m_impl(std::make_unique<Impl>())
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_impl->roadName = info ? std::string(info->test_suite_name()) + "." + info->name() : "road";
+    const auto& base = m_impl->root.path();
+    for (const char* folder : {"quillo", "user", "outside", "config", "data", "cache", "runtime"})
+        std::filesystem::create_directories(base / folder);
+    ::chmod((base / "runtime").c_str(), 0700);
+    ::setenv("QUILLO_HOME", (base / "quillo").c_str(), 1);
+    ::setenv("HOME", (base / "user").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (base / "cache").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (base / "runtime").c_str(), 1);
+    // The same dialogs and look on every machine: Qt's own file chooser,
+    // never a desktop's.
+    ::setenv("QT_QPA_PLATFORMTHEME", "generic", 1);
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    ::unsetenv("DESKTOP_SESSION");
+    ::unsetenv("QT_STYLE_OVERRIDE");
+    m_impl->artifacts = std::filesystem::current_path() / "road-artifacts";
+}
+
+Road::~Road()
+{
+    m_impl->display.stop();
+}
+
+std::filesystem::path Road::home() const { return m_impl->root.path() / "quillo"; }
+std::filesystem::path Road::documents() const { return home() / "Documents"; }
+std::filesystem::path Road::outside() const { return m_impl->root.path() / "outside"; }
+std::filesystem::path Road::userHome() const { return m_impl->root.path() / "user"; }
+
+void Road::drive(const std::function<void()>& walk, const Start& start)
+{
+    static bool s_driven = false;
+    ASSERT_FALSE(s_driven) << "a road starts the app once per process: run roads through ctest, or one at a time "
+                              "with --gtest_filter";
+    s_driven = true;
+    m_impl->driven = true;
+
+    std::vector<std::string> argv{"quillo", "-platform", start.platform == Platform::xcb ? "xcb" : "offscreen"};
+    // An X server of the road's own: roads that shared one would take the
+    // keyboard focus from each other as their windows open.
+    if (start.platform == Platform::xcb &&
+        (qEnvironmentVariableIsEmpty("QUILLO_ROAD_DISPLAY") || qEnvironmentVariableIsEmpty("DISPLAY"))) {
+        ASSERT_TRUE(m_impl->display.start(m_impl->root.path() / "xvfb.log"))
+            << "Xvfb could not be started (scripts/setup installs it)";
+        ::setenv("DISPLAY", m_impl->display.name.c_str(), 1);
+    }
+    argv.insert(argv.end(), start.arguments.begin(), start.arguments.end());
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(signal, onFatalSignal);
+    noteStep(m_impl->roadName, m_impl->step);
+    m_impl->watchdog = std::thread([impl = m_impl.get(), budget = start.budget] {
+        std::unique_lock lock(impl->watchMutex);
+        if (impl->watchWake.wait_for(lock, budget, [impl] { return impl->watchDone; }))
+            return;
+        std::fprintf(stderr, "road %s hung: still in the step \"%s\" after %lld s\n", impl->roadName.c_str(),
+                     impl->step.c_str(), static_cast<long long>(budget.count()));
+        std::fflush(stderr);
+        std::abort();
+    });
+
+    g_current = m_impl.get();
+    m_impl->previousHandler = qInstallMessageHandler(onMessage);
+
+    std::string failure;
+    bool walked = false;
+    quillo::app::AppHooks hooks;
+    hooks.shown = [&](QQuickWindow& window) {
+        if (walked) {
+            // The app tells its root (and a link given at start) once.
+            ADD_FAILURE() << m_impl->roadName << ": the app reported its first frame twice";
+            return;
+        }
+        m_impl->window = &window;
+        walked = true;
+        try {
+            m_impl->checkWarnings();
+            if (start.platform == Platform::xcb) {
+                window.requestActivate();
+                waitUntil([&] { return window.isActive(); }, "the window becomes active");
+            }
+            walk();
+            settle(100ms);
+            m_impl->checkWarnings();
+        } catch (const RoadFailure& error) {
+            failure = "step \"" + m_impl->step + "\": " + error.what();
+            screenshot("failed");
+        } catch (const std::exception& error) {
+            failure = "step \"" + m_impl->step + "\": unexpected exception: " + error.what();
+        }
+        m_impl->step = "quit the app";
+        noteStep(m_impl->roadName, m_impl->step);
+        m_impl->window = nullptr;
+        QCoreApplication::quit();
+    };
+    const int status = quillo::app::runApp(static_cast<int>(argv.size()), args.data(), hooks);
+
+    qInstallMessageHandler(m_impl->previousHandler);
+    g_current = nullptr;
+    {
+        std::lock_guard lock(m_impl->watchMutex);
+        m_impl->watchDone = true;
+    }
+    m_impl->watchWake.notify_all();
+    m_impl->watchdog.join();
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(signal, SIG_DFL);
+
+    EXPECT_TRUE(walked) << "the app ended (status " << status << ") before its window showed";
+    EXPECT_EQ(status, 0) << "the app's exit status";
+    if (!failure.empty())
+        ADD_FAILURE() << m_impl->roadName << " failed at " << failure;
+    // Warnings while the app shut down.
+    try {
+        m_impl->checkWarnings();
+    } catch (const RoadFailure& error) {
+        ADD_FAILURE() << m_impl->roadName << ": " << error.what();
+    }
+}
+
+void Road::step(const std::string& what)
+{
+    m_impl->checkWarnings();
+    m_impl->step = what;
+    noteStep(m_impl->roadName, what);
+    std::fprintf(stderr, "road: %s\n", what.c_str());
+}
+
+void Road::fail(const std::string& message) const { throw RoadFailure(message); }
+
+QQuickWindow& Road::window() const
+{
+    if (!m_impl->window)
+        throw RoadFailure("the app's window is not showing (window() used outside the walk)");
+    return *m_impl->window;
+}
+
+namespace {
+
+void collect(QQuickItem* item, const QString& name, bool visibleOnly, std::vector<QQuickItem*>& out)
+{
+    if (visibleOnly && !item->isVisible())
+        return;
+    if (item->objectName() == name)
+        out.push_back(item);
+    for (QQuickItem* child : item->childItems())
+        collect(child, name, visibleOnly, out);
+}
+
+void collectPrefixed(QQuickItem* item, const QString& prefix, std::vector<QQuickItem*>& out)
+{
+    if (!item->isVisible())
+        return;
+    if (item->objectName().startsWith(prefix))
+        out.push_back(item);
+    for (QQuickItem* child : item->childItems())
+        collectPrefixed(child, prefix, out);
+}
+
+QQuickItem* firstWithText(QQuickItem* item, const QString& wanted, bool whole)
+{
+    if (!item->isVisible())
+        return nullptr;
+    const QVariant value = item->property("text");
+    if (value.isValid() && (whole ? value.toString() == wanted : value.toString().contains(wanted)))
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = firstWithText(child, wanted, whole))
+            return found;
+    return nullptr;
+}
+
+// Flickable, ListView, GridView and the views built on them.
+bool isFlickable(const QQuickItem* item) { return item->inherits("QQuickFlickable"); }
+
+}  // namespace
+
+QQuickItem* Road::find(const QString& objectName, QQuickItem* within) const
+{
+    std::vector<QQuickItem*> found;
+    collect(within ? within : window().contentItem(), objectName, true, found);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::vector<QQuickItem*> Road::findPrefixed(const QString& prefix, QQuickItem* within) const
+{
+    std::vector<QQuickItem*> found;
+    collectPrefixed(within ? within : window().contentItem(), prefix, found);
+    return found;
+}
+
+std::vector<QQuickItem*> Road::findAll(const QString& objectName, QQuickItem* within) const
+{
+    std::vector<QQuickItem*> found;
+    collect(within ? within : window().contentItem(), objectName, false, found);
+    return found;
+}
+
+QQuickItem& Road::item(const QString& objectName, QQuickItem* within, std::chrono::milliseconds timeout)
+{
+    QPointer<QQuickItem> scope(within);
+    QQuickItem* found = nullptr;
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (within && !scope)
+            fail("the item searched in went away while waiting for \"" + text(objectName) + "\"");
+        found = find(objectName, within);
+        if (found || Clock::now() >= deadline)
+            break;
+        settle(20ms);
+    }
+    if (!found) {
+        const bool hidden = !findAll(objectName, within).empty();
+        fail("no visible item \"" + text(objectName) + "\"" + (hidden ? " (one exists but is hidden)" : "") +
+             (within ? " inside " + text(describe(*within)) : std::string()) + " after " +
+             std::to_string(timeout.count()) + " ms");
+    }
+    return *found;
+}
+
+QQuickItem* Road::findText(const QString& wanted, QQuickItem* within) const
+{
+    return firstWithText(within ? within : window().contentItem(), wanted, true);
+}
+
+QQuickItem& Road::itemWithText(const QString& wanted, QQuickItem* within, std::chrono::milliseconds timeout)
+{
+    QQuickItem* found = nullptr;
+    waitUntil([&] { return (found = findText(wanted, within)) != nullptr; },
+              "an item reading \"" + text(wanted) + "\" shows", timeout);
+    return *found;
+}
+
+QQuickItem& Road::itemContainingText(const QString& part, QQuickItem* within, std::chrono::milliseconds timeout)
+{
+    QQuickItem* found = nullptr;
+    waitUntil(
+        [&] { return (found = firstWithText(within ? within : window().contentItem(), part, false)) != nullptr; },
+        "an item whose text holds \"" + text(part) + "\" shows", timeout);
+    return *found;
+}
+
+namespace {
+
+QPointF centreInWindow(const QQuickItem& item)
+{
+    return item.mapToScene(QPointF(item.width() / 2, item.height() / 2));
+}
+
+}  // namespace
+
+void Road::tapAtWindow(QPointF point)
+{
+    QQuickWindow& w = window();
+    if (point.x() < 0 || point.y() < 0 || point.x() >= w.width() || point.y() >= w.height())
+        fail("the point (" + std::to_string(point.x()) + ", " + std::to_string(point.y()) +
+             ") lies outside the window");
+    QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, point.toPoint());
+    settle(30ms);
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, point.toPoint());
+    settle(60ms);
+}
+
+void Road::tapAt(QQuickItem& target, QPointF offset)
+{
+    QPointer<QQuickItem> guard(&target);
+    if (!target.isVisible())
+        fail("the item " + text(describe(target)) + " is not visible");
+    if (!target.isEnabled())
+        fail("the item " + text(describe(target)) + " is disabled");
+    const QPointF point = target.mapToScene(offset);
+    QQuickWindow& w = window();
+    if (point.x() < 0 || point.y() < 0 || point.x() >= w.width() || point.y() >= w.height())
+        fail("the item " + text(describe(target)) + " lies outside the window (scroll it into view first)");
+    tapAtWindow(point);
+}
+
+void Road::tap(QQuickItem& target) { tapAt(target, QPointF(target.width() / 2, target.height() / 2)); }
+
+void Road::tap(const QString& objectName, QQuickItem* within) { tap(item(objectName, within)); }
+
+void Road::longPress(QQuickItem& target, std::chrono::milliseconds hold)
+{
+    const QPoint point = centreInWindow(target).toPoint();
+    QTest::mousePress(&window(), Qt::LeftButton, Qt::NoModifier, point);
+    settle(hold);
+    QTest::mouseRelease(&window(), Qt::LeftButton, Qt::NoModifier, point, 0);
+    settle(60ms);
+}
+
+void Road::dragWindow(QPointF from, QPointF to, int steps)
+{
+    QQuickWindow& w = window();
+    QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+    settle(20ms);
+    for (int i = 1; i <= steps; ++i) {
+        const QPointF at = from + (to - from) * (double(i) / steps);
+        QTest::mouseMove(&w, at.toPoint(), 16);
+        settle(16ms);
+    }
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, to.toPoint(), 16);
+    settle(60ms);
+}
+
+void Road::drag(QQuickItem& target, QPointF delta, int steps)
+{
+    const QPointF from = centreInWindow(target);
+    dragWindow(from, from + delta, steps);
+}
+
+void Road::touchDrag(QQuickItem& target, QPointF delta, int steps)
+{
+    if (!m_impl->touchScreen)
+        m_impl->touchScreen = QTest::createTouchDevice();
+    QQuickWindow& w = window();
+    const QPointF from = centreInWindow(target);
+    QTest::touchEvent(&w, m_impl->touchScreen).press(0, from.toPoint(), &w);
+    settle(20ms);
+    for (int i = 1; i <= steps; ++i) {
+        QTest::touchEvent(&w, m_impl->touchScreen).move(0, (from + delta * (double(i) / steps)).toPoint(), &w);
+        settle(16ms);
+    }
+    QTest::touchEvent(&w, m_impl->touchScreen).release(0, (from + delta).toPoint(), &w);
+    settle(60ms);
+}
+
+void Road::wheel(QQuickItem& target, QPoint angleDelta, Qt::KeyboardModifiers modifiers)
+{
+    QQuickWindow& w = window();
+    const QPointF at = centreInWindow(target);
+    QWheelEvent event(at, w.mapToGlobal(at), QPoint(), angleDelta, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
+    QCoreApplication::sendEvent(&w, &event);
+    settle(30ms);
+}
+
+void Road::scrollIntoView(QQuickItem& target)
+{
+    QPointer<QQuickItem> guard(&target);
+    QQuickItem* flickable = target.parentItem();
+    while (flickable && !isFlickable(flickable))
+        flickable = flickable->parentItem();
+    if (!flickable)
+        fail("the item " + text(describe(target)) + " is in no scrolling view");
+    const auto inView = [&] {
+        const QRectF itemRect = target.mapRectToScene(QRectF(0, 0, target.width(), target.height()));
+        const QRectF viewRect = flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height()))
+                                    .intersected(QRectF(0, 0, window().width(), window().height()));
+        return viewRect.contains(itemRect);
+    };
+    for (int i = 0; i < 80 && !inView(); ++i) {
+        if (!guard)
+            fail("the item went away while it was scrolled into view");
+        const QRectF itemRect = target.mapRectToScene(QRectF(0, 0, target.width(), target.height()));
+        const QRectF viewRect = flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height()));
+        const int direction = itemRect.bottom() > viewRect.bottom() ? -1 : 1;
+        wheel(*flickable, QPoint(0, direction * 120));
+        waitUntil([&] { return !flickable->property("moving").toBool(); }, "the list stops moving", 5s);
+    }
+    if (!inView())
+        fail("the item " + text(describe(target)) + " could not be scrolled into view");
+}
+
+void Road::typeText(const QString& input)
+{
+    for (const QChar c : input) {
+        if (c.unicode() < 0x80 && c.isPrint())
+            QTest::keyClick(&window(), char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, &window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        settle(5ms);
+    }
+    settle(60ms);
+}
+
+void Road::key(Qt::Key k, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(&window(), k, modifiers);
+    settle(60ms);
+}
+
+void Road::waitUntil(const std::function<bool()>& condition, const std::string& what,
+                     std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        m_impl->checkWarnings();
+        if (condition())
+            return;
+        if (Clock::now() >= deadline)
+            fail("waited " + std::to_string(timeout.count()) + " ms in vain until " + what);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+void Road::settle(std::chrono::milliseconds duration)
+{
+    const auto until = Clock::now() + duration;
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::this_thread::sleep_for(2ms);
+    } while (Clock::now() < until);
+    m_impl->checkWarnings();
+}
+
+QImage Road::screenshot(const std::string& name)
+{
+    if (!m_impl->window)
+        return {};
+    QImage image = m_impl->window->grabWindow();
+    std::error_code ignored;
+    std::filesystem::create_directories(m_impl->artifacts, ignored);
+    const auto file = m_impl->artifacts / (m_impl->roadName + "-" + name + ".png");
+    if (!image.isNull())
+        image.save(QString::fromStdString(file.string()));
+    return image;
+}
+
+void Road::skipOnboarding()
+{
+    QQuickItem& skip = item(QStringLiteral("onboardingSkip"));
+    tap(skip);
+    waitUntil([&] { return find(QStringLiteral("onboardingSkip")) == nullptr; }, "the introduction goes away");
+}
+
+test::ToolResult Road::runAlongside(const std::vector<std::string>& argv, std::chrono::milliseconds timeout)
+{
+    test::ToolResult result;
+    int fds[2];
+    if (argv.empty() || ::pipe2(fds, O_CLOEXEC) != 0)
+        fail("cannot start " + (argv.empty() ? std::string("nothing") : argv.front()));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        fail("cannot start " + argv.front());
+    }
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    int status = 0;
+    bool ended = false;
+    const auto drain = [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            result.output.append(buffer, static_cast<std::size_t>(n));
+    };
+    const auto deadline = Clock::now() + timeout;
+    while (!ended) {
+        drain();
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        if (Clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ::close(fds[0]);
+            fail(argv.front() + " did not end within " + std::to_string(timeout.count()) + " ms:\n" + result.output);
+        }
+        settle(10ms);
+    }
+    drain();
+    ::close(fds[0]);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+double meanLuminance(const QImage& image)
+{
+    if (image.isNull())
+        return 0;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            sum += 0.299 * qRed(line[x]) + 0.587 * qGreen(line[x]) + 0.114 * qBlue(line[x]);
+    }
+    return sum / (double(rgb.width()) * rgb.height());
+}
+
+int colourCount(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    QSet<QRgb> colours;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            colours.insert(line[x] & 0xf0f0f0);
+    }
+    return int(colours.size());
+}
+
+QImage renderPage(const std::filesystem::path& file, int page, int dpi, const std::string& password)
+{
+    const auto out = std::filesystem::temp_directory_path() /
+                     ("road-page-" + std::to_string(::getpid()) + "-" + std::to_string(page));
+    std::vector<std::string> argv{"pdftoppm", "-png", "-singlefile", "-r", std::to_string(dpi),
+                                  "-f", std::to_string(page), "-l", std::to_string(page)};
+    if (!password.empty())
+        argv.insert(argv.end(), {"-upw", password});
+    argv.push_back(file.string());
+    argv.push_back(out.string());
+    if (test::runTool(argv).exitCode != 0)
+        return {};
+    QImage image(QString::fromStdString(out.string() + ".png"));
+    std::error_code ignored;
+    std::filesystem::remove(out.string() + ".png", ignored);
+    return image;
+}
+
+std::string readCodes(const std::filesystem::path& picture)
+{
+    return test::runTool({"zbarimg", "--quiet", picture.string()}).output;
+}
+
+}  // namespace quillo::roads

@@ -1,0 +1,200 @@
+#pragma once
+
+// The road driver: walks the whole app as a person does. A road starts the
+// app exactly as `main` does (quillo::app::runApp: every real service, the
+// real QML, the Qt modules installed on the machine) over a private home,
+// presses what a person presses with real input events sent to the real
+// window, waits for what a person waits for (a condition with a deadline),
+// and once the app has ended reads the files it left with outside tools.
+//
+// Declaring a road: a gtest case whose fixture is `Road` under the road's
+// own name, in a file of tests/roads/ listed in tests/roads/CMakeLists.txt
+// (label `roads`; ctest runs each road in a process of its own, so roads run
+// in parallel, each over its own home, X display socket and instance socket):
+//
+//     using CompressRoad = quillo::roads::Road;
+//     TEST_F(CompressRoad, SmallerFileArrives)
+//     {
+//         writeTextPDF(documents() / "Letter.pdf", {"Dear reader"});   // before the app starts
+//         drive([&] {
+//             step("skip the introduction");
+//             skipOnboarding();
+//             step("open the Compress tile");
+//             tap("tab-tools");
+//             tap("tile-compress");
+//             waitUntil([&] { return find("route-flow") != nullptr; }, "the flow shows");
+//         });
+//         EXPECT_EQ(pdf::test::qpdfCheck(documents() / "Letter.pdf"), "");   // the app has ended here
+//     }
+//
+// Inside the walk:
+// - step("what the person does now") names what follows: every failure and
+//   every QML warning is reported with the step it happened in.
+// - find(name) returns the first visible item with that objectName (in the
+//   window's whole visual tree, popups and dialogs included) or null;
+//   item(name) waits for one and fails the road naming the step and the
+//   objectName when none shows.
+// - tap, longPress, drag, touchDrag, wheel, scrollIntoView, typeText and key
+//   send real mouse, touch, wheel and key events to the window at an item's
+//   centre in window coordinates; tapping an item outside the window fails.
+// - waitUntil(condition, what) runs the event loop until the condition holds,
+//   failing with `what` and the step at the deadline.
+// - screenshot(name) grabs the window (also kept in road-artifacts/ of the
+//   build folder); a failing road leaves its last picture there too.
+// - runAlongside(argv) runs another program (a second `quillo` start,
+//   `quillo-handoff`) while the app's loop goes on, and returns its output.
+// A failure inside the walk throws RoadFailure, which ends the walk and the
+// app; gtest's EXPECT_* may be used for checks that should not end it.
+//
+// Any QML warning or error (a module not installed, a TypeError, a
+// ReferenceError, a binding loop, a component that fails to load) fails the
+// road with its text; so does a crash (the step is printed before the
+// process dies) or a hang (a watchdog prints the step and aborts).
+//
+// The window system: `xcb` by default, on an Xvfb of the road's own that it
+// starts and stops (roads sharing one X server would take the keyboard focus
+// from each other); with QUILLO_ROAD_DISPLAY=1 on $DISPLAY instead, to watch
+// a road. `offscreen` where a road needs no window system.
+
+#include "tests/support/TestHome.h"
+#include "tests/support/Tools.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPointF>
+#include <QString>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QQuickItem;
+class QQuickWindow;
+
+namespace quillo::roads {
+
+using namespace std::chrono_literals;
+
+// Ends a walk: the driver's steps throw it; `drive` reports it with the step.
+struct RoadFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class Platform { xcb, offscreen };
+
+struct Start {
+    Platform platform = Platform::xcb;
+    // Given to the app after the program name, as on a command line (a link).
+    std::vector<std::string> arguments;
+    // The whole road, from start to the app's end; a watchdog aborts after it.
+    std::chrono::seconds budget = 150s;
+};
+
+class Road : public ::testing::Test {
+protected:
+    Road();
+    ~Road() override;
+
+    // Before and after the walk: the private home and the folders in it.
+    std::filesystem::path home() const;       // QUILLO_HOME
+    std::filesystem::path documents() const;  // the library's folder, home()/Documents
+    std::filesystem::path outside() const;    // files of the person's own, outside the library
+    std::filesystem::path userHome() const;   // HOME
+
+    // Starts the app as main does, runs `walk` once its window has shown,
+    // then quits the app and returns when it has ended. Once per road.
+    void drive(const std::function<void()>& walk, const Start& start = {});
+
+    // ---- Inside the walk ----
+    void step(const std::string& what);
+    [[noreturn]] void fail(const std::string& message) const;
+    QQuickWindow& window() const;
+
+    // The first visible item with the objectName, searched under `within`
+    // (else the whole window); null when there is none.
+    QQuickItem* find(const QString& objectName, QQuickItem* within = nullptr) const;
+    // Every visible item whose objectName starts with `prefix` ("item-"), in
+    // the visual tree's order.
+    std::vector<QQuickItem*> findPrefixed(const QString& prefix, QQuickItem* within = nullptr) const;
+    // Every item with the objectName, visible or not.
+    std::vector<QQuickItem*> findAll(const QString& objectName, QQuickItem* within = nullptr) const;
+    // Waits for a visible item with the objectName; fails naming it.
+    QQuickItem& item(const QString& objectName, QQuickItem* within = nullptr,
+                     std::chrono::milliseconds timeout = 20s);
+    // The first visible item whose `text` property is `text`.
+    QQuickItem* findText(const QString& text, QQuickItem* within = nullptr) const;
+    QQuickItem& itemWithText(const QString& text, QQuickItem* within = nullptr,
+                             std::chrono::milliseconds timeout = 20s);
+    // The same for a `text` that holds `part` ("2 pages" in "6:50 AM · 2 pages").
+    QQuickItem& itemContainingText(const QString& part, QQuickItem* within = nullptr,
+                                   std::chrono::milliseconds timeout = 20s);
+
+    // A press and release with the left button at the item's centre (or at
+    // `offset` from its top-left corner).
+    void tap(QQuickItem& target);
+    void tap(const QString& objectName, QQuickItem* within = nullptr);
+    void tapAt(QQuickItem& target, QPointF offset);
+    void tapAtWindow(QPointF point);
+    void longPress(QQuickItem& target, std::chrono::milliseconds hold = 900ms);
+    // A mouse drag from the item's centre by `delta`, in `steps` moves.
+    void drag(QQuickItem& target, QPointF delta, int steps = 12);
+    void dragWindow(QPointF from, QPointF to, int steps = 12);
+    // The same with one finger of a touch screen.
+    void touchDrag(QQuickItem& target, QPointF delta, int steps = 12);
+    // Wheel notches (120 a notch; positive y scrolls up) over the item's centre.
+    void wheel(QQuickItem& target, QPoint angleDelta, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Scrolls the Flickable (or ListView, GridView) that holds the item with
+    // the wheel until the item lies wholly inside it and the window.
+    void scrollIntoView(QQuickItem& target);
+    // Key presses into the focused item, as typed on a keyboard.
+    void typeText(const QString& text);
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    // Runs the event loop until `condition` holds; fails with `what` after
+    // `timeout`.
+    void waitUntil(const std::function<bool()>& condition, const std::string& what,
+                   std::chrono::milliseconds timeout = 30s);
+    // Runs the event loop for a moment (animations, queued work) without
+    // waiting for anything in particular.
+    void settle(std::chrono::milliseconds duration = 300ms);
+
+    // The window as drawn now; kept as road-artifacts/<road>-<name>.png.
+    QImage screenshot(const std::string& name);
+
+    // The first run's introduction: its Skip, pressed.
+    void skipOnboarding();
+
+    // Runs a program while the app's loop goes on (a second start of the
+    // app, a hand-off) and returns its exit code and output.
+    test::ToolResult runAlongside(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 60s);
+
+    // What the app wrote on its standard error so far is not captured: it goes
+    // to the road's own output, which ctest shows when the road fails.
+
+public:
+    // The driver's state (Road.cpp).
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+// ---- Reading pictures and files ----
+
+// The mean of 0.299 R + 0.587 G + 0.114 B over the picture, 0 to 255.
+double meanLuminance(const QImage& image);
+// How many distinct colours (in 4-bit steps a channel) the picture holds:
+// an empty or unpainted window has one or two.
+int colourCount(const QImage& image);
+
+// The file's first page drawn by pdftoppm at `dpi`; a null image when it fails.
+QImage renderPage(const std::filesystem::path& file, int page = 1, int dpi = 50, const std::string& password = {});
+// The codes zbarimg reads in a picture ("QR-Code:text" lines).
+std::string readCodes(const std::filesystem::path& picture);
+
+}  // namespace quillo::roads
