@@ -204,6 +204,8 @@ Road::Road() : m_impl(std::make_unique<Impl>())
     for (const char* folder : {"quillo", "user", "outside", "config", "data", "cache", "runtime"})
         std::filesystem::create_directories(base / folder);
     ::chmod((base / "runtime").c_str(), 0700);
+    // For documents a road puts in the library before the app starts.
+    std::filesystem::create_directories(base / "quillo" / "Documents");
     ::setenv("QUILLO_HOME", (base / "quillo").c_str(), 1);
     ::setenv("HOME", (base / "user").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
@@ -474,6 +476,17 @@ void Road::tapAt(QQuickItem& target, QPointF offset)
         fail("the item " + text(describe(target)) + " is not visible");
     if (!target.isEnabled())
         fail("the item " + text(describe(target)) + " is disabled");
+    // As a person waits for a sliding cover to come to rest before tapping.
+    QRectF rest = target.mapRectToScene(QRectF(0, 0, target.width(), target.height()));
+    for (int i = 0; i < 60; ++i) {
+        settle(40ms);
+        if (!guard)
+            fail("the item went away before it could be tapped");
+        const QRectF now = target.mapRectToScene(QRectF(0, 0, target.width(), target.height()));
+        if (now == rest)
+            break;
+        rest = now;
+    }
     const QPointF point = target.mapToScene(offset);
     QQuickWindow& w = window();
     if (point.x() < 0 || point.y() < 0 || point.x() >= w.width() || point.y() >= w.height())
@@ -483,7 +496,22 @@ void Road::tapAt(QQuickItem& target, QPointF offset)
 
 void Road::tap(QQuickItem& target) { tapAt(target, QPointF(target.width() / 2, target.height() / 2)); }
 
-void Road::tap(const QString& objectName, QQuickItem* within) { tap(item(objectName, within)); }
+void Road::tap(const QString& objectName, QQuickItem* within)
+{
+    // A view may make the item anew while it settles (a list whose rows
+    // change): the one with that name then is tapped.
+    for (int attempt = 0;; ++attempt) {
+        QQuickItem& target = item(objectName, within);
+        QPointer<QQuickItem> guard(&target);
+        try {
+            tap(target);
+            return;
+        } catch (const RoadFailure&) {
+            if (guard || attempt == 4)
+                throw;
+        }
+    }
+}
 
 void Road::longPress(QQuickItem& target, std::chrono::milliseconds hold)
 {
@@ -558,9 +586,27 @@ void Road::scrollIntoView(QQuickItem& target)
         if (!guard)
             fail("the item went away while it was scrolled into view");
         const QRectF itemRect = target.mapRectToScene(QRectF(0, 0, target.width(), target.height()));
-        const QRectF viewRect = flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height()));
-        const int direction = itemRect.bottom() > viewRect.bottom() ? -1 : 1;
-        wheel(*flickable, QPoint(0, direction * 120));
+        const QRectF viewRect = flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height()))
+                                    .intersected(QRectF(0, 0, window().width(), window().height()));
+        // A slow swipe, as a finger moves the list; it stops where released.
+        const bool sideways = itemRect.left() < viewRect.left() || itemRect.right() > viewRect.right();
+        const QPointF from = viewRect.center();
+        QPointF by;
+        if (sideways)
+            by = QPointF(itemRect.right() > viewRect.right() ? -1 : 1, 0) * std::min(160.0, viewRect.width() / 2);
+        else
+            by = QPointF(0, itemRect.bottom() > viewRect.bottom() ? -1 : 1) * std::min(240.0, viewRect.height() / 2);
+        QQuickWindow& w = window();
+        QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+        for (int move = 1; move <= 16; ++move) {
+            QTest::mouseMove(&w, (from + by * (move / 16.0)).toPoint(), 16);
+            settle(16ms);
+        }
+        // Held still before the release, so the list does not fly on.
+        settle(150ms);
+        QTest::mouseMove(&w, (from + by).toPoint(), 150);
+        QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, (from + by).toPoint(), 16);
+        settle(30ms);
         waitUntil([&] { return !flickable->property("moving").toBool(); }, "the list stops moving", 5s);
     }
     if (!inView())

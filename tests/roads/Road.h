@@ -137,6 +137,8 @@ protected:
     // A press and release with the left button at the item's centre (or at
     // `offset` from its top-left corner).
     void tap(QQuickItem& target);
+    // By name: waits for the item, and taps the new one when the view makes
+    // it anew meanwhile.
     void tap(const QString& objectName, QQuickItem* within = nullptr);
     void tapAt(QQuickItem& target, QPointF offset);
     void tapAtWindow(QPointF point);
@@ -149,7 +151,7 @@ protected:
     // Wheel notches (120 a notch; positive y scrolls up) over the item's centre.
     void wheel(QQuickItem& target, QPoint angleDelta, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Scrolls the Flickable (or ListView, GridView) that holds the item with
-    // the wheel until the item lies wholly inside it and the window.
+    // slow swipes until the item lies wholly inside it and the window.
     void scrollIntoView(QQuickItem& target);
     // Key presses into the focused item, as typed on a keyboard.
     void typeText(const QString& text);
