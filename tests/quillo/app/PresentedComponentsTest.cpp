@@ -1,6 +1,8 @@
 #include "quillo/app/QmlComponents.h"
 #include "quillo/design/DialogPresenter.h"
 
+#include "tests/quillo/design/QmlHarness.h"
+
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -57,20 +59,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_lines;
 };
-
-// Searches the visual tree: a dialog's window is an item of the overlay, no
-// QObject child of the window's content.
-QQuickItem* findVisible(QQuickItem* item, const QString& name)
-{
-    if (!item->isVisible())
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findVisible(child, name))
-            return found;
-    return nullptr;
-}
 
 // Every QML file of the app's modules, as the app's resources hold them.
 QStringList appQmlFiles()
@@ -147,7 +135,7 @@ TEST(PresentedComponentsTest, EveryKindOfDialogTheAppOpensShowsItsContent)
         QQuickItem* content = nullptr;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                content = findVisible(window->contentItem(), QLatin1String(c.contentName));
+                content = design::test::findVisibleItem(window->contentItem(), QLatin1String(c.contentName));
                 return content != nullptr;
             },
             10000))
