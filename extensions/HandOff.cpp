@@ -9,7 +9,10 @@
 #include <memory>
 #include <optional>
 
+#include <thread>
+
 #include <spawn.h>
+#include <sys/wait.h>
 
 extern char** environ;
 
@@ -99,13 +102,41 @@ const HandOffTool* handOffTool(std::string_view word)
 
 std::string inboxLink(const HandOffTool& tool) { return "quillo://inbox?action=" + std::string(tool.word); }
 
-bool openWithDesktop(const std::string& url)
+const char* openErrorText(OpenError error)
+{
+    switch (error) {
+    case OpenError::none:
+        return "the app was opened";
+    case OpenError::noOpener:
+        return "xdg-open could not be started (is xdg-utils installed?)";
+    case OpenError::noHandler:
+        return "xdg-open could not open the app: no program handles quillo:// links here, or the app did not start "
+               "(install Quillo, or run scripts/run once to register the build)";
+    }
+    return "unknown";
+}
+
+OpenError openWithDesktop(const std::string& url, std::chrono::milliseconds settle)
 {
     std::string program = "xdg-open";
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t child = 0;
-    return ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) == 0;
+    if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return OpenError::noOpener;
+    // xdg-open gives no other sign than its exit: poll it until the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + settle;
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? OpenError::none : OpenError::noHandler;
+        if (done < 0)
+            return OpenError::none;  // reaped elsewhere: nothing more to learn
+        if (std::chrono::steady_clock::now() >= deadline)
+            return OpenError::none;  // still running the app in the foreground
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 HandOffResult handOff(const HandOffTool& tool, std::span<const Path> inputs, const storage::FileStore& store,

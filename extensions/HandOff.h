@@ -2,6 +2,7 @@
 
 #include "extensions/InboxWriter.h"
 
+#include <chrono>
 #include <functional>
 #include <span>
 #include <string>
@@ -28,10 +29,19 @@ std::string inboxLink(const HandOffTool& tool);
 // Opens a link in the program that handles its scheme.
 using URLOpener = std::function<void(const std::string& url)>;
 
-// Spawns `xdg-open URL` without a shell and without waiting for it: the
-// desktop may run the app itself in the foreground. False when it cannot
-// be started.
-bool openWithDesktop(const std::string& url);
+// Why a link could not be opened.
+enum class OpenError {
+    none,
+    noOpener,   // xdg-open could not be started
+    noHandler,  // xdg-open ended in failure: no program handles the link, or the app did not start
+};
+const char* openErrorText(OpenError error);
+
+// Spawns `xdg-open URL` without a shell and waits at most `settle` for it:
+// the desktop runs the app itself in the foreground when it is not running
+// yet, so xdg-open still running then means the app started; its exit with
+// success means the running app got the link.
+OpenError openWithDesktop(const std::string& url, std::chrono::milliseconds settle = std::chrono::seconds(3));
 
 struct HandOffResult {
     std::vector<Path> written;  // Inbox files, in the order they were written

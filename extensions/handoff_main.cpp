@@ -1,6 +1,7 @@
 #include "extensions/HandOff.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,11 +28,19 @@ int main(int argc, char** argv)
     if (!tool)
         return usage();
     std::vector<Path> inputs(argv + 3, argv + argc);
-    bool opened = true;
-    handOff(*tool, inputs, quillo::storage::FileStore::shared(),
-            [&](const std::string& url) { opened = openWithDesktop(url); });
-    if (!opened) {
-        std::fputs("quillo-handoff: xdg-open could not be started\n", stderr);
+    OpenError opened = OpenError::none;
+    std::string link;
+    const HandOffResult result = handOff(*tool, inputs, quillo::storage::FileStore::shared(), [&](const std::string& url) {
+        link = url;
+        opened = openWithDesktop(url);
+    });
+    if (opened != OpenError::none) {
+        // What was written stays in the Inbox: the app takes it on its next start.
+        for (const Path& written : result.written)
+            std::fprintf(stderr, "quillo-handoff: wrote %s to the Inbox\n", written.c_str());
+        if (result.written.empty())
+            std::fputs("quillo-handoff: wrote nothing to the Inbox\n", stderr);
+        std::fprintf(stderr, "quillo-handoff: could not open %s: %s\n", link.c_str(), openErrorText(opened));
         return 1;
     }
     return 0;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -153,7 +154,13 @@ protected:
     }
     ~HandOffProgramTest() override { ::setenv("PATH", path.c_str(), 1); }
 
-    pid_t start(const std::vector<std::string>& arguments)
+    // Makes the stand-in for xdg-open run `body` instead.
+    void openerDoes(const std::string& body)
+    {
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    }
+    pid_t start(const std::vector<std::string>& arguments, const Path* errors = nullptr)
     {
         std::vector<std::string> argv{QUILLO_HANDOFF_EXECUTABLE};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -161,8 +168,13 @@ protected:
         for (auto& a : argv)
             pointers.push_back(a.data());
         pointers.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        if (errors)
+            ::posix_spawn_file_actions_addopen(&actions, 2, errors->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = -1;
-        EXPECT_EQ(::posix_spawn(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ), 0);
+        EXPECT_EQ(::posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ), 0);
+        ::posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
     static int exitCode(pid_t pid)
@@ -219,6 +231,47 @@ TEST_F(HandOffProgramTest, HandOffsAtOnceKeepEveryFile)
     for (const auto& name : want)
         EXPECT_EQ(files::readFile(inbox() / name), files::readFile(a)) << name;
     EXPECT_EQ(openedLinks(kPrograms).size(), std::size_t(kPrograms));
+}
+
+// When the app cannot be opened the program says what it wrote and why
+// the app did not open, and fails; the files stay in the Inbox. An opener
+// still running at the deadline is the app started in its foreground.
+TEST_F(HandOffProgramTest, FailsWithAClearMessageWhenTheAppCannotBeOpened)
+{
+    struct Case {
+        const char* name;
+        const char* opener;  // the stand-in's body, or null for no xdg-open on the PATH
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no handler for the scheme", "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3", 1,
+         "could not open quillo://inbox?action=sign: xdg-open could not open the app"},
+        {"the app fails at once", "exit 1", 1, "xdg-open could not open the app"},
+        {"no xdg-open at all", nullptr, 1, "xdg-open could not be started"},
+        {"the app runs in the opener's foreground", "sleep 8", 0, ""},
+        {"the running app got the link", "exit 0", 0, ""},
+    };
+    const Path a = pdf("a.pdf");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(inbox());
+        const std::string savedPath = std::getenv("PATH");
+        if (c.opener)
+            openerDoes(c.opener);
+        else
+            ::setenv("PATH", home().c_str(), 1);
+        const Path errors = home() / "errors.txt";
+        const int code = exitCode(start({"--action", "sign", a.string()}, &errors));
+        ::setenv("PATH", savedPath.c_str(), 1);
+        EXPECT_EQ(code, c.exitCode);
+        const std::string said = files::readFile(errors);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        if (c.exitCode != 0) {
+            EXPECT_NE(said.find("wrote " + (inbox() / "a.pdf").string() + " to the Inbox"), std::string::npos) << said;
+        }
+        EXPECT_EQ(namesIn(inbox()), std::vector<std::string>{"a.pdf"});
+    }
 }
 
 TEST_F(HandOffProgramTest, AnUnknownToolWordIsAUsageError)
