@@ -26,7 +26,9 @@ void FrameDelegate::handle(const camera::PixelBuffer& frame)
         return;
     if (frame.isEmpty())
         return;
-    const LiveDetection result = m_detector.detect(frame, kFrameOrientation, expectedAspect(), frameAspect());
+    // Turned right, the stored height is the upright width.
+    const double uprightAspect = static_cast<double>(frame.height) / frame.width;
+    const LiveDetection result = m_detector.detect(frame, kFrameOrientation, expectedAspect(), uprightAspect);
     if (result.kind == LiveDetection::Kind::skipped)
         return;
     if (m_onQuad)

@@ -12,8 +12,9 @@ namespace quillo::capture {
 
 // Receives the camera's frames on the frame queue, runs live detection on the
 // ones not dropped, and hands every result that was not skipped to `onQuad`
-// (still on the frame queue). Its three settings are written on the main
-// thread and read whole on the frame queue.
+// (still on the frame queue). Its two settings are written on the main
+// thread and read whole on the frame queue; the frame's shape is each
+// frame's own.
 class FrameDelegate {
 public:
     FrameDelegate(std::function<void(std::optional<DetectedQuad>)> onQuad, concurrency::Clock& clock);
@@ -24,8 +25,6 @@ public:
     void setPaused(bool paused) { m_paused.store(paused, std::memory_order_release); }
     std::optional<double> expectedAspect() const;
     void setExpectedAspect(std::optional<double> aspect);
-    double frameAspect() const { return m_frameAspect.load(std::memory_order_acquire); }
-    void setFrameAspect(double aspect) { m_frameAspect.store(aspect, std::memory_order_release); }
 
     // Frames reach the detector turned right: the sensor's landscape buffers are
     // read as upright portrait frames.
@@ -36,7 +35,6 @@ private:
     std::function<void(std::optional<DetectedQuad>)> m_onQuad;
     std::atomic<bool> m_paused{false};
     std::atomic<double> m_expectedAspect{std::numeric_limits<double>::quiet_NaN()};  // NaN: none
-    std::atomic<double> m_frameAspect{0.75};
 };
 
 }  // namespace quillo::capture

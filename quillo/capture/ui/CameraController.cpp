@@ -279,13 +279,22 @@ std::function<void(const camera::PixelBuffer&)> CameraController::previewSink() 
 {
     return [preview = m_preview, alive = m_self, main = &m_main](const camera::PixelBuffer& frame) {
         preview->store(frame);
-        main->post([alive] {
-            if (CameraController* self = alive->load()) {
-                ++self->m_previewFrame;
-                emit self->previewFrameChanged();
-            }
+        main->post([alive, width = frame.width, height = frame.height] {
+            if (CameraController* self = alive->load())
+                self->notePreviewFrame(width, height);
         });
     };
+}
+
+void CameraController::notePreviewFrame(int width, int height)
+{
+    // A device's frames may differ from the size it announced (a picture
+    // played from a file, a webcam that picked its own mode): the outline
+    // follows the picture as shown.
+    if (width >= 1 && height >= 1)
+        assign(this, m_previewAspect, static_cast<double>(height) / width, &CameraController::previewAspectChanged);
+    ++m_previewFrame;
+    emit previewFrameChanged();
 }
 
 Task<bool> CameraController::configureSession(bool front)
@@ -372,18 +381,16 @@ void CameraController::refreshDeviceState()
         return;
     const auto& caps = m_device->capabilities;
     assign(this, m_torchAvailable, caps.hasTorch && caps.isTorchAvailable, &CameraController::isTorchAvailableChanged);
-    if (caps.videoSize.width >= 1 && caps.videoSize.height >= 1) {
-        const double a = static_cast<double>(std::min(caps.videoSize.width, caps.videoSize.height))
-                         / std::max(caps.videoSize.width, caps.videoSize.height);
-        assign(this, m_previewAspect, a, &CameraController::previewAspectChanged);
-    }
+    // Frames are shown turned right: the upright width is the stored height.
+    if (caps.videoSize.width >= 1 && caps.videoSize.height >= 1)
+        assign(this, m_previewAspect, static_cast<double>(caps.videoSize.height) / caps.videoSize.width,
+               &CameraController::previewAspectChanged);
     camera::PixelSize photo = caps.maxPhotoSize;
     if (photo.width <= 0)
         photo = caps.videoSize;
     assign(this, m_sensorDimensions, SizeF{static_cast<double>(photo.width), static_cast<double>(photo.height)},
            &CameraController::sensorDimensionsChanged);
     if (m_frameDelegate) {
-        m_frameDelegate->setFrameAspect(m_previewAspect);
         m_frameDelegate->setExpectedAspect(m_expectedQuadAspect);
     }
     assign(this, m_maximumZoom, std::min(caps.maxZoom, 8.0), &CameraController::maximumZoomChanged);
@@ -432,7 +439,6 @@ void CameraController::syncFrameDelegate()
     if (!m_frameDelegate)
         return;
     m_frameDelegate->setExpectedAspect(m_expectedQuadAspect);
-    m_frameDelegate->setFrameAspect(m_previewAspect);
 }
 
 // Device controls ---------------------------------------------------------------

@@ -118,6 +118,8 @@ public:
     double zoom() const { return m_zoom; }
     double maximumZoom() const { return m_maximumZoom; }
     bool usesFrontCamera() const { return m_usesFrontCamera; }
+    // Width ÷ height of the upright frames as shown: the device's video size
+    // turned right until frames arrive, then the frames' own.
     double previewAspect() const { return m_previewAspect; }
     bool isDetectionEnabled() const { return m_detectionEnabled; }
     void setDetectionEnabled(bool enabled);
@@ -215,6 +217,8 @@ signals:
     void captureFailed(const QString& message);
 
 private:
+    // A frame of `width` × `height` (as the sensor stores it) reached the preview.
+    void notePreviewFrame(int width, int height);
     struct DeviceState;
     struct ConfigureResult;
 

@@ -4,6 +4,7 @@
 
 #include "PhotoProbe.h"
 
+#include "platform/camera/FrameSourceCamera.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/imaging/Image.h"
@@ -14,7 +15,10 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace quillo::capture {
@@ -166,6 +170,62 @@ TEST_F(ViewsTest, TheFrameProviderServesTheLatestFrameUpright)
     const QImage image = provider.requestImage("1", &size, {});
     EXPECT_EQ(image.size(), QSize(240, 320));  // portrait
     EXPECT_EQ(size, image.size());
+}
+
+// A camera that plays a photo of a page (as the file camera plays a picture):
+// the outline drawn over the preview lies on the page as the preview shows it,
+// whatever the photo's shape.
+TEST(LiveOutline, LiesOnThePageInThePreviewForLandscapePortraitAndSquarePhotos)
+{
+    app();
+    const double corners[4][2] = {{0.22, 0.18}, {0.78, 0.21}, {0.8, 0.82}, {0.2, 0.8}};
+    struct Case {
+        const char* name;
+        int width, height;
+    } const cases[] = {{"landscape", 1600, 1200}, {"portrait", 1200, 1600}, {"square", 1400, 1400}};
+    const auto folder = std::filesystem::temp_directory_path() / ("live-outline-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto photo = folder / (std::string(c.name) + ".jpg");
+        const auto jpeg = test::pageInPerspective(c.width, c.height, corners);
+        std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+                                                     static_cast<std::streamsize>(jpeg.size()));
+        concurrency::VirtualClock clock;
+        auto device = camera::FrameSourceCamera::playing({photo}, 10, clock);
+        ASSERT_TRUE(device);
+        CameraController controller(CameraController::Environment{device.get(), nullptr, &clock, &MainExecutor::shared(), {}});
+        concurrency::syncWait(controller.start(std::nullopt));
+        for (int i = 0; i < 100 && !(controller.detectedQuad() && controller.previewFrame() > 2); ++i) {
+            clock.advance(std::chrono::milliseconds(100));
+            MainExecutor::shared().runUntil([&] { return controller.detectedQuad().has_value(); },
+                                            std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(controller.detectedQuad());
+
+        // The preview fills its view with the provider's upright picture, cropped at the edges.
+        CameraFrameProvider provider(controller.previewFrames());
+        QSize shown;
+        const QImage upright = provider.requestImage(QStringLiteral("1"), &shown, {});
+        ASSERT_EQ(shown, QSize(c.width, c.height)) << "the picture stands as photographed";
+        for (const QSizeF view : {QSizeF(393, 640), QSizeF(640, 393)}) {
+            const double scale = std::max(view.width() / shown.width(), view.height() / shown.height());
+            const QPointF offset((view.width() - shown.width() * scale) / 2, (view.height() - shown.height() * scale) / 2);
+            const auto points = controller.quadOverlay(view.width(), view.height()).value(QStringLiteral("points")).toList();
+            ASSERT_EQ(points.size(), 4);
+            const double diagonal = std::hypot(view.width(), view.height());
+            for (int i = 0; i < 4; ++i) {
+                const QPointF want = offset + QPointF(corners[i][0] * shown.width(), corners[i][1] * shown.height()) * scale;
+                const QPointF got = points[i].toPointF();
+                EXPECT_LT(std::hypot(got.x() - want.x(), got.y() - want.y()), 0.03 * diagonal)
+                    << "corner " << i << " in " << view.width() << " × " << view.height() << ": (" << got.x() << ", "
+                    << got.y() << ") for (" << want.x() << ", " << want.y() << ")";
+            }
+        }
+        controller.stop(std::nullopt);
+        MainExecutor::shared().runUntilIdle();
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
