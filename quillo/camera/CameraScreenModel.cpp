@@ -221,12 +221,16 @@ void CameraScreenModel::setActive(bool active)
         return;
     const bool changed = m_isActive != active;
     m_isActive = active;
+    // Made the screen in use again after it closed (the Scan tab chosen
+    // again): it runs as it did when it first showed.
+    if (active && changed)
+        m_hasClosed = false;
     if (changed)
         emit isActiveChanged();
     spawn(activate());
 }
 
-bool CameraScreenModel::mayRunCamera() const { return m_isActive && m_isShown && !isCovered(); }
+bool CameraScreenModel::mayRunCamera() const { return m_isActive && m_isShown && !m_hasClosed && !isCovered(); }
 
 concurrency::Task<void> CameraScreenModel::activate()
 {
@@ -972,8 +976,9 @@ concurrency::Task<void> CameraScreenModel::restartAfterCover()
 
 void CameraScreenModel::close()
 {
-    // The screen is leaving: a restart that is still to come stays off.
-    m_isShown = false;
+    // The screen is leaving: a restart that is still to come stays off
+    // until the screen is made active again.
+    m_hasClosed = true;
     m_env.camera.stop(m_screenID);
     refreshLiveScanner();
     if (auto* router = m_env.review.router; router && router->cameraMode())
@@ -1443,7 +1448,7 @@ void CameraScreenModel::refreshLiveScanner()
     // The live scanner is the camera of its mode: it reads only while the
     // screen is active and shown, as the camera runs only then.
     std::string wanted;
-    const bool reads = m_liveScannerReady && m_isActive && m_isShown;
+    const bool reads = m_liveScannerReady && m_isActive && m_isShown && !m_hasClosed;
     if (reads && m_session->mode() == CaptureMode::qrCode)
         wanted = "code";
     else if (reads && m_session->mode() == CaptureMode::translate)

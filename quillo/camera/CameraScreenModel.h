@@ -381,6 +381,8 @@ private:
 
     bool m_isActive = false;
     bool m_isShown = false;
+    // close() ran and the screen has not been made active since.
+    bool m_hasClosed = false;
     std::uint64_t m_activation = 0;
     capture::CameraJob m_job = capture::CameraJob::of(capture::CaptureMode::scan);
     bool m_showsReview = false;

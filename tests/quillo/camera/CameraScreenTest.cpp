@@ -416,6 +416,55 @@ TEST_F(CameraScreenTest, CameraLeftOnWhileHiddenIsStoppedAfterItsStart)
     EXPECT_EQ(camera->status().kind, Kind::running);
 }
 
+TEST_F(CameraScreenTest, TheCameraRunsAgainEachTimeAClosedTabScreenIsChosenAgain)
+{
+    // The Scan tab keeps its screen: close() hands the tab back, which makes
+    // the screen inactive; choosing Scan again makes it active again.
+    const auto picture = writeFile("desk.jpg", test::deskPhoto(true));
+    auto device = makeCamera(CameraChoice{CameraChoice::Kind::file, 0, picture}, concurrency::Clock::system());
+    const CaptureMode modes[] = {CaptureMode::scan,      CaptureMode::idCard,      CaptureMode::passport,
+                                 CaptureMode::book,      CaptureMode::whiteboard,  CaptureMode::slides,
+                                 CaptureMode::extractText, CaptureMode::idPhoto,   CaptureMode::timestamp,
+                                 CaptureMode::qrCode,    CaptureMode::translate,   CaptureMode::megaScan};
+    for (const CaptureMode mode : modes) {
+        SCOPED_TRACE(std::string(capture::rawValue(mode)));
+        screen.reset();
+        camera = std::make_unique<FakeCamera>(clock);
+        camera->liveDevice = device.get();
+        auto& s = make(mode, false, true);
+        s.appeared();
+        const bool live = mode == CaptureMode::qrCode || mode == CaptureMode::translate;
+        const auto runs = [&] {
+            return live ? !s.liveScannerKind().empty() : camera->status().kind == Kind::running;
+        };
+        for (int visit = 1; visit <= 3; ++visit) {
+            SCOPED_TRACE("visit " + std::to_string(visit));
+            s.setActive(true);
+            settle();
+            EXPECT_TRUE(runs());
+            EXPECT_EQ(camera->calls.back(), live ? "standDown" : "start");
+            s.close();
+            settle();
+            EXPECT_EQ(camera->status().kind, Kind::idle);
+            EXPECT_EQ(s.liveScannerKind(), "");
+            s.setActive(false);
+            settle();
+        }
+        // A restart still to come when the screen closed stays off.
+        s.setActive(true);
+        settle();
+        s.finish();
+        s.close();
+        s.dismissReview();
+        settle();
+        EXPECT_FALSE(runs()) << "closed: nothing runs until the screen is chosen again";
+        s.setActive(false);
+        settle();
+    }
+    screen.reset();
+    settle();
+}
+
 TEST_F(CameraScreenTest, TheRevealPlaysOncePerAppearance)
 {
     auto& s = make(CaptureMode::scan);
