@@ -440,6 +440,7 @@ concurrency::Task<void> DocumentReviewModel::readingPageText()
     setReadingText(true);
     std::vector<std::uint8_t> image = page->sourceData();  // unfiltered, unturned
     std::string text;
+    std::optional<std::string> failure;
     try {
         auto& engine = m_session.services().engine;
         const auto blocks = co_await [](pdf::PDFEngine& e, std::vector<std::uint8_t> data)
@@ -449,13 +450,20 @@ concurrency::Task<void> DocumentReviewModel::readingPageText()
         }(engine, std::move(image));
         for (std::size_t i = 0; i < blocks.size(); ++i)
             text += (i ? "\n" : "") + blocks[i].string;
-    } catch (const std::exception&) {
-        text.clear();  // shown as no text, like a page without any
+    } catch (const std::exception& error) {
+        failure = design::userMessage(error);
+    }
+    setReadingText(false);
+    // A recognition that failed is no page without text: its reason shows
+    // where the review shows its failures.
+    if (failure) {
+        m_session.setErrorMessage(foundation::localizedFormat(
+            "camera.review.textFailedFormat", "The text on this page could not be read: %@", *failure));
+        co_return;
     }
     if (text.find_first_not_of("\n") == std::string::npos)
         text = localized("camera.review.noTextFoundOnPage", "No text was found on this page.");
     setTextSheet(std::move(text));
-    setReadingText(false);
 }
 
 void DocumentReviewModel::dismissTextSheet() { setTextSheet(std::nullopt); }

@@ -351,6 +351,27 @@ TEST_F(ScreensTest, TextAndCodesLandOnTheResultPanel)
     EXPECT_EQ(text.resultText(), "No text was found.");
 }
 
+TEST_F(ScreensTest, TheTextOfAPageIsItsPrintedLinesAndAFailedReadingSaysWhy)
+{
+    const std::string line = "Harbour Supplies invoice";
+    auto s = session(CaptureMode::scan, {test::textLinePhoto(line)});
+    DocumentReviewModel review(*s, DocumentReviewModel::PageSource::camera, {}, environment());
+    runOnMain(review.readingPageText());
+    ASSERT_TRUE(review.hasTextSheet());
+    EXPECT_EQ(review.textSheetText().toStdString(), line);
+    EXPECT_FALSE(s->errorMessage());
+    review.dismissTextSheet();
+
+    // A page the recogniser cannot read is no page without text.
+    s->page(0)->setFlattenedData(Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+    s->page(0)->setUsesFlattened(true);
+    runOnMain(review.readingPageText());
+    EXPECT_FALSE(review.hasTextSheet());
+    EXPECT_FALSE(review.isReadingText());
+    ASSERT_TRUE(s->errorMessage());
+    EXPECT_EQ(s->errorMessage()->rfind("The text on this page could not be read: ", 0), 0u) << *s->errorMessage();
+}
+
 TEST_F(ScreensTest, TheSavedPanelOfAnImageResultHasNoSuggestions)
 {
     auto s = session(CaptureMode::megaScan, {test::flatPhoto(100, 80)});
