@@ -46,7 +46,7 @@ Controls.AbstractButton {
         id: choice
         property bool marked
         property string title
-        text: (marked ? "\u2713  " : "     ") + title
+        text: (marked ? "\u2713  " : "     ") + Theme.controlText(title)
     }
 
     Controls.Menu {

@@ -104,6 +104,12 @@ QString Theme::localized(const QString& key, const QString& englishDefault) cons
     return QString::fromStdString(foundation::localized(key.toStdString(), englishDefault.toStdString()));
 }
 
+QString Theme::controlText(const QString& text) const
+{
+    QString shown = text;
+    return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 void Theme::setDesktopPreference(std::optional<InterfaceStyle> preference)
 {
     m_desktopOverridden = preference.has_value();

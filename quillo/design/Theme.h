@@ -121,6 +121,9 @@ public:
     Q_INVOKABLE QString appearanceTitle(const QString& raw) const;
     // The user-facing text for a key, with its English default.
     Q_INVOKABLE QString localized(const QString& key, const QString& englishDefault) const;
+    // `text` as the text of a control (a button or a menu item), which reads a
+    // single "&" as the mark of an underlined shortcut: shown as written.
+    Q_INVOKABLE QString controlText(const QString& text) const;
 
     bool desktopPrefersDark() const { return m_desktop == InterfaceStyle::dark; }
     bool dark() const { return m_style == InterfaceStyle::dark; }

@@ -49,7 +49,7 @@ RowLayout {
                 model: bar.model.sortOptions
                 delegate: Controls.MenuItem {
                     required property var modelData
-                    text: modelData.title
+                    text: Theme.controlText(modelData.title)
                     checkable: true
                     checked: bar.model.sort === modelData.raw
                     onTriggered: bar.model.sort = modelData.raw

@@ -42,7 +42,7 @@ Controls.AbstractButton {
             model: menuButton.options
             delegate: Controls.MenuItem {
                 required property var modelData
-                text: modelData.title
+                text: Theme.controlText(modelData.title)
                 checkable: true
                 checked: modelData.raw === menuButton.current
                 onTriggered: menuButton.chosen(modelData.raw)

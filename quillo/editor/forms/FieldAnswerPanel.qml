@@ -242,7 +242,7 @@ Column {
                     required property string modelData
                     required property int index
                     objectName: "menuOption" + index
-                    text: modelData
+                    text: Theme.controlText(modelData)
                     onTriggered: panel.screen.setAnswer(modelData)
                 }
             }

@@ -45,6 +45,34 @@ TEST_F(QmlBehaviourTest, ADisabledPrimaryButtonIsFadedAndIgnoresTaps)
     EXPECT_TRUE(button->property("enabled").toBool());
 }
 
+TEST_F(QmlBehaviourTest, ControlsShowEveryAmpersandOfTheirText)
+{
+    // A menu item's label beside plain text in the label's font: as wide when
+    // the "&" shows, narrower when the control took it for a shortcut mark.
+    for (const char* title : {"B&W", "Tom & Jerry", "R&D & QA", "&"}) {
+        SCOPED_TRACE(title);
+        auto root = harness.create(QStringLiteral("import QtQuick\nimport QtQuick.Controls.Basic as Controls\n"
+                                                  "import Quillo.Design\nItem {\n"
+                                                  "  property string title\n"
+                                                  "  Controls.MenuItem { objectName: \"item\"; text: Theme.controlText(parent.title) }\n"
+                                                  "}"));
+        ASSERT_TRUE(root);
+        root->setProperty("title", QString::fromUtf8(title));
+        auto* item = child<QQuickItem>(root.get(), "item");
+        ASSERT_TRUE(item);
+        QQuickItem* label = nullptr;
+        for (auto* below : itemsBelow(*item))
+            if (below->inherits("QQuickText"))
+                label = below;
+        ASSERT_TRUE(label);
+        auto plain = harness.create(QStringLiteral("import QtQuick\nText { textFormat: Text.PlainText }"));
+        ASSERT_TRUE(plain);
+        plain->setProperty("font", label->property("font"));
+        plain->setProperty("text", QString::fromUtf8(title));
+        EXPECT_NEAR(label->implicitWidth(), qobject_cast<QQuickItem*>(plain.get())->implicitWidth(), 0.5);
+    }
+}
+
 TEST_F(QmlBehaviourTest, SearchFieldClearButtonEmptiesTheTextAndDropsFocus)
 {
     auto field = harness.create(withImports("SearchField { prompt: \"Search\"; text: \"\" }"));
