@@ -70,9 +70,14 @@ Rectangle {
             required property var modelData
             width: list.width
             implicitHeight: 48
+            // Choosing rebuilds the rows, this one with them: what the
+            // handler needs is read before.
             onClicked: {
-                sheet.model.chooseTarget(row.modelData.code)
-                sheet.closed()
+                const owner = sheet
+                const model = sheet.model
+                const code = row.modelData.code
+                model.chooseTarget(code)
+                owner.closed()
             }
             contentItem: Item {
                 Text {

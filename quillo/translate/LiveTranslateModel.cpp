@@ -313,9 +313,31 @@ void LiveTranslateModel::setTarget(const TranslationLanguage& language)
 {
     if (language.code == m_target.code)
         return;
-    assign(m_target, language, Property::target);
     m_defaults.set(kTargetKey, std::string_view(language.code));
     m_defaults.set(kTargetChosenKey, true);
+    replaceTarget(language);
+}
+
+bool LiveTranslateModel::targetChosen() const { return m_defaults.getBool(kTargetChosenKey, false); }
+
+concurrency::Task<void> LiveTranslateModel::followDefaultTarget()
+{
+    if (targetChosen())
+        co_return;
+    const auto source = effectiveSource();
+    std::optional<TranslationLanguage> from;
+    if (source)
+        from = TranslationLanguage{*source};
+    const TranslationLanguage target = co_await m_catalogue.installedDefaultTarget(std::move(from));
+    // Chosen meanwhile, or another language came: the run for that one decides.
+    if (targetChosen() || effectiveSource() != source || target.code == m_target.code)
+        co_return;
+    replaceTarget(target);
+}
+
+void LiveTranslateModel::replaceTarget(const TranslationLanguage& language)
+{
+    assign(m_target, language, Property::target);
     m_translations.clear();
     changed(Property::translations);
     m_inFlight.clear();

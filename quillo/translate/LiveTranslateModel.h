@@ -66,7 +66,13 @@ public:
     // Serves one session until its task is cancelled or a newer run starts.
     concurrency::Task<void> run(std::shared_ptr<translation::TranslationSession> session);
     void refreshConfiguration();
+    // The user's choice: stored, and followed from now on.
     void setTarget(const TranslationLanguage& language);
+    // While the user has chosen no target, the target follows the source as
+    // in document translation (TranslationCatalogue::installedDefaultTarget);
+    // run on every change of the effective source.
+    concurrency::Task<void> followDefaultTarget();
+    bool targetChosen() const;
     // Takes effect at the next refreshConfiguration().
     void setSource(TranslationSource source);
     // The camera screen's text when the catalogue has no languages.
@@ -82,6 +88,8 @@ private:
     struct Stream;
     class NextBatch;
 
+    // The new target, its translations dropped and the session reconfigured.
+    void replaceTarget(const TranslationLanguage& language);
     bool needsTranslation(const std::string& text, TimePoint now) const;
     void sendPending();
     void detectLanguage(const std::vector<std::string>& texts);

@@ -36,7 +36,10 @@ void LiveTranslation::changed(LiveTranslateModel::Property property)
         emit languagesChanged();
         break;
     case P::source:
-    case P::detected: emit sourceChanged(); break;
+    case P::detected:
+        emit sourceChanged();
+        m_tasks.spawn(m_model.followDefaultTarget());
+        break;
     case P::failure: emit failureChanged(); break;
     case P::isReady: emit isReadyChanged(); break;
     case P::configuration: m_task.setConfiguration(m_model.configuration()); break;
@@ -98,6 +101,7 @@ void LiveTranslation::start()
             co_return;
         }
         self.m_model.refreshConfiguration();
+        co_await self.m_model.followDefaultTarget();
     }(*this));
 }
 

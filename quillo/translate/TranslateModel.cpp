@@ -142,19 +142,7 @@ int TranslateModel::translatedCount() const
 concurrency::Task<TranslationLanguage> TranslateModel::defaultTarget(TranslationCatalogue& catalogue,
                                                                      std::optional<TranslationLanguage> source)
 {
-    const TranslationLanguage usual = TranslationCatalogue::defaultTarget(source);
-    if (!source)
-        co_return usual;
-    if (co_await catalogue.status(source->code, usual.code) == translation::PairStatus::installed)
-        co_return usual;
-    co_await catalogue.load();
-    for (const auto& language : catalogue.languages()) {
-        if (language.code == source->baseCode())
-            continue;
-        if (co_await catalogue.status(source->code, language.code) == translation::PairStatus::installed)
-            co_return language;
-    }
-    co_return usual;
+    return catalogue.installedDefaultTarget(std::move(source));
 }
 
 namespace {

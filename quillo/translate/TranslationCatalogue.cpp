@@ -61,4 +61,23 @@ TranslationLanguage TranslationCatalogue::defaultTarget(const std::optional<Tran
     return TranslationLanguage::arabic();
 }
 
+concurrency::Task<TranslationLanguage> TranslationCatalogue::installedDefaultTarget(
+    std::optional<TranslationLanguage> source)
+{
+    const TranslationLanguage usual = defaultTarget(source);
+    if (!source)
+        co_return usual;
+    if (co_await status(source->code, usual.code) == translation::PairStatus::installed)
+        co_return usual;
+    co_await load();
+    const std::vector<TranslationLanguage> languages = m_languages;
+    for (const auto& language : languages) {
+        if (language.code == source->baseCode())
+            continue;
+        if (co_await status(source->code, language.code) == translation::PairStatus::installed)
+            co_return language;
+    }
+    co_return usual;
+}
+
 }  // namespace quillo::translate

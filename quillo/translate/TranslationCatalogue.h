@@ -43,6 +43,11 @@ public:
     // The target when the user has chosen none: Arabic for a source other
     // than Arabic, English otherwise.
     static TranslationLanguage defaultTarget(const std::optional<TranslationLanguage>& source);
+    // The target when the user has chosen none, as the translations use it:
+    // the usual default above where its pair from `source` is installed, else
+    // the first language (in the catalogue's order) that `source` has an
+    // installed pair into, else the usual default.
+    concurrency::Task<TranslationLanguage> installedDefaultTarget(std::optional<TranslationLanguage> source);
 
     // Called after load() changed the languages.
     std::function<void()> onChange;

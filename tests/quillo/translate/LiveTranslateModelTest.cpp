@@ -185,6 +185,40 @@ TEST_F(LiveTranslateModelTest, aNewTargetEmptiesTheTranslationsAndSendsAgain)
     EXPECT_EQ(again.target().code, "fr");
 }
 
+TEST_F(LiveTranslateModelTest, theTargetFollowsTheRecognisedLanguageAsInDocumentsUntilTheUserChooses)
+{
+    // English has a pair into Spanish only, Spanish one into French only.
+    engine.statuses = {{{"en", "es"}, PairStatus::installed}, {{"es", "fr"}, PairStatus::installed}};
+    const auto follow = [&] {
+        scope.spawn(model.followDefaultTarget(), &main);
+        main.runUntilIdle();
+    };
+    model.refreshConfiguration();
+    follow();
+    EXPECT_EQ(model.target().code, "en") << "nothing recognised yet: the usual default";
+
+    report({item("a", "The weather is lovely today in the city centre")});
+    ASSERT_EQ(model.detected(), TranslationLanguage{"en"});
+    follow();
+    EXPECT_EQ(model.target().code, "es") << "never English into English";
+    EXPECT_EQ(model.configuration()->source, "en");
+    EXPECT_EQ(model.configuration()->target, "es");
+    EXPECT_FALSE(defaults.contains("translate.targetChosen")) << "a followed target is no choice";
+
+    clock.advance(3s);
+    report({item("b", "El perro come la comida en la cocina de la casa grande")});
+    ASSERT_EQ(model.detected(), TranslationLanguage{"es"});
+    follow();
+    EXPECT_EQ(model.target().code, "fr");
+
+    // Once chosen, the target stays whatever is read.
+    model.setTarget({"ar"});
+    clock.advance(3s);
+    report({item("c", "The weather is lovely today in the city centre")});
+    follow();
+    EXPECT_EQ(model.target().code, "ar");
+}
+
 TEST_F(LiveTranslateModelTest, aBatchAnsweredAfterTheTargetChangedIsDropped)
 {
     model.refreshConfiguration();
