@@ -10,7 +10,9 @@ Item {
     required property string selection  // the selected job's id
     signal selected(string job)
 
-    readonly property int selectedIndex: jobs.findIndex(j => j.id === selection)
+    // Read where it is needed, never through a binding that a handler of the
+    // same change might see before it is updated.
+    function indexOf(job) { return jobs.findIndex(j => j.id === job) }
 
     implicitHeight: 34
 
@@ -24,8 +26,10 @@ Item {
         spacing: 26
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        header: Item { width: 150; height: 1 }
-        footer: Item { width: 150; height: 1 }
+        // Half the strip before the first title and after the last, so that
+        // every title, the first and the last too, can stand in the middle.
+        header: Item { width: row.width / 2; height: 1 }
+        footer: Item { width: row.width / 2; height: 1 }
         model: strip.jobs
         highlightRangeMode: ListView.NoHighlightRange
         delegate: Text {
@@ -46,19 +50,22 @@ Item {
         }
         // On screen, and whenever its width settles, the selection is centred at once.
         function centre() {
-            if (strip.selectedIndex >= 0)
-                positionViewAtIndex(strip.selectedIndex, ListView.Center)
+            const index = strip.indexOf(strip.selection)
+            if (index >= 0)
+                positionViewAtIndex(index, ListView.Center)
         }
-        Component.onCompleted: centre()
-        onWidthChanged: centre()
+        // Once the header and footer took the new width too.
+        Component.onCompleted: Qt.callLater(centre)
+        onWidthChanged: Qt.callLater(centre)
         NumberAnimation { id: glide; target: row; property: "contentX"; duration: 220; easing.type: Easing.OutQuad }
     }
 
     onSelectionChanged: {
-        if (selectedIndex < 0)
+        const index = indexOf(selection)
+        if (index < 0)
             return
         const from = row.contentX
-        row.positionViewAtIndex(selectedIndex, ListView.Center)
+        row.positionViewAtIndex(index, ListView.Center)
         const to = row.contentX
         row.contentX = from
         glide.from = from

@@ -25,6 +25,10 @@ Rectangle {
     readonly property bool compact: layout.compact
     readonly property bool megaScan: model.mode === "megaScan"
     readonly property bool canRun: ["idle", "configuring", "running"].indexOf(model.status) >= 0
+    // What lies over the camera takes every tap: pointer handlers beneath an
+    // item that accepts a press still see it, so the layers beneath are off.
+    readonly property bool covered: model.isCovered || model.showsLiveLanguages
+    readonly property bool stageCovered: covered || model.showsQualityPicker
 
     objectName: "cameraScreen"
     color: Theme.backdrop
@@ -41,6 +45,7 @@ Rectangle {
         id: stage
         anchors.fill: parent
         visible: screen.canRun
+        enabled: !screen.stageCovered
 
         ColumnLayout {
             anchors.fill: parent
@@ -229,6 +234,7 @@ Rectangle {
     CameraStatusPanel {
         objectName: "cameraStatusPanel"
         visible: !screen.canRun
+        enabled: !screen.stageCovered
         anchors.fill: parent
         model: screen.model
     }
@@ -276,6 +282,7 @@ Rectangle {
         objectName: "captureSettingsSheet"
         anchors.fill: parent
         visible: screen.model.showsQualityPicker
+        enabled: !screen.covered
         Rectangle {
             anchors.fill: parent
             color: Qt.rgba(0, 0, 0, 0.3)

@@ -13,6 +13,10 @@ Rectangle {
     required property QtObject review
     readonly property QtObject session: review.session
     readonly property var pages: session.pages
+    // The crop screen or a file's preview lies over the review: taps reach
+    // only the top one, since pointer handlers beneath an accepting item
+    // still see every press.
+    readonly property bool covered: review.crop !== null || review.previewURL !== ""
     signal closed()
 
     color: Theme.canvas
@@ -26,6 +30,7 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
         visible: screen.review.outcome === "none"
+        enabled: !screen.covered
 
         Item {
             objectName: "header"
@@ -351,6 +356,7 @@ Rectangle {
     Loader {
         anchors.fill: parent
         active: screen.review.outcome !== "none"
+        enabled: !screen.covered
         // The saved panel waits for its model; the arrival replaces it once there.
         sourceComponent: screen.review.arrival ? arrivalPanel
                        : (screen.review.outcome === "text" || screen.review.outcome === "code") ? resultPanel
@@ -430,6 +436,7 @@ Rectangle {
     Rectangle {
         objectName: "textSheet"
         visible: screen.review.hasTextSheet
+        enabled: !screen.covered
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.3)
         TapHandler { onTapped: screen.review.dismissTextSheet() }

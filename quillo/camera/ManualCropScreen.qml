@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
 import QtQuick.Shapes
+import Qt5Compat.GraphicalEffects
 import Quillo.Design
 import Quillo.Camera
 
@@ -17,6 +18,8 @@ Rectangle {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+        // The working overlay and the error alert take every tap while shown.
+        enabled: !screen.crop.isWorking && screen.crop.errorMessage === ""
 
         Rectangle {
             Layout.fillWidth: true
@@ -27,6 +30,7 @@ Rectangle {
                 anchors.leftMargin: 20
                 anchors.rightMargin: 20
                 Text {
+                    objectName: "cancelButton"
                     text: Theme.localized("Cancel", "Cancel")
                     font.pixelSize: 15
                     color: Theme.textSecondary
@@ -41,6 +45,7 @@ Rectangle {
                 }
                 Item { Layout.fillWidth: true }
                 Rectangle {
+                    objectName: "doneButton"
                     implicitWidth: done.implicitWidth + 40
                     implicitHeight: done.implicitHeight + 16
                     radius: height / 2
@@ -64,9 +69,11 @@ Rectangle {
             Layout.fillHeight: true
             Layout.margins: 12
 
-            // The photo at its aspect fit, the outline and handles on it.
+            // The photo at its aspect fit, the outline and handles on it. Named
+            // apart: inside an item `layer` is the item's own layer property.
             Item {
-                id: layer
+                id: photoLayer
+                objectName: "photoLayer"
                 readonly property size fitted: screen.crop.fittedSize(Qt.size(canvas.width, canvas.height))
                 width: fitted.width
                 height: fitted.height
@@ -76,7 +83,7 @@ Rectangle {
                     id: photo
                     anchors.fill: parent
                     source: CaptureImages.source(screen.crop.image)
-                    sourceSize: Qt.size(layer.width * 2, layer.height * 2)
+                    sourceSize: Qt.size(photoLayer.width * 2, photoLayer.height * 2)
                     asynchronous: true
                 }
 
@@ -84,15 +91,15 @@ Rectangle {
                     id: outline
                     anchors.fill: parent
                     visible: screen.crop.corners.length === 4
-                    readonly property var p: screen.crop.corners.map(c => Qt.point(c.x * layer.width, c.y * layer.height))
+                    readonly property var p: screen.crop.corners.map(c => Qt.point(c.x * photoLayer.width, c.y * photoLayer.height))
                     ShapePath {
                         fillRule: ShapePath.OddEvenFill
                         fillColor: Qt.rgba(0, 0, 0, 0.55)
                         strokeColor: "transparent"
                         startX: 0; startY: 0
-                        PathLine { x: layer.width; y: 0 }
-                        PathLine { x: layer.width; y: layer.height }
-                        PathLine { x: 0; y: layer.height }
+                        PathLine { x: photoLayer.width; y: 0 }
+                        PathLine { x: photoLayer.width; y: photoLayer.height }
+                        PathLine { x: 0; y: photoLayer.height }
                         PathLine { x: 0; y: 0 }
                         PathMove { x: outline.p.length ? outline.p[0].x : 0; y: outline.p.length ? outline.p[0].y : 0 }
                         PathLine { x: outline.p.length ? outline.p[1].x : 0; y: outline.p.length ? outline.p[1].y : 0 }
@@ -121,8 +128,9 @@ Rectangle {
                         readonly property var a: screen.crop.corners[index]
                         readonly property var b: screen.crop.corners[(index + 1) % 4]
                         width: 44; height: 44
-                        x: (a.x + b.x) / 2 * layer.width - 22
-                        y: (a.y + b.y) / 2 * layer.height - 22
+                        x: (a.x + b.x) / 2 * photoLayer.width - 22
+                        y: (a.y + b.y) / 2 * photoLayer.height - 22
+                        objectName: "edge" + index
                         Accessible.name: "Edge " + (index + 1)
                         Rectangle {
                             anchors.centerIn: parent
@@ -137,8 +145,8 @@ Rectangle {
                             target: null
                             dragThreshold: 10
                             onCentroidChanged: if (active) {
-                                const p = layer.mapFromItem(parent, centroid.position)
-                                screen.crop.dragEdge(index, p, Qt.size(layer.width, layer.height))
+                                const p = photoLayer.mapFromItem(parent, centroid.position)
+                                screen.crop.dragEdge(index, p, Qt.size(photoLayer.width, photoLayer.height))
                             }
                             onActiveChanged: if (!active) screen.crop.endDrag()
                         }
@@ -149,8 +157,9 @@ Rectangle {
                     Item {
                         required property int index
                         width: 44; height: 44
-                        x: screen.crop.corners[index].x * layer.width - 22
-                        y: screen.crop.corners[index].y * layer.height - 22
+                        x: screen.crop.corners[index].x * photoLayer.width - 22
+                        y: screen.crop.corners[index].y * photoLayer.height - 22
+                        objectName: "corner" + index
                         Accessible.name: "Corner " + (index + 1)
                         Rectangle {
                             anchors.centerIn: parent
@@ -163,8 +172,8 @@ Rectangle {
                             target: null
                             dragThreshold: 10
                             onCentroidChanged: if (active) {
-                                const p = layer.mapFromItem(parent, centroid.position)
-                                screen.crop.dragCorner(index, p, Qt.size(layer.width, layer.height))
+                                const p = photoLayer.mapFromItem(parent, centroid.position)
+                                screen.crop.dragCorner(index, p, Qt.size(photoLayer.width, photoLayer.height))
                             }
                             onActiveChanged: if (!active) screen.crop.endDrag()
                         }
@@ -184,14 +193,19 @@ Rectangle {
                     radius: 64
                     color: "black"
                     clip: true
+                    // Clipped to the circle, not to its square.
+                    layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+                    layer.effect: OpacityMask {
+                        maskSource: Rectangle { width: 128; height: 128; radius: 64 }
+                    }
                     Image {
                         readonly property real m: 2.6
-                        width: layer.width * m
-                        height: layer.height * m
+                        width: photoLayer.width * m
+                        height: photoLayer.height * m
                         x: 64 - width / 2 + (0.5 - screen.crop.activePoint.x) * width
                         y: 64 - height / 2 + (0.5 - screen.crop.activePoint.y) * height
                         source: photo.source
-                        sourceSize: Qt.size(layer.width * 3, layer.height * 3)
+                        sourceSize: Qt.size(photoLayer.width * 3, photoLayer.height * 3)
                     }
                     Rectangle { anchors.centerIn: parent; width: parent.width; height: 1.5; color: Theme.accent }
                     Rectangle { anchors.centerIn: parent; width: 1.5; height: parent.height; color: Theme.accent }

@@ -9,6 +9,7 @@
 #include "quillo/library/arrival/ArrivalScreen.h"
 #include "quillo/capture/ui/CameraFrameProvider.h"
 #include "quillo/navigation/ToolRouter.h"
+#include "quillo/translate/LiveTranslation.h"
 
 #include "platform/camera/CameraChoice.h"
 #include "platform/camera/SyntheticCamera.h"
@@ -39,6 +40,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using capture::CameraController;
+using test::Bytes;
 using capture::CaptureMode;
 using design::test::QmlHarness;
 using Kind = capture::CameraStatus::Kind;
@@ -220,6 +222,52 @@ TEST_F(CameraRoadTest, AGlidingPageIsShotByItselfReviewedCroppedAndSavedIntoTheL
     EXPECT_GE(score, 0.8) << "normalised cross-correlation " << score << failure;
 }
 
+TEST_F(CameraRoadTest, ATapOnACoverIsTakenByTheTopScreenOnly)
+{
+    makeCamera(roadScript());
+    ASSERT_TRUE(show(CaptureMode::scan));
+    auto& s = *screen;
+    ASSERT_TRUE(playUntil([&] { return s.session().pageCount() == 1 && !s.isShooting(); }));
+    ASSERT_TRUE(settleUntil([&] { return s.session().page(0)->thumbnail() != nullptr; }));
+    tap("finish");
+    ASSERT_TRUE(settleUntil([&] { return s.showsReview(); }));
+    auto* router = qobject_cast<CaptureReviewRouter*>(s.reviewObject());
+    ASSERT_TRUE(router);
+    ASSERT_TRUE(settleUntil([&] { return router->review() != nullptr; }));
+    auto* review = router->review();
+    const Bytes before = s.session().page(0)->sourceData();
+
+    // The crop screen over the review over the camera: its Cancel lies over
+    // the review's back button and the camera's close button.
+    review->cropCurrent();
+    ASSERT_TRUE(settleUntil([&] {
+        return review->crop() && review->crop()->corners().size() == 4
+            && design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QStringLiteral("cancelButton"));
+    }));
+    tap("cancelButton");
+    ASSERT_TRUE(settleUntil([&] { return review->crop() == nullptr && !s.session().isWorking(); }));
+    EXPECT_TRUE(s.showsReview()) << "the review went back too";
+    EXPECT_FALSE(dismissed) << "the camera closed too";
+    EXPECT_EQ(s.session().page(0)->sourceData(), before);
+
+    // Its Done lies over the review's Save and the camera's settings button.
+    review->cropCurrent();
+    ASSERT_TRUE(settleUntil([&] { return review->crop() && review->crop()->corners().size() == 4; }));
+    review->crop()->dragEdge(0, QPointF(50, 50), QSizeF(100, 100));  // the top edge to the middle
+    review->crop()->endDrag();
+    tap("doneButton");
+    ASSERT_TRUE(settleUntil([&] { return review->crop() == nullptr && !s.session().isWorking(); }));
+    EXPECT_TRUE(arrivals.empty()) << "the tap saved the capture too";
+    EXPECT_EQ(review->outcomeName(), QStringLiteral("none"));
+    EXPECT_FALSE(s.showsQualityPicker()) << "the tap opened the camera's settings too";
+    EXPECT_NE(s.session().page(0)->sourceData(), before) << "the page takes the new outline";
+
+    // The review's own Save, over the camera's settings button, saves only.
+    tap("saveButton");
+    ASSERT_TRUE(settleUntil([&] { return !arrivals.empty(); }));
+    EXPECT_FALSE(s.showsQualityPicker());
+}
+
 TEST_F(CameraRoadTest, AFailedStartShowsItsMessageInPlaceOfTheStage)
 {
     auto script = roadScript();
@@ -330,6 +378,80 @@ TEST_F(CameraRoadTest, EachModeShowsItsGuidesAndRowsWithoutWarnings)
     EXPECT_TRUE(shown("zoomStops") || controller->maximumZoom() <= 1.2);
 }
 
+TEST_F(CameraRoadTest, EveryModeIsChosenFromTheStripBySwipingAndTappingAndStaysInTheMiddle)
+{
+    makeCamera(roadScript());
+    ASSERT_TRUE(show(CaptureMode::scan));
+    auto& s = *screen;
+    ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::running; }));
+    auto* top = qobject_cast<QQuickItem*>(root.get());
+    // Where a mode's title stands across the strip shown now, from the strip's middle.
+    const auto offCentre = [&](const QString& id, QQuickItem** strip = nullptr) -> std::optional<double> {
+        auto* shown = design::test::findVisibleItem(top, QStringLiteral("modeStrip"));
+        if (!shown)
+            return std::nullopt;
+        if (strip)
+            *strip = shown;
+        auto* title = design::test::findVisibleItem(shown, "mode-" + id);
+        if (!title)
+            return std::nullopt;
+        return shown->mapFromItem(title, QPointF(title->width() / 2, 0)).x() - shown->width() / 2;
+    };
+    std::vector<QString> ids;
+    for (const auto& job : s.strip())
+        ids.push_back(job.toMap().value(QStringLiteral("id")).toString());
+    ASSERT_GE(ids.size(), 10u);
+    // The first mode stands in the middle from the start.
+    const QDeadlineTimer opening(2s);
+    while (!opening.hasExpired() && !(offCentre(ids.front()) && std::abs(*offCentre(ids.front())) < 2)) {
+        QTest::qWait(20);
+        settle();
+    }
+    ASSERT_TRUE(offCentre(ids.front()));
+    EXPECT_LT(std::abs(*offCentre(ids.front())), 2) << "the first mode at " << *offCentre(ids.front());
+    // Every mode in strip order, then back to the first.
+    std::vector<QString> order(ids.begin() + 1, ids.end());
+    order.push_back(ids.front());
+    for (const QString& id : order) {
+        SCOPED_TRACE(id.toStdString());
+        // Swiped towards the title until it is well inside the strip.
+        for (int swipe = 0; swipe < 12; ++swipe) {
+            QQuickItem* strip = nullptr;
+            const auto at = offCentre(id, &strip);
+            ASSERT_TRUE(at && strip) << "no strip or no title";
+            if (std::abs(*at) < strip->width() / 2 - 40)
+                break;
+            const QPointF middle = strip->mapToScene(QPointF(strip->width() / 2, strip->height() / 2));
+            const double by = *at > 0 ? -120 : 120;
+            QTest::mousePress(window.get(), Qt::LeftButton, {}, middle.toPoint());
+            for (int i = 1; i <= 12; ++i)
+                QTest::mouseMove(window.get(), (middle + QPointF(by * i / 12, 0)).toPoint());
+            QTest::mouseRelease(window.get(), Qt::LeftButton, {}, (middle + QPointF(by, 0)).toPoint());
+            QTest::qWait(400);  // the flick comes to rest
+            settle();
+        }
+        QQuickItem* strip = nullptr;
+        ASSERT_TRUE(offCentre(id, &strip));
+        auto* title = design::test::findVisibleItem(strip, "mode-" + id);
+        ASSERT_TRUE(title);
+        const QPointF centre = title->mapToScene(QPointF(title->width() / 2, title->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+        ASSERT_TRUE(settleUntil([&] { return s.jobID() == id; })) << "the tap chose " << s.jobID().toStdString();
+        // The chosen title glides into the middle and stays there.
+        const QDeadlineTimer glide(2s);
+        while (!glide.hasExpired() && !(offCentre(id) && std::abs(*offCentre(id)) < 2)) {
+            QTest::qWait(20);
+            settle();
+        }
+        ASSERT_TRUE(offCentre(id));
+        EXPECT_LT(std::abs(*offCentre(id)), 2) << "left at " << *offCentre(id);
+        QTest::qWait(500);
+        settle();
+        ASSERT_TRUE(offCentre(id));
+        EXPECT_LT(std::abs(*offCentre(id)), 2) << "moved away to " << *offCentre(id);
+    }
+}
+
 TEST_F(CameraRoadTest, TheLiveScannersFramesAreTheViewfindersPictureAndTheCameraGetsThemBack)
 {
     makeCamera(roadScript());
@@ -371,6 +493,35 @@ TEST_F(CameraRoadTest, TheLiveScannersFramesAreTheViewfindersPictureAndTheCamera
         ASSERT_TRUE(playUntil(finding)) << "no outline after the scanner gave the device back";
         EXPECT_EQ(s.liveScannerKind(), "");
     }
+}
+
+TEST_F(CameraRoadTest, TheLiveTargetSheetOpensOnOneTapAndARowChosenClosesIt)
+{
+    makeCamera(roadScript());
+    ASSERT_TRUE(show(CaptureMode::translate));
+    auto& s = *screen;
+    ASSERT_TRUE(settleUntil([&] { return s.liveScannerReady(); }));
+    tap("targetButton");
+    ASSERT_TRUE(settleUntil([&] { return s.showsLiveLanguages(); }));
+    // A row of another language than the target, as the sheet lists them.
+    QQuickItem* row = nullptr;
+    QString code;
+    ASSERT_TRUE(settleUntil([&] {
+        for (auto* item : design::test::itemsBelow(*qobject_cast<QQuickItem*>(root.get()))) {
+            const QVariantMap data = item->property("modelData").toMap();
+            if (item->isVisible() && item->inherits("QQuickAbstractButton") && data.contains(QStringLiteral("isTarget"))
+                && !data.value(QStringLiteral("isTarget")).toBool()) {
+                row = item;
+                code = data.value(QStringLiteral("code")).toString();
+                return true;
+            }
+        }
+        return false;
+    })) << "the sheet lists no other language";
+    const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(settleUntil([&] { return !s.showsLiveLanguages(); })) << "the sheet stayed open";
+    EXPECT_EQ(s.live().targetCode(), code);
 }
 
 TEST_F(CameraRoadTest, TheTimestampFollowsADragOfTenPointsOrMoreAndDropsWithTheSettingsHaptic)

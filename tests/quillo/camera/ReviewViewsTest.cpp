@@ -2,6 +2,7 @@
 #include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/camera/CardSheetReviewModel.h"
 #include "quillo/camera/DocumentReviewModel.h"
+#include "quillo/camera/ManualCropModel.h"
 #include "tests/quillo/camera/CaptureTestSupport.h"
 #include "tests/quillo/camera/CaptureViewsSupport.h"
 #include "tests/quillo/design/QmlHarness.h"
@@ -12,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,13 @@ protected:
         return sources;
     }
 
+    void tap(QQuickItem* item)
+    {
+        ASSERT_TRUE(item);
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
+    }
+
     // Taps the visible item whose `title` is `title` (the toolbar's buttons).
     void tapTitled(const QString& title)
     {
@@ -122,6 +131,144 @@ TEST_F(ReviewViewsTest, TheDocumentReviewShowsEveryPageAndItsToolbarActsOnTheSho
     tapTitled(QStringLiteral("Delete"));
     ASSERT_TRUE(settleUntil([&] { return s->pageCount() == 2; }));
     EXPECT_EQ(review.stepperText(), QStringLiteral("1/2"));
+}
+
+// The crop screen over the review of one flat photo, on which the detector
+// finds nothing: the outline starts as the inset rectangle.
+class CropViewsTest : public ReviewViewsTest {
+protected:
+    void SetUp() override
+    {
+        ReviewViewsTest::SetUp();
+        capture = session(CaptureMode::scan, {test::flatPhoto(300, 400, 0xFF3366AAu)});
+        auto owned = std::make_unique<DocumentReviewModel>(*capture, DocumentReviewModel::PageSource::camera,
+                                                           std::function<void()>{}, environment());
+        review = owned.get();
+        ASSERT_TRUE(show(QStringLiteral("DocumentReviewScreen { review: reviewModel }"), "reviewModel", std::move(owned)));
+        ASSERT_TRUE(settleUntil([&] { return !capture->isWorking(); }));
+        review->cropCurrent();
+        ASSERT_TRUE(settleUntil([&] { return review->crop() && review->crop()->corners().size() == 4 && item("corner3"); }));
+        layer = item("photoLayer");
+        ASSERT_TRUE(layer);
+        ASSERT_GT(layer->width(), 100);
+    }
+
+    QQuickItem* item(const char* name) const
+    {
+        return design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QString::fromLatin1(name));
+    }
+    // An item's centre in the photo layer's and in the window's coordinates.
+    QPointF centreInLayer(QQuickItem* handle) const
+    {
+        return layer->mapFromItem(handle, QPointF(handle->width() / 2, handle->height() / 2));
+    }
+    QPoint inWindow(QPointF inLayer) const { return layer->mapToScene(inLayer).toPoint(); }
+    QPointF displayed(const capture::QuadPoint& p) const { return {p.x * layer->width(), p.y * layer->height()}; }
+
+    void expectHandlesOnTheOutline()
+    {
+        const auto& c = review->crop()->corners();
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            auto* corner = item(("corner" + std::to_string(i)).c_str());
+            auto* edge = item(("edge" + std::to_string(i)).c_str());
+            ASSERT_TRUE(corner && edge);
+            const QPointF at = centreInLayer(corner), want = displayed(c[static_cast<std::size_t>(i)]);
+            EXPECT_NEAR(at.x(), want.x(), 1) << "corner";
+            EXPECT_NEAR(at.y(), want.y(), 1) << "corner";
+            const QPointF mid = (want + displayed(c[static_cast<std::size_t>((i + 1) % 4)])) / 2;
+            EXPECT_NEAR(centreInLayer(edge).x(), mid.x(), 1) << "edge";
+            EXPECT_NEAR(centreInLayer(edge).y(), mid.y(), 1) << "edge";
+        }
+    }
+
+    DocumentReviewModel* review = nullptr;
+    QQuickItem* layer = nullptr;
+};
+
+TEST_F(CropViewsTest, HandlesSitOnTheOutlineAndDragByMouseAndByTouchWithTheLoupe)
+{
+    expectHandlesOnTheOutline();
+    auto* loupe = design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QStringLiteral("loupe"));
+    EXPECT_FALSE(loupe) << "no loupe before a drag";
+
+    // The top-left corner, dragged by the mouse in steps to a third of the photo.
+    const QPointF from = displayed(review->crop()->corners()[0]);
+    const QPointF to(layer->width() / 3, layer->height() / 4);
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, inWindow(from));
+    for (int step = 1; step <= 10; ++step) {
+        QTest::mouseMove(window.get(), inWindow(from + (to - from) * step / 10.0));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(review->crop()->hasActivePoint());
+    EXPECT_TRUE(item("loupe")) << "the loupe shows while the finger is down";
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, inWindow(to));
+    ASSERT_TRUE(settleUntil([&] { return !review->crop()->hasActivePoint(); }));
+    EXPECT_NEAR(review->crop()->corners()[0].x, 1.0 / 3, 0.02);
+    EXPECT_NEAR(review->crop()->corners()[0].y, 0.25, 0.02);
+    EXPECT_FALSE(item("loupe"));
+    expectHandlesOnTheOutline();
+
+    // The right edge, dragged by a finger to 70 % across: both right corners follow.
+    static QPointingDevice* touch = QTest::createTouchDevice();
+    const auto& c = review->crop()->corners();
+    const QPointF mid = (displayed(c[1]) + displayed(c[2])) / 2;
+    const QPointF end(layer->width() * 0.7, mid.y());
+    QTest::touchEvent(window.get(), touch).press(0, inWindow(mid));
+    for (int step = 1; step <= 10; ++step) {
+        QTest::touchEvent(window.get(), touch).move(0, inWindow(mid + (end - mid) * step / 10.0));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(item("loupe"));
+    QTest::touchEvent(window.get(), touch).release(0, inWindow(end));
+    ASSERT_TRUE(settleUntil([&] { return !review->crop()->hasActivePoint(); }));
+    EXPECT_NEAR(review->crop()->corners()[1].x, 0.7, 0.02);
+    EXPECT_NEAR(review->crop()->corners()[2].x, 0.7, 0.02);
+    expectHandlesOnTheOutline();
+
+    // "All" puts the inset rectangle back; "Auto" finds nothing on a flat photo and says so.
+    tapTitled(QStringLiteral("All"));
+    ASSERT_TRUE(settleUntil([&] { return review->crop()->corners()[0].x == ManualCropModel::kDefaultCorners[0].x; }));
+    expectHandlesOnTheOutline();
+    tapTitled(QStringLiteral("Auto"));
+    ASSERT_TRUE(settleUntil([&] { return review->crop()->errorMessage().has_value(); }));
+    review->crop()->dismissError();
+}
+
+TEST_F(CropViewsTest, DoneAndCancelAreTakenByTheCropScreenAloneAndReturnToTheReview)
+{
+    QSignalSpy dismissed(review, &DocumentReviewModel::dismissRequested);
+    CapturedPage* page = capture->page(0);
+    ASSERT_TRUE(page);
+    const Bytes before = page->sourceData();
+
+    // Cancel lies over the review's back button: the review stays, the page unchanged.
+    review->crop()->dragCorner(0, displayed({0.3, 0.3}), layer->size());
+    review->crop()->endDrag();
+    tap(item("cancelButton"));
+    ASSERT_TRUE(settleUntil([&] { return review->crop() == nullptr && !capture->isWorking(); }));
+    EXPECT_EQ(dismissed.count(), 0) << "the tap went through to the review's back button";
+    EXPECT_EQ(review->outcomeName(), QStringLiteral("none"));
+    EXPECT_EQ(page->sourceData(), before);
+
+    // Done lies over the review's Save: the review stays with the page cut to the new outline.
+    review->cropCurrent();
+    ASSERT_TRUE(settleUntil([&] { return review->crop() && review->crop()->corners().size() == 4 && item("doneButton"); }));
+    layer = item("photoLayer");  // the new screen's
+    ASSERT_TRUE(layer);
+    // The top edge to the middle: the page keeps its width and halves its height.
+    review->crop()->dragEdge(0, displayed({0.5, 0.5}), layer->size());
+    review->crop()->endDrag();
+    tap(item("doneButton"));
+    ASSERT_TRUE(settleUntil([&] { return review->crop() == nullptr && !capture->isWorking(); }));
+    EXPECT_EQ(dismissed.count(), 0);
+    EXPECT_EQ(review->outcomeName(), QStringLiteral("none")) << "the tap went through to Save";
+    EXPECT_TRUE(item("pager")) << "the review shows again";
+    ASSERT_NE(page->sourceData(), before);
+    const auto [width, height] = test::pixelSize(page->sourceData());
+    const auto [wholeWidth, wholeHeight] = test::pixelSize(before);
+    EXPECT_GT(width, wholeWidth * 0.8) << "cut to the outline";
+    EXPECT_LT(height, wholeHeight * 0.6);
 }
 
 TEST_F(ReviewViewsTest, TheCardReviewShowsTheComposedSheet)
