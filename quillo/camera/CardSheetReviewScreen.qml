@@ -10,6 +10,10 @@ Rectangle {
     id: screen
 
     required property QtObject card
+    // The crop screen or the error alert lies over the sheet: taps reach only
+    // the top one, since pointer handlers beneath an accepting item still see
+    // every press.
+    readonly property bool covered: card.crop !== null || card.errorMessage !== ""
 
     color: Theme.canvas
     Component.onCompleted: card.start()
@@ -17,6 +21,7 @@ Rectangle {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+        enabled: !screen.covered && screen.card.editingSide < 0
 
         Item {
             Layout.fillWidth: true
@@ -181,6 +186,7 @@ Rectangle {
         objectName: "sideDialog"
         anchors.fill: parent
         visible: screen.card.editingSide >= 0
+        enabled: !screen.covered
         color: Qt.rgba(0, 0, 0, 0.35)
         TapHandler { onTapped: screen.card.closeDialog() }
         Rectangle {

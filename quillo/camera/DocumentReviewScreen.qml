@@ -30,7 +30,7 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
         visible: screen.review.outcome === "none"
-        enabled: !screen.covered
+        enabled: !screen.covered && !screen.review.hasTextSheet
 
         Item {
             objectName: "header"
