@@ -28,8 +28,8 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         // Half the strip before the first title and after the last, so that
         // every title, the first and the last too, can stand in the middle.
-        header: Item { width: row.width / 2; height: 1 }
-        footer: Item { width: row.width / 2; height: 1 }
+        leftMargin: width / 2
+        rightMargin: width / 2
         model: strip.jobs
         highlightRangeMode: ListView.NoHighlightRange
         delegate: Text {
@@ -47,6 +47,9 @@ Item {
             Accessible.name: text
             Accessible.selected: modelData.id === strip.selection
             TapHandler { onTapped: strip.selected(modelData.id) }
+            // Its font settled after it was placed.
+            onWidthChanged: if (modelData.id === strip.selection && row.keepsSelectionCentred && !glide.running)
+                                Qt.callLater(row.centre)
         }
         // On screen, and whenever its width settles, the selection is centred at once.
         function centre() {
@@ -54,16 +57,27 @@ Item {
             if (index >= 0)
                 positionViewAtIndex(index, ListView.Center)
         }
-        // Once the header and footer took the new width too.
-        Component.onCompleted: Qt.callLater(centre)
-        onWidthChanged: Qt.callLater(centre)
-        NumberAnimation { id: glide; target: row; property: "contentX"; duration: 220; easing.type: Easing.OutQuad }
+        // The selection stays in the middle while the titles are laid out and
+        // the width settles, until the user swipes the strip.
+        property bool keepsSelectionCentred: true
+        onMovementStarted: keepsSelectionCentred = false
+        Component.onCompleted: centre()
+        onWidthChanged: if (keepsSelectionCentred) centre()
+        onVisibleChanged: if (visible && keepsSelectionCentred) Qt.callLater(centre)
+        onContentWidthChanged: if (keepsSelectionCentred && !glide.running) centre()
+        // Where the titles stood when the glide began may have changed under it.
+        NumberAnimation {
+            id: glide
+            target: row; property: "contentX"; duration: 220; easing.type: Easing.OutQuad
+            onFinished: if (row.keepsSelectionCentred) row.centre()
+        }
     }
 
     onSelectionChanged: {
         const index = indexOf(selection)
         if (index < 0)
             return
+        row.keepsSelectionCentred = true
         const from = row.contentX
         row.positionViewAtIndex(index, ListView.Center)
         const to = row.contentX
