@@ -10,6 +10,7 @@
 #include "quillo/pdf/engine/PaperFit.h"
 #include "quillo/pdf/engine/PaperSize.h"
 #include "quillo/storage/DocumentStore.h"
+#include "quillo/storage/SignatureStore.h"
 
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Executor.h"
@@ -113,6 +114,7 @@ DocumentEditorScreen::DocumentEditorScreen(storage::StoredDocument document,
         take(m_lastZoomReset, showsZoomReset(), &DocumentEditorScreen::zoomResetChanged);
         take(m_lastZoomText, zoomResetText(), &DocumentEditorScreen::zoomResetChanged);
         take(m_lastUndo, undoAccessibleName() + u'\n' + redoAccessibleName(), &DocumentEditorScreen::undoTextsChanged);
+        followCover();
         for (const auto signal : toTell)
             (this->*signal)();
     };
@@ -157,6 +159,27 @@ DocumentEditorScreen::~DocumentEditorScreen()
 {
     m_tasks.cancelAll();
     m_model->disconnect(this);
+}
+
+// The signature cover gets a fresh sheet each time it opens; its answer is
+// placeSignature's.
+void DocumentEditorScreen::followCover()
+{
+    const bool signing = m_lastCover == u"signature";
+    if (signing == (m_signatureSheet != nullptr))
+        return;
+    if (!signing) {
+        m_signatureSheet->disconnect(this);
+        m_endedSignatureSheet = std::move(m_signatureSheet);
+        return;
+    }
+    m_endedSignatureSheet.reset();
+    auto& store = m_services.signatures ? *m_services.signatures : storage::SignatureStore::shared();
+    m_signatureSheet = std::make_unique<signature::SignatureSheetModel>(signature::SignatureSheetServices{store});
+    connect(m_signatureSheet.get(), &signature::SignatureSheetModel::done, this,
+            [this](const QByteArray& png) { placeSignature(png); });
+    connect(m_signatureSheet.get(), &signature::SignatureSheetModel::cancelled, this,
+            [this] { placeSignature(QByteArray()); });
 }
 
 void DocumentEditorScreen::launch(Task<void> task) { m_tasks.spawn(std::move(task)); }

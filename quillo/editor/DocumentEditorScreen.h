@@ -4,6 +4,7 @@
 #include "quillo/editor/EditorModel.h"
 #include "quillo/editor/EditorPageCells.h"
 #include "quillo/editor/EditorScreenBars.h"
+#include "quillo/editor/signature/SignatureSheetModel.h"
 
 #ifndef Q_MOC_RUN  // moc cannot read the standard library's concepts
 #include "platform/concurrency/Spawn.h"
@@ -81,6 +82,8 @@ class DocumentEditorScreen final : public QObject {
     Q_PROPERTY(QString bottomBar READ bottomBar NOTIFY modesChanged)
     // "signature", "paperSize" or "" while the tool-panel cover is closed.
     Q_PROPERTY(QString toolPanelCover READ toolPanelCover NOTIFY toolPanelCoverChanged)
+    // The signature sheet of this visit of the cover, while it shows.
+    Q_PROPERTY(quillo::signature::SignatureSheetModel* signatureSheet READ signatureSheet NOTIFY toolPanelCoverChanged)
     Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
     Q_PROPERTY(QString placeholderText READ placeholderText NOTIFY nameTextsChanged)
     Q_PROPERTY(QString pageCounterText READ pageCounterText NOTIFY pageCounterTextChanged)
@@ -116,6 +119,8 @@ public:
         // session of shots (none: a session over the app's engines).
         capture::CameraController* camera = nullptr;
         std::function<std::unique_ptr<camera::CaptureSessionModel>()> makeCaptureSession;
+        // Where the signature sheet keeps signatures; none: the app's store.
+        storage::SignatureStore* signatures = nullptr;
     };
 
     // How long a page jump stays asked for before the request is cleared.
@@ -171,6 +176,7 @@ public:
     QString bottomBar() const;
     BottomBarState bottomBarState() const;
     QString toolPanelCover() const;
+    signature::SignatureSheetModel* signatureSheet() const { return m_signatureSheet.get(); }
     bool isWorking() const { return m_changing || m_model->isWorking(); }
     QString placeholderText() const;
     QString pageCounterText() const;
@@ -303,6 +309,7 @@ signals:
 
 private:
     void openRequestedTool();
+    void followCover();
     void arm(OverlayItem::Kind kind, graphics::Size size, std::string hint, bool beginsEditing);
     void pageCountChanged();
     void requestScroll(int page, bool clearsModelTarget);
@@ -331,6 +338,10 @@ private:
     bool m_showsCamera = false;
     std::unique_ptr<AddPagesCamera> m_addPagesCamera;
     std::vector<std::unique_ptr<AddPagesCamera>> m_endedCameras;
+    // The sheet of the cover's visit; an ended one is kept until the next
+    // visit, never deleted inside the signal that ended it.
+    std::unique_ptr<signature::SignatureSheetModel> m_signatureSheet;
+    std::unique_ptr<signature::SignatureSheetModel> m_endedSignatureSheet;
     bool m_showsRename = false;
     QString m_renameText;
     QString m_previewURL;

@@ -5,6 +5,7 @@ import Quillo.Design
 import Quillo.Editor
 import Quillo.EditorScreen
 import Quillo.MoreSheet
+import Quillo.Signature
 
 // The document editor: the title row, the pages (or the opening
 // placeholder), the bar under them, and everything the screen presents over
@@ -367,29 +368,19 @@ Rectangle {
         }
     }
 
-    // The tool panel that covers the screen: the signature.
-    Rectangle {
-        objectName: "toolPanelCover"
+    // The signature sheet, one model per visit of the cover; its answer
+    // closes the cover and arms the placement.
+    Loader {
+        objectName: "signatureSheetLoader"
         anchors.fill: parent
-        visible: view.screen.toolPanelCover === "signature"
-        color: Theme.canvas
-        MouseArea { anchors.fill: parent }
-        Controls.AbstractButton {
-            objectName: "coverCancel"
-            anchors.left: parent.left
-            anchors.top: parent.top
-            anchors.leftMargin: 16
-            anchors.topMargin: 14
-            implicitWidth: coverCancel.implicitWidth + 8
-            implicitHeight: 32
-            onClicked: view.screen.placeSignature("")
-            contentItem: Text {
-                id: coverCancel
-                text: Theme.localized("Cancel", "Cancel")
-                color: Theme.accent
-                font.pixelSize: 17
-                verticalAlignment: Text.AlignVCenter
-            }
+        z: 1
+        active: view.screen.toolPanelCover === "signature" && view.screen.signatureSheet !== null
+        sourceComponent: SignatureSheet {
+            objectName: "toolPanelCover"
+            model: view.screen.signatureSheet
+            // The pages behind take neither taps nor wheel.
+            MouseArea { anchors.fill: parent; z: -1; preventStealing: true }
+            WheelHandler { onWheel: (event) => event.accepted = true }
         }
     }
 

@@ -53,7 +53,9 @@ Rectangle {
             Layout.maximumWidth: implicitWidth
             Layout.fillWidth: true
             padding: 0
-            implicitWidth: nameText.implicitWidth + 6 + pencil.implicitWidth
+            // Whole points: the layout hands out whole points, and a name
+            // a fraction of a point short of its width is elided.
+            implicitWidth: Math.ceil(nameText.implicitWidth) + 6 + Math.ceil(pencil.implicitWidth)
             implicitHeight: 34
             Accessible.name: bar.screen.renameAccessibleName
             onClicked: bar.screen.beginRename()
@@ -61,8 +63,9 @@ Rectangle {
                 // elide in the middle: the name gives way, the pencil stays
                 Text {
                     id: nameText
+                    objectName: "titleName"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, parent.width - pencil.width - 6)
+                    width: Math.min(Math.ceil(implicitWidth), parent.width - Math.ceil(pencil.width) - 6)
                     text: bar.editor.name
                     elide: Text.ElideMiddle
                     maximumLineCount: 1

@@ -1,7 +1,11 @@
 #include "quillo/editor/DocumentEditorScreen.h"
 
 #include "platform/concurrency/Clock.h"
+#include "quillo/editor/signature/SignatureSheetModel.h"
+#include "quillo/editor/signature/SavedSignatureList.h"
+#include "quillo/editor/signature/SignatureImageProvider.h"
 #include "quillo/navigation/ToolRouter.h"
+#include "quillo/storage/SignatureStore.h"
 #include "tests/quillo/design/QmlHarness.h"
 #include "tests/quillo/editor/EditorTestSupport.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
@@ -9,6 +13,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickAsyncImageProvider>
@@ -47,7 +53,8 @@ protected:
     {
         root.reset();
         window.reset();
-        DocumentEditorScreen::Services services{this->services(), library, &router, nullptr, {}, {}, 16u << 20, nullptr, {}};
+        DocumentEditorScreen::Services services{this->services(), library, &router, nullptr, {}, {}, 16u << 20, nullptr, {},
+                                                &signatures};
         screen = std::make_unique<DocumentEditorScreen>(document, tool, std::nullopt, nullptr, std::move(services));
         openedOnPlaceholder = screen->content() == QLatin1String("placeholder");
         harness.engine().rootContext()->setContextProperty("editorScreen", screen.get());
@@ -84,9 +91,26 @@ protected:
         waitFor([] { return true; });
     }
 
+    // A mouse drag in steps of 4 points, with the events between let through.
+    void drag(QPoint from, QPoint to)
+    {
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+        const int steps = std::max(1, static_cast<int>(QLineF(from, to).length() / 4));
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(window.get(), from + (to - from) * i / steps);
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to);
+        waitFor([] { return true; });
+    }
+
     QmlHarness harness;
     CountingLibrary library;
     navigation::ToolRouter router;
+    storage::SignatureStore signatures{fileStore};
+    // The saved cards' pictures come from this test's store.
+    const bool signatureCards = [this] {
+        signature::registerSignatureImageProvider(harness.engine(), signatures.folderURL());
+        return true;
+    }();
     std::unique_ptr<DocumentEditorScreen> screen;
     std::unique_ptr<QObject> root;
     std::unique_ptr<QQuickWindow> window;
@@ -372,6 +396,185 @@ TEST_F(DocumentEditorScreenViewTest, GridThumbnailsAreThePagesAsSavedAndFollowTh
     }));
     const QSize turned = first->property("sourceSize").toSize();
     EXPECT_GT(turned.width(), turned.height()) << "the first page is landscape now";
+}
+
+// A photo of a signature on paper: dark strokes on a light, slightly uneven page.
+fs::path writeSignaturePhoto(const fs::path& file)
+{
+    QImage photo(640, 320, QImage::Format_RGB32);
+    photo.fill(QColor(236, 232, 224));
+    QPainter painter(&photo);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(30, 30, 60), 9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath path({60, 220});
+    path.cubicTo({140, 40}, {220, 300}, {320, 140});
+    path.cubicTo({380, 60}, {460, 280}, {580, 120});
+    painter.drawPath(path);
+    painter.end();
+    EXPECT_TRUE(photo.save(QString::fromStdString(file.string())));
+    return file;
+}
+
+// pdftoppm's picture of one page at 72 dpi: one pixel a point of the page as shown.
+QImage pageAsShown(const fs::path& pdf, int page, const fs::path& prefix)
+{
+    const auto result = quillo::test::runTool({"pdftoppm", "-r", "72", "-png", "-f", std::to_string(page), "-l",
+                                               std::to_string(page), "-singlefile", pdf.string(), prefix.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return QImage(QString::fromStdString(prefix.string() + ".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// Drawn, typed and lifted off a photo, each signature comes through the
+// editor's signature cover onto the page the user taps, is moved and made
+// larger there, and is in the saved file where it was left; the sheet keeps
+// each one for the next visit.
+TEST_F(DocumentEditorScreenViewTest, ASignatureFromTheCoverIsPlacedMovedResizedAndSavedWhereItWasLeft)
+{
+    struct Case {
+        const char* name;
+        const char* mode;
+        int rotation;  // of the signed page
+    } cases[] = {
+        {"drawn with the mouse", "draw", 0},
+        {"typed in a script face", "type", 0},
+        {"lifted off a photo", "photo", 0},
+        {"drawn, on a page turned a quarter", "draw", 90},
+    };
+    const fs::path photo = writeSignaturePhoto(home() / "signature-photo.png");
+    int kept = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = makePages(std::string("Signed ") + c.mode + std::to_string(c.rotation),
+                                        {{"Please sign below", {612, 792}, c.rotation}});
+        const fs::path file = libraryFile(document);
+        const QImage before = pageAsShown(file, 1, home() / "before");
+        show(document, navigation::EditorTool::signature);
+        ASSERT_TRUE(waitFor([&] { return find("toolPanelCover") && screen->model()->runningTasks() == 0; }));
+        signature::SignatureSheetModel* sheet = screen->signatureSheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitFor([&] { return sheet->runningTasks() == 0; }));
+        EXPECT_EQ(sheet->saved().count(), kept) << "every signature used so far is offered again";
+
+        if (c.mode != std::string("draw")) {
+            QQuickItem* chip = find(QStringLiteral("modeChip-") + c.mode);
+            ASSERT_TRUE(chip);
+            click(centreOf(chip));
+            ASSERT_EQ(sheet->mode(), c.mode);
+        }
+        if (c.mode == std::string("draw")) {
+            QQuickItem* canvas = find("inkCanvas");
+            ASSERT_TRUE(canvas);
+            drag(centreOf(canvas, {0.15, 0.7}), centreOf(canvas, {0.45, 0.25}));
+            drag(centreOf(canvas, {0.45, 0.25}), centreOf(canvas, {0.85, 0.65}));
+            EXPECT_EQ(sheet->strokeCount(), 2);
+        } else if (c.mode == std::string("type")) {
+            QQuickItem* name = find("nameField");
+            ASSERT_TRUE(name);
+            click(centreOf(name));
+            for (const char ch : std::string("Ada Byron"))
+                QTest::keyClick(window.get(), ch);
+            waitFor([] { return true; });
+            EXPECT_EQ(sheet->typed(), "Ada Byron");
+        } else {
+            sheet->choosePhoto(QString::fromStdString(photo.string()));
+            ASSERT_TRUE(waitFor([&] { return !sheet->isLifting() && sheet->hasLifted(); }));
+        }
+        QQuickItem* use = find("useButton");
+        ASSERT_TRUE(use);
+        ASSERT_TRUE(use->isEnabled());
+        click(centreOf(use));
+        ASSERT_TRUE(waitFor([&] { return screen->toolPanelCover().isEmpty() && !find("toolPanelCover"); }));
+        ASSERT_TRUE(screen->model()->isPlacing()) << "the signature waits for a tap on the page";
+        EXPECT_TRUE(find("hintBanner"));
+
+        // Placed where the page is tapped, then dragged lower and made larger by its corner.
+        QQuickItem* page = find("pageCanvas-0");
+        ASSERT_TRUE(page);
+        click(centreOf(page, {0.5, 0.3}));
+        ASSERT_EQ(screen->model()->itemCount(), 1);
+        ASSERT_EQ(screen->session().items(0).size(), 1u);
+        const OverlayItem placed = screen->session().items(0).front();
+        EXPECT_NEAR(placed.center.x, 0.5, 0.02);
+        EXPECT_NEAR(placed.center.y, 0.3, 0.02);
+        // Taken by its body, clear of the handles in the middle of its edges.
+        const double grip = placed.size.width * 0.3;
+        drag(centreOf(page, {placed.center.x - grip, placed.center.y}), centreOf(page, {0.4 - grip, 0.65}));
+        const OverlayItem moved = screen->session().items(0).front();
+        EXPECT_NEAR(moved.center.x, 0.4, 0.02);
+        EXPECT_NEAR(moved.center.y, 0.65, 0.02);
+        EXPECT_EQ(moved.size, placed.size);
+        QQuickItem* corner = find("handle-bottomTrailing");
+        ASSERT_TRUE(corner);
+        const QPoint cornerAt = centreOf(corner);
+        drag(cornerAt, cornerAt + QPoint(40, 20));
+        const OverlayItem grown = screen->session().items(0).front();
+        EXPECT_GT(grown.size.width * grown.size.height, moved.size.width * moved.size.height * 1.1)
+            << "made larger from its corner";
+
+        // A tap beside it ends the selection; the toolbar's Save writes the file.
+        for (int i = 0; i < 2 && screen->bottomBar() != QLatin1String("toolbar"); ++i)
+            click(centreOf(page, {0.85, 0.1}));
+        ASSERT_EQ(screen->bottomBar(), "toolbar");
+        QQuickItem* save = find("savePill");
+        ASSERT_TRUE(save);
+        click(centreOf(save));
+        ASSERT_TRUE(waitFor([&] { return !screen->model()->hasUnsavedChanges() && !screen->isWorking(); }));
+        const auto check = quillo::test::runTool({"qpdf", "--check", file.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        const auto images = pdf::test::toolImages(file);
+        EXPECT_EQ(std::count_if(images.begin(), images.end(), [](const auto& i) { return i.page == 1; }), 1)
+            << "the signature is one picture on the page";
+
+        // Everything the signature changed lies inside its frame on the page as shown, and ink is there.
+        const QImage after = pageAsShown(file, 1, home() / "after");
+        ASSERT_EQ(after.size(), before.size());
+        const QSizeF shown = after.size();
+        const QRectF frame((grown.center.x - grown.size.width / 2) * shown.width(),
+                           (grown.center.y - grown.size.height / 2) * shown.height(),
+                           grown.size.width * shown.width(), grown.size.height * shown.height());
+        const QRectF margin = frame.adjusted(-3, -3, 3, 3);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x) {
+                if (std::abs(qGray(after.pixel(x, y)) - qGray(before.pixel(x, y))) < 60)
+                    continue;
+                ++(margin.contains(x + 0.5, y + 0.5) ? inside : outside);
+            }
+        EXPECT_GT(inside, 150) << "ink in the frame the signature was left in";
+        EXPECT_LT(outside, 10) << "no ink anywhere else";
+
+        // The sheet kept it for the next visit.
+        ++kept;
+        EXPECT_TRUE(waitFor([&] {
+            return fs::exists(signatures.folderURL()) &&
+                   std::distance(fs::directory_iterator(signatures.folderURL()), fs::directory_iterator()) == kept;
+        }));
+    }
+}
+
+// The title shows a short name whole, and elides a long one in the middle
+// with the pencil still in the row.
+TEST_F(DocumentEditorScreenViewTest, TheTitleElidesOnlyANameThatDoesNotFit)
+{
+    struct Case {
+        const char* name;
+        bool elided;
+    } cases[] = {
+        {"report", false},
+        {"Minutes", false},
+        {"The annual report of the regional water board, with all its appendices", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(makeDocument(c.name, {"Page"}), std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return find("pageCanvas-0") && screen->model()->runningTasks() == 0; }));
+        QQuickItem* name = find("titleName");
+        QQuickItem* button = find("renameButton");
+        ASSERT_TRUE(name && button);
+        EXPECT_EQ(name->property("text").toString(), QString::fromUtf8(c.name));
+        EXPECT_EQ(name->property("truncated").toBool(), c.elided);
+        EXPECT_LE(name->width() + 6, button->width()) << "the pencil keeps its place beside the name";
+    }
 }
 
 }  // namespace
