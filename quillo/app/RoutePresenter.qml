@@ -24,6 +24,11 @@ Item {
 
     visible: routes.route !== ""
 
+    // Under every cover: what a cover leaves of a tap, a touch or the wheel
+    // never reaches the tabs behind it.
+    MouseArea { anchors.fill: parent; hoverEnabled: true; preventStealing: true }
+    WheelHandler { onWheel: (event) => event.accepted = true }
+
     Loader {
         anchors.fill: parent
         active: presenter.routes.route !== "" && presenter.routes.route !== "editorPicker"
@@ -134,11 +139,24 @@ Item {
         // Also when it could not be shown at all.
         onRejected: presenter.router.isImportingFiles = false
     }
+    FileDialog {
+        id: imageImporter
+        objectName: "imageImporter"
+        title: Theme.localized("tool.item.importImages.title", "Import Images")
+        fileMode: FileDialog.OpenFiles
+        nameFilters: ["Images (*.jpg *.jpeg *.png *.heic *.tif *.tiff *.webp *.gif *.bmp *.JPG *.JPEG *.PNG)"]
+        onAccepted: presenter.routes.importImageUrls(selectedFiles.map(f => f.toString()))
+        onVisibleChanged: if (!visible) presenter.router.isImportingImages = false
+    }
     Connections {
         target: presenter.router
         function onIsImportingFilesChanged() {
             if (presenter.router.isImportingFiles)
                 DialogPresenter.open(importer)
+        }
+        function onIsImportingImagesChanged() {
+            if (presenter.router.isImportingImages)
+                imageImporter.open()
         }
     }
 }

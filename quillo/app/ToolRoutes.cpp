@@ -197,7 +197,9 @@ void ToolRoutes::pick(const storage::StoredDocument& document)
     }));
 }
 
-void ToolRoutes::importFileUrls(const QStringList& localFiles)
+namespace {
+
+std::vector<std::filesystem::path> localPaths(const QStringList& localFiles)
 {
     std::vector<std::filesystem::path> locations;
     for (const QString& file : localFiles) {
@@ -205,7 +207,33 @@ void ToolRoutes::importFileUrls(const QStringList& localFiles)
         const QString local = url.isLocalFile() ? url.toLocalFile() : file;
         locations.emplace_back(local.toStdString());
     }
-    m_tasks.spawn(importFiles(std::move(locations)));
+    return locations;
+}
+
+// Each file read whole; one that cannot be read, or is larger than any
+// camera makes, is skipped.
+QList<QByteArray> readImages(const std::vector<std::filesystem::path>& locations)
+{
+    QList<QByteArray> contents;
+    for (const auto& location : locations) {
+        QFile file(QString::fromStdString(location.string()));
+        if (!file.open(QIODevice::ReadOnly) || file.size() > ToolRoutes::kMaxImageBytes)
+            continue;
+        contents.append(file.readAll());
+    }
+    return contents;
+}
+
+}  // namespace
+
+void ToolRoutes::importFileUrls(const QStringList& localFiles) { m_tasks.spawn(importFiles(localPaths(localFiles))); }
+
+void ToolRoutes::importImageUrls(const QStringList& localFiles)
+{
+    auto locations = localPaths(localFiles);
+    if (locations.size() > kMaxPickedImages)
+        locations.resize(kMaxPickedImages);
+    m_tasks.spawn(reviewImages(readImages(locations)));
 }
 
 concurrency::Task<void> ToolRoutes::importFiles(std::vector<std::filesystem::path> locations)
@@ -226,15 +254,7 @@ concurrency::Task<void> ToolRoutes::importFiles(std::vector<std::filesystem::pat
     }
     if (images.empty())
         co_return;
-    QList<QByteArray> contents;
-    for (const auto& location : images) {
-        QFile file(QString::fromStdString(location.string()));
-        // A picture larger than any camera makes is not read into memory.
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageBytes)
-            continue;
-        contents.append(file.readAll());
-    }
-    co_await reviewImages(std::move(contents));
+    co_await reviewImages(readImages(images));
 }
 
 concurrency::Task<void> ToolRoutes::reviewImages(QList<QByteArray> images)

@@ -50,6 +50,8 @@ public:
     // the session holds afterwards.
     using PageReview = std::function<concurrency::Task<std::size_t>(QList<QByteArray> images)>;
     static constexpr qint64 kMaxImageBytes = 100 * 1024 * 1024;
+    // The most pictures one Import Images takes.
+    static constexpr std::size_t kMaxPickedImages = 12;
 
     ToolRoutes(navigation::ToolRouter& router, storage::DocumentStore* store, PageReview review,
                concurrency::Clock* clock = nullptr, QObject* parent = nullptr);
@@ -77,6 +79,9 @@ public:
     // file), then the images, read whole, into one page review.
     concurrency::Task<void> importFiles(std::vector<std::filesystem::path> locations);
     Q_INVOKABLE void importFileUrls(const QStringList& localFiles);
+    // Pictures chosen for Import Images, the first twelve of them, read
+    // whole into one page review.
+    Q_INVOKABLE void importImageUrls(const QStringList& localFiles);
     // Images become the pages of one new review; none read gives a message.
     concurrency::Task<void> reviewImages(QList<QByteArray> images);
 

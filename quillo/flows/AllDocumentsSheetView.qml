@@ -13,6 +13,10 @@ Rectangle {
 
     color: Theme.canvas
 
+    // The sheet takes its own taps, touch and wheel: nothing behind it moves.
+    MouseArea { anchors.fill: parent; hoverEnabled: true; preventStealing: true }
+    WheelHandler { onWheel: (event) => event.accepted = true }
+
     Item {
         id: bar
         width: parent.width

@@ -3,11 +3,15 @@
 #include "quillo/navigation/ToolRouter.h"
 
 #include "tests/quillo/app/ShellFakes.h"
+#include "tests/support/TestHome.h"
 
 #include "platform/concurrency/Clock.h"
 
 #include <QSignalSpy>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace quillo::app {
 namespace {
@@ -155,6 +159,35 @@ TEST_F(ToolRoutesTest, ImagesThatMakeNoPageGiveTheMessage)
     EXPECT_FALSE(routes.imageImport());
     router.clearMessage();
     EXPECT_FALSE(router.hasMessage());
+}
+
+TEST_F(ToolRoutesTest, ChosenPicturesUpToTwelveAreReadIntoOneReview)
+{
+    const quillo::test::TestHome home;
+    QStringList chosen;
+    for (int i = 1; i <= 14; ++i) {
+        const auto file = home.path() / ("picture" + std::to_string(i) + ".png");
+        // The fourth was taken away after it was chosen.
+        if (i != 4)
+            std::ofstream(file) << "picture " << i;
+        const QString path = QString::fromStdString(file.string());
+        chosen << (i % 2 ? QUrl::fromLocalFile(path).toString() : path);
+    }
+    routes.importImageUrls(chosen);
+    test::runMain();
+    ASSERT_EQ(reviewed.size(), 1u);
+    QList<QByteArray> expected;
+    for (int i = 1; i <= 12; ++i)
+        if (i != 4)
+            expected << QByteArray("picture ") + QByteArray::number(i);
+    EXPECT_EQ(reviewed[0], expected) << "the first twelve chosen, in order, less the one that is gone";
+    EXPECT_EQ(routes.route(), QStringLiteral("imageReview"));
+
+    routes.close();
+    routes.importImageUrls({QString::fromStdString((home.path() / "none.png").string())});
+    test::runMain();
+    EXPECT_EQ(reviewed.size(), 1u) << "nothing read: no review";
+    EXPECT_FALSE(router.message()) << "and no alert";
 }
 
 }  // namespace
