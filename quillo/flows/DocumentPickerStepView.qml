@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Dialogs
 import Quillo.Design
+import Quillo.Storage
 
 // The first page of a flow: the work order, the three newest documents,
 // Files, Photos and Scan, and the vault behind the owner's password.
@@ -122,14 +123,13 @@ Item {
                             contentItem: Column {
                                 id: cardColumn
                                 spacing: 7
-                                Rectangle {
+                                DocumentThumbnail {
+                                    objectName: "recentThumbnail"
                                     width: 100
                                     height: 126
-                                    radius: 10
-                                    color: Theme.card
-                                    border.width: 1
-                                    border.color: Theme.stroke
-                                    SymbolIcon { anchors.centerIn: parent; name: "doc"; size: 26; color: Theme.textTertiary }
+                                    relativePath: card.modelData.relativePath || ""
+                                    size: "grid"
+                                    cornerRadius: 10
                                 }
                                 Text {
                                     width: 100

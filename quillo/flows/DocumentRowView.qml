@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
+import Quillo.Storage
 
-// One library document in a list: its first-page stand-in, name and detail
+// One library document in a list: its first page, name and detail
 // line, and an optional trailing mark.
 Controls.AbstractButton {
     id: row
@@ -18,15 +19,16 @@ Controls.AbstractButton {
     onClicked: row.tapped()
 
     contentItem: Item {
-        Rectangle {
+        DocumentThumbnail {
             id: thumb
+            objectName: "rowThumbnail"
             x: 16
             anchors.verticalCenter: parent.verticalCenter
             width: 34
             height: 44
-            radius: 6
-            color: Theme.fill
-            SymbolIcon { anchors.centerIn: parent; name: "doc"; size: 16; color: Theme.textTertiary }
+            relativePath: row.document.relativePath || ""
+            size: "list"
+            cornerRadius: 6
         }
         Column {
             anchors.left: thumb.right
