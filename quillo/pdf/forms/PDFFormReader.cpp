@@ -173,19 +173,55 @@ Rect frameOf(const Rect& bounds, const FormPageInfo& page)
         d.height / shown.height };
 }
 
-std::string guessLabel(const FormPageInfo& page, bool rightToLeft, const Rect& bounds)
+// The frames of a page's widgets but one.
+struct Neighbours {
+    const std::vector<Rect>& frames;
+    std::size_t self;
+
+    template <class Visit>
+    void forEach(Visit visit) const
+    {
+        for (std::size_t j = 0; j < frames.size(); ++j)
+            if (j != self)
+                visit(frames[j]);
+    }
+};
+
+// The text that names a widget: on its own line beside it (left first, or
+// right first for right-to-left text), else just above it. A neighbouring
+// widget ends each probe: text beyond it, or on the line of another widget
+// above (a choice's options, say), is that widget's, not this one's.
+std::string guessLabel(const FormPageInfo& page, bool rightToLeft, const Rect& bounds, const Neighbours& neighbours)
 {
     if (!page.textIn)
         return {};
     const Rect f = bounds.standardized();
     const Rect b = page.mediaBox.standardized();
-    const double pad = std::max(0.25 * f.height, 2.0);
+    // The widget's line: its whole height for a one-line box, so a label a
+    // little above or below its middle still counts; the middle half of a
+    // taller one.
+    const double pad = f.height <= 40 ? 0 : std::max(0.25 * f.height, 2.0);
     const double bandHeight = std::max(f.height - 2 * pad, 4.0);
     const double bandBottom = f.minY() + pad;
-    const double leftX = std::max(f.minX() - 260, b.minX());
-    const Rect left { leftX, bandBottom, std::min(f.minX() - b.minX(), 260.0), bandHeight };
-    const Rect right { f.maxX(), bandBottom, std::min(b.maxX() - f.maxX(), 260.0), bandHeight };
-    const Rect above { f.minX() - 20, f.maxY() + 1, f.width + 40, 22 };
+    const auto onLine = [&](const Rect& o) { return o.maxY() > bandBottom && o.minY() < bandBottom + bandHeight; };
+    double leftX = std::max(f.minX() - 260, b.minX());
+    double rightX = std::min(f.maxX() + 260, b.maxX());
+    neighbours.forEach([&](const Rect& o) {
+        if (!onLine(o))
+            return;
+        if (o.maxX() <= f.minX())
+            leftX = std::max(leftX, o.maxX());
+        else if (o.minX() >= f.maxX())
+            rightX = std::min(rightX, o.minX());
+    });
+    const Rect left { leftX, bandBottom, f.minX() - leftX, bandHeight };
+    const Rect right { f.maxX(), bandBottom, rightX - f.maxX(), bandHeight };
+    Rect above { f.minX() - 20, f.maxY() + 1, f.width + 40, 22 };
+    neighbours.forEach([&](const Rect& o) {
+        const bool sameColumn = o.maxX() > above.minX() - 260 && o.minX() < above.maxX() + 260;
+        if (sameColumn && o.maxY() > above.minY() && o.minY() < above.maxY())
+            above.height = std::min(above.height, o.minY() - above.minY());
+    });
     const std::vector<Rect> probes = rightToLeft ? std::vector<Rect> { right, left, above } : std::vector<Rect> { left, right, above };
     for (const Rect& probe : probes) {
         if (!(probe.width > 4) || !(probe.height > 2))
@@ -197,7 +233,8 @@ std::string guessLabel(const FormPageInfo& page, bool rightToLeft, const Rect& b
     return {};
 }
 
-std::optional<PDFFormField> fieldOf(const FormAnnotationInfo& a, const FormPageInfo& page, int pageIndex, std::size_t index)
+std::optional<PDFFormField> fieldOf(const FormAnnotationInfo& a, const FormPageInfo& page, int pageIndex, std::size_t index,
+                                    const Neighbours& others)
 {
     const Rect bounds = a.bounds.standardized();
     if (bounds.width <= 1 || bounds.height <= 1)
@@ -224,7 +261,7 @@ std::optional<PDFFormField> fieldOf(const FormAnnotationInfo& a, const FormPageI
     field.maxLength = integerEntry(a.entries, "MaxLen");
     const std::int64_t quadding = integerEntry(a.entries, "Q").value_or(0);
     if (field.label.empty())
-        field.guessedLabel = guessLabel(page, quadding == 2, bounds);
+        field.guessedLabel = guessLabel(page, quadding == 2, bounds, others);
     field.id = std::to_string(pageIndex) + "-" + std::to_string(index) + "-" + field.name;
     field.frame = frameOf(bounds, page);
     field.isRTL = quadding == 2 || containsArabic(field.label + field.guessedLabel);
@@ -271,8 +308,11 @@ std::vector<PDFFormField> fields(const FormDocumentSource& document)
             if (isWidget(a))
                 widgets.push_back(&a);
         sortInReadingOrder(widgets);
+        std::vector<Rect> frames;
+        for (const FormAnnotationInfo* widget : widgets)
+            frames.push_back(widget->bounds.standardized());
         for (std::size_t i = 0; i < widgets.size(); ++i)
-            if (auto field = fieldOf(*widgets[i], *page, p, i))
+            if (auto field = fieldOf(*widgets[i], *page, p, i, {frames, i}))
                 out.push_back(std::move(*field));
     }
     return out;

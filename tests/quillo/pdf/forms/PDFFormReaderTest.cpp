@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 
 namespace quillo::pdf {
@@ -264,6 +266,47 @@ TEST(PDFFormReaderTest, LabelGuesses)
         ASSERT_EQ(fields.size(), 1u);
         EXPECT_EQ(fields[0].guessedLabel, c.wantLabel);
         EXPECT_EQ(fields[0].isRTL, c.wantRTL);
+    }
+}
+
+// A form as a word processor lays it out: labels on the line of their boxes
+// but not at their middle, a row of choices above a drop-down. Each field
+// is named by its own label, never by another field's options.
+TEST(PDFFormReaderTest, LabelsAreTheTextOnTheFieldsLineBeforeTheLineAbove)
+{
+    FakeDocument doc;
+    doc.pages.push_back({});
+    FormAnnotationInfo name = widget({ 300, 700, 200, 20 }, "fullname");
+    FormAnnotationInfo email = widget({ 300, 660, 200, 20 }, "email");
+    FormAnnotationInfo basic = widget({ 300, 624, 12, 12 }, "plan", "Btn");
+    basic.control = Control::radioButton;
+    FormAnnotationInfo pro = widget({ 380, 624, 12, 12 }, "plan", "Btn");
+    pro.control = Control::radioButton;
+    FormAnnotationInfo country = widget({ 300, 590, 200, 20 }, "country", "Ch");
+    FormAnnotationInfo notes = widget({ 300, 540, 200, 20 }, "notes");
+    doc.pages[0].annotations = { name, email, basic, pro, country, notes };
+    doc.pages[0].texts = {
+        { { 240, 702 }, "Full name:" },   // on the box's line, near its bottom
+        { { 250, 677 }, "Email:" },       // near its top
+        { { 330, 630 }, "Basic" },        // the choices, right of their buttons
+        { { 410, 630 }, "Pro" },
+        { { 250, 593 }, "Country" },
+        { { 520, 548 }, "(optional)" },   // right of the box: no label of its own on the left
+    };
+    std::map<std::string, std::string> labels;
+    for (const auto& f : PDFFormReader::fields(doc))
+        labels.emplace(f.name, f.guessedLabel);
+    EXPECT_EQ(labels["fullname"], "Full name");
+    EXPECT_EQ(labels["email"], "Email");
+    EXPECT_EQ(labels["country"], "Country") << "not the options on the line above";
+    EXPECT_EQ(labels["notes"], "(optional)");
+
+    // Without a label of its own, the drop-down takes nothing from the choices above.
+    doc.pages[0].texts.erase(doc.pages[0].texts.begin() + 4);
+    for (const auto& f : PDFFormReader::fields(doc)) {
+        if (f.name == "country") {
+            EXPECT_EQ(f.guessedLabel, "");
+        }
     }
 }
 
