@@ -7,6 +7,7 @@
 #include <security/pam_appl.h>
 
 #include <pwd.h>
+#include <shadow.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -35,6 +36,20 @@ std::optional<std::string> currentUserName()
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
         return std::nullopt;
     return std::string(found->pw_name);
+}
+
+// Whether the account has a password at all, where the shadow database can
+// be read (it can as root): an empty, "*" or "!" entry is none. Unknown
+// elsewhere, where the system's check finds it out itself.
+std::optional<bool> accountHasPassword(const std::string& user)
+{
+    std::vector<char> buffer(16384);
+    spwd entry{};
+    spwd* found = nullptr;
+    if (::getspnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->sp_pwdp)
+        return std::nullopt;
+    const std::string_view hash(found->sp_pwdp);
+    return !(hash.empty() || hash.front() == '*' || hash.front() == '!');
 }
 
 void wipe(std::string& secret)
@@ -229,6 +244,10 @@ bool PamAuthentication::canAuthenticate()
 {
     const auto user = currentUserName();
     if (!user)
+        return false;
+    // The system's rules check the account's own password: an account
+    // without one cannot be asked. Rules of one's own may check anything.
+    if (!m_settings.configDirectory && accountHasPassword(*user) == false)
         return false;
     const pam_conv conv{&converse, nullptr};
     pam_handle_t* handle = nullptr;

@@ -35,6 +35,8 @@ public:
     PamAuthentication(PasswordPrompt& prompt, concurrency::Executor& promptExecutor);
     PamAuthentication(PasswordPrompt& prompt, concurrency::Executor& promptExecutor, Settings settings);
 
+    // False when PAM cannot start the service, and, under the system's
+    // rules, for an account the shadow database shows without a password.
     bool canAuthenticate() override;
     concurrency::Task<AuthenticationResult> authenticate(std::string reason) override;
 

@@ -336,6 +336,32 @@ Rectangle {
         }
     }
 
+    // Why the vault stayed locked, when the password could not be checked.
+    Controls.Dialog {
+        objectName: "unlockProblemAlert"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 60, 320)
+        modal: true
+        visible: page.model.unlockProblem !== ""
+        closePolicy: Controls.Popup.CloseOnEscape
+        title: Theme.localized("appLock.unavailable.title", "The vault can't be opened")
+        Controls.Label {
+            objectName: "unlockProblemMessage"
+            width: parent.width
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: page.model.unlockProblem
+        }
+        footer: Controls.DialogButtonBox {
+            Controls.Button {
+                objectName: "unlockProblemOK"
+                text: Theme.localized("OK", "OK")
+                Controls.DialogButtonBox.buttonRole: Controls.DialogButtonBox.AcceptRole
+            }
+        }
+        onClosed: page.model.dismissUnlockProblem()
+    }
+
     // The new-folder alert.
     Controls.Dialog {
         id: newFolderAlert

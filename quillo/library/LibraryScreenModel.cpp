@@ -206,6 +206,14 @@ void LibraryScreenModel::setRefusedFolder(std::optional<std::string> path)
     emit unlockPhaseChanged();
 }
 
+void LibraryScreenModel::setUnlockProblem(const QString& problem)
+{
+    if (m_unlockProblem == problem)
+        return;
+    m_unlockProblem = problem;
+    emit unlockProblemChanged();
+}
+
 void LibraryScreenModel::setUnlockedDestination(std::optional<Folder> folder)
 {
     if (m_unlockedDestination == folder)
@@ -427,8 +435,8 @@ concurrency::Task<void> LibraryScreenModel::unlockAndOpen(Folder folder)
         co_return;
     }
     setUnlockingFolder(folder.relativePath);
-    const bool unlocked = co_await lock.unlock(unlockReason(folder));
-    if (unlocked) {
+    const storage::UnlockOutcome outcome = co_await lock.attemptUnlock(unlockReason(folder));
+    if (outcome == storage::UnlockOutcome::unlocked) {
         m_environment.play(Haptic::success);
         co_await pause(m_environment.clock(), kUnlockedPause);
         setUnlockingFolder(std::nullopt);
@@ -437,6 +445,8 @@ concurrency::Task<void> LibraryScreenModel::unlockAndOpen(Folder folder)
     }
     setUnlockingFolder(std::nullopt);
     setRefusedFolder(folder.relativePath);
+    // A password that cannot be checked is said, with the way to mend it.
+    setUnlockProblem(QString::fromStdString(storage::text(outcome)));
     m_environment.play(Haptic::warning);
     co_await pause(m_environment.clock(), kRefusedPause);
     setRefusedFolder(std::nullopt);

@@ -63,6 +63,8 @@ class LibraryScreenModel final : public QObject {
     Q_PROPERTY(QString unlockingFolder READ unlockingFolderText NOTIFY unlockPhaseChanged)
     Q_PROPERTY(QString refusedFolder READ refusedFolderText NOTIFY unlockPhaseChanged)
     Q_PROPERTY(QVariantMap unlockedDestination READ unlockedDestinationRow NOTIFY unlockedDestinationChanged)
+    // Why the vault could not be opened and how to mend it, "" for nothing to say.
+    Q_PROPERTY(QString unlockProblem READ unlockProblem NOTIFY unlockProblemChanged)
     Q_PROPERTY(bool showsNewFolder READ showsNewFolder WRITE setShowsNewFolder NOTIFY showsNewFolderChanged)
     Q_PROPERTY(QString newFolderName READ newFolderNameText WRITE setNewFolderNameText NOTIFY newFolderNameChanged)
     Q_PROPERTY(bool isMoving READ isMoving WRITE setMoving NOTIFY isMovingChanged)
@@ -189,6 +191,8 @@ public:
     QString readingText() const;
     QString unlockingFolderText() const;
     QString refusedFolderText() const;
+    QString unlockProblem() const { return m_unlockProblem; }
+    Q_INVOKABLE void dismissUnlockProblem() { setUnlockProblem(QString()); }
     QVariantMap unlockedDestinationRow() const;
     QString newFolderNameText() const { return QString::fromStdString(m_newFolderName); }
     void setNewFolderNameText(const QString& name) { setNewFolderName(name.toStdString()); }
@@ -203,6 +207,7 @@ signals:
     void contentChanged();
     void unlockPhaseChanged();
     void unlockedDestinationChanged();
+    void unlockProblemChanged();
     void showsNewFolderChanged();
     void newFolderNameChanged();
     void isMovingChanged();
@@ -223,6 +228,7 @@ private:
     void endSelection();
     void setUnlockingFolder(std::optional<std::string> path);
     void setRefusedFolder(std::optional<std::string> path);
+    void setUnlockProblem(const QString& problem);
     void setUnlockedDestination(std::optional<storage::Folder> folder);
     // The visible documents whose paths are selected, in displayed order.
     std::vector<storage::StoredDocument> selectedVisible() const;
@@ -241,6 +247,7 @@ private:
     std::optional<storage::StoredDocument> m_editing;
     std::optional<int> m_editingPage;
     std::optional<storage::Folder> m_unlockedDestination;
+    QString m_unlockProblem;
     std::optional<std::string> m_unlockingFolder;
     std::optional<std::string> m_refusedFolder;
     std::vector<storage::Folder> m_folders;

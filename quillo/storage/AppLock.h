@@ -13,6 +13,16 @@ class OwnerAuthentication;
 
 namespace quillo::storage {
 
+// How an attempt to open the vault ended.
+enum class UnlockOutcome {
+    unlocked,     // shown from now on
+    refused,      // a wrong password, or the prompt closed
+    unavailable,  // the login password cannot be checked here at all
+};
+// What the user is told of an outcome: "" for unlocked and refused (the
+// shake says it), what happened and how to mend it for unavailable.
+std::string text(UnlockOutcome outcome);
+
 // Whether the vault may be shown. It guards what the screens show, not the
 // files: the document store never asks it. Unlocked only after the device
 // owner authenticated; the app locks it again whenever it leaves the
@@ -34,6 +44,8 @@ public:
     // `reason`. A refusal, a cancelled prompt or a device that cannot ask
     // gives false and leaves the state as it was. Overlapping calls each ask.
     concurrency::Task<bool> unlock(std::string reason);
+    // The same, telling why it stayed locked.
+    concurrency::Task<UnlockOutcome> attemptUnlock(std::string reason);
     Q_INVOKABLE void lock() { setUnlocked(false); }
     // Whether the owner can be asked at all; asks the system each time.
     Q_INVOKABLE bool canAuthenticate() const;

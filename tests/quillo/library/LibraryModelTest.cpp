@@ -452,6 +452,43 @@ TEST_F(LibraryModelTest, ARefusedUnlockShakesAndWarnsEvenWithHapticsOff)
     EXPECT_FALSE(root->unlockedDestination().has_value());
 }
 
+TEST_F(LibraryModelTest, AVaultWhosePasswordCannotBeCheckedSaysWhyAndHowToMendIt)
+{
+    auto root = screen();
+    wait(root->reload());
+    const storage::Folder vault = root->visibleFolders().front();
+    ASSERT_TRUE(vault.isVault());
+    QSignalSpy told(root.get(), &LibraryScreenModel::unlockProblemChanged);
+
+    struct Case {
+        const char* name;
+        auth::AuthenticationResult answer;
+        bool says;
+    } cases[] = {
+        {"a wrong password only shakes", auth::AuthenticationResult::failed, false},
+        {"a password the system cannot check is explained", auth::AuthenticationResult::unavailable, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner.answer = c.answer;
+        concurrency::TaskScope scope;
+        scope.spawn(root->unlockAndOpen(vault));
+        ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return root->refusedFolder().has_value(); }, 10s));
+        EXPECT_EQ(root->phase(QStringLiteral("Locked")), QStringLiteral("refused")) << "the folder shakes all the same";
+        EXPECT_EQ(!root->unlockProblem().isEmpty(), c.says);
+        if (c.says) {
+            EXPECT_TRUE(root->unlockProblem().contains(QStringLiteral("passwd")));
+            EXPECT_TRUE(root->unlockProblem().contains(QStringLiteral("PAM")));
+        }
+        clock.advance(520ms);
+        ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return scope.runningCount() == 0; }, 10s));
+        root->dismissUnlockProblem();
+        EXPECT_TRUE(root->unlockProblem().isEmpty());
+        EXPECT_FALSE(root->unlockedDestination().has_value());
+    }
+    EXPECT_EQ(told.count(), 2) << "told once, and once taken away";
+}
+
 TEST_F(LibraryModelTest, AGrantedUnlockOpensTheFolderAfterAPauseAndThenNeedsNoMore)
 {
     auto root = screen();

@@ -68,11 +68,12 @@ TEST_F(AppLockTest, RefusalsLeaveItLocked)
         bool available;
         AuthenticationResult answer;
         int wantAsked;
+        UnlockOutcome outcome;
     } cases[] = {
-        {"no password set", false, AuthenticationResult::success, 0},
-        {"cancelled", true, AuthenticationResult::cancelled, 1},
-        {"wrong password", true, AuthenticationResult::failed, 1},
-        {"system could not ask", true, AuthenticationResult::unavailable, 1},
+        {"no password set", false, AuthenticationResult::success, 0, UnlockOutcome::unavailable},
+        {"cancelled", true, AuthenticationResult::cancelled, 1, UnlockOutcome::refused},
+        {"wrong password", true, AuthenticationResult::failed, 1, UnlockOutcome::refused},
+        {"system could not ask", true, AuthenticationResult::unavailable, 1, UnlockOutcome::unavailable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,10 +81,15 @@ TEST_F(AppLockTest, RefusalsLeaveItLocked)
         authentication.answer = c.answer;
         authentication.asked = 0;
         EXPECT_FALSE(unlock());
+        EXPECT_EQ(concurrency::syncWait(lock.attemptUnlock("Open the vault")), c.outcome);
         EXPECT_FALSE(lock.isUnlocked());
-        EXPECT_EQ(authentication.asked, c.wantAsked);
+        EXPECT_EQ(authentication.asked, 2 * c.wantAsked);
         EXPECT_EQ(changes.count(), 0);
+        // Only a password that cannot be checked has something to say.
+        EXPECT_EQ(text(c.outcome).empty(), c.outcome != UnlockOutcome::unavailable);
     }
+    EXPECT_NE(text(UnlockOutcome::unavailable).find("passwd"), std::string::npos) << "it says how to mend it";
+    EXPECT_TRUE(text(UnlockOutcome::unlocked).empty());
 }
 
 TEST_F(AppLockTest, LockNotifiesOnlyARealChange)
