@@ -146,8 +146,14 @@ void EditorSession::placePending(std::int64_t page, graphics::Point at)
                 size = {m_pendingSize.height * ratio / a, m_pendingSize.height};
         }
     }
-    const auto clamp = [](double v) { return std::clamp(v, 0.05, 0.95); };
-    OverlayItem item = newItem(*m_pendingKind, {clamp(at.x), clamp(at.y)}, size, m_pendingRotation);
+    // The centre stays 0.05 inside the page's edges, and far enough in that
+    // an item that fits on the page ends at its edges, not past them.
+    const auto clamp = [](double v, double extent) {
+        const double low = std::max(0.05, extent / 2), high = std::min(0.95, 1 - extent / 2);
+        return low <= high ? std::clamp(v, low, high) : 0.5;
+    };
+    OverlayItem item = newItem(*m_pendingKind, {clamp(at.x, size.width), clamp(at.y, size.height)}, size,
+                               m_pendingRotation);
     auto list = items(page);
     list.push_back(item);
     commit(std::move(list), page);

@@ -32,7 +32,7 @@ TEST_F(EditorPlacingTest, ATapPlacesTheArmedItemInsideThePage)
     session->placePending(1, {0.01, 0.99});
     const auto placed = session->selectedItem();
     ASSERT_TRUE(placed);
-    EXPECT_EQ(placed->center, (graphics::Point{0.05, 0.95}));
+    EXPECT_EQ(placed->center, (graphics::Point{0.2, 0.9})) << "the whole item lies on the page, up to its edges";
     EXPECT_EQ(placed->size, (graphics::Size{0.4, 0.2}));
     EXPECT_EQ(placed->rotation, 15);
     EXPECT_EQ(session->selectedPage(), 1);
@@ -47,6 +47,32 @@ TEST_F(EditorPlacingTest, ATapPlacesTheArmedItemInsideThePage)
     EXPECT_EQ(haptics.size(), 1u) << "no feedback decided while it is switched off";
     session->placePending(1, {0.5, 0.5});
     EXPECT_EQ(session->itemCount(), 2) << "nothing armed, nothing placed";
+}
+
+TEST_F(EditorPlacingTest, APlacedItemStaysOnItsPage)
+{
+    struct Case {
+        const char* name;
+        graphics::Size size;
+        graphics::Point tap;
+        graphics::Point centre;
+    } cases[] = {
+        {"a small item near a corner keeps 0.05 inside", {0.04, 0.02}, {0.01, 0.99}, {0.05, 0.95}},
+        {"a signature tapped at the bottom ends at the bottom edge", {0.42, 0.16}, {0.5, 0.97}, {0.5, 0.92}},
+        {"a picture tapped at the right ends at the right edge", {0.55, 0.55}, {0.9, 0.5}, {0.725, 0.5}},
+        {"an item tapped inside stays where it was tapped", {0.42, 0.16}, {0.4, 0.6}, {0.4, 0.6}},
+        {"an item as wide as the page is centred across it", {1.2, 0.1}, {0.1, 0.5}, {0.5, 0.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session->setPendingKind(OverlayItem::Kind{OverlayItem::Shape{}});
+        session->setPendingSize(c.size);
+        session->placePending(0, c.tap);
+        const auto placed = session->selectedItem();
+        ASSERT_TRUE(placed);
+        EXPECT_NEAR(placed->center.x, c.centre.x, 1e-12);
+        EXPECT_NEAR(placed->center.y, c.centre.y, 1e-12);
+    }
 }
 
 TEST_F(EditorPlacingTest, PicturesFitTheirShapeInsideTheArmedBox)

@@ -186,6 +186,46 @@ TEST_F(BlurFollowsItsPageTest, AfterATurnOrANewPaperSizeTheBlurStillHidesItsWord
     }
 }
 
+// Page numbers, a text and a signature's picture are drawn where the page
+// shows them: at the bottom of a page turned a quarter as of an upright one.
+TEST_F(EditorSavingTest, StampedItemsLieWhereTheShownPageHasThem)
+{
+    for (const int rotation : {0, 90, 180, 270}) {
+        SCOPED_TRACE(rotation);
+        const auto document = makePages("Turned " + std::to_string(rotation), {{"Body text", {612, 792}, rotation}});
+        auto session = open(document);
+        session->applyPageNumbers();
+        auto note = textItem("Approved", {0.2, 0.1}, {0.3, 0.05});
+        auto items = session->items(0);
+        items.push_back(note);
+        session->commit(items, 0);
+        syncWait(session->save());
+        ASSERT_FALSE(session->errorMessage()) << *session->errorMessage();
+        const auto file = libraryFile(document);
+        expectQpdfCheck(file);
+        const auto pages = toolPages(file);
+        ASSERT_EQ(pages.size(), 1u);
+        // pdftotext measures the page as shown: its media box turned by its rotation.
+        const graphics::Size upright = pages[0].rotation % 180 != 0
+                                           ? graphics::Size{pages[0].size.height, pages[0].size.width}
+                                           : pages[0].size;
+        EXPECT_NEAR(upright.width, rotation % 180 != 0 ? 792 : 612, 1);
+        const auto words = toolWords(file, 1);
+        const auto wordNamed = [&](const std::string& text) {
+            const auto found = std::find_if(words.begin(), words.end(), [&](const auto& w) { return w.text == text; });
+            return found == words.end() ? std::optional<graphics::Rect>() : found->box;
+        };
+        const auto number = wordNamed("1");
+        ASSERT_TRUE(number);
+        EXPECT_GT(number->minY(), upright.height * 7 / 8) << "the number in the bottom eighth of the page as shown";
+        EXPECT_NEAR(number->midX(), upright.width / 2, upright.width / 10);
+        const auto approved = wordNamed("Approved");
+        ASSERT_TRUE(approved);
+        EXPECT_NEAR(approved->midX(), upright.width * 0.2, upright.width * 0.1);
+        EXPECT_NEAR(approved->midY(), upright.height * 0.1, upright.height * 0.05);
+    }
+}
+
 TEST_F(EditorSavingTest, ABlankPageMovesTheItemsOfLaterPagesInEverySnapshot)
 {
     const auto document = makeDocument("Three", std::vector<std::string>{"1", "2", "3"});
