@@ -505,5 +505,62 @@ TEST_F(FlowRoadTest, FillsTheWriterFormThroughTheAppAndSendsAFlatPdfToTheEditor)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
+// Signing from Home's "Sign a document", from the Signatures tile and from
+// the editor's own Signature button: each ends on the signature sheet over
+// the document, and a signature used there waits for a tap on the page.
+TEST_F(FlowRoadTest, EverySignRouteOpensTheSignatureSheetOverTheDocument)
+{
+    test::textPdf(documents / "Contract.pdf", {"Sign here"});
+    openWindow();
+    const auto sheetShows = [&] {
+        return settleUntil([&] {
+            const auto* cancel = findIn(root, QStringLiteral("cancelButton"));
+            return findIn(root, QStringLiteral("toolPanelCover")) && findIn(root, QStringLiteral("signingCard")) && cancel &&
+                   cancel->mapToScene({0, 0}).y() >= 0;
+        });
+    };
+    const std::pair<const char*, const char*> routes[] = {{"tab-home", "verb-sign"}, {"tab-tools", "tile-signatures"}};
+    for (const auto& [tab, tile] : routes) {
+        SCOPED_TRACE(tile);
+        click(findIn(root, QString::fromLatin1(tab)));
+        ASSERT_TRUE(settleUntil([&] { return findIn(root, QString::fromLatin1(tile)) != nullptr; }));
+        click(findIn(root, QString::fromLatin1(tile)));
+        ASSERT_EQ(shell->routes().route(), QStringLiteral("editorPicker"));
+        ASSERT_TRUE(settleUntil([&] { return findIn(root, QStringLiteral("recent0")) != nullptr; }));
+        click(findIn(root, QStringLiteral("recent0")));
+        ASSERT_TRUE(sheetShows()) << "the signature sheet covers the editor";
+        click(findIn(root, QStringLiteral("cancelButton")));
+        ASSERT_TRUE(settleUntil([&] { return findIn(root, QStringLiteral("toolPanelCover")) == nullptr; }));
+        EXPECT_TRUE(findIn(root, QStringLiteral("route-editor"))) << "Cancel leaves the editor open";
+        shell->routes().close();
+        settle();
+    }
+
+    // The editor's own Signature button; a typed signature is used and armed.
+    click(findIn(root, QStringLiteral("tab-home")));
+    storage::StoredDocument contract;
+    contract.relativePath = "Contract.pdf";
+    contract.name = "Contract";
+    contract.pageCount = 1;
+    shell->router().setOpenRequest(contract);
+    settle();
+    ASSERT_TRUE(settleUntil([&] { return findIn(root, QStringLiteral("tool-signature")) != nullptr; }));
+    click(findIn(root, QStringLiteral("tool-signature")));
+    ASSERT_TRUE(sheetShows());
+    click(findIn(root, QStringLiteral("modeChip-type")));
+    QQuickItem* name = findIn(root, QStringLiteral("nameField"));
+    ASSERT_TRUE(name);
+    name->forceActiveFocus();
+    type(window.get(), "Ada");
+    settle();
+    click(findIn(root, QStringLiteral("useButton")));
+    ASSERT_TRUE(settleUntil([&] { return findIn(root, QStringLiteral("toolPanelCover")) == nullptr; }));
+    EXPECT_TRUE(settleUntil([&] { return findIn(root, QStringLiteral("hintBanner")) != nullptr; }))
+        << "the signature waits for a tap on the page";
+    shell->routes().close();
+    settle();
+    closeWindow();
+}
+
 }  // namespace
 }  // namespace quillo::flows
