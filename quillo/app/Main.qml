@@ -13,6 +13,28 @@ Window {
     title: "Quillo"
     color: Theme.canvas
 
+    // The standard controls (menus, dialogs, their labels, fields and
+    // buttons) take the app's colours in both appearances.
+    palette.window: Theme.panel
+    palette.windowText: Theme.text
+    palette.base: Theme.panel
+    palette.alternateBase: Theme.fill
+    palette.text: Theme.text
+    palette.button: Theme.fill
+    palette.buttonText: Theme.text
+    palette.brightText: Theme.onAccent
+    palette.highlight: Theme.accent
+    palette.highlightedText: Theme.onAccent
+    palette.placeholderText: Theme.textTertiary
+    palette.toolTipBase: Theme.panel
+    palette.toolTipText: Theme.text
+    palette.light: Theme.raised
+    palette.midlight: Theme.fill
+    palette.mid: Theme.lineStrong
+    palette.dark: Theme.textTertiary
+    palette.shadow: Theme.hairline
+    palette.link: Theme.accent
+
     AppRoot {
         anchors.fill: parent
         shell: window.shell

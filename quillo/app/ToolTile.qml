@@ -9,7 +9,7 @@ Controls.AbstractButton {
     id: tile
 
     required property var tool
-    readonly property color tint: tool.isUnavailable ? Theme.textFaint : Theme.hue(tool.hue)
+    readonly property color tint: tool.isUnavailable ? Theme.textFaint : Theme.hues[tool.hue]
     readonly property real cardWidth: Theme.scaled(56, "caption1")
     readonly property real cardHeight: Theme.scaled(54, "caption1")
     readonly property real labelHeight: Theme.scaled(30, "caption1")

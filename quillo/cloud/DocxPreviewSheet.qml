@@ -26,7 +26,7 @@ Rectangle {
             y: 12
             width: parent.width - 40
             spacing: 10
-            SymbolIcon { y: 2; name: "info.circle.fill"; size: 15; color: Theme.hue("navy") }
+            SymbolIcon { y: 2; name: "info.circle.fill"; size: 15; color: Theme.hues["navy"] }
             Column {
                 width: noteRow.width - 15 - 10 - closeButton.width - 10
                 spacing: 3

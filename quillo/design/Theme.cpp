@@ -231,6 +231,14 @@ QColor Theme::hue(const QString& raw) const
     return resolve(Palette::color(found.value_or(Palette::Hue::ink)));
 }
 
+QVariantMap Theme::hues() const
+{
+    QVariantMap all;
+    for (const Palette::Hue hue : Palette::allHues)
+        all.insert(QString::fromLatin1(Palette::rawValue(hue)), resolve(Palette::color(hue)));
+    return all;
+}
+
 QString Theme::symbol(const QString& name) const
 {
     const auto codepoint = symbolCodepoint(name.toStdString());

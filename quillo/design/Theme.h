@@ -62,6 +62,9 @@ class Theme : public QObject {
     Q_PROPERTY(QColor hairline READ hairline NOTIFY styleChanged)
     Q_PROPERTY(QColor rule READ rule NOTIFY styleChanged)
     Q_PROPERTY(QColor placeholderShade READ placeholderShade NOTIFY styleChanged)
+    // Every hue by raw value, in the appearance drawn now: a binding that
+    // reads it follows a change of appearance, as one that calls hue() does not.
+    Q_PROPERTY(QVariantMap hues READ hues NOTIFY styleChanged)
 
     // Other names screens use for the roles above.
     Q_PROPERTY(QColor ink READ text NOTIFY styleChanged)
@@ -155,6 +158,7 @@ public:
     Q_INVOKABLE QColor color(const QString& name) const;
     // A hue by raw value; an unknown one warns and gives the ink hue.
     Q_INVOKABLE QColor hue(const QString& raw) const;
+    QVariantMap hues() const;
     // The glyph of a symbol name; a missing name warns and gives a blank.
     Q_INVOKABLE QString symbol(const QString& name) const;
     // The safe-area insets of the window in front: top, left, bottom, right.

@@ -275,8 +275,8 @@ Rectangle {
                                         width: screen.model.usageFillWidth(track.width)
                                         gradient: Gradient {
                                             orientation: Gradient.Horizontal
-                                            GradientStop { position: 0; color: Theme.hue("rust") }
-                                            GradientStop { position: 1; color: Theme.hue("amber") }
+                                            GradientStop { position: 0; color: Theme.hues["rust"] }
+                                            GradientStop { position: 1; color: Theme.hues["amber"] }
                                         }
                                     }
                                 }

@@ -177,8 +177,8 @@ SheetFrame {
                                 width: 30
                                 height: 30
                                 radius: 8
-                                color: Qt.rgba(Theme.hue(modelData[1]).r, Theme.hue(modelData[1]).g, Theme.hue(modelData[1]).b, 0.14)
-                                SymbolIcon { anchors.centerIn: parent; name: modelData[0]; size: 15; font.weight: Font.DemiBold; color: Theme.hue(modelData[1]) }
+                                color: Qt.rgba(Theme.hues[modelData[1]].r, Theme.hues[modelData[1]].g, Theme.hues[modelData[1]].b, 0.14)
+                                SymbolIcon { anchors.centerIn: parent; name: modelData[0]; size: 15; font.weight: Font.DemiBold; color: Theme.hues[modelData[1]] }
                             }
                             Column {
                                 width: parent.width - 44

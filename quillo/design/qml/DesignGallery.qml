@@ -178,12 +178,12 @@ Rectangle {
                 spacing: 12
                 Item {
                     width: 160; height: 100
-                    FoldedSurface { anchors.fill: parent; fold: 24; radius: 16; tint: Theme.hue("teal") }
+                    FoldedSurface { anchors.fill: parent; fold: 24; radius: 16; tint: Theme.hues["teal"] }
                     Text { anchors.centerIn: parent; text: "Scanner"; color: Theme.text }
                 }
                 Item {
                     width: 160; height: 100
-                    FoldedSurface { anchors.fill: parent; fold: 24; radius: 16; tint: Theme.hue("rust") }
+                    FoldedSurface { anchors.fill: parent; fold: 24; radius: 16; tint: Theme.hues["rust"] }
                 }
             }
         }
@@ -206,7 +206,7 @@ Rectangle {
                     model: 12
                     delegate: Rectangle {
                         required property int index
-                        width: 60; height: 60; radius: 8; color: Theme.hue("navy")
+                        width: 60; height: 60; radius: 8; color: Theme.hues["navy"]
                     }
                 }
             }
@@ -223,7 +223,7 @@ Rectangle {
                 Repeater {
                     model: ["ink", "red", "rust", "amber", "olive", "forest", "teal", "navy", "brown"]
                     Rectangle { required property string modelData; width: 36; height: 36; radius: 8
-                                color: Theme.hue(modelData) }
+                                color: Theme.hues[modelData] }
                 }
             }
         }

@@ -143,6 +143,8 @@ Item {
                         required property string modelData
                         spacing: 9 * card.s
                         Rectangle {
+                            Layout.alignment: Qt.AlignTop
+                            Layout.topMargin: 1 * card.s
                             implicitWidth: 14 * card.s
                             implicitHeight: 14 * card.s
                             radius: 3 * card.s
@@ -156,12 +158,16 @@ Item {
                                 color: PaperPalette.teal
                             }
                         }
+                        // A point longer than the card is wide wraps inside it.
                         Text {
+                            objectName: "sheetPoint"
                             text: parent.modelData
                             color: PaperPalette.slate
                             font.family: Theme.brandFamily
                             font.weight: Theme.brandWeight(Font.DemiBold)
                             font.pixelSize: 11.5 * card.s
+                            wrapMode: Text.WordWrap
+                            Layout.fillWidth: true
                         }
                     }
                 }

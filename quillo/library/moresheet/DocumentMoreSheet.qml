@@ -188,7 +188,7 @@ Item {
                                 delegate: Controls.AbstractButton {
                                     id: tile
                                     required property var modelData
-                                    readonly property color hue: Theme.hue(modelData.hue)
+                                    readonly property color hue: Theme.hues[modelData.hue]
                                     objectName: "tile-" + modelData.action
                                     width: (section.width - 20) / 3
                                     height: 92

@@ -149,5 +149,20 @@ TEST_F(QmlBehaviourTest, LargestTextSizeGrowsTitlesButNotSymbols)
     EXPECT_EQ(iconSize, 14) << "symbols keep their fixed size";
 }
 
+TEST_F(QmlBehaviourTest, AHueBindingFollowsTheAppearance)
+{
+    auto* theme = harness.engine().singletonInstance<Theme*>(qmlTypeId("Quillo.Design", 1, 0, "Theme"));
+    ASSERT_TRUE(theme);
+    theme->setPreviewStyle(InterfaceStyle::light);
+    auto tile = harness.create(withImports("Rectangle { color: Theme.hues[\"ink\"]; border.color: Theme.hues.teal }"));
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->property("color").value<QColor>(), QColor(42, 44, 49));
+    theme->setPreviewStyle(InterfaceStyle::dark);
+    EXPECT_EQ(tile->property("color").value<QColor>(), QColor(214, 216, 221)) << "the ink glyphs turn light on dark tiles";
+    EXPECT_EQ(tile->property("border").value<QObject*>()->property("color").value<QColor>(),
+              theme->hue(QStringLiteral("teal")));
+    theme->setPreviewStyle(std::nullopt);
+}
+
 }  // namespace
 }  // namespace quillo::design::test

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -116,6 +119,44 @@ TEST(QmlComponentsTest, OnboardingSheetsRender)
             EXPECT_TRUE(hasDrawing(image));
             saveIfAsked(image, "onboarding-sheet" + std::to_string(page + 1) + "-" + appearance);
         }
+    }
+}
+
+// On the narrowest phone every ticked point of every sheet wraps inside its
+// card instead of running past the card's edge.
+TEST(QmlComponentsTest, OnboardingPointsStayInsideTheCard)
+{
+    QmlHarness harness;
+    constexpr int width = 320;
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        auto root = harness.create(QStringLiteral("import QtQuick\nimport Quillo.Design\n"
+                                                  "OnboardingScreen { width: %1; height: 700; model: OnboardingModel { page: %2 } }\n")
+                                       .arg(width)
+                                       .arg(page));
+        auto* item = qobject_cast<QQuickItem*>(root.get());
+        ASSERT_TRUE(item) << harness.takeWarnings().join('\n').toStdString();
+        QQuickWindow window;
+        window.resize(width, 700);
+        item->setParentItem(window.contentItem());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        int points = 0;
+        for (QQuickItem* point : itemsBelow(*item)) {
+            if (point->objectName() != QLatin1String("sheetPoint") || !point->isVisible())
+                continue;
+            const QPointF right = point->mapToScene({point->width(), 0});
+            if (right.x() < 0 || point->mapToScene({0, 0}).x() >= width)
+                continue;  // a card of another page, beside this one
+            ++points;
+            EXPECT_LE(right.x(), width - 12) << point->property("text").toString().toStdString();
+            EXPECT_LE(point->property("contentWidth").toDouble(), point->width() + 0.5);
+        }
+        EXPECT_EQ(points, 3);
+        root.reset();
+        const QStringList warnings = harness.takeWarnings();
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     }
 }
 
