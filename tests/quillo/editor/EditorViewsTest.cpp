@@ -323,6 +323,54 @@ TEST_F(EditorViewsTest, TheCanvasShowsWhatTheBurnInWrites)
     EXPECT_LT(againstFile, itemsMake * 0.25) << "canvas " << againstFile << " against the file's " << itemsMake;
 }
 
+// A colour chosen for the selected shape shows on the canvas at once, while
+// the shape stays selected.
+TEST_F(EditorViewsTest, ASelectedShapeShowsItsNewColour)
+{
+    const OverlayItem filled{foundation::Uuid::random(),
+                             OverlayItem::Shape{{OverlayItem::ShapeStyle::Form::rectangle, 0x1E5BD6, 1, 0.008, true}},
+                             {0.5, 0.5}, {0.4, 0.2}, 0, false, false, std::nullopt};
+    model->session().commit({filled}, 0);
+    model->select(QString::fromStdString(filled.id.text()), 0);
+    ASSERT_TRUE(show(kCanvas, 600, 800));
+    const auto colourAtCentre = [&] {
+        settle();
+        return window->grabWindow().pixelColor(300, 400);
+    };
+    const QColor blue = colourAtCentre();
+    EXPECT_GT(blue.blue(), 150);
+    EXPECT_LT(blue.red(), 80);
+    model->setSelectedColor(QStringLiteral("#D0302A"));
+    ASSERT_FALSE(model->selection().isEmpty()) << "still selected";
+    const QColor red = colourAtCentre();
+    EXPECT_GT(red.red(), 150) << red.name().toStdString();
+    EXPECT_LT(red.blue(), 80) << red.name().toStdString();
+}
+
+// A tiled watermark covers its page to the edges and not a point beyond:
+// nothing of it lies in the gap or on the next page.
+TEST_F(EditorViewsTest, ATiledWatermarkEndsAtThePageEdges)
+{
+    const OverlayItem tiled{foundation::Uuid::random(), OverlayItem::TiledText{{"DRAFT", 0.05, 0xD0302A, 1, true}, 0.3},
+                            {0.5, 0.5}, {1, 1}, -30, false, true, OverlayItem::AnnotationRole::watermark};
+    model->session().commit({tiled}, 0);
+    ASSERT_TRUE(show(QStringLiteral("Rectangle { color: \"white\"; width: 800; height: 1000\n"
+                                    "  PageCanvas { editor: editorModel; pageIndex: 0; x: 100; y: 100; width: 600; height: 800 } }"),
+                     800, 1000));
+    settle();
+    const QImage shot = window->grabWindow();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() < 150 || c.green() > 120 || c.blue() > 120)
+                continue;  // not the watermark's red
+            ++(QRect(100, 100, 600, 800).contains(x, y) ? inside : outside);
+        }
+    EXPECT_GT(inside, 500) << "the tiles cover the page";
+    EXPECT_EQ(outside, 0) << "none beyond its edges";
+}
+
 // Every view in light and dark appearance; with QUILLO_SCREENSHOT_DIR set the
 // pictures are written there for a look.
 TEST_F(EditorViewsTest, ScreensDrawInBothAppearancesWithoutWarnings)
