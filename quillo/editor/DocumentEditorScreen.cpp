@@ -176,10 +176,12 @@ void DocumentEditorScreen::followCover()
     m_endedSignatureSheet.reset();
     auto& store = m_services.signatures ? *m_services.signatures : storage::SignatureStore::shared();
     m_signatureSheet = std::make_unique<signature::SignatureSheetModel>(signature::SignatureSheetServices{store});
+    // Queued: the sheet closes once the tap that answered has been handled
+    // in full, so no part of that tap reaches the page as the placing tap.
     connect(m_signatureSheet.get(), &signature::SignatureSheetModel::done, this,
-            [this](const QByteArray& png) { placeSignature(png); });
+            [this](const QByteArray& png) { placeSignature(png); }, Qt::QueuedConnection);
     connect(m_signatureSheet.get(), &signature::SignatureSheetModel::cancelled, this,
-            [this] { placeSignature(QByteArray()); });
+            [this] { placeSignature(QByteArray()); }, Qt::QueuedConnection);
 }
 
 void DocumentEditorScreen::launch(Task<void> task) { m_tasks.spawn(std::move(task)); }

@@ -550,6 +550,31 @@ TEST_F(DocumentEditorScreenViewTest, ASignatureFromTheCoverIsPlacedMovedResizedA
                    std::distance(fs::directory_iterator(signatures.folderURL()), fs::directory_iterator()) == kept;
         }));
     }
+
+    // The next visit offers what was kept; a tap on a kept one arms it, and
+    // only the next tap on the page places it.
+    const auto document = makeDocument("Signed again", {"Again"});
+    show(document, navigation::EditorTool::signature);
+    ASSERT_TRUE(waitFor([&] { return find("toolPanelCover") && screen->signatureSheet() &&
+                                     screen->signatureSheet()->runningTasks() == 0 && find("savedCards"); }));
+    EXPECT_EQ(screen->signatureSheet()->saved().count(), kept);
+    QQuickItem* cards = find("savedCards");
+    QQuickItem* firstCard = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QQuickItem* item : design::test::itemsBelow(*cards))
+            if (item->objectName().startsWith(QLatin1String("savedCard")) && item->isVisible())
+                return (firstCard = item) != nullptr;
+        return false;
+    }));
+    click(centreOf(firstCard));
+    ASSERT_TRUE(waitFor([&] { return screen->toolPanelCover().isEmpty() && !find("toolPanelCover"); }));
+    waitFor([] { return true; });
+    EXPECT_TRUE(screen->model()->isPlacing()) << "the tap on the card placed nothing";
+    EXPECT_EQ(screen->model()->itemCount(), 0);
+    QQuickItem* page = find("pageCanvas-0");
+    ASSERT_TRUE(page);
+    click(centreOf(page, {0.5, 0.7}));
+    EXPECT_EQ(screen->model()->itemCount(), 1);
 }
 
 // The title shows a short name whole, and elides a long one in the middle
