@@ -147,6 +147,7 @@ Item {
         nameFilters: ["Images (*.jpg *.jpeg *.png *.heic *.tif *.tiff *.webp *.gif *.bmp *.JPG *.JPEG *.PNG)"]
         onAccepted: presenter.routes.importImageUrls(selectedFiles.map(f => f.toString()))
         onVisibleChanged: if (!visible) presenter.router.isImportingImages = false
+        onRejected: presenter.router.isImportingImages = false
     }
     Connections {
         target: presenter.router
@@ -156,7 +157,7 @@ Item {
         }
         function onIsImportingImagesChanged() {
             if (presenter.router.isImportingImages)
-                imageImporter.open()
+                DialogPresenter.open(imageImporter)
         }
     }
 }
