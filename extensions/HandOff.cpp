@@ -5,6 +5,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -49,13 +50,13 @@ void reportLeftOut(const Path& file, std::string_view why)
     logger().warning("left out: " + file.string() + ": " + std::string(why));
 }
 
-// One page per picture, drawn straight into the pending file. False when no
-// page could be made.
+// One page per picture, drawn into the pending file. False when no page
+// could be made; throws InboxError when the file could not be written.
 bool drawImagePages(const std::vector<Path>& images, PendingInboxFile& pending, std::vector<Path>& ignored)
 {
     graphics::PDFContext context(pending.path());
     if (!context.isValid())
-        return false;
+        throw InboxError(InboxFailure::write, pending.path(), context.writeError());
     for (const Path& file : images) {
         // Only this picture's bytes are held while its page is drawn.
         const auto bytes = imaging::readFile(file, kMaxImageBytes);
@@ -85,7 +86,11 @@ bool drawImagePages(const std::vector<Path>& images, PendingInboxFile& pending, 
         else
             canvas.drawImage(*decoded, page);
     }
-    return context.pageCount() > 0 && context.finish();
+    if (context.pageCount() == 0)
+        return false;
+    if (!context.finish())
+        throw InboxError(InboxFailure::write, pending.path(), context.writeError());
+    return true;
 }
 
 }  // namespace
@@ -175,6 +180,14 @@ HandOffResult handOff(const HandOffTool& tool, std::span<const Path> inputs, con
                 reportLeftOut(input, "neither a PDF nor an image");
                 result.ignored.push_back(input);
             }
+        } catch (const InboxError& error) {
+            if (error.failure == InboxFailure::notPDF) {
+                reportLeftOut(input, error.what());
+                result.ignored.push_back(input);
+            } else {
+                logger().warning(std::string("not handed over: ") + error.what());
+                result.failed.push_back({input, error.what()});
+            }
         } catch (const std::exception& error) {
             reportLeftOut(input, error.what());
             result.ignored.push_back(input);
@@ -188,9 +201,14 @@ HandOffResult handOff(const HandOffTool& tool, std::span<const Path> inputs, con
                 result.written.push_back(pending.commit(InboxWriter::safeFileName(std::nullopt)));
         } catch (const std::exception& error) {
             logger().warning(std::string("the pictures were not handed over: ") + error.what());
+            for (const Path& image : images)
+                if (std::find(result.ignored.begin(), result.ignored.end(), image) == result.ignored.end())
+                    result.failed.push_back({image, error.what()});
         }
     }
-    open(inboxLink(tool));
+    // The app is not sent to look for files that never arrived.
+    if (!result.written.empty() || result.failed.empty())
+        open(inboxLink(tool));
     return result;
 }
 

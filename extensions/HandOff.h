@@ -43,9 +43,15 @@ const char* openErrorText(OpenError error);
 // success means the running app got the link.
 OpenError openWithDesktop(const std::string& url, std::chrono::milliseconds settle = std::chrono::seconds(3));
 
+struct HandOffFailure {
+    Path file;           // the file handed over
+    std::string reason;  // why it could not be written into the Inbox
+};
+
 struct HandOffResult {
     std::vector<Path> written;  // Inbox files, in the order they were written
     std::vector<Path> ignored;  // neither a PDF nor an image, or unreadable
+    std::vector<HandOffFailure> failed;  // readable, but not written (a full disk, say)
 };
 
 // Hands `files` to the app: every file that begins with "%PDF-" is copied
@@ -54,8 +60,9 @@ struct HandOffResult {
 // last, each page the picture's upright size in pixels as points with JPEG
 // data embedded unchanged; anything else is skipped. Files are read a block
 // (or one picture) at a time. Then the app is opened on the tool's inbox
-// link, whatever was written. Never fails: a file that cannot be handed over
-// is logged and left out.
+// link, unless nothing was written because writing failed. Never throws: a
+// file that cannot be handed over is logged and left out, and one that could
+// not be written is reported in `failed`.
 HandOffResult handOff(const HandOffTool& tool, std::span<const Path> files, const storage::FileStore& store,
                       const URLOpener& open);
 

@@ -54,6 +54,8 @@ std::string cutToBytes(const std::string& name, std::size_t maxBytes)
     return prefix;
 }
 
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
 bool writeAll(int fd, std::span<const char> bytes)
 {
     while (!bytes.empty()) {
@@ -114,10 +116,12 @@ std::string_view inboxFailureText(InboxFailure failure)
     return {};
 }
 
-InboxError::InboxError(InboxFailure code, Path location)
-    : std::runtime_error(std::string(inboxFailureText(code)) + " " + location.string()),
-      failure(code),
-      file(std::move(location))
+InboxError::InboxError(InboxFailure failure, Path location, std::error_code reason)
+    : std::runtime_error(std::string(inboxFailureText(failure)) + " " + location.string()
+                         + (reason ? ": " + reason.message() : std::string())),
+      failure(failure),
+      file(std::move(location)),
+      code(reason)
 {
 }
 
@@ -162,7 +166,7 @@ PendingInboxFile::PendingInboxFile(const Path& inbox) : m_inbox(inbox)
     // mkostemp makes the file exclusively, readable and writable by its owner only.
     m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (m_fd < 0)
-        throw InboxError(InboxFailure::write, inbox);
+        throw InboxError(InboxFailure::write, inbox, lastError());
     m_path = pattern;
 }
 
@@ -177,15 +181,24 @@ PendingInboxFile::~PendingInboxFile()
 void PendingInboxFile::append(std::span<const char> bytes)
 {
     if (!writeAll(m_fd, bytes))
-        throw InboxError(InboxFailure::write, m_path);
+        throw InboxError(InboxFailure::write, m_path, lastError());
 }
 
 Path PendingInboxFile::commit(std::string_view safeName)
 {
-    if (!startsAsPDF(m_fd))
+    // Read through the path: a writer that opened it by path may have put a
+    // new file in its place.
+    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        throw InboxError(InboxFailure::write, m_path, lastError());
+    const bool pdf = startsAsPDF(fd);
+    const bool synced = pdf && ::fsync(fd) == 0;
+    const std::error_code syncError = synced ? std::error_code() : lastError();
+    ::close(fd);
+    if (!pdf)
         throw InboxError(InboxFailure::notPDF, m_path);
-    if (::fsync(m_fd) != 0)
-        throw InboxError(InboxFailure::write, m_path);
+    if (!synced)
+        throw InboxError(InboxFailure::write, m_path, syncError);
     const std::string name(safeName);
     for (unsigned counter = 1;; ++counter) {
         const std::string candidate = counter == 1 ? name + ".pdf" : name + " " + std::to_string(counter) + ".pdf";
@@ -200,7 +213,7 @@ Path PendingInboxFile::commit(std::string_view safeName)
             return location;
         }
         if (errno != EEXIST)
-            throw InboxError(InboxFailure::write, location);
+            throw InboxError(InboxFailure::write, location, lastError());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace quillo::extensions {
 
@@ -21,10 +22,13 @@ enum class InboxFailure {
 
 std::string_view inboxFailureText(InboxFailure failure);
 
+// The failure, the item and the system's reason where there is one (a full
+// disk says "No space left on device").
 struct InboxError : std::runtime_error {
-    InboxError(InboxFailure failure, Path file);
+    InboxError(InboxFailure failure, Path file, std::error_code code = {});
     InboxFailure failure;
     Path file;
+    std::error_code code;
 };
 
 // The other programs' half of the hand-over into the app: PDF files dropped
@@ -64,7 +68,8 @@ public:
     const Path& path() const { return m_path; }
     void append(std::span<const char> bytes);  // throws InboxError
 
-    // Checks that the file is a PDF, syncs it and links it as "name.pdf", or
+    // Checks that the file at path() is a PDF (a writer may have put a new
+    // file there), syncs it and links it as "name.pdf", or
     // "name 2.pdf", "name 3.pdf", ... when taken. Returns the final location.
     Path commit(std::string_view safeName);  // throws InboxError
 

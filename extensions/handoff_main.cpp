@@ -34,6 +34,9 @@ int main(int argc, char** argv)
         link = url;
         opened = openWithDesktop(url);
     });
+    for (const HandOffFailure& failure : result.failed)
+        std::fprintf(stderr, "quillo-handoff: %s was not handed over: %s\n", failure.file.c_str(),
+                     failure.reason.c_str());
     if (opened != OpenError::none) {
         // What was written stays in the Inbox: the app takes it on its next start.
         for (const Path& written : result.written)
@@ -43,5 +46,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quillo-handoff: could not open %s: %s\n", link.c_str(), openErrorText(opened));
         return 1;
     }
-    return 0;
+    return result.failed.empty() ? 0 : 1;
 }

@@ -119,6 +119,22 @@ private:
     int m_fd;
 };
 
+Path folderOf(const Path& path)
+{
+    return path.parent_path().empty() ? Path(".") : path.parent_path();
+}
+
+// Makes a rename into the folder durable. Best effort: the data itself was
+// synced before, and a folder that cannot be opened changes nothing about it.
+void syncFolderOf(const Path& path) noexcept
+{
+    const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 // A hidden name beside `path` for work in progress, unlikely to be taken.
 Path scratchPathBeside(const Path& path)
 {
@@ -173,6 +189,58 @@ bool isWithin(const Path& inner, const Path& outer)
     return end == b.end();
 }
 
+void writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(lastError());
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Copies a regular file's bytes into a new file, synced and closed with every
+// step checked, so that a full disk is reported as such (the standard
+// library's copy turns a short write into EIO).
+std::error_code copyFileContents(const Path& from, const Path& to, mode_t mode)
+{
+    Fd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (source.get() < 0)
+        return lastError();
+    Fd target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (target.get() < 0)
+        return lastError();
+    std::error_code ec;
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(source.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ec = lastError();
+            break;
+        }
+        if (n == 0)
+            break;
+        try {
+            writeAll(target.get(), std::string_view(buffer.data(), std::size_t(n)));
+        } catch (const std::system_error& error) {
+            ec = error.code();
+            break;
+        }
+    }
+    if (!ec && (::fchmod(target.get(), mode) != 0 || ::fsync(target.get()) != 0))
+        ec = lastError();
+    if (!ec && ::close(target.release()) != 0)
+        ec = lastError();
+    if (ec)
+        ::unlink(to.c_str());
+    return ec;
+}
+
 // Copies `from` to a scratch item beside `to`, so that a failure leaves
 // nothing behind at `to`; returns the scratch item's path.
 Path copyToScratch(FileOperation operation, const Path& from, const Path& to)
@@ -191,7 +259,7 @@ Path copyToScratch(FileOperation operation, const Path& from, const Path& to)
     } else if (S_ISLNK(st.st_mode)) {
         std::filesystem::copy_symlink(from, scratch, ec);
     } else {
-        std::filesystem::copy_file(from, scratch, ec);
+        ec = copyFileContents(from, scratch, st.st_mode & 07777);
     }
     if (!ec) {
         keepModificationDate(from, scratch);
@@ -247,18 +315,6 @@ std::vector<ItemInfo> listFolder(const Path& folder, bool deep)
     return out;
 }
 
-void writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::system_error(lastError());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
 
 mode_t modeFor(FileProtection protection, bool folder)
 {
@@ -386,22 +442,35 @@ void setModificationDate(const Path& path, Date date)
         failErrno(FileOperation::setAttributes, path);
 }
 
-void createFolder(const Path& path)
+void createFolder(const Path& path, FileProtection protection)
 {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
         return;
-    std::filesystem::create_directories(path, ec);
-    if (ec)
-        fail(FileOperation::createFolder, ec, path);
+    // Folder by folder, each made with its mode, so that none is ever
+    // readable by others for a moment.
+    Path made;
+    for (const Path& part : path) {
+        made /= part;
+        if (std::filesystem::is_directory(made, ec))
+            continue;
+        if (::mkdir(made.c_str(), modeFor(protection, true)) != 0 && errno != EEXIST)
+            failErrno(FileOperation::createFolder, path);
+        if (protection == FileProtection::complete)
+            ::chmod(made.c_str(), 0700);  // past the umask
+    }
     if (!std::filesystem::is_directory(path, ec))
         fail(FileOperation::createFolder, std::make_error_code(std::errc::file_exists), path);
 }
 
+void createFolder(const Path& path) { createFolder(path, FileProtection::none); }
+
 void move(const Path& from, const Path& to)
 {
-    if (renameNoReplace(from, to) == 0)
+    if (renameNoReplace(from, to) == 0) {
+        syncFolderOf(to);
         return;
+    }
     if (errno != EXDEV)
         failErrno(FileOperation::move, from, to);
     // Another volume: copy beside the destination, put it in place, then let
@@ -415,6 +484,7 @@ void move(const Path& from, const Path& to)
         std::filesystem::remove_all(scratch, ignored);
         fail(FileOperation::move, code, from, to);
     }
+    syncFolderOf(to);
     std::error_code ec;
     std::filesystem::remove_all(from, ec);
     if (ec)
@@ -432,6 +502,7 @@ void copy(const Path& from, const Path& to)
         std::filesystem::remove_all(scratch, ignored);
         fail(FileOperation::copy, code, from, to);
     }
+    syncFolderOf(to);
 }
 
 void replaceItem(const Path& original, const Path& replacement)
@@ -465,11 +536,13 @@ void replaceItem(const Path& original, const Path& replacement)
             // or an empty folder in one step too.
             if (::rename(replacement.c_str(), original.c_str()) != 0)
                 failErrno(FileOperation::replace, original, replacement);
+            syncFolderOf(original);
             return;
         } else {
             failErrno(FileOperation::replace, original, replacement);
         }
     }
+    syncFolderOf(original);
     std::error_code ec;
     std::filesystem::remove_all(incoming, ec);
     if (ec)
@@ -616,10 +689,6 @@ namespace {
 
 constexpr std::size_t kWriterBuffer = 64 * 1024;
 
-Path folderOf(const Path& path)
-{
-    return path.parent_path().empty() ? Path(".") : path.parent_path();
-}
 
 }  // namespace
 
@@ -683,7 +752,7 @@ void ReplacingWriter::write(std::string_view bytes)
     m_buffer.append(bytes);
 }
 
-void ReplacingWriter::commit()
+void ReplacingWriter::commit(const Check& check)
 {
     if (m_fd < 0)
         fail(FileOperation::write, std::make_error_code(std::errc::bad_file_descriptor), m_path);
@@ -693,13 +762,18 @@ void ReplacingWriter::commit()
     const int fd = std::exchange(m_fd, -1);
     if (::close(fd) != 0)
         failWith(lastError());
+    if (check) {
+        try {
+            check(m_scratch);
+        } catch (...) {
+            discard();
+            throw;
+        }
+    }
     if (::rename(m_scratch.c_str(), m_path.c_str()) != 0)
         failWith(lastError());
     m_scratch.clear();
-    // Makes the rename itself durable; the data is already safe if this fails.
-    Fd folderFd(::open(folderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.get() >= 0)
-        ::fsync(folderFd.get());
+    syncFolderOf(m_path);
 }
 
 AppendHandle::AppendHandle(const Path& path)

@@ -69,6 +69,10 @@ struct ItemInfo {
     Date accessed;           // last access date
 };
 
+// Protection classes: `complete` means the owner only (0600 files, 0700
+// folders); `none` means the usual 0644 / 0755.
+enum class FileProtection { none, complete };
+
 // Whether anything (file, folder, even a dangling link) occupies the path.
 bool exists(const Path& path) noexcept;
 bool isFolder(const Path& path) noexcept;       // a real folder, not a link to one
@@ -82,8 +86,10 @@ std::optional<Date> modificationDate(const Path& path) noexcept;
 std::optional<Date> accessDate(const Path& path) noexcept;
 void setModificationDate(const Path& path, Date date);  // throws FileError
 
-// Creates the folder and every missing folder above it. An existing folder is
+// Creates the folder and every missing folder above it, each new one with
+// the protection (an existing folder keeps its own). An existing folder is
 // success; a file in the way is an error.
+void createFolder(const Path& path, FileProtection protection);
 void createFolder(const Path& path);
 
 // Moves an item to a location where nothing is yet; fails when something is
@@ -118,9 +124,6 @@ std::vector<FolderEntry> entries(const Path& folder);
 // sub-folder that cannot be read is listed but not entered.
 std::vector<ItemInfo> enumerate(const Path& folder);
 
-// Protection classes: `complete` means the owner only (0600 files, 0700
-// folders); `none` means the usual 0644 / 0755.
-enum class FileProtection { none, complete };
 void setProtection(const Path& path, FileProtection protection);  // throws FileError
 
 // Bytes available to an unprivileged user on the volume holding `path`.

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Files.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -10,9 +11,16 @@ namespace quillo::foundation::files {
 
 // writeFileAtomically() for a file written piece by piece, so that its whole
 // content is never held at once: the pieces go to a new file in the same
-// folder, and commit() flushes it to disk and renames it over `path`. Dropped
-// without a commit, or after a failure, the new file is removed and `path` is
-// left as it was. Every failure throws FileError(write) naming `path`.
+// folder, and commit() flushes it to disk, closes it, lets a check read it and
+// renames it over `path`, then syncs the folder. Every write, the sync and the
+// close are checked, so a full disk is an error and never a shorter file.
+// Dropped without a commit, or after a failure, the new file is removed and
+// `path` is left as it was. Every failure throws FileError(write) naming
+// `path`; a check's own exception passes through unchanged.
+//
+// This is the one place where a file is written completely elsewhere,
+// checked and moved into place; writers of other formats hand it their bytes
+// through write() (see the PDF layer's output pipeline).
 class ReplacingWriter {
 public:
     explicit ReplacingWriter(const Path& path, FileProtection protection = FileProtection::complete);
@@ -22,8 +30,12 @@ public:
 
     // Buffered: what fits in the buffer is written later, at the latest by commit().
     void write(std::string_view bytes);
+    // Called with the complete, closed new file before it replaces anything;
+    // it throws to refuse the file.
+    using Check = std::function<void(const Path& written)>;
+
     // Puts the file in place; once only, and no write after it.
-    void commit();
+    void commit(const Check& check = {});
 
 private:
     void flush();

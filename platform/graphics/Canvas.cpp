@@ -1,5 +1,6 @@
 #include "platform/graphics/Canvas.h"
 
+#include "platform/foundation/ReplacingWriter.h"
 #include "platform/graphics/FontMetrics.h"
 #include "platform/imaging/Image.h"
 
@@ -458,6 +459,10 @@ double lineWidth(std::string_view text, const std::string& family, double size)
 
 struct PDFContext::Impl {
     std::filesystem::path file;
+    // cairo's output goes to a new file beside `file`, every write checked;
+    // finish() puts it in place only when all of it reached the disk.
+    std::optional<foundation::files::ReplacingWriter> output;
+    std::error_code writeError;
     cairo_surface_t* surface = nullptr;
     cairo_t* context = nullptr;
     std::optional<Canvas> canvas;
@@ -468,8 +473,26 @@ struct PDFContext::Impl {
 PDFContext::PDFContext(const std::filesystem::path& file, Size defaultPageSize) : m_impl(std::make_unique<Impl>())
 {
     m_impl->file = file;
-    m_impl->surface = cairo_pdf_surface_create(file.c_str(), std::max(defaultPageSize.width, 1.0),
-                                               std::max(defaultPageSize.height, 1.0));
+    try {
+        m_impl->output.emplace(file);
+    } catch (const foundation::files::FileError& error) {
+        // Drawn into nothing: isValid() and finish() tell.
+        m_impl->writeError = error.code();
+    }
+    const cairo_write_func_t write = [](void* closure, const unsigned char* data, unsigned int length) {
+        Impl& impl = *static_cast<Impl*>(closure);
+        if (!impl.output)
+            return CAIRO_STATUS_WRITE_ERROR;
+        try {
+            impl.output->write(std::string_view(reinterpret_cast<const char*>(data), length));
+            return CAIRO_STATUS_SUCCESS;
+        } catch (const foundation::files::FileError& error) {
+            impl.writeError = error.code();
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+    };
+    m_impl->surface = cairo_pdf_surface_create_for_stream(write, m_impl.get(), std::max(defaultPageSize.width, 1.0),
+                                                          std::max(defaultPageSize.height, 1.0));
 }
 
 PDFContext::~PDFContext()
@@ -480,7 +503,7 @@ PDFContext::~PDFContext()
 
 bool PDFContext::isValid() const
 {
-    return m_impl->surface && cairo_surface_status(m_impl->surface) == CAIRO_STATUS_SUCCESS;
+    return m_impl->output && m_impl->surface && cairo_surface_status(m_impl->surface) == CAIRO_STATUS_SUCCESS;
 }
 
 void PDFContext::setCreator(const std::string& creator)
@@ -510,6 +533,8 @@ Canvas& PDFContext::beginPage(Size size)
 
 int PDFContext::pageCount() const { return m_impl->pages; }
 
+std::error_code PDFContext::writeError() const { return m_impl->writeError; }
+
 bool PDFContext::finish()
 {
     if (m_impl->finished)
@@ -533,10 +558,16 @@ bool PDFContext::finish()
         m_impl->surface = nullptr;
     }
 
-    if (!ok) {
-        std::error_code ignored;
-        std::filesystem::remove(m_impl->file, ignored);
+    if (ok && m_impl->output) {
+        try {
+            m_impl->output->commit();
+        } catch (const foundation::files::FileError& error) {
+            m_impl->writeError = error.code();
+            ok = false;
+        }
     }
+    // Uncommitted, the new file goes and whatever was at `file` stays.
+    m_impl->output.reset();
     return ok;
 }
 

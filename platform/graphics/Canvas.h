@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
@@ -164,7 +165,8 @@ private:
 // file as they end, so memory stays bounded however many there are.
 class PDFContext {
 public:
-    // The file is created at once; `isValid()` tells whether that worked.
+    // The file is written beside its place and moved there by finish();
+    // `isValid()` tells whether it could be started.
     PDFContext(const std::filesystem::path& file, Size defaultPageSize = {595, 842});
     ~PDFContext();
     PDFContext(const PDFContext&) = delete;
@@ -178,9 +180,12 @@ public:
     Canvas& beginPage(Size size);
     int pageCount() const;
 
-    // Ends the last page and closes the file; false when anything failed to
-    // write (the file is then removed).
+    // Ends the last page, syncs and closes the file and moves it into place;
+    // false when anything failed to write (nothing is then put in place).
     bool finish();
+    // The file system's reason when the file could not be made or written
+    // ("No space left on device"); none while nothing failed that way.
+    std::error_code writeError() const;
 
 private:
     struct Impl;

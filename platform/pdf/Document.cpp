@@ -4,6 +4,7 @@
 #include "platform/imaging/Image.h"
 #include "platform/pdf/FileSource.h"
 #include "platform/pdf/ImageRecompression.h"
+#include "platform/pdf/PDFOutput.h"
 #include "platform/pdf/PageGeometry.h"
 #include "platform/pdf/TextLines.h"
 
@@ -17,10 +18,14 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QUtil.hh>
 
 #include <algorithm>
+#include <stdexcept>
+#include <set>
+#include <functional>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -35,6 +40,13 @@ using textlines::pageLines;
 namespace {
 
 constexpr std::uint64_t kMaxRenderPixels = 200'000'000;
+// What one page may make the renderer decode. Poppler can neither be
+// cancelled nor given a budget, so a page beyond these is never handed to it:
+// its content streams (forms included) decoded together, one picture's
+// pixels, and how deeply forms may nest.
+constexpr std::uint64_t kMaxDecodedPageBytes = 256ull << 20;
+constexpr std::uint64_t kMaxImagePixels = 150'000'000;
+constexpr int kMaxFormDepth = 16;
 constexpr int kMaxRenderSide = 32'767;  // cairo's limit
 
 void appendNumber(std::string& out, double value)
@@ -104,6 +116,80 @@ std::optional<imaging::Image> renderOverWhite(PopplerPage* page, int pixelWidth,
     if (!ok)
         return std::nullopt;
     return image;
+}
+
+// Counts decoded bytes against a shared budget and stops the decoding once
+// it is spent.
+class BudgetPipeline final : public Pipeline {
+public:
+    explicit BudgetPipeline(std::uint64_t& left) : Pipeline("render budget", nullptr), m_left(left) { }
+    void write(unsigned char const*, size_t length) override
+    {
+        if (length > m_left) {
+            exceeded = true;
+            m_left = 0;
+            throw std::length_error("the page decodes to more than its bound");
+        }
+        m_left -= length;
+    }
+    void finish() override { }
+    bool exceeded = false;
+
+private:
+    std::uint64_t& m_left;
+};
+
+// Whether the renderer may be given the page: every content stream decodes
+// within the page's budget and no picture has more pixels than the bound.
+// A stream that does not decode at all is the renderer's to report.
+bool withinRenderBounds(QPDFObjectHandle page)
+{
+    std::uint64_t left = kMaxDecodedPageBytes;
+    std::set<QPDFObjGen> seen;
+    const auto decodes = [&](QPDFObjectHandle stream) {
+        BudgetPipeline budget(left);
+        try {
+            stream.pipeStreamData(&budget, 0, qpdf_dl_generalized, true);
+        } catch (const std::exception&) {
+        }
+        return !budget.exceeded;
+    };
+    std::function<bool(QPDFObjectHandle, int)> resourcesFit = [&](QPDFObjectHandle resources, int depth) {
+        if (!resources.isDictionary())
+            return true;
+        QPDFObjectHandle xobjects = resources.getKey("/XObject");
+        if (!xobjects.isDictionary())
+            return true;
+        for (const std::string& key : xobjects.getKeys()) {
+            QPDFObjectHandle xobject = xobjects.getKey(key);
+            if (!xobject.isStream() || (xobject.isIndirect() && !seen.insert(xobject.getObjGen()).second))
+                continue;
+            QPDFObjectHandle dictionary = xobject.getDict();
+            const std::string subtype = dictionary.getKey("/Subtype").isName() ? dictionary.getKey("/Subtype").getName() : "";
+            if (subtype == "/Image") {
+                long long width = 0, height = 0;
+                dictionary.getKey("/Width").getValueAsInt(width);
+                dictionary.getKey("/Height").getValueAsInt(height);
+                if (width > 0 && height > 0 && std::uint64_t(width) * std::uint64_t(height) > kMaxImagePixels)
+                    return false;
+            } else if (subtype == "/Form") {
+                if (depth >= kMaxFormDepth || !decodes(xobject) || !resourcesFit(dictionary.getKey("/Resources"), depth + 1))
+                    return false;
+            }
+        }
+        return true;
+    };
+    try {
+        QPDFObjectHandle contents = page.getKey("/Contents");
+        std::vector<QPDFObjectHandle> streams =
+            contents.isArray() ? contents.getArrayAsVector() : std::vector<QPDFObjectHandle>{contents};
+        for (QPDFObjectHandle& stream : streams)
+            if (stream.isStream() && !decodes(stream))
+                return false;
+        return resourcesFit(page.getKey("/Resources"), 0);
+    } catch (const std::exception&) {
+        return true;  // the renderer meets the damage and draws what it can
+    }
 }
 
 struct PopplerDeleter {
@@ -221,8 +307,11 @@ struct PageRef {
         }
     }
 
+    // The renderer's page, when it is within the render bounds.
     PopplerPagePtr rendererPage() const
     {
+        if (!withinRenderBounds(object))
+            return nullptr;
         PopplerDocument* doc = document->renderer();
         const int i = index();
         if (!doc || i < 0 || i >= poppler_document_get_n_pages(doc))
@@ -1749,10 +1838,9 @@ bool Document::write(const std::filesystem::path& file, const WriteOptions& opti
 {
     if (!m_state->qpdf)
         return false;
-    // Written beside the destination and moved into place: the destination
-    // may be the very file qpdf is still reading pages from, and a failed
-    // write must leave whatever was there.
-    const std::filesystem::path partial = file.parent_path() / ("." + file.filename().string() + ".partial");
+    // Written beside the destination, checked and moved into place: the
+    // destination may be the very file qpdf is still reading pages from, and
+    // a failed write must leave whatever was there.
     try {
         // Pictures are re-encoded in a copy, so that the document (and
         // whatever renders from it) keeps its own: the file opened once more
@@ -1774,9 +1862,12 @@ bool Document::write(const std::filesystem::path& file, const WriteOptions& opti
                 recompressed->processMemoryFile("recompressed", reinterpret_cast<const char*>(copyBytes->getBuffer()),
                                                 copyBytes->getSize());
             }
-            recompressImages(*recompressed, *options.images, partial.parent_path());
+            recompressImages(*recompressed, *options.images, file.parent_path());
         }
-        QPDFWriter writer(recompressed ? *recompressed : *m_state->qpdf, partial.c_str());
+        QPDF& written = recompressed ? *recompressed : *m_state->qpdf;
+        PDFOutput output(file);
+        QPDFWriter writer(written);
+        writer.setOutputPipeline(&output);
         writer.setPreserveEncryption(false);
         if (recompressed) {
             writer.setCompressStreams(true);
@@ -1803,11 +1894,18 @@ bool Document::write(const std::filesystem::path& file, const WriteOptions& opti
                                              (bits & access::documentChanges) != 0, print, true);
         }
         writer.write();
-        std::filesystem::rename(partial, file);
+        // Whatever opens the copy again: the new passwords, or those the
+        // document and the source of its protection were opened with.
+        std::vector<std::string> passwords;
+        for (const auto& password : {options.userPassword, options.ownerPassword})
+            if (password)
+                passwords.push_back(*password);
+        passwords.push_back(m_state->password);
+        if (options.protectionOf)
+            passwords.push_back(options.protectionOf->m_state->password);
+        output.commit(passwords, static_cast<int>(QPDFPageDocumentHelper(written).getAllPages().size()));
         return true;
     } catch (const std::exception&) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
         return false;
     }
 }

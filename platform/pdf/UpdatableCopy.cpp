@@ -1,8 +1,10 @@
 #include "platform/pdf/UpdatableCopy.h"
 
 #include "platform/pdf/FileSource.h"
+#include "platform/pdf/PDFOutput.h"
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
@@ -26,8 +28,6 @@ bool writeUpdatableCopy(const std::filesystem::path& input, const std::filesyste
                         const std::optional<std::string>& password,
                         const std::optional<std::filesystem::path>& protectionOf)
 {
-    const std::filesystem::path partial = output.parent_path() / ("." + output.filename().string() + ".partial");
-    std::error_code ignored;
     try {
         const std::string key = password.value_or("");
         QPDF source;
@@ -39,17 +39,18 @@ bool writeUpdatableCopy(const std::filesystem::path& input, const std::filesyste
         if (protectionOf)
             protection.processInputSource(opened(*protectionOf), key.c_str());
 
-        QPDFWriter writer(source, partial.c_str());
+        PDFOutput out(output);
+        QPDFWriter writer(source);
+        writer.setOutputPipeline(&out);
         writer.setObjectStreamMode(qpdf_o_disable);
         if (protectionOf && protection.isEncrypted())
             writer.copyEncryptionParameters(protection);
         else
             writer.setPreserveEncryption(false);
         writer.write();
-        std::filesystem::rename(partial, output);
+        out.commit(std::span(&key, 1), static_cast<int>(QPDFPageDocumentHelper(source).getAllPages().size()));
         return true;
     } catch (const std::exception&) {
-        std::filesystem::remove(partial, ignored);
         return false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 
 class QSocketNotifier;
@@ -13,12 +14,24 @@ namespace quillo::app {
 // instead of killing the process mid-write. The signal handler only writes to
 // a pipe; the quit happens in the loop. One instance at a time; destroying it
 // restores the previous handlers.
+//
+// The quit is bounded: when the instance is not destroyed within `deadline`
+// of the signal (the loop blocked, or a teardown waiting on work that does
+// not end, such as a render of a hostile page), a watchdog ends the process
+// with _exit(kForcedExitCode). That is safe because every file is written
+// completely elsewhere and moved into place: a cut leaves old files or new
+// ones, never parts.
 class QuitOnSignals final : public QObject {
 public:
-    explicit QuitOnSignals(QObject* parent = nullptr);
+    static constexpr int kForcedExitCode = 128 + 15;  // as a SIGTERM ends a process
+
+    explicit QuitOnSignals(std::chrono::milliseconds deadline = std::chrono::seconds(2), QObject* parent = nullptr);
     ~QuitOnSignals() override;
     QuitOnSignals(const QuitOnSignals&) = delete;
     QuitOnSignals& operator=(const QuitOnSignals&) = delete;
+
+    // Whether a quit signal has arrived.
+    bool received() const;
 
 private:
     void drain();

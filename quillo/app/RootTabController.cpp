@@ -139,9 +139,21 @@ concurrency::Task<void> RootTabController::launch()
 
 concurrency::Task<void> RootTabController::importInbox()
 {
-    const auto imported = co_await m_services.inbox.drain();
-    if (!imported.empty() || m_services.library.documents().empty())
+    const auto drained = co_await m_services.inbox.drain();
+    showFailures(drained);
+    if (!drained.imported.empty() || m_services.library.documents().empty())
         co_await m_services.library.reload();
+}
+
+void RootTabController::showFailures(const storage::InboxDrain& drained)
+{
+    // The first one says why; the files wait in the Inbox for the next drain.
+    if (drained.failures.empty())
+        return;
+    const auto& first = drained.failures.front();
+    m_services.router.setMessage(foundation::format(
+        foundation::localized("root.inboxImportFailed", "“%@” could not be added to your library. %@"),
+        first.fileName, first.message));
 }
 
 void RootTabController::setScenePhase(ScenePhase phase)
@@ -275,7 +287,9 @@ concurrency::Task<void> RootTabController::follow(navigation::DeepLink link)
 
 concurrency::Task<void> RootTabController::followInbox(navigation::DeepLink::InboxAction action)
 {
-    const auto imported = co_await m_services.inbox.drain();
+    const auto drained = co_await m_services.inbox.drain();
+    showFailures(drained);
+    const auto& imported = drained.imported;
     co_await m_services.library.reload();
     navigation::ToolRouter& router = m_services.router;
     using Action = navigation::DeepLink::InboxAction;

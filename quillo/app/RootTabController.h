@@ -2,6 +2,7 @@
 
 #include "quillo/navigation/DeepLink.h"
 #include "quillo/record/RecordEvent.h"
+#include "quillo/storage/SharedInbox.h"
 #include "quillo/storage/StoredDocument.h"
 
 #include "platform/concurrency/Spawn.h"
@@ -128,6 +129,8 @@ public:
     // Drains the shared inbox and reloads the library when that imported
     // something or the list is still empty.
     concurrency::Task<void> importInbox();
+    // Shows why the drain left files in the Inbox, through the router's message.
+    void showFailures(const storage::InboxDrain& drained);
     // The launch task: protection in the background, the inbox, the share suggestion.
     concurrency::Task<void> launch();
 

@@ -148,9 +148,11 @@ int runApp(int argc, char** argv, const AppHooks& hooks)
     connectLibraryToEngine();
     chooseCamera();
 
+    // Outside the block: a quit by signal stays bounded while the block's
+    // objects go and the background work ends.
+    QuitOnSignals quitOnSignals;
     int status = 0;
     {
-        QuitOnSignals quitOnSignals;
         MainLoopDriver mainLoop;
         chooseRendererForPlatform();
 

@@ -1,14 +1,8 @@
 #pragma once
 
-#include "quillo/storage/StoredDocument.h"
+#include "quillo/storage/SharedInbox.h"
 
 #include "platform/concurrency/Task.h"
-
-#include <vector>
-
-namespace quillo::storage {
-class SharedInbox;
-}
 
 namespace quillo::app {
 
@@ -17,8 +11,9 @@ class SharedInboxDraining {
 public:
     virtual ~SharedInboxDraining() = default;
     // Imports every PDF of the inbox into the library, oldest first, removing
-    // each once imported; returns them in import order. Never throws.
-    virtual concurrency::Task<std::vector<storage::StoredDocument>> drain() = 0;
+    // each once imported; returns them in import order with the errors of
+    // those that could not be imported. Never throws.
+    virtual concurrency::Task<storage::InboxDrain> drain() = 0;
     // Offers the app in the system's share sheet; nothing on this platform.
     virtual void donateShareSuggestion() { }
 };
@@ -28,7 +23,7 @@ class StorageSharedInbox final : public SharedInboxDraining {
 public:
     explicit StorageSharedInbox(storage::SharedInbox& inbox) : m_inbox(inbox) { }
 
-    concurrency::Task<std::vector<storage::StoredDocument>> drain() override;
+    concurrency::Task<storage::InboxDrain> drain() override;
 
 private:
     storage::SharedInbox& m_inbox;

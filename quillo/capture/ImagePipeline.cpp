@@ -1,5 +1,6 @@
 #include "quillo/capture/ImagePipeline.h"
 
+#include "platform/foundation/Files.h"
 #include "platform/imageproc/ImageProcessor.h"
 #include "platform/imaging/Image.h"
 
@@ -103,19 +104,8 @@ concurrency::Task<std::filesystem::path> ImagePipeline::process(std::filesystem:
     std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto out = run(data, filter, format);
     // Written beside and moved into place, so a failed write leaves no half file.
-    std::filesystem::path partial = destination;
-    partial += ".partial";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-        file.close();
-        if (!file) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            throw std::filesystem::filesystem_error("cannot write", destination, std::make_error_code(std::errc::io_error));
-        }
-    }
-    std::filesystem::rename(partial, destination);
+    foundation::files::writeFileAtomically(
+        destination, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
     co_return destination;
 }
 

@@ -5,7 +5,6 @@
 #include "quillo/capture/MainThreadAnswer.h"
 
 #include <cmath>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -139,13 +138,9 @@ concurrency::Task<std::filesystem::path> WebPageExporter::pdf(std::string addres
     const std::string host = web::hostOf(address);
     const std::string name = outputName ? *outputName : (!host.empty() ? host : std::string("web page"));
     const std::filesystem::path location = m_store.temporaryURL(name, "pdf");
-    std::ofstream file(location, std::ios::binary | std::ios::trunc);
     const auto& bytes = *result.data;
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file)
-        throw foundation::files::FileError(foundation::files::FileOperation::write,
-                                           std::make_error_code(std::errc::io_error), location);
+    foundation::files::writeFileAtomically(
+        location, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     co_return location;
 }
 

@@ -130,7 +130,8 @@ DocumentEditorScreen::DocumentEditorScreen(storage::StoredDocument document,
     m_lastUndo = undoAccessibleName() + u'\n' + redoAccessibleName();
     m_refresh = refresh;
 
-    for (const auto signal : {&EditorModel::pageCountChanged, &EditorModel::showsPageGridChanged,
+    for (const auto signal : {&EditorModel::pageCountChanged, &EditorModel::openFailureChanged,
+                              &EditorModel::showsPageGridChanged,
                               &EditorModel::pendingChanged, &EditorModel::editingTextIDChanged,
                               &EditorModel::isEditingPageTextChanged, &EditorModel::isEditingWatermarkChanged,
                               &EditorModel::isEditingNumberingChanged, &EditorModel::openPanelChanged,
@@ -341,7 +342,7 @@ void DocumentEditorScreen::setConfirmsDelete(bool confirms)
 QString DocumentEditorScreen::content() const
 {
     if (m_model->pageCount() < 1)
-        return QStringLiteral("placeholder");
+        return m_model->openFailure().isEmpty() ? QStringLiteral("placeholder") : QStringLiteral("unreadable");
     return m_model->showsPageGrid() ? QStringLiteral("grid") : QStringLiteral("pages");
 }
 

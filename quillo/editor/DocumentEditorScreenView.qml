@@ -67,6 +67,14 @@ Rectangle {
                     color: Theme.inkTertiary
                 }
             }
+            // Locked, damaged or without pages: why, in place of the spinner.
+            UnavailableView {
+                objectName: "editorUnreadable"
+                anchors.fill: parent
+                visible: view.screen.content === "unreadable"
+                title: Theme.localized("Can't open this document", "Can't open this document")
+                description: view.screen.model.openFailure
+            }
             Loader {
                 anchors.fill: parent
                 active: view.screen.content === "grid"

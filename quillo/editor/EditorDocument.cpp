@@ -2,6 +2,8 @@
 
 #include "quillo/editor/EditorSession.h"
 
+#include "platform/foundation/FaultPoint.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Formatters.h"
 #include "platform/foundation/Localized.h"
 #include "quillo/design/ErrorText.h"
@@ -173,11 +175,17 @@ concurrency::Task<void> EditorSession::save()
         }
         if (!made) {
             const Path copy = m_services.files.temporaryURL(name, "pdf");
-            std::filesystem::copy_file(original, copy);
+            foundation::files::copy(original, copy);
             source = copy;
         }
-        replaceStoredFile(source);
-        co_await m_services.edits.save(edit, document);
+        foundation::faultPoint("editor.written");
+        // The record first, then the file: stopped between the two, the
+        // library still holds the old file, which the record's previous
+        // items describe, and the original stays the untouched one.
+        co_await m_services.edits.saveReplacing(edit, document, source);
+        foundation::faultPoint("editor.recorded");
+        co_await m_services.documents.replaceContents(document, source);
+        foundation::faultPoint("editor.replaced");
         if (anyItem && m_services.usage)
             m_services.usage(record::RecordEvent::edited());
     } catch (...) {
@@ -193,11 +201,6 @@ concurrency::Task<void> EditorSession::save()
     setSelection(std::nullopt);
     play(EditorHaptic::success);
     setWorking(false);
-}
-
-void EditorSession::replaceStoredFile(const Path& file) const
-{
-    storage::FileStore::replaceItem(m_services.files.documentsURL() / m_stored.relativePath, file);
 }
 
 concurrency::Task<void> EditorSession::replaceOriginal(Path file)

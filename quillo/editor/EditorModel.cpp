@@ -185,6 +185,7 @@ void EditorModel::changed(EditorProperty property)
         emit isWorkingChanged();
         break;
     case P::errorMessage: emit errorMessageChanged(); break;
+    case P::openFailure: emit openFailureChanged(); break;
     case P::statusMessage: emit statusMessageChanged(); break;
     case P::showsPageGrid: emit showsPageGridChanged(); break;
     case P::openPanel: emit openPanelChanged(); break;
@@ -278,6 +279,7 @@ void EditorModel::setVisiblePage(int page)
 int EditorModel::scrollTarget() const { return index(m_session.scrollTarget()); }
 void EditorModel::setScrollTarget(int page) { m_session.setScrollTarget(indexFrom(page)); }
 QString EditorModel::errorMessage() const { return text(m_session.errorMessage()); }
+QString EditorModel::openFailure() const { return text(m_session.openFailure()); }
 void EditorModel::setErrorMessage(const QString& message) { m_session.setErrorMessage(optionalText(message)); }
 QString EditorModel::statusMessage() const { return text(m_session.statusMessage()); }
 void EditorModel::setStatusMessage(const QString& message) { m_session.setStatusMessage(optionalText(message)); }

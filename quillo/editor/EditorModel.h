@@ -40,6 +40,7 @@ class EditorModel final : public QObject {
     Q_PROPERTY(bool hasPageNumbers READ hasPageNumbers NOTIFY itemsChanged)
     Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString openFailure READ openFailure NOTIFY openFailureChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage WRITE setStatusMessage NOTIFY statusMessageChanged)
     Q_PROPERTY(bool showsPageGrid READ showsPageGrid WRITE setShowsPageGrid NOTIFY showsPageGridChanged)
     Q_PROPERTY(QString openPanel READ openPanel WRITE setOpenPanel NOTIFY openPanelChanged)
@@ -122,6 +123,7 @@ public:
     bool hasPageNumbers() const { return m_session.hasPageNumbers(); }
     bool isWorking() const { return m_session.isWorking(); }
     QString errorMessage() const;
+    QString openFailure() const;
     void setErrorMessage(const QString& message);
     QString statusMessage() const;
     void setStatusMessage(const QString& message);
@@ -271,6 +273,7 @@ signals:
     void pageImageChanged(int page);
     void isWorkingChanged();
     void errorMessageChanged();
+    void openFailureChanged();
     void statusMessageChanged();
     void showsPageGridChanged();
     void openPanelChanged();

@@ -246,11 +246,17 @@ concurrency::Task<void> EditorSession::load()
     }
 
     std::int64_t count = 0;
+    std::optional<std::string> why;
     try {
         count = co_await m_services.engine.pageCount(documentURL(), std::nullopt);
-    } catch (const std::exception&) {
-        count = 0;  // unreadable, locked or without pages: nothing to show, nothing to report
+    } catch (const std::exception& error) {
+        count = 0;  // unreadable, locked or without pages: nothing to show
+        why = design::userMessage(error);
     }
+    if (count < 1 && !why)
+        why = design::userMessage(pdf::PDFEngineFailure(pdf::PDFEngineError::documentHasNoPages, documentURL()));
+    // The screen leaves its opening state for "can't open" with the reason.
+    assign(m_openFailure, count < 1 ? why : std::nullopt, EditorProperty::openFailure);
     assign(m_pageCount, count, EditorProperty::pageCount);
     co_await loadPageSizes();
     co_await render(0);

@@ -180,6 +180,9 @@ public:
     void setEditingTextID(std::optional<foundation::Uuid> id);
     bool isWorking() const { return m_isWorking; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
+    // Why the document did not open (locked, damaged, without pages), once
+    // load() has found it so; nothing while it opens or once it has.
+    const std::optional<std::string>& openFailure() const { return m_openFailure; }
     void setErrorMessage(std::optional<std::string> message);
     bool showsPageGrid() const { return m_showsPageGrid; }
     void setShowsPageGrid(bool shows);
@@ -361,7 +364,6 @@ public:
     // operation and the replacement succeeded.
     concurrency::Task<bool> transformDocument(DocumentOperation operation, PageRemap remap = {});
     concurrency::Task<void> replaceOriginal(std::filesystem::path file);
-    void replaceStoredFile(const std::filesystem::path& file) const;
 
 private:
     template <class T>
@@ -414,6 +416,7 @@ private:
     std::optional<foundation::Uuid> m_editingTextID;
     bool m_isWorking = false;
     std::optional<std::string> m_errorMessage;
+    std::optional<std::string> m_openFailure;
     bool m_showsPageGrid = false;
     std::optional<EditorPanel> m_openPanel;
     bool m_showsImagePicker = false;

@@ -116,7 +116,7 @@ enum class EditorProperty {
     showsPageGrid, openPanel, showsImagePicker, textLines, isEditingPageText, isFindingText, isMarkingUp,
     draggingPage, markupTool, markupColor, markupWidth, undoStack, redoStack, history, isEditingWatermark,
     watermarkText, watermarkTiled, watermarkColor, watermarkSize, watermarkOpacity, isEditingNumbering,
-    numberStyle, numberSpot, numberColor, numberSize, statusMessage,
+    numberStyle, numberSpot, numberColor, numberSize, statusMessage, openFailure,
 };
 
 }  // namespace quillo::editor

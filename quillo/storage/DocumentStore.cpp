@@ -347,11 +347,26 @@ Task<StoredDocument> DocumentStore::importExternalFile(Path location)
     co_return importNow(temporary, base, false);
 }
 
+Task<void> DocumentStore::replaceContents(StoredDocument document, Path file)
+{
+    co_await on(m_executor);
+    place(documentLocation(document), file);
+    m_pageCountCache.erase(document.relativePath);
+}
+
+void DocumentStore::place(const Path& destination, const Path& file)
+{
+    // A missing file is left to the move, which names the file manager's error.
+    if (hasPdfExtension(fileName(destination)) && files::exists(file) && !m_pages.opensAsPDF(file))
+        throw StorageFailure(StorageError::unreadableDocument, file);
+    FileStore::replaceItem(destination, file);
+}
+
 StoredDocument DocumentStore::importNow(const Path& file, std::string_view name, bool recordsUsage)
 {
     const std::string extension = file.has_extension() ? file.extension().string().substr(1) : "pdf";
     const Path destination = m_store.uniqueURL(name, extension);
-    FileStore::replaceItem(destination, file);
+    place(destination, file);
 
     const auto values = files::info(destination);
     StoredDocument document;

@@ -114,6 +114,9 @@ public:
     // Copies a regular file from outside the library into the workspace, a
     // block at a time, and imports the copy under the file's own name.
     concurrency::Task<StoredDocument> importExternalFile(Path location);
+    // Puts `file` (consumed) in place of the document's file, once it opens
+    // as a PDF; a failure leaves the library file as it was.
+    concurrency::Task<void> replaceContents(StoredDocument document, Path file);
 
     // Changes of the tree.
 
@@ -159,6 +162,9 @@ private:
     std::int64_t pageCount(const Path& location, foundation::Date modified, const std::string& key);
     Folder ensureVaultNow();
     StoredDocument importNow(const Path& file, std::string_view name, bool recordsUsage);
+    // Puts `file` at `destination`, in place of what is there: a PDF only once
+    // it opens, so a broken file never enters the library or replaces one.
+    void place(const Path& destination, const Path& file);
     Path documentLocation(const StoredDocument& document) const;
     std::string placedRelativePath(const Path& location) const;
 

@@ -101,20 +101,26 @@ std::vector<Path> componentsOf(const Path& path)
 
 FileStore::FileStore(Roots roots) : m_roots(std::move(roots)) { }
 
-FileStore FileStore::fromEnvironment()
+FileStore FileStore::under(const Path& home)
 {
-    const auto override = absoluteFromEnvironment("QUILLO_HOME");
-    const Path home = override ? *override
-                               : absoluteFromEnvironment("XDG_DATA_HOME").value_or(homeFolder() / ".local/share") / "quillo";
-    Path caches = override ? home / "Caches"
-                           : absoluteFromEnvironment("XDG_CACHE_HOME").value_or(homeFolder() / ".cache") / "quillo";
     return FileStore(Roots{
         .documents = home / "Documents",
         .workspace = home / "tmp" / "workspace",
-        .caches = std::move(caches),
+        .caches = home / "Caches",
         .applicationSupport = home / "Application Support",
         .appGroupContainer = home / "group.com.orvik.quillo",
     });
+}
+
+FileStore FileStore::fromEnvironment()
+{
+    const auto override = absoluteFromEnvironment("QUILLO_HOME");
+    if (override)
+        return under(*override);
+    FileStore store =
+        under(absoluteFromEnvironment("XDG_DATA_HOME").value_or(homeFolder() / ".local/share") / "quillo");
+    store.m_roots.caches = absoluteFromEnvironment("XDG_CACHE_HOME").value_or(homeFolder() / ".cache") / "quillo";
+    return store;
 }
 
 const FileStore& FileStore::shared()
@@ -167,8 +173,9 @@ std::string FileStore::sanitizedFileName(std::string_view name)
 
 Path FileStore::ensureDirectory(const Path& folder)
 {
+    // Owner only from the first moment: the library's folders hold the user's documents.
     if (!files::exists(folder))
-        files::createFolder(folder);
+        files::createFolder(folder, FileProtection::complete);
     return folder;
 }
 

@@ -44,6 +44,8 @@ public:
     // documents' volume so that a finished file moves into the library in one
     // rename, never as a copy that readers could see half written.
     static FileStore fromEnvironment();
+    // The folders fromEnvironment() gives for QUILLO_HOME = `home`.
+    static FileStore under(const Path& home);
     // The app's value, read from the environment once, on first use.
     static const FileStore& shared();
 
@@ -73,8 +75,9 @@ public:
     // name with a number and an extension stays below the system's 255 bytes.
     static std::string sanitizedFileName(std::string_view name);
 
-    // Creates the folder with all missing parents when nothing is at the path;
-    // does nothing otherwise (also when a file is in the way). Returns `folder`.
+    // Creates the folder with all missing parents, owner only, when nothing is
+    // at the path; does nothing otherwise (also when a file is in the way).
+    // Returns `folder`.
     static Path ensureDirectory(const Path& folder);
     // The workspace, made to exist, readable by its owner only.
     Path preparedWorkspace() const;

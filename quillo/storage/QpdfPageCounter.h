@@ -10,6 +10,8 @@ namespace quillo::storage {
 class QpdfPageCounter final : public PageCounting {
 public:
     std::optional<std::int64_t> pageCount(const std::filesystem::path& file) override;
+    // A file that asks for a password opens: its page tree is read once it is unlocked.
+    bool opensAsPDF(const std::filesystem::path& file) override;
 };
 
 }  // namespace quillo::storage

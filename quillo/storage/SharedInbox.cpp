@@ -2,8 +2,10 @@
 
 #include "quillo/storage/DocumentStore.h"
 
+#include "platform/foundation/FaultPoint.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "quillo/design/ErrorText.h"
 
 #include <algorithm>
 #include <array>
@@ -18,6 +20,9 @@ using concurrency::Task;
 namespace {
 
 constexpr std::string_view kPdfSignature = "%PDF-";
+constexpr std::string_view kClaimsFolder = ".inbox-claims";
+
+bool isHidden(const Path& path) { return path.filename().string().starts_with('.'); }
 
 bool hasPdfExtension(const Path& path)
 {
@@ -54,7 +59,15 @@ std::optional<Path> SharedInbox::inboxURL() const
     return container / inboxFolderName;
 }
 
-Task<std::vector<StoredDocument>> SharedInbox::drain()
+std::optional<Path> SharedInbox::claimsURL() const
+{
+    const Path& container = m_documents.store().appGroupContainerURL();
+    if (container.empty())
+        return std::nullopt;
+    return container / kClaimsFolder;
+}
+
+Task<InboxDrain> SharedInbox::drain()
 {
     co_await on(m_executor);
     // Overlapping callers (the launch, a return to the foreground, an inbox
@@ -65,22 +78,37 @@ Task<std::vector<StoredDocument>> SharedInbox::drain()
     co_return co_await *running;
 }
 
-Task<std::vector<StoredDocument>> SharedInbox::drainNow()
+Task<InboxDrain> SharedInbox::drainNow()
 {
-    std::vector<StoredDocument> imported;
+    InboxDrain drain;
     const auto inbox = inboxURL();
+    const auto claims = claimsURL();
+    if (!inbox || !claims)
+        co_return drain;
+    // Claims an earlier drain left were never imported (an import consumes
+    // its claim): they are finished first, in name order.
+    if (files::isFolder(*claims)) {
+        std::vector<files::ItemInfo> left;
+        try {
+            left = files::contentsByName(*claims);
+        } catch (const files::FileError&) {
+            // Looked at again by the next drain.
+        }
+        for (const auto& item : left) {
+            if (item.kind == files::ItemKind::file && !isHidden(item.path))
+                co_await importClaimed(item.path, *inbox, drain);
+        }
+    }
     // A link in the Inbox's place could lead anywhere: only a real folder is read.
-    if (!inbox || !files::isFolder(*inbox))
-        co_return imported;
+    if (!files::isFolder(*inbox))
+        co_return drain;
     std::vector<files::ItemInfo> items;
     try {
         items = files::contents(*inbox);
     } catch (const files::FileError&) {
-        co_return imported;
+        co_return drain;
     }
-    std::erase_if(items, [](const files::ItemInfo& item) {
-        return item.path.filename().string().starts_with('.') || !hasPdfExtension(item.path);
-    });
+    std::erase_if(items, [](const files::ItemInfo& item) { return isHidden(item.path) || !hasPdfExtension(item.path); });
     // Name order first, so that files of the same date always go in one order.
     std::sort(items.begin(), items.end(),
               [](const files::ItemInfo& a, const files::ItemInfo& b) { return a.path.filename() < b.path.filename(); });
@@ -92,67 +120,66 @@ Task<std::vector<StoredDocument>> SharedInbox::drainNow()
             reportLeftOut(item.path, "is not a regular file");
             continue;
         }
-        const auto copy = workspaceCopy(item.path);
-        if (!copy)
-            continue;
-        std::optional<StoredDocument> document;
-        try {
-            document = co_await m_documents.importFile(*copy, item.path.stem().string(), false);
-        } catch (...) {
-            // Stays in the Inbox for the next drain; the workspace copy goes
-            // with the workspace's clean-up.
-            continue;
-        }
-        imported.push_back(std::move(*document));
-        try {
-            files::remove(item.path);
-        } catch (const files::FileError&) {
-            // Imported again by the next drain; nothing is lost.
-        }
+        foundation::faultPoint("inbox.claiming");
+        if (const auto claimed = claim(item.path, *claims))
+            co_await importClaimed(*claimed, *inbox, drain);
     }
-    co_return imported;
+    co_return drain;
 }
 
-std::optional<Path> SharedInbox::workspaceCopy(const Path& file) const
+std::optional<Path> SharedInbox::claim(const Path& file, const Path& claims) const
 {
-    std::optional<files::ReadHandle> source;
-    std::array<char, 64 * 1024> buffer{};
-    std::size_t filled = 0;
+    // Read without following a link: what is checked is the file itself.
     try {
-        source.emplace(file);
-        filled = source->read(buffer);
+        files::ReadHandle source(file);
+        std::array<char, kPdfSignature.size()> head{};
+        const std::size_t filled = source.read(head);
+        if (std::string_view(head.data(), filled) != kPdfSignature) {
+            reportLeftOut(file, "is not a PDF");
+            return std::nullopt;
+        }
     } catch (const files::FileError& error) {
         if (error.code() == std::errc::too_many_symbolic_link_levels || error.code() == std::errc::invalid_argument)
             reportLeftOut(file, "is not a regular file");
         return std::nullopt;
     }
-    if (std::string_view(buffer.data(), filled).substr(0, kPdfSignature.size()) != kPdfSignature) {
-        reportLeftOut(file, "is not a PDF");
-        return std::nullopt;
-    }
-
-    std::string extension = file.extension().string().substr(1);
-    if (extension.empty())
-        extension = "pdf";
-    Path destination;
     try {
-        destination = m_documents.store().temporaryURL(file.stem().string(), extension);
-        files::AppendHandle out(destination);
-        // A block at a time: an Inbox file may be larger than memory should hold.
-        while (filled > 0) {
-            out.append(std::string_view(buffer.data(), filled));
-            filled = source->read(buffer);
+        if (!files::exists(claims)) {
+            files::createFolder(claims);
+            files::setProtection(claims, files::FileProtection::complete);
         }
-        out.synchronize();
-        out.close();
-    } catch (const std::exception&) {
-        if (!destination.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(destination, ignored);
-        }
+        // A link in the folder's place could send the file anywhere.
+        if (!files::isFolder(claims))
+            return std::nullopt;
+        const Path claimed = claims / file.filename();
+        // Never over an earlier claim of the same name: this file then waits
+        // in the Inbox until that one is imported.
+        files::move(file, claimed);
+        foundation::faultPoint("inbox.claimed");
+        return claimed;
+    } catch (const files::FileError&) {
         return std::nullopt;
     }
-    return destination;
+}
+
+Task<void> SharedInbox::importClaimed(Path claimed, Path inbox, InboxDrain& drain)
+{
+    std::exception_ptr failure;
+    try {
+        drain.imported.push_back(co_await m_documents.importFile(claimed, claimed.stem().string(), false));
+        foundation::faultPoint("inbox.imported");
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    foundation::Logger("Inbox").warning("not imported: " + claimed.filename().string());
+    drain.failures.push_back({claimed.filename().string(), design::userMessage(failure)});
+    try {
+        files::move(claimed, inbox / claimed.filename());
+    } catch (const files::FileError&) {
+        // Stays claimed (or was placed after all): the next drain finishes
+        // a claim, and a placed file has no claim left to import again.
+    }
 }
 
 }  // namespace quillo::storage

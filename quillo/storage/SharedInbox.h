@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,11 +17,29 @@ namespace quillo::storage {
 
 class DocumentStore;
 
+// What one drain did: the documents it imported, in import order, and the
+// store's error for each Inbox file it could not import (the file stays).
+struct InboxDrain {
+    struct Failure {
+        std::string fileName;  // the Inbox file's name
+        std::string message;   // the store's error, as the user reads it
+    };
+    std::vector<StoredDocument> imported;
+    std::vector<Failure> failures;
+};
+
 // The app's side of the hand-over from the extensions: they write PDFs into
 // the "Inbox" folder of the app-group container, and a drain moves them into
 // the library, oldest first, one at a time, through the document store's
-// import. A file leaves the Inbox only once it is in the library; one that
-// fails stays for the next drain.
+// import.
+//
+// Each file is imported exactly once, whenever the app is killed: it is
+// first claimed, moved into a private claim folder of the container
+// (".inbox-claims", owner only), and the import then moves that very file
+// into the library, so that it is either still claimed or in the library,
+// never both. A drain finishes the claims an earlier one left before it
+// takes new files. A file whose import fails goes back into the Inbox for
+// the next drain, and the drain reports the store's error.
 //
 // What comes through the Inbox is outside input: only regular files (never
 // links, and opened without following one) whose content begins with
@@ -47,18 +66,23 @@ public:
     // when there is no container.
     std::optional<Path> inboxURL() const;
 
-    // The documents this drain imported, in import order (oldest Inbox file
-    // first). Never fails: a missing or unreadable Inbox gives nothing.
-    // Resumes on the caller's executor.
-    concurrency::Task<std::vector<StoredDocument>> drain();
+    // The private folder claimed files wait in; nothing without a container.
+    std::optional<Path> claimsURL() const;
+
+    // What this drain imported, in import order (oldest Inbox file first),
+    // and what it could not. Never throws: a missing or unreadable Inbox
+    // gives nothing. Resumes on the caller's executor.
+    concurrency::Task<InboxDrain> drain();
 
 private:
-    using Drain = concurrency::SharedTask<std::vector<StoredDocument>>;
+    using Drain = concurrency::SharedTask<InboxDrain>;
 
-    concurrency::Task<std::vector<StoredDocument>> drainNow();
-    // A copy of the Inbox file in the workspace, or nothing when the file is
-    // no PDF, cannot be read or cannot be written.
-    std::optional<Path> workspaceCopy(const Path& file) const;
+    concurrency::Task<InboxDrain> drainNow();
+    // The Inbox file moved into the claim folder, or nothing when it is no
+    // regular PDF file or cannot be claimed (it then stays where it is).
+    std::optional<Path> claim(const Path& file, const Path& claims) const;
+    // Imports a claimed file, consuming it; on failure it goes back to the Inbox.
+    concurrency::Task<void> importClaimed(Path claimed, Path inbox, InboxDrain& drain);
 
     DocumentStore& m_documents;
     std::shared_ptr<Drain> m_running;  // touched on m_executor only

@@ -16,6 +16,8 @@ std::string description(StorageError error)
         return localized("storage.error.libraryNotDeletable", "The library itself cannot be deleted.");
     case StorageError::notADocument:
         return localized("storage.error.notADocument", "This item is not a document.");
+    case StorageError::unreadableDocument:
+        return localized("storage.error.unreadableDocument", "The document could not be saved.");
     }
     return {};
 }
@@ -33,6 +35,9 @@ std::string failureReason(StorageError error)
         return localized("storage.error.libraryNotDeletable.reason", "Choose a folder inside the library.");
     case StorageError::notADocument:
         return localized("storage.error.notADocument.reason", "Only PDF documents can be moved, renamed or deleted this way.");
+    case StorageError::unreadableDocument:
+        return localized("storage.error.unreadableDocument.reason",
+                         "The file does not open as a PDF, so the library was left as it was.");
     }
     return {};
 }

@@ -14,6 +14,7 @@ enum class StorageError {
     outsideLibrary,        // a relative path that is absolute, has "." or "..", or passes a link
     libraryNotDeletable,   // deleting the folder path "" would delete the whole library
     notADocument,          // a document's relative path that does not name a "pdf" item
+    unreadableDocument,    // a file about to enter the library does not open as a PDF
 };
 
 // "The file could not be saved." and the like.

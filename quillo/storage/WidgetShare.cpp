@@ -93,8 +93,8 @@ void WidgetShare::publish(const std::vector<StoredDocument>& documents, const Fi
         return;
     }
     try {
-        // Readable by the widget process as any file of the user's.
-        files::writeFileAtomically(*location, bytes, files::FileProtection::none);
+        // It names recent documents: the owner's alone (the widget process runs as the user).
+        files::writeFileAtomically(*location, bytes, files::FileProtection::complete);
     } catch (const std::exception&) {
         // The widgets reload on the file as it was.
     }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Files.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
+#include "tests/support/SmallVolume.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
@@ -283,6 +284,62 @@ TEST_F(HandOffProgramTest, AnUnknownToolWordIsAUsageError)
     }
     EXPECT_EQ(exitCode(start({a.string()})), 2);
     EXPECT_TRUE(namesIn(inbox()).empty());
+}
+
+// A hand-over onto a nearly full disk: the files arrive whole, or the
+// program says why they did not, exits non-zero and sends the app to look
+// for nothing.
+TEST_F(HandOffProgramTest, OnAFullDiskEveryFileArrivesWholeOrTheFailureIsReported)
+{
+    test::SmallVolume volume(16u << 20);
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.refusal();
+    const std::string home = std::getenv("QUILLO_HOME");
+    ::setenv("QUILLO_HOME", (volume.path() / "home").c_str(), 1);
+    const storage::FileStore small = storage::FileStore::fromEnvironment();
+    const Path smallInbox = InboxWriter::inboxDirectory(small);
+
+    const Path scan = inputs / "Scan.pdf";
+    test::pdf::writeNoisePDF(scan, 3, 200);
+    const Path photo = input("photo.jpg", makeJPEG(600, 400));
+    const std::uint64_t levels[] = {0, 32 * 1024, 64 * 1024, 400 * 1024, 2u << 20};
+    for (const std::uint64_t level : levels) {
+        for (const Path& file : {scan, photo}) {
+            SCOPED_TRACE(file.filename().string() + " with " + std::to_string(level) + " bytes free");
+            volume.leaveFree(level);
+            const auto before = test::fileDigests(smallInbox);
+
+            opened.clear();
+            const HandOffResult result =
+                handOff(*handOffTool("sign"), std::vector<Path>{file}, small,
+                        [&](const std::string& url) { opened.push_back(url); });
+            const auto program = test::runTool({QUILLO_HANDOFF_EXECUTABLE, "--action", "sign", file.string()});
+            if (result.written.empty()) {
+                ASSERT_EQ(result.failed.size(), 1u);
+                EXPECT_NE(result.failed[0].reason.find("No space left on device"), std::string::npos)
+                    << result.failed[0].reason;
+                EXPECT_TRUE(opened.empty()) << "the app is not opened on a file that never arrived";
+                EXPECT_NE(program.exitCode, 0);
+                EXPECT_NE(program.output.find("No space left on device"), std::string::npos) << program.output;
+                EXPECT_EQ(test::fileDigests(smallInbox), before);
+            } else {
+                EXPECT_TRUE(result.failed.empty());
+                EXPECT_EQ(opened, std::vector<std::string>{"quillo://inbox?action=sign"});
+                for (const Path& written : result.written)
+                    EXPECT_EQ(test::runTool({"qpdf", "--check", written.string()}).exitCode, 0) << written;
+            }
+            if (level == 0) {
+                EXPECT_TRUE(result.written.empty());
+            }
+            if (level == 2u << 20) {
+                EXPECT_EQ(result.written.size(), 1u);
+                EXPECT_EQ(program.exitCode, 0) << program.output;
+            }
+            for (const auto& entry : fs::directory_iterator(smallInbox))
+                fs::remove(entry.path());
+        }
+    }
+    ::setenv("QUILLO_HOME", home.c_str(), 1);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "quillo/pdf/engine/EngineFiles.h"
 
-#include <cerrno>
-#include <fstream>
+#include "platform/foundation/Files.h"
+
+#include <string_view>
 #include <system_error>
 
 namespace quillo::pdf::files {
@@ -15,7 +16,9 @@ std::int64_t sizeOf(const std::filesystem::path& file)
 
 void copy(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    // The file manager's copy is synced before it takes its name.
+    removeIfPresent(to);
+    foundation::files::copy(from, to);
 }
 
 void move(const std::filesystem::path& from, const std::filesystem::path& to) { std::filesystem::rename(from, to); }
@@ -28,15 +31,8 @@ void removeIfPresent(const std::filesystem::path& file) noexcept
 
 void writeBytes(const std::filesystem::path& file, std::span<const std::uint8_t> bytes)
 {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out)
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        const int code = errno ? errno : EIO;
-        removeIfPresent(file);
-        throw std::filesystem::filesystem_error("cannot write file", file, std::error_code(code, std::generic_category()));
-    }
+    foundation::files::writeFileAtomically(
+        file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace quillo::pdf::files

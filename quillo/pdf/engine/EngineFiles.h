@@ -10,13 +10,15 @@ namespace quillo::pdf::files {
 
 // The file's size in bytes; 0 when it cannot be read.
 std::int64_t sizeOf(const std::filesystem::path& file);
-// A byte-for-byte copy at a new location; the file system's error passes through.
+// A byte-for-byte copy, synced, in place of anything at `to`; the file
+// manager's error passes through.
 void copy(const std::filesystem::path& from, const std::filesystem::path& to);
 // Moves a workspace file to another workspace location.
 void move(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes a file if it is there; a failure is ignored.
 void removeIfPresent(const std::filesystem::path& file) noexcept;
-// Writes bytes to a new file; the file system's error passes through.
+// Writes bytes to a file, completely and synced before it takes its name;
+// the file manager's error passes through.
 void writeBytes(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
 // Removes a file when the scope ends, however it ends.

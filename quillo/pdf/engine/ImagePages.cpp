@@ -4,9 +4,9 @@
 
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
+#include "quillo/pdf/engine/EngineFiles.h"
 #include "quillo/pdf/engine/PDFGeometry.h"
 
-#include <fstream>
 
 namespace quillo::pdf {
 
@@ -53,12 +53,9 @@ std::optional<PageImage> loadPageImage(const std::filesystem::path& file, double
 
 void writeFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
+    try {
+        files::writeBytes(file, bytes);
+    } catch (const std::exception&) {
         throw PDFEngineFailure(PDFEngineError::writeFailed, file);
     }
 }

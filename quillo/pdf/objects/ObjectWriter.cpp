@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -114,18 +115,31 @@ void ObjectWriter::append(std::string_view bytes, const std::filesystem::path& f
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0)
         throwFileError("cannot open the file to append to", file, errno);
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throwFileError("cannot open the file to append to", file, error);
+    }
+    // A part of an update would leave a file that ends in the middle of an
+    // object: on any failure the file is cut back to what it was.
+    const auto failWith = [&](const char* what, int error) {
+        (void)::ftruncate(fd, before.st_size);
+        ::close(fd);
+        throwFileError(what, file, error);
+    };
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            throwFileError("cannot append to the file", file, error);
-        }
+        if (n <= 0)
+            failWith("cannot append to the file", n < 0 ? errno : EIO);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    ::close(fd);  // a failure to close is not worth more than the written bytes
+    if (::fsync(fd) != 0)
+        failWith("cannot append to the file", errno);
+    if (::close(fd) != 0)
+        throwFileError("cannot append to the file", file, errno);
 }
 
 std::string ObjectWriter::addingEntry(std::string_view entry, std::string_view dictionary)

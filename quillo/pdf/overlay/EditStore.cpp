@@ -269,6 +269,16 @@ Json EditStore::StoredEdit::toJson() const
         setMember(json, "fileSize", fileSize);
         setMember(json, "fileModified", fileModified);
     }
+    if (previous) {
+        Json before = Json::object();
+        Json beforePages = Json::object();
+        for (const auto& [name, items] : previous->pages)
+            beforePages[name] = foundation::encodeValue(items);
+        before["pages"] = std::move(beforePages);
+        setMember(before, "fileSize", previous->stamp.size);
+        setMember(before, "fileModified", previous->stamp.modified);
+        json["previous"] = std::move(before);
+    }
     return json;
 }
 
@@ -284,6 +294,16 @@ EditStore::StoredEdit EditStore::StoredEdit::fromJson(const Json& json)
         edit.pages[name] = foundation::decodeValue<std::vector<StoredItem>>(items, "pages");
     edit.fileSize = optional<std::int64_t>(json, "fileSize");
     edit.fileModified = optional<foundation::Date>(json, "fileModified");
+    if (const auto before = optional<Json>(json, "previous")) {
+        foundation::requireObject(*before, "previous");
+        StampedPages previous;
+        const Json beforePages = required<Json>(*before, "pages");
+        foundation::requireObject(beforePages, "pages");
+        for (const auto& [name, items] : beforePages.items())
+            previous.pages[name] = foundation::decodeValue<std::vector<StoredItem>>(items, "pages");
+        previous.stamp = {required<std::int64_t>(*before, "fileSize"), required<foundation::Date>(*before, "fileModified")};
+        edit.previous = std::move(previous);
+    }
     return edit;
 }
 
@@ -368,7 +388,7 @@ void EditStore::ensureFolders() const
             throw files::FileError(files::FileOperation::createFolder,
                                    std::make_error_code(std::errc::too_many_symbolic_link_levels), folder);
         if (!files::exists(folder))
-            files::createFolder(folder);
+            files::createFolder(folder, files::FileProtection::complete);
     }
 }
 
@@ -384,15 +404,21 @@ std::optional<EditStore::FileStamp> EditStore::fileStamp(const StoredDocument& d
     }
 }
 
+namespace {
+
+bool sameStamp(const EditStore::FileStamp& a, const EditStore::FileStamp& b)
+{
+    const auto apart = a.modified > b.modified ? a.modified - b.modified : b.modified - a.modified;
+    return a.size == b.size && apart < std::chrono::seconds(1);
+}
+
+}  // namespace
+
 bool EditStore::matchesFile(const StoredEdit& edit, const StoredDocument& document) const
 {
     if (edit.fileSize && edit.fileModified) {
         const auto stamp = fileStamp(document);
-        if (!stamp)
-            return false;
-        const auto apart = stamp->modified > *edit.fileModified ? stamp->modified - *edit.fileModified
-                                                                : *edit.fileModified - stamp->modified;
-        return stamp->size == *edit.fileSize && apart < std::chrono::seconds(1);
+        return stamp && sameStamp(*stamp, FileStamp{*edit.fileSize, *edit.fileModified});
     }
     try {
         return pageCountOf(originalURL(edit.originalName)) == pageCountOf(m_store.resolve(document.relativePath));
@@ -541,6 +567,18 @@ std::optional<OverlayItem> EditStore::overlayItem(const StoredItem& stored) cons
                        stored.rotation, stored.locked, stored.isAnnotation, role};
 }
 
+std::optional<std::map<std::string, std::vector<EditStore::StoredItem>>>
+EditStore::pagesOfFile(const StoredEdit& edit, const StoredDocument& document) const
+{
+    if (matchesFile(edit, document))
+        return edit.pages;
+    if (edit.previous) {
+        if (const auto stamp = fileStamp(document); stamp && sameStamp(*stamp, edit.previous->stamp))
+            return edit.previous->pages;
+    }
+    return std::nullopt;
+}
+
 std::optional<EditStore::StoredEdit> EditStore::readSidecar(const Path& file) const
 {
     try {
@@ -604,8 +642,8 @@ concurrency::Task<DocumentEdit> EditStore::load(StoredDocument document)
     const Path sidecar = sidecarURL(document.relativePath);
     if (files::exists(sidecar)) {
         if (const auto stored = readSidecar(sidecar); stored && files::exists(originalURL(stored->originalName))) {
-            if (matchesFile(*stored, document))
-                co_return DocumentEdit{stored->originalName, overlayPages(stored->pages)};
+            if (const auto pages = pagesOfFile(*stored, document))
+                co_return DocumentEdit{stored->originalName, overlayPages(*pages)};
             removeQuietly(originalURL(stored->originalName));
             removeQuietly(sidecar);
         }
@@ -626,6 +664,30 @@ concurrency::Task<void> EditStore::save(DocumentEdit edit, StoredDocument docume
 {
     co_await concurrency::on(m_executor);
     saveNow(edit, document);
+}
+
+concurrency::Task<void> EditStore::saveReplacing(DocumentEdit edit, StoredDocument document, Path replacement)
+{
+    co_await concurrency::on(m_executor);
+    ensureFolders();
+    const auto item = files::info(replacement);
+    if (!item || item->kind != files::ItemKind::file)
+        throw files::FileError(files::FileOperation::read, std::make_error_code(std::errc::no_such_file_or_directory),
+                               replacement);
+    StoredEdit stored;
+    stored.originalName = edit.originalName;
+    stored.pages = storedPages(edit.pages);
+    stored.fileSize = static_cast<std::int64_t>(item->size);
+    stored.fileModified = item->modified;
+    // What the library file holds now: the record that matches it, or no
+    // items when none does.
+    if (const auto stamp = fileStamp(document)) {
+        std::map<std::string, std::vector<StoredItem>> pages;
+        if (const auto current = readSidecar(sidecarURL(document.relativePath)))
+            pages = pagesOfFile(*current, document).value_or(pages);
+        stored.previous = StampedPages{std::move(pages), *stamp};
+    }
+    writeSidecar(stored, sidecarURL(document.relativePath));
 }
 
 void EditStore::discardNow(const StoredDocument& document) const

@@ -110,17 +110,26 @@ public:
         foundation::Json toJson() const;
         static StoredItem fromJson(const foundation::Json& json);
     };
+    struct FileStamp {
+        std::int64_t size = 0;
+        foundation::Date modified;
+    };
+    // The items a library file holds burnt in, with the file's stamp.
+    struct StampedPages {
+        std::map<std::string, std::vector<StoredItem>> pages;
+        FileStamp stamp;
+    };
     struct StoredEdit {
         std::string originalName;
         std::map<std::string, std::vector<StoredItem>> pages;
         std::optional<std::int64_t> fileSize;
         std::optional<foundation::Date> fileModified;
+        // A save records its items before the library file is replaced; what
+        // the file held until then stays here, so that a file still stamped
+        // as before (the app stopped between the two steps) keeps its items.
+        std::optional<StampedPages> previous;
         foundation::Json toJson() const;
         static StoredEdit fromJson(const foundation::Json& json);
-    };
-    struct FileStamp {
-        std::int64_t size = 0;
-        foundation::Date modified;
     };
 
     explicit EditStore(storage::FileStore store);
@@ -141,6 +150,12 @@ public:
     concurrency::Task<DocumentEdit> load(storage::StoredDocument document);
     // Records the items, stamped with the library file's current size and date.
     concurrency::Task<void> save(DocumentEdit edit, storage::StoredDocument document);
+    // Records the items of a file about to replace the library file, stamped
+    // with that file's size and date, and keeps the items the library file
+    // holds now as the previous record: whether the replacement then happens
+    // or not, the next load finds the record of the file that is there.
+    concurrency::Task<void> saveReplacing(DocumentEdit edit, storage::StoredDocument document,
+                                          std::filesystem::path replacement);
     // Never fail.
     concurrency::Task<void> discardEdits(storage::StoredDocument document) override;
     concurrency::Task<void> moveEdits(storage::StoredDocument from, storage::StoredDocument to) override;
@@ -152,6 +167,10 @@ public:
     void ensureFolders() const;
     std::optional<FileStamp> fileStamp(const storage::StoredDocument& document) const;
     bool matchesFile(const StoredEdit& edit, const storage::StoredDocument& document) const;
+    // The items the library file holds: the record's own, or its previous
+    // ones when the file is still the one before the last save.
+    std::optional<std::map<std::string, std::vector<StoredItem>>>
+    pagesOfFile(const StoredEdit& edit, const storage::StoredDocument& document) const;
     std::map<std::string, std::vector<StoredItem>> storedPages(const OverlayPages& pages) const;
     OverlayPages overlayPages(const std::map<std::string, std::vector<StoredItem>>& pages) const;
     StoredItem storedItem(const OverlayItem& item) const;

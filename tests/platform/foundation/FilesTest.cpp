@@ -1,6 +1,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/ReplacingWriter.h"
 
+#include "tests/support/SmallVolume.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -438,6 +440,68 @@ TEST_F(Files, ReplacingWriterPutsItsPiecesInPlaceOnlyOnCommit)
     EXPECT_TRUE(scratchFilesIn(home()).empty());
     EXPECT_EQ(errorOf([&] { ReplacingWriter writer(home() / "no" / "such" / "f"); }).code(),
               std::errc::no_such_file_or_directory);
+}
+
+TEST_F(Files, ReplacingWriterLetsACheckRefuseTheFileBeforeItTakesItsPlace)
+{
+    const Path file = home() / "report.pdf";
+    writeFileAtomically(file, "old");
+    Path seen;
+    {
+        ReplacingWriter writer(file);
+        writer.write("new");
+        EXPECT_THROW(writer.commit([&](const Path& written) {
+            seen = written;
+            EXPECT_EQ(readFile(written), "new") << "the check reads the complete file";
+            throw std::runtime_error("refused");
+        }),
+                     std::runtime_error);
+    }
+    EXPECT_EQ(seen.parent_path(), home());
+    EXPECT_EQ(readFile(file), "old");
+    EXPECT_TRUE(scratchFilesIn(home()).empty());
+
+    ReplacingWriter accepted(file);
+    accepted.write("new");
+    accepted.commit([&](const Path& written) { EXPECT_TRUE(isRegularFile(written)); });
+    EXPECT_EQ(readFile(file), "new");
+}
+
+// A full disk fails the write, the sync or the close; whichever it is, the
+// writer reports it and the old file stays whole.
+TEST(FilesOnAFullDisk, EveryWriterReportsTheFullDiskAndKeepsTheOldFile)
+{
+    quillo::test::SmallVolume volume(4u << 20);
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.refusal();
+    const Path file = volume.path() / "index.json";
+    const std::string old(100 * 1024, 'o');
+    writeFileAtomically(file, old);
+    const std::string larger(300 * 1024, 'n');
+    const struct {
+        const char* name;
+        std::uint64_t free;
+    } levels[] = {
+        {"no room at all", 0}, {"less than a buffer", 32 * 1024}, {"one buffer", 64 * 1024},
+        {"most of the file", 200 * 1024},
+    };
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.name);
+        volume.leaveFree(level.free);
+        const FileError error = errorOf([&] { writeFileAtomically(file, larger); });
+        EXPECT_EQ(error.code(), std::errc::no_space_on_device);
+        EXPECT_EQ(error.failureReason(), "The volume is out of space.");
+        EXPECT_EQ(readFile(file), old);
+        EXPECT_TRUE(scratchFilesIn(volume.path()).empty());
+        if (level.free < old.size()) {
+            const FileError copyError = errorOf([&] { files::copy(file, volume.path() / "copy.json"); });
+            EXPECT_EQ(copyError.code(), std::errc::no_space_on_device);
+            EXPECT_FALSE(files::exists(volume.path() / "copy.json"));
+        }
+    }
+    volume.leaveFree(2u << 20);
+    writeFileAtomically(file, larger);
+    EXPECT_EQ(readFile(file), larger);
 }
 
 TEST_F(Files, AppendHandleAddsToTheEndAndRefusesALink)

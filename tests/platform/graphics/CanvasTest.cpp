@@ -244,6 +244,7 @@ TEST_F(CanvasTest, unwritablePDFIsReportedAndLeavesNothing)
     EXPECT_FALSE(pdf.isValid());
     pdf.beginPage({100, 100}).fillRect({0, 0, 10, 10});
     EXPECT_FALSE(pdf.finish());
+    EXPECT_EQ(pdf.writeError(), std::errc::no_such_file_or_directory);
     EXPECT_FALSE(std::filesystem::exists(home() / "missing" / "x.pdf"));
 }
 

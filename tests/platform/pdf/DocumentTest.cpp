@@ -1,13 +1,17 @@
 #include "platform/pdf/Document.h"
 
 #include "platform/imaging/Image.h"
+#include "platform/pdf/UpdatableCopy.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
+#include "tests/support/SmallVolume.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -728,6 +732,90 @@ TEST_F(DocumentTest, writeFailureLeavesNothing)
     const auto before = std::filesystem::file_size(file("w.pdf"));
     EXPECT_FALSE(Document::open(file("locked.pdf"))->write(file("w.pdf")));
     EXPECT_EQ(std::filesystem::file_size(file("w.pdf")), before);
+}
+
+// On a nearly full disk a write either succeeds with a whole file or fails
+// and leaves the folder as it was: never a shorter file reported as written.
+TEST(DocumentOnAFullDisk, WritesCompletelyOrLeavesEveryFileAsItWas)
+{
+    test::SmallVolume volume(8u << 20);
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.refusal();
+    const auto folder = volume.path() / "Documents";
+    std::filesystem::create_directory(folder);
+    const auto source = folder / "Scan.pdf";
+    fx::writeNoisePDF(source, 4);
+    ASSERT_GT(std::filesystem::file_size(source), 300'000u);
+
+    using Write = std::function<bool(const std::filesystem::path& output)>;
+    const struct {
+        const char* name;
+        Write write;
+    } writers[] = {
+        {"a changed document", [&](const std::filesystem::path& output) {
+             auto document = Document::open(source);
+             document->page(0)->setRotation(90);
+             return document->write(output);
+         }},
+        {"pictures re-encoded", [&](const std::filesystem::path& output) {
+             WriteOptions options;
+             options.images = ImageRecompression{0.95, std::nullopt};
+             return Document::open(source)->write(output, options);
+         }},
+        {"an updatable copy",
+         [&](const std::filesystem::path& output) { return writeUpdatableCopy(source, output, {}, {}); }},
+    };
+    const std::uint64_t levels[] = {0, 32 * 1024, 64 * 1024, 400 * 1024, 2u << 20};
+    for (const auto& writer : writers) {
+        for (const auto& destination : {source, folder / "Copy.pdf"}) {
+            for (const std::uint64_t level : levels) {
+                SCOPED_TRACE(std::string(writer.name) + " to " + destination.filename().string() + " with "
+                             + std::to_string(level) + " bytes free");
+                volume.leaveFree(level);
+                const auto before = test::fileDigests(folder);
+                const bool wrote = writer.write(destination);
+                if (wrote) {
+                    const auto check = runTool({"qpdf", "--check", destination.string()});
+                    EXPECT_EQ(check.exitCode, 0) << check.output;
+                    EXPECT_EQ(Document::open(destination)->pageCount(), 4);
+                } else {
+                    EXPECT_EQ(test::fileDigests(folder), before);
+                }
+                if (level == 0) {
+                    EXPECT_FALSE(wrote) << "nothing fits on a full disk";
+                }
+                if (level == 2u << 20) {
+                    EXPECT_TRUE(wrote) << "the file fits";
+                }
+                std::error_code ignored;
+                std::filesystem::remove(folder / "Copy.pdf", ignored);
+            }
+        }
+    }
+}
+
+// Pages the renderer cannot be trusted with end at once without a picture,
+// and the document's other pages still render.
+TEST_F(DocumentTest, PagesBeyondTheRenderBoundsAreRefusedQuickly)
+{
+    fx::writeDecompressionBombPDF(file("bomb.pdf"), 300ull << 20);
+    fx::writeHugePicturePDF(file("huge.pdf"), 65'500);
+    fx::writeHugePicturePDF(file("fine.pdf"), 2'000);
+    ASSERT_LT(std::filesystem::file_size(file("bomb.pdf")), 4u << 20) << "the fixture stays small";
+
+    const auto bomb = Document::open(file("bomb.pdf"));
+    ASSERT_EQ(bomb->pageCount(), 2);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(bomb->page(1)->thumbnail(Box::media, 100, 100)) << "the bomb's page";
+    EXPECT_TRUE(bomb->page(1)->text().empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    const auto square = bomb->page(0)->thumbnail(Box::media, 100, 100);
+    ASSERT_TRUE(square) << "the page beside it";
+    EXPECT_EQ(square->at(20, 90) & 0xFFFFFF, 0x0000FFu);
+
+    EXPECT_FALSE(Document::open(file("huge.pdf"))->page(0)->thumbnail(Box::media, 100, 100));
+    EXPECT_TRUE(Document::open(file("fine.pdf"))->page(0)->thumbnail(Box::media, 100, 100))
+        << "a picture of ordinary size is drawn (or tried)";
 }
 
 }  // namespace

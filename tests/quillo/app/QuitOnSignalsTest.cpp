@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 namespace quillo::app {
 namespace {
@@ -48,6 +50,33 @@ TEST(QuitOnSignalsTest, RestoresThePreviousHandlers)
         ::sigaction(c.signal, nullptr, &after);
         EXPECT_EQ(after.sa_handler, before.sa_handler);
     }
+}
+
+// A quit that does not finish (the loop or a teardown stuck behind a render
+// that never ends) still ends the process soon after the signal.
+TEST(QuitOnSignalsDeathTest, AQuitThatHangsEndsTheProcessAtTheDeadline)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EXIT(
+        {
+            QuitOnSignals quitOnSignals(500ms);
+            ::raise(SIGTERM);
+            // Stuck: the loop never runs again and the instance is never destroyed.
+            std::this_thread::sleep_for(60s);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(QuitOnSignals::kForcedExitCode), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+}
+
+TEST(QuitOnSignalsTest, TellsWhetherAQuitSignalArrived)
+{
+    QuitOnSignals quitOnSignals;
+    EXPECT_FALSE(quitOnSignals.received());
+    QTimer::singleShot(0, [&] { ::raise(SIGINT); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(quitOnSignals.received());
 }
 
 TEST(QuitOnSignalsTest, OnlyOneInstanceAtATime)

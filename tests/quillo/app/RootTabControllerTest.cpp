@@ -208,6 +208,21 @@ TEST_F(RootTabControllerTest, TheInboxImportReloadsOnlyWhenItMatters)
     EXPECT_EQ(library.reloads, 3);
 }
 
+TEST_F(RootTabControllerTest, AnInboxFileThatCouldNotBeImportedIsNamedWithTheStoresError)
+{
+    concurrency::syncWait(root.importInbox());
+    EXPECT_FALSE(router.message()) << "a drain without failures says nothing";
+
+    inbox.failures = {{"doc-14.pdf", "The file could not be saved. The volume is out of space."},
+                      {"doc-15.pdf", "The file could not be saved. The volume is out of space."}};
+    concurrency::syncWait(root.importInbox());
+    EXPECT_EQ(router.message(), std::optional<std::string>("“doc-14.pdf” could not be added to your library. "
+                                                           "The file could not be saved. The volume is out of space."));
+    router.clearMessage();
+    follow(navigation::DeepLink::inbox(Action::sign));
+    EXPECT_TRUE(router.message()) << "an inbox link's drain reports too";
+}
+
 TEST_F(RootTabControllerTest, LaunchAndPhasesRunTheirDuties)
 {
     root.setScenePhase(ScenePhase::active);

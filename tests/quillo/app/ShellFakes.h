@@ -39,18 +39,21 @@ private:
 // Each drain takes the next prepared batch (nothing when none is left).
 class FakeInbox final : public SharedInboxDraining {
 public:
-    concurrency::Task<std::vector<storage::StoredDocument>> drain() override
+    concurrency::Task<storage::InboxDrain> drain() override
     {
         ++drains;
+        storage::InboxDrain drained;
+        drained.failures = failures;
         if (batches.empty())
-            co_return std::vector<storage::StoredDocument>{};
-        auto batch = batches.front();
+            co_return drained;
+        drained.imported = batches.front();
         batches.pop_front();
-        co_return batch;
+        co_return drained;
     }
     void donateShareSuggestion() override { ++donations; }
 
     std::deque<std::vector<storage::StoredDocument>> batches;
+    std::vector<storage::InboxDrain::Failure> failures;  // reported by every drain
     int drains = 0;
     int donations = 0;
 };

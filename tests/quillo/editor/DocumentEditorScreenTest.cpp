@@ -627,12 +627,15 @@ TEST_F(DocumentEditorScreenTest, RenamingTellsThePresenterOnlyWhenTheDocumentMov
     EXPECT_TRUE(fs::exists(documents() / session().stored().relativePath));
 }
 
-TEST_F(DocumentEditorScreenTest, BadFilesKeepThePlaceholderAndStillOpenTheTool)
+// A file that does not open ends the opening state at once: the screen says
+// it can't open the document, and why, instead of spinning on.
+TEST_F(DocumentEditorScreenTest, BadFilesSayWhyTheyCannotOpenAndStillOpenTheTool)
 {
     struct Case {
         const char* name;
         std::function<storage::StoredDocument()> make;
-        bool pages;
+        QString content;
+        QString openFailure;
         bool error;
     } cases[] = {
         {"a fake .pdf",
@@ -640,25 +643,34 @@ TEST_F(DocumentEditorScreenTest, BadFilesKeepThePlaceholderAndStillOpenTheTool)
              quillo::test::pdf::writeBytes(documents() / "Fake.pdf", std::string("PK\x03\x04 a zip, really"));
              return documentAt("Fake.pdf");
          },
-         false, false},
+         "unreadable", "This PDF could not be opened. The file may be damaged, incomplete, or not actually a PDF.",
+         false},
         {"a locked PDF",
          [&] {
              quillo::test::pdf::writeTextPDF(home() / "plain.pdf", std::vector<std::string>{"Secret"});
              quillo::test::pdf::writeEncryptedCopy(home() / "plain.pdf", documents() / "Locked.pdf", "user", "owner");
              return documentAt("Locked.pdf");
          },
-         false, false},
+         "unreadable", "This PDF is password protected. Enter the password to continue.", false},
+        {"a page tree that contains itself",
+         [&] {
+             quillo::test::pdf::writePageTreeLoopPDF(documents() / "Loop.pdf");
+             return documentAt("Loop.pdf");
+         },
+         "unreadable", "This PDF could not be opened. The file may be damaged, incomplete, or not actually a PDF.",
+         false},
         {"an unreadable edit sidecar",
          [&] {
              foundation::files::writeFileAtomically(documents() / ".edits", std::string("in the way"));
              return makeDocument("Sidecar", pagesOf(2));
          },
-         true, true},
+         "pages", "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto& s = open(c.make(), navigation::EditorTool::blur);
-        EXPECT_EQ(s.content(), c.pages ? "pages" : "placeholder");
+        EXPECT_EQ(s.content(), c.content);
+        EXPECT_EQ(model().openFailure(), c.openFailure);
         EXPECT_EQ(s.placeholderText(), "Opening " + model().name());
         EXPECT_EQ(model().errorMessage().isEmpty(), !c.error);
         EXPECT_TRUE(model().isPlacing()) << "the tool opens whatever the load gave";

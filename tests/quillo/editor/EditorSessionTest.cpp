@@ -132,6 +132,8 @@ TEST_F(EditorSessionTest, EachKindOfTroubledFileOpensToThePartsOutcome)
         bool reportsError;
         bool hasEdit;
         std::set<std::int64_t> sized;
+        // The reason the screen shows in place of the opening spinner.
+        std::optional<std::string> openFailure = std::nullopt;
     } cases[] = {
         {"locked with a password",
          [](EditorTest& t) {
@@ -140,13 +142,20 @@ TEST_F(EditorSessionTest, EachKindOfTroubledFileOpensToThePartsOutcome)
                                                    "owner");
              return t.documentAt("Locked.pdf");
          },
-         0, false, true, {}},
+         0, false, true, {}, "This PDF is password protected. Enter the password to continue."},
         {"damaged beyond repair",
          [](EditorTest& t) {
              quillo::test::pdf::writeBytes(t.documents() / "Broken.pdf", std::string("%PDF-1.7\nnot a pdf at all"));
              return t.documentAt("Broken.pdf");
          },
-         0, false, true, {}},
+         0, false, true, {},
+         "This PDF could not be opened. The file may be damaged, incomplete, or not actually a PDF."},
+        {"a page tree that contains itself",
+         [](EditorTest& t) {
+             quillo::test::pdf::writePageTreeLoopPDF(t.documents() / "Loop.pdf");
+             return t.documentAt("Loop.pdf");
+         },
+         0, false, true, {}, "This PDF could not be opened. The file may be damaged, incomplete, or not actually a PDF."},
         {"a page without area",
          [](EditorTest& t) {
              return t.makePages("Flat", std::vector<FixturePage>{FixturePage("Fine"),
@@ -165,8 +174,11 @@ TEST_F(EditorSessionTest, EachKindOfTroubledFileOpensToThePartsOutcome)
         SCOPED_TRACE(c.name);
         const auto document = c.make(*this);
         const std::string before = files::readFile(libraryFile(document));
+        const auto opened = std::chrono::steady_clock::now();
         auto session = open(document);
+        EXPECT_LT(std::chrono::steady_clock::now() - opened, std::chrono::seconds(1)) << "the load ends at once";
         EXPECT_EQ(session->pageCount(), c.pageCount);
+        EXPECT_EQ(session->openFailure(), c.openFailure);
         EXPECT_EQ(session->errorMessage().has_value(), c.reportsError);
         EXPECT_EQ(session->edit().has_value(), c.hasEdit);
         EXPECT_EQ(session->originalURL().has_value(), c.hasEdit);

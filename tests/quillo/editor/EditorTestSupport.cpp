@@ -6,18 +6,10 @@
 
 namespace quillo::editor::test {
 
-namespace {
+EditorTest::EditorTest() : EditorTest(home()) { }
 
-storage::FileStore::Roots rootsIn(const std::filesystem::path& home)
-{
-    return {home / "Documents", home / "tmp" / "workspace", home / "Caches", home / "Application Support",
-            home / "group"};
-}
-
-}  // namespace
-
-EditorTest::EditorTest()
-    : fileStore(rootsIn(home())), editStore(fileStore), documentStore(fileStore, pageCounter, editStore),
+EditorTest::EditorTest(const std::filesystem::path& root)
+    : m_root(root), fileStore(storage::FileStore::under(root)), editStore(fileStore), documentStore(fileStore, pageCounter, editStore),
       engine([this](const std::string& name, const std::string& extension) {
           return fileStore.temporaryURL(name, extension);
       }),

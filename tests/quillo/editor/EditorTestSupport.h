@@ -31,9 +31,12 @@ public:
     using HomeTest::home;
 
     EditorTest();
+    // Every folder of the library below `root` instead of the test's home.
+    explicit EditorTest(const std::filesystem::path& root);
     ~EditorTest() override;
 
-    std::filesystem::path documents() const { return home() / "Documents"; }
+    std::filesystem::path root() const { return m_root; }
+    std::filesystem::path documents() const { return m_root / "Documents"; }
     std::filesystem::path libraryFile(const storage::StoredDocument& document) const
     {
         return documents() / document.relativePath;
@@ -55,6 +58,10 @@ public:
     };
     std::shared_ptr<Recorder> record(EditorSession& session);
 
+private:
+    std::filesystem::path m_root;
+
+public:
     storage::FileStore fileStore;
     storage::QpdfPageCounter pageCounter;
     pdf::EditStore editStore;

@@ -159,11 +159,14 @@ TEST_F(FileStoreTest, ReplaceItemMovesIntoPlace)
 {
     const fs::path source = files.preparedWorkspace() / "new.pdf";
     writeFile(source, "new");
+    ASSERT_FALSE(fs::exists(files.documentsURL())) << "a first run";
     const fs::path destination = files.documentsURL() / "Not yet" / "a.pdf";
     FileStore::replaceItem(destination, source);
     EXPECT_FALSE(fs::exists(source));
     EXPECT_EQ(foundation::files::readFile(destination), "new");
     EXPECT_EQ(modeOf(destination), 0600u);
+    EXPECT_EQ(modeOf(files.documentsURL()), 0700u) << "the folders made for it are the owner's from the start";
+    EXPECT_EQ(modeOf(destination.parent_path()), 0700u);
 
     writeFile(source, "newer");
     FileStore::replaceItem(destination, source);

@@ -26,6 +26,8 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 class CountingPageCounter final : public PageCounting {
 public:
     std::optional<std::int64_t> pageCount(const std::filesystem::path& file) override;
+    // Not counted: the check every file passes on its way into the library.
+    bool opensAsPDF(const std::filesystem::path& file) override { return m_real.opensAsPDF(file); }
     int opens(const std::filesystem::path& file) const;
     int totalOpens() const;
 

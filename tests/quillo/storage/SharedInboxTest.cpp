@@ -1,5 +1,6 @@
 #include "quillo/storage/SharedInbox.h"
 
+#include "platform/foundation/FaultPoint.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -102,12 +104,12 @@ TEST_F(SharedInboxTest, TheInboxIsTheContainersInboxFolder)
 TEST_F(SharedInboxTest, NoInboxFolderOrAnEmptyOneGivesNothingAndChangesNothing)
 {
     const auto before = snapshot();
-    EXPECT_TRUE(wait(inbox.drain()).empty());
+    EXPECT_TRUE(wait(inbox.drain()).imported.empty());
     EXPECT_EQ(snapshot(), before) << "the folder is not created by the app";
 
     fs::create_directories(inboxFolder());
     const auto withFolder = snapshot();
-    EXPECT_TRUE(wait(inbox.drain()).empty());
+    EXPECT_TRUE(wait(inbox.drain()).imported.empty());
     EXPECT_EQ(snapshot(), withFolder);
 }
 
@@ -117,7 +119,7 @@ TEST_F(SharedInboxTest, ImportsOldestFirstUnderTheBaseNamesAndEmptiesTheInbox)
     drop("a.PDF", 0);
     drop("c.pdf", 120);
     drop("Report.x.pdf", 30);
-    const auto imported = wait(inbox.drain());
+    const auto imported = wait(inbox.drain()).imported;
     EXPECT_EQ(namesOf(imported), (std::vector<std::string>{"a", "Report.x", "b", "c"}));
     EXPECT_EQ(imported.back().relativePath, "c.pdf") << "the last record is the newest Inbox file";
     EXPECT_EQ(imported.front().relativePath, "a.PDF") << "the extension is kept as written";
@@ -133,7 +135,7 @@ TEST_F(SharedInboxTest, OtherEntriesAreNeitherImportedNorRemoved)
     drop(".hidden.pdf", 0);
     fs::create_directories(inboxFolder() / "folder.pdf");
     drop("folder.pdf/inner.pdf", 0);
-    EXPECT_TRUE(wait(inbox.drain()).empty());
+    EXPECT_TRUE(wait(inbox.drain()).imported.empty());
     EXPECT_EQ(inboxNames(), (std::vector<std::string>{".hidden.pdf", "folder.pdf", "notes.txt"}));
     EXPECT_TRUE(libraryNames().empty());
 }
@@ -149,7 +151,7 @@ TEST_F(SharedInboxTest, OnlyRegularPdfFilesReachTheLibraryAndTheRestIsReported)
     ASSERT_EQ(::mkfifo((inboxFolder() / "pipe.pdf").c_str(), 0600), 0);
     drop("last.pdf", 20);
 
-    const auto imported = wait(inbox.drain());
+    const auto imported = wait(inbox.drain()).imported;
     EXPECT_EQ(namesOf(imported), (std::vector<std::string>{"first", "last"})) << "the others go on";
     EXPECT_EQ(inboxNames(), (std::vector<std::string>{"fake.pdf", "link.pdf", "pipe.pdf"}));
     EXPECT_EQ(libraryNames(), (std::vector<std::string>{"first.pdf", "last.pdf"}));
@@ -162,7 +164,7 @@ TEST_F(SharedInboxTest, OnlyRegularPdfFilesReachTheLibraryAndTheRestIsReported)
 
     // A file left out stays for the next drain, which takes it once it is a PDF.
     writeFile(inboxFolder() / "fake.pdf", minimalPdf(3));
-    const auto again = wait(inbox.drain());
+    const auto again = wait(inbox.drain()).imported;
     ASSERT_EQ(namesOf(again), (std::vector<std::string>{"fake"}));
     EXPECT_EQ(again.front().pageCount, 3);
 }
@@ -176,12 +178,12 @@ TEST_F(SharedInboxTest, AFailedImportLeavesTheFileForTheNextDrain)
         const auto held = quillo::test::runTool({"chattr", "+i", documents().string()});
         if (held.exitCode != 0)
             GTEST_SKIP() << "chattr is not available here";
-        const auto imported = wait(inbox.drain());
+        const auto imported = wait(inbox.drain()).imported;
         quillo::test::runTool({"chattr", "-i", documents().string()});
         EXPECT_TRUE(imported.empty());
         EXPECT_EQ(inboxNames(), (std::vector<std::string>{"a.pdf", "b.pdf"}));
     }
-    EXPECT_EQ(namesOf(wait(inbox.drain())), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(namesOf(wait(inbox.drain()).imported), (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(inboxNames().empty());
 }
 
@@ -193,7 +195,7 @@ TEST_F(SharedInboxTest, OverlappingDrainsShareOnePassAndImportEachFileOnce)
     main.bindToCurrentThread();
     std::optional<std::vector<StoredDocument>> first, second;
     auto collect = [](SharedInbox& from, std::optional<std::vector<StoredDocument>>& into) -> concurrency::Task<void> {
-        into = co_await from.drain();
+        into = (co_await from.drain()).imported;
     };
     concurrency::detach(collect(inbox, first), &main);
     concurrency::detach(collect(inbox, second), &main);
@@ -205,7 +207,49 @@ TEST_F(SharedInboxTest, OverlappingDrainsShareOnePassAndImportEachFileOnce)
 
     // Once it has ended, a drain starts afresh.
     drop("later.pdf", 30);
-    EXPECT_EQ(namesOf(wait(inbox.drain())), (std::vector<std::string>{"later"}));
+    EXPECT_EQ(namesOf(wait(inbox.drain()).imported), (std::vector<std::string>{"later"}));
+}
+
+TEST_F(SharedInboxTest, AFileThatDoesNotOpenStaysInTheInboxAndTheDrainSaysWhy)
+{
+    drop("good.pdf", 0);
+    drop("cut.pdf", 10, minimalPdf(2).substr(0, 40));  // a PDF header and nothing readable after it
+    const auto drained = wait(inbox.drain());
+    EXPECT_EQ(namesOf(drained.imported), std::vector<std::string>{"good"});
+    ASSERT_EQ(drained.failures.size(), 1u);
+    EXPECT_EQ(drained.failures[0].fileName, "cut.pdf");
+    EXPECT_EQ(drained.failures[0].message,
+              "The document could not be saved. The file does not open as a PDF, so the library was left as it was.");
+    EXPECT_EQ(inboxNames(), std::vector<std::string>{"cut.pdf"}) << "back in the Inbox for the next drain";
+    EXPECT_EQ(libraryNames(), std::vector<std::string>{"good.pdf"});
+    EXPECT_TRUE(fs::is_empty(*inbox.claimsURL()));
+}
+
+// The app killed at each step of an import: after the restart's drain every
+// Inbox file is in the library exactly once.
+TEST_F(SharedInboxTest, AKillAtAnyStepOfAnImportLeavesEveryFileInTheLibraryOnce)
+{
+    for (const char* step : {"inbox.claiming", "inbox.claimed", "inbox.imported"}) {
+        SCOPED_TRACE(step);
+        for (const auto& entry : fs::directory_iterator(documents()))
+            fs::remove_all(entry.path());
+        drop("a.pdf", 0, minimalPdf(1));
+        drop("b.pdf", 10, minimalPdf(2));
+        drop("c.pdf", 20, minimalPdf(3));
+
+        ::setenv("QUILLO_FAULT_POINT", step, 1);
+        const auto killed = quillo::test::runTool({INBOX_DRAIN_TOOL});
+        ::unsetenv("QUILLO_FAULT_POINT");
+        EXPECT_EQ(killed.exitCode, foundation::kFaultPointExitCode) << killed.output;
+
+        const auto restarted = wait(inbox.drain());
+        EXPECT_TRUE(restarted.failures.empty());
+        EXPECT_EQ(libraryNames(), (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf"}));
+        for (const auto& [name, pages] : {std::pair{"a.pdf", 1}, {"b.pdf", 2}, {"c.pdf", 3}})
+            EXPECT_EQ(files::readFile(documents() / name), minimalPdf(pages)) << name;
+        EXPECT_TRUE(inboxNames().empty());
+        EXPECT_TRUE(fs::is_empty(*inbox.claimsURL()));
+    }
 }
 
 }  // namespace

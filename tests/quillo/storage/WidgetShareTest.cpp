@@ -65,6 +65,9 @@ TEST_F(WidgetShareTest, PublishesTheDocumentsOutsideTheVault)
         publish(c.documents);
         EXPECT_EQ(written(), c.want);
         EXPECT_EQ(center.reloadCount(), ++reloads);
+        // It names recent documents: the owner's alone from the first write.
+        EXPECT_EQ(std::filesystem::status(snapshotFile()).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
     // Every member is written, also for an empty library.
     publish({});

@@ -372,7 +372,7 @@ TEST_F(FormOperationsTest, fillingFailuresPassThrough)
     filling.text = {{"nowhere", "x"}};
     const auto form = sampleForm();
     EXPECT_THROW(syncWait(engine.fillForm(file("missing.pdf"), filling, std::nullopt, false, "Missing")),
-                 std::filesystem::filesystem_error);
+                 foundation::files::FileError);
     try {
         syncWait(engine.fillForm(form, filling, std::nullopt, false, "Unmatched"));
         ADD_FAILURE() << "answers for no field were taken as saved";

@@ -1,0 +1,143 @@
+// Saving, compressing and merging on a nearly full disk: each either succeeds
+// with a whole file or shows its error and leaves the library exactly as it was.
+
+#include "tests/quillo/editor/EditorTestSupport.h"
+
+#include "platform/foundation/Files.h"
+#include "quillo/design/ErrorText.h"
+#include "quillo/storage/SharedInbox.h"
+#include "tests/support/SmallVolume.h"
+#include "tests/support/Tools.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quillo::editor::test {
+namespace {
+
+using quillo::test::fileDigests;
+using quillo::test::runTool;
+
+// The volume comes first, so that the library made on it goes before it.
+class OnASmallVolume {
+protected:
+    quillo::test::SmallVolume volume{32u << 20};
+};
+
+class FullDiskTest : public OnASmallVolume, public EditorTest {
+protected:
+    FullDiskTest() : EditorTest(volume.path()) { }
+
+    void SetUp() override
+    {
+        if (!volume.mounted())
+            GTEST_SKIP() << volume.refusal();
+    }
+
+    // What an operation left: the library file it wrote, or the error it showed.
+    struct Outcome {
+        std::optional<std::filesystem::path> file;
+        std::string error;
+    };
+
+    // A library document and the file it imported, through the store as the tool flows do.
+    Outcome imported(const std::filesystem::path& workFile, const std::string& name)
+    {
+        const auto document = syncWait(documentStore.importFile(workFile, name, true));
+        return {libraryFile(document), {}};
+    }
+};
+
+TEST_F(FullDiskTest, EveryToolSucceedsWholeOrShowsItsErrorAndLeavesTheLibrary)
+{
+    quillo::test::pdf::writeNoisePDF(documents() / "Scan.pdf", 4, 200, 1);
+    quillo::test::pdf::writeNoisePDF(documents() / "Notes.pdf", 2, 200, 2);
+    const auto scan = documentAt("Scan.pdf");
+    const auto notes = documentAt("Notes.pdf");
+
+    using Operation = std::function<Outcome()>;
+    std::unique_ptr<EditorSession> session;
+    storage::SharedInbox inbox(documentStore);
+    const struct {
+        const char* name;
+        std::function<void()> prepare;  // with room to spare, before the disk is filled
+        Operation run;
+        bool writes = true;  // false: it only moves files, and a full disk cannot stop it
+    } operations[] = {
+        {"an editor save",
+         [&] { session = open(scan); },
+         [&]() -> Outcome {
+             session->commit({textItem("Approved", {0.5, 0.2})}, 0);
+             syncWait(session->save());
+             if (session->errorMessage())
+                 return {std::nullopt, *session->errorMessage()};
+             return {libraryFile(scan), {}};
+         }},
+        {"a compress", {},
+         [&]() -> Outcome {
+             const auto result = syncWait(engine.compress(libraryFile(scan), pdf::CompressionLevel::balanced,
+                                                          "Scan compressed", std::nullopt));
+             return imported(result.url, "Scan compressed");
+         }},
+        {"a merge", {},
+         [&]() -> Outcome {
+             const auto merged = syncWait(engine.merge({libraryFile(scan), libraryFile(notes)}, "Merged"));
+             return imported(merged, "Merged");
+         }},
+        {"an import from the Inbox",
+         [&] {
+             const auto folder = *inbox.inboxURL();
+             foundation::files::createFolder(folder);
+             quillo::test::pdf::writeNoisePDF(folder / "Handed over.pdf", 2, 200, 3);
+         },
+         [&]() -> Outcome {
+             const auto drained = syncWait(inbox.drain());
+             if (!drained.failures.empty())
+                 return {std::nullopt, drained.failures.front().message};
+             if (drained.imported.size() != 1)
+                 return {std::nullopt, "nothing imported"};
+             return {libraryFile(drained.imported.front()), {}};
+         },
+         false},
+    };
+    const std::uint64_t levels[] = {0, 32 * 1024, 64 * 1024, 400 * 1024, 2u << 20};
+    for (const auto& operation : operations) {
+        for (const std::uint64_t level : levels) {
+            SCOPED_TRACE(std::string(operation.name) + " with " + std::to_string(level) + " bytes free");
+            volume.leaveFree(8u << 20);
+            fileStore.clearWorkspace();
+            if (operation.prepare)
+                operation.prepare();
+            volume.leaveFree(level);
+            const auto before = fileDigests(documents());
+            Outcome outcome;
+            try {
+                outcome = operation.run();
+            } catch (const std::exception& error) {
+                outcome.error = design::userMessage(error);
+            }
+            if (outcome.file) {
+                const auto check = runTool({"qpdf", "--check", outcome.file->string()});
+                EXPECT_EQ(check.exitCode, 0) << check.output;
+            } else {
+                EXPECT_FALSE(outcome.error.empty()) << "a failure is shown";
+                EXPECT_EQ(fileDigests(documents()), before) << outcome.error;
+            }
+            if (level == 0 && operation.writes) {
+                EXPECT_FALSE(outcome.file) << "nothing fits on a full disk";
+            }
+            if (level == 2u << 20) {
+                EXPECT_TRUE(outcome.file) << "there is room: " << outcome.error;
+            }
+        }
+    }
+    // Every save kept the untouched original the edits lie on.
+    ASSERT_TRUE(session && session->originalURL());
+    EXPECT_EQ(runTool({"qpdf", "--check", session->originalURL()->string()}).exitCode, 0);
+}
+
+}  // namespace
+}  // namespace quillo::editor::test
