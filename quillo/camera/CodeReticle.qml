@@ -16,8 +16,9 @@ Item {
         y: reticle.square.y
         width: reticle.square.width
         height: reticle.square.height
+        // Only while it shows: a running animation keeps the window drawing.
         SequentialAnimation on scale {
-            running: reticle.isPulsing
+            running: reticle.isPulsing && reticle.visible
             loops: Animation.Infinite
             NumberAnimation { from: 1.0; to: 1.02; duration: 1100; easing.type: Easing.InOutQuad }
             NumberAnimation { from: 1.02; to: 1.0; duration: 1100; easing.type: Easing.InOutQuad }

@@ -51,6 +51,7 @@ Item {
     }
     // The rendering badge while only the quick picture is there.
     Rectangle {
+        id: renderingBadge
         visible: picture.visible && !pageController.isSharp
         anchors.top: parent.top
         anchors.right: parent.right
@@ -70,7 +71,14 @@ Item {
                 capStyle: ShapePath.RoundCap
                 PathAngleArc { centerX: 7; centerY: 7; radiusX: 6; radiusY: 6; startAngle: 0; sweepAngle: 270 }
             }
-            RotationAnimator on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite }
+            // Only while it shows: a running animator keeps the window drawing.
+            RotationAnimator on rotation {
+                from: 0
+                to: 360
+                duration: 900
+                loops: Animation.Infinite
+                running: renderingBadge.visible
+            }
         }
     }
 

@@ -16,15 +16,19 @@
 
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QMetaObject>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTest>
 
 namespace quillo::app {
@@ -56,16 +60,102 @@ void settle()
 
 class ShellViewTest : public test::HomeTest { };
 
+// The app's window over a fresh shell, as main shows it.
+struct ShellWindow {
+    AppServices services;
+    AppShell shell{services};
+    QQmlEngine engine;
+    QString errors;
+    std::unique_ptr<QQuickWindow> window =
+        showMainWindow(engine, {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&shell)}}, &errors);
+};
+
+// The animations, timers and busy indicators that run under `object`, named
+// by their type and the file that made them: any of them keeps a window
+// drawing (the threaded render loop draws every frame while an animation
+// runs, whether or not it moves anything that shows).
+void collectRunning(QObject* object, QSet<QObject*>& seen, QStringList& running)
+{
+    if (!object || seen.contains(object))
+        return;
+    seen.insert(object);
+    const QMetaObject* meta = object->metaObject();
+    const int index = meta->indexOfProperty("running");
+    if (index >= 0 && meta->property(index).read(object).toBool()) {
+        const QString type = QString::fromLatin1(meta->className());
+        const auto* item = qobject_cast<QQuickItem*>(object);
+        // A busy indicator spins only while it shows.
+        if (!item || item->isVisible()) {
+            const QQmlContext* context = qmlContext(object);
+            running << type + QStringLiteral(" in ")
+                           + (context ? context->baseUrl().fileName() : QStringLiteral("C++"));
+        }
+    }
+    for (QObject* child : object->children())
+        collectRunning(child, seen, running);
+    if (auto* item = qobject_cast<QQuickItem*>(object))
+        for (QQuickItem* child : item->childItems())
+            collectRunning(child, seen, running);
+}
+
+QStringList runningIn(QQuickWindow& window)
+{
+    QSet<QObject*> seen;
+    QStringList running;
+    collectRunning(window.contentItem(), seen, running);
+    return running;
+}
+
+// What a screen left alone costs, as the window sees it: after its own work
+// (loading, a transition, pictures arriving) has ended, no frame is drawn
+// while nothing happens, and nothing runs that would draw one.
+class LeftAlone {
+public:
+    explicit LeftAlone(QQuickWindow& window)
+    {
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &m_context, [this] { ++m_frames; });
+    }
+
+    // Waits until a stretch of `quiet` passes without a frame (at most 30 s),
+    // then counts the frames of the next `watch`.
+    int framesAfterItsWork(std::chrono::milliseconds quiet = std::chrono::milliseconds(400),
+                           std::chrono::milliseconds watch = std::chrono::milliseconds(1000))
+    {
+        QElapsedTimer deadline;
+        deadline.start();
+        for (;;) {
+            const int before = m_frames;
+            drive(quiet);
+            if (m_frames == before || deadline.elapsed() > 30000)
+                break;
+        }
+        const int before = m_frames;
+        drive(watch);
+        return m_frames - before;
+    }
+
+private:
+    void drive(std::chrono::milliseconds span)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < span.count()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            concurrency::MainExecutor::shared().runUntilIdle();
+        }
+    }
+
+    QObject m_context;
+    int m_frames = 0;
+};
+
 // The window as the app shows it: the introduction first, then the tabs.
 TEST_F(ShellViewTest, ShowsTheIntroductionOnFirstRunAndTheToolsTabAfterIt)
 {
-    AppServices services;
-    AppShell shell(services);
-    QQmlEngine engine;
-    QString errors;
-    const auto window =
-        showMainWindow(engine, {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&shell)}}, &errors);
-    ASSERT_TRUE(window) << errors.toStdString();
+    ShellWindow app;
+    ASSERT_TRUE(app.window) << app.errors.toStdString();
+    AppShell& shell = app.shell;
+    const auto& window = app.window;
     shell.root().shown();
     settle();
 
@@ -112,6 +202,62 @@ TEST_F(ShellViewTest, ShowsTheIntroductionOnFirstRunAndTheToolsTabAfterIt)
     settle();
     EXPECT_EQ(shell.root().selection(), RootTab::tools);
     EXPECT_TRUE(findItem(*window, "tabBar")->isVisible());
+}
+
+// Every screen a person lands on draws nothing more once its work is done:
+// an animation, a timer or a binding that never rests would keep the window
+// drawing, and a machine without a GPU draws every frame on its processors.
+TEST_F(ShellViewTest, EveryScreenLeftAloneDrawsNoFurtherFrames)
+{
+    const auto documents = storage::FileStore::shared().documentsURL();
+    std::filesystem::create_directories(documents);
+    foundation::files::writeFileAtomically(documents / "Letter.pdf", storage::test::minimalPdf(3));
+    // A first run, whatever an earlier test of this program left in the
+    // process's settings.
+    foundation::UserDefaults::standard().remove(RootTabController::kOnboardingSeenKey);
+
+    ShellWindow app;
+    ASSERT_TRUE(app.window) << app.errors.toStdString();
+    AppShell& shell = app.shell;
+    const auto& window = app.window;
+    LeftAlone screen(*window);
+    shell.root().shown();
+    const auto expectIdle = [&](const char* name) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(screen.framesAfterItsWork(), 0);
+        EXPECT_EQ(runningIn(*window).join(QStringLiteral("; ")).toStdString(), "");
+    };
+    expectIdle("the introduction");
+
+    QQuickItem* onboarding = findItem(*window, "onboarding");
+    ASSERT_TRUE(onboarding);
+    auto* introduction = onboarding->property("item").value<QQuickItem*>();
+    ASSERT_TRUE(introduction);
+    QMetaObject::invokeMethod(introduction->property("model").value<QObject*>(), "skip");
+    settle();
+    ASSERT_TRUE(shell.root().onboardingSeen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findItem(*window, "recent-Letter.pdf") != nullptr; }, 30000));
+    expectIdle("Home with a recent document");
+
+    QMetaObject::invokeMethod(findItem(*window, "tab-tools"), "clicked");
+    settle();
+    ASSERT_EQ(shell.root().selection(), RootTab::tools);
+    expectIdle("Tools");
+
+    QMetaObject::invokeMethod(findItem(*window, "tab-home"), "clicked");
+    settle();
+    QMetaObject::invokeMethod(findItem(*window, "recent-Letter.pdf"), "tapped");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findItem(*window, "documentViewer") != nullptr; }, 30000));
+    expectIdle("the viewer");
+
+    shell.root().handleOpenURL(QStringLiteral("quillo://open?doc=Letter.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            concurrency::MainExecutor::shared().runUntilIdle();
+            return shell.routes().route() == QStringLiteral("document") && findItem(*window, "route-editor");
+        },
+        30000));
+    expectIdle("the editor with the document");
 }
 
 // The library's viewer pushes the window's document editor, made anew over
