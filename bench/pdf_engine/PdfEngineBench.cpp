@@ -5,8 +5,9 @@
 //   pdf_engine_bench render FILE.pdf [--dpi N] [--runs N] [--warmup N] [--keep DIR]   beside pdftoppm and mutool draw
 //   pdf_engine_bench images IMAGE... [--quality Q] [--runs N] [--warmup N] [--keep DIR]
 //
-// Each command measures one operation in its own process, so the peak
-// resident set reported for our side is that operation's.
+// Both sides are whole programs timed from spawn to exit: ours is this
+// program rendering the document once (`render ... --once`), start-up and
+// exit included as the tools' are, and so is its peak resident set.
 
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Spawn.h"
@@ -32,7 +33,7 @@ struct Options {
     double quality = 1.0;
     bench::Options timing{3, 1};  // whole documents: a few runs are enough
     std::optional<fs::path> keep;
-    bool once = false;  // our side only, one untimed run: what peakRssOfSelf measures
+    bool once = false;  // our side only, one run: what timeSelf times
 };
 
 Options parse(int argc, char** argv, int first)
@@ -119,8 +120,10 @@ int benchRender(const Options& o)
         return 2;
     }
     const fs::path pdf = o.inputs[0];
-    const fs::path oursDir = o.keep ? *o.keep / "ours" : scratch("render-ours");
-    const fs::path theirsDir = o.keep ? *o.keep / "pdftoppm" : scratch("render-pdftoppm");
+    // A run with --once writes under the folder it is given, as the tools do.
+    const fs::path outputs = o.keep ? *o.keep : scratch("render");
+    const fs::path oursDir = outputs / "ours";
+    const fs::path theirsDir = outputs / "pdftoppm";
     fs::create_directories(oursDir);
     fs::create_directories(theirsDir);
     const auto renderAll = [&] {
@@ -136,18 +139,17 @@ int benchRender(const Options& o)
         renderAll();
         return 0;
     }
-    auto ours = bench::timeRuns(o.timing, renderAll);
     char dpi[32];
     std::snprintf(dpi, sizeof dpi, "%g", o.dpi);
-    // Our side's peak alone, in a fresh run as the tools get.
-    ours.peakRssKiB = bench::peakRssOfSelf({"render", pdf.string(), "--dpi", dpi, "--once"});
+    const auto ours
+        = bench::timeSelf(o.timing, {"render", pdf.string(), "--dpi", dpi, "--once", "--keep", outputs.string()});
     const auto theirs =
         bench::timeProgram(o.timing, {"pdftoppm", "-r", dpi, "-png", pdf.string(), (theirsDir / "page").string()});
     const std::string what = "render every page of " + pdf.filename().string() + " at " + dpi + " dpi to PNG";
     bench::printComparison(what + " beside pdftoppm", ours, theirs);
     printOutputSizes(oursDir, theirsDir);
     // The fastest open renderer here, when it is installed.
-    const fs::path mutoolDir = o.keep ? *o.keep / "mutool" : scratch("render-mutool");
+    const fs::path mutoolDir = outputs / "mutool";
     fs::create_directories(mutoolDir);
     if (bench::runProgram({"mutool", "-v"}).exitCode >= 0) {
         const auto mutool = bench::timeProgram(
@@ -177,16 +179,22 @@ int benchImages(const Options& o)
     pdf::ImageToPDFConfig config;
     config.sizing = pdf::PDFPageSizing::fitImage();
     config.imageQuality = o.quality;
-    const auto ours = bench::timeRuns(o.timing, [&] {
+    if (o.once) {
         fs::remove(dir / "ours.pdf");
         concurrency::syncWait(engine.makePDF(images, config, "ours"));
-    });
+        return 0;
+    }
+    char quality[32];
+    std::snprintf(quality, sizeof quality, "%g", o.quality);
+    std::vector<std::string> self{"images"};
+    for (const auto& i : images)
+        self.push_back(i.string());
+    self.insert(self.end(), {"--quality", quality, "--once", "--keep", dir.string()});
+    const auto ours = bench::timeSelf(o.timing, self);
     std::vector<std::string> argv{"img2pdf", "--output", (dir / "img2pdf.pdf").string()};
     for (const auto& i : images)
         argv.push_back(i.string());
     const auto theirs = bench::timeProgram(o.timing, argv);
-    char quality[32];
-    std::snprintf(quality, sizeof quality, "%g", o.quality);
     bench::printComparison("make a PDF from " + std::to_string(images.size()) + " images (quality " + quality
                                + ") beside img2pdf",
                            ours, theirs);

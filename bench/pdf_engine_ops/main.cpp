@@ -4,18 +4,19 @@
 //   bench_pdf_engine_ops make-inputs DIR     50 small PDFs, a 1,000-page PDF, scans of 50 and 200 pages, a 500-page PDF
 //   bench_pdf_engine_ops merge FILE...       beside qpdf --empty --pages
 //   bench_pdf_engine_ops split FILE          beside qpdf --split-pages
-//   bench_pdf_engine_ops compress FILE...    each beside gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook
+//   bench_pdf_engine_ops compress FILE...    each beside gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook at 144 dpi
 //   bench_pdf_engine_ops stamp FILE          page numbers beside qpdf --overlay (a one-page stamp)
 //
 // Each takes --runs N and --warmup N, and --keep DIR to keep both sides'
 // last outputs. It prints time and peak memory (bench/support/Bench.h) and the
-// ratio of the output sizes, ours over theirs. Our side's peak memory is that
-// of a fresh run of this program doing the operation once (`--once`), under
-// GNU time like the tool, so it counts neither the benchmark's own set-up nor
-// earlier runs. Given several scans, compress also prints how the peak of the
-// last compares with that of the first, which shows whether memory grows with
-// the page count, and every command prints the peak of the program started
-// doing nothing, the part of our side's figure that is libraries.
+// ratio of the output sizes, ours over theirs. Both sides are whole programs
+// timed from spawn to exit: ours is this program doing the operation once
+// (`--once --out DIR`), start-up and exit included as the tool's are, and its
+// peak memory is that of one more such run under GNU time, like the tool's.
+// Given several scans, compress also prints how the peak of the last compares
+// with that of the first, which shows whether memory grows with the page
+// count, and every command prints the peak of the program started doing
+// nothing, the part of our side's figure that is libraries.
 
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Spawn.h"
@@ -43,7 +44,8 @@ struct Arguments {
     std::vector<std::string> inputs;
     std::optional<fs::path> keep;
     bench::Options timing;
-    bool once = false;  // our side only, one untimed run: what peakRssOfSelf measures
+    bool once = false;  // our side only, one run: what timeSelf times
+    std::optional<fs::path> out;  // where a run with --once leaves its outputs
 };
 
 // Splits our own arguments from the timing options Bench.h reads.
@@ -57,6 +59,8 @@ Arguments parse(int argc, char** argv, int first)
             a.keep = argv[++i];
         else if (arg == "--once")
             a.once = true;
+        else if (arg == "--out" && i + 1 < argc)
+            a.out = argv[++i];
         else if ((arg == "--runs" || arg == "--warmup") && i + 1 < argc) {
             timing.push_back(argv[i]);
             timing.push_back(argv[++i]);
@@ -234,8 +238,13 @@ std::vector<Comparison> comparisons(const std::string& command, const Arguments&
         for (const std::string& file : a.inputs) {
             Comparison c;
             const fs::path input = file;
-            c.name = "compress " + input.filename().string() + " (balanced vs /ebook)";
+            c.name = "compress " + input.filename().string() + " (balanced vs /ebook at 144 dpi)";
+            // Balanced resamples every picture finer than 144 dpi down to it;
+            // /ebook's own 150 dpi would leave pictures below 225 dpi alone.
             c.tool = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite", "-dPDFSETTINGS=/ebook",
+                      "-dColorImageResolution=144", "-dGrayImageResolution=144", "-dMonoImageResolution=144",
+                      "-dColorImageDownsampleThreshold=1.0", "-dGrayImageDownsampleThreshold=1.0",
+                      "-dMonoImageDownsampleThreshold=1.0",
                       "-sOutputFile=" + (theirs / "smaller.pdf").string(), input.string()};
             c.theirOutputs = [theirs] { return std::vector<fs::path>{theirs / "smaller.pdf"}; };
             if (a.inputs.size() > 1)
@@ -252,7 +261,8 @@ std::vector<Comparison> comparisons(const std::string& command, const Arguments&
         Comparison c;
         const fs::path input = a.inputs.at(0);
         const fs::path stamp = work / "stamp.pdf";
-        writeStamp(stamp);
+        if (!a.once)  // only the tool reads it
+            writeStamp(stamp);
         c.name = "stamp " + input.filename().string() + " (page numbers vs --overlay)";
         c.tool = {"qpdf", input.string(), "--overlay", stamp.string(), "--repeat=1", "--",
                   (theirs / "numbered.pdf").string()};
@@ -284,7 +294,9 @@ int main(int argc, char** argv)
     if (command == "make-inputs")
         return makeInputs(argv[2]);
     const Arguments a = parse(argc, argv, 2);
-    const fs::path work = scratch();
+    // A timed run leaves its outputs for the benchmark that started it to
+    // remove, as the tool's stay until then.
+    const fs::path work = a.once && a.out ? *a.out / std::to_string(::getpid()) : scratch();
     fs::create_directories(work / "ours");
     fs::create_directories(work / "theirs");
     auto engine = makeEngine(work / "ours");
@@ -300,21 +312,25 @@ int main(int argc, char** argv)
     if (a.once) {
         for (auto& c : list)
             c.ours();
-        fs::remove_all(work);
+        if (!a.out)
+            fs::remove_all(work);
         return 0;
     }
 
     std::vector<long> peaks;
     for (auto& c : list) {
-        auto mine = bench::timeRuns(a.timing, c.ours);
-        std::vector<std::string> self(argv + 1, argv + argc);
-        if (command == "compress") {
-            // Only this scan: the peak of each is wanted apart.
-            self = {command, c.tool.back()};
-        }
-        self.push_back("--once");
-        mine.peakRssKiB = bench::peakRssOfSelf(self);
+        std::vector<std::string> self{command};
+        if (command == "compress")
+            self.push_back(c.tool.back());  // only this scan: the peak of each is wanted apart
+        else
+            self.insert(self.end(), a.inputs.begin(), a.inputs.end());
+        const fs::path runs = work / "runs";
+        self.insert(self.end(), {"--once", "--out", runs.string()});
+        fs::create_directories(runs);
+        const auto mine = bench::timeSelf(a.timing, self);
+        fs::remove_all(runs);
         peaks.push_back(mine.peakRssKiB);
+        c.ours();  // once more in here, for the outputs' sizes
         clean(work / "theirs");
         const auto other = bench::timeProgram(a.timing, c.tool);
         bench::printComparison(c.name, mine, other);
@@ -327,9 +343,9 @@ int main(int argc, char** argv)
         std::printf("input %.1f KiB\n", fs::file_size(a.inputs.front()) / 1024.0);
     // What of our side's peak is the program itself: its libraries and
     // their start-up, which the app has loaded anyway.
-    const long idle = bench::peakRssOfSelf({"idle", "-"});
-    if (idle > 0)
-        std::printf("peak RSS of this program started and doing nothing: %.1f MiB\n", idle / 1024.0);
+    const auto idle = bench::timeSelf(a.timing, {"idle", "-"});
+    std::printf("this program started and doing nothing: %.1f ms, peak RSS %.1f MiB\n", idle.median(),
+                idle.peakRssKiB / 1024.0);
     if (peaks.size() > 1 && peaks.front() > 0 && peaks.back() > 0)
         std::printf("peak RSS of the last input over the first: %.2f\n", double(peaks.back()) / double(peaks.front()));
     fs::remove_all(work);

@@ -7,11 +7,20 @@
 //   storage_index_bench [document count] [--runs N] [--warmup N]
 //                       [--library DIR [--query WORD]] [--keep DIR]
 //   storage_index_bench --search-once HOME --library DIR [--query WORD]
+//   storage_index_bench --search-index HOME --library DIR --query WORD --want N
 //   storage_index_bench --idle
 //
 // `--library` searches the PDFs found below DIR instead of a generated
 // library (scans without text are left unindexed); `--keep` writes the
 // generated library into DIR and leaves it there for a later `--library`.
+//
+// The searches beside grep are whole programs on both sides, timed from
+// spawn to exit: ours is this program opening the saved index and answering
+// the query once (`--search-index`), grep reads the extracted text. A rare
+// word is beside `grep -i -l` (which files), a word on every page beside
+// `grep -i -c` (how many lines in each file: it counts, as the index counts
+// pages). The search screens are timed in this process, with the index open,
+// as a user who types meets them.
 //
 // At the end, the peak RSS of the search is printed beside the size of the
 // text: that of a fresh run of this program that opens the saved index and
@@ -223,6 +232,34 @@ int searchOnce(const fs::path& home, const fs::path& documents, std::string quer
     return found > 0 && listed > 0 ? 0 : 1;
 }
 
+// The documents below `documents` as the library lists them.
+std::vector<storage::StoredDocument> recordsBelow(const storage::FileStore& store, const fs::path& documents)
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(documents))
+        if (entry.is_regular_file() && entry.path().extension() == ".pdf")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<storage::StoredDocument> records;
+    records.reserve(files.size());
+    for (const auto& file : files)
+        records.push_back(recordOf(store, file));
+    return records;
+}
+
+// One search in a fresh process: the saved index opened, the query answered
+// once; fails unless at least `want` documents hold it.
+int searchIndexOnce(const fs::path& home, const fs::path& documents, const std::string& query, std::size_t want)
+{
+    const storage::FileStore store = storeIn(home, documents);
+    pdf::PDFEngine engine([&](const std::string& name, const std::string& extension) {
+        return store.temporaryURL(name, extension);
+    });
+    storage::DocumentIndex index(store, engine);
+    const auto hits = concurrency::syncWait(index.search(query, recordsBelow(store, documents)));
+    return hits.size() >= want ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -233,6 +270,8 @@ int main(int argc, char** argv)
     fs::path libraryFolder;
     fs::path keepFolder;
     fs::path searchHome;
+    fs::path indexHome;
+    std::size_t want = 1;
     std::string rareWord = kRareWord;
     if (const char* fromEnvironment = std::getenv("QUILLO_BENCH_DOCUMENTS"))
         count = std::atoi(fromEnvironment);
@@ -240,7 +279,9 @@ int main(int argc, char** argv)
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--library" || arg == "--keep" || arg == "--query" || arg == "--search-once") && i + 1 < argc) {
+        if ((arg == "--library" || arg == "--keep" || arg == "--query" || arg == "--search-once"
+             || arg == "--search-index" || arg == "--want")
+            && i + 1 < argc) {
             const char* value = argv[++i];
             if (arg == "--library")
                 libraryFolder = value;
@@ -248,6 +289,10 @@ int main(int argc, char** argv)
                 keepFolder = value;
             else if (arg == "--search-once")
                 searchHome = value;
+            else if (arg == "--search-index")
+                indexHome = value;
+            else if (arg == "--want")
+                want = static_cast<std::size_t>(std::max(0, std::atoi(value)));
             else
                 rareWord = value;
         } else if (arg == "--idle") {
@@ -265,6 +310,8 @@ int main(int argc, char** argv)
     }
     if (!searchHome.empty())
         return searchOnce(searchHome, libraryFolder, rareWord);
+    if (!indexHome.empty())
+        return searchIndexOnce(indexHome, libraryFolder, rareWord, want);
     auto options = bench::parseOptions(static_cast<int>(rest.size()), rest.data());
     if (!runsGiven)
         options = {3, 0};
@@ -348,16 +395,28 @@ int main(int argc, char** argv)
             throw std::runtime_error("search for " + query + " found too little");
     };
     const bench::Options searchOptions = runsGiven ? options : bench::Options{15, 2};
-    const auto oursRare = bench::timeRuns(searchOptions, [&] { searchOnce(index, rareWord, 1); });
+    const auto searchIndex = [&](const std::string& query, std::size_t atLeast) {
+        return std::vector<std::string>{"--search-index", home.string(), "--library", documentsFolder.string(),
+                                        "--query", query, "--want", std::to_string(atLeast)};
+    };
+    const auto oursRare = bench::timeSelf(searchOptions, searchIndex(rareWord, 1));
     const auto theirsRare = bench::timeProgram(searchOptions, grepOf);
-    bench::printComparison(std::string("search a rare word (grep -i -l over the text)"), oursRare, theirsRare);
+    bench::printComparison(std::string("search a rare word, a fresh process (grep -i -l over the text)"), oursRare,
+                           theirsRare);
     if (libraryFolder.empty()) {
-        const auto oursCommon
-            = bench::timeRuns(searchOptions, [&] { searchOnce(index, "CAFE", documents.size()); });
+        const auto oursCommon = bench::timeSelf(searchOptions, searchIndex("CAFE", documents.size()));
         const auto theirsCommon
-            = bench::timeProgram(searchOptions, {"grep", "-i", "-l", "-r", "--", "café", (home / "text").string()});
-        bench::printComparison("search a word on every page (grep -i -l over the text)", oursCommon, theirsCommon);
+            = bench::timeProgram(searchOptions, {"grep", "-i", "-c", "-r", "--", "café", (home / "text").string()});
+        bench::printComparison("search a word on every page, a fresh process (grep -i -c over the text)", oursCommon,
+                               theirsCommon);
     }
+    // With the index open, as in the running app: no program to put beside
+    // these, so grep's whole run is only shown.
+    const auto inTheApp = [&](const std::string& what, const bench::Samples& ours) {
+        std::printf("%s, in the running app: %.3f ms (median of %zu runs; grep -i -l's whole run %.3f ms)\n",
+                    what.c_str(), ours.median(), ours.milliseconds.size(), theirsRare.median());
+    };
+    inTheApp("search a rare word", bench::timeRuns(searchOptions, [&] { searchOnce(index, rareWord, 1); }));
 
     // The screens: each run types the word in another letter case, so the
     // search runs again, and reads the rows the view shows.
@@ -377,15 +436,14 @@ int main(int argc, char** argv)
             if (search.fileResultRows().isEmpty())
                 throw std::runtime_error("the search screen found nothing");
         });
-        bench::printComparison("search screen: text to result rows (grep -i -l over the text)", oursSearch,
-                               theirsRare);
+        inTheApp("search screen: text to result rows", oursSearch);
         const auto oursFiles = bench::timeRuns(searchOptions, [&] {
             retype();
             screens.type(filesTab, typed);
             if (filesTab.visibleDocumentRows().isEmpty())
                 throw std::runtime_error("the Files tab found nothing");
         });
-        bench::printComparison("Files tab: text to result rows (grep -i -l over the text)", oursFiles, theirsRare);
+        inTheApp("Files tab: text to result rows", oursFiles);
         search.disappear();
     }
 

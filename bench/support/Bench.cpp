@@ -286,15 +286,20 @@ long peakRssOfProgram(const std::vector<std::string>& argv)
     return kib;
 }
 
+std::vector<std::string> selfCommand(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{std::filesystem::read_symlink("/proc/self/exe").string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
 long peakRssOfSelf(const std::vector<std::string>& arguments)
 {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return -1;
-    std::vector<std::string> argv{self.string()};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return peakRssOfProgram(argv);
+    return peakRssOfProgram(selfCommand(arguments));
 }
 
 void recogniseOnOneThread() { ::setenv("OMP_THREAD_LIMIT", "1", 1); }
@@ -314,6 +319,11 @@ Samples timeProgram(const Options& options, const std::vector<std::string>& argv
     }
     samples.peakRssKiB = peakRssOfProgram(argv);
     return samples;
+}
+
+Samples timeSelf(const Options& options, const std::vector<std::string>& arguments)
+{
+    return timeProgram(options, selfCommand(arguments));
 }
 
 std::string formatComparison(std::string_view name, const Samples& ours, const Samples& theirs)

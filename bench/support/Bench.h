@@ -24,7 +24,11 @@
 // The ratio is ours over theirs: below 1 we are faster. Each side is run
 // `warmup` times untimed (caches, page faults), then `runs` times timed, and
 // the median is reported, which one slow run cannot move. An outside program
-// is timed from spawn to exit, because that is what using it costs; it runs
+// is timed from spawn to exit, because that is what using it costs, and a
+// comparison with one times our side the same way (timeSelf: this benchmark
+// started to do the operation once), start-up, loading and exit on both
+// sides; timeRuns, inside this process, is for peers that are not programs
+// of their own (a library call, a screen's model). An outside program runs
 // without a shell, with standard input from /dev/null and its output
 // discarded unless asked for. Peak RSS is, for the tool, the largest resident
 // set of one extra run under GNU time (`time` package; "n/a" without it),
@@ -128,6 +132,17 @@ long peakRssOfProgram(const std::vector<std::string>& argv);
 // benchmark that can run only our side of a comparison, once, measures that
 // side's peak alone this way, on the same footing as the tool's.
 long peakRssOfSelf(const std::vector<std::string>& arguments);
+
+// This benchmark's own executable with `arguments`, as an argv for
+// runProgram or timeProgram.
+std::vector<std::string> selfCommand(const std::vector<std::string>& arguments);
+
+// Our side timed as the tool is, when the tool is a whole program: this
+// benchmark run with `arguments` (a command that does the operation once and
+// exits) from spawn to exit, `warmup` times untimed and `runs` times timed,
+// start-up and exit included; the peak RSS is that of one more run under GNU
+// time. Throws std::runtime_error when a run fails.
+Samples timeSelf(const Options& options, const std::vector<std::string>& arguments);
 
 // Our recogniser runs the engine's thread teams with one thread (pages are
 // recognised in parallel instead); this gives the tesseract commands a
