@@ -6,6 +6,7 @@
 #include "platform/net/HttpClient.h"
 #include "quillo/cloud/CloudConvert.h"
 #include "tests/QuilloConvert/service/ServicePages.h"
+#include "tests/quillo/cloud/CloudFailureText.h"
 #include "tests/QuilloConvert/service/ServiceProcess.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
@@ -23,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using cloud::CloudConvert;
+using test::failureText;
 using concurrency::syncWait;
 using Format = CloudConvert::Format;
 using Stage = CloudConvert::Stage;
@@ -83,19 +85,6 @@ struct Client {
         return body;
     }
 };
-
-template <class T>
-std::string failureText(concurrency::Task<T> task)
-{
-    try {
-        syncWait(std::move(task));
-    } catch (const CloudConvert::Failure& failure) {
-        return failure.message();
-    } catch (const std::exception& other) {
-        return std::string("other: ") + other.what();
-    }
-    return "no failure";
-}
 
 int rank(Stage::Kind kind)
 {

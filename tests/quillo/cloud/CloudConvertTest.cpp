@@ -6,6 +6,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
+#include "tests/quillo/cloud/CloudFailureText.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/TestHome.h"
 
@@ -17,6 +18,7 @@ namespace quillo::cloud {
 namespace {
 
 using concurrency::syncWait;
+using test::failureText;
 using foundation::Json;
 using Stage = CloudConvert::Stage;
 using Format = CloudConvert::Format;
@@ -29,19 +31,6 @@ Json status(const std::string& state, double progress = 0, int page = 0, int pag
 {
     return {{"status", 200},
             {"body", Json{{"status", state}, {"progress", progress}, {"page", page}, {"pages", pages}}.dump()}};
-}
-
-template <class T>
-std::string failureText(concurrency::Task<T> task)
-{
-    try {
-        syncWait(std::move(task));
-    } catch (const CloudConvert::Failure& failure) {
-        return failure.message();
-    } catch (const std::exception& other) {
-        return std::string("other: ") + other.what();
-    }
-    return "no failure";
 }
 
 class CloudConvertTest : public test::HomeTest {
