@@ -6,6 +6,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -103,6 +105,40 @@ int linkWithoutReplacing(const Path& from, const Path& to)
     }
 }
 
+bool isLater(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// The drain takes the Inbox oldest first and routes the newest file, but two
+// files written within one tick of the file system's clock carry the same
+// date. The file behind `fd` is dated strictly after every other file in the
+// Inbox, so the app sees the files in the order they were committed.
+bool dateAfterEveryOther(int fd, const Path& inbox, const Path& self)
+{
+    struct stat own {};
+    if (::fstat(fd, &own) != 0)
+        return false;
+    std::optional<timespec> newest;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(inbox, ec)) {
+        struct stat other {};
+        if (entry.path() == self || ::lstat(entry.path().c_str(), &other) != 0 || !S_ISREG(other.st_mode))
+            continue;
+        if (!newest || isLater(other.st_mtim, *newest))
+            newest = other.st_mtim;
+    }
+    if (!newest || isLater(own.st_mtim, *newest))
+        return true;
+    timespec after = *newest;
+    if (++after.tv_nsec == 1'000'000'000) {
+        after.tv_nsec = 0;
+        ++after.tv_sec;
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, after};
+    return ::futimens(fd, times) == 0;
+}
+
 }  // namespace
 
 std::string_view inboxFailureText(InboxFailure failure)
@@ -192,7 +228,7 @@ Path PendingInboxFile::commit(std::string_view safeName)
     if (fd < 0)
         throw InboxError(InboxFailure::write, m_path, lastError());
     const bool pdf = startsAsPDF(fd);
-    const bool synced = pdf && ::fsync(fd) == 0;
+    const bool synced = pdf && dateAfterEveryOther(fd, m_inbox, m_path) && ::fsync(fd) == 0;
     const std::error_code syncError = synced ? std::error_code() : lastError();
     ::close(fd);
     if (!pdf)

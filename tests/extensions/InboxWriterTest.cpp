@@ -147,6 +147,24 @@ TEST_F(InboxFileTest, OnlyPDFsAreWrittenAndAHiddenFileStandsForOneUntilItIsWhole
     EXPECT_TRUE(namesIn(inbox()).empty());
 }
 
+// The app routes the newest Inbox file. A file system's clock ticks in
+// milliseconds, so files written one after another often share a date; a
+// commit dates its file after every file already there.
+TEST_F(InboxFileTest, EachCommitIsNewerThanEveryFileBeforeIt)
+{
+    const Path folder = inbox();
+    const Path ahead = folder / "Dated ahead.pdf";
+    files::writeFileAtomically(ahead, "%PDF-ahead");
+    const auto later = fs::last_write_time(ahead) + std::chrono::seconds(5);
+    fs::last_write_time(ahead, later);
+
+    const Path first = write("First", "%PDF-first");
+    const Path second = write("Second", "%PDF-second");
+    EXPECT_GT(fs::last_write_time(first), later) << "a commit in the same tick as an older file";
+    EXPECT_GT(fs::last_write_time(second), fs::last_write_time(first));
+    EXPECT_EQ(fs::last_write_time(ahead), later) << "files already there keep their dates";
+}
+
 TEST_F(InboxFileTest, WritersAtOnceNeverShareAName)
 {
     constexpr int kWriters = 8;
