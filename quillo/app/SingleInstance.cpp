@@ -74,17 +74,18 @@ std::optional<SingleInstance::Message> SingleInstance::decode(const QByteArray& 
     return std::nullopt;
 }
 
-bool SingleInstance::sendToRunning(const QString& name, const Message& message, int timeoutMs)
+bool SingleInstance::sendToRunning(const QString& name, const Message& message, int connectTimeoutMs,
+                                   int answerTimeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(name);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!socket.waitForConnected(connectTimeoutMs))
         return false;
     socket.write(encode(message));
-    if (!socket.waitForBytesWritten(timeoutMs))
+    if (!socket.waitForBytesWritten(answerTimeoutMs))
         return false;
     // The app answers once it took the message.
-    if (!socket.waitForReadyRead(timeoutMs))
+    if (!socket.waitForReadyRead(answerTimeoutMs))
         return false;
     return socket.readAll().startsWith("ok");
 }

@@ -31,8 +31,11 @@ public:
     // The socket of this user's app for the library home (QUILLO_HOME or the default).
     static QString serverName();
 
-    // Hands `message` to a running app; true when one took it.
-    static bool sendToRunning(const QString& name, const Message& message, int timeoutMs = 2000);
+    // Hands `message` to a running app; true when one took it. An app that
+    // accepted the connection is alive but may still be loading its window,
+    // which keeps it from reading: it is given `answerTimeoutMs` to answer.
+    static bool sendToRunning(const QString& name, const Message& message, int connectTimeoutMs = 2000,
+                              int answerTimeoutMs = 30000);
 
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;

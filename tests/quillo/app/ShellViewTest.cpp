@@ -31,6 +31,10 @@
 #include <QSet>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace quillo::app {
 namespace {
 
@@ -365,6 +369,36 @@ TEST(SingleInstanceTest, ASecondListenerIsRefusedAndAStaleSocketIsReplaced)
     // The first app is gone; whatever it left behind does not block the next.
     SingleInstance next;
     EXPECT_TRUE(next.listen(name));
+}
+
+// A start made while the running app still loads its window (its main
+// thread busy, nothing read) is answered once the app gets to its loop.
+TEST(SingleInstanceTest, AnAppBusyLoadingAnswersASecondStartLate)
+{
+    test::TestHome home;
+    const QString name = QString::fromStdString((home.path() / "app.socket").string());
+    SingleInstance running;
+    ASSERT_TRUE(running.listen(name));
+    std::vector<QString> received;
+    QObject::connect(&running, &SingleInstance::received,
+                     [&](const SingleInstance::Message& message) { received.push_back(message.link); });
+
+    std::atomic<bool> done = false;
+    bool taken = false;
+    std::thread secondStart([&] {
+        taken = SingleInstance::sendToRunning(
+            name, {SingleInstance::Message::Kind::openURL, QStringLiteral("quillo://files")}, 200, 20000);
+        done = true;
+    });
+    // Busy for far longer than the connection may take, as a window load is.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    QElapsedTimer waited;
+    waited.start();
+    while (!done && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    secondStart.join();
+    EXPECT_TRUE(taken) << "the second start gave up on an app that was still loading";
+    EXPECT_EQ(received, std::vector<QString>{QStringLiteral("quillo://files")});
 }
 
 }  // namespace
