@@ -157,6 +157,10 @@ TEST_F(BlankDocumentFlowTest, ABlankNameIsUntitledAndTheStepperStaysInItsRange)
         ASSERT_TRUE(flow.created());
         EXPECT_EQ(flow.created()->name.rfind("Untitled", 0), 0u) << flow.created()->name;
     }
+    // The hand-offs both creates started run out: no task is left waiting at exit.
+    settle();
+    clock.advance(BlankDocumentFlow::kHandOffDelay);
+    ASSERT_TRUE(waitFor([&] { return router.editorRequest().has_value(); }));
     BlankDocumentFlow flow(services());
     QSignalSpy pages(&flow, &BlankDocumentFlow::pagesChanged);
     flow.setPages(0);
