@@ -123,14 +123,7 @@ QString WordFlow::step() const
 
 QString WordFlow::chosenName() const { return m_chosen ? q(m_chosen->name) : QString(); }
 
-QString WordFlow::chosenPath() const
-{
-    try {
-        return m_chosen ? q(m_services.store.store().resolve(m_chosen->relativePath).string()) : QString();
-    } catch (const std::exception&) {
-        return {};
-    }
-}
+QString WordFlow::chosenRelativePath() const { return m_chosen ? q(m_chosen->relativePath) : QString(); }
 
 QString WordFlow::pageCountText() const
 {

@@ -64,7 +64,7 @@ class WordFlow final : public QObject {
     // "picker", "confirm", "converting" or "result".
     Q_PROPERTY(QString step READ step NOTIFY stateChanged)
     Q_PROPERTY(QString chosenName READ chosenName NOTIFY stateChanged)
-    Q_PROPERTY(QString chosenPath READ chosenPath NOTIFY stateChanged)
+    Q_PROPERTY(QString chosenRelativePath READ chosenRelativePath NOTIFY stateChanged)
     Q_PROPERTY(QString pageCountText READ pageCountText NOTIFY stateChanged)
     Q_PROPERTY(QString convertTitle READ convertTitle CONSTANT)
     // {symbol, text} per row of the terms card.
@@ -142,7 +142,7 @@ public:
     QObject* pickerObject() const;
     QString step() const;
     QString chosenName() const;
-    QString chosenPath() const;
+    QString chosenRelativePath() const;
     QString pageCountText() const;
     QString convertTitle() const;
     QVariantList terms() const;

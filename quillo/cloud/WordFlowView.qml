@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic as Controls
 import QtQuick.Dialogs
 import Quillo.Design
 import Quillo.Flows
+import Quillo.Storage
 
 // The office conversion: the picker, the confirm step with its terms, the
 // stepper, and the result with its preview, save and start-over.
@@ -97,16 +98,15 @@ Rectangle {
                 anchors.bottom: convertButton.top
                 anchors.bottomMargin: 12
                 spacing: 0
-                // The page card: a document at the proportions of a page.
-                Rectangle {
+                // The document's first page at the proportions of a page.
+                DocumentThumbnail {
+                    objectName: "confirmThumbnail"
                     anchors.horizontalCenter: parent.horizontalCenter
                     height: Math.min(250, 200 / 0.72)
                     width: height * 0.72
-                    radius: 8
-                    color: Theme.surface
-                    border.width: 1
-                    border.color: Theme.hairline
-                    SymbolIcon { anchors.centerIn: parent; name: "doc.text"; size: 44; color: Theme.inkFaint }
+                    relativePath: view.flow.chosenRelativePath
+                    size: "grid"
+                    cornerRadius: 8
                 }
                 Column {
                     x: 20

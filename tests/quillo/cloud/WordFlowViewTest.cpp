@@ -153,6 +153,11 @@ TEST_F(WordFlowViewTest, ConvertsAChosenDocumentThroughTheScreensButtons)
     ASSERT_TRUE(settleUntil([&] { return find("convertButton") != nullptr; }));
     EXPECT_TRUE(showsText(find("confirmStep"), "Report"));
     EXPECT_TRUE(showsText(find("confirmStep"), "2 pages"));
+    EXPECT_TRUE(settleUntil([&] {
+        const QQuickItem* thumbnail = find("confirmThumbnail");
+        return thumbnail && thumbnail->property("hasImage").toBool();
+    }))
+        << "the confirm step shows the document's first page";
     EXPECT_FALSE(loaded("pickerStep"));
 
     tap("convertButton");
