@@ -28,6 +28,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// A sanitizer's shadow memory is address space too, terabytes of it: in such
+// a build only the other limits hold.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kLimitsAddressSpace = false;
+#else
+constexpr bool kLimitsAddressSpace = true;
+#endif
+
 const foundation::Logger& log()
 {
     static const foundation::Logger logger("convert-service");
@@ -433,7 +441,8 @@ void JobStore::run(const std::string& id)
         const rlimit cpuLimit{cpu, cpu + 1};  // SIGXCPU at the limit, SIGKILL a second later
         const rlimit fsize{fileSize, fileSize};
         const rlimit core{0, 0};
-        ::setrlimit(RLIMIT_AS, &as);
+        if (kLimitsAddressSpace)
+            ::setrlimit(RLIMIT_AS, &as);
         ::setrlimit(RLIMIT_CPU, &cpuLimit);
         ::setrlimit(RLIMIT_FSIZE, &fsize);
         ::setrlimit(RLIMIT_CORE, &core);
