@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace quillo::cloud {
@@ -22,6 +24,61 @@ namespace quillo::cloud {
 using namespace std::chrono_literals;
 using Stage = CloudConvert::Stage;
 using Failure = CloudConvert::Failure;
+
+namespace {
+
+// Progress reports handed from the client's thread to the caller's executor,
+// one at a time and in the order they were made. Once closed, no report is
+// delivered and none is still being delivered: the executor may be a pool
+// that runs two tasks at once, and the caller may be gone the moment its
+// transfer has ended.
+class ProgressReports : public std::enable_shared_from_this<ProgressReports> {
+public:
+    explicit ProgressReports(CloudConvert::OnStage onStage)
+        : m_onStage(std::move(onStage)),
+          m_home(concurrency::currentExecutor() ? concurrency::currentExecutor() : &concurrency::ThreadPool::shared())
+    {
+    }
+
+    // From any thread; never waits for a report being delivered.
+    void post(Stage stage)
+    {
+        {
+            std::lock_guard lock(m_queueMutex);
+            m_pending.push_back(std::move(stage));
+        }
+        m_home->post([self = shared_from_this()] { self->deliver(); });
+    }
+
+    void close()
+    {
+        std::lock_guard lock(m_deliveryMutex);
+        m_open = false;
+    }
+
+private:
+    void deliver()
+    {
+        std::lock_guard delivering(m_deliveryMutex);
+        std::vector<Stage> reports;
+        {
+            std::lock_guard lock(m_queueMutex);
+            reports.swap(m_pending);
+        }
+        for (const Stage& stage : reports)
+            if (m_open)
+                m_onStage(stage);
+    }
+
+    std::mutex m_deliveryMutex;  // held while reports are delivered, and to close
+    bool m_open = true;
+    std::mutex m_queueMutex;
+    std::vector<Stage> m_pending;
+    CloudConvert::OnStage m_onStage;
+    concurrency::Executor* m_home;
+};
+
+}  // namespace
 
 std::string_view CloudConvert::rawValue(Format format)
 {
@@ -294,22 +351,10 @@ concurrency::Task<std::string> CloudConvert::upload(const Service& service, std:
 
     // Progress comes from the client's thread; each report is handed back
     // here and dropped once the upload has moved past sending.
-    struct Reports {
-        std::atomic<bool> open{true};
-        OnStage onStage;
-    };
-    auto reports = std::make_shared<Reports>();
-    reports->onStage = onStage;
-    concurrency::Executor* home = concurrency::currentExecutor();
-    if (!home)
-        home = &concurrency::ThreadPool::shared();
+    const auto reports = std::make_shared<ProgressReports>(onStage);
     net::HttpStreaming streaming;
-    streaming.onUploadProgress = [reports, home](std::uint64_t sent, std::uint64_t total) {
-        const double fraction = std::min(1.0, static_cast<double>(sent) / static_cast<double>(total));
-        home->post([reports, fraction] {
-            if (reports->open.load())
-                reports->onStage(Stage::uploading(fraction));
-        });
+    streaming.onUploadProgress = [reports](std::uint64_t sent, std::uint64_t total) {
+        reports->post(Stage::uploading(std::min(1.0, static_cast<double>(sent) / static_cast<double>(total))));
     };
 
     std::exception_ptr failure;
@@ -328,7 +373,7 @@ concurrency::Task<std::string> CloudConvert::upload(const Service& service, std:
     } catch (...) {
         failure = std::current_exception();
     }
-    reports->open = false;
+    reports->close();
     std::error_code ignored;
     std::filesystem::remove(bodyPath, ignored);
     if (failure)
@@ -400,9 +445,7 @@ concurrency::Task<std::filesystem::path> CloudConvert::download(const Service& s
         std::vector<char> buffer;
         std::uint64_t written = 0;
         std::int64_t expected = -1;
-        std::atomic<bool> open{true};
-        OnStage onStage;
-        concurrency::Executor* home = nullptr;
+        std::shared_ptr<ProgressReports> reports;
         std::exception_ptr failure;
 
         void flush()
@@ -415,8 +458,7 @@ concurrency::Task<std::filesystem::path> CloudConvert::download(const Service& s
     auto sink = std::make_shared<Sink>();
     sink->path = result;
     sink->buffer.reserve(65'536);
-    sink->onStage = onStage;
-    sink->home = concurrency::currentExecutor() ? concurrency::currentExecutor() : &concurrency::ThreadPool::shared();
+    sink->reports = std::make_shared<ProgressReports>(onStage);
 
     net::HttpStreaming streaming;
     streaming.onHead = [sink](const net::HttpResponse& head) {
@@ -443,10 +485,7 @@ concurrency::Task<std::filesystem::path> CloudConvert::download(const Service& s
                 if (sink->expected > 0) {
                     const double fraction =
                         std::min(1.0, static_cast<double>(sink->written) / static_cast<double>(sink->expected));
-                    sink->home->post([sink, fraction] {
-                        if (sink->open.load())
-                            sink->onStage(Stage::downloading(fraction));
-                    });
+                    sink->reports->post(Stage::downloading(fraction));
                 }
             }
         }
@@ -465,7 +504,7 @@ concurrency::Task<std::filesystem::path> CloudConvert::download(const Service& s
         failure = std::current_exception();
     }
     // Progress still queued behind us is not reported after the end.
-    sink->open = false;
+    sink->reports->close();
     if (failure)
         std::rethrow_exception(failure);
     if (sink->written == 0) {

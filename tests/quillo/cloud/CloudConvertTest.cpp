@@ -14,6 +14,9 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
+#include <thread>
+
 namespace quillo::cloud {
 namespace {
 
@@ -125,6 +128,50 @@ TEST_F(CloudConvertTest, UploadsAMultipartBodyFromAPrivateFileAndReportsItsProgr
         EXPECT_GE(stages[i].fraction, stages[i - 1].fraction);
     }
     EXPECT_TRUE(files::contents(workspace).empty()) << "the body file is gone";
+}
+
+// A caller without an executor of its own gets its progress on a pool of
+// threads. Once a call has returned, no report is still being delivered and
+// none comes later: the caller may be gone at once.
+TEST_F(CloudConvertTest, NoProgressReportOutlivesItsCall)
+{
+    std::mutex mutex;
+    int inside = 0;
+    bool returned = false;
+    std::vector<std::string> faults;
+    const CloudConvert::OnStage slow = [&](const Stage&) {
+        {
+            std::lock_guard lock(mutex);
+            if (returned)
+                faults.push_back("a report after the call returned");
+            if (++inside > 1)
+                faults.push_back("two reports at once");
+        }
+        // A caller slower than the transfer: reports pile up behind it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::lock_guard lock(mutex);
+        --inside;
+    };
+    const auto returnedFrom = [&](const char* call) {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(inside, 0) << "a report still running after the " << call << " returned";
+        returned = true;
+    };
+
+    fake.setRoutes(Json::array({route("POST", "/v1/convert", {{{"status", 201}, {"body", "{\"id\": \"j4\"}"}}}),
+                                route("GET", "/v1/convert/j4/result", {{{"status", 200}, {"body_size", 16 * 65'536}}})}));
+    syncWait(CloudConvert::upload(service, pdf("Big.pdf", 1'000'000), Format::docx, slow));
+    returnedFrom("upload");
+    {
+        std::lock_guard lock(mutex);
+        returned = false;
+    }
+    syncWait(CloudConvert::download(service, "j4", "Big", Format::docx, slow));
+    returnedFrom("download");
+    // Whatever the pool still held has had its chance to run.
+    syncWait(CloudConvert::download(service, "j4", "Again", Format::docx, [](const Stage&) {}));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 TEST_F(CloudConvertTest, RefusesJobIdsThatAreNotPlainNames)
