@@ -125,6 +125,16 @@ struct Transfer {
     // Set by the awaiter before submission; run once on the loop thread.
     std::function<void()> resume;
 
+    // On the loop thread, before the awaiting frame is resumed: the handle
+    // leaves the multi handle and goes, so no other thread ever touches it
+    // while the loop drives the others.
+    void release(CURLM* multi)
+    {
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+        easy = nullptr;
+    }
+
     ~Transfer()
     {
         if (easy)
@@ -258,7 +268,7 @@ struct HttpClient::Impl {
             for (auto it = active.begin(); it != active.end();) {
                 if (stop || (*it)->cancelled.load()) {
                     (*it)->cancelled = true;
-                    curl_multi_remove_handle(multi, (*it)->easy);
+                    (*it)->release(multi);
                     finish(**it);
                     it = active.erase(it);
                 } else {
@@ -282,7 +292,7 @@ struct HttpClient::Impl {
                 curl_easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &transfer.osErrno);
                 if (transfer.result == CURLE_OK)
                     transfer.deliverHead();  // an answer without body bytes
-                curl_multi_remove_handle(multi, transfer.easy);
+                transfer.release(multi);
                 auto keep = std::move(*found);
                 active.erase(found);
                 finish(*keep);
