@@ -174,9 +174,14 @@ namespace {
 
 Road::Impl* g_current = nullptr;
 
-// Messages Qt prints that say nothing about the app: none so far. Any other
-// warning, critical or fatal message fails the road.
-bool isNoise(const QMessageLogContext&, const QString&) { return false; }
+// Messages Qt prints that say nothing about the app. Any other warning,
+// critical or fatal message fails the road.
+bool isNoise(const QMessageLogContext&, const QString& message)
+{
+    // Qt 6.4's PdfDocument asks its carrier file to be deleted whenever its
+    // source changes, also when it never made one: the reader's every load.
+    return message == QLatin1String("QCoreApplication::postEvent: Unexpected null receiver");
+}
 
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
