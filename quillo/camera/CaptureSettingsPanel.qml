@@ -132,7 +132,7 @@ ColumnLayout {
             font.pixelSize: 15
             color: Theme.ink
         }
-        Controls.Switch {
+        AccentSwitch {
             objectName: "gridToggle"
             checked: panel.model.showsGrid
             onToggled: panel.model.showsGrid = checked

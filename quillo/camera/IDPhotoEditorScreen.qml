@@ -267,7 +267,7 @@ Rectangle {
                             color: Theme.textTertiary
                         }
                     }
-                    Controls.Switch {
+                    AccentSwitch {
                         objectName: "beautySwitch"
                         checked: screen.editor.beauty
                         onToggled: screen.editor.beauty = checked

@@ -184,7 +184,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 44
             RowLabel { id: label; Layout.fillWidth: true }
-            Switch {
+            AccentSwitch {
                 id: toggle
                 objectName: "switch-" + label.text
                 Layout.rightMargin: 8

@@ -263,7 +263,7 @@ Rectangle {
                     color: Theme.textSecondary
                     font.pixelSize: 13 * Theme.textScale.footnote
                 }
-                Controls.Switch {
+                AccentSwitch {
                     objectName: "keepOriginals"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter

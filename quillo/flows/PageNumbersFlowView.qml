@@ -104,7 +104,7 @@ ToolFlowView {
                 selection: view.model.color
                 onChosen: c => view.model.color = c.toString()
             }
-            Controls.Switch {
+            AccentSwitch {
                 width: parent.width
                 objectName: "boldSwitch"
                 text: Theme.localized("Bold", "Bold")
@@ -114,7 +114,7 @@ ToolFlowView {
                 palette.windowText: Theme.ink
                 palette.dark: Theme.accent
             }
-            Controls.Switch {
+            AccentSwitch {
                 width: parent.width
                 text: Theme.localized("Background behind the number", "Background behind the number")
                 checked: view.model.hasBackground

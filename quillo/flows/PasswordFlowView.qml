@@ -226,7 +226,7 @@ ToolFlowView {
                                     color: Theme.text
                                     font.pixelSize: 15 * Theme.textScale.body
                                 }
-                                Controls.Switch {
+                                AccentSwitch {
                                     objectName: "switch-" + parent.modelData.key
                                     anchors.right: parent.right
                                     anchors.rightMargin: 12

@@ -161,7 +161,7 @@ Rectangle {
                             symbol: "hand.tap"
                             title: Theme.localized("settings.scanning.hapticFeedback", "Haptic feedback")
                             onClicked: screen.model.hapticsEnabled = !screen.model.hapticsEnabled
-                            Controls.Switch {
+                            AccentSwitch {
                                 checked: screen.model.hapticsEnabled
                                 onToggled: screen.model.hapticsEnabled = checked
                             }
@@ -225,7 +225,7 @@ Rectangle {
                             subtitle: Theme.localized("Which tools get used, and crash reports. Never your documents.",
                                                       "Which tools get used, and crash reports. Never your documents.")
                             minimumHeight: 56
-                            Controls.Switch {
+                            AccentSwitch {
                                 objectName: "usageSwitch"
                                 checked: screen.model.sharesUsage
                                 onToggled: screen.model.sharesUsage = checked

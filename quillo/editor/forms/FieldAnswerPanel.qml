@@ -152,7 +152,7 @@ Column {
     Row {
         visible: panel.kind === "checkbox"
         spacing: 10
-        Controls.Switch {
+        AccentSwitch {
             id: tick
             objectName: "answerSwitch"
             checked: panel.field.on === true

@@ -478,7 +478,7 @@ Rectangle {
                     color: PaperPalette.slate
                     font.pixelSize: 13
                 }
-                Controls.Switch {
+                AccentSwitch {
                     id: keepSwitch
                     objectName: "keepSwitch"
                     anchors.right: parent.right

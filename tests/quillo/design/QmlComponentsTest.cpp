@@ -182,6 +182,35 @@ TEST(QmlComponentsTest, FilePreviewShowsAnImage)
     }
 }
 
+// A switch that is on shows the accent on its track, in both appearances;
+// one that is off shows none.
+TEST(QmlComponentsTest, ASwitchThatIsOnShowsTheAccent)
+{
+    QmlHarness harness;
+    for (const char* appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        const QImage image = harness.render(QStringLiteral("import QtQuick\nimport Quillo.Design\n"
+                                                           "Item {\n"
+                                                           " Rectangle { width: 10; height: 10; color: Theme.accent }\n"
+                                                           " AccentSwitch { x: 20; y: 0; checked: true }\n"
+                                                           " AccentSwitch { x: 20; y: 60; checked: false }\n"
+                                                           "}\n"),
+                                            120, 120, appearance);
+        EXPECT_TRUE(harness.takeWarnings().isEmpty());
+        ASSERT_FALSE(image.isNull());
+        const QRgb accent = image.pixel(5, 5);
+        const auto accentPixels = [&](int top) {
+            int count = 0;
+            for (int y = top; y < top + 50; ++y)
+                for (int x = 20; x < 120; ++x)
+                    count += image.pixel(x, y) == accent;
+            return count;
+        };
+        EXPECT_GT(accentPixels(0), 100) << "the switch that is on";
+        EXPECT_EQ(accentPixels(60), 0) << "the switch that is off";
+    }
+}
+
 TEST(QmlComponentsTest, UnknownSymbolsAndColoursWarn)
 {
     QmlHarness harness;
