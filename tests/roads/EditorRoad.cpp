@@ -9,9 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <sys/stat.h>
 
 namespace quillo::roads {
 namespace {
@@ -19,23 +16,13 @@ namespace {
 using EditorRoad = Road;
 
 // Another program hands a PDF over with `quillo-handoff --action edit`; the
-// desktop's opener (here a stand-in on PATH that starts `quillo` with the
-// link, as the desktop entry does) reaches the running app, which opens the
-// document in the editor. A text item and a rectangle are placed, the text is
-// moved, the move undone and redone, and the document saved: the saved file
-// has the text where it was moved to and the rectangle drawn.
+// running app opens the document in the editor. A text item and a rectangle
+// are placed, the text is moved, the move undone and redone, and the document
+// saved: the saved file has the text where it was moved to and the rectangle
+// drawn.
 TEST_F(EditorRoad, HandoffTextAndRectangle)
 {
     test::pdf::writeTextPDF(outside() / "Notes.pdf", std::vector<std::string>{"Meeting notes", "Second page"});
-    const auto bin = userHome() / "bin";
-    std::filesystem::create_directories(bin);
-    {
-        std::ofstream opener(bin / "xdg-open");
-        opener << "#!/bin/sh\nexec \"" << QUILLO_APP_EXECUTABLE << "\" -platform offscreen \"$@\"\n";
-    }
-    ::chmod((bin / "xdg-open").c_str(), 0755);
-    const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-    ::setenv("PATH", path.c_str(), 1);
 
     QPointF textBefore;
     QPointF textAfter;
@@ -44,10 +31,7 @@ TEST_F(EditorRoad, HandoffTextAndRectangle)
         skipOnboarding();
 
         step("hand Notes.pdf over with quillo-handoff --action edit");
-        const auto handoff =
-            runAlongside({QUILLO_HANDOFF_EXECUTABLE, "--action", "edit", (outside() / "Notes.pdf").string()});
-        if (handoff.exitCode != 0)
-            fail("quillo-handoff failed: " + handoff.output);
+        handOff("edit", outside() / "Notes.pdf");
 
         step("the editor opens on the handed-over document");
         QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
