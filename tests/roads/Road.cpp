@@ -527,11 +527,13 @@ void Road::longPress(QQuickItem& target, std::chrono::milliseconds hold)
     settle(60ms);
 }
 
-void Road::dragWindow(QPointF from, QPointF to, int steps)
+void Road::dragWindow(QPointF from, QPointF to, int steps, const std::function<bool()>& heldUntil)
 {
     QQuickWindow& w = window();
     QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, from.toPoint());
     settle(20ms);
+    if (heldUntil)
+        waitUntil(heldUntil, "the held press takes effect");
     for (int i = 1; i <= steps; ++i) {
         const QPointF at = from + (to - from) * (double(i) / steps);
         QTest::mouseMove(&w, at.toPoint(), 16);
@@ -547,13 +549,15 @@ void Road::drag(QQuickItem& target, QPointF delta, int steps)
     dragWindow(from, from + delta, steps);
 }
 
-void Road::touchDragWindow(QPointF from, QPointF to, int steps)
+void Road::touchDragWindow(QPointF from, QPointF to, int steps, const std::function<bool()>& heldUntil)
 {
     if (!m_impl->touchScreen)
         m_impl->touchScreen = QTest::createTouchDevice();
     QQuickWindow& w = window();
     QTest::touchEvent(&w, m_impl->touchScreen).press(0, from.toPoint(), &w);
     settle(20ms);
+    if (heldUntil)
+        waitUntil(heldUntil, "the held finger takes effect");
     for (int i = 1; i <= steps; ++i) {
         QTest::touchEvent(&w, m_impl->touchScreen).move(0, (from + (to - from) * (double(i) / steps)).toPoint(), &w);
         settle(16ms);

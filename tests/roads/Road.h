@@ -145,10 +145,12 @@ protected:
     void longPress(QQuickItem& target, std::chrono::milliseconds hold = 900ms);
     // A mouse drag from the item's centre by `delta`, in `steps` moves.
     void drag(QQuickItem& target, QPointF delta, int steps = 12);
-    void dragWindow(QPointF from, QPointF to, int steps = 12);
+    // From a point of the window to another; with `heldUntil`, the press is
+    // held still until that holds (a long press that lifts what it is on).
+    void dragWindow(QPointF from, QPointF to, int steps = 12, const std::function<bool()>& heldUntil = {});
     // The same with one finger of a touch screen.
     void touchDrag(QQuickItem& target, QPointF delta, int steps = 12);
-    void touchDragWindow(QPointF from, QPointF to, int steps = 12);
+    void touchDragWindow(QPointF from, QPointF to, int steps = 12, const std::function<bool()>& heldUntil = {});
     // Wheel notches (120 a notch; positive y scrolls up) over the item's centre.
     void wheel(QQuickItem& target, QPoint angleDelta, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Scrolls the Flickable (or ListView, GridView) that holds the item with
