@@ -111,5 +111,58 @@ TEST_F(EditorRoad, HandoffTextAndRectangle)
     EXPECT_LT(meanLuminance(around), 250) << "no rectangle drawn near where it was placed";
 }
 
+// Page numbers from the Tools tab on pages turned by /Rotate 90, 180 and
+// 270: on each page as shown, its number lies in the bottom eighth.
+TEST_F(EditorRoad, PageNumbersOnTurnedPages)
+{
+    const int turns[] = {90, 180, 270};
+    std::vector<test::pdf::FixturePage> pages;
+    for (const int turn : turns)
+        pages.push_back({"Turned plan", {612, 792}, turn});
+    const auto file = documents() / "Plans.pdf";
+    test::pdf::writeTextPDF(file, pages);
+    drive([&] {
+        skipOnboarding();
+        step("open Page Numbers in the Tools tab");
+        tap(QStringLiteral("tab-tools"));
+        QQuickItem& tile = item(QStringLiteral("tile-pageNumbers"));
+        scrollIntoView(tile);
+        tap(tile);
+        tap(QStringLiteral("recent0"));
+        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
+        item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+
+        step("apply the page numbers");
+        QQuickItem& bar = item(QStringLiteral("numberingBar"), &editor);
+        tap(item(QStringLiteral("applyButton"), &bar));
+        waitUntil([&] { return find(QStringLiteral("numberingBar"), &editor) == nullptr; }, "the bar closes");
+
+        step("save the document");
+        const auto before = std::filesystem::last_write_time(file);
+        tap(item(QStringLiteral("savePill"), &editor));
+        waitUntil([&] { return std::filesystem::last_write_time(file) != before; }, "the document is written", 60s);
+        settle(300ms);
+    });
+    EXPECT_EQ(pdf::test::qpdfCheck(file), "");
+    ASSERT_EQ(pdf::test::toolPageCount(file), 3);
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page) + ", turned " + std::to_string(turns[page - 1]));
+        // The page's own text has no digits: the word that is the page's
+        // number is its stamp.
+        const auto words = pdf::test::toolWords(file, page);
+        const auto number = std::find_if(words.begin(), words.end(),
+                                         [&](const auto& w) { return w.text.find(std::to_string(page)) != std::string::npos; });
+        ASSERT_NE(number, words.end()) << pdf::test::toolPageText(file, page);
+        // Shown turned a quarter, the page is 792 wide and 612 high; turned
+        // a half, 612 by 792.
+        const double shownHeight = turns[page - 1] == 180 ? 792 : 612;
+        const double shownWidth = turns[page - 1] == 180 ? 612 : 792;
+        EXPECT_GE(number->box.y, shownHeight * 7 / 8) << "the number is in the bottom eighth";
+        EXPECT_LE(number->box.y + number->box.height, shownHeight);
+        EXPECT_GT(number->box.x, 0);
+        EXPECT_LT(number->box.x + number->box.width, shownWidth);
+    }
+}
+
 }  // namespace
 }  // namespace quillo::roads
