@@ -164,5 +164,76 @@ TEST_F(EditorRoad, PageNumbersOnTurnedPages)
     }
 }
 
+// How dark each line of a grid is, across (`vertical` lines) or down the
+// picture: the picture's mean grey per column (or row), and for every run of
+// columns darker than the paper the deepest one's depth below it.
+std::vector<double> lineDepths(const QImage& picture, bool vertical)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const int length = vertical ? rgb.width() : rgb.height();
+    const int across = vertical ? rgb.height() : rgb.width();
+    std::vector<double> profile(static_cast<std::size_t>(length), 0);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            profile[static_cast<std::size_t>(vertical ? x : y)] += qGray(line[x]) / double(across);
+    }
+    const double paper = *std::max_element(profile.begin(), profile.end());
+    std::vector<double> depths;
+    double deepest = 0;
+    for (const double grey : profile) {
+        if (paper - grey > 1.5) {
+            deepest = std::max(deepest, paper - grey);
+        } else if (deepest > 0) {
+            depths.push_back(deepest);
+            deepest = 0;
+        }
+    }
+    if (deepest > 0)
+        depths.push_back(deepest);
+    return depths;
+}
+
+// A new grid document from Create a PDF opens in the editor: every line of
+// its grid shows alike, none faded to nothing or drawn twice as dark.
+TEST_F(EditorRoad, GridPageDrawsEvenLines)
+{
+    QImage shown;
+    drive([&] {
+        skipOnboarding();
+        step("create a grid document");
+        tap(QStringLiteral("tab-tools"));
+        QQuickItem& tile = item(QStringLiteral("tile-createAPdf"));
+        scrollIntoView(tile);
+        tap(tile);
+        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        QQuickItem& grid = item(QStringLiteral("ruling-grid"), &cover, 60s);
+        scrollIntoView(grid);
+        tap(grid);
+        QQuickItem& create = item(QStringLiteral("createButton"), &cover);
+        scrollIntoView(create);
+        tap(create);
+
+        step("the editor shows the page drawn sharp");
+        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        waitUntil([&] { return find(QStringLiteral("pagePicture"), &page) && !find(QStringLiteral("renderingBadge"), &page); },
+                  "the sharp picture is drawn");
+        settle(500ms);
+        const QImage window = screenshot("grid");
+        const QRectF box = page.mapRectToScene(QRectF(0, 0, page.width(), page.height()));
+        // Clear of the page's edges and of any banner over its top.
+        shown = window.copy(box.toAlignedRect().adjusted(6, int(box.height() * 0.25), -6, -6));
+    });
+    ASSERT_FALSE(shown.isNull());
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "the lines down the page" : "the lines across the page");
+        const auto depths = lineDepths(shown, vertical);
+        ASSERT_GE(depths.size(), 20u) << "a 5 mm grid over the page";
+        const auto [least, most] = std::minmax_element(depths.begin(), depths.end());
+        EXPECT_GE(*least * 2, *most) << "lines differ in darkness: " << *least << " to " << *most;
+    }
+}
+
 }  // namespace
 }  // namespace quillo::roads
