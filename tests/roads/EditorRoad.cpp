@@ -235,5 +235,51 @@ TEST_F(EditorRoad, GridPageDrawsEvenLines)
     }
 }
 
+// The Redact tile blurs the heading of a page that holds an Arabic line and
+// a table, each cell a text of its own, and the document is saved: the page
+// comes back as a picture whose text layer holds the lines outside the blur,
+// which pdftotext reads as they were drawn, Arabic in logical order and the
+// cells apart, and the heading is gone.
+TEST_F(EditorRoad, RedactKeepsTheTextOutsideTheBlur)
+{
+    const std::vector<test::pdf::PlacedText> minutes{
+        {"Minutes of the meeting", {60, 60, 300, 20}},
+        {"اجتمعت اللجنة يوم الأحد لمناقشة الميزانية", {60, 260, 490, 20}, true},
+        {"Region", {60, 340, 120, 18}}, {"Sales", {200, 340, 100, 18}}, {"Returns", {320, 340, 100, 18}},
+        {"North", {60, 370, 120, 18}},  {"1,200", {200, 370, 100, 18}}, {"800", {320, 370, 100, 18}},
+    };
+    const auto file = documents() / "Minutes.pdf";
+    test::pdf::writePlacedTextPDF(file, {612, 792}, minutes);
+    drive([&] {
+        skipOnboarding();
+        step("open Redact in the Tools tab");
+        tap(QStringLiteral("tab-tools"));
+        QQuickItem& tile = item(QStringLiteral("tile-redact"));
+        scrollIntoView(tile);
+        tap(tile);
+        tap(QStringLiteral("recent0"));
+        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        settle(300ms);
+
+        step("tap the heading to blur it");
+        item(QStringLiteral("hintBanner"), &editor);
+        tapAt(page, QPointF(page.width() * 0.25, page.height() * 70 / 792));
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; }, "the blur is on the page");
+        tap(item(QStringLiteral("inspectorDone"), &editor));
+        item(QStringLiteral("mainToolbar"), &editor);
+
+        step("save the document");
+        const auto before = std::filesystem::last_write_time(file);
+        tap(item(QStringLiteral("savePill"), &editor));
+        waitUntil([&] { return std::filesystem::last_write_time(file) != before; }, "the document is written", 60s);
+        settle(300ms);
+    });
+    EXPECT_EQ(pdf::test::qpdfCheck(file), "");
+    EXPECT_FALSE(pdf::test::toolImages(file).empty()) << "the page is rewritten as a picture";
+    EXPECT_EQ(test::pdftotextRows(file),
+              (std::vector<std::string>{minutes[1].text, "Region Sales Returns", "North 1,200 800"}));
+}
+
 }  // namespace
 }  // namespace quillo::roads

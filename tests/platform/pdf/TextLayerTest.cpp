@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 
 namespace quillo::pdfdoc {
 namespace {
@@ -135,23 +134,8 @@ TEST_F(TextLayerTest, APagesWordsLaidAgainReadAsThePageShowsThem)
     for (const auto& line : shown)
         lines += (lines.empty() ? "" : "\n") + line;
     EXPECT_EQ(page->text(), lines);
-    // pdftotext -layout keeps each row on its line; the embedding marks it
-    // puts around a right-to-left line are left out.
-    auto relaid = test::runTool({"pdftotext", "-q", "-layout", out.string(), "-"}).output;
-    for (const std::string mark : {"\u202B", "\u202C"})
-        for (std::size_t at; (at = relaid.find(mark)) != std::string::npos;)
-            relaid.erase(at, mark.size());
-    std::istringstream rows(relaid);
-    std::vector<std::string> read;
-    for (std::string row; std::getline(rows, row);) {
-        std::string words;
-        std::istringstream split(row);
-        for (std::string word; split >> word;)
-            words += (words.empty() ? "" : " ") + word;
-        if (!words.empty() && words != "\f")
-            read.push_back(words);
-    }
-    EXPECT_EQ(read, shown) << relaid;
+    // pdftotext -layout keeps each row on its line.
+    EXPECT_EQ(test::pdftotextRows(out), shown);
 }
 
 TEST_F(TextLayerTest, ManyDistinctCharactersSpreadOverSeveralFonts)
