@@ -123,6 +123,25 @@ void putWordsLeftToRight(GlyphLine& line)
     line.glyphs = std::move(ordered);
 }
 
+// A writer that lays out a table draws each cell as a text of its own, with
+// no space between the cells: where the page shows a gap of more than
+// `kCellGap` of the line's height between two letters, the line gets a space,
+// as word-finding readers give it, so cells read apart ("North 1,200 800").
+constexpr double kCellGap = 0.4;
+
+void spaceApartCells(GlyphLine& line)
+{
+    const double gapNeeded = kCellGap * (line.y2 - line.y1);
+    std::vector<Glyph> out;
+    out.reserve(line.glyphs.size());
+    for (auto& g : line.glyphs) {
+        if (!out.empty() && out.back().utf8 != " " && g.utf8 != " " && leftOf(g) - rightOf(out.back()) > gapNeeded)
+            out.push_back(Glyph{" ", PopplerRectangle{rightOf(out.back()), line.y1, leftOf(g), line.y2}});
+        out.push_back(std::move(g));
+    }
+    line.glyphs = std::move(out);
+}
+
 // Adds the glyphs other than spaces to `units`: one unit a letter with the
 // marks that follow it.
 void addUnits(std::vector<std::vector<Glyph>>& units, std::span<const Glyph> glyphs)
@@ -276,6 +295,7 @@ std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
         if (!line.isRightToLeft()) {
             putWordsLeftToRight(line);
             readRightToLeftRunsFromTheRight(line);
+            spaceApartCells(line);
             continue;
         }
         const auto& first = line.glyphs.front().box;

@@ -30,7 +30,10 @@ inline constexpr DynamicColor onAccent = dynamicColor({255, 255, 255}, {0, 0, 0}
 inline constexpr DynamicColor text = dynamicColor({24, 25, 28}, {245, 246, 247});
 inline constexpr DynamicColor textSecondary = dynamicColor({24, 25, 28}, {245, 246, 247}, 0.6);
 inline constexpr DynamicColor textTertiary = dynamicColor({24, 25, 28}, {245, 246, 247}, 0.45);
-inline constexpr DynamicColor textFaint = dynamicColor({24, 25, 28}, {245, 246, 247}, 0.25);
+// Dark, a quarter of white fades to 1.9:1 on the canvas: at 0.45 counts and
+// small chevrons keep 3:1, strokes' edges included, on the canvas and on
+// every surface they sit on.
+inline constexpr DynamicColor textFaint = DynamicColor{{24, 25, 28, 0.25}, {245, 246, 247, 0.45}};
 inline constexpr DynamicColor hairline = dynamicColor({0, 0, 0}, {255, 255, 255}, 0.08);
 inline constexpr DynamicColor rule = dynamicColor({0, 0, 0}, {255, 255, 255}, 0.10);
 inline constexpr DynamicColor placeholderShade = dynamicColor({218, 221, 225}, {33, 34, 37});

@@ -29,12 +29,15 @@ QImage sharedImage(const std::shared_ptr<const imaging::Image>& picture)
                   [](void* info) { delete static_cast<std::shared_ptr<const imaging::Image>*>(info); }, keep);
 }
 
+// Scaled down, by averaging, to fit a requested size; never scaled up, as
+// that adds nothing the view's own scaling would not.
 QImage sized(QImage image, QSize* size, const QSize& requestedSize)
 {
     if (size)
         *size = image.size();
-    if (requestedSize.isValid() && !requestedSize.isEmpty() && requestedSize != image.size())
-        return image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (requestedSize.isValid() && !requestedSize.isEmpty()
+        && (requestedSize.width() < image.width() || requestedSize.height() < image.height()))
+        return image.scaled(requestedSize.boundedTo(image.size()), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 

@@ -67,6 +67,7 @@ Item {
                         anchors.fill: parent
                         editor: list.editor
                         pageIndex: cell.page
+                        shownScale: list.screen.zoom
                         snapThreshold: 0.018
                         onBackgroundTap: list.screen.toggleImmersive()
                     }

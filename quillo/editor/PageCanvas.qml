@@ -15,6 +15,8 @@ Item {
     required property EditorModel editor
     required property int pageIndex
     property real snapThreshold: 0.018
+    // The zoom the page is shown at, for the picture's size.
+    property real shownScale: 1
     // A tap on empty page that nothing else took.
     signal backgroundTap()
 
@@ -42,16 +44,24 @@ Item {
     }
     Image {
         id: picture
+        objectName: "pagePicture"
         anchors.fill: parent
         source: pageController.pageImageSource
         visible: source != ""
         fillMode: Image.Stretch
         smooth: true
+        // Asked for at the pixels the page shows: the sharp picture has far
+        // more, and scaled down by averaging (not sampled on the way to the
+        // screen) each fine line (a grid's, a table's rule) keeps its weight
+        // instead of some falling between the sampled pixels.
+        sourceSize: Qt.size(Math.ceil(canvas.width * canvas.shownScale * Screen.devicePixelRatio),
+                            Math.ceil(canvas.height * canvas.shownScale * Screen.devicePixelRatio))
         cache: false
     }
     // The rendering badge while only the quick picture is there.
     Rectangle {
         id: renderingBadge
+        objectName: "renderingBadge"
         visible: picture.visible && !pageController.isSharp
         anchors.top: parent.top
         anchors.right: parent.right

@@ -3,9 +3,10 @@ import QtQuick.Controls.Basic as Controls
 import Quillo.Design
 import Quillo.Arrival
 
-// Reorder Pages: the picker, then the pages as tiles to drag, turn and
-// remove, the result's name and the save. The tiles only report: which tile
-// a drag started on and which one it entered; the order is the model's.
+// Reorder Pages: the picker, then the pages as tiles to drag (after a long
+// press), turn and remove, the result's name and the save. The tiles only
+// report: which tile a drag started on and which one it entered; the order
+// is the model's.
 Rectangle {
     id: view
 
@@ -73,11 +74,18 @@ Rectangle {
             move: Transition { NumberAnimation { properties: "x,y"; duration: 220; easing.type: Easing.OutBack; easing.overshoot: 0.6 } }
             moveDisplaced: Transition { NumberAnimation { properties: "x,y"; duration: 220 } }
 
-            // A drop in a gap ends the drag and moves nothing.
-            DropArea {
-                anchors.fill: parent
-                keys: ["quillo-page"]
-                onDropped: editor.pages.endDrag()
+            // The tile whose place in the layout holds a point of `item`
+            // (not where a moving tile is drawn meanwhile, so a tile sliding
+            // under a still finger is not entered again); none in a gap.
+            function tileAt(item, x, y) {
+                const p = grid.contentItem.mapFromItem(item, x, y)
+                const column = Math.floor(p.x / cellWidth)
+                const row = Math.floor(p.y / cellHeight)
+                const inside = p.x - column * cellWidth, below = p.y - row * cellHeight
+                if (column < 0 || column >= columns || row < 0 || inside < 6 || inside > cellWidth - 6
+                        || below > cellHeight - 12)
+                    return null
+                return itemAtIndex(row * columns + column)
             }
 
             delegate: Item {
@@ -136,33 +144,43 @@ Rectangle {
                         }
                     }
                 }
-                DropArea {
-                    anchors.fill: tile
-                    keys: ["quillo-page"]
-                    onEntered: editor.pages.dragEntered(cell.entryId)
-                    onDropped: editor.pages.endDrag()
-                }
-                TapHandler { onTapped: editor.pages.select(cell.index) }
-                DragHandler {
-                    id: dragger
-                    target: null
-                    onActiveChanged: {
-                        if (active) {
-                            editor.pages.startDrag(cell.entryId)
-                            ghost.source = cell.thumbnail
-                            ghost.rotationAngle = cell.rotation
-                        } else {
-                            ghost.Drag.drop()
-                            editor.pages.endDrag()
-                        }
+                // A tap selects the tile; a long press lifts it, and the
+                // ghost then follows the finger or the mouse until release,
+                // the lifted page taking the place of each tile it enters.
+                // A swipe that starts moving at once scrolls the grid; a
+                // lifted tile's press is never taken over by it. A release
+                // (on a tile or in a gap) ends the drag and moves nothing.
+                MouseArea {
+                    id: press
+                    objectName: "pagePress"
+                    property bool lifted: false
+                    anchors.fill: parent
+                    preventStealing: lifted
+                    onClicked: editor.pages.select(cell.index)
+                    onPressAndHold: mouse => {
+                        lifted = true
+                        grid.interactive = false
+                        editor.pages.startDrag(cell.entryId)
+                        ghost.source = cell.thumbnail
+                        ghost.rotationAngle = cell.rotation
+                        ghost.follow(press, mouse.x, mouse.y)
+                        ghost.visible = true
                     }
-                    onCentroidChanged: if (active) {
-                        const p = editor.mapFromItem(cell, centroid.position.x, centroid.position.y)
-                        ghost.x = p.x - ghost.width / 2
-                        ghost.y = p.y - ghost.height / 2
+                    onPositionChanged: mouse => {
+                        if (!lifted)
+                            return
+                        ghost.follow(press, mouse.x, mouse.y)
+                        const entered = grid.tileAt(press, mouse.x, mouse.y)
+                        if (entered)
+                            editor.pages.dragEntered(entered.entryId)
+                    }
+                    onPressedChanged: if (!pressed && lifted) {
+                        lifted = false
+                        ghost.visible = false
+                        grid.interactive = true
+                        editor.pages.endDrag()
                     }
                 }
-                Binding { target: ghost; property: "Drag.active"; value: dragger.active; when: dragger.active }
             }
         }
 
@@ -171,16 +189,19 @@ Rectangle {
             id: ghost
             property alias source: ghostImage.source
             property real rotationAngle: 0
-            visible: Drag.active
+            visible: false
             width: 92
             height: 92 / 0.74
             radius: 6
             color: Theme.tile
             border.color: Theme.accent
             z: 10
-            Drag.keys: ["quillo-page"]
-            Drag.hotSpot.x: width / 2
-            Drag.hotSpot.y: height / 2
+            // Centred on a point of `item`.
+            function follow(item, x, y) {
+                const p = editor.mapFromItem(item, x, y)
+                ghost.x = p.x - ghost.width / 2
+                ghost.y = p.y - ghost.height / 2
+            }
             Image {
                 id: ghostImage
                 anchors.fill: parent

@@ -9,9 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <sys/stat.h>
 
 namespace quillo::roads {
 namespace {
@@ -19,23 +16,13 @@ namespace {
 using EditorRoad = Road;
 
 // Another program hands a PDF over with `quillo-handoff --action edit`; the
-// desktop's opener (here a stand-in on PATH that starts `quillo` with the
-// link, as the desktop entry does) reaches the running app, which opens the
-// document in the editor. A text item and a rectangle are placed, the text is
-// moved, the move undone and redone, and the document saved: the saved file
-// has the text where it was moved to and the rectangle drawn.
+// running app opens the document in the editor. A text item and a rectangle
+// are placed, the text is moved, the move undone and redone, and the document
+// saved: the saved file has the text where it was moved to and the rectangle
+// drawn.
 TEST_F(EditorRoad, HandoffTextAndRectangle)
 {
     test::pdf::writeTextPDF(outside() / "Notes.pdf", std::vector<std::string>{"Meeting notes", "Second page"});
-    const auto bin = userHome() / "bin";
-    std::filesystem::create_directories(bin);
-    {
-        std::ofstream opener(bin / "xdg-open");
-        opener << "#!/bin/sh\nexec \"" << QUILLO_APP_EXECUTABLE << "\" -platform offscreen \"$@\"\n";
-    }
-    ::chmod((bin / "xdg-open").c_str(), 0755);
-    const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-    ::setenv("PATH", path.c_str(), 1);
 
     QPointF textBefore;
     QPointF textAfter;
@@ -44,10 +31,7 @@ TEST_F(EditorRoad, HandoffTextAndRectangle)
         skipOnboarding();
 
         step("hand Notes.pdf over with quillo-handoff --action edit");
-        const auto handoff =
-            runAlongside({QUILLO_HANDOFF_EXECUTABLE, "--action", "edit", (outside() / "Notes.pdf").string()});
-        if (handoff.exitCode != 0)
-            fail("quillo-handoff failed: " + handoff.output);
+        handOff("edit", outside() / "Notes.pdf");
 
         step("the editor opens on the handed-over document");
         QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
@@ -125,6 +109,176 @@ TEST_F(EditorRoad, HandoffTextAndRectangle)
     const QImage around = picture.copy(int(picture.width() * 0.45), int(picture.height() * 0.6),
                                        int(picture.width() * 0.3), int(picture.height() * 0.2));
     EXPECT_LT(meanLuminance(around), 250) << "no rectangle drawn near where it was placed";
+}
+
+// Page numbers from the Tools tab on pages turned by /Rotate 90, 180 and
+// 270: on each page as shown, its number lies in the bottom eighth.
+TEST_F(EditorRoad, PageNumbersOnTurnedPages)
+{
+    const int turns[] = {90, 180, 270};
+    std::vector<test::pdf::FixturePage> pages;
+    for (const int turn : turns)
+        pages.push_back({"Turned plan", {612, 792}, turn});
+    const auto file = documents() / "Plans.pdf";
+    test::pdf::writeTextPDF(file, pages);
+    drive([&] {
+        skipOnboarding();
+        step("open Page Numbers in the Tools tab");
+        tap(QStringLiteral("tab-tools"));
+        QQuickItem& tile = item(QStringLiteral("tile-pageNumbers"));
+        scrollIntoView(tile);
+        tap(tile);
+        tap(QStringLiteral("recent0"));
+        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
+        item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+
+        step("apply the page numbers");
+        QQuickItem& bar = item(QStringLiteral("numberingBar"), &editor);
+        tap(item(QStringLiteral("applyButton"), &bar));
+        waitUntil([&] { return find(QStringLiteral("numberingBar"), &editor) == nullptr; }, "the bar closes");
+
+        step("save the document");
+        const auto before = std::filesystem::last_write_time(file);
+        tap(item(QStringLiteral("savePill"), &editor));
+        waitUntil([&] { return std::filesystem::last_write_time(file) != before; }, "the document is written", 60s);
+        settle(300ms);
+    });
+    EXPECT_EQ(pdf::test::qpdfCheck(file), "");
+    ASSERT_EQ(pdf::test::toolPageCount(file), 3);
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page) + ", turned " + std::to_string(turns[page - 1]));
+        // The page's own text has no digits: the word that is the page's
+        // number is its stamp.
+        const auto words = pdf::test::toolWords(file, page);
+        const auto number = std::find_if(words.begin(), words.end(),
+                                         [&](const auto& w) { return w.text.find(std::to_string(page)) != std::string::npos; });
+        ASSERT_NE(number, words.end()) << pdf::test::toolPageText(file, page);
+        // Shown turned a quarter, the page is 792 wide and 612 high; turned
+        // a half, 612 by 792.
+        const double shownHeight = turns[page - 1] == 180 ? 792 : 612;
+        const double shownWidth = turns[page - 1] == 180 ? 612 : 792;
+        EXPECT_GE(number->box.y, shownHeight * 7 / 8) << "the number is in the bottom eighth";
+        EXPECT_LE(number->box.y + number->box.height, shownHeight);
+        EXPECT_GT(number->box.x, 0);
+        EXPECT_LT(number->box.x + number->box.width, shownWidth);
+    }
+}
+
+// How dark each line of a grid is, across (`vertical` lines) or down the
+// picture: the picture's mean grey per column (or row), and for every run of
+// columns darker than the paper the deepest one's depth below it.
+std::vector<double> lineDepths(const QImage& picture, bool vertical)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const int length = vertical ? rgb.width() : rgb.height();
+    const int across = vertical ? rgb.height() : rgb.width();
+    std::vector<double> profile(static_cast<std::size_t>(length), 0);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            profile[static_cast<std::size_t>(vertical ? x : y)] += qGray(line[x]) / double(across);
+    }
+    const double paper = *std::max_element(profile.begin(), profile.end());
+    std::vector<double> depths;
+    double deepest = 0;
+    for (const double grey : profile) {
+        if (paper - grey > 1.5) {
+            deepest = std::max(deepest, paper - grey);
+        } else if (deepest > 0) {
+            depths.push_back(deepest);
+            deepest = 0;
+        }
+    }
+    if (deepest > 0)
+        depths.push_back(deepest);
+    return depths;
+}
+
+// A new grid document from Create a PDF opens in the editor: every line of
+// its grid shows alike, none faded to nothing or drawn twice as dark.
+TEST_F(EditorRoad, GridPageDrawsEvenLines)
+{
+    QImage shown;
+    drive([&] {
+        skipOnboarding();
+        step("create a grid document");
+        tap(QStringLiteral("tab-tools"));
+        QQuickItem& tile = item(QStringLiteral("tile-createAPdf"));
+        scrollIntoView(tile);
+        tap(tile);
+        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        QQuickItem& grid = item(QStringLiteral("ruling-grid"), &cover, 60s);
+        scrollIntoView(grid);
+        tap(grid);
+        QQuickItem& create = item(QStringLiteral("createButton"), &cover);
+        scrollIntoView(create);
+        tap(create);
+
+        step("the editor shows the page drawn sharp");
+        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        waitUntil([&] { return find(QStringLiteral("pagePicture"), &page) && !find(QStringLiteral("renderingBadge"), &page); },
+                  "the sharp picture is drawn");
+        settle(500ms);
+        const QImage window = screenshot("grid");
+        const QRectF box = page.mapRectToScene(QRectF(0, 0, page.width(), page.height()));
+        // Clear of the page's edges and of any banner over its top.
+        shown = window.copy(box.toAlignedRect().adjusted(6, int(box.height() * 0.25), -6, -6));
+    });
+    ASSERT_FALSE(shown.isNull());
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "the lines down the page" : "the lines across the page");
+        const auto depths = lineDepths(shown, vertical);
+        ASSERT_GE(depths.size(), 20u) << "a 5 mm grid over the page";
+        const auto [least, most] = std::minmax_element(depths.begin(), depths.end());
+        EXPECT_GE(*least * 2, *most) << "lines differ in darkness: " << *least << " to " << *most;
+    }
+}
+
+// The Redact tile blurs the heading of a page that holds an Arabic line and
+// a table, each cell a text of its own, and the document is saved: the page
+// comes back as a picture whose text layer holds the lines outside the blur,
+// which pdftotext reads as they were drawn, Arabic in logical order and the
+// cells apart, and the heading is gone.
+TEST_F(EditorRoad, RedactKeepsTheTextOutsideTheBlur)
+{
+    const std::vector<test::pdf::PlacedText> minutes{
+        {"Minutes of the meeting", {60, 60, 300, 20}},
+        {"اجتمعت اللجنة يوم الأحد لمناقشة الميزانية", {60, 260, 490, 20}, true},
+        {"Region", {60, 340, 120, 18}}, {"Sales", {200, 340, 100, 18}}, {"Returns", {320, 340, 100, 18}},
+        {"North", {60, 370, 120, 18}},  {"1,200", {200, 370, 100, 18}}, {"800", {320, 370, 100, 18}},
+    };
+    const auto file = documents() / "Minutes.pdf";
+    test::pdf::writePlacedTextPDF(file, {612, 792}, minutes);
+    drive([&] {
+        skipOnboarding();
+        step("open Redact in the Tools tab");
+        tap(QStringLiteral("tab-tools"));
+        QQuickItem& tile = item(QStringLiteral("tile-redact"));
+        scrollIntoView(tile);
+        tap(tile);
+        tap(QStringLiteral("recent0"));
+        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        settle(300ms);
+
+        step("tap the heading to blur it");
+        item(QStringLiteral("hintBanner"), &editor);
+        tapAt(page, QPointF(page.width() * 0.25, page.height() * 70 / 792));
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; }, "the blur is on the page");
+        tap(item(QStringLiteral("inspectorDone"), &editor));
+        item(QStringLiteral("mainToolbar"), &editor);
+
+        step("save the document");
+        const auto before = std::filesystem::last_write_time(file);
+        tap(item(QStringLiteral("savePill"), &editor));
+        waitUntil([&] { return std::filesystem::last_write_time(file) != before; }, "the document is written", 60s);
+        settle(300ms);
+    });
+    EXPECT_EQ(pdf::test::qpdfCheck(file), "");
+    EXPECT_FALSE(pdf::test::toolImages(file).empty()) << "the page is rewritten as a picture";
+    EXPECT_EQ(test::pdftotextRows(file),
+              (std::vector<std::string>{minutes[1].text, "Region Sales Returns", "North 1,200 800"}));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
@@ -206,7 +207,7 @@ Road::Road() : m_impl(std::make_unique<Impl>())
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     m_impl->roadName = info ? std::string(info->test_suite_name()) + "." + info->name() : "road";
     const auto& base = m_impl->root.path();
-    for (const char* folder : {"quillo", "user", "outside", "config", "data", "cache", "runtime"})
+    for (const char* folder : {"quillo", "user", "outside", "config", "data", "cache", "runtime", "opener"})
         std::filesystem::create_directories(base / folder);
     ::chmod((base / "runtime").c_str(), 0700);
     // For documents a road puts in the library before the app starts.
@@ -223,6 +224,10 @@ Road::Road() : m_impl(std::make_unique<Impl>())
     ::unsetenv("XDG_CURRENT_DESKTOP");
     ::unsetenv("DESKTOP_SESSION");
     ::unsetenv("QT_STYLE_OVERRIDE");
+    // The folder of handOff's stand-in for the desktop's opener, empty until
+    // then; set before the app starts, as its threads read the environment.
+    const char* path = std::getenv("PATH");
+    ::setenv("PATH", ((base / "opener").string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
     m_impl->artifacts = std::filesystem::current_path() / "road-artifacts";
 }
 
@@ -527,11 +532,13 @@ void Road::longPress(QQuickItem& target, std::chrono::milliseconds hold)
     settle(60ms);
 }
 
-void Road::dragWindow(QPointF from, QPointF to, int steps)
+void Road::dragWindow(QPointF from, QPointF to, int steps, const std::function<bool()>& heldUntil)
 {
     QQuickWindow& w = window();
     QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, from.toPoint());
     settle(20ms);
+    if (heldUntil)
+        waitUntil(heldUntil, "the held press takes effect");
     for (int i = 1; i <= steps; ++i) {
         const QPointF at = from + (to - from) * (double(i) / steps);
         QTest::mouseMove(&w, at.toPoint(), 16);
@@ -547,20 +554,27 @@ void Road::drag(QQuickItem& target, QPointF delta, int steps)
     dragWindow(from, from + delta, steps);
 }
 
-void Road::touchDrag(QQuickItem& target, QPointF delta, int steps)
+void Road::touchDragWindow(QPointF from, QPointF to, int steps, const std::function<bool()>& heldUntil)
 {
     if (!m_impl->touchScreen)
         m_impl->touchScreen = QTest::createTouchDevice();
     QQuickWindow& w = window();
-    const QPointF from = centreInWindow(target);
     QTest::touchEvent(&w, m_impl->touchScreen).press(0, from.toPoint(), &w);
     settle(20ms);
+    if (heldUntil)
+        waitUntil(heldUntil, "the held finger takes effect");
     for (int i = 1; i <= steps; ++i) {
-        QTest::touchEvent(&w, m_impl->touchScreen).move(0, (from + delta * (double(i) / steps)).toPoint(), &w);
+        QTest::touchEvent(&w, m_impl->touchScreen).move(0, (from + (to - from) * (double(i) / steps)).toPoint(), &w);
         settle(16ms);
     }
-    QTest::touchEvent(&w, m_impl->touchScreen).release(0, (from + delta).toPoint(), &w);
+    QTest::touchEvent(&w, m_impl->touchScreen).release(0, to.toPoint(), &w);
     settle(60ms);
+}
+
+void Road::touchDrag(QQuickItem& target, QPointF delta, int steps)
+{
+    const QPointF from = centreInWindow(target);
+    touchDragWindow(from, from + delta, steps);
 }
 
 void Road::wheel(QQuickItem& target, QPoint angleDelta, Qt::KeyboardModifiers modifiers)
@@ -733,6 +747,19 @@ test::ToolResult Road::runAlongside(const std::vector<std::string>& argv, std::c
     ::close(fds[0]);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+void Road::handOff(const std::string& action, const std::filesystem::path& file)
+{
+    const auto opener = m_impl->root.path() / "opener" / "xdg-open";
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\nexec \"" << QUILLO_APP_EXECUTABLE << "\" -platform offscreen \"$@\"\n";
+    }
+    ::chmod(opener.c_str(), 0755);
+    const auto result = runAlongside({QUILLO_HANDOFF_EXECUTABLE, "--action", action, file.string()});
+    if (result.exitCode != 0)
+        fail("quillo-handoff --action " + action + " failed: " + result.output);
 }
 
 double meanLuminance(const QImage& image)

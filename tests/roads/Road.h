@@ -145,9 +145,12 @@ protected:
     void longPress(QQuickItem& target, std::chrono::milliseconds hold = 900ms);
     // A mouse drag from the item's centre by `delta`, in `steps` moves.
     void drag(QQuickItem& target, QPointF delta, int steps = 12);
-    void dragWindow(QPointF from, QPointF to, int steps = 12);
+    // From a point of the window to another; with `heldUntil`, the press is
+    // held still until that holds (a long press that lifts what it is on).
+    void dragWindow(QPointF from, QPointF to, int steps = 12, const std::function<bool()>& heldUntil = {});
     // The same with one finger of a touch screen.
     void touchDrag(QQuickItem& target, QPointF delta, int steps = 12);
+    void touchDragWindow(QPointF from, QPointF to, int steps = 12, const std::function<bool()>& heldUntil = {});
     // Wheel notches (120 a notch; positive y scrolls up) over the item's centre.
     void wheel(QQuickItem& target, QPoint angleDelta, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Scrolls the Flickable (or ListView, GridView) that holds the item with
@@ -174,6 +177,11 @@ protected:
     // Runs a program while the app's loop goes on (a second start of the
     // app, a hand-off) and returns its exit code and output.
     test::ToolResult runAlongside(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 60s);
+    // Another program hands `file` over with `quillo-handoff --action
+    // <action>`; the desktop's opener it calls is a stand-in on PATH that
+    // starts `quillo` with the link, as the desktop entry does, so the link
+    // reaches the running app. Fails the road when the hand-off fails.
+    void handOff(const std::string& action, const std::filesystem::path& file);
 
     // What the app wrote on its standard error so far is not captured: it goes
     // to the road's own output, which ctest shows when the road fails.

@@ -1,10 +1,14 @@
 #include "tests/roads/Road.h"
 
+#include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/support/Tools.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <map>
 
 namespace quillo::roads {
@@ -77,6 +81,152 @@ TEST_F(StartRoad, OnboardingSkippedFourTabsLightAndDark)
     EXPECT_EQ(seen.output, "true\n") << defaults;
     const auto appearance = test::runTool({"jq", "-r", ".appearance", defaults.string()});
     EXPECT_EQ(appearance.output, "dark\n") << defaults;
+}
+
+// WCAG's relative luminance of an sRGB colour.
+double relativeLuminance(QRgb c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of a text or glyph on the picture: its box's commonest colour
+// is its background, and its most distinct pixel the ink of its strokes.
+double inkContrast(const QImage& picture, const QRect& box)
+{
+    const QImage crop = picture.copy(box).convertToFormat(QImage::Format_RGB32);
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < crop.height(); ++y)
+        for (int x = 0; x < crop.width(); ++x)
+            ++counts[crop.pixel(x, y) & 0xFFF0F0F0];
+    QRgb background = 0;
+    int most = 0;
+    for (const auto& [colour, n] : counts)
+        if (n > most)
+            most = n, background = colour | 0xFF080808;
+    double best = 1;
+    for (int y = 0; y < crop.height(); ++y)
+        for (int x = 0; x < crop.width(); ++x)
+            best = std::max(best, contrast(crop.pixel(x, y), background));
+    return best;
+}
+
+// The topmost item that draws something at a point of the scene: children in
+// the order they are painted, the last on top; nothing outside a clipping
+// item reaches below it.
+QQuickItem* drawnAt(QQuickItem* item, QPointF scene)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return nullptr;
+    const bool inside = item->contains(item->mapFromScene(scene));
+    if (item->clip() && !inside)
+        return nullptr;
+    auto children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (QQuickItem* found = drawnAt(*it, scene))
+            return found;
+    return inside && (item->flags() & QQuickItem::ItemHasContents) ? item : nullptr;
+}
+
+// The screens of a day's use drawn in the dark appearance (the four tabs, a
+// tool's picker and its choices): each text and glyph on it, measured on the
+// window's picture, stands out from its own background by at least 3:1.
+// Texts faded on purpose (a disabled control, a half-transparent layer) are
+// left out, as contrast rules leave them out.
+TEST_F(StartRoad, DarkScreensKeepEveryTextLegible)
+{
+    test::pdf::writeTextPDF(documents() / "Letter.pdf", std::vector<std::string>{"Dear reader"});
+    std::filesystem::create_directories(home() / "Preferences");
+    std::ofstream(home() / "Preferences" / "defaults.json") << R"({"appearance": "dark"})";
+    std::vector<std::string> faint;
+    // Measures the texts under `root` (the tab's screen or the cover over
+    // it) that nothing is drawn over.
+    const auto measure = [&](const std::string& screen, QQuickItem& root) {
+        step("measure the texts of " + screen);
+        settle(600ms);
+        const QImage picture = screenshot(screen);
+        if (picture.isNull())
+            fail("the window could not be grabbed");
+        const QRect frame(0, 0, picture.width(), picture.height());
+        int measured = 0;
+        std::function<void(QQuickItem*, double)> walk = [&](QQuickItem* item, double opacity) {
+            if (!item->isVisible() || !item->isEnabled())
+                return;
+            opacity *= item->opacity();
+            if (opacity < 0.99)
+                return;
+            const QString text = item->property("text").toString();
+            if (item->inherits("QQuickText") && !text.trimmed().isEmpty()) {
+                const double w = std::min(item->width(), item->property("contentWidth").toDouble());
+                const double h = std::min(item->height(), item->property("contentHeight").toDouble());
+                const QRect box = item->mapRectToScene(QRectF(0, 0, w, h)).toAlignedRect();
+                const bool covered = drawnAt(window().contentItem(), QRectF(box).center()) != item;
+                if (box.width() >= 6 && box.height() >= 6 && frame.contains(box) && !covered) {
+                    ++measured;
+                    const double ratio = inkContrast(picture, box);
+                    // Nothing at all drawn in the box: a copy of the text that
+                    // this frame does not show (a layer's source drawn elsewhere).
+                    if (ratio >= 1.1 && ratio < 3) {
+                        // An icon font's glyph is named by its code point.
+                        QString symbol;
+                        for (const QChar c : text.left(2))
+                            symbol += c.category() == QChar::Other_PrivateUse
+                                          ? QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                                          : QString(c);
+                        faint.push_back(screen + ": \"" + (text.size() > 2 ? text.left(40) : symbol).toStdString() +
+                                        "\" in " + item->parentItem()->metaObject()->className() + " " +
+                                        std::to_string(ratio) + ":1 at " + std::to_string(box.x()) + "," +
+                                        std::to_string(box.y()) + " " + std::to_string(box.width()) + "x" +
+                                        std::to_string(box.height()));
+                    }
+                }
+            }
+            for (QQuickItem* child : item->childItems())
+                walk(child, opacity);
+        };
+        walk(&root, 1);
+        if (measured < 5)
+            fail(screen + " shows fewer than five texts");
+    };
+    drive([&] {
+        skipOnboarding();
+        for (const Tab& tab : kTabs) {
+            step("open the " + std::string(tab.key) + " tab");
+            tap(QString::fromLatin1("tab-") + QLatin1String(tab.key));
+            QQuickItem& screen = item(QLatin1String(tab.screen));
+            waitUntil([&] { return screen.isVisible() && screen.height() > 300; }, "the tab's screen fills the window");
+            measure(std::string(tab.key) + " tab", screen);
+        }
+        step("open Compress's picker");
+        tap(QStringLiteral("tab-tools"));
+        QQuickItem& tile = item(QStringLiteral("tile-compress"));
+        scrollIntoView(tile);
+        tap(tile);
+        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        QQuickItem& picker = item(QStringLiteral("pickerPhase"), &cover);
+        item(QStringLiteral("recent0"), &picker);
+        measure("the document picker", cover);
+        step("choose the document");
+        tap(item(QStringLiteral("recent0"), &picker));
+        item(QStringLiteral("level-light"), &cover, 60s);
+        measure("the compression choices", cover);
+    });
+    EXPECT_TRUE(faint.empty()) << [&] {
+        std::string all;
+        for (const auto& f : faint)
+            all += "\n  " + f;
+        return all;
+    }();
 }
 
 }  // namespace

@@ -210,6 +210,57 @@ TEST_F(ToolsRoad, ReorderPages)
     EXPECT_EQ(pages[1].rotation, 0);
 }
 
+// The pages are dragged into a new order, the first onto the last's place
+// with the mouse, then the new middle one onto the first's with a finger:
+// the saved file holds them in reverse.
+TEST_F(ToolsRoad, ReorderPagesByDragging)
+{
+    drive([&] {
+        skipOnboarding();
+        openTile("reorderPages");
+        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        chooseDocument(&cover);
+        const auto dragOnto = [&](int from, int to, bool touch) {
+            QQuickItem& source = item(QStringLiteral("page") + QString::number(from), &cover, 60s);
+            QQuickItem& target = item(QStringLiteral("page") + QString::number(to), &cover);
+            settle(300ms);
+            const QPointF start = source.mapToScene(QPointF(source.width() / 2, source.height() / 2));
+            const QPointF end = target.mapToScene(QPointF(target.width() / 2, target.height() / 2));
+            // A long press lifts the tile: it shows as being dragged.
+            const auto lifted = [&] { return source.property("isDragging").toBool(); };
+            if (touch)
+                touchDragWindow(start, end, 20, lifted);
+            else
+                dragWindow(start, end, 20, lifted);
+        };
+        // The grid's order: each tile's page entry, by position.
+        const auto order = [&] {
+            std::vector<quint64> ids;
+            for (int i = 0; i < 3; ++i) {
+                QQuickItem* page = find(QStringLiteral("page") + QString::number(i), &cover);
+                ids.push_back(page ? page->property("entryId").value<quint64>() : 0);
+            }
+            return ids;
+        };
+        const auto first = order();
+        step("drag the first page onto the third with the mouse");
+        dragOnto(0, 2, false);
+        waitUntil([&] { return order() == std::vector<quint64>{first[1], first[2], first[0]}; },
+                  "the first page is last");
+        step("drag the second page onto the first with a finger");
+        dragOnto(1, 0, true);
+        waitUntil([&] { return order() == std::vector<quint64>{first[2], first[1], first[0]}; },
+                  "the pages are in reverse");
+        step("save");
+        tap(item(QStringLiteral("saveButton"), &cover));
+        waitForArrival(&cover);
+    });
+    const fs::path out = onlyNewDocument();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(pdf::test::qpdfCheck(out), "");
+    EXPECT_EQ(pdf::test::toolPageTexts(out), (std::vector<std::string>{kPages[2], kPages[1], kPages[0]}));
+}
+
 TEST_F(ToolsRoad, ToImages)
 {
     drive([&] {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -113,6 +114,27 @@ std::filesystem::path fixturesDir()
     if (const char* source = std::getenv("QUILLO_SOURCE_DIR"))
         return std::filesystem::path(source) / "tests" / "fixtures";
     return std::filesystem::path("tests") / "fixtures";
+}
+
+std::vector<std::string> pdftotextRows(const std::filesystem::path& file, int page)
+{
+    const auto n = std::to_string(page);
+    auto text = runTool({"pdftotext", "-q", "-layout", "-f", n, "-l", n, file.string(), "-"}).output;
+    for (const std::string mark : {"\u202B", "\u202C", "\u202A", "\u200F", "\u200E"})
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.erase(at, mark.size());
+    std::vector<std::string> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::string words;
+        std::istringstream split(line);
+        for (std::string word; split >> word;)
+            if (word != "\f")
+                words += (words.empty() ? "" : " ") + word;
+        if (!words.empty())
+            rows.push_back(std::move(words));
+    }
+    return rows;
 }
 
 }  // namespace quillo::test

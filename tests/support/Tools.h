@@ -24,6 +24,11 @@ int startProcess(const std::vector<std::string>& argv, const std::filesystem::pa
 // `grace` is killed, so a daemon stuck in its shutdown cannot hang the test.
 void stopProcess(int pid, std::chrono::milliseconds grace = std::chrono::seconds(10));
 
+// One page (1-based) of a PDF as pdftotext -layout lays it out: its rows
+// with text, each row's words joined by single spaces, the embedding marks
+// pdftotext puts around right-to-left text left out.
+std::vector<std::string> pdftotextRows(const std::filesystem::path& file, int page = 1);
+
 // True when the program is on PATH; tests that need an optional tool skip without it.
 bool haveTool(const std::string& name);
 

@@ -109,6 +109,35 @@ TEST_F(TextLayerTest, RightToLeftTextComesBackInLogicalOrder)
     expectBoxNear(find(words, test::vision::drawnOrder("بالعالم")), {200, 100, 90, 24});
 }
 
+// A page as a writer lays it out: an English heading, an Arabic paragraph
+// line set from the right, and a table whose every cell is a text of its own.
+const std::vector<test::pdf::PlacedText> kMinutes{
+    {"Minutes of the meeting", {60, 60, 300, 20}},
+    {"اجتمعت اللجنة يوم الأحد لمناقشة الميزانية", {60, 110, 490, 20}, true},
+    {"Region", {60, 170, 120, 18}},  {"Sales", {200, 170, 100, 18}}, {"Returns", {320, 170, 100, 18}},
+    {"North", {60, 200, 120, 18}},   {"1,200", {200, 200, 100, 18}}, {"800", {320, 200, 100, 18}},
+    {"South", {60, 230, 120, 18}},   {"950", {200, 230, 100, 18}},   {"40", {320, 230, 100, 18}},
+};
+
+// The page's words laid again as a text layer over a page of their own, and
+// the page's own text: both read as the page shows them, the Arabic line in
+// logical order and the table's cells apart.
+TEST_F(TextLayerTest, APagesWordsLaidAgainReadAsThePageShowsThem)
+{
+    const auto source = home() / "minutes.pdf";
+    test::pdf::writePlacedTextPDF(source, {612, 792}, kMinutes);
+    const auto page = Document::open(source)->page(0);
+    const auto out = layered("relaid.pdf", {test::pdf::FixturePage("")}, page->words());
+    const std::vector<std::string> shown{kMinutes[0].text, kMinutes[1].text, "Region Sales Returns", "North 1,200 800",
+                                         "South 950 40"};
+    std::string lines;
+    for (const auto& line : shown)
+        lines += (lines.empty() ? "" : "\n") + line;
+    EXPECT_EQ(page->text(), lines);
+    // pdftotext -layout keeps each row on its line.
+    EXPECT_EQ(test::pdftotextRows(out), shown);
+}
+
 TEST_F(TextLayerTest, ManyDistinctCharactersSpreadOverSeveralFonts)
 {
     // More characters than one simple font has codes for, beyond the basic
