@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <set>
 
 namespace quillo::pdf {
@@ -22,12 +23,23 @@ std::filesystem::path PDFEngine::mergeNow(const std::vector<std::filesystem::pat
     // Every input is checked before anything is written, a single one too:
     // a file that is not a readable, unlocked PDF with pages never passes as
     // a merged document. No password is tried.
-    std::vector<std::unique_ptr<pdfdoc::Document>> inputs;
-    inputs.reserve(files.size());
+    // The inputs are read side by side, each a document of its own; the
+    // failure reported is that of the first input that fails, as when they
+    // are read one after another.
+    std::vector<std::unique_ptr<pdfdoc::Document>> inputs(files.size());
+    std::vector<std::exception_ptr> failures(files.size());
+    concurrency::parallelFor(files.size(), concurrency::parallelHelpers(files.size() / 4), [&](std::size_t i, unsigned) {
+        try {
+            inputs[i] = openDocument(files[i], std::nullopt);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
     double total = 0;
-    for (const auto& file : files) {
-        inputs.push_back(openDocument(file, std::nullopt));
-        total += inputs.back()->pageCount();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (failures[i])
+            std::rethrow_exception(failures[i]);
+        total += inputs[i]->pageCount();
     }
 
     const std::filesystem::path location = temporaryURL(outputName, "pdf");

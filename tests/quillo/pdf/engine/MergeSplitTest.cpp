@@ -93,6 +93,20 @@ TEST_F(MergeSplitTest, mergeStopsAtTheFirstBadInputBeforeWriting)
     EXPECT_EQ(*failure, PDFEngineFailure(PDFEngineError::documentIsLocked, file("locked.pdf")));
     EXPECT_TRUE(workspaceNames().empty());
     EXPECT_EQ(failureOf([&] { syncWait(engine.merge({}, "Joined")); })->code(), PDFEngineError::noInputProvided);
+
+    // Many inputs are read side by side: the failure is still the first
+    // bad one's, whichever is read first.
+    for (const std::size_t locked : {std::size_t(2), std::size_t(13)}) {
+        SCOPED_TRACE(locked);
+        std::vector<std::filesystem::path> many(16, two);
+        many[locked] = file("locked.pdf");
+        many[locked + 1] = file("notes.pdf");
+        many[15] = file("notes.pdf");
+        const auto first = failureOf([&] { syncWait(engine.merge(many, "Joined")); });
+        ASSERT_TRUE(first);
+        EXPECT_EQ(*first, PDFEngineFailure(PDFEngineError::documentIsLocked, file("locked.pdf")));
+        EXPECT_TRUE(workspaceNames().empty());
+    }
 }
 
 TEST_F(MergeSplitTest, splitWritesOneFilePerGroupNamedBySuffix)
