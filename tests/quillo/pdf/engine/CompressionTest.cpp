@@ -1,6 +1,7 @@
 #include "quillo/pdf/engine/PDFEngine.h"
 
 #include "platform/concurrency/Spawn.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
@@ -103,17 +104,25 @@ TEST_F(CompressionTest, picturesShrinkToTheirPagesGreyOnesToOneComponent)
         int width, height;  // what 144 dpi needs of the page
         std::string color;
         int components;
+        bool embeddedAsIs = false;  // the JPEG's own bytes in the page, its orientation drawn by the page
     };
     const Case cases[] = {
         {"grey scan", *imaging::encodeJPEG(grey, 0.92), {612, 792}, 1224, 1584, "gray", 1},
         {"colour photo", *imaging::encodeJPEG(grainyPicture(1600, 1200, 5), 0.92), {360, 270}, 720, 540, "rgb", 3},
         {"a photo tagged as turned", fx::tagOrientation(*imaging::encodeJPEG(grainyPicture(1600, 1200, 9), 0.92), 3),
-         {360, 270}, 720, 540, "rgb", 3},
+         {360, 270}, 720, 540, "rgb", 3, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(workspace());
-        const auto input = scan(c.name, c.picture, c.page);
+        auto input = file(std::string(c.name) + ".pdf");
+        if (c.embeddedAsIs) {
+            graphics::PDFContext context(input, c.page);
+            ASSERT_TRUE(context.beginPage(c.page).drawEncodedImage(c.picture, {0, 0, c.page.width, c.page.height}));
+            ASSERT_TRUE(context.finish());
+        } else {
+            input = scan(c.name, c.picture, c.page);
+        }
         const auto before = toolGreyRender(input, 20);
         const auto result = syncWait(engine.compress(input, CompressionLevel::balanced, "Smaller", std::nullopt));
         EXPECT_FALSE(result.keptOriginal);
