@@ -32,7 +32,10 @@ TEST(ParallelFor, RunsEveryIndexOnceEachWorkerOnOneThread)
     EXPECT_FALSE(sharedWorker);
     for (const auto& [worker, thread] : threadOf)
         EXPECT_LE(worker, 3u);
-    EXPECT_EQ(threadOf.at(0), std::this_thread::get_id());
+    // Worker 0 is the caller, when the jobs left it an index at all.
+    if (const auto caller = threadOf.find(0); caller != threadOf.end()) {
+        EXPECT_EQ(caller->second, std::this_thread::get_id());
+    }
 }
 
 // The caller does all the work when no job of the pool can start, and a job
@@ -63,17 +66,50 @@ TEST(ParallelFor, FinishesOnTheCallerWhileThePoolIsBusy)
     changed.notify_all();
 }
 
-TEST(ParallelFor, RethrowsTheFirstFailureAndStartsNoMoreIndices)
+TEST(ParallelFor, RethrowsTheFailureAndStartsNoMoreIndices)
 {
-    ThreadPool pool(3);
+    const auto failingAt10 = [](std::atomic<std::size_t>& started) {
+        return [&started](std::size_t index, unsigned) {
+            started.fetch_add(1);
+            if (index == 10)
+                throw std::runtime_error("part 10");
+        };
+    };
+    // Side by side: the failure comes back, whichever worker met it.
+    {
+        ThreadPool pool(3);
+        std::atomic<std::size_t> started{0};
+        try {
+            parallelFor(10000, 2, failingAt10(started), pool);
+            ADD_FAILURE() << "no failure came back";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "part 10");
+        }
+    }
+    // On the caller alone (the pool's only thread is busy): nothing starts
+    // after the failing index.
+    ThreadPool pool(1);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool blocking = false, release = false;
+    pool.post([&] {
+        std::unique_lock lock(mutex);
+        blocking = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return blocking; });
+    }
     std::atomic<std::size_t> started{0};
-    EXPECT_THROW(parallelFor(10000, 2, [&](std::size_t index, unsigned) {
-        started.fetch_add(1);
-        if (index == 10)
-            throw std::runtime_error("part 10");
-    }, pool), std::runtime_error);
-    // Each worker stops at its next index once one has failed.
-    EXPECT_LT(started.load(), 10000u);
+    EXPECT_THROW(parallelFor(10000, 2, failingAt10(started), pool), std::runtime_error);
+    EXPECT_EQ(started.load(), 11u);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
 }
 
 TEST(ParallelFor, HelpersAreBoundedByTheWork)
