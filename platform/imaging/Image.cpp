@@ -113,7 +113,10 @@ bool withinLimits(std::uint64_t width, std::uint64_t height, const DecodeLimits&
         && width * height <= limits.maxPixels;
 }
 
-std::optional<Image> decodeJpeg(std::span<const std::uint8_t> data, const DecodeLimits& limits)
+// `atLeastWidth` × `atLeastHeight` above 0: decoded at the smallest of the
+// decoder's scales (n/8) that still gives at least that many pixels.
+std::optional<Image> decodeJpeg(std::span<const std::uint8_t> data, const DecodeLimits& limits, int atLeastWidth = 0,
+                                int atLeastHeight = 0)
 {
     // Declared before the jump point, so that they are destroyed however we leave.
     Image image;
@@ -133,8 +136,18 @@ std::optional<Image> decodeJpeg(std::span<const std::uint8_t> data, const Decode
         jpeg_destroy_decompress(&info);
         return std::nullopt;
     }
+    if (atLeastWidth > 0 && atLeastHeight > 0) {
+        const auto scaled = [](JDIMENSION side, unsigned n) { return (std::uint64_t(side) * n + 7) / 8; };
+        unsigned n = 1;
+        while (n < 8 && (scaled(info.image_width, n) < std::uint64_t(atLeastWidth)
+                         || scaled(info.image_height, n) < std::uint64_t(atLeastHeight)))
+            ++n;
+        info.scale_num = n;
+        info.scale_denom = 8;
+    }
+    jpeg_calc_output_dimensions(&info);
     const bool cmyk = info.num_components == 4;
-    image = Image(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+    image = Image(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
     cmykRow.resize(cmyk ? std::size_t(image.width) * 4 : 0);
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
@@ -296,6 +309,14 @@ std::optional<Image> decode(std::span<const std::uint8_t> data, const DecodeLimi
     return applyOrientation(*image, orientation);
 }
 
+std::optional<Image> decodeJPEGAtLeast(std::span<const std::uint8_t> data, int width, int height,
+                                       const DecodeLimits& limits)
+{
+    if (sniffFormat(data) != ImageFormat::jpeg)
+        return std::nullopt;
+    return decodeJpeg(data, limits, std::max(width, 1), std::max(height, 1));
+}
+
 std::optional<Image> decodeAsStored(std::span<const std::uint8_t> data, const DecodeLimits& limits)
 {
     switch (sniffFormat(data)) {
@@ -380,10 +401,40 @@ std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image)
 
 std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, double quality)
 {
+    return encodeJPEG(image, JPEGEncoding{quality, false, false});
+}
+
+namespace {
+
+// The pixel as the encoder sees it: colour over white, as 0x00RRGGBB.
+std::uint32_t overWhite(std::uint32_t p, bool hasAlpha)
+{
+    if (!hasAlpha)
+        return p & 0xFFFFFFu;
+    const std::uint32_t a = p >> 24, lift = 255 - a;
+    return ((((p >> 16) & 0xFF) + lift) << 16) | ((((p >> 8) & 0xFF) + lift) << 8) | ((p & 0xFF) + lift);
+}
+
+}  // namespace
+
+bool isGrey(const Image& image)
+{
+    for (const std::uint32_t p : image.pixels) {
+        const std::uint32_t c = overWhite(p, image.hasAlpha);
+        const std::uint32_t b = c & 0xFF;
+        if (((c >> 8) & 0xFF) != b || (c >> 16) != b)
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, const JPEGEncoding& options)
+{
     if (image.isEmpty())
         return std::nullopt;
-    const int q = static_cast<int>(std::lround(std::clamp(quality, 0.1, 1.0) * 100));
-    std::vector<std::uint8_t> row(std::size_t(image.width) * 4);
+    const int q = static_cast<int>(std::lround(std::clamp(options.quality, 0.1, 1.0) * 100));
+    const bool grey = options.grey;
+    std::vector<std::uint8_t> row(std::size_t(image.width) * (grey ? 1 : 4));
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
 
@@ -399,15 +450,26 @@ std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, double q
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = static_cast<JDIMENSION>(image.width);
     info.image_height = static_cast<JDIMENSION>(image.height);
-    info.input_components = 4;
-    info.in_color_space = JCS_EXT_BGRX;
+    info.input_components = grey ? 1 : 4;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, q, TRUE);
+    if (options.compact) {
+        info.optimize_coding = TRUE;
+        jpeg_simple_progression(&info);
+    }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         const int y = static_cast<int>(info.next_scanline);
         const std::uint32_t* source = image.pixels.data() + std::size_t(y) * std::size_t(image.width);
-        if (image.hasAlpha) {
+        if (grey) {
+            // Luminance as the colour encoder would take it (ITU-R BT.601).
+            for (int x = 0; x < image.width; ++x) {
+                const std::uint32_t c = overWhite(source[x], image.hasAlpha);
+                row[std::size_t(x)] = static_cast<std::uint8_t>(
+                    (19595 * (c >> 16) + 38470 * ((c >> 8) & 0xFF) + 7471 * (c & 0xFF) + 32768) >> 16);
+            }
+        } else if (image.hasAlpha) {
             // Premultiplied colour over white: c + (255 - a).
             for (int x = 0; x < image.width; ++x) {
                 const std::uint32_t p = source[x], a = p >> 24;

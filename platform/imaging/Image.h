@@ -63,6 +63,14 @@ std::optional<Image> decode(std::span<const std::uint8_t> data, const DecodeLimi
 // work on the stored grid and say so.
 std::optional<Image> decodeAsStored(std::span<const std::uint8_t> data, const DecodeLimits& limits = {});
 
+// JPEG data's pixels as stored (the orientation not applied), decoded at the
+// smallest of the decoder's own scales (1/8, 2/8, … 8/8) that still gives at
+// least width × height pixels: a picture about to be scaled down costs less
+// to decode, and the decoder's scaling filters out what would alias. Absent
+// for data that is not JPEG or does not decode.
+std::optional<Image> decodeJPEGAtLeast(std::span<const std::uint8_t> data, int width, int height,
+                                       const DecodeLimits& limits = {});
+
 // The picture turned by an EXIF orientation (1 leaves it as it is).
 Image applyOrientation(const Image& image, int orientation);
 
@@ -71,6 +79,21 @@ std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image);
 
 // Baseline JPEG at `quality` (0 to 1, raised to 0.1); alpha is dropped onto white.
 std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, double quality);
+
+// How encodeJPEG(image, options) encodes: `grey` keeps only the luminance (one
+// component; for a picture whose pixels are all neutral it loses nothing);
+// `compact` spends encoding time on a smaller file with the same pixels
+// (Huffman tables made for the picture, progressive scans).
+struct JPEGEncoding {
+    double quality = 0.75;
+    bool grey = false;
+    bool compact = false;
+};
+std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, const JPEGEncoding& options);
+
+// Whether every pixel is a neutral grey (red, green and blue equal) once
+// alpha is dropped onto white as the encoder drops it.
+bool isGrey(const Image& image);
 
 // A whole file's bytes, or nothing when it cannot be read or is larger than `maxBytes`.
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path,

@@ -1629,11 +1629,24 @@ std::optional<QPDFObjectHandle> singleContentStream(QPDFObjectHandle page)
 QPDFObjectHandle pageForm(const PageRef& ref)
 {
     const Rect media = ref.mediaBox();
-    QPDFObjectHandle form = QPDFPageObjectHelper(ref.object).getFormXObjectForPage(false);
+    QPDFObjectHandle form;
     if (auto stored = singleContentStream(ref.object)) {
-        QPDFObjectHandle dict = stored->getDict();
-        form.replaceStreamData(std::make_shared<StoredContent>(*stored), dict.getKey("/Filter"),
-                               dict.getKey("/DecodeParms"));
+        // The form made here, not by qpdf: its helper would decode the
+        // content only for it to be replaced by the stored bytes.
+        form = QPDFObjectHandle::newStream(ref.document->qpdf.get());
+        QPDFObjectHandle dict = form.getDict();
+        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+        // The page's own entries, copied one level deep as qpdf's helper does.
+        QPDFObjectHandle resources = ref.object.getKey("/Resources");
+        dict.replaceKey("/Resources", resources.isDictionary() ? resources.shallowCopy() : QPDFObjectHandle::newDictionary());
+        if (QPDFObjectHandle group = ref.object.getKey("/Group"); group.isDictionary())
+            dict.replaceKey("/Group", group.shallowCopy());
+        QPDFObjectHandle storedDict = stored->getDict();
+        form.replaceStreamData(std::make_shared<StoredContent>(*stored), storedDict.getKey("/Filter"),
+                               storedDict.getKey("/DecodeParms"));
+    } else {
+        form = QPDFPageObjectHelper(ref.object).getFormXObjectForPage(false);
     }
     const AffineTransform upright = pageToDisplayTransform(ref.storedRotation(), media);
     auto dict = form.getDict();
@@ -1672,9 +1685,9 @@ QPDFObjectHandle DocumentState::formOf(const PageRef& ref)
     const Rect media = ref.mediaBox();
     const int rotation = ref.storedRotation();
     auto stored = singleContentStream(ref.object);
-    const auto [byPage, fresh] = formsByPage.try_emplace({ref.document.get(), ref.object.getObjGen()});
-    if (!fresh)
-        return byPage->second;
+    const std::pair<const DocumentState*, QPDFObjGen> key{ref.document.get(), ref.object.getObjGen()};
+    if (const auto made = formsByPage.find(key); made != formsByPage.end())
+        return made->second;
 
     // What the page draws: its box, turn, resources and stored content.
     std::string drawing;
@@ -1692,15 +1705,17 @@ QPDFObjectHandle DocumentState::formOf(const PageRef& ref)
             const auto bytes = stored->getRawStreamData();
             drawing.append(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
             if (const auto same = formsByDrawing.find(drawing); same != formsByDrawing.end())
-                return byPage->second = same->second;
+                return formsByPage[key] = same->second;
         }
     }
 
     keep(ref.document);
+    // Remembered only once made: a page whose form could not be made is
+    // tried again, never placed as nothing.
     QPDFObjectHandle form = qpdf->copyForeignObject(pageForm(ref));
     if (!drawing.empty())
         formsByDrawing.emplace(std::move(drawing), form);
-    return byPage->second = form;
+    return formsByPage[key] = form;
 }
 
 std::optional<std::pair<QPDFObjectHandle, std::string>> DocumentState::inlineLayer(const PageLayer& layer,
@@ -1832,6 +1847,22 @@ Page Document::insertComposedPage(int index, Size mediaSize, std::span<const Pag
     placePage(helper, m_state->pages(), QPDFPageObjectHelper(indirect), index);
     m_state->changed();
     return Page(std::make_shared<PageRef>(PageRef{m_state, indirect}));
+}
+
+void Document::prepareLayers(std::span<const Page> pages)
+{
+    if (!m_state->qpdf)
+        return;
+    for (const Page& page : pages) {
+        const PageRef& ref = *page.m_ref;
+        if (ref.document.get() == m_state.get() || !ref.document->qpdf)
+            continue;
+        try {
+            m_state->formOf(ref);
+        } catch (const std::exception&) {
+            // Composing meets the same damage and handles it there.
+        }
+    }
 }
 
 bool Document::write(const std::filesystem::path& file, const WriteOptions& options) const

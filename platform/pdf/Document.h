@@ -291,6 +291,12 @@ public:
     // before `index`. Annotations of the layers are not carried over.
     Page insertComposedPage(int index, Size mediaSize, std::span<const PageLayer> layers);
 
+    // Makes ahead of time the forms that insertComposedPage places for these
+    // pages of other documents, so that composing finds them made: the work
+    // that needs nothing but the pages can go first, or run while whatever
+    // else the composition needs is still being made elsewhere.
+    void prepareLayers(std::span<const Page> pages);
+
     // Writes the document to `file` (which may be the file it was opened
     // from): completely beside it first, then moved into place. False on any
     // failure, which leaves `file` as it was.

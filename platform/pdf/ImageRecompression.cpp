@@ -1,5 +1,6 @@
 #include "platform/pdf/ImageRecompression.h"
 
+#include "platform/concurrency/ParallelFor.h"
 #include "platform/imaging/Image.h"
 #include "platform/pdf/PageGeometry.h"
 
@@ -131,10 +132,39 @@ std::optional<Encoding> encodingOf(QPDFObjectHandle dict)
     return std::nullopt;
 }
 
-// The picture's samples, upright as stored; absent when it is not one this
-// pass re-encodes.
-std::optional<imaging::Image> readPicture(QPDFObjectHandle stream)
+// A picture this pass re-encodes, as read from the file: its stored JPEG
+// bytes or its decoded samples. Reading is the document's and so happens on
+// one thread; decoding and encoding need nothing of it.
+struct Picture {
+    std::shared_ptr<Buffer> data;
+    bool jpeg = false;
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    std::size_t oldLength = 0;
+    double maxLongSide = 0;
+};
+
+struct Encoded {
+    std::vector<std::uint8_t> jpeg;
+    int width = 0;
+    int height = 0;
+    bool grey = false;
+};
+
+// The stored length of a stream, read from its dictionary when that holds it.
+std::size_t storedLength(QPDFObjectHandle stream)
 {
+    long long length = 0;
+    if (stream.getDict().getKey("/Length").getValueAsInt(length) && length >= 0)
+        return std::size_t(length);
+    return stream.getRawStreamData()->getSize();
+}
+
+// Absent when the stream is not a picture this pass re-encodes.
+std::optional<Picture> readPicture(const Candidate& candidate)
+{
+    QPDFObjectHandle stream = candidate.stream;
     auto dict = stream.getDict();
     if (dict.getKey("/ImageMask").isBool() && dict.getKey("/ImageMask").getBoolValue())
         return std::nullopt;
@@ -150,28 +180,37 @@ std::optional<imaging::Image> readPicture(QPDFObjectHandle stream)
     const auto encoding = encodingOf(dict);
     if (components == 0 || !encoding)
         return std::nullopt;
+    Picture picture{nullptr, *encoding == Encoding::jpeg, width, height, components, storedLength(stream),
+                    candidate.maxLongSide};
+    picture.data = picture.jpeg ? stream.getRawStreamData() : stream.getStreamData(qpdf_dl_generalized);
+    if (!picture.jpeg && picture.data->getSize() < std::size_t(width) * std::size_t(height) * std::size_t(components))
+        return std::nullopt;
+    return picture;
+}
 
-    if (*encoding == Encoding::jpeg) {
-        const auto data = stream.getRawStreamData();
-        std::span<const std::uint8_t> bytes(data->getBuffer(), data->getSize());
+// The picture's pixels as stored (a reader of the PDF ignores a JPEG's own
+// orientation, so must we), at least `wanted` of them: a JPEG is decoded no
+// larger than that needs. Absent when they cannot be had.
+std::optional<imaging::Image> decodePicture(const Picture& picture, int wantedWidth, int wantedHeight)
+{
+    std::span<const std::uint8_t> bytes(picture.data->getBuffer(), picture.data->getSize());
+    if (picture.jpeg) {
         const auto info = imaging::probe(bytes);
         // CMYK and Adobe-inverted JPEGs are not ours to touch.
-        if (!info || info->components != components || info->width != width || info->height != height)
+        if (!info || info->components != picture.components || info->width != picture.width
+            || info->height != picture.height)
             return std::nullopt;
-        auto decoded = imaging::decode(bytes);
-        if (!decoded || decoded->width != width || decoded->height != height)
+        auto decoded = imaging::decodeJPEGAtLeast(bytes, wantedWidth, wantedHeight);
+        if (!decoded || decoded->width < wantedWidth || decoded->height < wantedHeight
+            || decoded->width > picture.width || decoded->height > picture.height)
             return std::nullopt;
         return decoded;
     }
-    const auto data = stream.getStreamData(qpdf_dl_generalized);
-    const std::size_t needed = std::size_t(width) * std::size_t(height) * std::size_t(components);
-    if (data->getSize() < needed)
-        return std::nullopt;
-    imaging::Image image(width, height);
-    const std::uint8_t* p = data->getBuffer();
-    for (std::size_t i = 0, n = std::size_t(width) * std::size_t(height); i < n; ++i) {
+    imaging::Image image(picture.width, picture.height);
+    const std::uint8_t* p = bytes.data();
+    for (std::size_t i = 0, n = std::size_t(picture.width) * std::size_t(picture.height); i < n; ++i) {
         std::uint32_t r, g, b;
-        if (components == 3) {
+        if (picture.components == 3) {
             r = p[0], g = p[1], b = p[2];
             p += 3;
         } else {
@@ -207,47 +246,49 @@ imaging::Image scaledDown(const imaging::Image& source, int w, int h)
     return out;
 }
 
-// The stored length of a stream, read from its dictionary when that holds it.
-std::size_t storedLength(QPDFObjectHandle stream)
+// The new encoding, scaled down where the picture is finer than its pages
+// need and grey where it has no colour; absent when it would not be smaller.
+std::optional<Encoded> encodePicture(const Picture& source, const ImageRecompression& options)
 {
-    long long length = 0;
-    if (stream.getDict().getKey("/Length").getValueAsInt(length) && length >= 0)
-        return std::size_t(length);
-    return stream.getRawStreamData()->getSize();
+    int w = source.width, h = source.height;
+    const int longest = std::max(w, h);
+    if (source.maxLongSide > 0 && longest > source.maxLongSide) {
+        const double shrink = source.maxLongSide / longest;
+        w = std::max(1, int(std::lround(source.width * shrink)));
+        h = std::max(1, int(std::lround(source.height * shrink)));
+    }
+    auto picture = decodePicture(source, w, h);
+    if (!picture)
+        return std::nullopt;
+    if (picture->width != w || picture->height != h)
+        picture = scaledDown(*picture, w, h);
+    Encoded out{{}, picture->width, picture->height, source.components == 1 || imaging::isGrey(*picture)};
+    auto jpeg = imaging::encodeJPEG(*picture, imaging::JPEGEncoding{options.jpegQuality, out.grey, true});
+    if (!jpeg || jpeg->size() >= source.oldLength)
+        return std::nullopt;
+    out.jpeg = std::move(*jpeg);
+    return out;
 }
 
-void recompress(Candidate& candidate, const ImageRecompression& options, const std::shared_ptr<Spool>& spool)
+void replacePicture(Candidate& candidate, Encoded& encoded, const std::shared_ptr<Spool>& spool)
 {
-    auto picture = readPicture(candidate.stream);
-    if (!picture)
-        return;
     auto dict = candidate.stream.getDict();
-    const std::size_t oldLength = storedLength(candidate.stream);
-    if (candidate.maxLongSide > 0) {
-        const int longest = std::max(picture->width, picture->height);
-        if (longest > candidate.maxLongSide) {
-            const double shrink = candidate.maxLongSide / longest;
-            const int w = std::max(1, int(std::lround(picture->width * shrink)));
-            const int h = std::max(1, int(std::lround(picture->height * shrink)));
-            picture = scaledDown(*picture, w, h);
-        }
-    }
-    const auto jpeg = imaging::encodeJPEG(*picture, options.jpegQuality);
-    picture.reset();
-    if (!jpeg || jpeg->size() >= oldLength)
-        return;
-    const auto at = spool ? spool->append(*jpeg) : std::nullopt;
+    const auto at = spool ? spool->append(encoded.jpeg) : std::nullopt;
     if (at)
-        candidate.stream.replaceStreamData(std::make_shared<SpooledData>(spool, *at, jpeg->size()),
+        candidate.stream.replaceStreamData(std::make_shared<SpooledData>(spool, *at, encoded.jpeg.size()),
                                            QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
     else
-        candidate.stream.replaceStreamData(std::string(jpeg->begin(), jpeg->end()),
+        candidate.stream.replaceStreamData(std::string(encoded.jpeg.begin(), encoded.jpeg.end()),
                                            QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
-    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(picture->width));
-    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(picture->height));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(encoded.width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(encoded.height));
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-    // The encoder writes colour; an ICC profile of three components still fits it.
-    if (componentsOf(dict.getKey("/ColorSpace")) != 3)
+    // A grey encoding has one component, a colour one three: a colour space
+    // (an ICC profile, say) of that many components still fits it.
+    const int components = componentsOf(dict.getKey("/ColorSpace"));
+    if (encoded.grey && components != 1)
+        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+    else if (!encoded.grey && components != 3)
         dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
     dict.removeKey("/DecodeParms");
 }
@@ -282,11 +323,42 @@ void recompressImages(QPDF& qpdf, const ImageRecompression& options, const std::
             // A page whose resources cannot be walked keeps its pictures.
         }
     }
-    for (auto& [id, candidate] : candidates) {
-        try {
-            recompress(candidate, options, spool);
-        } catch (const std::exception&) {
-            // A picture whose data cannot be read stays as it was.
+    // A few pictures at a time: read in order, decoded and encoded side by
+    // side on the pool, then put back in order. Memory holds a batch's
+    // stored bytes and one picture per worker at a time.
+    std::vector<Candidate*> order;
+    order.reserve(candidates.size());
+    for (auto& [id, candidate] : candidates)
+        order.push_back(&candidate);
+    const unsigned helpers = concurrency::parallelHelpers(order.size());
+    const std::size_t batch = 2 * (std::size_t(helpers) + 1);
+    for (std::size_t start = 0; start < order.size(); start += batch) {
+        const std::size_t end = std::min(order.size(), start + batch);
+        std::vector<std::optional<Picture>> pictures(end - start);
+        for (std::size_t i = start; i < end; ++i) {
+            try {
+                pictures[i - start] = readPicture(*order[i]);
+            } catch (const std::exception&) {
+                // A picture whose data cannot be read stays as it was.
+            }
+        }
+        std::vector<std::optional<Encoded>> encoded(pictures.size());
+        concurrency::parallelFor(pictures.size(), helpers, [&](std::size_t i, unsigned) {
+            if (!pictures[i])
+                return;
+            try {
+                encoded[i] = encodePicture(*pictures[i], options);
+            } catch (const std::exception&) {
+            }
+            pictures[i].reset();
+        });
+        for (std::size_t i = start; i < end; ++i) {
+            if (!encoded[i - start])
+                continue;
+            try {
+                replacePicture(*order[i], *encoded[i - start], spool);
+            } catch (const std::exception&) {
+            }
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/pdf/PDFOutput.h"
 
+#include "platform/pdf/FileSource.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -33,10 +35,14 @@ void PDFOutput::commit(std::span<const std::string> passwords, std::optional<int
 
 std::optional<int> readablePageCount(const std::filesystem::path& file, std::span<const std::string> passwords)
 {
+    // Read through our own source: qpdf's asks the system at every seek.
     auto count = [&](const char* password) -> std::optional<int> {
+        const auto source = FileSource::open(file);
+        if (!source)
+            return std::nullopt;
         QPDF qpdf;
         qpdf.setSuppressWarnings(true);
-        qpdf.processFile(file.c_str(), password);
+        qpdf.processInputSource(source, password);
         return static_cast<int>(QPDFPageDocumentHelper(qpdf).getAllPages().size());
     };
     try {

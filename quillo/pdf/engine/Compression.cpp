@@ -27,8 +27,9 @@ constexpr LevelRow kLevels[] = {
 
 const LevelRow& row(CompressionLevel level) { return kLevels[static_cast<std::size_t>(level)]; }
 
-// The re-save's picture settings: JPEG for every level, and for the stronger
-// ones no more pixels than a screen shows of the page.
+// The re-save's picture settings: JPEG for every level, at 0.75 for light
+// and at the level's own quality for the stronger ones, which also get no
+// more pixels than a screen shows of the page.
 constexpr double kResaveJPEGQuality = 0.75;
 constexpr double kScreenDPI = 144;
 
@@ -128,8 +129,10 @@ CompressionResult PDFEngine::compressNow(const std::filesystem::path& file, Comp
 
     pdfdoc::WriteOptions options;
     options.images = pdfdoc::ImageRecompression{kResaveJPEGQuality, std::nullopt};
-    if (level != CompressionLevel::light)
+    if (const auto raster = rasterSettings(level)) {
+        options.images->jpegQuality = raster->jpegQuality;
         options.images->maximumDPI = kScreenDPI;
+    }
     const auto resavedFile = temporaryURL(outputName + " compressing", "pdf");
     write(*document, resavedFile, options, password);
     concurrency::report(progress, 0.8);

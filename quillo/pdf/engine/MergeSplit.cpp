@@ -4,7 +4,12 @@
 
 #include "quillo/pdf/engine/EngineFiles.h"
 
+#include "platform/concurrency/ParallelFor.h"
+
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <set>
 
 namespace quillo::pdf {
 
@@ -18,12 +23,23 @@ std::filesystem::path PDFEngine::mergeNow(const std::vector<std::filesystem::pat
     // Every input is checked before anything is written, a single one too:
     // a file that is not a readable, unlocked PDF with pages never passes as
     // a merged document. No password is tried.
-    std::vector<std::unique_ptr<pdfdoc::Document>> inputs;
-    inputs.reserve(files.size());
+    // The inputs are read side by side, each a document of its own; the
+    // failure reported is that of the first input that fails, as when they
+    // are read one after another.
+    std::vector<std::unique_ptr<pdfdoc::Document>> inputs(files.size());
+    std::vector<std::exception_ptr> failures(files.size());
+    concurrency::parallelFor(files.size(), concurrency::parallelHelpers(files.size() / 4), [&](std::size_t i, unsigned) {
+        try {
+            inputs[i] = openDocument(files[i], std::nullopt);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
     double total = 0;
-    for (const auto& file : files) {
-        inputs.push_back(openDocument(file, std::nullopt));
-        total += inputs.back()->pageCount();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (failures[i])
+            std::rethrow_exception(failures[i]);
+        total += inputs[i]->pageCount();
     }
 
     const std::filesystem::path location = temporaryURL(outputName, "pdf");
@@ -70,28 +86,66 @@ Task<std::vector<std::filesystem::path>> PDFEngine::split(std::filesystem::path 
                                                           ProgressHandler progress)
 {
     co_await concurrency::on(m_executor);
+    const auto cancellation = co_await concurrency::currentCancellation();
+    co_return splitNow(file, mode, baseName, password, progress, cancellation);
+}
+
+std::vector<std::filesystem::path> PDFEngine::splitNow(const std::filesystem::path& file, const SplitMode& mode,
+                                                       const std::string& baseName,
+                                                       const std::optional<std::string>& password,
+                                                       const ProgressHandler& progress,
+                                                       const concurrency::CancellationToken& cancellation)
+{
     const auto document = openDocument(file, password);
     const auto groups = mode.pageGroups(document->pageCount());
     if (groups.empty())
         throw PDFEngineFailure::emptyPageSelection();
 
-    std::vector<std::filesystem::path> written;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        co_await concurrency::checkCancellation();
+    // Every part's place first, in order. Parts named alike take their
+    // places one after another, each once the one before it exists.
+    std::vector<std::filesystem::path> locations;
+    locations.reserve(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        locations.push_back(temporaryURL(baseName + mode.fileSuffix(groups[g], static_cast<int>(g)), "pdf"));
+    const bool distinct = std::set<std::filesystem::path>(locations.begin(), locations.end()).size() == locations.size();
+
+    // A part is written on its own: the parts are written side by side, each
+    // worker reading the source through a document of its own, since one
+    // document is never shared between threads.
+    const unsigned helpers = distinct ? concurrency::parallelHelpers(groups.size() / 8) : 0;
+    std::vector<std::unique_ptr<pdfdoc::Document>> sources(helpers + 1);
+    std::vector<char> writtenPart(groups.size(), 0);
+    std::atomic<std::size_t> finished{0};
+    concurrency::parallelFor(groups.size(), helpers, [&](std::size_t g, unsigned worker) {
+        cancellation.check();
+        auto& source = sources[worker];
+        if (!source)
+            source = worker == 0 ? nullptr : openDocument(file, password);
+        const pdfdoc::Document& from = worker == 0 ? *document : *source;
         const auto part = pdfdoc::Document::create();
         for (const int index : groups[g])
-            if (const auto page = document->page(index))
+            if (const auto page = from.page(index))
                 part->insertPage(*page, part->pageCount());
-        if (part->pageCount() == 0)
-            continue;
-        const auto location = temporaryURL(baseName + mode.fileSuffix(groups[g], static_cast<int>(g)), "pdf");
-        write(*part, *document, location, password);
-        written.push_back(location);
-        concurrency::report(progress, double(g + 1) / double(groups.size()));
-    }
+        if (part->pageCount() > 0) {
+            const auto& location = distinct ? locations[g]
+                : temporaryURL(baseName + mode.fileSuffix(groups[g], static_cast<int>(g)), "pdf");
+            write(*part, from, location, password);
+            if (!distinct)
+                locations[g] = location;
+            writtenPart[g] = 1;
+        }
+        const std::size_t done = finished.fetch_add(1) + 1;
+        if (worker == 0)  // progress is reported on the engine's executor only
+            concurrency::report(progress, double(done) / double(groups.size()));
+    });
+    std::vector<std::filesystem::path> written;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        if (writtenPart[g])
+            written.push_back(std::move(locations[g]));
     if (written.empty())
         throw PDFEngineFailure::emptyPageSelection();
-    co_return written;
+    concurrency::report(progress, 1.0);
+    return written;
 }
 
 Task<std::filesystem::path> PDFEngine::applyEditPlan(std::filesystem::path file, PageEditPlan plan,

@@ -446,6 +446,10 @@ public:
 private:
     std::filesystem::path mergeNow(const std::vector<std::filesystem::path>& files, const std::string& outputName,
                                    const ProgressHandler& progress, const concurrency::CancellationToken& cancellation);
+    std::vector<std::filesystem::path> splitNow(const std::filesystem::path& file, const SplitMode& mode,
+                                                const std::string& baseName, const std::optional<std::string>& password,
+                                                const ProgressHandler& progress,
+                                                const concurrency::CancellationToken& cancellation);
     CompressionResult compressNow(const std::filesystem::path& file, CompressionLevel level,
                                   const std::string& outputName, const std::optional<std::string>& password,
                                   const ProgressHandler& progress, const concurrency::CancellationToken& cancellation);

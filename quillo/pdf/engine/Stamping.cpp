@@ -2,6 +2,7 @@
 
 #include "quillo/pdf/engine/PDFEngine.h"
 
+#include "platform/concurrency/ParallelFor.h"
 #include "platform/foundation/Formatters.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
@@ -190,30 +191,48 @@ std::filesystem::path PDFEngine::stampNow(const std::filesystem::path& file, con
 
     // First the drawings, one page each, as vectors in a file of their own;
     // then every selected page becomes the source page with its drawing laid
-    // over it, both kept as forms, so nothing is rasterised.
+    // over it, both kept as forms, so nothing is rasterised. The drawing
+    // needs only the pages' sizes, so it runs beside the making of the
+    // source pages' forms, which needs only the pages.
     const files::RemoveOnExit drawings{temporaryURL(outputName + " stamps", "pdf")};
     std::vector<int> drawingOf(static_cast<std::size_t>(count), -1);
-    int drawn = 0;
+    std::vector<graphics::Size> sizes;  // of the selected pages that have area, in order
+    std::vector<pdfdoc::Page> stamped;
+    for (const int i : selected) {
+        const auto page = document->page(i);
+        if (!page)
+            continue;
+        const graphics::Size size = PDFGeometry::displaySize(*page);
+        if (size.width > 0 && size.height > 0 && std::isfinite(size.width) && std::isfinite(size.height)) {
+            drawingOf[static_cast<std::size_t>(i)] = static_cast<int>(sizes.size());
+            sizes.push_back(size);
+            stamped.push_back(*page);
+        }
+    }
+    // Ordinals count every selected page that is there, drawn or not.
+    std::vector<int> ordinals;
     {
+        int ordinal = 0;
+        for (const int i : selected)
+            if (i >= 0 && i < count && document->page(i)) {
+                if (drawingOf[static_cast<std::size_t>(i)] >= 0)
+                    ordinals.push_back(ordinal);
+                ++ordinal;
+            }
+    }
+    const int drawn = static_cast<int>(sizes.size());
+    const auto output = pdfdoc::Document::create();
+    const auto drawAll = [&] {
         graphics::PDFContext context(drawings.file);
         if (!context.isValid())
             throw PDFEngineFailure(PDFEngineError::writeFailed, drawings.file);
         try {
-            int ordinal = 0;
-            for (const int i : selected) {
+            for (std::size_t d = 0; d < sizes.size(); ++d) {
                 cancellation.check();
-                const auto page = document->page(i);
-                if (!page)
-                    continue;
-                const graphics::Size size = PDFGeometry::displaySize(*page);
-                if (size.width > 0 && size.height > 0 && std::isfinite(size.width) && std::isfinite(size.height)) {
-                    graphics::Canvas& canvas = context.beginPage(size);
-                    canvas.save();
-                    draw(canvas, ordinal, count, size);
-                    canvas.restore();
-                    drawingOf[static_cast<std::size_t>(i)] = drawn++;
-                }
-                ++ordinal;
+                graphics::Canvas& canvas = context.beginPage(sizes[d]);
+                canvas.save();
+                draw(canvas, ordinals[d], count, sizes[d]);
+                canvas.restore();
             }
         } catch (...) {
             context.finish();
@@ -221,10 +240,15 @@ std::filesystem::path PDFEngine::stampNow(const std::filesystem::path& file, con
         }
         if (!context.finish() && drawn > 0)
             throw PDFEngineFailure(PDFEngineError::writeFailed, drawings.file);
-    }
+    };
+    concurrency::parallelFor(2, drawn > 0 ? 1 : 0, [&](std::size_t task, unsigned) {
+        if (task == 0)
+            drawAll();
+        else
+            output->prepareLayers(stamped);
+    });
     const auto overlays = drawn > 0 ? pdfdoc::Document::open(drawings.file) : nullptr;
 
-    const auto output = pdfdoc::Document::create();
     for (int i = 0; i < count; ++i) {
         cancellation.check();
         if (const auto page = document->page(i)) {

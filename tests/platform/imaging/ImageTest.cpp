@@ -139,5 +139,100 @@ TEST(ImageTest, jpegQualityIsRaisedToATenth)
     EXPECT_FALSE(encodeJPEG(Image(), 0.5));
 }
 
+// A picture with grain, grey or in colour.
+Image grainy(int width, int height, bool colour)
+{
+    Image image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t v = std::uint32_t((x * 7 + y * 3 + (x * y) % 23) % 256);
+            image.at(x, y) = 0xFF000000u | (v << 16) | ((colour ? 255 - v : v) << 8) | v;
+        }
+    return image;
+}
+
+TEST(ImageTest, greyAndCompactEncodingsKeepThePixels)
+{
+    Image translucentGrey(4, 4, true);
+    for (auto& p : translucentGrey.pixels)
+        p = 0x80404040u;  // premultiplied grey at half alpha: grey over white too
+    Image translucentColour(4, 4, true);
+    for (auto& p : translucentColour.pixels)
+        p = 0x80400000u;
+    EXPECT_TRUE(isGrey(grainy(16, 16, false)));
+    EXPECT_FALSE(isGrey(grainy(16, 16, true)));
+    EXPECT_TRUE(isGrey(translucentGrey));
+    EXPECT_FALSE(isGrey(translucentColour));
+
+    const Image grey = grainy(300, 200, false);
+    struct Case {
+        const char* name;
+        JPEGEncoding encoding;
+        int components;
+    };
+    const Case cases[] = {
+        {"colour", {0.8, false, false}, 3},
+        {"grey", {0.8, true, false}, 1},
+        {"grey and compact", {0.8, true, true}, 1},
+        {"colour and compact", {0.8, false, true}, 3},
+    };
+    const auto plain = encodeJPEG(grey, 0.8);
+    ASSERT_TRUE(plain);
+    const auto errorOf = [&grey](const std::vector<std::uint8_t>& jpeg) {
+        const auto back = decode(jpeg);
+        if (!back || back->width != grey.width || back->height != grey.height)
+            return 255.0;
+        long difference = 0;
+        for (std::size_t i = 0; i < grey.pixels.size(); ++i)
+            difference += std::abs(int(grey.pixels[i] & 0xFF) - int(back->pixels[i] & 0xFF));
+        return double(difference) / double(grey.pixels.size());
+    };
+    const double plainError = errorOf(*plain);
+    EXPECT_LT(plainError, 8.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto jpeg = encodeJPEG(grey, c.encoding);
+        ASSERT_TRUE(jpeg);
+        const auto info = probe(*jpeg);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->components, c.components);
+        if (c.encoding.compact || c.encoding.grey) {
+            EXPECT_LT(jpeg->size(), plain->size());
+        }
+        // No further loss than the plain encoding's at the same quality.
+        EXPECT_LT(errorOf(*jpeg), plainError + 0.5);
+    }
+}
+
+TEST(ImageTest, jpegDecodesAtTheSmallestScaleThatCoversTheSizeWanted)
+{
+    const auto jpeg = makeJPEG(1700, 2200, 3);  // tagged as turned: never applied here
+    struct Case {
+        const char* name;
+        int wantedWidth, wantedHeight;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"three quarters", 1224, 1584, 1275, 1650},
+        {"all of it", 1700, 2200, 1700, 2200},
+        {"more than it has", 4000, 4000, 1700, 2200},
+        {"an eighth", 10, 10, 213, 275},
+        {"the taller need decides", 200, 1200, 1063, 1375},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto image = decodeJPEGAtLeast(jpeg, c.wantedWidth, c.wantedHeight);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+    }
+    // As stored: the green band stays on top of a picture tagged as turned.
+    const auto stored = decodeJPEGAtLeast(makeJPEG(80, 40, 3, 0.95), 80, 40);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(near(rgbOf(stored->at(1, 1)), 0x00FF00)) << std::hex << stored->at(1, 1);
+    EXPECT_FALSE(decodeJPEGAtLeast(makePNG(8, 8), 4, 4));
+    EXPECT_FALSE(decodeJPEGAtLeast(jpeg, 100, 100, {.maxPixels = 1000, .maxSide = 40'000}));
+}
+
 }  // namespace
 }  // namespace quillo::imaging

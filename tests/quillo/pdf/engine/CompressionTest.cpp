@@ -1,6 +1,7 @@
 #include "quillo/pdf/engine/PDFEngine.h"
 
 #include "platform/concurrency/Spawn.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
@@ -85,11 +86,71 @@ TEST_F(CompressionTest, theStrongerLevelsBringPicturesDownToScreenSizeAsJPEG)
     EXPECT_EQ(lightImages[0].encoding, "jpeg");
 }
 
+// A grey scan, a colour photo and a turned photo (whose orientation a PDF
+// reader ignores) on pages that need fewer pixels: each comes out at the
+// screen's size, grey pictures with one component, every picture as the
+// reader showed it before, and the result opens and renders.
+TEST_F(CompressionTest, picturesShrinkToTheirPagesGreyOnesToOneComponent)
+{
+    auto grey = grainyPicture(1700, 2200, 3);
+    for (auto& p : grey.pixels) {
+        const std::uint32_t v = (p >> 8) & 0xFF;
+        p = 0xFF000000u | (v << 16) | (v << 8) | v;
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> picture;
+        graphics::Size page;
+        int width, height;  // what 144 dpi needs of the page
+        std::string color;
+        int components;
+        bool embeddedAsIs = false;  // the JPEG's own bytes in the page, its orientation drawn by the page
+    };
+    const Case cases[] = {
+        {"grey scan", *imaging::encodeJPEG(grey, 0.92), {612, 792}, 1224, 1584, "gray", 1},
+        {"colour photo", *imaging::encodeJPEG(grainyPicture(1600, 1200, 5), 0.92), {360, 270}, 720, 540, "rgb", 3},
+        {"a photo tagged as turned", fx::tagOrientation(*imaging::encodeJPEG(grainyPicture(1600, 1200, 9), 0.92), 3),
+         {360, 270}, 720, 540, "rgb", 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(workspace());
+        auto input = file(std::string(c.name) + ".pdf");
+        if (c.embeddedAsIs) {
+            graphics::PDFContext context(input, c.page);
+            ASSERT_TRUE(context.beginPage(c.page).drawEncodedImage(c.picture, {0, 0, c.page.width, c.page.height}));
+            ASSERT_TRUE(context.finish());
+        } else {
+            input = scan(c.name, c.picture, c.page);
+        }
+        const auto before = toolGreyRender(input, 20);
+        const auto result = syncWait(engine.compress(input, CompressionLevel::balanced, "Smaller", std::nullopt));
+        EXPECT_FALSE(result.keptOriginal);
+        expectQpdfCheck(result.url);
+        const auto images = toolImages(result.url);
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0].encoding, "jpeg");
+        EXPECT_EQ(images[0].width, c.width);
+        EXPECT_EQ(images[0].height, c.height);
+        EXPECT_EQ(images[0].color, c.color);
+        EXPECT_EQ(images[0].components, c.components);
+        const auto after = toolGreyRender(result.url, 20);
+        ASSERT_FALSE(before.empty());
+        ASSERT_EQ(after.size(), before.size());
+        double difference = 0;
+        for (std::size_t i = 0; i < before.size(); ++i)
+            difference += std::abs(int(before[i]) - int(after[i]));
+        EXPECT_LT(difference / double(before.size()), 6.0);
+    }
+}
+
 TEST_F(CompressionTest, aScanThatResavingCannotShrinkIsRasterisedAtItsOwnPageSize)
 {
-    // A JPEG already below the re-save's quality, at less than screen
-    // resolution: re-saving keeps it, so the image-only copy is tried.
-    const auto input = scan("scan", *imaging::encodeJPEG(grainyPicture(1500, 1950, 3), 0.5), {1000, 1300});
+    // A JPEG already below the re-save's quality and encoded as compactly,
+    // at less than screen resolution: re-saving keeps it, so the image-only
+    // copy is tried.
+    const auto input = scan("scan", *imaging::encodeJPEG(grainyPicture(1500, 1950, 3), imaging::JPEGEncoding{0.5, false, true}),
+                            {1000, 1300});
     const auto result = syncWait(engine.compress(input, CompressionLevel::aggressive, "Scan", std::nullopt));
     EXPECT_FALSE(result.keptOriginal);
     EXPECT_LT(result.compressedByteCount, result.originalByteCount);

@@ -93,6 +93,20 @@ TEST_F(MergeSplitTest, mergeStopsAtTheFirstBadInputBeforeWriting)
     EXPECT_EQ(*failure, PDFEngineFailure(PDFEngineError::documentIsLocked, file("locked.pdf")));
     EXPECT_TRUE(workspaceNames().empty());
     EXPECT_EQ(failureOf([&] { syncWait(engine.merge({}, "Joined")); })->code(), PDFEngineError::noInputProvided);
+
+    // Many inputs are read side by side: the failure is still the first
+    // bad one's, whichever is read first.
+    for (const std::size_t locked : {std::size_t(2), std::size_t(13)}) {
+        SCOPED_TRACE(locked);
+        std::vector<std::filesystem::path> many(16, two);
+        many[locked] = file("locked.pdf");
+        many[locked + 1] = file("notes.pdf");
+        many[15] = file("notes.pdf");
+        const auto first = failureOf([&] { syncWait(engine.merge(many, "Joined")); });
+        ASSERT_TRUE(first);
+        EXPECT_EQ(*first, PDFEngineFailure(PDFEngineError::documentIsLocked, file("locked.pdf")));
+        EXPECT_TRUE(workspaceNames().empty());
+    }
 }
 
 TEST_F(MergeSplitTest, splitWritesOneFilePerGroupNamedBySuffix)
@@ -131,6 +145,45 @@ TEST_F(MergeSplitTest, splitWritesOneFilePerGroupNamedBySuffix)
         }
         ASSERT_FALSE(progress.empty());
         EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    }
+}
+
+// Parts are written side by side on a long document: each still holds its
+// own pages, the list keeps the parts' order, and every part is stamped once.
+TEST_F(MergeSplitTest, splitOfALongDocumentKeepsEveryPartInOrder)
+{
+    std::vector<fx::FixturePage> pages;
+    std::vector<std::vector<std::string>> texts;
+    for (int i = 1; i <= 60; ++i) {
+        pages.push_back({"Page" + std::to_string(i)});
+        texts.push_back({"Page" + std::to_string(i)});
+    }
+    const auto sixty = textPDF("sixty.pdf", pages);
+    struct Case {
+        const char* name;
+        SplitMode mode;
+        std::size_t parts;
+    };
+    const Case cases[] = {{"each page", SplitMode::eachPage(), 60}, {"chunks of 7", SplitMode::chunks(7), 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(workspace());
+        const std::size_t stampsBefore = stamps().size();
+        const auto outputs = splitOf(sixty, c.mode);
+        ASSERT_EQ(outputs.size(), c.parts);
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            const auto partTexts = toolPageTexts(outputs[i]);
+            ASSERT_FALSE(partTexts.empty());
+            for (const auto& text : partTexts)
+                EXPECT_EQ(std::vector<std::string>{text}, texts[next++]) << outputs[i];
+        }
+        EXPECT_EQ(next, 60u);
+        expectQpdfCheck(outputs.front());
+        expectQpdfCheck(outputs.back());
+        EXPECT_EQ(outputs.front().filename(), c.parts == 60 ? "Doc page 1.pdf" : "Doc pages 1-7.pdf");
+        EXPECT_EQ(outputs.back().filename(), c.parts == 60 ? "Doc page 60.pdf" : "Doc pages 57-60.pdf");
+        EXPECT_EQ(stamps().size() - stampsBefore, c.parts);
     }
 }
 

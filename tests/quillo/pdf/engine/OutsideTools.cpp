@@ -3,6 +3,7 @@
 #include "tests/support/Tools.h"
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -87,13 +88,35 @@ std::vector<ToolImage> toolImages(const std::filesystem::path& file)
         std::istringstream fields(line);
         ToolImage image;
         int num = 0;
-        std::string type, color, comp, bpc;
-        if (!(fields >> image.page >> num >> type >> image.width >> image.height >> color >> comp >> bpc >> image.encoding))
+        std::string type, bpc;
+        if (!(fields >> image.page >> num >> type >> image.width >> image.height >> image.color >> image.components >> bpc
+                     >> image.encoding))
             continue;
         if (type == "image")
             images.push_back(image);
     }
     return images;
+}
+
+std::vector<std::uint8_t> toolGreyRender(const std::filesystem::path& file, int dpi)
+{
+    const auto prefix = file.parent_path() / (file.stem().string() + "-render");
+    const auto result = runTool({"pdftoppm", "-r", std::to_string(dpi), "-f", "1", "-l", "1", "-gray", "-singlefile",
+                                 file.string(), prefix.string()});
+    const auto picture = prefix.string() + ".pgm";
+    std::vector<std::uint8_t> grey;
+    std::ifstream in(picture, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    if (result.exitCode == 0 && in >> magic >> width >> height >> maximum && magic == "P5" && maximum == 255) {
+        in.get();
+        grey.resize(std::size_t(width) * std::size_t(height));
+        in.read(reinterpret_cast<char*>(grey.data()), static_cast<std::streamsize>(grey.size()));
+        if (!in)
+            grey.clear();
+    }
+    std::filesystem::remove(picture);
+    return grey;
 }
 
 std::vector<std::string> fileNamesIn(const std::filesystem::path& folder)

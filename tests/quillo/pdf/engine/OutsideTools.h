@@ -5,6 +5,7 @@
 
 #include "platform/graphics/Geometry.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,9 +41,15 @@ struct ToolImage {
     int width = 0;
     int height = 0;
     std::string encoding;  // "jpeg", "image", ...
+    std::string color;     // "gray", "rgb", "icc", ...
+    int components = 0;
 };
 // pdfimages -list, soft masks left out.
 std::vector<ToolImage> toolImages(const std::filesystem::path& file);
+
+// pdftoppm's picture of the first page at `dpi`, as grey levels row by row
+// (its file is written beside `file` and removed); empty when it fails.
+std::vector<std::uint8_t> toolGreyRender(const std::filesystem::path& file, int dpi);
 
 // The names of the files in a folder, sorted; none when it does not exist.
 std::vector<std::string> fileNamesIn(const std::filesystem::path& folder);

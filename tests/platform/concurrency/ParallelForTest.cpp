@@ -1,0 +1,124 @@
+#include "platform/concurrency/ParallelFor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace quillo::concurrency;
+
+TEST(ParallelFor, RunsEveryIndexOnceEachWorkerOnOneThread)
+{
+    ThreadPool pool(4);
+    constexpr std::size_t kCount = 2000;
+    std::vector<std::atomic<int>> runs(kCount);
+    std::mutex mutex;
+    std::map<unsigned, std::thread::id> threadOf;
+    bool sharedWorker = false;
+    parallelFor(kCount, 3, [&](std::size_t index, unsigned worker) {
+        runs[index].fetch_add(1);
+        std::lock_guard lock(mutex);
+        const auto [known, added] = threadOf.try_emplace(worker, std::this_thread::get_id());
+        if (!added && known->second != std::this_thread::get_id())
+            sharedWorker = true;
+    }, pool);
+    for (std::size_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(runs[i].load(), 1) << i;
+    EXPECT_FALSE(sharedWorker);
+    for (const auto& [worker, thread] : threadOf)
+        EXPECT_LE(worker, 3u);
+    // Worker 0 is the caller, when the jobs left it an index at all.
+    if (const auto caller = threadOf.find(0); caller != threadOf.end()) {
+        EXPECT_EQ(caller->second, std::this_thread::get_id());
+    }
+}
+
+// The caller does all the work when no job of the pool can start, and a job
+// that starts afterwards does nothing.
+TEST(ParallelFor, FinishesOnTheCallerWhileThePoolIsBusy)
+{
+    ThreadPool pool(1);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool blocking = false, release = false;
+    pool.post([&] {
+        std::unique_lock lock(mutex);
+        blocking = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return blocking; });
+    }
+    std::vector<unsigned> workers;
+    parallelFor(50, 3, [&](std::size_t, unsigned worker) { workers.push_back(worker); }, pool);
+    EXPECT_EQ(workers, std::vector<unsigned>(50, 0u));
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+}
+
+TEST(ParallelFor, RethrowsTheFailureAndStartsNoMoreIndices)
+{
+    const auto failingAt10 = [](std::atomic<std::size_t>& started) {
+        return [&started](std::size_t index, unsigned) {
+            started.fetch_add(1);
+            if (index == 10)
+                throw std::runtime_error("part 10");
+        };
+    };
+    // Side by side: the failure comes back, whichever worker met it.
+    {
+        ThreadPool pool(3);
+        std::atomic<std::size_t> started{0};
+        try {
+            parallelFor(10000, 2, failingAt10(started), pool);
+            ADD_FAILURE() << "no failure came back";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "part 10");
+        }
+    }
+    // On the caller alone (the pool's only thread is busy): nothing starts
+    // after the failing index.
+    ThreadPool pool(1);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool blocking = false, release = false;
+    pool.post([&] {
+        std::unique_lock lock(mutex);
+        blocking = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return blocking; });
+    }
+    std::atomic<std::size_t> started{0};
+    EXPECT_THROW(parallelFor(10000, 2, failingAt10(started), pool), std::runtime_error);
+    EXPECT_EQ(started.load(), 11u);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+}
+
+TEST(ParallelFor, HelpersAreBoundedByTheWork)
+{
+    EXPECT_EQ(parallelHelpers(0), 0u);
+    EXPECT_EQ(parallelHelpers(1), 0u);
+    EXPECT_LE(parallelHelpers(2), 1u);
+    EXPECT_LE(parallelHelpers(1000, 3), 3u);
+    std::size_t runs = 0;
+    parallelFor(0, 3, [&](std::size_t, unsigned) { ++runs; });
+    EXPECT_EQ(runs, 0u);
+}
