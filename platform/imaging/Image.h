@@ -38,8 +38,8 @@ ImageFormat sniffFormat(std::span<const std::uint8_t> data);
 // by eighths as it decodes (at most to an eighth), and the rows it gives
 // are averaged into the picture as they come, so no more than the picture
 // and a row are ever held. A PNG cannot be decoded reduced and stays
-// refused. Whatever the format, the decoder's own working memory is bounded
-// too (a progressive JPEG keeps all of its coefficients).
+// refused. The JPEG decoder's own working memory is bounded too (a
+// progressive JPEG keeps all of its coefficients): beyond it, no picture.
 struct DecodeLimits {
     std::uint64_t maxPixels = 120'000'000;
     int maxSide = 40'000;
