@@ -13,21 +13,37 @@
 
 namespace quillo::fuzz {
 
+// Removed when the process exits normally (a crash keeps it, beside the
+// input libFuzzer saves).
 inline const std::filesystem::path& scratchFolder()
 {
-    static const std::filesystem::path folder = [] {
-        const std::filesystem::path shm = "/dev/shm";
-        std::error_code error;
-        const auto base = std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path();
-        std::string name = (base / "quillo-fuzz-XXXXXX").string();
-        return std::filesystem::path(mkdtemp(name.data()) ? name : base.string());
-    }();
-    return folder;
+    struct Folder {
+        Folder()
+        {
+            const std::filesystem::path shm = "/dev/shm";
+            std::error_code error;
+            const auto base = std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path();
+            std::string name = (base / "quillo-fuzz-XXXXXX").string();
+            if (mkdtemp(name.data()))
+                path = name;
+        }
+        ~Folder()
+        {
+            std::error_code ignored;
+            if (!path.empty())
+                std::filesystem::remove_all(path, ignored);
+        }
+        std::filesystem::path path;
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 // `data` as the file `name` in the scratch folder; empty when it cannot be written.
 inline std::filesystem::path writeInput(const char* name, const std::uint8_t* data, std::size_t size)
 {
+    if (scratchFolder().empty())
+        return {};
     const auto file = scratchFolder() / name;
     FILE* out = std::fopen(file.c_str(), "wb");
     if (!out)
