@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <thread>
 
@@ -38,6 +39,11 @@ constexpr std::string_view kPdfSignature = "%PDF-";
 constexpr std::size_t kBlockSize = 256 * 1024;
 // A photo larger than this is no photo a person hands over.
 constexpr std::uintmax_t kMaxImageBytes = 256u << 20;
+// What a picture's page keeps, one pixel to a point: PDF readers take pages
+// of up to 14,400 points a side. A larger picture is decoded reduced to fit
+// (a JPEG scales as it decodes, so it never takes its full size in memory)
+// and written anew; one that cannot be decoded reduced is left out.
+constexpr imaging::DecodeLimits kPageLimits{.maxPixels = 50'000'000, .maxSide = 14'400, .reduce = true};
 
 const foundation::Logger& logger()
 {
@@ -66,23 +72,39 @@ bool drawImagePages(const std::vector<Path>& images, PendingInboxFile& pending, 
             ignored.push_back(file);
             continue;
         }
-        // Grey and colour JPEG go into the PDF as they are; anything else is
-        // decoded (upright) and must decode before it gets a page.
-        const bool embedded = info->format == imaging::ImageFormat::jpeg && (info->components == 1 || info->components == 3);
+        // Grey and colour JPEG that fit a page go into the PDF as they are;
+        // anything else is decoded (upright, reduced to fit a page) and must
+        // decode before it gets a page. A reduced picture goes in as a JPEG.
+        const bool isJpeg = info->format == imaging::ImageFormat::jpeg;
+        const bool fits = std::uint64_t(info->width) * std::uint64_t(info->height) <= kPageLimits.maxPixels
+            && std::max(info->width, info->height) <= kPageLimits.maxSide;
+        if (!fits && !isJpeg) {
+            reportLeftOut(file, "the picture has " + std::to_string(info->width) + " × " + std::to_string(info->height)
+                                    + " pixels, more than a page takes (50 million, 14,400 a side)");
+            ignored.push_back(file);
+            continue;
+        }
+        const bool embedded = fits && isJpeg && (info->components == 1 || info->components == 3);
         std::optional<imaging::Image> decoded;
+        std::optional<std::vector<std::uint8_t>> reduced;
         if (!embedded) {
-            decoded = imaging::decode(*bytes);
+            decoded = imaging::decode(*bytes, kPageLimits);
             if (!decoded) {
                 reportLeftOut(file, "not a readable image");
                 ignored.push_back(file);
                 continue;
             }
+            if (!fits)
+                reduced = imaging::encodeJPEG(*decoded, 0.9);
         }
-        const graphics::Size size{double(info->uprightWidth()), double(info->uprightHeight())};
+        const graphics::Size size = embedded ? graphics::Size{double(info->uprightWidth()), double(info->uprightHeight())}
+                                             : graphics::Size{double(decoded->width), double(decoded->height)};
         graphics::Canvas& canvas = context.beginPage(size);
         const graphics::Rect page{0, 0, size.width, size.height};
         if (embedded)
             canvas.drawEncodedImage(*bytes, page);
+        else if (reduced)
+            canvas.drawEncodedImage(*reduced, page);
         else
             canvas.drawImage(*decoded, page);
     }

@@ -113,14 +113,77 @@ bool withinLimits(std::uint64_t width, std::uint64_t height, const DecodeLimits&
         && width * height <= limits.maxPixels;
 }
 
+// What libjpeg may allocate for one decode: a progressive picture keeps
+// every coefficient of the whole image (about 2 bytes a pixel), and there is
+// no disk to spill to, so a larger one ends with an error instead.
+constexpr long kMaxDecoderMemory = 768l << 20;
+
+// Averages rows of `from` pixels into rows of `to` pixels, one row at a
+// time: each target pixel is the mean of the source pixels that fall in it.
+class RowShrinker {
+public:
+    RowShrinker(Image& target, int fromWidth, int fromHeight)
+        : m_target(target), m_fromWidth(fromWidth), m_fromHeight(fromHeight),
+          m_sums(std::size_t(target.width) * 4, 0), m_counts(std::size_t(target.width), 0)
+    {
+    }
+
+    // The next source row, as 0xAARRGGBB words.
+    void add(const std::uint32_t* row)
+    {
+        const int ty = int(std::int64_t(m_y) * m_target.height / m_fromHeight);
+        if (ty != m_row)
+            flush();
+        m_row = ty;
+        for (int x = 0; x < m_fromWidth; ++x) {
+            const auto tx = std::size_t(std::int64_t(x) * m_target.width / m_fromWidth);
+            const std::uint32_t p = row[x];
+            m_sums[tx * 4] += p & 0xFF;
+            m_sums[tx * 4 + 1] += (p >> 8) & 0xFF;
+            m_sums[tx * 4 + 2] += (p >> 16) & 0xFF;
+            m_sums[tx * 4 + 3] += p >> 24;
+            ++m_counts[tx];
+        }
+        if (++m_y == m_fromHeight)
+            flush();
+    }
+
+private:
+    void flush()
+    {
+        if (m_row < 0 || m_row >= m_target.height)
+            return;
+        for (int tx = 0; tx < m_target.width; ++tx) {
+            const std::uint64_t n = std::max<std::uint64_t>(1, m_counts[std::size_t(tx)]);
+            const auto channel = [&](int c) {
+                return std::uint32_t((m_sums[std::size_t(tx) * 4 + std::size_t(c)] + n / 2) / n);
+            };
+            m_target.at(tx, m_row) = channel(0) | (channel(1) << 8) | (channel(2) << 16) | (channel(3) << 24);
+        }
+        std::fill(m_sums.begin(), m_sums.end(), 0);
+        std::fill(m_counts.begin(), m_counts.end(), 0);
+    }
+
+    Image& m_target;
+    int m_fromWidth;
+    int m_fromHeight;
+    int m_y = 0;
+    int m_row = -1;
+    std::vector<std::uint64_t> m_sums;
+    std::vector<std::uint64_t> m_counts;
+};
+
 // `atLeastWidth` × `atLeastHeight` above 0: decoded at the smallest of the
-// decoder's scales (n/8) that still gives at least that many pixels.
+// decoder's scales (n/8) that still gives at least that many pixels, when
+// that is smaller than what the limits allow.
 std::optional<Image> decodeJpeg(std::span<const std::uint8_t> data, const DecodeLimits& limits, int atLeastWidth = 0,
                                 int atLeastHeight = 0)
 {
     // Declared before the jump point, so that they are destroyed however we leave.
     Image image;
     std::vector<std::uint8_t> cmykRow;
+    std::vector<std::uint32_t> decodedRow;
+    std::optional<RowShrinker> shrinker;
 
     jpeg_decompress_struct info;
     JpegError error;
@@ -130,40 +193,55 @@ std::optional<Image> decodeJpeg(std::span<const std::uint8_t> data, const Decode
         return std::nullopt;
     }
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
-    if (!withinLimits(info.image_width, info.image_height, limits)) {
+    ReducedSize size = reducedSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height), limits);
+    if (atLeastWidth > 0 && atLeastHeight > 0) {
+        const auto scaled = [](JDIMENSION side, int n) { return int((std::int64_t(side) * n + 7) / 8); };
+        for (int n = 1; n < size.eighths; ++n) {
+            if (scaled(info.image_width, n) >= atLeastWidth && scaled(info.image_height, n) >= atLeastHeight) {
+                size = {scaled(info.image_width, n), scaled(info.image_height, n), n};
+                break;
+            }
+        }
+    }
+    if (!withinLimits(std::uint64_t(size.width), std::uint64_t(size.height), limits)) {
         jpeg_destroy_decompress(&info);
         return std::nullopt;
     }
-    if (atLeastWidth > 0 && atLeastHeight > 0) {
-        const auto scaled = [](JDIMENSION side, unsigned n) { return (std::uint64_t(side) * n + 7) / 8; };
-        unsigned n = 1;
-        while (n < 8 && (scaled(info.image_width, n) < std::uint64_t(atLeastWidth)
-                         || scaled(info.image_height, n) < std::uint64_t(atLeastHeight)))
-            ++n;
-        info.scale_num = n;
-        info.scale_denom = 8;
-    }
-    jpeg_calc_output_dimensions(&info);
+    info.scale_num = static_cast<unsigned int>(size.eighths);
+    info.scale_denom = 8;
     const bool cmyk = info.num_components == 4;
-    image = Image(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
-    cmykRow.resize(cmyk ? std::size_t(image.width) * 4 : 0);
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    jpeg_calc_output_dimensions(&info);
+    const int decodedWidth = static_cast<int>(info.output_width), decodedHeight = static_cast<int>(info.output_height);
+    image = Image(size.width, size.height);
+    // The decoder's rows land in the picture itself when they have its size,
+    // else in one row that is averaged into it.
+    const bool direct = decodedWidth == size.width && decodedHeight == size.height;
+    if (!direct) {
+        decodedRow.resize(std::size_t(decodedWidth));
+        shrinker.emplace(image, decodedWidth, decodedHeight);
+    }
+    cmykRow.resize(cmyk ? std::size_t(decodedWidth) * 4 : 0);
     jpeg_start_decompress(&info);
     while (info.output_scanline < info.output_height) {
         const auto y = info.output_scanline;
-        auto* row = reinterpret_cast<JSAMPROW>(image.pixels.data() + std::size_t(y) * std::size_t(image.width));
-        JSAMPROW target = cmyk ? cmykRow.data() : row;
-        jpeg_read_scanlines(&info, &target, 1);
+        std::uint32_t* row = direct ? image.pixels.data() + std::size_t(y) * std::size_t(image.width) : decodedRow.data();
+        JSAMPROW target = cmyk ? cmykRow.data() : reinterpret_cast<JSAMPROW>(row);
+        if (jpeg_read_scanlines(&info, &target, 1) != 1)
+            break;
         if (cmyk) {
             // Adobe writers store CMYK inverted; that is what nearly every CMYK JPEG is.
-            for (int x = 0; x < image.width; ++x) {
+            for (int x = 0; x < decodedWidth; ++x) {
                 const std::uint32_t c = cmykRow[std::size_t(x) * 4], m = cmykRow[std::size_t(x) * 4 + 1];
                 const std::uint32_t ye = cmykRow[std::size_t(x) * 4 + 2], k = cmykRow[std::size_t(x) * 4 + 3];
-                image.at(x, int(y)) = 0xFF000000u | ((c * k / 255) << 16) | ((m * k / 255) << 8) | (ye * k / 255);
+                row[x] = 0xFF000000u | ((c * k / 255) << 16) | ((m * k / 255) << 8) | (ye * k / 255);
             }
         }
+        if (shrinker)
+            shrinker->add(row);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -207,6 +285,33 @@ std::optional<Image> decodePng(std::span<const std::uint8_t> data, const DecodeL
 Image::Image(int w, int h, bool alpha)
     : width(w), height(h), hasAlpha(alpha), pixels(std::size_t(std::max(w, 0)) * std::size_t(std::max(h, 0)), 0xFFFFFFFFu)
 {
+}
+
+ReducedSize reducedSize(int width, int height, const DecodeLimits& limits)
+{
+    ReducedSize size{width, height, 8};
+    if (!limits.reduce || width <= 0 || height <= 0 || limits.maxPixels == 0 || limits.maxSide <= 0
+        || withinLimits(std::uint64_t(width), std::uint64_t(height), limits))
+        return size;
+    // The largest size within the limits in the picture's proportions...
+    const double w = width, h = height;
+    const double scale = std::min({std::sqrt(double(limits.maxPixels) / (w * h)), limits.maxSide / w, limits.maxSide / h});
+    size.width = std::max(1, static_cast<int>(std::floor(w * scale)));
+    size.height = std::max(1, static_cast<int>(std::floor(h * scale)));
+    while (std::uint64_t(size.width) * std::uint64_t(size.height) > limits.maxPixels && (size.width > 1 || size.height > 1)) {
+        size.width = std::max(1, size.width - 1);
+        size.height = std::max(1, size.height - 1);
+    }
+    // ...and the fewest eighths the decoder can scale to that still cover it
+    // (it rounds each side up).
+    for (int eighths = 1; eighths <= 8; ++eighths) {
+        const auto scaled = [&](int side) { return int((std::int64_t(side) * eighths + 7) / 8); };
+        if (scaled(width) >= size.width && scaled(height) >= size.height) {
+            size.eighths = eighths;
+            break;
+        }
+    }
+    return size;
 }
 
 ImageFormat sniffFormat(std::span<const std::uint8_t> data)

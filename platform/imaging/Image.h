@@ -32,11 +32,29 @@ enum class ImageFormat { unknown, jpeg, png };
 ImageFormat sniffFormat(std::span<const std::uint8_t> data);
 
 // Bounds on what a decode may allocate; a picture beyond them is refused, not
-// scaled, so a hostile header cannot make us reserve gigabytes.
+// scaled, so a hostile header cannot make us reserve gigabytes. With
+// `reduce`, a JPEG beyond them is decoded reduced instead, to the largest
+// size within them that keeps its proportions: the decoder itself scales it
+// by eighths as it decodes (at most to an eighth), and the rows it gives
+// are averaged into the picture as they come, so no more than the picture
+// and a row are ever held. A PNG cannot be decoded reduced and stays
+// refused. The JPEG decoder's own working memory is bounded too (a
+// progressive JPEG keeps all of its coefficients): beyond it, no picture.
 struct DecodeLimits {
     std::uint64_t maxPixels = 120'000'000;
     int maxSide = 40'000;
+    bool reduce = false;
 };
+
+// The size a JPEG of width × height decodes to under `limits` with `reduce`
+// (its own size when it is within them), and the eighths the decoder is
+// asked to scale it to on the way (8: not scaled).
+struct ReducedSize {
+    int width = 0;
+    int height = 0;
+    int eighths = 8;
+};
+ReducedSize reducedSize(int width, int height, const DecodeLimits& limits);
 
 // The header facts of encoded image data, read without decoding the pixels.
 struct ImageInfo {

@@ -6,6 +6,8 @@
 #include "platform/pdf/ImageRecompression.h"
 #include "platform/pdf/PDFOutput.h"
 #include "platform/pdf/PageGeometry.h"
+#include "platform/pdf/RenderLimits.h"
+#include "platform/pdf/RenderWatch.h"
 #include "platform/pdf/TextLines.h"
 
 #include <cairo.h>
@@ -40,10 +42,11 @@ using textlines::pageLines;
 namespace {
 
 constexpr std::uint64_t kMaxRenderPixels = 200'000'000;
-// What one page may make the renderer decode. Poppler can neither be
-// cancelled nor given a budget, so a page beyond these is never handed to it:
-// its content streams (forms included) decoded together, one picture's
-// pixels, and how deeply forms may nest.
+// What one page may make the renderer decode. Poppler takes no budget, so a
+// page beyond these is never handed to it: its content streams (forms
+// included) decoded together, one picture's pixels, and how deeply forms may
+// nest. Whatever else a page makes it do is bounded by the render's time
+// limit (RenderLimits.h).
 constexpr std::uint64_t kMaxDecodedPageBytes = 256ull << 20;
 constexpr std::uint64_t kMaxImagePixels = 150'000'000;
 constexpr int kMaxFormDepth = 16;
@@ -122,9 +125,14 @@ std::optional<imaging::Image> renderOverWhite(PopplerPage* page, int pixelWidth,
 // it is spent.
 class BudgetPipeline final : public Pipeline {
 public:
-    explicit BudgetPipeline(std::uint64_t& left) : Pipeline("render budget", nullptr), m_left(left) { }
+    BudgetPipeline(std::uint64_t& left, const RenderWatch& watch)
+        : Pipeline("render budget", nullptr), m_left(left), m_watch(watch)
+    {
+    }
     void write(unsigned char const*, size_t length) override
     {
+        if (m_watch.stopped())
+            throw std::runtime_error("the render was stopped");
         if (length > m_left) {
             exceeded = true;
             m_left = 0;
@@ -137,17 +145,19 @@ public:
 
 private:
     std::uint64_t& m_left;
+    const RenderWatch& m_watch;
 };
 
 // Whether the renderer may be given the page: every content stream decodes
 // within the page's budget and no picture has more pixels than the bound.
-// A stream that does not decode at all is the renderer's to report.
-bool withinRenderBounds(QPDFObjectHandle page)
+// A stream that does not decode at all is the renderer's to report. The
+// decoding ends early when the render is stopped.
+bool withinRenderBounds(QPDFObjectHandle page, const RenderWatch& watch)
 {
     std::uint64_t left = kMaxDecodedPageBytes;
     std::set<QPDFObjGen> seen;
     const auto decodes = [&](QPDFObjectHandle stream) {
-        BudgetPipeline budget(left);
+        BudgetPipeline budget(left, watch);
         try {
             stream.pipeStreamData(&budget, 0, qpdf_dl_generalized, true);
         } catch (const std::exception&) {
@@ -218,6 +228,13 @@ struct DocumentState {
     }
 
     PopplerDocument* poppler = nullptr;
+    // What the renderer reads the document through: cancelled, every read
+    // fails, which ends a render (see RenderWatch).
+    GCancellable* renderStop = nullptr;
+    // Pages whose render ran out of time, never tried again; pages found
+    // within the render bounds or beyond them, until the document changes.
+    std::set<QPDFObjGen> timedOutPages;
+    std::map<QPDFObjGen, bool> withinBounds;
 
     ~DocumentState() { dropRenderer(); }
 
@@ -226,11 +243,22 @@ struct DocumentState {
         if (poppler)
             g_object_unref(poppler);
         poppler = nullptr;
+        if (renderStop)
+            g_object_unref(renderStop);
+        renderStop = nullptr;
+    }
+
+    GCancellable* stopHandle()
+    {
+        if (!renderStop)
+            renderStop = g_cancellable_new();
+        return renderStop;
     }
 
     void changed()
     {
         modified = true;
+        withinBounds.clear();
         dropRenderer();
     }
 
@@ -303,20 +331,65 @@ struct PageRef {
             QPDFObjectHandle handle = object;
             return document->qpdf->findPage(handle);
         } catch (const std::exception&) {
-            return -1;
         }
+        // qpdf's index of a damaged page tree (a page that is its own parent,
+        // say) can miss a page its page list holds: the list is the truth.
+        try {
+            const auto& all = document->pages();
+            for (std::size_t i = 0; i < all.size(); ++i)
+                if (all[i].isSameObjectAs(object))
+                    return static_cast<int>(i);
+        } catch (const std::exception&) {
+        }
+        return -1;
     }
 
-    // The renderer's page, when it is within the render bounds.
-    PopplerPagePtr rendererPage() const
+    // What `work` makes of the renderer's page, watched by a RenderWatch
+    // from the bounds check on; absent when the page is beyond the render
+    // bounds, has no renderer page, or the work was stopped (a renderer that
+    // was stopped is dropped, and a page that ran out of time is not tried
+    // again).
+    template <class Work>
+    auto withRendererPage(Work&& work) const -> std::optional<std::invoke_result_t<Work, PopplerPage*>>
     {
-        if (!withinRenderBounds(object))
-            return nullptr;
+        QPDFObjGen id;
+        try {
+            id = object.getObjGen();
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        if (document->timedOutPages.count(id))
+            return std::nullopt;
+        RenderWatch watch(document->stopHandle());
+        const auto stopped = [&] {
+            if (!watch.stopped())
+                return false;
+            if (watch.timedOut())
+                document->timedOutPages.insert(id);
+            document->dropRenderer();
+            return true;
+        };
+        auto known = document->withinBounds.find(id);
+        if (known == document->withinBounds.end()) {
+            const bool within = withinRenderBounds(object, watch);
+            if (stopped())
+                return std::nullopt;
+            known = document->withinBounds.emplace(id, within).first;
+        }
+        if (!known->second)
+            return std::nullopt;
         PopplerDocument* doc = document->renderer();
         const int i = index();
-        if (!doc || i < 0 || i >= poppler_document_get_n_pages(doc))
-            return nullptr;
-        return PopplerPagePtr(poppler_document_get_page(doc, i));
+        if (stopped() || !doc || i < 0 || i >= poppler_document_get_n_pages(doc))
+            return std::nullopt;
+        PopplerPagePtr page(poppler_document_get_page(doc, i));
+        if (!page)
+            return std::nullopt;
+        auto result = work(page.get());
+        page.reset();
+        if (stopped())
+            return std::nullopt;
+        return result;
     }
 
     // Display space of the renderer (top-left origin, upright media box) to
@@ -366,12 +439,21 @@ PopplerDocument* DocumentState::renderer()
             }
         }
         GError* error = nullptr;
+        // Read through streams that take the render's stop: a stopped read
+        // fails, and the renderer ends its work soon after.
+        GCancellable* stop = stopHandle();
+        const char* unlocking = password.empty() ? nullptr : password.c_str();
         if (!modified && !file.empty() && !cropsDiffer) {
-            gchar* uri = g_filename_to_uri(std::filesystem::absolute(file).c_str(), nullptr, nullptr);
-            if (!uri)
+            GFile* source = g_file_new_for_path(std::filesystem::absolute(file).c_str());
+            GFileInputStream* input = g_file_read(source, stop, &error);
+            g_object_unref(source);
+            if (!input) {
+                if (error)
+                    g_error_free(error);
                 return nullptr;
-            poppler = poppler_document_new_from_file(uri, password.empty() ? nullptr : password.c_str(), &error);
-            g_free(uri);
+            }
+            poppler = poppler_document_new_from_stream(G_INPUT_STREAM(input), -1, unlocking, stop, &error);
+            g_object_unref(input);
         } else {
             // Swap the crop boxes out for the write, and back afterwards.
             std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> saved;
@@ -399,13 +481,18 @@ PopplerDocument* DocumentState::renderer()
             auto* holder = new std::shared_ptr<Buffer>(bytes);
             GBytes* data = g_bytes_new_with_free_func(bytes->getBuffer(), bytes->getSize(),
                                                       [](gpointer p) { delete static_cast<std::shared_ptr<Buffer>*>(p); }, holder);
-            poppler = poppler_document_new_from_bytes(data, nullptr, &error);
+            GInputStream* input = newStoppableMemoryStream(data);
             g_bytes_unref(data);
+            poppler = poppler_document_new_from_stream(input, -1, nullptr, stop, &error);
+            g_object_unref(input);
         }
         if (error)
             g_error_free(error);
     } catch (const std::exception&) {
-        dropRenderer();
+        // The stop handle stays: a render may be watching it.
+        if (poppler)
+            g_object_unref(poppler);
+        poppler = nullptr;
     }
     return poppler;
 }
@@ -464,11 +551,11 @@ std::string Page::text() const
 std::vector<TextSelection> Page::lines() const
 {
     std::vector<TextSelection> out;
-    auto page = m_ref->rendererPage();
-    if (!page)
-        return out;
     const Size shown = displaySize(m_ref->mediaBox(), m_ref->storedRotation());
-    for (const auto& line : pageLines(page.get(), shown))
+    const auto lines = m_ref->withRendererPage([&](PopplerPage* page) { return pageLines(page, shown); });
+    if (!lines)
+        return out;
+    for (const auto& line : *lines)
         out.push_back({line.text(), m_ref->pageRectFromRendererRect(line.x1, line.y1, line.x2, line.y2)});
     return out;
 }
@@ -476,11 +563,11 @@ std::vector<TextSelection> Page::lines() const
 std::vector<InvisibleText> Page::words() const
 {
     std::vector<InvisibleText> out;
-    auto page = m_ref->rendererPage();
-    if (!page)
-        return out;
     const Size shown = displaySize(m_ref->mediaBox(), m_ref->storedRotation());
-    for (const auto& line : pageLines(page.get(), shown)) {
+    const auto lines = m_ref->withRendererPage([&](PopplerPage* page) { return pageLines(page, shown); });
+    if (!lines)
+        return out;
+    for (const auto& line : *lines) {
         const bool rightToLeft = line.isRightToLeft();
         InvisibleText word;
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -516,13 +603,13 @@ std::string Page::text(const Rect& pageRect) const
     // The characters whose centres lie inside the rectangle, line by line.
     // (Poppler's own area query follows a drag selection through the reading
     // order, which on turned pages runs into the next line.)
-    auto page = m_ref->rendererPage();
-    if (!page)
-        return {};
     const Size shown = displaySize(m_ref->mediaBox(), m_ref->storedRotation());
+    const auto lines = m_ref->withRendererPage([&](PopplerPage* page) { return pageLines(page, shown); });
+    if (!lines)
+        return {};
     const PopplerRectangle area = m_ref->rendererRectFromPageRect(pageRect);
     std::string out;
-    for (const auto& line : pageLines(page.get(), shown)) {
+    for (const auto& line : *lines) {
         std::string kept;
         for (const auto& g : line.glyphs) {
             const PopplerRectangle& r = g.box;
@@ -564,12 +651,12 @@ std::optional<imaging::Image> Page::thumbnail(Box box, int pixelWidth, int pixel
     const double areaW = area.x2 - area.x1, areaH = area.y2 - area.y1;
     if (!(areaW > 0) || !(areaH > 0))
         return std::nullopt;
-    auto page = m_ref->rendererPage();
-    if (!page)
-        return std::nullopt;
-
     const double sx = pixelWidth / areaW, sy = pixelHeight / areaH;
-    return renderOverWhite(page.get(), pixelWidth, pixelHeight, {sx, 0, 0, sy, -area.x1 * sx, -area.y1 * sy});
+    return m_ref
+        ->withRendererPage([&](PopplerPage* page) {
+            return renderOverWhite(page, pixelWidth, pixelHeight, {sx, 0, 0, sy, -area.x1 * sx, -area.y1 * sy});
+        })
+        .value_or(std::nullopt);
 }
 
 std::optional<imaging::Image> Page::renderRegion(const Rect& regionIn, int pixelWidth, int pixelHeight) const
@@ -590,10 +677,6 @@ std::optional<imaging::Image> Page::renderRegion(const Rect& regionIn, int pixel
     const Size shown = displaySize(media, rotation);
     if (!(shown.width > 0) || !(shown.height > 0))
         return std::nullopt;
-    auto page = m_ref->rendererPage();
-    if (!page)
-        return std::nullopt;
-
     // The renderer draws the upright page with its origin top-left. Page
     // space to that space, inverted, then page space to the bitmap.
     const AffineTransform toUpright = pageToDisplayTransform(rotation, media).then({1, 0, 0, -1, 0, shown.height});
@@ -610,15 +693,22 @@ std::optional<imaging::Image> Page::renderRegion(const Rect& regionIn, int pixel
     const AffineTransform toBitmap{sx, 0, 0, -sy, -region.x * sx, (region.y + region.height) * sy};
     const AffineTransform m = fromUpright.then(toBitmap);
 
-    return renderOverWhite(page.get(), pixelWidth, pixelHeight, {m.a, m.b, m.c, m.d, m.tx, m.ty});
+    return m_ref
+        ->withRendererPage([&](PopplerPage* page) {
+            return renderOverWhite(page, pixelWidth, pixelHeight, {m.a, m.b, m.c, m.d, m.tx, m.ty});
+        })
+        .value_or(std::nullopt);
 }
 
 Page::CharacterLayer Page::characters() const
 {
-    auto page = m_ref->rendererPage();
-    if (!page)
+    const Rect media = m_ref->mediaBox();
+    const int rotation = normalizedRotation(m_ref->storedRotation());
+    auto layer = m_ref->withRendererPage(
+        [&](PopplerPage* page) { return textlines::characterLayer(page, media, rotation); });
+    if (!layer)
         return {};
-    return textlines::characterLayer(page.get(), m_ref->mediaBox(), normalizedRotation(m_ref->storedRotation()));
+    return std::move(*layer);
 }
 
 std::vector<Page::Link> Page::links() const

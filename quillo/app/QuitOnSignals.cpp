@@ -51,7 +51,7 @@ struct QuitOnSignals::Saved {
     std::thread watchdog;
 };
 
-QuitOnSignals::QuitOnSignals(std::chrono::milliseconds deadline, QObject* parent)
+QuitOnSignals::QuitOnSignals(std::chrono::milliseconds deadline, std::function<void()> onQuit, QObject* parent)
     : QObject(parent), m_saved(std::make_unique<Saved>())
 {
     if (gWriteEnd >= 0)
@@ -62,12 +62,14 @@ QuitOnSignals::QuitOnSignals(std::chrono::milliseconds deadline, QObject* parent
     gReceived = 0;
     gWriteEnd = m_saved->pipe[1];
     gWatchdogEnd = m_saved->watchdogPipe[1];
-    m_saved->watchdog = std::thread([saved = m_saved.get(), deadline] {
+    m_saved->watchdog = std::thread([saved = m_saved.get(), deadline, onQuit = std::move(onQuit)] {
         unsigned char byte = 0;
         ssize_t got = 0;
         do {
             got = ::read(saved->watchdogPipe[0], &byte, 1);
         } while (got < 0 && errno == EINTR);
+        if (got == 1 && onQuit)
+            onQuit();
         std::unique_lock lock(saved->mutex);
         if (saved->destroyed)
             return;

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -21,11 +22,16 @@ namespace quillo::app {
 // with _exit(kForcedExitCode). That is safe because every file is written
 // completely elsewhere and moved into place: a cut leaves old files or new
 // ones, never parts.
+//
+// `onQuit`, when given, runs once on the watchdog's thread as soon as the
+// first signal arrives, whatever the loop is doing: for work that must be
+// told to stop so that the teardown can finish (the app stops its renders).
 class QuitOnSignals final : public QObject {
 public:
     static constexpr int kForcedExitCode = 128 + 15;  // as a SIGTERM ends a process
 
-    explicit QuitOnSignals(std::chrono::milliseconds deadline = std::chrono::seconds(2), QObject* parent = nullptr);
+    explicit QuitOnSignals(std::chrono::milliseconds deadline = std::chrono::seconds(2),
+                           std::function<void()> onQuit = {}, QObject* parent = nullptr);
     ~QuitOnSignals() override;
     QuitOnSignals(const QuitOnSignals&) = delete;
     QuitOnSignals& operator=(const QuitOnSignals&) = delete;

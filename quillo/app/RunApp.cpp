@@ -23,6 +23,7 @@
 #include "platform/foundation/Allocator.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/pdf/RenderLimits.h"
 #include "platform/persistence/ModelContainer.h"
 
 #include <QGuiApplication>
@@ -149,8 +150,9 @@ int runApp(int argc, char** argv, const AppHooks& hooks)
     chooseCamera();
 
     // Outside the block: a quit by signal stays bounded while the block's
-    // objects go and the background work ends.
-    QuitOnSignals quitOnSignals;
+    // objects go and the background work ends; renders in progress stop at
+    // once, so that no hostile page holds the teardown up.
+    QuitOnSignals quitOnSignals(std::chrono::seconds(2), [] { quillo::pdfdoc::stopAllRenders(); });
     int status = 0;
     {
         MainLoopDriver mainLoop;

@@ -668,9 +668,12 @@ Task<void> DocumentEditorScreen::placePickedImageTask(std::filesystem::path file
     auto* main = concurrency::currentExecutor();
     // Read, decoded and made PNG away from the main thread: a photo is megabytes.
     co_await concurrency::on(concurrency::ThreadPool::shared());
+    // A picture item covers at most a page: a larger picture is decoded
+    // reduced to what a page shows (a JPEG scales as it decodes).
+    constexpr imaging::DecodeLimits kPlacedLimits{.maxPixels = 16'000'000, .maxSide = 8'000, .reduce = true};
     std::optional<std::vector<std::uint8_t>> png;
     if (const auto bytes = imaging::readFile(file, limit))
-        if (const auto picture = imaging::decode(*bytes))
+        if (const auto picture = imaging::decode(*bytes, kPlacedLimits))
             png = imaging::encodePNG(*picture);
     co_await concurrency::on(*main);
     if (!png)

@@ -6,6 +6,7 @@
 #include "platform/foundation/Localized.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/pdf/Document.h"
+#include "platform/pdf/RenderLimits.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/overlay/EditStore.h"
@@ -359,6 +360,9 @@ concurrency::Task<EditorSession::Image> EditorSession::renderPage(pdf::PDFEngine
                                                                  double dpi)
 {
     co_await concurrency::on(engine.executor());
+    // The editor going away stops the render, wherever the page has it.
+    const auto token = co_await concurrency::currentCancellation();
+    const pdfdoc::RenderCancellation stoppable(token);
     try {
         const auto page = source->of(file).page(static_cast<int>(index));
         if (!page)

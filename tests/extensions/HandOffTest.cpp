@@ -105,6 +105,26 @@ TEST_F(HandOffTest, WhatIsWrittenForWhatIsHandedOver)
     }
 }
 
+// A picture larger than a page takes is written reduced to fit one (a JPEG
+// decodes reduced); a PNG, which cannot, is left out.
+TEST_F(HandOffTest, APictureLargerThanAPageIsWrittenReducedToFitIt)
+{
+    const Path wide = input("wide.jpg", test::pdf::withStatedSize(makeJPEG(16, 16), 20'000, 1'000));
+    const Path huge = input("huge.png", makePNG(15'000, 4));
+    const auto result = run("sign", {wide, huge});
+    ASSERT_EQ(result.written, std::vector<Path>{inbox() / "Shared Document.pdf"});
+    EXPECT_EQ(result.ignored, std::vector<Path>{huge});
+
+    const std::string made = (inbox() / "Shared Document.pdf").string();
+    const auto check = test::runTool({"qpdf", "--check", made});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    const auto info = test::runTool({"pdfinfo", made});
+    EXPECT_TRUE(std::regex_search(info.output, std::regex("Page size: +14400 x 720 pts"))) << info.output;
+    const auto list = test::runTool({"pdfimages", "-list", made});
+    EXPECT_TRUE(std::regex_search(list.output, std::regex(R"(\n\s+1\s+0\s+image\s+14400\s+720\s+rgb\s+3\s+8\s+jpeg)")))
+        << list.output;
+}
+
 TEST_F(HandOffTest, PicturesBecomeOnePageEachAfterThePDFs)
 {
     const Path a = pdf("a.pdf");

@@ -5,9 +5,9 @@
 // crash is fine.
 //
 // The document layer's own reading of the file (qpdf's objects behind the
-// pages) stays out: clang cannot build it in C++20 here. Its part in
-// extraction is a page's media box and rotation, read here from the same
-// objects the interpreter reads.
+// pages) has its own target (pdf_document_fuzzer). Its part in extraction is
+// a page's media box and rotation, read here from the same objects the
+// interpreter reads.
 
 #include "QuilloConvert/extraction/DocumentProfile.h"
 #include "QuilloConvert/extraction/MuRaw.h"

@@ -2,6 +2,7 @@
 
 #include "platform/imaging/Image.h"
 #include "platform/pdf/PageGeometry.h"
+#include "platform/pdf/RenderLimits.h"
 #include "quillo/pdf/engine/PDFGeometry.h"
 #include "quillo/pdf/engine/PageThumbnail.h"
 #include "quillo/pdf/engine/TextHelpers.h"
@@ -238,11 +239,14 @@ Task<std::vector<std::uint8_t>> PDFEngine::thumbnail(std::filesystem::path file,
                                                      std::optional<std::string> password, double maxDimension)
 {
     co_await concurrency::on(m_executor);
+    const auto token = co_await concurrency::currentCancellation();
+    const pdfdoc::RenderCancellation stoppable(token);
     const auto document = openDocument(file, password);
     const auto page = document->page(pageIndex);
     if (!page)
         throw PDFEngineFailure::pageIndexOutOfRange(pageIndex, document->pageCount());
     auto png = thumbnailData(*page, maxDimension);
+    token.check();  // a cancelled render is a cancellation, not a page that cannot be drawn
     if (!png)
         throw PDFEngineFailure(PDFEngineError::cannotOpenDocument, file);
     co_return std::move(*png);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 namespace quillo::imaging {
 namespace {
 
@@ -91,6 +93,77 @@ TEST(ImageTest, refusesPicturesBeyondTheLimits)
     EXPECT_FALSE(decode(jpeg, {.maxPixels = 1'000'000, .maxSide = 150}));
     EXPECT_FALSE(decode(makePNG(200, 100), {.maxPixels = 10'000, .maxSide = 40'000}));
     EXPECT_TRUE(decode(jpeg, {.maxPixels = 20'000, .maxSide = 200}));
+}
+
+// Bounds this process's address space; sanitizers map terabytes of shadow
+// memory, so under them nothing is bounded (and the sizes alone are checked).
+bool boundAddressSpace(rlim_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    (void)bytes;
+    return true;
+#else
+    const rlimit bound{bytes, bytes};
+    return setrlimit(RLIMIT_AS, &bound) == 0;
+#endif
+}
+
+// Pictures beyond the limits decode reduced when asked: to the largest size
+// within them, the decoder scaling by eighths on the way and the rest
+// averaged row by row; the colours stay where they were.
+TEST(ImageTest, reducedDecodeFitsTheLimitsThroughTheDecodersOwnScaling)
+{
+    struct Case {
+        const char* name;
+        DecodeLimits limits;
+        int width, height;  // what comes out
+        int eighths;        // what the decoder is asked for
+    };
+    const Case cases[] = {
+        {"within the limits", {.maxPixels = 1'000'000, .maxSide = 40'000, .reduce = true}, 800, 400, 8},
+        {"a quarter, by the decoder alone", {.maxPixels = 20'000, .maxSide = 40'000, .reduce = true}, 200, 100, 2},
+        {"between eighths, averaged after", {.maxPixels = 12'000, .maxSide = 40'000, .reduce = true}, 154, 77, 2},
+        {"bounded by a side", {.maxPixels = 1'000'000, .maxSide = 300, .reduce = true}, 300, 150, 3},
+    };
+    const auto jpeg = makeJPEG(800, 400, 1, 0.95);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto size = reducedSize(800, 400, c.limits);
+        EXPECT_EQ(size.width, c.width);
+        EXPECT_EQ(size.height, c.height);
+        EXPECT_EQ(size.eighths, c.eighths);
+        const auto image = decode(jpeg, c.limits);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+        EXPECT_TRUE(near(rgbOf(image->at(2, 2)), 0x00FF00)) << std::hex << image->at(2, 2);
+        EXPECT_TRUE(near(rgbOf(image->at(c.width / 4, c.height * 3 / 4)), 0xFF0000));
+        EXPECT_TRUE(near(rgbOf(image->at(c.width * 3 / 4, c.height * 3 / 4)), 0x0000FF));
+    }
+    EXPECT_FALSE(decode(makePNG(200, 100), {.maxPixels = 10'000, .maxSide = 40'000, .reduce = true}))
+        << "a PNG cannot be decoded reduced";
+}
+
+// A JPEG of 65,500 × 65,500 pixels (its header says so; the scan is cut
+// short, which the decoder fills in) decodes reduced within an address
+// space far smaller than its full 17 GB: the decoder was asked for the
+// reduced size, never for the whole picture.
+TEST(ImageTest, aHugeJpegDecodesReducedWithinLittleMemory)
+{
+    const auto jpeg = test::pdf::withStatedSize(makeJPEG(16, 16), 65'500, 65'500);
+    ASSERT_EQ(probe(jpeg)->width, 65'500);
+    const DecodeLimits limits{.maxPixels = 1'000'000, .maxSide = 40'000, .reduce = true};
+    EXPECT_EQ(reducedSize(65'500, 65'500, limits).eighths, 1);
+    EXPECT_FALSE(decode(jpeg)) << "refused without reduce";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!boundAddressSpace(1u << 30))
+                std::_Exit(2);
+            const auto image = decode(jpeg, limits);
+            std::_Exit(image && image->width == 1000 && image->height == 1000 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ImageTest, damagedDataFailsInsteadOfCrashing)

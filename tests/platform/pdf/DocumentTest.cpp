@@ -1,6 +1,8 @@
 #include "platform/pdf/Document.h"
 
 #include "platform/imaging/Image.h"
+#include "platform/concurrency/Cancellation.h"
+#include "platform/pdf/RenderLimits.h"
 #include "platform/pdf/UpdatableCopy.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/support/SmallVolume.h"
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace quillo::pdfdoc {
 namespace {
@@ -70,6 +73,25 @@ TEST_F(DocumentTest, repairsAFileCutBeforeItsCrossReferenceTable)
     EXPECT_NE(document->page(1)->text().find("Second page"), std::string::npos);
     ASSERT_TRUE(document->write(file("repaired.pdf")));
     expectChecks(file("repaired.pdf"));
+}
+
+// A page that names itself as its parent, under a page-tree node without a
+// count, is still the document's first page: it knows its index, and a copy
+// of it is written.
+TEST_F(DocumentTest, aPageThatIsItsOwnParentKeepsItsIndex)
+{
+    fx::writeObjectsPDF(file("self-parent.pdf"),
+                        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] >>",
+                         "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 200 200] >>"});
+    const auto document = Document::open(file("self-parent.pdf"));
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->pageCount(), 1);
+    EXPECT_EQ(document->page(0)->index(), 0);
+    const auto copy = Document::create();
+    copy->insertPage(*document->page(0), 0);
+    EXPECT_EQ(copy->page(0)->index(), 0);
+    ASSERT_TRUE(copy->write(file("copy.pdf")));
+    expectChecks(file("copy.pdf"));
 }
 
 TEST_F(DocumentTest, pagesReportBoxesAndRotation)
@@ -816,6 +838,94 @@ TEST_F(DocumentTest, PagesBeyondTheRenderBoundsAreRefusedQuickly)
     EXPECT_FALSE(Document::open(file("huge.pdf"))->page(0)->thumbnail(Box::media, 100, 100));
     EXPECT_TRUE(Document::open(file("fine.pdf"))->page(0)->thumbnail(Box::media, 100, 100))
         << "a picture of ordinary size is drawn (or tried)";
+}
+
+// A page within every decode bound that would still keep the renderer busy
+// for minutes: one picture of 36 million pixels, drawn 400 times.
+class BusyPageTest : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        fx::writeRepeatedPicturePDF(file("busy.pdf"), 6'000, 400);
+        ASSERT_LT(std::filesystem::file_size(file("busy.pdf")), 1u << 20) << "the fixture stays small";
+    }
+    void TearDown() override
+    {
+        setRenderTimeLimit(m_limit);
+        DocumentTest::TearDown();
+    }
+
+    // Bounds for a hang, generous for a loaded machine: the render would
+    // otherwise take minutes.
+    static constexpr auto kHang = std::chrono::seconds(15);
+
+private:
+    std::chrono::milliseconds m_limit = renderTimeLimit();
+};
+
+TEST_F(BusyPageTest, aRenderPastTheTimeLimitStopsWithoutAPictureAndIsNotTriedAgain)
+{
+    setRenderTimeLimit(std::chrono::milliseconds(300));
+    const auto document = Document::open(file("busy.pdf"));
+    ASSERT_EQ(document->pageCount(), 2);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(document->page(1)->thumbnail(Box::media, 200, 200));
+    EXPECT_FALSE(document->page(1)->renderRegion({0, 0, 100, 100}, 200, 200)) << "not tried again";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kHang);
+
+    setRenderTimeLimit(std::chrono::seconds(20));
+    const auto square = document->page(0)->thumbnail(Box::media, 100, 100);
+    ASSERT_TRUE(square) << "the page beside it, in the renderer made anew";
+    EXPECT_EQ(square->at(20, 90) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_FALSE(document->page(1)->thumbnail(Box::media, 100, 100)) << "the page that ran out of time";
+}
+
+TEST_F(BusyPageTest, aCancelledCallerStopsItsRenderWhileOthersDraw)
+{
+    const auto document = Document::open(file("busy.pdf"));
+    concurrency::CancellationToken token;
+    std::optional<imaging::Image> busy;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        RenderCancellation scope(token);
+        std::thread canceller([&] { token.cancel(); });
+        busy = document->page(1)->thumbnail(Box::media, 200, 200);
+        canceller.join();
+    }
+    EXPECT_FALSE(busy);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kHang);
+
+    // A cancelled render is no timed-out page, and the scope is gone: the
+    // document draws on.
+    const auto square = document->page(0)->thumbnail(Box::media, 100, 100);
+    ASSERT_TRUE(square);
+    EXPECT_EQ(square->at(20, 90) & 0xFFFFFF, 0x0000FFu);
+    const auto again = Document::open(file("busy.pdf"));
+    concurrency::CancellationToken cancelled;
+    cancelled.cancel();
+    RenderCancellation scope(cancelled);
+    EXPECT_FALSE(again->page(0)->thumbnail(Box::media, 100, 100)) << "a cancelled caller draws nothing";
+}
+
+// What a quitting process does: renders in progress and later ones stop (in
+// a child process, as nothing renders there afterwards).
+TEST_F(BusyPageTest, stoppingAllRendersEndsTheOneInProgress)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the render watcher's thread runs
+    setRenderTimeLimit(std::chrono::minutes(10));
+    const auto busy = file("busy.pdf");
+    EXPECT_EXIT(
+        {
+            const auto document = Document::open(busy);
+            std::optional<imaging::Image> picture = imaging::Image(1, 1);
+            std::thread render([&] { picture = document->page(1)->thumbnail(Box::media, 200, 200); });
+            stopAllRenders();
+            render.join();
+            const bool later = Document::open(busy)->page(0)->thumbnail(Box::media, 100, 100).has_value();
+            std::_Exit(!picture && !later ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -70,6 +70,21 @@ TEST(QuitOnSignalsDeathTest, AQuitThatHangsEndsTheProcessAtTheDeadline)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
 }
 
+// The quit's own work runs at the signal, also while the loop is stuck: here
+// it ends the process cleanly before the watchdog would.
+TEST(QuitOnSignalsDeathTest, TheQuitWorkRunsAtTheSignalWhileTheLoopIsStuck)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QuitOnSignals quitOnSignals(60s, [] { std::_Exit(3); });
+            ::raise(SIGTERM);
+            std::this_thread::sleep_for(60s);  // stuck: only the quit's work can end this
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
 TEST(QuitOnSignalsTest, TellsWhetherAQuitSignalArrived)
 {
     QuitOnSignals quitOnSignals;

@@ -2,6 +2,7 @@
 
 #include "platform/concurrency/Clock.h"
 #include "platform/foundation/Files.h"
+#include "platform/imaging/Image.h"
 #include "platform/print/PrintServer.h"
 #include "quillo/capture/PrintService.h"
 #include "quillo/navigation/ToolRouter.h"
@@ -601,6 +602,18 @@ TEST_F(DocumentEditorScreenTest, APickedPictureIsArmedAndANonPictureArmsNothing)
     const auto& bytes = *std::get<OverlayItem::Image>(kind).payload.bytes;
     ASSERT_GT(bytes.size(), 8u);
     EXPECT_EQ(bytes[1], 'P') << "placed as PNG";
+
+    // A picture far larger than a page is placed reduced to what a page shows.
+    session().setPendingKind(std::nullopt);
+    quillo::test::pdf::writeBytes(home() / "wide.jpg",
+                                  quillo::test::pdf::withStatedSize(quillo::test::pdf::makeJPEG(16, 16), 20'000, 1'000));
+    s.placePickedImage({QString::fromStdString((home() / "wide.jpg").string())});
+    settle();
+    ASSERT_TRUE(model().isPlacing());
+    const auto placed = imaging::probe(*std::get<OverlayItem::Image>(*session().pendingKind()).payload.bytes);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->width, 8'000);
+    EXPECT_EQ(placed->height, 400);
 }
 
 TEST_F(DocumentEditorScreenTest, RenamingTellsThePresenterOnlyWhenTheDocumentMoved)

@@ -6,10 +6,14 @@
 
 namespace quillo::editor::test {
 
-EditorTest::EditorTest() : EditorTest(home()) { }
+EditorTest::EditorTest() : EditorTest(nullptr) { }
 
-EditorTest::EditorTest(const std::filesystem::path& root)
-    : m_root(root), fileStore(storage::FileStore::under(root)), editStore(fileStore), documentStore(fileStore, pageCounter, editStore),
+EditorTest::EditorTest(const std::filesystem::path& root) : EditorTest(&root) { }
+
+// The home is read once the test's base is made, never in a delegating
+// constructor's arguments (before it exists).
+EditorTest::EditorTest(const std::filesystem::path* root)
+    : m_root(root ? *root : home()), fileStore(storage::FileStore::under(m_root)), editStore(fileStore), documentStore(fileStore, pageCounter, editStore),
       engine([this](const std::string& name, const std::string& extension) {
           return fileStore.temporaryURL(name, extension);
       }),

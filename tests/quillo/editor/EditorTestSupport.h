@@ -59,6 +59,8 @@ public:
     std::shared_ptr<Recorder> record(EditorSession& session);
 
 private:
+    explicit EditorTest(const std::filesystem::path* root);  // the home when null
+
     std::filesystem::path m_root;
 
 public:
