@@ -174,9 +174,15 @@ namespace {
 
 Road::Impl* g_current = nullptr;
 
-// Messages Qt prints that say nothing about the app: none so far. Any other
-// warning, critical or fatal message fails the road.
-bool isNoise(const QMessageLogContext&, const QString&) { return false; }
+// Messages Qt prints that say nothing about the app. Any other warning,
+// critical or fatal message fails the road.
+// - Qt PDF 6.4 prints "postEvent: Unexpected null receiver" from inside
+//   PdfDocument's setSource whenever a document starts loading (the viewer
+//   opens one); the document loads and draws all the same.
+bool isNoise(const QMessageLogContext&, const QString& message)
+{
+    return message == QLatin1String("QCoreApplication::postEvent: Unexpected null receiver");
+}
 
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
