@@ -156,7 +156,15 @@ protected:
         tap(*row);
         QQuickItem& viewer = item(QStringLiteral("documentViewer"), nullptr, 30s);
         QQuickItem& page = item(QStringLiteral("readerPage"), &viewer, 30s);
-        waitUntil([&] { return page.property("status").toInt() == 1; }, "the page is drawn", 60s);
+        // Drawn, and at rest: the library's stack has ended its push (its
+        // animators move the page only on the screen until they end).
+        const auto moving = [&] {
+            for (QQuickItem* up = &page; up; up = up->parentItem())
+                if (up->inherits("QQuickStackView") && up->property("busy").toBool())
+                    return true;
+            return false;
+        };
+        waitUntil([&] { return page.property("status").toInt() == 1 && !moving(); }, "the page is drawn", 60s);
         settle(300ms);
         const QRectF rect = page.mapRectToScene(QRectF(0, 0, page.width(), page.height()));
         return {screenshot(name), rect};
@@ -187,6 +195,10 @@ TEST_F(FormRoad, FillSaveFillableSeeTheAnswersThenFlatten)
     drive(
         [&] {
             skipOnboarding();
+            step("turn the window to a tablet's size, where a form's small boxes show");
+            window().resize(1000, 1000);
+            waitUntil([&] { return window().width() == 1000 && window().height() == 1000; }, "the window is resized");
+            settle(300ms);
             const auto [blank, blankPage] = view(documents() / kForm, "unfilled");
             tap(QStringLiteral("viewerBack"));
 
@@ -250,9 +262,7 @@ TEST_F(FormRoad, FillSaveFillableSeeTheAnswersThenFlatten)
                 fail("the two documents are laid out differently");
             for (const Answer& a : kAnswers) {
                 const int changed = changedPixels(blank, filled, inPicture(widget(a), filledPage));
-                // A tick at a phone's width is a few pixels of a ten-pixel box;
-                // both pages are drawn alike, so nothing else differs there.
-                if (changed < 3)
+                if (changed < 8)
                     fail(std::string("the viewer shows no answer inside ") + a.field + " (" + std::to_string(changed) +
                          " pixels changed)");
             }
