@@ -3,6 +3,7 @@
 #include "quillo/cloud/WordFlow.h"
 
 #include "tests/QuilloConvert/service/ServicePages.h"
+#include "tests/QuilloConvert/service/ServiceProcess.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
 #include "tests/support/Tools.h"
 
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <sys/prctl.h>
@@ -263,7 +265,13 @@ public:
     fs::path keyFile() const { return m_home / "Preferences" / "convert-service.key"; }
     fs::path settings() const { return m_home / "Preferences" / "defaults.json"; }
     std::string log() const { return readAll(m_home / "Caches" / "convert-service.log"); }
-    fs::path stateDir() const { return m_home / "Caches" / "convert-service"; }
+    // The folders of the jobs the service holds now.
+    std::size_t jobs() const
+    {
+        std::error_code ignored;
+        const fs::directory_iterator folder(m_home / "Caches" / "convert-service" / "jobs", ignored);
+        return static_cast<std::size_t>(std::distance(fs::begin(folder), fs::end(folder)));
+    }
 
 private:
     fs::path m_home;
@@ -405,6 +413,8 @@ void ConvertRoad::convertAndSave(const Office& office)
 
     ASSERT_TRUE(fs::exists(saved));
     expectHolds(office, saved, m_report);
+    EXPECT_TRUE(test::service::waitFor([&] { return service.jobs() == 0; }, 10s))
+        << "the service keeps no job once its result is downloaded";
     EXPECT_EQ(service.log().find(readAll(service.keyFile()).substr(0, 64)), std::string::npos)
         << "the key is never logged";
 }
