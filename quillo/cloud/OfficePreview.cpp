@@ -1,9 +1,13 @@
 #include "quillo/cloud/OfficePreview.h"
 
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
+#include <QtDebug>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillo::cloud {
 
@@ -22,10 +26,13 @@ OfficePreview::OfficePreview(std::filesystem::path file, Services services, QObj
     ::chmod(m_services.folder.c_str(), 0700);
 
     m_process = new QProcess(this);
-    // A profile of its own: a suite the user has open is neither joined nor disturbed.
+    // A profile of its own: a suite the user has open is neither joined nor
+    // disturbed. Its address percent-encoded: the suite reads a space or a
+    // '#' in a bare one as the end of it, and then never finishes.
     const QStringList arguments{
         QStringLiteral("-env:UserInstallation=") +
-            QUrl::fromLocalFile(QString::fromStdString((m_services.folder / "profile").string())).toString(),
+            QUrl::fromLocalFile(QString::fromStdString((m_services.folder / "profile").string()))
+                .toString(QUrl::FullyEncoded),
         QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
         QStringLiteral("pdf"), QStringLiteral("--outdir"), QString::fromStdString((m_services.folder / "pdf").string()),
         QString::fromStdString(m_file.string())};
@@ -35,15 +42,39 @@ OfficePreview::OfficePreview(std::filesystem::path file, Services services, QObj
             setState(QStringLiteral("failed"));
     });
     m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    // The suite's launcher starts the suite itself as a child of its own.
+    m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
     m_process->start(m_services.converter, arguments);
+
+    auto* limit = new QTimer(this);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, this, [this] {
+        if (!m_process || m_process->state() == QProcess::NotRunning)
+            return;
+        qWarning().noquote() << "The office suite did not finish the preview of" << fileName() << "in"
+                             << m_services.timeout.count() << "ms; it is stopped";
+        m_process->disconnect(this);
+        stopSuite();
+        setState(QStringLiteral("failed"));
+    });
+    limit->start(m_services.timeout);
 }
 
 OfficePreview::~OfficePreview()
 {
-    if (m_process && m_process->state() != QProcess::NotRunning) {
-        m_process->kill();
-        m_process->waitForFinished(5000);
-    }
+    stopSuite();
+}
+
+void OfficePreview::stopSuite()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    const auto leader = static_cast<pid_t>(m_process->processId());
+    if (leader > 0)
+        ::kill(-leader, SIGKILL);
+    m_process->kill();
+    m_process->waitForFinished(5000);
 }
 
 QString OfficePreview::installedConverter()

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,8 +17,10 @@ namespace quillo::cloud {
 
 // The preview of one office file: a headless office suite turns it into a
 // PDF in a private folder, whose pages are then drawn as pictures. Without
-// the suite (or when it fails) the file can still be opened in the desktop's
-// default application. Main thread only; the suite runs as its own process.
+// the suite (or when it fails or runs past its time) the file can still be
+// opened in the desktop's default application. Main thread only; the suite
+// runs in a process group of its own, which is ended whole when the preview
+// goes or gives up, so none of the suite's own processes outlives it.
 class OfficePreview final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -38,6 +41,8 @@ public:
         std::function<void(const std::filesystem::path& pdf, std::function<void(std::vector<QString>)> done)> drawPages;
         // The program and leading arguments that open a file outside the app.
         QStringList opener{QStringLiteral("xdg-open")};
+        // A suite still converting after this is stopped, and the preview fails.
+        std::chrono::milliseconds timeout = std::chrono::minutes(2);
     };
 
     OfficePreview(std::filesystem::path file, Services services, QObject* parent = nullptr);
@@ -60,6 +65,8 @@ signals:
 private:
     void setState(QString state, QStringList pages = {});
     void converted(int exitCode, QProcess::ExitStatus status);
+    // Kills the suite's process group and waits for its leader.
+    void stopSuite();
 
     std::filesystem::path m_file;
     Services m_services;

@@ -15,7 +15,10 @@
 #include "platform/foundation/Localized.h"
 #include "platform/net/HttpClient.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QQmlEngine>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -226,6 +229,23 @@ QStringList WordFlow::sheetNote() const
         arabic = "معاينة سريعة — بعض التنسيقات تظهر بشكلها الكامل في برنامج العروض التقديمية فقط.";
     }
     return {q(localized(english, english)), q(localized(arabic, arabic))};
+}
+
+QUrl WordFlow::saveFolder() const
+{
+    if (!m_output)
+        return {};
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QUrl::fromLocalFile(folder);
+}
+
+QUrl WordFlow::saveSuggestion() const
+{
+    if (!m_output)
+        return {};
+    return QUrl::fromLocalFile(QDir(saveFolder().toLocalFile()).filePath(q(m_output->filename().string())));
 }
 
 bool WordFlow::saveCopy(const QString& url)

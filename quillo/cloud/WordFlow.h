@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
@@ -80,6 +81,9 @@ class WordFlow final : public QObject {
     // Swipe-down dismissal is off while converting.
     Q_PROPERTY(bool blocksDismissal READ blocksDismissal NOTIFY stageChanged)
     Q_PROPERTY(QString outputPath READ outputPath NOTIFY stateChanged)
+    // Where the save dialog proposes the result, and the folder of it.
+    Q_PROPERTY(QUrl saveSuggestion READ saveSuggestion NOTIFY stateChanged)
+    Q_PROPERTY(QUrl saveFolder READ saveFolder NOTIFY stateChanged)
     Q_PROPERTY(QString outputName READ outputName NOTIFY stateChanged)
     Q_PROPERTY(QString outputDetail READ outputDetail NOTIFY stateChanged)
     Q_PROPERTY(QString editingNote READ editingNote CONSTANT)
@@ -160,6 +164,11 @@ public:
     QString editingNote() const;
     QStringList previewNote() const;
     QStringList sheetNote() const;
+    // The person's documents folder (their home folder when it has none)
+    // under the result's own name: never the app's private workspace, which
+    // is emptied behind the person's back. Empty before a result shows.
+    QUrl saveSuggestion() const;
+    QUrl saveFolder() const;
     // Copies the result to where the user saved it; false when that failed.
     Q_INVOKABLE bool saveCopy(const QString& url);
     QObject* previewObject() const;

@@ -314,14 +314,18 @@ Rectangle {
                         width: (parent.width - 10) / 2
                         height: 46
                         title: Theme.localized("Done", "Done")
-                        onClicked: { view.flow.done(); view.closed() }
+                        // The flow's own leaving closes the screen; nothing of
+                        // the screen is left to run after it.
+                        onClicked: view.flow.done()
                     }
                 }
             }
             FileDialog {
                 id: saver
                 fileMode: FileDialog.SaveFile
-                currentFile: "file://" + view.flow.outputPath
+                acceptLabel: Theme.localized("Save", "Save")
+                currentFolder: view.flow.saveFolder
+                selectedFile: view.flow.saveSuggestion
                 onAccepted: view.flow.saveCopy(selectedFile.toString())
             }
         }

@@ -497,6 +497,18 @@ void Road::tapAt(QQuickItem& target, QPointF offset)
             break;
         rest = now;
     }
+    // A stack view's push and pop move their pages with animators, which
+    // leave the item's position alone until they end, and take no input
+    // meanwhile: the tap waits for every stack the item lies in.
+    const auto stacksBusy = [&] {
+        for (QQuickItem* up = guard; up; up = up->parentItem())
+            if (up->inherits("QQuickStackView") && up->property("busy").toBool())
+                return true;
+        return false;
+    };
+    waitUntil([&] { return !guard || !stacksBusy(); }, "the page moves into place", 10s);
+    if (!guard)
+        fail("the item went away before it could be tapped");
     const QPointF point = target.mapToScene(offset);
     QQuickWindow& w = window();
     if (point.x() < 0 || point.y() < 0 || point.x() >= w.width() || point.y() >= w.height())

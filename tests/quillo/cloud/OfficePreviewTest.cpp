@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 
 namespace quillo::cloud {
 namespace {
@@ -112,6 +114,96 @@ TEST_F(OfficePreviewTest, TheSuiteMakesAPdfInThePrivateFolder)
     EXPECT_EQ(std::stoi(pages.output.substr(count + 6)), 1) << pages.output;
     const auto text = test::runTool({"pdftotext", drawn.string(), "-"});
     EXPECT_NE(text.output.find("Quarterly minutes of the garden committee"), std::string::npos) << text.output;
+}
+
+// The preview's folder is named after the file ("preview-" and its stem), so
+// a space, a '#' or a '%' in the name reaches the suite's profile address.
+TEST_F(OfficePreviewTest, TheSuiteMakesTheFilesPreviewWhateverItsNameHolds)
+{
+    const QString converter = OfficePreview::installedConverter();
+    if (converter.isEmpty())
+        GTEST_SKIP() << "no office suite on this machine";
+    struct Case {
+        const char* folder;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"preview-Harbour Report", "Harbour Report.odt"},
+        {"preview-Notes #2 (100%) é", "Notes #2 (100%) é.odt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto document = home.path() / c.file;
+        writeOdt(document, "Minutes of the harbour board");
+        std::filesystem::path drawn;
+        OfficePreview preview(document, {converter, home.path() / c.folder,
+                                         [&](const std::filesystem::path& pdf,
+                                             std::function<void(std::vector<QString>)> done) {
+                                             drawn = pdf;
+                                             done({QString::fromStdString(pdf.string())});
+                                         },
+                                         {}});
+        ASSERT_TRUE(runEventsUntil([&] { return preview.state() != "making"; }));
+        ASSERT_EQ(preview.state(), "ready");
+        const auto text = test::runTool({"pdftotext", drawn.string(), "-"});
+        EXPECT_NE(text.output.find("Minutes of the harbour board"), std::string::npos) << text.output;
+    }
+}
+
+// Whether a process of that id still runs (a zombie has ended).
+bool processRuns(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string status;
+    std::getline(in, status);
+    if (status.empty())
+        return false;
+    const auto close = status.rfind(')');
+    return close == std::string::npos || close + 2 >= status.size() || status[close + 2] != 'Z';
+}
+
+// A suite that never finishes (a stand-in whose launcher starts a child of
+// its own, as the suite's does): past the time-out the preview fails, and
+// when the preview goes first it takes the suite with it. Either way no
+// process of the suite is left running.
+TEST_F(OfficePreviewTest, ASuiteThatDoesNotFinishIsStoppedWhole)
+{
+    const auto bin = home.path() / "bin";
+    std::filesystem::create_directories(bin);
+    const auto child = home.path() / "child.pid";
+    files::writeFileAtomically(bin / "suite", "#!/bin/sh\n/bin/sleep 600 &\necho $! > \"" + child.string() +
+                                                   ".part\"\n/bin/mv \"" + child.string() + ".part\" \"" +
+                                                   child.string() + "\"\nwait\n");
+    std::filesystem::permissions(bin / "suite", std::filesystem::perms::owner_all);
+    const auto document = home.path() / "Budget.docx";
+    files::writeFileAtomically(document, "never converted");
+
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds timeout;
+        bool destroyed;  // the preview goes while the suite runs
+    };
+    const Case cases[] = {
+        {"past the time-out", std::chrono::milliseconds(400), false},
+        {"the preview goes", std::chrono::minutes(2), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(child);
+        OfficePreview::Services services{QString::fromStdString((bin / "suite").string()), home.path() / "preview",
+                                         {}, {}, c.timeout};
+        auto preview = std::make_unique<OfficePreview>(document, std::move(services));
+        ASSERT_TRUE(runEventsUntil([&] { return files::exists(child); }));
+        const int pid = std::stoi(files::readFile(child));
+        ASSERT_TRUE(processRuns(pid));
+        if (c.destroyed) {
+            preview.reset();
+        } else {
+            ASSERT_TRUE(runEventsUntil([&] { return preview->state() != "making"; }));
+            EXPECT_EQ(preview->state(), "failed");
+        }
+        EXPECT_TRUE(runEventsUntil([&] { return !processRuns(pid); })) << "the suite's child " << pid << " runs on";
+    }
 }
 
 TEST_F(OfficePreviewTest, WithoutTheSuiteTheFileOpensInTheDefaultApplication)

@@ -8,7 +8,10 @@
 #include "tests/support/FakeService.h"
 
 #include <QSignalSpy>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace quillo::cloud {
 namespace {
@@ -100,6 +103,84 @@ TEST_F(WordFlowTest, ConvertsTheChosenDocumentAndNotesOneUsage)
     flow.startOver();
     EXPECT_EQ(flow.step(), "picker");
     EXPECT_TRUE(files::exists(workspace / "Report.xlsx")) << "the result file stays";
+}
+
+// HOME pointed at a folder for the life of the object.
+class ScopedHome {
+public:
+    explicit ScopedHome(const std::filesystem::path& folder)
+        : m_previous(std::getenv("HOME") ? std::getenv("HOME") : ""),
+          m_previousConfig(std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "")
+    {
+        std::filesystem::create_directories(folder);
+        ::setenv("HOME", folder.c_str(), 1);
+        // No user-dirs.dirs: the documents folder is HOME/Documents.
+        ::setenv("XDG_CONFIG_HOME", (folder / ".config").c_str(), 1);
+    }
+    ~ScopedHome()
+    {
+        ::setenv("HOME", m_previous.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", m_previousConfig.c_str(), 1);
+    }
+
+private:
+    std::string m_previous;
+    std::string m_previousConfig;
+};
+
+// The save dialog proposes the result under its own name in the person's
+// documents folder, or their home folder without one; never the private
+// workspace the result waits in. A copy saved there holds the result's
+// bytes; one that cannot be written says why and leaves nothing behind.
+TEST_F(WordFlowTest, TheResultIsSavedWhereThePersonChooses)
+{
+    serveAll(4096);
+    const auto document = recordOf(addPdf("Report.pdf").filename().string());
+    WordFlow flow(CloudConvert::Format::docx, flowServices());
+    EXPECT_TRUE(flow.saveSuggestion().isEmpty()) << "nothing to save before a result";
+    flow.choose(document);
+    flow.startConversion(document);
+    waitFor([&] { return flow.isFinished(); });
+    flow.showResult();
+    const std::string bytes = files::readFile(*flow.output());
+
+    struct Case {
+        const char* name;
+        bool documentsFolder;
+        const char* savedAs;  // under the folder proposed; empty: the name proposed
+        bool writable;
+    };
+    const Case cases[] = {
+        {"the documents folder", true, "", true},
+        {"the home folder without one", false, "", true},
+        {"another name", true, "Report for the board.docx", true},
+        {"a folder that is not there", true, "missing/Report.docx", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto person = home() / "person" / c.name;
+        ScopedHome scoped(person);
+        const auto folder = c.documentsFolder ? person / "Documents" : person;
+        std::filesystem::create_directories(folder);
+        EXPECT_EQ(flow.saveFolder(), QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+        EXPECT_EQ(flow.saveSuggestion(), QUrl::fromLocalFile(QString::fromStdString((folder / "Report.docx").string())));
+
+        const auto target = *c.savedAs ? folder / c.savedAs : folder / "Report.docx";
+        const bool saved = flow.saveCopy(QUrl::fromLocalFile(QString::fromStdString(target.string())).toString());
+        EXPECT_EQ(saved, c.writable);
+        EXPECT_EQ(flow.hasError(), !c.writable);
+        if (c.writable) {
+            EXPECT_EQ(files::readFile(target), bytes);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(target));
+            flow.clearError();
+        }
+        std::size_t left = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(person))
+            left += entry.is_regular_file() && entry.path() != target;
+        EXPECT_EQ(left, 0u) << "no partial copy stays behind";
+    }
+    EXPECT_TRUE(files::exists(*flow.output())) << "the result itself stays for the preview";
 }
 
 TEST_F(WordFlowTest, WithoutTheServiceNothingIsSent)

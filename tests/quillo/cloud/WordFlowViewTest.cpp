@@ -202,5 +202,24 @@ TEST_F(WordFlowViewTest, ConvertsAChosenDocumentThroughTheScreensButtons)
     EXPECT_EQ(dismissals, 0) << "Close hands the leaving to the host";
 }
 
+// Done on the result leaves through the flow once, and the screen runs
+// nothing after it: the app's host ends the screen as the flow leaves.
+TEST_F(WordFlowViewTest, DoneLeavesThroughTheFlowOnce)
+{
+    fake.setRoutes(Json::array({test::route("POST", "/v1/convert", {{{"status", 200}, {"body", "{\"id\":\"job7\"}"}}}),
+                                test::route("GET", "/v1/convert/job7", {status("done")}),
+                                test::route("GET", "/v1/convert/job7/result", {{{"status", 200}, {"body_size", 4096}}}),
+                                test::route("DELETE", "/v1/convert/job7", {{{"status", 204}}})}));
+    addPdf("Report.pdf", 1);
+    WordFlow flow(CloudConvert::Format::docx, flowServices());
+    open(flow);
+    tap("recent0", find("pickerStep"));
+    tap("convertButton");
+    tap("openDocumentButton");
+    tap("doneButton");
+    EXPECT_EQ(dismissals, 1);
+    EXPECT_EQ(closed->count(), 0) << "the host is not told a second time";
+}
+
 }  // namespace
 }  // namespace quillo::cloud

@@ -1,0 +1,337 @@
+#include "tests/roads/Road.h"
+
+#include "quillo/pdf/engine/PDFEngine.h"
+#include "tests/quillo/pdf/engine/OutsideTools.h"
+#include "tests/quillo/pdf/forms/FormTestSupport.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace quillo::roads {
+namespace {
+
+namespace fs = std::filesystem;
+using pdf::PDFFormField;
+
+// The form as LibreOffice Writer made and exported it (tests/fixtures/forms).
+constexpr const char* kForm = "Membership Form.pdf";
+
+// An answer given through the screen, to the widget it goes to: a text, a
+// check box's or radio's own on-state, or a drop-down's option.
+struct Answer {
+    const char* field;
+    const char* value;
+};
+
+const Answer kAnswers[] = {
+    {"full_name", "Grace Hopper"},
+    {"notes", "Second floor, east wing"},
+    {"agree", ""},  // the check box's own on-state
+    {"contact", "Phone"},
+    {"colour", "Blue"},
+};
+
+// How many pixels inside `box` (window or picture pixels, shrunk by one a
+// side to stay clear of a drawn border) differ by more than a sixth of the
+// brightness range between two pictures of the same size.
+int changedPixels(const QImage& before, const QImage& after, QRectF box)
+{
+    const QImage a = before.convertToFormat(QImage::Format_RGB32);
+    const QImage b = after.convertToFormat(QImage::Format_RGB32);
+    const QRect inside = box.adjusted(1, 1, -1, -1).toAlignedRect().intersected(a.rect()).intersected(b.rect());
+    const auto luma = [](QRgb c) { return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c); };
+    int changed = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            changed += std::abs(luma(a.pixel(x, y)) - luma(b.pixel(x, y))) > 42;
+    return changed;
+}
+
+class FormRoad : public Road {
+protected:
+    FormRoad()
+    {
+        fs::copy_file(QUILLO_WRITER_FORM_PDF, documents() / kForm);
+        fields = pdf::PDFEngine::formFields(documents() / kForm, std::nullopt);
+    }
+
+    const PDFFormField& field(const std::string& name, const std::string& onState = {}) const
+    {
+        for (const auto& f : fields)
+            if (f.name == name && (onState.empty() || f.onState == onState))
+                return f;
+        throw std::runtime_error("the form has no field " + name + " " + onState);
+    }
+    // The widget an answer goes to.
+    const PDFFormField& widget(const Answer& answer) const
+    {
+        const auto& any = field(answer.field);
+        if (any.kind == PDFFormField::Kind::radio)
+            return field(answer.field, answer.value);
+        return any;
+    }
+    // The value the file holds for an answer, as qpdf --json shows it.
+    std::string stored(const Answer& answer) const
+    {
+        const auto& f = widget(answer);
+        if (f.kind == PDFFormField::Kind::checkbox || f.kind == PDFFormField::Kind::radio)
+            return "/" + f.onState;
+        return answer.value;
+    }
+
+    // The fill screen's box over a widget, and what it shows.
+    QQuickItem& box(const PDFFormField& f) { return item(QStringLiteral("field-") + QString::fromStdString(f.id)); }
+    static QVariantMap shown(QQuickItem& box) { return box.property("field").toMap(); }
+
+    // Waits for the fill screen on the chosen document, its page drawn.
+    QQuickItem& fillScreen()
+    {
+        QQuickItem& screen = item(QStringLiteral("fillingPhase"), nullptr, 60s);
+        QQuickItem& page = item(QStringLiteral("page0"), &screen, 60s);
+        // The page's picture (an Image with nothing to name it) has loaded.
+        const std::function<bool(QQuickItem*)> drawn = [&](QQuickItem* under) {
+            for (QQuickItem* child : under->childItems())
+                if ((child->inherits("QQuickImage") && child->property("status").toInt() == 1) || drawn(child))
+                    return true;
+            return false;
+        };
+        waitUntil([&] { return !find(QStringLiteral("workingOverlay")) && drawn(&page); }, "the form's page is drawn",
+                  60s);
+        return screen;
+    }
+
+    // Save → the way named; the copy's arrival screen, then back.
+    void saveAs(QQuickItem& screen, const QString& way)
+    {
+        tap(item(QStringLiteral("saveButton"), &screen));
+        QQuickItem& dialog = item(QStringLiteral("saveDialog"), &screen);
+        QQuickItem* option = nullptr;
+        for (QQuickItem* candidate : findPrefixed(QStringLiteral("saveOption"), &dialog))
+            if (candidate->property("title").toString() == way)
+                option = candidate;
+        if (!option)
+            fail("the save dialog offers no \"" + way.toStdString() + "\"");
+        tap(*option);
+        QQuickItem& arrival = item(QStringLiteral("arrivalCover"), nullptr, 90s);
+        tap(item(QStringLiteral("backButton"), &arrival));
+        waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow closes");
+    }
+
+    // The library's PDFs but the form itself, oldest first.
+    std::vector<fs::path> copies() const
+    {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(documents()))
+            if (entry.path().extension() == ".pdf" && entry.path().filename() != kForm)
+                found.push_back(entry.path());
+        std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
+            return fs::last_write_time(a) < fs::last_write_time(b);
+        });
+        return found;
+    }
+
+    // The Files tab → the document's row; its viewer with the page drawn.
+    // Returns the window as drawn and the page's rectangle in it.
+    std::pair<QImage, QRectF> view(const fs::path& document, const std::string& name)
+    {
+        step("open " + document.filename().string() + " in the viewer");
+        tap(QStringLiteral("tab-files"));
+        const QString relative = QString::fromStdString(document.filename().string());
+        QQuickItem* row = nullptr;
+        waitUntil(
+            [&] {
+                row = find(QStringLiteral("row-") + relative);
+                if (!row)
+                    row = find(QStringLiteral("card-") + relative);
+                return row != nullptr;
+            },
+            "the library lists " + document.filename().string());
+        scrollIntoView(*row);
+        tap(*row);
+        QQuickItem& viewer = item(QStringLiteral("documentViewer"), nullptr, 30s);
+        QQuickItem& page = item(QStringLiteral("readerPage"), &viewer, 30s);
+        // Drawn, and at rest: the library's stack has ended its push (its
+        // animators move the page only on the screen until they end).
+        const auto moving = [&] {
+            for (QQuickItem* up = &page; up; up = up->parentItem())
+                if (up->inherits("QQuickStackView") && up->property("busy").toBool())
+                    return true;
+            return false;
+        };
+        waitUntil([&] { return page.property("status").toInt() == 1 && !moving(); }, "the page is drawn", 60s);
+        settle(300ms);
+        const QRectF rect = page.mapRectToScene(QRectF(0, 0, page.width(), page.height()));
+        return {screenshot(name), rect};
+    }
+
+    std::vector<PDFFormField> fields;
+};
+
+// A box of a widget in a picture of its page.
+QRectF inPicture(const PDFFormField& f, const QRectF& page)
+{
+    return {page.x() + f.frame.x * page.width(), page.y() + f.frame.y * page.height(), f.frame.width * page.width(),
+            f.frame.height * page.height()};
+}
+
+// A form LibreOffice Writer made: every field is filled through the fill
+// screen with real input (typed text, a tick, a radio choice, a drop-down's
+// option), saved keeping it fillable, opened in the viewer, where each answer
+// shows inside its field against the unfilled form, then filled again from
+// the viewer's more-sheet, where the answers are back, and saved flattened.
+TEST_F(FormRoad, FillSaveFillableSeeTheAnswersThenFlatten)
+{
+    ASSERT_GE(fields.size(), 7u) << "the Writer form's widgets";
+    for (const Answer& a : kAnswers)
+        ASSERT_NO_THROW(widget(a)) << a.field;
+    fs::path fillable;
+    fs::path flattened;
+    drive(
+        [&] {
+            skipOnboarding();
+            step("turn the window to a tablet's size, where a form's small boxes show");
+            window().resize(1000, 1000);
+            waitUntil([&] { return window().width() == 1000 && window().height() == 1000; }, "the window is resized");
+            settle(300ms);
+            const auto [blank, blankPage] = view(documents() / kForm, "unfilled");
+            tap(QStringLiteral("viewerBack"));
+
+            step("open Fill a Form in the Tools tab and choose the form");
+            tap(QStringLiteral("tab-tools"));
+            QQuickItem& tile = item(QStringLiteral("tile-fillAForm"));
+            scrollIntoView(tile);
+            tap(tile);
+            QQuickItem& picker = item(QStringLiteral("pickerPhase"));
+            tap(item(QStringLiteral("recent0"), &picker));
+            QQuickItem& screen = fillScreen();
+
+            for (const Answer& a : kAnswers) {
+                const PDFFormField& f = widget(a);
+                step(std::string("answer ") + a.field + " on the page");
+                QQuickItem& target = box(f);
+                scrollIntoView(target);
+                tap(target);
+                switch (f.kind) {
+                case PDFFormField::Kind::text:
+                case PDFFormField::Kind::multilineText: {
+                    QQuickItem& input = item(QString::fromLatin1(f.kind == PDFFormField::Kind::text ? "answerText" : "answerTextArea"), &screen);
+                    waitUntil([&] { return input.hasActiveFocus(); }, "the answer's input takes the keys");
+                    key(Qt::Key_A, Qt::ControlModifier);
+                    typeText(QString::fromUtf8(a.value));
+                    waitUntil([&] { return shown(box(f)).value("text").toString() == QString::fromUtf8(a.value); },
+                              std::string("the box shows ") + a.value);
+                    break;
+                }
+                case PDFFormField::Kind::checkbox:
+                case PDFFormField::Kind::radio:
+                    waitUntil([&] { return shown(box(f)).value("on").toBool(); }, "the box is ticked");
+                    break;
+                case PDFFormField::Kind::dropdown: {
+                    tap(item(QStringLiteral("answerMenu"), &screen));
+                    const auto at = std::find(f.options.begin(), f.options.end(), a.value);
+                    if (at == f.options.end())
+                        fail(std::string("the drop-down offers no ") + a.value);
+                    tap(QStringLiteral("menuOption") + QString::number(at - f.options.begin()));
+                    waitUntil([&] { return shown(box(f)).value("text").toString() == QString::fromUtf8(a.value); },
+                              std::string("the box shows ") + a.value);
+                    break;
+                }
+                default: fail(std::string("no way to answer ") + a.field);
+                }
+            }
+            // The radio the form had chosen gave way to the one tapped.
+            if (shown(box(field("contact", "Email"))).value("on").toBool())
+                fail("Email stays chosen beside Phone");
+            screenshot("filled-screen");
+
+            step("save keeping it fillable");
+            saveAs(screen, QStringLiteral("Save, keep it fillable"));
+            if (copies().size() != 1)
+                fail("the fillable copy is not in the library");
+            fillable = copies().front();
+
+            step("the fillable copy shows every answer in the viewer");
+            const auto [filled, filledPage] = view(fillable, "fillable");
+            if (filledPage != blankPage)
+                fail("the two documents are laid out differently");
+            for (const Answer& a : kAnswers) {
+                const int changed = changedPixels(blank, filled, inPicture(widget(a), filledPage));
+                if (changed < 8)
+                    fail(std::string("the viewer shows no answer inside ") + a.field + " (" + std::to_string(changed) +
+                         " pixels changed)");
+            }
+
+            step("fill it again from the viewer's more-sheet: the answers are there");
+            tap(QStringLiteral("viewerMore"));
+            QQuickItem& sheet = item(QStringLiteral("documentMoreSheet"));
+            QQuickItem& fill = item(QStringLiteral("tile-fillForm"), &sheet);
+            scrollIntoView(fill);
+            tap(fill);
+            QQuickItem& again = fillScreen();
+            for (const Answer& a : kAnswers) {
+                const QVariantMap now = shown(box(widget(a)));
+                const bool kept = *a.value && widget(a).kind != PDFFormField::Kind::radio
+                                      ? now.value("text").toString() == QString::fromUtf8(a.value)
+                                      : now.value("on").toBool();
+                if (!kept)
+                    fail(std::string("the fill screen lost the answer to ") + a.field);
+            }
+
+            step("save flattened");
+            saveAs(again, QStringLiteral("Save flattened"));
+            if (copies().size() != 2)
+                fail("the flattened copy is not in the library");
+            flattened = copies().back();
+        },
+        Start{Platform::xcb, {}, 300s});
+    ASSERT_FALSE(fillable.empty());
+    ASSERT_FALSE(flattened.empty());
+
+    // The fillable copy: sound, every answer stored, drawn by Poppler.
+    const auto original = documents() / kForm;
+    EXPECT_EQ(pdf::test::qpdfCheck(fillable), "");
+    const auto form = pdf::test::acroForm(fillable);
+    ASSERT_TRUE(form.hasForm);
+    for (const Answer& a : kAnswers) {
+        SCOPED_TRACE(a.field);
+        const auto& f = widget(a);
+        EXPECT_EQ(form.value(a.field), stored(a));
+        if (!f.onState.empty()) {
+            // The widget tapped shows its on-state, its siblings are off.
+            for (const auto& entry : form.fields) {
+                if (entry.fullName == a.field && entry.page == 1) {
+                    EXPECT_TRUE(entry.appearanceState == "/" + f.onState || entry.appearanceState == "/Off")
+                        << entry.appearanceState;
+                }
+            }
+        }
+    }
+    const QImage before = renderPage(original, 1, 100);
+    const QImage afterFillable = renderPage(fillable, 1, 100);
+    const QImage afterFlat = renderPage(flattened, 1, 100);
+    ASSERT_FALSE(before.isNull());
+    ASSERT_FALSE(afterFillable.isNull());
+    ASSERT_FALSE(afterFlat.isNull());
+    const QRectF picture(0, 0, before.width(), before.height());
+    for (const Answer& a : kAnswers) {
+        SCOPED_TRACE(a.field);
+        EXPECT_GT(changedPixels(before, afterFillable, inPicture(widget(a), picture)), 8) << "pdftoppm, fillable";
+        EXPECT_GT(changedPixels(before, afterFlat, inPicture(widget(a), picture)), 8) << "pdftoppm, flattened";
+    }
+
+    // The flattened copy: sound, no field left, the answers part of the page.
+    EXPECT_EQ(pdf::test::qpdfCheck(flattened), "");
+    EXPECT_TRUE(pdf::test::acroForm(flattened).fields.empty());
+    const std::string text = pdf::test::pdfText(flattened);
+    for (const char* answer : {"Grace Hopper", "Second floor, east wing", "Blue"})
+        EXPECT_NE(text.find(answer), std::string::npos) << answer << " in\n" << text;
+}
+
+}  // namespace
+}  // namespace quillo::roads
