@@ -12,7 +12,9 @@ namespace unicode = foundation::unicode;
 
 ExtractionError::ExtractionError(Code code, std::filesystem::path url) : m_code(code), m_url(std::move(url))
 {
-    m_description = "Could not open " + m_url.filename().string() + " \u2014 it may be encrypted or damaged.";
+    m_description = "Could not open " + m_url.filename().string()
+        + (code == Code::locked ? " \u2014 it is protected by a password. Remove the password first, then convert."
+                                : " \u2014 it may be encrypted or damaged.");
 }
 
 namespace {

@@ -16,15 +16,17 @@ class Page;
 
 namespace quillo::convert {
 
-// The one failure of extraction: the file does not open as a PDF document.
+// The failures of extraction: the file does not open as a PDF document, or
+// it opens locked by a user password, so that none of its pages can be read.
 class ExtractionError : public std::exception {
 public:
-    enum class Code { cannotOpen };
+    enum class Code { cannotOpen, locked };
 
     ExtractionError(Code code, std::filesystem::path url);
     Code code() const { return m_code; }
     const std::filesystem::path& url() const { return m_url; }
-    // "Could not open notes.txt — it may be encrypted or damaged."
+    // "Could not open notes.txt — it may be encrypted or damaged.";
+    // locked: "Could not open notes.pdf — it is protected by a password. Remove the password first, then convert."
     const std::string& errorDescription() const { return m_description; }
     const char* what() const noexcept override { return m_description.c_str(); }
 

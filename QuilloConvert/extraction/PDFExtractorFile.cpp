@@ -18,6 +18,10 @@ ExtractedDocument extract(const std::filesystem::path& url, const PageProgress& 
     auto document = pdfdoc::Document::open(url);
     if (!document)
         throw ExtractionError(ExtractionError::Code::cannotOpen, url);
+    // Without its password no page of a locked file can be read: converting
+    // it would give an empty document that looks like a success.
+    if (document->isLocked())
+        throw ExtractionError(ExtractionError::Code::locked, url);
     const int total = document->pageCount();
     // The page loop asks for page i once pages 0 … i − 1 are done.
     auto extracted = extractPages(url, total, [&](int index) -> std::optional<PageText> {

@@ -191,16 +191,47 @@ TEST_F(PDFExtractorTest, DamagedAndLockedFilesNeverCrash)
         }
     }
 
-    // An encrypted file whose password we do not know opens with no pages.
+}
+
+TEST_F(PDFExtractorTest, AFileLockedByAPasswordFailsAsLocked)
+{
+    PdfBuilder pdf;
+    pdf.addPage("BT /F1 12 Tf 72 700 Td (Hello) Tj ET", test::convert::helveticaResources());
     const auto plain = file("plain.pdf");
     pdf.write(plain);
     auto document = pdfdoc::Document::open(plain);
     ASSERT_TRUE(document);
-    const auto locked = file("locked.pdf");
-    pdfdoc::WriteOptions options;
-    options.userPassword = "secret";
-    ASSERT_TRUE(document->write(locked, options));
-    EXPECT_TRUE(PDFExtractor::extract(locked).pages.empty());
+    struct Case {
+        const char* name;
+        std::string userPassword;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"a user password", "secret", true},
+        {"an owner password only", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto encrypted = file("encrypted.pdf");
+        pdfdoc::WriteOptions options;
+        options.userPassword = c.userPassword;
+        options.ownerPassword = "owner";
+        ASSERT_TRUE(document->write(encrypted, options));
+        const auto info = test::runTool({"qpdf", "--show-encryption", encrypted.string()});
+        EXPECT_EQ(info.output.find("not encrypted"), std::string::npos) << info.output;
+        if (!c.locked) {
+            EXPECT_EQ(textOf(PDFExtractor::extract(encrypted).pages.at(0).chars), "Hello");
+            continue;
+        }
+        try {
+            PDFExtractor::extract(encrypted);
+            ADD_FAILURE() << "extracted a locked file";
+        } catch (const ExtractionError& e) {
+            EXPECT_EQ(e.code(), ExtractionError::Code::locked);
+            EXPECT_EQ(e.errorDescription(), "Could not open encrypted.pdf \u2014 it is protected by a password. "
+                                            "Remove the password first, then convert.");
+        }
+    }
 }
 
 TEST_F(PDFExtractorTest, PagesCarryTheirDrawingAndTheirSize)
