@@ -453,7 +453,7 @@ TEST_F(HybridConversionTest, AVanishedSourceStillConverts)
 
     // An empty document is the skeleton with one A4 section.
     const auto empty = home() / "empty.docx";
-    DocxWriter::write(ExtractedDocument{{}, pdf}, empty, DocxWriter::Options(true, true, true));
+    DocxWriter::write(ExtractedDocument{{}, pdf, nullptr}, empty, DocxWriter::Options(true, true, true));
     test::docx::checkArchive(empty, test::docx::Reading::document);
     EXPECT_THAT(test::docx::entryText(empty, "word/document.xml"),
                 testing::EndsWith(R"(<w:body><w:sectPr><w:pgSz w:w="11900" w:h="16840"/><w:pgMar w:top="284" w:right="284" w:bottom="284" w:left="284" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:body></w:document>)"));

@@ -37,7 +37,7 @@ std::vector<std::pair<std::string, double>> text(std::string_view utf8, double h
 
 DocumentProfile profileOf(std::vector<ExtractedPage> pages)
 {
-    return ExtractedDocument{std::move(pages), "/tmp/x.pdf"}.profile();
+    return ExtractedDocument{std::move(pages), "/tmp/x.pdf", nullptr}.profile();
 }
 
 TEST(DocumentProfileTest, ScriptClasses)

@@ -234,6 +234,75 @@ TEST_F(PDFExtractorTest, AFileLockedByAPasswordFailsAsLocked)
     }
 }
 
+TEST_F(PDFExtractorTest, PagesAreReadAsTheyAreShown)
+{
+    // A landscape page, then the same page stored portrait (or upside down)
+    // with its content turned and a /Rotate that shows it landscape again,
+    // as scanners and office programs write them; and one shown through a
+    // crop box.
+    const auto landscape = file("landscape.pdf");
+    writeCairoPDF(landscape, {CairoPage({842, 595}, {{"Quarterly sales", "Liberation Sans 14", {72, 72}},
+                                                     {"North 120", "Liberation Sans 14", {72, 400}}})});
+    struct Case {
+        const char* name;
+        int rotation;
+        std::optional<Rect> crop;  // in the stored page's space
+        Size shown;
+    };
+    const Case cases[] = {
+        {"upright", 0, std::nullopt, {842, 595}},
+        {"turned 90", 90, std::nullopt, {842, 595}},
+        {"turned 180", 180, std::nullopt, {842, 595}},
+        {"turned 270", 270, std::nullopt, {842, 595}},
+        {"turned 90 and cropped", 90, Rect{20, 30, 555, 792}, {792, 555}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stored = file("stored.pdf");
+        if (c.rotation != 0) {
+            const auto drawn = file("drawn.pdf");
+            const std::string back = "--rotate=-" + std::to_string(c.rotation);
+            ASSERT_EQ(test::runTool({"qpdf", landscape.string(), back, "--flatten-rotation", drawn.string()}).exitCode, 0);
+            const std::string shown = "--rotate=+" + std::to_string(c.rotation);
+            ASSERT_EQ(test::runTool({"qpdf", drawn.string(), shown, "--", stored.string()}).exitCode, 0);
+        } else {
+            stored = landscape;
+        }
+        if (c.crop) {
+            auto document = pdfdoc::Document::open(stored);
+            ASSERT_TRUE(document);
+            document->page(0)->setBounds(pdfdoc::Box::crop, *c.crop);
+            stored = file("cropped.pdf");
+            ASSERT_TRUE(document->write(stored));
+        }
+        const auto shownText = test::runTool({"pdftotext", stored.string(), "-"});
+        EXPECT_NE(shownText.output.find("Quarterly sales"), std::string::npos) << shownText.output;
+
+        const auto doc = PDFExtractor::extract(stored);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const auto& page = doc.pages[0];
+        EXPECT_NEAR(page.size.width, c.shown.width, 1);
+        EXPECT_NEAR(page.size.height, c.shown.height, 1);
+        EXPECT_EQ(textOf(page.chars), "Quarterly salesNorth 120");
+        // Read upright: each line's letters run to the right, the title
+        // above the figures, everything on the page.
+        ASSERT_EQ(page.chars.size(), 24u);
+        const Rect q = page.chars[0].box, u = page.chars[1].box, n = page.chars[15].box;
+        EXPECT_LT(q.midX(), u.midX());
+        EXPECT_GT(q.midY(), n.midY() + 200);
+        EXPECT_NEAR(q.minX(), n.minX(), 2);
+        for (const auto& ch : page.chars) {
+            EXPECT_GE(ch.box.minX(), 0);
+            EXPECT_GE(ch.box.minY(), 0);
+            EXPECT_LE(ch.box.maxX(), page.size.width);
+            EXPECT_LE(ch.box.maxY(), page.size.height);
+        }
+        // The drawing is read in the same space: the text runs start where the characters do.
+        ASSERT_FALSE(page.textRuns.empty());
+        EXPECT_NEAR(page.textRuns[0].origin.x, q.minX(), 3);
+    }
+}
+
 TEST_F(PDFExtractorTest, PagesCarryTheirDrawingAndTheirSize)
 {
     PdfBuilder pdf;
