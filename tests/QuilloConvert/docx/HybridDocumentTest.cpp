@@ -94,7 +94,7 @@ protected:
 
     Converted convert(const std::vector<ExtractedPage>& pages, const Run& run)
     {
-        ExtractedDocument document{pages, home() / "pages.pdf"};
+        ExtractedDocument document{pages, home() / "pages.pdf", nullptr};
         std::vector<test::convert::CairoPage> blank;
         for (const ExtractedPage& page : pages)
             blank.emplace_back(page.size, std::vector<test::convert::CairoText>{});
