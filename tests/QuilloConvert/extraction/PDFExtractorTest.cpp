@@ -416,7 +416,14 @@ TEST_F(PDFExtractorTest, CharactersMatchTheOutsideToolsWords)
         const auto doc = PDFExtractor::extract(path);
         ASSERT_EQ(doc.pages.size(), 1u);
         const auto& chars = doc.pages[0].chars;
-        const auto theirs = toolWords(path);
+        // A turned page is read as it is shown: beside the tool's words of
+        // the page drawn upright.
+        auto shown = path;
+        if (c.page.rotation != 0) {
+            shown = file(std::string(c.name) + " upright.pdf");
+            ASSERT_EQ(test::runTool({"qpdf", path.string(), "--flatten-rotation", shown.string()}).exitCode, 0);
+        }
+        const auto theirs = toolWords(shown);
         ASSERT_FALSE(theirs.empty());
         // Each of the tool's words is a run of our characters with nearly the
         // same box; the tool cuts a run drawn glyph by glyph into one-letter
@@ -446,7 +453,11 @@ TEST_F(PDFExtractorTest, CharactersMatchTheOutsideToolsWords)
         }
         const auto spaces = std::count_if(chars.begin(), chars.end(), [](const ExtractedChar& ch) { return ch.value == " "; });
         EXPECT_EQ(matched + static_cast<std::size_t>(spaces), chars.size());
-        EXPECT_EQ(ourWords(chars).size(), std::string(c.name) == "Arabic" ? 2u : theirs.size());
+        // (Shown turned, the lines run down the page, where words by rows
+        // do not apply.)
+        if (c.page.rotation == 0) {
+            EXPECT_EQ(ourWords(chars).size(), std::string(c.name) == "Arabic" ? 2u : theirs.size());
+        }
     }
 }
 
