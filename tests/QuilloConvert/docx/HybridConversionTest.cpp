@@ -388,11 +388,13 @@ TEST_F(HybridConversionTest, ArabicPagesReadFromTheirRendering)
         std::string route;
         std::vector<std::vector<std::string>> columns;  // the cells of the two-column table, none without
     };
-    // The Arabic page, of poor production, is written as a canvas. The
-    // side-by-side page reads back line for line, so it is no canvas: it is
-    // two columns, one row a line pair.
+    // The Arabic page keeps its text's positions (good production) and
+    // recognition confirms its text layer, so it is written from that layer,
+    // not as a canvas of recognised lines. The side-by-side page reads back
+    // line for line, so it is no canvas either: it is two columns, one row a
+    // line pair.
     const Case cases[] = {
-        {"arabic", arabic, "canvas=6 ", {}},
+        {"arabic", arabic, "canvas=0 pairs=0 free=0 anchored=0 bilingual=false tables=0 production=good", {}},
         {"bilingual", bilingual, "  [route] p0 port=false canvas=0 pairs=0 free=0 anchored=0 bilingual=true", columns}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
