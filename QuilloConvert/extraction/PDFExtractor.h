@@ -65,6 +65,14 @@ std::vector<ExtractedChar> pageCharacters(const pdfdoc::Page& page);
 // The same from a text and its character boxes, as the text layer gives them.
 std::vector<ExtractedChar> pageCharacters(std::string_view text, std::span<const Rect> boxes);
 
+// The text layer can give a right-to-left word's letters in the order the
+// page shows them, the two letters of a lam-alef either way round, and pair
+// letters and boxes in opposite orders. Where the glyphs the content stream
+// draws inside the word hold the same characters (in compatibility form),
+// the word takes the order they are drawn in from the right, and its boxes
+// fall from the right. A word the drawing does not spell stays as it is.
+std::vector<ExtractedChar> fixRightToLeftWords(std::vector<ExtractedChar> chars, std::span<const ExtractedGlyph> glyphs);
+
 // Puts lam-alef pairs given in visual order back into logical order on pages
 // that are mostly right-to-left.
 std::vector<ExtractedChar> fixLamAlefOrder(std::vector<ExtractedChar> chars);

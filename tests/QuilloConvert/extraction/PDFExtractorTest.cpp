@@ -1,6 +1,7 @@
 #include "QuilloConvert/extraction/PDFExtractor.h"
 
 #include "tests/QuilloConvert/extraction/fixtures/CairoPages.h"
+#include "tests/QuilloConvert/extraction/fixtures/OfficeDocuments.h"
 #include "tests/QuilloConvert/extraction/fixtures/PdfBuilder.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
@@ -11,6 +12,10 @@
 #include "platform/pdf/PageGeometry.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
 
 #include <fstream>
 #include <regex>
@@ -98,6 +103,66 @@ TEST(PDFExtractorRepairTest, LamAlefPairsInVisualOrderAreSwapped)
             EXPECT_EQ(out[out.size() - 2].box, c.chars.back().box);  // the box travels with its letter
         }
     }
+}
+
+TEST(PDFExtractorRepairTest, RightToLeftWordsFollowTheirDrawing)
+{
+    // "أبرم" is drawn from x 130 leftwards: alef at 130, beh 120, reh 110, meem 100.
+    const std::vector<std::string> logical{"\u0623", "\u0628", "\u0631", "\u0645"};
+    std::vector<ExtractedGlyph> drawn;
+    for (std::size_t i = 0; i < logical.size(); ++i) {
+        ExtractedGlyph g;
+        g.text = logical[i];
+        g.origin = {130 - 10.0 * static_cast<double>(i), 700};
+        g.end = {g.origin.x + 10, 700};
+        drawn.push_back(g);
+    }
+    auto word = [](std::vector<std::string> letters, bool boxesFromTheRight) {
+        std::vector<ExtractedChar> out;
+        for (std::size_t i = 0; i < letters.size(); ++i) {
+            const double x = boxesFromTheRight ? 130 - 10.0 * static_cast<double>(i) : 100 + 10.0 * static_cast<double>(i);
+            out.push_back({letters[i], {x, 698, 10, 12}});
+        }
+        return out;
+    };
+    const std::vector<std::string> visual(logical.rbegin(), logical.rend());
+    struct Case {
+        const char* name;
+        std::vector<ExtractedChar> chars;
+        std::vector<ExtractedGlyph> glyphs;
+        std::vector<std::string> letters;  // as they come out
+        bool fromTheRight;                 // whether their boxes then fall from right to left
+    };
+    const Case cases[] = {
+        {"logical letters with boxes left to right", word(logical, false), drawn, logical, true},
+        {"letters and boxes as the page shows them", word(visual, false), drawn, logical, true},
+        {"letters turned round with boxes from the right", word(visual, true), drawn, logical, true},
+        {"a word read right stays", word(logical, true), drawn, logical, true},
+        {"without a drawing nothing changes", word(logical, false), {}, logical, false},
+        {"nor where the drawing spells another word", word({"\u0645", "\u0646"}, false), drawn, {"\u0645", "\u0646"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fixed = PDFExtractor::fixRightToLeftWords(c.chars, c.glyphs);
+        std::vector<std::string> letters;
+        std::multiset<double> before, after;
+        for (const auto& ch : c.chars)
+            before.insert(ch.box.minX());
+        for (const auto& ch : fixed) {
+            letters.push_back(ch.value);
+            after.insert(ch.box.minX());
+        }
+        EXPECT_EQ(letters, c.letters);
+        EXPECT_EQ(after, before) << "the word keeps its boxes";
+        EXPECT_EQ(fixed.front().box.minX() > fixed.back().box.minX(), c.fromTheRight);
+    }
+    // A word and the Latin around it: only the word changes.
+    std::vector<ExtractedChar> line{{"A", {50, 698, 10, 12}}, {" ", {60, 698, 5, 12}}};
+    for (auto& ch : word(logical, false))
+        line.push_back(ch);
+    const auto fixed = PDFExtractor::fixRightToLeftWords(line, drawn);
+    EXPECT_EQ(textOf(fixed), "A \u0623\u0628\u0631\u0645");
+    EXPECT_EQ(fixed[2].box.minX(), 130);
 }
 
 TEST(PDFExtractorRepairTest, HiddenTextIsRemovedUnlessItSitsOnADarkPanel)
@@ -231,6 +296,63 @@ TEST_F(PDFExtractorTest, AFileLockedByAPasswordFailsAsLocked)
             EXPECT_EQ(e.errorDescription(), "Could not open encrypted.pdf \u2014 it is protected by a password. "
                                             "Remove the password first, then convert.");
         }
+    }
+}
+
+// LibreOffice's Arabic: every word of the text layer is a word of the
+// document as written, letters in logical order.
+TEST_F(PDFExtractorTest, ArabicWordsOfAnOfficeDocumentAreItsOwn)
+{
+    std::vector<test::convert::OfficeDocument> documents;
+    for (const auto& d : test::convert::officeCorpus())
+        if (d.name == "bilingual" || d.name == "arabic-columns")
+            documents.push_back(d);
+    ASSERT_EQ(documents.size(), 2u);
+    const auto printed = test::convert::printWithOffice(home(), documents);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    auto arabicWords = [](std::string_view text) {
+        std::multiset<std::string> out;
+        std::string word;
+        auto flush = [&] {
+            if (std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD8; }))
+                out.insert(foundation::unicode::composedNFKC(word));
+            word.clear();
+        };
+        for (const std::string_view c : foundation::unicode::graphemes(text)) {
+            const char32_t v = foundation::unicode::firstCodePoint(c).value_or(' ');
+            if (foundation::unicode::isWhiteSpace(v))
+                flush();
+            else if (foundation::unicode::isLetterOrMark(v))
+                word += c;  // punctuation left out
+        }
+        flush();
+        return out;
+    };
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        SCOPED_TRACE(documents[i].name);
+        std::string truth;
+        for (const auto& p : documents[i].body)
+            truth += p.text + "\n";
+        const auto doc = PDFExtractor::extract(printed[i]);
+        std::string read;
+        for (const auto& page : doc.pages) {
+            std::optional<Rect> previous;
+            for (const auto& ch : page.chars) {
+                // A new line where the characters step down.
+                if (previous && std::abs(previous->midY() - ch.box.midY()) > previous->height / 2)
+                    read += "\n";
+                read += ch.value;
+                previous = ch.box;
+            }
+            read += "\n";
+        }
+        const auto want = arabicWords(truth), got = arabicWords(read);
+        ASSERT_FALSE(want.empty());
+        std::vector<std::string> strays;
+        std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(strays));
+        EXPECT_TRUE(strays.empty()) << testing::PrintToString(strays);
+        EXPECT_EQ(got.size(), want.size());
     }
 }
 
