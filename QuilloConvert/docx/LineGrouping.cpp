@@ -1,6 +1,10 @@
 #include "QuilloConvert/docx/LineGrouping.h"
 
+#include "QuilloConvert/layout/TextGrouping.h"
+
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <cmath>
 #include <optional>
 
@@ -58,6 +62,24 @@ std::vector<Run> pairRuns(std::span<const TextLine> lines)
     return runs;
 }
 
+namespace {
+
+// Whether the word labels a list item: a bullet, or a number, a Roman
+// numeral or a single letter followed by "." or ")".
+bool isListLabel(const std::string& word)
+{
+    for (const std::string_view bullet : {"\u2022", "\u25E6", "\u2023", "\u00B7", "\u2013", "-"})
+        if (word == bullet)
+            return true;
+    if (word.size() < 2 || (word.back() != '.' && word.back() != ')'))
+        return false;
+    const std::string_view body(word.data(), word.size() - 1);
+    const bool number = body.size() <= 3 && std::all_of(body.begin(), body.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return number || TextGrouping::isRomanNumeral(body) || (body.size() == 1 && std::isalpha(static_cast<unsigned char>(body[0])));
+}
+
+}  // namespace
+
 std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines)
 {
     // Whether two lines are alike enough to be lines of one paragraph: one
@@ -89,7 +111,8 @@ std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines)
         if (i > 0) {
             double step = 0;
             const double h = std::max(1.0, lines[i - 1].medianCharHeight());
-            if (alike(lines[i - 1], lines[i], step) && (!leading || step / h < *leading + 0.25)) {
+            const bool item = !lines[i].words.empty() && isListLabel(lines[i].words.front().text());
+            if (!item && alike(lines[i - 1], lines[i], step) && (!leading || step / h < *leading + 0.25)) {
                 out.back().push_back(lines[i]);
                 continue;
             }
