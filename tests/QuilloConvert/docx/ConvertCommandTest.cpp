@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quillo::convert {
 namespace {
 
@@ -48,6 +50,27 @@ TEST_F(ConvertCommandTest, ConvertsOrSaysWhyNot)
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
     }
     EXPECT_FALSE(fs::exists(home() / "no"));
+
+    // Pictures are kept unless asked otherwise, as the service keeps them.
+    const auto pictured = home() / "pictured.pdf";
+    test::convert::writeCairoPDF(pictured, {test::convert::CairoPage({612, 792}, {{"A caption", "Liberation Sans 12", {72, 300}}},
+                                                                     {graphics::Rect{72, 72, 200, 150}})});
+    struct Pictures {
+        std::vector<std::string> options;
+        bool kept;
+    };
+    for (const auto& p : {Pictures{{}, true}, Pictures{{"--images"}, true}, Pictures{{"--no-images"}, false}}) {
+        SCOPED_TRACE(p.options.empty() ? "by default" : p.options.front());
+        const auto docx = home() / "pictured.docx";
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), p.options.begin(), p.options.end());
+        argv.insert(argv.end(), {pictured.string(), docx.string()});
+        const auto run = test::runTool(argv);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto entries = test::docx::checkArchive(docx, test::docx::Reading::document);
+        const bool media = std::any_of(entries.begin(), entries.end(), [](const std::string& e) { return e.starts_with("word/media/"); });
+        EXPECT_EQ(media, p.kept);
+    }
     EXPECT_FALSE(fs::exists(home() / "locked.docx"));
     EXPECT_EQ(test::docx::checkArchive(out, test::docx::Reading::document).size(), 8u);
 }
