@@ -67,5 +67,40 @@ TEST_F(CorpusConversionTest, NoCharacterOfTheTextLayerIsLostOrDoubled)
     }
 }
 
+// A landscape page stored portrait with its content turned and a /Rotate
+// that shows it landscape converts as shown: a landscape section with every
+// character of the page once.
+TEST_F(CorpusConversionTest, ATurnedPageConvertsAsItIsShown)
+{
+    std::vector<test::convert::OfficeDocument> landscape;
+    for (const auto& d : test::convert::officeCorpus())
+        if (d.landscape)
+            landscape.push_back(d);
+    ASSERT_FALSE(landscape.empty());
+    const auto printed = test::convert::printWithOffice(home(), landscape);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    for (const int rotation : {90, 270}) {
+        SCOPED_TRACE(rotation);
+        const auto drawn = home() / "drawn.pdf", stored = home() / ("turned-" + std::to_string(rotation) + ".pdf");
+        ASSERT_EQ(test::runTool({"qpdf", printed[0].string(), "--rotate=-" + std::to_string(rotation), "--flatten-rotation",
+                                 drawn.string()})
+                      .exitCode,
+                  0);
+        ASSERT_EQ(test::runTool({"qpdf", drawn.string(), "--rotate=+" + std::to_string(rotation), "--", stored.string()}).exitCode, 0);
+        const auto out = home() / ("turned-" + std::to_string(rotation) + ".docx");
+        const auto run = test::runTool({QUILLO_CONVERT_EXECUTABLE, stored.string(), out.string()});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto compared = test::runTool({"/usr/bin/python3", "-c", kCompare, stored.string(), out.string()});
+        EXPECT_TRUE(compared.output.starts_with("same ")) << compared.output;
+        const auto section = test::runTool(
+            {"/usr/bin/python3", "-c",
+             "import sys, docx\ns = docx.Document(sys.argv[1]).sections[-1]\nprint('landscape' if s.page_width > s.page_height else 'portrait')",
+             out.string()});
+        ASSERT_EQ(section.exitCode, 0) << section.output;
+        EXPECT_EQ(section.output, "landscape\n");
+    }
+}
+
 }  // namespace
 }  // namespace quillo::convert
