@@ -29,7 +29,8 @@ std::optional<Emphasis> wordEmphasis(const Rect& word, std::span<const StyleSpot
     const double h = std::max(1.0, w.height);
     const StyleSpot* governing = nullptr;
     for (const StyleSpot& spot : spots) {
-        if (std::abs(spot.point.y - w.minY()) > h || spot.point.x > w.minX() + 0.25 * h)
+        // The baseline lies in the word's box, in its lower half.
+        if (spot.point.y < w.minY() - 0.1 * h || spot.point.y > w.minY() + 0.5 * h || spot.point.x > w.minX() + 0.25 * h)
             continue;
         if (!governing || spot.point.x > governing->point.x)
             governing = &spot;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 
 namespace quillo::convert {
 namespace {
@@ -64,6 +65,61 @@ TEST_F(CorpusConversionTest, NoCharacterOfTheTextLayerIsLostOrDoubled)
             ASSERT_EQ(compared.exitCode, 0) << compared.output;
             EXPECT_TRUE(compared.output.starts_with("same ")) << compared.output;
         }
+    }
+}
+
+// The words a document shows bold or italic come back in bold or italic
+// runs, and the words around them in plain ones, read by python-docx.
+TEST_F(CorpusConversionTest, BoldAndItalicWordsKeepTheirFace)
+{
+    std::vector<test::convert::OfficeDocument> documents;
+    std::vector<std::string> bold, italic;
+    for (const auto& d : test::convert::officeCorpus())
+        for (const auto& p : d.body)
+            if (const auto b = test::convert::emphasised(p, true), i = test::convert::emphasised(p, false); !b.empty() || !i.empty()) {
+                documents.push_back(d);
+                bold.insert(bold.end(), b.begin(), b.end());
+                italic.insert(italic.end(), i.begin(), i.end());
+                break;
+            }
+    ASSERT_FALSE(documents.empty());
+    ASSERT_FALSE(bold.empty());
+    ASSERT_FALSE(italic.empty());
+    const auto printed = test::convert::printWithOffice(home(), documents);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    // Each run's text on a line of its own, after B, I or a space for its face.
+    constexpr const char* kRuns = R"(
+import sys, docx
+from docx.oxml.ns import qn
+for r in docx.Document(sys.argv[1]).element.body.iter(qn('w:r')):
+    text = ''.join(t.text or '' for t in r.iter(qn('w:t')))
+    pr = r.find(qn('w:rPr'))
+    b = pr is not None and pr.find(qn('w:b')) is not None
+    i = pr is not None and pr.find(qn('w:i')) is not None
+    print(('B' if b else '-') + ('I' if i else '-') + text)
+)";
+    for (const char* engine : {"", "hybrid only"}) {
+        SCOPED_TRACE(*engine ? engine : "routed");
+        const auto out = home() / "emphasis.docx";
+        std::vector<std::string> argv{"/usr/bin/env", *engine ? std::string("QUILLO_ENGINE=") + engine : "-uQUILLO_ENGINE",
+                                      QUILLO_CONVERT_EXECUTABLE, "--merge-paragraphs", printed[0].string(), out.string()};
+        ASSERT_EQ(test::runTool(argv).exitCode, 0);
+        const auto runs = test::runTool({"/usr/bin/python3", "-c", kRuns, out.string()});
+        ASSERT_EQ(runs.exitCode, 0) << runs.output;
+        std::string boldText, italicText, plainText;
+        std::istringstream in(runs.output);
+        for (std::string line; std::getline(in, line);) {
+            if (line.size() < 2)
+                continue;
+            (line[0] == 'B' ? boldText : line[1] == 'I' ? italicText : plainText) += line.substr(2) + "\n";
+        }
+        for (const auto& words : bold)
+            EXPECT_NE(boldText.find(words), std::string::npos) << words << " in bold runs:\n" << boldText;
+        for (const auto& words : italic)
+            EXPECT_NE(italicText.find(words), std::string::npos) << words << " in italic runs:\n" << italicText;
+        EXPECT_NE(plainText.find("The board thanks the"), std::string::npos) << plainText;
+        EXPECT_EQ(boldText.find("board"), std::string::npos) << boldText;
     }
 }
 

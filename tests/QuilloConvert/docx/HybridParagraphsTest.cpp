@@ -94,6 +94,11 @@ TEST(HybridParagraphsTest, EmphasisedWordsKeepTheirOwnRuns)
     EXPECT_THAT(xml, HasSubstr("<w:r><w:rPr>" + fonts + R"(<w:i/><w:iCs/><w:sz w:val="17"/><w:szCs w:val="17"/></w:rPr><w:t xml:space="preserve"> now</w:t></w:r>)"));
     EXPECT_THAT(test::docx::documentFaults(test::docx::documentAround(xml)), testing::IsEmpty());
 
+    // A sample of the line below, italic under "the", governs none of these words.
+    std::vector<StyleSpot> withLineBelow = mixed;
+    withLineBelow.push_back({{97, 690}, false, true, "Liberation Serif"});
+    EXPECT_EQ(paragraph({line}, false, {{}, withLineBelow, {}}), xml);
+
     // Bold throughout, from one sample and from one per word: one bold run.
     for (const std::vector<StyleSpot>& bold :
          {std::vector<StyleSpot>{{{72, 702}, true, false, std::nullopt}},

@@ -333,7 +333,7 @@ TEST_F(PDFExtractorTest, ArabicWordsOfAnOfficeDocumentAreItsOwn)
         SCOPED_TRACE(documents[i].name);
         std::string truth;
         for (const auto& p : documents[i].body)
-            truth += p.text + "\n";
+            truth += test::convert::plainText(p) + "\n";
         const auto doc = PDFExtractor::extract(printed[i]);
         std::string read;
         for (const auto& page : doc.pages) {
