@@ -12,7 +12,8 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: quillo-convert [--merge-paragraphs] [--detect-rtl] [--images] IN.pdf OUT.docx\n"
+    std::fputs("usage: quillo-convert [--merge-paragraphs] [--detect-rtl] [--no-images] IN.pdf OUT.docx\n"
+               "  pictures are kept unless --no-images (--images, their keeping, is still accepted)\n"
                "  QUILLO_ENGINE=port uses the port engine on every page; unset or hybrid, the hybrid engine\n",
                stderr);
     return 2;
@@ -31,7 +32,7 @@ int fail(const std::string& text)
 int main(int argc, char** argv)
 {
     using namespace quillo::convert;
-    bool merge = false, rtl = false, images = false;
+    bool merge = false, rtl = false, images = true;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -41,6 +42,8 @@ int main(int argc, char** argv)
             rtl = true;
         else if (a == "--images")
             images = true;
+        else if (a == "--no-images")
+            images = false;
         else if (a.starts_with("--"))
             return usage();
         else

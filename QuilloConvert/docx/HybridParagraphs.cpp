@@ -102,17 +102,54 @@ std::string proseParagraphXML(std::span<const TextLine> lines, bool detectRTL, s
     out += indent;
     if (centred)
         out += "<w:jc w:val=\"center\"/>";
-    out += "</w:pPr><w:r><w:rPr>";
-    out += runStyleXML(first, look.styles);
+    out += "</w:pPr>";
+
+    // The paragraph's style, and where its words' emphasis differs, one run
+    // per stretch of words shown bold or italic alike.
+    const std::string lineStyle = runStyleXML(first, look.styles);
+    std::string rest;
     if (fill && isDarkColour(*fill))
-        out += "<w:color w:val=\"FFFFFF\"/>";
+        rest += "<w:color w:val=\"FFFFFF\"/>";
     else if (lines.front().colourHex)
-        out += "<w:color w:val=\"" + *lines.front().colourHex + "\"/>";
+        rest += "<w:color w:val=\"" + *lines.front().colourHex + "\"/>";
     const std::string sz = std::to_string(size);
-    out += "<w:sz w:val=\"" + sz + "\"/><w:szCs w:val=\"" + sz + "\"/>";
+    rest += "<w:sz w:val=\"" + sz + "\"/><w:szCs w:val=\"" + sz + "\"/>";
     if (rtl)
-        out += "<w:rtl/>";
-    out += "</w:rPr><w:t xml:space=\"preserve\">" + XML::escape(text) + "</w:t></w:r></w:p>";
+        rest += "<w:rtl/>";
+    std::vector<std::pair<std::string, std::optional<Emphasis>>> stretches;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (std::size_t k = 0; k < lines[i].words.size(); ++k) {
+            const TextWord& word = lines[i].words[k];
+            const auto emphasis = wordEmphasis(word.box(), look.styles);
+            const std::string piece = (i > 0 || k > 0 ? " " : "") + word.text();
+            if (!stretches.empty() && stretches.back().second == emphasis)
+                stretches.back().first += piece;
+            else
+                stretches.emplace_back(piece, emphasis);
+        }
+    const bool mixed = std::any_of(stretches.begin(), stretches.end(), [&](const auto& s) {
+        return s.second && stretches.front().second && *s.second != *stretches.front().second;
+    });
+    if (!mixed) {
+        out += "<w:r><w:rPr>" + lineStyle + rest + "</w:rPr><w:t xml:space=\"preserve\">" + XML::escape(text)
+            + "</w:t></w:r></w:p>";
+        return out;
+    }
+    // The family as the paragraph has it; emphasis by stretch.
+    std::string family = lineStyle;
+    for (const std::string_view tag : {"<w:b/><w:bCs/>", "<w:i/><w:iCs/>"})
+        if (const auto at = family.find(tag); at != std::string::npos)
+            family.erase(at, tag.size());
+    for (const auto& [piece, emphasis] : stretches) {
+        std::string emphasisXML;
+        if (emphasis && emphasis->bold)
+            emphasisXML += "<w:b/><w:bCs/>";
+        if (emphasis && emphasis->italic)
+            emphasisXML += "<w:i/><w:iCs/>";
+        out += "<w:r><w:rPr>" + family + emphasisXML + rest + "</w:rPr><w:t xml:space=\"preserve\">" + XML::escape(piece)
+            + "</w:t></w:r>";
+    }
+    out += "</w:p>";
     return out;
 }
 

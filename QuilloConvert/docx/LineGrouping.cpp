@@ -1,6 +1,12 @@
 #include "QuilloConvert/docx/LineGrouping.h"
 
+#include "QuilloConvert/layout/TextGrouping.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <cmath>
+#include <optional>
 
 namespace quillo::convert::DocxWriter {
 
@@ -56,20 +62,58 @@ std::vector<Run> pairRuns(std::span<const TextLine> lines)
     return runs;
 }
 
+namespace {
+
+// Whether the word labels a list item: a bullet, or a number, a Roman
+// numeral or a single letter followed by "." or ")".
+bool isListLabel(const std::string& word)
+{
+    for (const std::string_view bullet : {"\u2022", "\u25E6", "\u2023", "\u00B7", "\u2013", "-"})
+        if (word == bullet)
+            return true;
+    if (word.size() < 2 || (word.back() != '.' && word.back() != ')'))
+        return false;
+    const std::string_view body(word.data(), word.size() - 1);
+    const bool number = body.size() <= 3 && std::all_of(body.begin(), body.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return number || TextGrouping::isRomanNumeral(body) || (body.size() == 1 && std::isalpha(static_cast<unsigned char>(body[0])));
+}
+
+}  // namespace
+
 std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines)
 {
+    // Whether two lines are alike enough to be lines of one paragraph: one
+    // below the other within 2.2 line heights, starting together, of one
+    // size and colour.
+    auto alike = [](const TextLine& earlier, const TextLine& later, double& step) {
+        const Rect a = earlier.box(), b = later.box();
+        const double h = std::max(1.0, earlier.medianCharHeight());
+        step = a.minY() - b.minY();
+        return step > 0 && step < 2.2 * h && std::abs(a.minX() - b.minX()) < 0.6 * h
+            && std::abs(earlier.medianCharHeight() - later.medianCharHeight()) < 0.06 * h
+            && earlier.colourHex == later.colourHex;
+    };
+    // The page's leading: the smallest step that alike neighbours keep at
+    // least twice (to a tenth of a line height); a wider step is the space
+    // after a paragraph or a heading.
+    std::vector<double> steps;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (double step = 0; alike(lines[i - 1], lines[i], step))
+            steps.push_back(step / std::max(1.0, lines[i - 1].medianCharHeight()));
+    std::sort(steps.begin(), steps.end());
+    std::optional<double> leading;
+    for (std::size_t i = 1; i < steps.size() && !leading; ++i)
+        if (steps[i] - steps[i - 1] < 0.1)
+            leading = steps[i - 1];
+
     std::vector<std::vector<TextLine>> out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) {
-            const TextLine& earlier = lines[i - 1];
-            const TextLine& later = lines[i];
-            const Rect a = earlier.box(), b = later.box();
-            const double h = std::max(1.0, earlier.medianCharHeight());
-            const double d = a.minY() - b.minY();
-            if (d > 0 && d < 2.2 * h && std::abs(a.minX() - b.minX()) < 0.6 * h &&
-                std::abs(earlier.medianCharHeight() - later.medianCharHeight()) < 0.35 * h &&
-                earlier.colourHex == later.colourHex) {
-                out.back().push_back(later);
+            double step = 0;
+            const double h = std::max(1.0, lines[i - 1].medianCharHeight());
+            const bool item = !lines[i].words.empty() && isListLabel(lines[i].words.front().text());
+            if (!item && alike(lines[i - 1], lines[i], step) && (!leading || step / h < *leading + 0.25)) {
+                out.back().push_back(lines[i]);
                 continue;
             }
         }

@@ -23,6 +23,23 @@ std::optional<std::int64_t> halfPointSize(const Rect& box, std::span<const SizeS
     return std::max<std::int64_t>(8, clampedInteger(std::round(2 * sizes[sizes.size() / 2])));
 }
 
+std::optional<Emphasis> wordEmphasis(const Rect& word, std::span<const StyleSpot> spots)
+{
+    const Rect w = word.standardized();
+    const double h = std::max(1.0, w.height);
+    const StyleSpot* governing = nullptr;
+    for (const StyleSpot& spot : spots) {
+        // The baseline lies in the word's box, in its lower half.
+        if (spot.point.y < w.minY() - 0.1 * h || spot.point.y > w.minY() + 0.5 * h || spot.point.x > w.minX() + 0.25 * h)
+            continue;
+        if (!governing || spot.point.x > governing->point.x)
+            governing = &spot;
+    }
+    if (!governing)
+        return std::nullopt;
+    return Emphasis{governing->bold, governing->italic};
+}
+
 std::string runStyleXML(const Rect& box, std::span<const StyleSpot> spots)
 {
     const Rect area = layout::grown(box, 3);

@@ -23,4 +23,16 @@ std::optional<std::int64_t> halfPointSize(const Rect& box, std::span<const SizeS
 // Empty without samples in the box.
 std::string runStyleXML(const Rect& box, std::span<const StyleSpot> spots);
 
+// Bold and italic of a word from the sample its glyphs were shown under: the
+// sample on the word's baseline (its point in the lower half of the word's
+// box, or a tenth of its height below) that lies furthest right while no
+// more than a quarter of the word's height past its start. Absent when no
+// sample governs it.
+struct Emphasis {
+    bool bold = false;
+    bool italic = false;
+    friend bool operator==(const Emphasis&, const Emphasis&) = default;
+};
+std::optional<Emphasis> wordEmphasis(const Rect& word, std::span<const StyleSpot> spots);
+
 }  // namespace quillo::convert::DocxWriter

@@ -86,16 +86,20 @@ DocumentProfile DocumentProfile::of(const ExtractedDocument& document)
         std::sort(heights.begin(), heights.end());
         const double m = heights.empty() ? 0 : heights[heights.size() / 2];
 
-        bool afterLetter = false;
+        // A gap of letter-spaced text follows a word of one letter: "l e t t e r"
+        // has four, ordinary prose almost none ("a", "I").
+        std::int64_t wordLength = 0;
+        bool letterWord = false;
         for (const ExtractedChar& c : page.chars) {
             const char32_t v = unicode::firstCodePoint(c.value).value_or(0);
             if (unicode::isWhiteSpace(v)) {
-                if (afterLetter)
+                if (wordLength == 1 && letterWord)
                     ++p.letterSpacedGaps;
-                afterLetter = false;
+                wordLength = 0;
                 continue;
             }
-            afterLetter = unicode::isAlphabetic(v);
+            letterWord = wordLength == 0 && unicode::isAlphabetic(v);
+            ++wordLength;
             if (std::abs(c.box.width) == 0 && std::abs(c.box.height) == 0)
                 ++p.unpositioned;
             else if (m > 0 && c.box.height < 0.35 * m)

@@ -34,7 +34,7 @@ struct DocumentProfile {
     bool looksTabular = false;
     std::int64_t degenerateBoxes = 0;
     std::int64_t unpositioned = 0;
-    std::int64_t letterSpacedGaps = 0;
+    std::int64_t letterSpacedGaps = 0;  // white-space runs that follow a word of one letter
 
     ProductionQuality productionQuality() const;
     double arabicShare() const;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -167,7 +168,11 @@ struct DocumentProfile;
 
 struct ExtractedDocument {
     std::vector<ExtractedPage> pages;  // pages that could be read; indices may have gaps
-    std::filesystem::path url;
+    std::filesystem::path url;         // the file the pages were read from
+    // When the source has turned or cropped pages, `url` is an upright copy
+    // of it (see PDFExtractor::extract); the copy is removed when the last
+    // document holding it goes.
+    std::shared_ptr<const std::filesystem::path> uprightCopy;
 
     // The census of the document.
     DocumentProfile profile() const;

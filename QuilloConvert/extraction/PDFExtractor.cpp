@@ -12,7 +12,9 @@ namespace unicode = foundation::unicode;
 
 ExtractionError::ExtractionError(Code code, std::filesystem::path url) : m_code(code), m_url(std::move(url))
 {
-    m_description = "Could not open " + m_url.filename().string() + " \u2014 it may be encrypted or damaged.";
+    m_description = "Could not open " + m_url.filename().string()
+        + (code == Code::locked ? " \u2014 it is protected by a password. Remove the password first, then convert."
+                                : " \u2014 it may be encrypted or damaged.");
 }
 
 namespace {
@@ -104,6 +106,90 @@ std::vector<ExtractedChar> fixLamAlefOrder(std::vector<ExtractedChar> chars)
     return chars;
 }
 
+std::vector<ExtractedChar> fixRightToLeftWords(std::vector<ExtractedChar> chars, std::span<const ExtractedGlyph> glyphs)
+{
+    auto rightToLeft = [](const ExtractedChar& c) {
+        const char32_t v = firstOf(c);
+        return (v >= 0x0590 && v <= 0x08FF) || (v >= 0xFB1D && v <= 0xFDFF) || (v >= 0xFE70 && v <= 0xFEFF);
+    };
+    // Characters in compatibility form, so that presentation forms and
+    // ligatures compare with the letters they stand for.
+    auto charactersOf = [](std::string_view text) {
+        std::vector<std::string> out;
+        const std::string normal = unicode::composedNFKC(text);
+        for (const std::string_view c : unicode::graphemes(normal))
+            if (!unicode::isWhiteSpace(unicode::firstCodePoint(c).value_or(' ')))
+                out.emplace_back(c);
+        return out;
+    };
+    const std::size_t n = chars.size();
+    for (std::size_t first = 0; first < n;) {
+        std::size_t end = first + 1;
+        if (!rightToLeft(chars[first])) {
+            first = end;
+            continue;
+        }
+        while (end < n && rightToLeft(chars[end]) && sameLine(chars[end - 1], chars[end]))
+            ++end;
+        if (end - first < 2) {
+            first = end;
+            continue;
+        }
+        Rect area = chars[first].box.standardized();
+        for (std::size_t i = first; i < end; ++i)
+            area = area.unionWith(chars[i].box);
+        // The glyphs drawn in the word, from the right.
+        std::vector<std::pair<double, std::string_view>> drawn;
+        // (Glyphs of right-to-left letters only, whose middle lies in the
+        // word's area grown by a quarter of its height across: a glyph's
+        // advance need not match the text layer's box.)
+        const double slack = 0.25 * area.height;
+        for (const ExtractedGlyph& g : glyphs) {
+            if (!g.text || g.text->empty() || !rightToLeft(ExtractedChar{*g.text, {}}))
+                continue;
+            const double x = (g.origin.x + g.end.x) / 2;
+            if (x >= area.minX() - slack && x < area.maxX() + slack && g.origin.y >= area.minY() - 1
+                && g.origin.y < area.maxY() + 1)
+                drawn.emplace_back(x, *g.text);
+        }
+        std::stable_sort(drawn.begin(), drawn.end(), [](const auto& l, const auto& r) { return l.first > r.first; });
+        std::string fromTheRight;
+        for (const auto& [x, text] : drawn)
+            fromTheRight += text;
+        const std::vector<std::string> page = charactersOf(fromTheRight);
+        std::vector<std::string> given;
+        for (std::size_t i = first; i < end; ++i) {
+            auto one = charactersOf(chars[i].value);
+            given.push_back(one.size() == 1 ? one.front() : std::string());
+        }
+        if (page.size() != given.size() || !std::is_permutation(page.begin(), page.end(), given.begin(), given.end())) {
+            first = end;
+            continue;  // the drawing does not spell this word
+        }
+        // The word's characters in the order the drawing reads from the
+        // right, and its boxes from the right.
+        std::vector<ExtractedChar> word;
+        std::vector<bool> taken(end - first, false);
+        for (const std::string& c : page)
+            for (std::size_t i = 0; i < given.size(); ++i)
+                if (!taken[i] && given[i] == c) {
+                    taken[i] = true;
+                    word.push_back(chars[first + i]);
+                    break;
+                }
+        std::vector<Rect> boxes;
+        for (const ExtractedChar& c : word)
+            boxes.push_back(c.box);
+        std::stable_sort(boxes.begin(), boxes.end(), [](const Rect& l, const Rect& r) { return l.midX() > r.midX(); });
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            word[i].box = boxes[i];
+            chars[first + i] = std::move(word[i]);
+        }
+        first = end;
+    }
+    return chars;
+}
+
 std::vector<ExtractedChar> removeHiddenText(std::vector<ExtractedChar> chars, std::span<const Rect> hidden,
                                             std::span<const ColourPanel> panels)
 {
@@ -158,8 +244,9 @@ ExtractedDocument extractPages(const std::filesystem::path& url, int pageCount, 
             if (!pageObject.isNull())
                 collected = GraphicsCollector::collect(pageObject, catalog, {}, workspace);
         }
-        auto chars = removeHiddenText(fixLamAlefOrder(pageCharacters(page->text, page->boxes)), collected.hiddenRects,
-                                      collected.panels);
+        auto chars = removeHiddenText(
+            fixLamAlefOrder(fixRightToLeftWords(pageCharacters(page->text, page->boxes), collected.glyphRecords)),
+            collected.hiddenRects, collected.panels);
         chars.shrink_to_fit();
         const TextSource source = textSource(chars, collected.images, bounds.width * bounds.height);
         out.pages.emplace_back(i, Size{bounds.width, bounds.height}, std::move(chars), std::move(collected.rules),

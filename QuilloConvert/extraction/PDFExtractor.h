@@ -16,15 +16,17 @@ class Page;
 
 namespace quillo::convert {
 
-// The one failure of extraction: the file does not open as a PDF document.
+// The failures of extraction: the file does not open as a PDF document, or
+// it opens locked by a user password, so that none of its pages can be read.
 class ExtractionError : public std::exception {
 public:
-    enum class Code { cannotOpen };
+    enum class Code { cannotOpen, locked };
 
     ExtractionError(Code code, std::filesystem::path url);
     Code code() const { return m_code; }
     const std::filesystem::path& url() const { return m_url; }
-    // "Could not open notes.txt — it may be encrypted or damaged."
+    // "Could not open notes.txt — it may be encrypted or damaged.";
+    // locked: "Could not open notes.pdf — it is protected by a password. Remove the password first, then convert."
     const std::string& errorDescription() const { return m_description; }
     const char* what() const noexcept override { return m_description.c_str(); }
 
@@ -62,6 +64,14 @@ ExtractedDocument extractPages(const std::filesystem::path& url, int pageCount, 
 std::vector<ExtractedChar> pageCharacters(const pdfdoc::Page& page);
 // The same from a text and its character boxes, as the text layer gives them.
 std::vector<ExtractedChar> pageCharacters(std::string_view text, std::span<const Rect> boxes);
+
+// The text layer can give a right-to-left word's letters in the order the
+// page shows them, the two letters of a lam-alef either way round, and pair
+// letters and boxes in opposite orders. Where the glyphs the content stream
+// draws inside the word hold the same characters (in compatibility form),
+// the word takes the order they are drawn in from the right, and its boxes
+// fall from the right. A word the drawing does not spell stays as it is.
+std::vector<ExtractedChar> fixRightToLeftWords(std::vector<ExtractedChar> chars, std::span<const ExtractedGlyph> glyphs);
 
 // Puts lam-alef pairs given in visual order back into logical order on pages
 // that are mostly right-to-left.

@@ -2,6 +2,10 @@
 
 #include "platform/pdf/Document.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <unistd.h>
+
 // The extractor over the platform's text layer.
 namespace quillo::convert::PDFExtractor {
 
@@ -13,14 +17,75 @@ std::vector<ExtractedChar> pageCharacters(const pdfdoc::Page& page)
 
 ExtractedDocument extract(const std::filesystem::path& url) { return extract(url, {}); }
 
+namespace {
+
+// Whether some page is shown turned or cut to a crop box, so that its text
+// and drawing read in page space would not be the page as shown.
+bool hasTurnedOrCroppedPages(const pdfdoc::Document& document)
+{
+    for (int i = 0; i < document.pageCount(); ++i) {
+        const auto page = document.page(i);
+        if (!page)
+            continue;
+        const Rect media = page->bounds(pdfdoc::Box::media).standardized();
+        const Rect crop = page->bounds(pdfdoc::Box::crop).standardized();
+        auto apart = [](double a, double b) { return std::abs(a - b) > 0.5; };
+        if (page->rotation() % 360 != 0 || apart(crop.minX(), media.minX()) || apart(crop.minY(), media.minY())
+            || apart(crop.maxX(), media.maxX()) || apart(crop.maxY(), media.maxY()))
+            return true;
+    }
+    return false;
+}
+
+// A copy of the document with every page upright at its shown size, in the
+// temporary folder; null when none can be written. The file goes with the
+// last holder of the path.
+std::shared_ptr<const std::filesystem::path> uprightCopy(pdfdoc::Document& document)
+{
+    std::error_code error;
+    const auto folder = std::filesystem::temp_directory_path(error);
+    if (error)
+        return nullptr;
+    std::string name = (folder / "quillo-upright-XXXXXX.pdf").string();
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0)
+        return nullptr;
+    ::close(fd);
+    auto copy = std::shared_ptr<const std::filesystem::path>(new std::filesystem::path(name), [](const std::filesystem::path* p) {
+        std::error_code ignored;
+        std::filesystem::remove(*p, ignored);
+        delete p;
+    });
+    for (int i = 0; i < document.pageCount(); ++i)
+        if (auto page = document.page(i))
+            page->makeUpright();
+    return document.write(*copy) ? copy : nullptr;
+}
+
+}  // namespace
+
 ExtractedDocument extract(const std::filesystem::path& url, const PageProgress& onPage)
 {
     auto document = pdfdoc::Document::open(url);
     if (!document)
         throw ExtractionError(ExtractionError::Code::cannotOpen, url);
+    // Without its password no page of a locked file can be read: converting
+    // it would give an empty document that looks like a success.
+    if (document->isLocked())
+        throw ExtractionError(ExtractionError::Code::locked, url);
+    // Pages are read as they are shown: a turned or cropped page from an
+    // upright copy, which the rest of the conversion then reads too.
+    std::shared_ptr<const std::filesystem::path> upright;
+    if (hasTurnedOrCroppedPages(*document)) {
+        upright = uprightCopy(*document);
+        document = pdfdoc::Document::open(upright ? *upright : url);
+        if (!document)
+            throw ExtractionError(ExtractionError::Code::cannotOpen, url);
+    }
+    const std::filesystem::path& read = upright ? *upright : url;
     const int total = document->pageCount();
     // The page loop asks for page i once pages 0 … i − 1 are done.
-    auto extracted = extractPages(url, total, [&](int index) -> std::optional<PageText> {
+    auto extracted = extractPages(read, total, [&](int index) -> std::optional<PageText> {
         if (onPage && index > 0)
             onPage(index, total);
         const auto page = document->page(index);
@@ -31,6 +96,7 @@ ExtractedDocument extract(const std::filesystem::path& url, const PageProgress& 
     });
     if (onPage)
         onPage(total, total);
+    extracted.uprightCopy = std::move(upright);
     return extracted;
 }
 

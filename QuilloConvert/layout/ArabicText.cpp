@@ -98,6 +98,7 @@ ExtractedDocument normaliseDocument(const ExtractedDocument& document)
 {
     ExtractedDocument out;
     out.url = document.url;
+    out.uprightCopy = document.uprightCopy;
     out.pages.reserve(document.pages.size());
     for (const auto& page : document.pages)
         out.pages.push_back(normalisePage(page));

@@ -146,32 +146,38 @@ std::optional<std::vector<ResolvedLine>> canvasTable(const ExtractedPage& page, 
     const ExtractedPage normalised = ArabicText::normalisePage(page);
     auto rows = TextGrouping::lines(normalised.chars);
 
-    bool suspect = quality != ProductionQuality::good;
-    if (!suspect) {
-        std::vector<std::string> fileKeys;
-        for (const auto& row : rows) {
-            std::string text;
-            for (const ExtractedChar& c : row)
-                text += c.value;
-            fileKeys.push_back(matchKey(text));
-        }
-        std::vector<std::string> keys, arabicKeys;
-        for (const Word& w : words) {
-            std::string key = matchKey(w.text);
-            if (length(key) <= 4)
-                continue;
-            if (BilingualPage::containsArabicLetter(key) && arabicKeys.size() < 40)
-                arabicKeys.push_back(key);
-            if (keys.size() < 40)
-                keys.push_back(std::move(key));
-        }
-        const double overall = contiguity(keys, fileKeys);
-        const double arabic = contiguity(arabicKeys, fileKeys);
-        if (diagnostics::isSet("QUILLO_CANVAS_DEBUG"))
-            diagnostics::print("  [canvas] contiguity overall " + layout::fixed(overall, 2) + " arabic "
-                               + layout::fixed(arabic, 2) + " over " + std::to_string(arabicKeys.size()) + "\n");
-        suspect = diagnostics::isSet("QUILLO_FORCE_CANVAS") || overall < 0.7 || (arabic < 0.65 && arabicKeys.size() > 7);
+    // Whether recognition confirms the text layer, whatever the document's
+    // production: a layer it confirms is usable, and its text is kept.
+    std::vector<std::string> fileKeys;
+    for (const auto& row : rows) {
+        std::string text;
+        for (const ExtractedChar& c : row)
+            text += c.value;
+        fileKeys.push_back(matchKey(text));
     }
+    std::vector<std::string> keys, arabicKeys;
+    for (const Word& w : words) {
+        std::string key = matchKey(w.text);
+        if (length(key) <= 4)
+            continue;
+        if (BilingualPage::containsArabicLetter(key) && arabicKeys.size() < 40)
+            arabicKeys.push_back(key);
+        if (keys.size() < 40)
+            keys.push_back(std::move(key));
+    }
+    const double overall = contiguity(keys, fileKeys);
+    const double arabic = contiguity(arabicKeys, fileKeys);
+    if (diagnostics::isSet("QUILLO_CANVAS_DEBUG"))
+        diagnostics::print("  [canvas] contiguity overall " + layout::fixed(overall, 2) + " arabic "
+                           + layout::fixed(arabic, 2) + " over " + std::to_string(arabicKeys.size()) + "\n");
+    const bool usable = !diagnostics::isSet("QUILLO_FORCE_CANVAS") && overall >= 0.7
+        && !(arabic < 0.65 && arabicKeys.size() > 7);
+    // A usable layer of a document that keeps its positions is left to the
+    // other layouts; one whose positions are lost is placed from the
+    // rendering with the layer's own text.
+    if (usable && quality == ProductionQuality::good)
+        return std::nullopt;
+    const bool suspect = !usable;
 
     BilingualPage::FileTextMatcher matcher(std::move(rows));
     matcher.sideBound = true;
@@ -207,13 +213,31 @@ std::optional<std::vector<ResolvedLine>> canvasTable(const ExtractedPage& page, 
                            + " suspect " + (suspect ? "true" : "false") + "\n");
     if (suspect)
         return repaired;
-    if (n > 7 && static_cast<double>(r) / static_cast<double>(std::max<std::size_t>(n, 1)) >= 0.35) {
-        for (ResolvedLine& line : repaired)
-            if (auto reread = rereadLine(line, vrows))
-                line = std::move(*reread);
-        return repaired;
+    // A layer recognition confirms keeps its own text: each line the
+    // characters of the layer that lie in it, and only its place from the
+    // rendering. A line the layer has nothing in is read from the rendering.
+    std::vector<ResolvedLine> placed = lines;
+    for (ResolvedLine& line : placed) {
+        const Rect area = layout::grown(line.box, 2);
+        std::vector<ExtractedChar> inside;
+        for (const ExtractedChar& ch : normalised.chars)
+            if (layout::holds(area, {ch.box.midX(), ch.box.midY()}))
+                inside.push_back(ch);
+        std::string text;
+        for (const auto& row : TextGrouping::lines(inside)) {
+            std::string rowText;
+            for (const ExtractedChar& ch : row)
+                rowText += ch.value;
+            rowText = unicode::trimmingWhitespaceAndNewlines(rowText);
+            if (!rowText.empty())
+                text += (text.empty() ? "" : " ") + rowText;
+        }
+        if (!text.empty()) {
+            line.text = std::move(text);
+            line.usedVisionText = false;
+        }
     }
-    return std::nullopt;
+    return placed;
 }
 
 std::optional<std::vector<ResolvedLine>> imagePageLines(const ExtractedPage& page, const PageImage& image)

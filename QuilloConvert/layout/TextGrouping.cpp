@@ -5,6 +5,7 @@
 #include "platform/foundation/Unicode.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -420,6 +421,26 @@ std::vector<std::vector<TextWord>> scriptRuns(std::span<const TextWord> words)
     return runs;
 }
 
+bool isRomanNumeral(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    const bool capitals = std::isupper(static_cast<unsigned char>(text.front())) != 0;
+    std::string lower;
+    for (const char c : text) {
+        if ((std::isupper(static_cast<unsigned char>(c)) != 0) != capitals)
+            return false;
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    std::string_view rest = lower;
+    for (int tens = 0; tens < 3 && rest.starts_with('x'); ++tens)
+        rest.remove_prefix(1);
+    for (const std::string_view units : {"", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix"})
+        if (rest == units)
+            return rest.size() < lower.size() || !rest.empty();
+    return false;
+}
+
 std::vector<TextLine> repairLineBreaks(std::vector<TextLine> lines)
 {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
@@ -441,6 +462,14 @@ std::vector<TextLine> repairLineBreaks(std::vector<TextLine> lines)
         while (prefix < first.size() && isLetter(first[prefix].value) && isArabicLetter(first[prefix].value) == arabic)
             ++prefix;
         if (prefix < 1 || prefix > 4 || prefix >= first.size())
+            continue;
+        // A list label ("ii.", "b)", "IV.") starts its line; it is no piece
+        // of the word above.
+        std::string letters;
+        for (std::size_t k = 0; k < prefix; ++k)
+            letters += first[k].value;
+        const std::string& after = first[prefix].value;
+        if ((after == "." || after == ")") && (prefix == 1 || isRomanNumeral(letters)))
             continue;
         auto& tail = upper.words.back().chars;
         tail.insert(tail.end(), first.begin(), first.begin() + static_cast<std::ptrdiff_t>(prefix));

@@ -54,6 +54,9 @@ Rect unionBox(std::span<const Rect> rects);
 
 // Classes of a character, decided on its first code point.
 bool isArabicLetter(std::string_view character);  // U+0621–064A, 0671–06D3, FB50–FDFF, FE70–FEFF
+// Whether the text is a Roman numeral from 1 to 39, all in lower case or
+// all in capitals ("ii", "XIV"): the numerals that label list items.
+bool isRomanNumeral(std::string_view text);
 bool isLetter(std::string_view character);        // Alphabetic
 bool isNumber(std::string_view character);        // any numeric type
 bool isWhitespace(std::string_view character);    // White_Space

@@ -540,6 +540,26 @@ void Page::setRotation(int degrees)
 }
 
 
+void Page::makeUpright()
+{
+    try {
+        const Rect media = m_ref->mediaBox().standardized();
+        Rect crop = bounds(Box::crop).standardized();
+        const double x1 = std::max(media.minX(), crop.minX()), y1 = std::max(media.minY(), crop.minY());
+        const double x2 = std::min(media.maxX(), crop.maxX()), y2 = std::min(media.maxY(), crop.maxY());
+        crop = x2 > x1 && y2 > y1 ? Rect{x1, y1, x2 - x1, y2 - y1} : media;
+        // Every box in this page's own dictionary, so that no inherited box
+        // or rotation is left to apply twice.
+        m_ref->object.replaceKey("/MediaBox", rectArray(crop));
+        m_ref->object.replaceKey("/CropBox", rectArray(crop));
+        m_ref->object.replaceKey("/Rotate", QPDFObjectHandle::newInteger(normalizedRotation(m_ref->storedRotation())));
+        QPDFPageObjectHelper(m_ref->object).flattenRotation();
+        m_ref->object.removeKey("/CropBox");
+        m_ref->document->changed();
+    } catch (const std::exception&) {
+    }
+}
+
 std::string Page::text() const
 {
     std::string out;

@@ -158,6 +158,10 @@ public:
     void setBounds(Box box, const Rect& rect);
     int rotation() const;        // /Rotate as stored (inherited values included)
     void setRotation(int degrees);
+    // Redraws the page as it is shown: its content turned by its rotation
+    // (which becomes 0) and its media box cut to its crop box. Whoever reads
+    // the page afterwards finds the text upright at the size it is shown.
+    void makeUpright();
 
     // The page's text in reading order, lines separated by line breaks
     // (directional marks left out).

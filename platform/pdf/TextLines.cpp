@@ -4,6 +4,8 @@
 #include "platform/pdf/PageGeometry.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <optional>
 #include <span>
 
@@ -253,27 +255,114 @@ GlyphLine joinedRow(const GlyphLine& a, const GlyphLine& b)
 
 }  // namespace
 
-std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
+std::vector<GlyphLine> mergedSweeps(std::vector<GlyphLine> lines, std::vector<GlyphLine> candidates)
 {
-    auto lines = linesIn(page, PopplerRectangle{0, 0, shown.width, shown.height});
-    for (auto& candidate : linesIn(page, PopplerRectangle{shown.width, 0, 0, shown.height})) {
-        bool covered = false;
-        for (auto& line : lines) {
-            if (line.overlapWith(candidate) > 0.3 * std::min(line.area(), candidate.area())) {
-                // A right-to-left line comes in its logical order only from
-                // the second sweep.
-                if (candidate.ink > line.ink || (candidate.ink == line.ink && candidate.isRightToLeft()))
-                    line = std::move(candidate);
-                covered = true;
-                break;
+    // A glyph is the same glyph in both sweeps when its text and box are:
+    // both come from the one text page. Each key counts the glyphs the kept
+    // lines hold, by line.
+    using Key = std::tuple<std::string, double, double, double, double>;
+    auto keyOf = [](const Glyph& g) { return Key{g.utf8, g.box.x1, g.box.y1, g.box.x2, g.box.y2}; };
+    std::map<Key, std::map<std::size_t, int>> owners;
+    std::vector<std::size_t> ids(lines.size());  // a line's id stays when lines are inserted before it
+    std::size_t nextId = 0;
+    auto own = [&](const GlyphLine& line, std::size_t id, int step) {
+        for (const auto& g : line.glyphs)
+            if (g.utf8 != " ") {
+                auto& count = owners[keyOf(g)][id];
+                count += step;
+                if (count == 0)
+                    owners[keyOf(g)].erase(id);
+            }
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ids[i] = nextId++;
+        own(lines[i], ids[i], +1);
+    }
+    auto held = [&](const Key& key) {
+        int n = 0;
+        if (auto found = owners.find(key); found != owners.end())
+            for (const auto& [id, count] : found->second)
+                n += count;
+        return n;
+    };
+    auto insertInReadingOrder = [&](GlyphLine line) {
+        // Before the first line that starts lower.
+        auto at = std::find_if(lines.begin(), lines.end(), [&](const GlyphLine& l) { return l.y1 > line.y1 + 0.5; });
+        const auto position = static_cast<std::size_t>(at - lines.begin());
+        own(line, nextId, +1);
+        ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(position), nextId++);
+        lines.insert(at, std::move(line));
+    };
+    for (auto& candidate : candidates) {
+        // The kept lines that hold any of the candidate's glyphs, and the
+        // glyphs no kept line holds yet.
+        std::map<Key, int> wanted;
+        for (const auto& g : candidate.glyphs)
+            if (g.utf8 != " ")
+                ++wanted[keyOf(g)];
+        std::map<std::size_t, int> shared;
+        bool addsGlyphs = false;
+        for (const auto& [key, n] : wanted) {
+            if (auto found = owners.find(key); found != owners.end())
+                for (const auto& [id, count] : found->second)
+                    shared[id] += std::min(n, count);
+            addsGlyphs = addsGlyphs || held(key) < n;
+        }
+        if (shared.empty()) {
+            insertInReadingOrder(std::move(candidate));
+            continue;
+        }
+        // The candidate takes the place of the one line it overlaps when it
+        // holds every glyph of that line and no other line's, and is fuller:
+        // a right-to-left line comes in its logical order only from this sweep.
+        if (shared.size() == 1) {
+            const auto index = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), shared.begin()->first) - ids.begin());
+            GlyphLine& line = lines[index];
+            const bool holdsAll = static_cast<std::size_t>(shared.begin()->second) == line.ink;
+            if (holdsAll && (candidate.ink > line.ink || (candidate.ink == line.ink && candidate.isRightToLeft()))) {
+                own(line, ids[index], -1);
+                own(candidate, ids[index], +1);
+                line = std::move(candidate);
+                continue;
             }
         }
-        if (!covered) {
-            // Into reading order: before the first line that starts lower.
-            auto at = std::find_if(lines.begin(), lines.end(), [&](const GlyphLine& l) { return l.y1 > candidate.y1 + 0.5; });
-            lines.insert(at, std::move(candidate));
+        if (!addsGlyphs)
+            continue;
+        // Only the glyphs no kept line holds, as a line of their own.
+        GlyphLine rest;
+        std::map<Key, int> taken;
+        for (auto& g : candidate.glyphs) {
+            if (g.utf8 == " ") {
+                if (!rest.glyphs.empty() && rest.glyphs.back().utf8 != " ")
+                    rest.glyphs.push_back(std::move(g));
+                continue;
+            }
+            const Key key = keyOf(g);
+            if (held(key) + taken[key] >= wanted[key])
+                continue;
+            ++taken[key];
+            const double gx1 = std::min(g.box.x1, g.box.x2), gx2 = std::max(g.box.x1, g.box.x2);
+            const double gy1 = std::min(g.box.y1, g.box.y2), gy2 = std::max(g.box.y1, g.box.y2);
+            if (rest.ink++ == 0) {
+                rest.x1 = gx1, rest.y1 = gy1, rest.x2 = gx2, rest.y2 = gy2;
+            } else {
+                rest.x1 = std::min(rest.x1, gx1), rest.y1 = std::min(rest.y1, gy1);
+                rest.x2 = std::max(rest.x2, gx2), rest.y2 = std::max(rest.y2, gy2);
+            }
+            rest.glyphs.push_back(std::move(g));
         }
+        while (!rest.glyphs.empty() && rest.glyphs.back().utf8 == " ")
+            rest.glyphs.pop_back();
+        if (rest.ink > 0)
+            insertInReadingOrder(std::move(rest));
     }
+    return lines;
+}
+
+std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
+{
+    auto lines = mergedSweeps(linesIn(page, PopplerRectangle{0, 0, shown.width, shown.height}),
+                              linesIn(page, PopplerRectangle{shown.width, 0, 0, shown.height}));
     // Poppler can cut one right-to-left row in two where a lam-alef leaves a
     // zero-width alef, and hands letters of one word to both pieces.
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -34,12 +34,6 @@ struct GlyphLine {
             out.pop_back();
         return out;
     }
-    double overlapWith(const GlyphLine& o) const
-    {
-        const double w = std::min(x2, o.x2) - std::max(x1, o.x1), h = std::min(y2, o.y2) - std::max(y1, o.y1);
-        return w > 0 && h > 0 ? w * h : 0;
-    }
-    double area() const { return (x2 - x1) * (y2 - y1); }
 
     // Whether the first strong character is Hebrew or Arabic.
     bool isRightToLeft() const
@@ -66,6 +60,15 @@ struct GlyphLine {
 // top-right. Both sweeps are taken; where their lines overlap the fuller one
 // wins. Lines keep the reading order of the first sweep.
 std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown);
+
+// The lines of the first sweep with those of the second merged in, so that
+// every glyph either sweep gives (by its text and box) comes out exactly
+// once. A second-sweep line replaces the one first-sweep line it shares
+// glyphs with when it holds all of that line's glyphs, none of another's, and
+// more ink (or as much, read right to left); a line sharing nothing is added
+// in reading order; of any other line only the glyphs neither sweep's kept
+// lines hold yet are added, as a line of their own.
+std::vector<GlyphLine> mergedSweeps(std::vector<GlyphLine> fromLeft, std::vector<GlyphLine> fromRight);
 
 // The page's characters (lines separated by line breaks, directional marks
 // left out) and one box in page space for each user-perceived character that

@@ -217,7 +217,7 @@ TEST_F(DocxWriterTest, PictureRegionsPerPage)
                                        CairoPage({612, 792}, {}), CairoPage({3000, 1000}, {}),
                                        CairoPage({612, 792}, {}), CairoPage({612, 792}, {})});
     const Size a4{612, 792};
-    ExtractedDocument document{{}, pdf};
+    ExtractedDocument document{{}, pdf, nullptr};
     auto page = [](std::int64_t index, Size size, std::vector<ExtractedChar> chars, std::vector<Rect> images) {
         return ExtractedPage(index, size, std::move(chars), {}, std::move(images), TextSource::embedded);
     };

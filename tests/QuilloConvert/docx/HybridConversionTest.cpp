@@ -388,11 +388,13 @@ TEST_F(HybridConversionTest, ArabicPagesReadFromTheirRendering)
         std::string route;
         std::vector<std::vector<std::string>> columns;  // the cells of the two-column table, none without
     };
-    // The Arabic page, of poor production, is written as a canvas. The
-    // side-by-side page reads back line for line, so it is no canvas: it is
-    // two columns, one row a line pair.
+    // The Arabic page keeps its text's positions (good production) and
+    // recognition confirms its text layer, so it is written from that layer,
+    // not as a canvas of recognised lines. The side-by-side page reads back
+    // line for line, so it is no canvas either: it is two columns, one row a
+    // line pair.
     const Case cases[] = {
-        {"arabic", arabic, "canvas=6 ", {}},
+        {"arabic", arabic, "canvas=0 pairs=0 free=0 anchored=0 bilingual=false tables=0 production=good", {}},
         {"bilingual", bilingual, "  [route] p0 port=false canvas=0 pairs=0 free=0 anchored=0 bilingual=true", columns}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -453,7 +455,7 @@ TEST_F(HybridConversionTest, AVanishedSourceStillConverts)
 
     // An empty document is the skeleton with one A4 section.
     const auto empty = home() / "empty.docx";
-    DocxWriter::write(ExtractedDocument{{}, pdf}, empty, DocxWriter::Options(true, true, true));
+    DocxWriter::write(ExtractedDocument{{}, pdf, nullptr}, empty, DocxWriter::Options(true, true, true));
     test::docx::checkArchive(empty, test::docx::Reading::document);
     EXPECT_THAT(test::docx::entryText(empty, "word/document.xml"),
                 testing::EndsWith(R"(<w:body><w:sectPr><w:pgSz w:w="11900" w:h="16840"/><w:pgMar w:top="284" w:right="284" w:bottom="284" w:left="284" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:body></w:document>)"));

@@ -94,7 +94,7 @@ protected:
 
     Converted convert(const std::vector<ExtractedPage>& pages, const Run& run)
     {
-        ExtractedDocument document{pages, home() / "pages.pdf"};
+        ExtractedDocument document{pages, home() / "pages.pdf", nullptr};
         std::vector<test::convert::CairoPage> blank;
         for (const ExtractedPage& page : pages)
             blank.emplace_back(page.size, std::vector<test::convert::CairoText>{});
@@ -167,9 +167,9 @@ TEST_F(HybridDocumentTest, PageRoutes)
     };
     PageMaker panels = page();
     prose(panels).panel({0, 0, 100, 100}, "EEEEEE").panel({200, 0, 100, 100}, "DDDDDD");
-    PageMaker poor = page().withSpaceCharacters();
+    PageMaker poor = page().withLetterSpacedText();
     prose(poor).panel({0, 0, 100, 100}, "EEEEEE").panel({200, 0, 100, 100}, "DDDDDD");
-    PageMaker poorColumns = page().withSpaceCharacters();
+    PageMaker poorColumns = page().withLetterSpacedText();
     prose(poorColumns, 72, 780, 5);
     prose(poorColumns, 330, 600, 5);
     PageMaker share40 = page();

@@ -1,6 +1,7 @@
 #include "QuilloConvert/docx/HybridParagraphs.h"
 
 #include "tests/QuilloConvert/docx/DocumentChecks.h"
+#include "tests/QuilloConvert/docx/PackageChecks.h"
 #include "tests/QuilloConvert/docx/LineFixtures.h"
 
 #include <gmock/gmock.h>
@@ -73,6 +74,38 @@ TEST(HybridParagraphsTest, LayoutCases)
         const std::string xml = paragraph(c.lines, c.detectRTL, {{}, {}, c.panels});
         EXPECT_THAT(xml, c.want);
         EXPECT_THAT(test::docx::documentFaults(test::docx::documentAround(xml)), testing::IsEmpty());
+    }
+}
+
+// Words shown under a bold or italic face keep it: the paragraph gets one
+// run per stretch of words alike, each with the paragraph's family; a
+// paragraph shown alike throughout keeps its one run.
+TEST(HybridParagraphsTest, EmphasisedWordsKeepTheirOwnRuns)
+{
+    // "Pay the monthly rent now": "monthly rent" shown bold, "now" italic.
+    const TextLine line = textLine({{"Pay", 72, 20}, {"the", 96, 18}, {"monthly", 118, 40}, {"rent", 162, 22}, {"now", 188, 20}}, 700);
+    const std::vector<StyleSpot> mixed{{{72, 702}, false, false, "Liberation Serif"},
+                                       {{118, 702}, true, false, "Liberation Serif"},
+                                       {{188, 702}, false, true, "Liberation Serif"}};
+    const std::string fonts = R"(<w:rFonts w:ascii="Liberation Serif" w:hAnsi="Liberation Serif"/>)";
+    const std::string xml = paragraph({line}, false, {{}, mixed, {}});
+    EXPECT_THAT(xml, HasSubstr("<w:r><w:rPr>" + fonts + R"(<w:sz w:val="17"/><w:szCs w:val="17"/></w:rPr><w:t xml:space="preserve">Pay the</w:t></w:r>)"));
+    EXPECT_THAT(xml, HasSubstr("<w:r><w:rPr>" + fonts + R"(<w:b/><w:bCs/><w:sz w:val="17"/><w:szCs w:val="17"/></w:rPr><w:t xml:space="preserve"> monthly rent</w:t></w:r>)"));
+    EXPECT_THAT(xml, HasSubstr("<w:r><w:rPr>" + fonts + R"(<w:i/><w:iCs/><w:sz w:val="17"/><w:szCs w:val="17"/></w:rPr><w:t xml:space="preserve"> now</w:t></w:r>)"));
+    EXPECT_THAT(test::docx::documentFaults(test::docx::documentAround(xml)), testing::IsEmpty());
+
+    // A sample of the line below, italic under "the", governs none of these words.
+    std::vector<StyleSpot> withLineBelow = mixed;
+    withLineBelow.push_back({{97, 690}, false, true, "Liberation Serif"});
+    EXPECT_EQ(paragraph({line}, false, {{}, withLineBelow, {}}), xml);
+
+    // Bold throughout, from one sample and from one per word: one bold run.
+    for (const std::vector<StyleSpot>& bold :
+         {std::vector<StyleSpot>{{{72, 702}, true, false, std::nullopt}},
+          std::vector<StyleSpot>{{{72, 702}, true, false, std::nullopt}, {{118, 702}, true, false, std::nullopt}}}) {
+        const std::string one = paragraph({line}, false, {{}, bold, {}});
+        EXPECT_EQ(test::docx::occurrences(one, "<w:r>"), 1u) << one;
+        EXPECT_THAT(one, HasSubstr(R"(<w:b/><w:bCs/><w:sz w:val="17"/><w:szCs w:val="17"/></w:rPr><w:t xml:space="preserve">Pay the monthly rent now</w:t>)"));
     }
 }
 

@@ -20,11 +20,18 @@ public:
         m_page.source = convert::TextSource::embedded;
     }
 
-    // Spaces become characters of their own, as some producers write them:
-    // many of them after letters make a document of poor production quality.
+    // Spaces become characters of their own, as some producers write them.
     PageMaker& withSpaceCharacters()
     {
         m_spaces = true;
+        return *this;
+    }
+    // Every letter is followed by a space character, as the text layer of a
+    // letter-spacing producer gives it: a document of poor production quality.
+    PageMaker& withLetterSpacedText()
+    {
+        m_spaces = true;
+        m_letterSpaced = true;
         return *this;
     }
 
@@ -35,6 +42,10 @@ public:
             if (c != ' ' || m_spaces)
                 m_page.chars.push_back({std::string(1, c), {x, bottom, 0.5 * size, size}});
             x += c == ' ' ? 0.5 * size : 0.55 * size;
+            if (m_letterSpaced && c != ' ') {
+                m_page.chars.push_back({" ", {x, bottom, 0.2 * size, size}});
+                x += 0.2 * size;
+            }
         }
         return x;
     }
@@ -79,6 +90,7 @@ public:
 private:
     convert::ExtractedPage m_page;
     bool m_spaces = false;
+    bool m_letterSpaced = false;
 };
 
 // An environment variable as a test sets it, put back afterwards.

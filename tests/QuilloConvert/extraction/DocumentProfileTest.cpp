@@ -1,5 +1,11 @@
 #include "QuilloConvert/extraction/DocumentProfile.h"
 
+#include "QuilloConvert/extraction/PDFExtractor.h"
+#include "tests/QuilloConvert/extraction/fixtures/CairoPages.h"
+#include "tests/QuilloConvert/extraction/fixtures/OfficeDocuments.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/Tools.h"
+
 #include <gtest/gtest.h>
 
 namespace quillo::convert {
@@ -37,7 +43,7 @@ std::vector<std::pair<std::string, double>> text(std::string_view utf8, double h
 
 DocumentProfile profileOf(std::vector<ExtractedPage> pages)
 {
-    return ExtractedDocument{std::move(pages), "/tmp/x.pdf"}.profile();
+    return ExtractedDocument{std::move(pages), "/tmp/x.pdf", nullptr}.profile();
 }
 
 TEST(DocumentProfileTest, ScriptClasses)
@@ -99,7 +105,10 @@ TEST(DocumentProfileTest, BoxQualityAndProductionQuality)
     twoEmpty.emplace_back("a", 0);
     const Case cases[] = {
         {"letter-spaced word", text("a b c d e"), 4, 0, 0, ProductionQuality::poor},
-        {"two spaces count once", text("word  word"), 1, 0, 0, ProductionQuality::good},
+        {"two spaces count once", text("a  b"), 1, 0, 0, ProductionQuality::poor},
+        {"a space after a word is no letter spacing", text("every space after each word"), 0, 0, 0, ProductionQuality::good},
+        {"nor one after a one-letter word in prose", text("I saw a ship sail by"), 2, 0, 0, ProductionQuality::good},
+        {"nor after a digit or a mark", text("1 2 ( ) word"), 0, 0, 0, ProductionQuality::good},
         {"digits are no letters", text("1 2"), 0, 0, 0, ProductionQuality::good},
         {"one empty box in 200 is not poor", oneEmpty, 0, 0, 1, ProductionQuality::good},
         {"two are", twoEmpty, 0, 0, 2, ProductionQuality::poor},
@@ -128,6 +137,59 @@ TEST(DocumentProfileTest, BoxQualityAndProductionQuality)
               "This PDF was generated in a way that loses information about where its text sits, so the converted "
               "document may need tidying.");
     EXPECT_EQ(productionQualityFromRaw("fair"), ProductionQuality::fair);
+}
+
+class ProducersTest : public test::HomeTest { };
+
+// Ordinary PDFs as office programs, PostScript interpreters, cairo and MuPDF
+// write them keep their text's positions; a page whose letters are set one by
+// one, far apart, does not.
+TEST_F(ProducersTest, OrdinaryPDFsRateGoodAndLetterSpacedOnesPoor)
+{
+    const auto printed = test::convert::printWithOffice(home(), test::convert::officeCorpus());
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    std::vector<std::pair<std::filesystem::path, ProductionQuality>> files;
+    for (const auto& pdf : printed) {
+        files.emplace_back(pdf, ProductionQuality::good);
+        const auto stem = home() / pdf.stem();
+        if (test::haveTool("gs")) {
+            const auto rewritten = stem.string() + "-gs.pdf";
+            ASSERT_EQ(test::runTool({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-o", rewritten, pdf.string()})
+                          .exitCode,
+                      0);
+            files.emplace_back(rewritten, ProductionQuality::good);
+        }
+        if (test::haveTool("mutool")) {
+            const auto rewritten = stem.string() + "-mupdf.pdf";
+            ASSERT_EQ(test::runTool({"mutool", "clean", "-gg", pdf.string(), rewritten}).exitCode, 0);
+            files.emplace_back(rewritten, ProductionQuality::good);
+        }
+    }
+    using test::convert::CairoPage;
+    using test::convert::CairoText;
+    const auto cairo = home() / "cairo.pdf";
+    test::convert::writeCairoPDF(cairo, {CairoPage({595, 842}, {{"A short note on the harbour works and the new pier.", "Liberation Sans 11", {72, 72}},
+                                                                 {"It is open to boats of every size from next week.", "Liberation Sans 11", {72, 90}}})});
+    files.emplace_back(cairo, ProductionQuality::good);
+    std::vector<CairoText> letters;
+    const std::string spaced = "LETTERSSETAPARTONEBYONE";
+    for (int row = 0; row < 3; ++row)
+        for (std::size_t i = 0; i < spaced.size(); ++i)
+            letters.push_back({std::string(1, spaced[i]), "Liberation Sans 12", {72 + 20.0 * static_cast<double>(i), 72 + 30.0 * row}});
+    const auto letterSpaced = home() / "letter-spaced.pdf";
+    test::convert::writeCairoPDF(letterSpaced, {CairoPage({595, 842}, letters)});
+    files.emplace_back(letterSpaced, ProductionQuality::poor);
+
+    for (const auto& [file, quality] : files) {
+        SCOPED_TRACE(file.filename().string());
+        const auto text = test::runTool({"pdftotext", file.string(), "-"});
+        ASSERT_EQ(text.exitCode, 0);
+        ASSERT_GT(text.output.size(), 20u) << "the file has a text layer";
+        const auto profile = PDFExtractor::extract(file).profile();
+        EXPECT_GT(profile.charCount, 40);
+        EXPECT_EQ(profile.productionQuality(), quality) << profile.letterSpacedGaps << " gaps in " << profile.charCount;
+    }
 }
 
 }  // namespace

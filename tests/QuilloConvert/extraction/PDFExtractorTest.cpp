@@ -1,6 +1,7 @@
 #include "QuilloConvert/extraction/PDFExtractor.h"
 
 #include "tests/QuilloConvert/extraction/fixtures/CairoPages.h"
+#include "tests/QuilloConvert/extraction/fixtures/OfficeDocuments.h"
 #include "tests/QuilloConvert/extraction/fixtures/PdfBuilder.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
@@ -11,6 +12,10 @@
 #include "platform/pdf/PageGeometry.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
 
 #include <fstream>
 #include <regex>
@@ -98,6 +103,66 @@ TEST(PDFExtractorRepairTest, LamAlefPairsInVisualOrderAreSwapped)
             EXPECT_EQ(out[out.size() - 2].box, c.chars.back().box);  // the box travels with its letter
         }
     }
+}
+
+TEST(PDFExtractorRepairTest, RightToLeftWordsFollowTheirDrawing)
+{
+    // "أبرم" is drawn from x 130 leftwards: alef at 130, beh 120, reh 110, meem 100.
+    const std::vector<std::string> logical{"\u0623", "\u0628", "\u0631", "\u0645"};
+    std::vector<ExtractedGlyph> drawn;
+    for (std::size_t i = 0; i < logical.size(); ++i) {
+        ExtractedGlyph g;
+        g.text = logical[i];
+        g.origin = {130 - 10.0 * static_cast<double>(i), 700};
+        g.end = {g.origin.x + 10, 700};
+        drawn.push_back(g);
+    }
+    auto word = [](std::vector<std::string> letters, bool boxesFromTheRight) {
+        std::vector<ExtractedChar> out;
+        for (std::size_t i = 0; i < letters.size(); ++i) {
+            const double x = boxesFromTheRight ? 130 - 10.0 * static_cast<double>(i) : 100 + 10.0 * static_cast<double>(i);
+            out.push_back({letters[i], {x, 698, 10, 12}});
+        }
+        return out;
+    };
+    const std::vector<std::string> visual(logical.rbegin(), logical.rend());
+    struct Case {
+        const char* name;
+        std::vector<ExtractedChar> chars;
+        std::vector<ExtractedGlyph> glyphs;
+        std::vector<std::string> letters;  // as they come out
+        bool fromTheRight;                 // whether their boxes then fall from right to left
+    };
+    const Case cases[] = {
+        {"logical letters with boxes left to right", word(logical, false), drawn, logical, true},
+        {"letters and boxes as the page shows them", word(visual, false), drawn, logical, true},
+        {"letters turned round with boxes from the right", word(visual, true), drawn, logical, true},
+        {"a word read right stays", word(logical, true), drawn, logical, true},
+        {"without a drawing nothing changes", word(logical, false), {}, logical, false},
+        {"nor where the drawing spells another word", word({"\u0645", "\u0646"}, false), drawn, {"\u0645", "\u0646"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fixed = PDFExtractor::fixRightToLeftWords(c.chars, c.glyphs);
+        std::vector<std::string> letters;
+        std::multiset<double> before, after;
+        for (const auto& ch : c.chars)
+            before.insert(ch.box.minX());
+        for (const auto& ch : fixed) {
+            letters.push_back(ch.value);
+            after.insert(ch.box.minX());
+        }
+        EXPECT_EQ(letters, c.letters);
+        EXPECT_EQ(after, before) << "the word keeps its boxes";
+        EXPECT_EQ(fixed.front().box.minX() > fixed.back().box.minX(), c.fromTheRight);
+    }
+    // A word and the Latin around it: only the word changes.
+    std::vector<ExtractedChar> line{{"A", {50, 698, 10, 12}}, {" ", {60, 698, 5, 12}}};
+    for (auto& ch : word(logical, false))
+        line.push_back(ch);
+    const auto fixed = PDFExtractor::fixRightToLeftWords(line, drawn);
+    EXPECT_EQ(textOf(fixed), "A \u0623\u0628\u0631\u0645");
+    EXPECT_EQ(fixed[2].box.minX(), 130);
 }
 
 TEST(PDFExtractorRepairTest, HiddenTextIsRemovedUnlessItSitsOnADarkPanel)
@@ -191,16 +256,173 @@ TEST_F(PDFExtractorTest, DamagedAndLockedFilesNeverCrash)
         }
     }
 
-    // An encrypted file whose password we do not know opens with no pages.
+}
+
+TEST_F(PDFExtractorTest, AFileLockedByAPasswordFailsAsLocked)
+{
+    PdfBuilder pdf;
+    pdf.addPage("BT /F1 12 Tf 72 700 Td (Hello) Tj ET", test::convert::helveticaResources());
     const auto plain = file("plain.pdf");
     pdf.write(plain);
     auto document = pdfdoc::Document::open(plain);
     ASSERT_TRUE(document);
-    const auto locked = file("locked.pdf");
-    pdfdoc::WriteOptions options;
-    options.userPassword = "secret";
-    ASSERT_TRUE(document->write(locked, options));
-    EXPECT_TRUE(PDFExtractor::extract(locked).pages.empty());
+    struct Case {
+        const char* name;
+        std::string userPassword;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"a user password", "secret", true},
+        {"an owner password only", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto encrypted = file("encrypted.pdf");
+        pdfdoc::WriteOptions options;
+        options.userPassword = c.userPassword;
+        options.ownerPassword = "owner";
+        ASSERT_TRUE(document->write(encrypted, options));
+        const auto info = test::runTool({"qpdf", "--show-encryption", encrypted.string()});
+        EXPECT_EQ(info.output.find("not encrypted"), std::string::npos) << info.output;
+        if (!c.locked) {
+            EXPECT_EQ(textOf(PDFExtractor::extract(encrypted).pages.at(0).chars), "Hello");
+            continue;
+        }
+        try {
+            PDFExtractor::extract(encrypted);
+            ADD_FAILURE() << "extracted a locked file";
+        } catch (const ExtractionError& e) {
+            EXPECT_EQ(e.code(), ExtractionError::Code::locked);
+            EXPECT_EQ(e.errorDescription(), "Could not open encrypted.pdf \u2014 it is protected by a password. "
+                                            "Remove the password first, then convert.");
+        }
+    }
+}
+
+// LibreOffice's Arabic: every word of the text layer is a word of the
+// document as written, letters in logical order.
+TEST_F(PDFExtractorTest, ArabicWordsOfAnOfficeDocumentAreItsOwn)
+{
+    std::vector<test::convert::OfficeDocument> documents;
+    for (const auto& d : test::convert::officeCorpus())
+        if (d.name == "bilingual" || d.name == "arabic-columns")
+            documents.push_back(d);
+    ASSERT_EQ(documents.size(), 2u);
+    const auto printed = test::convert::printWithOffice(home(), documents);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    auto arabicWords = [](std::string_view text) {
+        std::multiset<std::string> out;
+        std::string word;
+        auto flush = [&] {
+            if (std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD8; }))
+                out.insert(foundation::unicode::composedNFKC(word));
+            word.clear();
+        };
+        for (const std::string_view c : foundation::unicode::graphemes(text)) {
+            const char32_t v = foundation::unicode::firstCodePoint(c).value_or(' ');
+            if (foundation::unicode::isWhiteSpace(v))
+                flush();
+            else if (foundation::unicode::isLetterOrMark(v))
+                word += c;  // punctuation left out
+        }
+        flush();
+        return out;
+    };
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        SCOPED_TRACE(documents[i].name);
+        std::string truth;
+        for (const auto& p : documents[i].body)
+            truth += test::convert::plainText(p) + "\n";
+        const auto doc = PDFExtractor::extract(printed[i]);
+        std::string read;
+        for (const auto& page : doc.pages) {
+            std::optional<Rect> previous;
+            for (const auto& ch : page.chars) {
+                // A new line where the characters step down.
+                if (previous && std::abs(previous->midY() - ch.box.midY()) > previous->height / 2)
+                    read += "\n";
+                read += ch.value;
+                previous = ch.box;
+            }
+            read += "\n";
+        }
+        const auto want = arabicWords(truth), got = arabicWords(read);
+        ASSERT_FALSE(want.empty());
+        std::vector<std::string> strays;
+        std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(strays));
+        EXPECT_TRUE(strays.empty()) << testing::PrintToString(strays);
+        EXPECT_EQ(got.size(), want.size());
+    }
+}
+
+TEST_F(PDFExtractorTest, PagesAreReadAsTheyAreShown)
+{
+    // A landscape page, then the same page stored portrait (or upside down)
+    // with its content turned and a /Rotate that shows it landscape again,
+    // as scanners and office programs write them; and one shown through a
+    // crop box.
+    const auto landscape = file("landscape.pdf");
+    writeCairoPDF(landscape, {CairoPage({842, 595}, {{"Quarterly sales", "Liberation Sans 14", {72, 72}},
+                                                     {"North 120", "Liberation Sans 14", {72, 400}}})});
+    struct Case {
+        const char* name;
+        int rotation;
+        std::optional<Rect> crop;  // in the stored page's space
+        Size shown;
+    };
+    const Case cases[] = {
+        {"upright", 0, std::nullopt, {842, 595}},
+        {"turned 90", 90, std::nullopt, {842, 595}},
+        {"turned 180", 180, std::nullopt, {842, 595}},
+        {"turned 270", 270, std::nullopt, {842, 595}},
+        {"turned 90 and cropped", 90, Rect{20, 30, 555, 792}, {792, 555}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stored = file("stored.pdf");
+        if (c.rotation != 0) {
+            const auto drawn = file("drawn.pdf");
+            const std::string back = "--rotate=-" + std::to_string(c.rotation);
+            ASSERT_EQ(test::runTool({"qpdf", landscape.string(), back, "--flatten-rotation", drawn.string()}).exitCode, 0);
+            const std::string shown = "--rotate=+" + std::to_string(c.rotation);
+            ASSERT_EQ(test::runTool({"qpdf", drawn.string(), shown, "--", stored.string()}).exitCode, 0);
+        } else {
+            stored = landscape;
+        }
+        if (c.crop) {
+            auto document = pdfdoc::Document::open(stored);
+            ASSERT_TRUE(document);
+            document->page(0)->setBounds(pdfdoc::Box::crop, *c.crop);
+            stored = file("cropped.pdf");
+            ASSERT_TRUE(document->write(stored));
+        }
+        const auto shownText = test::runTool({"pdftotext", stored.string(), "-"});
+        EXPECT_NE(shownText.output.find("Quarterly sales"), std::string::npos) << shownText.output;
+
+        const auto doc = PDFExtractor::extract(stored);
+        ASSERT_EQ(doc.pages.size(), 1u);
+        const auto& page = doc.pages[0];
+        EXPECT_NEAR(page.size.width, c.shown.width, 1);
+        EXPECT_NEAR(page.size.height, c.shown.height, 1);
+        EXPECT_EQ(textOf(page.chars), "Quarterly salesNorth 120");
+        // Read upright: each line's letters run to the right, the title
+        // above the figures, everything on the page.
+        ASSERT_EQ(page.chars.size(), 24u);
+        const Rect q = page.chars[0].box, u = page.chars[1].box, n = page.chars[15].box;
+        EXPECT_LT(q.midX(), u.midX());
+        EXPECT_GT(q.midY(), n.midY() + 200);
+        EXPECT_NEAR(q.minX(), n.minX(), 2);
+        for (const auto& ch : page.chars) {
+            EXPECT_GE(ch.box.minX(), 0);
+            EXPECT_GE(ch.box.minY(), 0);
+            EXPECT_LE(ch.box.maxX(), page.size.width);
+            EXPECT_LE(ch.box.maxY(), page.size.height);
+        }
+        // The drawing is read in the same space: the text runs start where the characters do.
+        ASSERT_FALSE(page.textRuns.empty());
+        EXPECT_NEAR(page.textRuns[0].origin.x, q.minX(), 3);
+    }
 }
 
 TEST_F(PDFExtractorTest, PagesCarryTheirDrawingAndTheirSize)
@@ -316,7 +538,14 @@ TEST_F(PDFExtractorTest, CharactersMatchTheOutsideToolsWords)
         const auto doc = PDFExtractor::extract(path);
         ASSERT_EQ(doc.pages.size(), 1u);
         const auto& chars = doc.pages[0].chars;
-        const auto theirs = toolWords(path);
+        // A turned page is read as it is shown: beside the tool's words of
+        // the page drawn upright.
+        auto shown = path;
+        if (c.page.rotation != 0) {
+            shown = file(std::string(c.name) + " upright.pdf");
+            ASSERT_EQ(test::runTool({"qpdf", path.string(), "--flatten-rotation", shown.string()}).exitCode, 0);
+        }
+        const auto theirs = toolWords(shown);
         ASSERT_FALSE(theirs.empty());
         // Each of the tool's words is a run of our characters with nearly the
         // same box; the tool cuts a run drawn glyph by glyph into one-letter
@@ -346,7 +575,11 @@ TEST_F(PDFExtractorTest, CharactersMatchTheOutsideToolsWords)
         }
         const auto spaces = std::count_if(chars.begin(), chars.end(), [](const ExtractedChar& ch) { return ch.value == " "; });
         EXPECT_EQ(matched + static_cast<std::size_t>(spaces), chars.size());
-        EXPECT_EQ(ourWords(chars).size(), std::string(c.name) == "Arabic" ? 2u : theirs.size());
+        // (Shown turned, the lines run down the page, where words by rows
+        // do not apply.)
+        if (c.page.rotation == 0) {
+            EXPECT_EQ(ourWords(chars).size(), std::string(c.name) == "Arabic" ? 2u : theirs.size());
+        }
     }
 }
 

@@ -72,7 +72,7 @@ TEST(ArabicTextTest, PagesAreNormalisedOnlyWhenAPresentationFormIsThere)
     tatweelOnly.chars = {ch("\u0643", 0, 0, 5, 5), ch("\u0640", 5, 0, 5, 5)};
     EXPECT_EQ(ArabicText::normalisePage(tatweelOnly), tatweelOnly);
 
-    ExtractedDocument document{{page, tatweelOnly}, "/tmp/x.pdf"};
+    ExtractedDocument document{{page, tatweelOnly}, "/tmp/x.pdf", nullptr};
     const auto normalisedDocument = ArabicText::normaliseDocument(document);
     EXPECT_EQ(normalisedDocument.url, document.url);
     ASSERT_EQ(normalisedDocument.pages.size(), 2u);

@@ -15,6 +15,7 @@
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
+#include "platform/foundation/Unicode.h"
 #include "platform/imaging/Image.h"
 #include "platform/pdf/Document.h"
 #include "platform/vision/TextRecognition.h"
@@ -218,9 +219,10 @@ TEST_F(RecognisedPagesTest, ASuspectArabicPageGivesCanvasLines)
     const auto pdfPage = opened.pdf->page(0);
     KnownWords recogniser(fileWords(opened.page()), pdfPage->bounds(pdfdoc::Box::media));
     const RenderedPage image(*pdfPage, recogniser);
-    // Drawn by this renderer, the document rates poor.
-    const ProductionQuality quality = opened.extracted.profile().productionQuality();
-    EXPECT_EQ(quality, ProductionQuality::poor);
+    // Drawn by cairo, the document keeps its text's positions and rates
+    // good; the page is taken as one of a document that rates poor.
+    EXPECT_EQ(opened.extracted.profile().productionQuality(), ProductionQuality::good);
+    const ProductionQuality quality = ProductionQuality::poor;
     const auto lines = TableText::canvasTable(opened.page(), image, quality);
     ASSERT_TRUE(lines);
     EXPECT_EQ(textsOf(*lines), (Texts{test::layout::kArabicLines.begin(), test::layout::kArabicLines.begin() + 8}));
@@ -238,6 +240,39 @@ TEST_F(RecognisedPagesTest, ASuspectArabicPageGivesCanvasLines)
     EXPECT_TRUE(TableText::canvasTable(opened.page(), once, quality));
     EXPECT_TRUE(TableText::canvasTable(opened.page(), once, quality));
     EXPECT_EQ(recogniser.calls, 3);
+}
+
+// Recognition that misreads some lines of a text layer it otherwise confirms
+// never replaces the layer's text: the page keeps its own words, placed from
+// the rendering when its document lost its positions, and is left to the
+// other layouts when not.
+TEST_F(RecognisedPagesTest, AConfirmedTextLayerKeepsItsTextOverMisreadings)
+{
+    const auto opened = open("arabic", arabicPage());
+    const auto pdfPage = opened.pdf->page(0);
+    std::vector<Word> misread = fileWords(opened.page());
+    const double firstTwoLines = misread.front().box.minY() - 40;
+    std::size_t changed = 0;
+    for (Word& w : misread) {
+        if (w.box.midY() < firstTwoLines)
+            continue;
+        // Read backwards, letter by letter.
+        std::vector<std::string> letters;
+        for (const auto piece : foundation::unicode::graphemes(w.text))
+            letters.emplace_back(piece);
+        std::string backwards;
+        for (auto it = letters.rbegin(); it != letters.rend(); ++it)
+            backwards += *it;
+        changed += backwards != w.text;
+        w.text = backwards;
+    }
+    ASSERT_GE(changed, 4u);
+    KnownWords recogniser(misread, pdfPage->bounds(pdfdoc::Box::media));
+    const RenderedPage image(*pdfPage, recogniser);
+    const auto lines = TableText::canvasTable(opened.page(), image, ProductionQuality::poor);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(textsOf(*lines), (Texts{test::layout::kArabicLines.begin(), test::layout::kArabicLines.begin() + 8}));
+    EXPECT_FALSE(TableText::canvasTable(opened.page(), image, ProductionQuality::good));
 }
 
 TEST_F(RecognisedPagesTest, APageWithoutTextGivesImagePageLines)
@@ -455,10 +490,13 @@ TEST_F(TesseractPagesTest, TheArabicPagesAsCanvasesTablesAndImages)
         const auto opened = open("arabic", arabicPage());
         const auto pdfPage = opened.pdf->page(0);
         const RenderedPage image(*pdfPage);
-        std::optional<std::vector<ResolvedLine>> lines;
+        std::optional<std::vector<ResolvedLine>> lines, suspect;
+        // A confirmed layer of good production is left before any repair;
+        // of poor production it is placed, the lines checked on the way.
         setenv("QUILLO_REPAIR_DEBUG", "", 1);
         const std::string canvasOut = test::convert::stdoutWithVariable("QUILLO_CANVAS_DEBUG", home(), [&] {
             lines = TableText::canvasTable(opened.page(), image, ProductionQuality::good);
+            suspect = TableText::canvasTable(opened.page(), image, ProductionQuality::poor);
         });
         unsetenv("QUILLO_REPAIR_DEBUG");
         EXPECT_NE(canvasOut.find("  [canvas] contiguity overall "), std::string::npos) << canvasOut;
@@ -467,10 +505,9 @@ TEST_F(TesseractPagesTest, TheArabicPagesAsCanvasesTablesAndImages)
         std::istringstream in(canvasOut);
         for (std::string line; std::getline(in, line);)
             if (line.rfind("  [canvas]", 0) == 0)
-                report("Arabic page, good quality: " + line.substr(11));
+                report("Arabic page, good then poor quality: " + line.substr(11));
         report(std::string("Arabic page, good quality: ") + (lines ? "a canvas" : "no canvas"));
 
-        const auto suspect = TableText::canvasTable(opened.page(), image, ProductionQuality::poor);
         report(std::string("Arabic page, poor quality: ") + (suspect ? std::to_string(suspect->size()) + " canvas lines" : "no canvas"));
         report(scored(suspect ? textsOf(*suspect) : Texts{}, arabic, "Arabic canvas"));
         testing::internal::CaptureStdout();

@@ -572,61 +572,67 @@ protected:
     int asks = 0;
 };
 
-TEST_F(CanvasPageTest, TrustworthyPagesComeBackOnlyWhenManyLinesNeedRepair)
+// A page of good production whose text layer recognition confirms is never
+// rebuilt from its rendering, however many of its lines recognition reads
+// otherwise: no lines are re-read and none come back.
+TEST_F(CanvasPageTest, ATrustworthyPageIsNeverReadFromItsRendering)
 {
     struct Case {
         const char* name;
         std::size_t lines, misread;
-        bool canvas;
-        std::string summary;
     };
     const Case cases[] = {
-        {"3 of 8 lines repaired (0.375): re-read", 8, 3, true, "  [canvas] repaired 3/8 suspect false\n"},
-        {"2 of 8 (0.25): not a canvas", 8, 2, false, "  [canvas] repaired 2/8 suspect false\n"},
-        {"7 lines are too few whatever was repaired", 7, 7, false, "  [canvas] repaired 7/7 suspect false\n"},
+        {"every line read alike", 8, 0},
+        {"3 of 8 lines read otherwise", 8, 3},
+        {"every line read otherwise", 8, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto p = canvasPage(shortWordLines(c.lines, c.misread));
-        const auto out = canvas(p, ProductionQuality::good);
-        ASSERT_EQ(out.has_value(), c.canvas) << printed;
-        EXPECT_NE(printed.find(c.summary), std::string::npos) << printed;
-        EXPECT_NE(printed.find("  [vline 0] \u00AB"), std::string::npos);
-        if (c.canvas) {
-            ASSERT_EQ(out->size(), c.lines);
-            const auto given = shortWordLines(c.lines, c.misread);
-            for (std::size_t i = 0; i < c.lines; ++i) {
-                std::string want;
-                for (const auto& w : given[i].recognised)
-                    want += (want.empty() ? "" : " ") + w;
-                EXPECT_EQ((*out)[i].text, want) << i;
-                EXPECT_TRUE((*out)[i].usedVisionText);
-            }
-        }
+        const auto out = canvas(canvasPage(shortWordLines(c.lines, c.misread)), ProductionQuality::good);
+        EXPECT_FALSE(out) << printed;
+        EXPECT_EQ(printed.find("  [canvas] repaired "), std::string::npos) << printed;
+        EXPECT_EQ(asks, 1) << "recognition is asked once, to judge the layer";
     }
 }
 
-TEST_F(CanvasPageTest, SuspectPagesGiveTheirRepairedLines)
+// A page of fair or poor production whose layer recognition confirms is
+// placed from its rendering with the layer's own text; recognition mends the
+// text only of a layer it does not confirm (here, when forced).
+TEST_F(CanvasPageTest, RecognitionMendsOnlyALayerItDoesNotConfirm)
 {
-    const auto p = canvasPage(shortWordLines(8, 1));
-    // Fair quality: suspect without the contiguity test, and no contiguity line.
-    auto out = canvas(p, ProductionQuality::fair, "QUILLO_CANVAS_DEBUG");
-    ASSERT_TRUE(out);
-    EXPECT_EQ(printed, "");
-    EXPECT_EQ(out->size(), 8u);
-    EXPECT_TRUE((*out)[0].usedVisionText) << "the misread line is repaired";
-    EXPECT_FALSE((*out)[1].usedVisionText) << "the others keep the file's text";
-    EXPECT_EQ((*out)[1].text, arabicWord(4, 3) + " " + arabicWord(5, 3) + " " + arabicWord(6, 3) + " " + arabicWord(7, 3));
+    const auto given = shortWordLines(8, 1);
+    const auto p = canvasPage(given);
+    auto fileText = [&](std::size_t i) {
+        std::string want;
+        for (const auto& w : given[i].file)
+            want += (want.empty() ? "" : " ") + w;
+        return want;
+    };
+    for (const ProductionQuality quality : {ProductionQuality::fair, ProductionQuality::poor}) {
+        SCOPED_TRACE(rawValue(quality));
+        auto out = canvas(p, quality, "QUILLO_CANVAS_DEBUG");
+        ASSERT_TRUE(out);
+        EXPECT_EQ(printed, "  [canvas] contiguity overall 1.00 arabic 1.00 over 0\n");
+        ASSERT_EQ(out->size(), 8u);
+        for (std::size_t i = 0; i < 8; ++i) {
+            EXPECT_EQ((*out)[i].text, fileText(i)) << i;
+            EXPECT_FALSE((*out)[i].usedVisionText) << i;
+        }
+    }
     ASSERT_TRUE(canvas(p, ProductionQuality::poor));
-    EXPECT_NE(printed.find("  [canvas] repaired 1/8 suspect true\n"), std::string::npos);
+    EXPECT_NE(printed.find("  [canvas] repaired 1/8 suspect false\n"), std::string::npos) << printed;
 
-    // A good page is written as a canvas when forced.
-    EXPECT_FALSE(canvas(p, ProductionQuality::good));
+    // Forced, the layer counts as unconfirmed: the line recognition reads
+    // otherwise is repaired, the others keep the file's text.
     ::setenv("QUILLO_FORCE_CANVAS", "", 1);
-    out = canvas(p, ProductionQuality::good, "QUILLO_CANVAS_DEBUG");
+    auto out = canvas(p, ProductionQuality::good, "QUILLO_CANVAS_DEBUG");
     ::unsetenv("QUILLO_FORCE_CANVAS");
     ASSERT_TRUE(out);
     EXPECT_EQ(printed, "  [canvas] contiguity overall 1.00 arabic 1.00 over 0\n");
+    ASSERT_EQ(out->size(), 8u);
+    EXPECT_TRUE((*out)[0].usedVisionText) << "the misread line is repaired";
+    EXPECT_FALSE((*out)[1].usedVisionText) << "the others keep the file's text";
+    EXPECT_EQ((*out)[1].text, fileText(1));
 }
 
 TEST_F(CanvasPageTest, GatesBeforeAndAfterTheLines)

@@ -1,0 +1,162 @@
+#include "tests/QuilloConvert/docx/PackageChecks.h"
+#include "tests/QuilloConvert/extraction/fixtures/OfficeDocuments.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/Tools.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace quillo::convert {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The characters of a text layer as pdftotext reads it, beside those of every
+// run of text in a .docx as python-docx reads its body (text boxes and table
+// cells included): each character other than white space and directional
+// marks, after compatibility normalisation (presentation forms become their
+// letters), counted. Prints the characters one side has more of, and "same"
+// when there are none.
+constexpr const char* kCompare = R"(
+import collections, subprocess, sys, unicodedata
+import docx
+from docx.oxml.ns import qn
+def counted(text):
+    marks = lambda c: 0x200E <= ord(c) <= 0x200F or 0x202A <= ord(c) <= 0x202E or 0x2066 <= ord(c) <= 0x2069
+    return collections.Counter(c for c in unicodedata.normalize('NFKC', text) if not c.isspace() and not marks(c))
+body = docx.Document(sys.argv[2]).element.body
+ours = counted(''.join(t.text or '' for t in body.iter(qn('w:t'))))
+layer = subprocess.run(['pdftotext', '-enc', 'UTF-8', sys.argv[1], '-'], capture_output=True, text=True, check=True).stdout
+theirs = counted(layer)
+lost, doubled = theirs - ours, ours - theirs
+if not lost and not doubled:
+    print('same', sum(theirs.values()))
+else:
+    print('lost', ''.join(sorted(lost.elements())), 'doubled', ''.join(sorted(doubled.elements())))
+)";
+
+class CorpusConversionTest : public test::HomeTest { };
+
+// Whatever the engine and the layout it finds, a conversion writes every
+// character of the page's text layer once: none lost, none doubled.
+TEST_F(CorpusConversionTest, NoCharacterOfTheTextLayerIsLostOrDoubled)
+{
+    const auto printed = test::convert::printWithOffice(home(), test::convert::officeCorpus());
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    struct Engine {
+        const char* name;
+        const char* value;  // of QUILLO_ENGINE; null for unset
+    };
+    const Engine engines[] = {{"routed", nullptr}, {"port", "port"}, {"hybrid alone", "hybrid only"}};
+    for (const auto& pdf : printed) {
+        for (const auto& engine : engines) {
+            SCOPED_TRACE(pdf.filename().string() + ", " + engine.name);
+            const auto out = home() / (pdf.stem().string() + "-" + engine.name + ".docx");
+            std::vector<std::string> argv{"/usr/bin/env"};
+            argv.push_back(engine.value ? std::string("QUILLO_ENGINE=") + engine.value : "-uQUILLO_ENGINE");
+            argv.insert(argv.end(), {QUILLO_CONVERT_EXECUTABLE, "--merge-paragraphs", "--detect-rtl", pdf.string(), out.string()});
+            const auto run = test::runTool(argv);
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            test::docx::checkArchive(out, test::docx::Reading::document);
+            const auto compared = test::runTool({"/usr/bin/python3", "-c", kCompare, pdf.string(), out.string()});
+            ASSERT_EQ(compared.exitCode, 0) << compared.output;
+            EXPECT_TRUE(compared.output.starts_with("same ")) << compared.output;
+        }
+    }
+}
+
+// The words a document shows bold or italic come back in bold or italic
+// runs, and the words around them in plain ones, read by python-docx.
+TEST_F(CorpusConversionTest, BoldAndItalicWordsKeepTheirFace)
+{
+    std::vector<test::convert::OfficeDocument> documents;
+    std::vector<std::string> bold, italic;
+    for (const auto& d : test::convert::officeCorpus())
+        for (const auto& p : d.body)
+            if (const auto b = test::convert::emphasised(p, true), i = test::convert::emphasised(p, false); !b.empty() || !i.empty()) {
+                documents.push_back(d);
+                bold.insert(bold.end(), b.begin(), b.end());
+                italic.insert(italic.end(), i.begin(), i.end());
+                break;
+            }
+    ASSERT_FALSE(documents.empty());
+    ASSERT_FALSE(bold.empty());
+    ASSERT_FALSE(italic.empty());
+    const auto printed = test::convert::printWithOffice(home(), documents);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    // Each run's text on a line of its own, after B, I or a space for its face.
+    constexpr const char* kRuns = R"(
+import sys, docx
+from docx.oxml.ns import qn
+for r in docx.Document(sys.argv[1]).element.body.iter(qn('w:r')):
+    text = ''.join(t.text or '' for t in r.iter(qn('w:t')))
+    pr = r.find(qn('w:rPr'))
+    b = pr is not None and pr.find(qn('w:b')) is not None
+    i = pr is not None and pr.find(qn('w:i')) is not None
+    print(('B' if b else '-') + ('I' if i else '-') + text)
+)";
+    for (const char* engine : {"", "hybrid only"}) {
+        SCOPED_TRACE(*engine ? engine : "routed");
+        const auto out = home() / "emphasis.docx";
+        std::vector<std::string> argv{"/usr/bin/env", *engine ? std::string("QUILLO_ENGINE=") + engine : "-uQUILLO_ENGINE",
+                                      QUILLO_CONVERT_EXECUTABLE, "--merge-paragraphs", printed[0].string(), out.string()};
+        ASSERT_EQ(test::runTool(argv).exitCode, 0);
+        const auto runs = test::runTool({"/usr/bin/python3", "-c", kRuns, out.string()});
+        ASSERT_EQ(runs.exitCode, 0) << runs.output;
+        std::string boldText, italicText, plainText;
+        std::istringstream in(runs.output);
+        for (std::string line; std::getline(in, line);) {
+            if (line.size() < 2)
+                continue;
+            (line[0] == 'B' ? boldText : line[1] == 'I' ? italicText : plainText) += line.substr(2) + "\n";
+        }
+        for (const auto& words : bold)
+            EXPECT_NE(boldText.find(words), std::string::npos) << words << " in bold runs:\n" << boldText;
+        for (const auto& words : italic)
+            EXPECT_NE(italicText.find(words), std::string::npos) << words << " in italic runs:\n" << italicText;
+        EXPECT_NE(plainText.find("The board thanks the"), std::string::npos) << plainText;
+        EXPECT_EQ(boldText.find("board"), std::string::npos) << boldText;
+    }
+}
+
+// A landscape page stored portrait with its content turned and a /Rotate
+// that shows it landscape converts as shown: a landscape section with every
+// character of the page once.
+TEST_F(CorpusConversionTest, ATurnedPageConvertsAsItIsShown)
+{
+    std::vector<test::convert::OfficeDocument> landscape;
+    for (const auto& d : test::convert::officeCorpus())
+        if (d.landscape)
+            landscape.push_back(d);
+    ASSERT_FALSE(landscape.empty());
+    const auto printed = test::convert::printWithOffice(home(), landscape);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    for (const int rotation : {90, 270}) {
+        SCOPED_TRACE(rotation);
+        const auto drawn = home() / "drawn.pdf", stored = home() / ("turned-" + std::to_string(rotation) + ".pdf");
+        ASSERT_EQ(test::runTool({"qpdf", printed[0].string(), "--rotate=-" + std::to_string(rotation), "--flatten-rotation",
+                                 drawn.string()})
+                      .exitCode,
+                  0);
+        ASSERT_EQ(test::runTool({"qpdf", drawn.string(), "--rotate=+" + std::to_string(rotation), "--", stored.string()}).exitCode, 0);
+        const auto out = home() / ("turned-" + std::to_string(rotation) + ".docx");
+        const auto run = test::runTool({QUILLO_CONVERT_EXECUTABLE, stored.string(), out.string()});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto compared = test::runTool({"/usr/bin/python3", "-c", kCompare, stored.string(), out.string()});
+        EXPECT_TRUE(compared.output.starts_with("same ")) << compared.output;
+        const auto section = test::runTool(
+            {"/usr/bin/python3", "-c",
+             "import sys, docx\ns = docx.Document(sys.argv[1]).sections[-1]\nprint('landscape' if s.page_width > s.page_height else 'portrait')",
+             out.string()});
+        ASSERT_EQ(section.exitCode, 0) << section.output;
+        EXPECT_EQ(section.output, "landscape\n");
+    }
+}
+
+}  // namespace
+}  // namespace quillo::convert
