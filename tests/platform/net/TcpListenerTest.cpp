@@ -99,7 +99,7 @@ struct Served {
     Served()
     {
         TcpListener::Handlers handlers;
-        handlers.onConnection = [this](std::shared_ptr<TcpConnection> connection) {
+        handlers.onConnection = [this](std::shared_ptr<TcpConnection> connection, std::string) {
             {
                 std::lock_guard lock(tally.mutex);
                 tally.connections.push_back(connection);
