@@ -32,9 +32,6 @@ constexpr std::uint64_t kWakeId = 1;
 // How long, and how much, a closed connection's unread input is drained.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kLingerBytes = 64u << 20;
-// How long a closed connection may take to write what it was still given:
-// a peer that never reads cannot hold its descriptor and bytes for good.
-constexpr auto kCloseWriteTime = std::chrono::seconds(30);
 
 std::string errorText(int code) { return std::strerror(code); }
 
@@ -183,7 +180,7 @@ public:
         if (c->outgoing.empty()) {
             beginLinger(*c);
         } else {
-            c->closeBy = std::chrono::steady_clock::now() + kCloseWriteTime;
+            c->closeBy = std::chrono::steady_clock::now() + m_handlers.closeWriteTime;
             update(*c);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "platform/concurrency/Executor.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,6 +83,9 @@ public:
         // comes through receive().
         std::function<void(std::shared_ptr<TcpConnection> connection, std::string firstBytes)> onConnection;
         std::size_t firstReadLength = 0;
+        // How long a cancelled connection may take to write what it was still
+        // given: a peer that never reads cannot hold it and its bytes for good.
+        std::chrono::milliseconds closeWriteTime{30000};
     };
 
     // Binds one IPv4 address (dotted text) and port (0: the system chooses).
