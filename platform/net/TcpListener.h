@@ -12,7 +12,8 @@
 
 // A TCP listener and its connections on POSIX sockets: non-blocking I/O on one
 // thread of the listener's own, every callback posted to the executor the
-// listener was started with.
+// listener was started with (or run on that thread itself). A send that the
+// socket takes at once is written by the thread that sends it.
 namespace quillo::net {
 
 class NetError : public std::runtime_error {
