@@ -6,14 +6,22 @@
 wrk (-d10s --timeout 2s, one request per connection) asks each server for
 /api/state and for the first file at 1, 16 and 64 connections; the table
 gives requests and bytes per second and our share of lighttpd's requests per
-second, against the goal for that many connections. Without files a 1 MiB PDF
-is made.
+second, against the goal for that many connections. Then 100 slow clients
+trickle request heads at a byte a second, from one address and from a
+hundred, coming back whenever they are answered or closed, while the paired
+client downloads the first file over and over: the share of its downloads
+that went through, against the goal of 90 %. Without files a 1 MiB PDF is
+made.
 """
-import argparse, json, os, re, shutil, signal, subprocess, sys, tempfile, time, urllib.request, http.cookiejar
+import argparse, json, os, re, selectors, shutil, signal, socket, subprocess, sys, tempfile, threading, time
+import urllib.request, http.cookiejar
 
 WRK = ["wrk", "-d10s", "--timeout", "2s", "-H", "Connection: close"]
 CONNECTIONS = (1, 16, 64)
 GOALS = {1: 0.5, 16: 0.3, 64: 0.3}  # our requests per second over lighttpd's, at least
+SLOW_CLIENTS = 100
+TRICKLE_SECONDS = 15
+TRICKLE_GOAL = 0.9  # the paired client's downloads that go through, at least
 
 
 def units(text, scale):
@@ -31,6 +39,70 @@ def wrk(url, connections, headers=()):
     errors = re.search(r"Socket errors: (.*)", out)
     non2xx = re.search(r"Non-2xx or 3xx responses: (\d+)", out)
     return rps, bps, (errors.group(1) if errors else ""), int(non2xx.group(1)) if non2xx else 0
+
+
+def trickle(port, host, addresses, stop):
+    """Keeps SLOW_CLIENTS connections sending a head that never ends, a byte a second each."""
+    chooser = selectors.DefaultSelector()
+    slow = [None] * SLOW_CLIENTS
+
+    def connect(i):
+        s = socket.socket()
+        s.bind((f"127.0.3.{1 + i % addresses}", 0))
+        try:
+            s.connect(("127.0.0.1", port))
+            s.sendall(f"GET / HTTP/1.1\r\nHost: {host}\r\nX-Slow: ".encode())
+        except OSError:
+            s.close()
+            return
+        s.setblocking(False)
+        slow[i] = s
+        chooser.register(s, selectors.EVENT_READ, i)
+
+    def drop(i):
+        chooser.unregister(slow[i])
+        slow[i].close()
+        slow[i] = None
+
+    while not stop.is_set():
+        for i in range(SLOW_CLIENTS):
+            if slow[i] is None:
+                connect(i)
+            else:
+                try:
+                    slow[i].send(b"x")
+                except OSError:
+                    drop(i)
+        second = time.monotonic() + 1
+        while not stop.is_set() and time.monotonic() < second:
+            for key, _ in chooser.select(timeout=max(0, second - time.monotonic())):
+                drop(key.data)  # answered or closed: back with a new connection at the next byte
+    for i in range(SLOW_CLIENTS):
+        if slow[i] is not None:
+            drop(i)
+
+
+def downloads_beside_trickle(base, cookie, url, expected, addresses):
+    port = int(base.rsplit(":", 1)[1])
+    stop = threading.Event()
+    slow = threading.Thread(target=trickle, args=(port, base.split("//")[1], addresses, stop))
+    slow.start()
+    try:
+        time.sleep(2)  # the slow heads take their slots first, as they would on a crowded network
+        tried = served = 0
+        end = time.monotonic() + TRICKLE_SECONDS
+        while time.monotonic() < end:
+            tried += 1
+            try:
+                request = urllib.request.Request(url, headers={"Cookie": cookie.split(": ", 1)[1]})
+                with urllib.request.urlopen(request, timeout=5) as answer:
+                    served += answer.status == 200 and answer.read() == expected
+            except OSError:
+                pass
+        return tried, served
+    finally:
+        stop.set()
+        slow.join()
 
 
 def make_pdf(path):
@@ -105,6 +177,17 @@ def main():
                 met = ratio >= goal and not q[2] and not q[3]
                 ok &= met
                 print(f"{name:<12} {connections:>5} ratio {ratio:.2f} (goal {goal}) {'met' if met else 'NOT met'}")
+
+        with open(files[0], "rb") as f:
+            expected = f.read()
+        for addresses in (1, SLOW_CLIENTS):
+            tried, served = downloads_beside_trickle(base, cookie, base + "/file/" + first, expected, addresses)
+            share = served / tried if tried else 0
+            met = share >= TRICKLE_GOAL
+            ok &= met
+            print(f"downloads beside {SLOW_CLIENTS} slow clients from {addresses} address{'es' if addresses > 1 else ''}:"
+                  f" {served} of {tried} in {TRICKLE_SECONDS} s ({share:.0%}, goal {TRICKLE_GOAL:.0%})"
+                  f" {'met' if met else 'NOT met'}")
         return 0 if ok else 1
     finally:
         harness.send_signal(signal.SIGINT)

@@ -75,14 +75,18 @@ SystemClock::~SystemClock()
 std::uint64_t SystemClock::after(Duration delay, Job job)
 {
     std::uint64_t id = 0;
+    bool sooner = false;
     {
         std::lock_guard lock(m_mutex);
         id = m_nextId++;
         const auto deadline = std::chrono::steady_clock::now()
             + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::max(delay, Duration::zero()));
         m_jobs.emplace(deadline, std::make_pair(id, std::move(job)));
+        // The thread is woken only for a job due before it would wake anyway.
+        sooner = deadline < m_sleepingUntil;
     }
-    m_changed.notify_all();
+    if (sooner)
+        m_changed.notify_all();
     return id;
 }
 
@@ -94,15 +98,20 @@ bool SystemClock::cancel(std::uint64_t id)
 
 void SystemClock::run()
 {
+    using Steady = std::chrono::steady_clock;
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
         if (m_jobs.empty()) {
+            m_sleepingUntil = Steady::time_point::max();
             m_changed.wait(lock);
+            m_sleepingUntil = Steady::time_point::min();
             continue;
         }
         const auto next = m_jobs.begin()->first;
-        if (std::chrono::steady_clock::now() < next) {
+        if (Steady::now() < next) {
+            m_sleepingUntil = next;
             m_changed.wait_until(lock, next);
+            m_sleepingUntil = Steady::time_point::min();
             continue;
         }
         Job job = std::move(m_jobs.begin()->second.second);

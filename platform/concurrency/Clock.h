@@ -85,6 +85,9 @@ private:
     std::condition_variable m_changed;
     std::multimap<std::chrono::steady_clock::time_point, std::pair<std::uint64_t, Job>> m_jobs;
     std::uint64_t m_nextId = 1;
+    // When the timer thread wakes by itself; min() while it is awake and
+    // looks at the jobs again before it waits.
+    std::chrono::steady_clock::time_point m_sleepingUntil = std::chrono::steady_clock::time_point::min();
     bool m_stopping = false;
     std::thread m_thread;
 };

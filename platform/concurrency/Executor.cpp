@@ -175,9 +175,12 @@ void MainExecutor::post(Job job)
 {
     std::function<void(Job)> driver;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         if (!m_driver) {
             m_jobs.push_back(std::move(job));
+            // Told once the lock is let go: woken under it, the main thread
+            // would only wait for it again.
+            lock.unlock();
             m_posted.notify_all();
             return;
         }

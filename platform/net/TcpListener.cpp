@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <string_view>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -35,6 +36,20 @@ constexpr std::size_t kLingerBytes = 64u << 20;
 std::string errorText(int code) { return std::strerror(code); }
 
 }  // namespace
+
+// What a connection's users share with the I/O thread: whether a send may
+// write straight to the socket. That holds while the loop has nothing of the
+// connection left to write, no send or file of it is on its way to the loop
+// and it was not cancelled; the loop takes `fd` away before it closes it.
+struct Wire {
+    std::mutex mutex;
+    int fd = -1;
+    bool idle = true;  // the loop's part: nothing to write, not closing, not broken
+    int queued = 0;    // sends and files posted and not yet taken by the loop
+    bool cancelled = false;
+
+    bool writable() const { return fd >= 0 && idle && queued == 0 && !cancelled; }
+};
 
 class Loop : public std::enable_shared_from_this<Loop> {
 public:
@@ -63,26 +78,35 @@ public:
         closeAll();
     }
 
-    void start(TcpListener::Handlers handlers, concurrency::Executor& callbacks)
+    // Callbacks go to `callbacks`, or run on the I/O thread itself without one.
+    void start(TcpListener::Handlers handlers, concurrency::Executor* callbacks)
     {
         m_handlers = std::move(handlers);
-        m_callbacks = &callbacks;
-        report([onState = m_handlers.onState] {
-            if (onState)
-                onState(TcpListener::State::ready, {});
+        m_callbacks = callbacks;
+        m_started = true;
+        post([this] {
+            report([onState = m_handlers.onState] {
+                if (onState)
+                    onState(TcpListener::State::ready, {});
+            });
         });
         m_thread = std::thread([this] { run(); });
     }
 
     // Runs `command` on the I/O thread. Commands run only while the loop
     // lives (its destructor joins the thread first), so they may hold it raw.
+    // One wake-up serves every command posted until the loop takes them.
     void post(std::function<void()> command)
     {
+        bool wakeNeeded = false;
         {
             std::lock_guard lock(m_mutex);
             m_commands.push_back(std::move(command));
+            wakeNeeded = !m_wakePending;
+            m_wakePending = true;
         }
-        wake();
+        if (wakeNeeded)
+            wake();
     }
 
     void receive(std::uint64_t id, std::size_t maxLength, TcpConnection::ReceiveHandler handler)
@@ -111,8 +135,13 @@ public:
                 report([handler = std::move(handler)] { handler("connection reset"); });
             return;
         }
+        const bool idle = c->outgoing.empty();
         c->outgoing.push_back({std::move(bytes), 0, std::move(handler)});
-        update(*c);
+        // Written at once where the socket takes it, not after another wait.
+        if (idle)
+            writable(*c);
+        else
+            update(*c);
     }
 
     void sendFile(std::uint64_t id, int fd, std::uint64_t length, std::function<void()> onProgress,
@@ -129,8 +158,12 @@ public:
         item.file = fd;
         item.fileLeft = length;
         item.onProgress = std::move(onProgress);
+        const bool idle = c->outgoing.empty();
         c->outgoing.push_back(std::move(item));
-        update(*c);
+        if (idle)
+            writable(*c);
+        else
+            update(*c);
     }
 
     void cancel(std::uint64_t id)
@@ -144,10 +177,12 @@ public:
             item.onSent = nullptr;
             item.onProgress = nullptr;
         }
-        if (c->outgoing.empty())
+        if (c->outgoing.empty()) {
             beginLinger(*c);
-        else
+        } else {
+            c->closeBy = std::chrono::steady_clock::now() + m_handlers.closeWriteTime;
             update(*c);
+        }
     }
 
     void cancelListener()
@@ -200,9 +235,11 @@ private:
         bool peerFinished = false;
         bool broken = false;
         std::size_t drained = 0;
-        std::chrono::steady_clock::time_point lingerUntil;
+        // While closing: when it is closed whatever is left to write or drain.
+        std::chrono::steady_clock::time_point closeBy;
         std::uint32_t events = 0;
         bool watched = true;
+        std::shared_ptr<Wire> wire;
     };
 
     Connection* find(std::uint64_t id)
@@ -217,6 +254,17 @@ private:
         [[maybe_unused]] const auto n = ::write(m_wake, &one, sizeof one);
     }
 
+    // Reads at most `maxLength` bytes into the loop's own buffer; the view
+    // holds them until the next read. read(2)'s result is in m_readResult.
+    std::string_view readInto(int fd, std::size_t maxLength)
+    {
+        if (m_readBuffer.size() < maxLength)
+            m_readBuffer.resize(maxLength);
+        m_readResult = ::read(fd, m_readBuffer.data(), maxLength);
+        return m_readResult > 0 ? std::string_view(m_readBuffer.data(), static_cast<std::size_t>(m_readResult))
+                                : std::string_view();
+    }
+
     void watch(int fd, std::uint64_t id, std::uint32_t events, int op)
     {
         epoll_event event{};
@@ -229,10 +277,16 @@ private:
     {
         if (m_callbacks)
             m_callbacks->post(std::move(job));
+        else if (m_started)
+            job();
     }
 
     void update(Connection& c)
     {
+        {
+            std::lock_guard lock(c.wire->mutex);
+            c.wire->idle = !c.closing && !c.broken && c.outgoing.empty();
+        }
         if (!c.watched)
             return;
         std::uint32_t events = 0;
@@ -254,7 +308,7 @@ private:
             return;
         }
         c.lingering = true;
-        c.lingerUntil = std::chrono::steady_clock::now() + kLingerTime;
+        c.closeBy = std::chrono::steady_clock::now() + kLingerTime;
         update(c);
     }
 
@@ -264,14 +318,23 @@ private:
         if (it == m_connections.end())
             return;
         ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, it->second.fd, nullptr);
+        {
+            std::lock_guard lock(it->second.wire->mutex);
+            it->second.wire->fd = -1;
+        }
         ::close(it->second.fd);
         m_connections.erase(it);
     }
 
     void closeAll()
     {
-        for (auto& [id, c] : m_connections)
+        for (auto& [id, c] : m_connections) {
+            {
+                std::lock_guard lock(c.wire->mutex);
+                c.wire->fd = -1;
+            }
             ::close(c.fd);
+        }
         m_connections.clear();
         if (m_listenFd >= 0)
             ::close(m_listenFd);
@@ -300,11 +363,27 @@ private:
             Connection& c = m_connections[id];
             c.fd = fd;
             c.id = id;
+            c.wire = std::make_shared<Wire>();
+            c.wire->fd = fd;
             watch(fd, id, 0, EPOLL_CTL_ADD);
-            auto connection = std::make_shared<TcpConnection>(weak_from_this(), id, peerText);
-            report([onConnection = m_handlers.onConnection, connection] {
+            // What came with the connection goes with its report: one trip to
+            // the callbacks instead of a report, a receive and another report.
+            std::string first;
+            if (m_handlers.firstReadLength > 0) {
+                const std::string_view bytes = readInto(fd, m_handlers.firstReadLength);
+                if (!bytes.empty())
+                    first.assign(bytes);
+                else if (m_readResult == 0)
+                    c.peerFinished = true;
+                else if (errno != EAGAIN && errno != EINTR)
+                    c.broken = true;
+            }
+            if (c.peerFinished || c.broken)
+                update(c);
+            auto connection = std::make_shared<TcpConnection>(weak_from_this(), c.wire, id, peerText);
+            report([onConnection = m_handlers.onConnection, connection, first = std::move(first)]() mutable {
                 if (onConnection)
-                    onConnection(connection);
+                    onConnection(connection, std::move(first));
             });
         }
     }
@@ -336,15 +415,15 @@ private:
             }
             return;
         }
-        std::string bytes(c.maxLength, '\0');
-        const ssize_t n = ::read(c.fd, bytes.data(), bytes.size());
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        const std::string_view read = readInto(c.fd, c.maxLength);
+        const ssize_t n = m_readResult;
+        const int code = errno;
+        if (n < 0 && (code == EAGAIN || code == EINTR))
             return;
         auto handler = std::move(c.onReceive);
         c.onReceive = nullptr;
         if (n > 0) {
-            bytes.resize(static_cast<std::size_t>(n));
-            report([handler = std::move(handler), bytes = std::move(bytes)]() mutable {
+            report([handler = std::move(handler), bytes = std::string(read)]() mutable {
                 handler(std::move(bytes), false, std::nullopt);
             });
         } else if (n == 0) {
@@ -352,7 +431,7 @@ private:
             report([handler = std::move(handler)] { handler({}, true, std::nullopt); });
         } else {
             c.broken = true;
-            report([handler = std::move(handler), text = errorText(errno)] { handler({}, false, text); });
+            report([handler = std::move(handler), text = errorText(code)] { handler({}, false, text); });
         }
         update(c);
     }
@@ -374,8 +453,10 @@ private:
                 } else {
                     n = ::send(c.fd, front.bytes.data() + front.offset, front.bytes.size() - front.offset, MSG_NOSIGNAL);
                 }
-                if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                    update(c);  // to go on once the socket takes more
                     return;
+                }
                 if (n < 0) {
                     failSends(c, errorText(errno));
                     return;
@@ -418,8 +499,8 @@ private:
     {
         std::optional<std::chrono::steady_clock::time_point> soonest;
         for (const auto& [id, c] : m_connections)
-            if (c.lingering && (!soonest || c.lingerUntil < *soonest))
-                soonest = c.lingerUntil;
+            if (c.closing && (!soonest || c.closeBy < *soonest))
+                soonest = c.closeBy;
         if (!soonest)
             return -1;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*soonest - std::chrono::steady_clock::now());
@@ -441,6 +522,7 @@ private:
                 std::lock_guard lock(m_mutex);
                 if (m_stopping)
                     return;
+                m_wakePending = false;  // a command posted from here on wakes the loop again
                 commands.swap(m_commands);
             }
             for (int i = 0; i < count; ++i) {
@@ -466,7 +548,7 @@ private:
             const auto now = std::chrono::steady_clock::now();
             std::vector<std::uint64_t> expired;
             for (const auto& [id, c] : m_connections)
-                if (c.lingering && c.lingerUntil <= now)
+                if (c.closing && c.closeBy <= now)
                     expired.push_back(id);
             for (std::uint64_t id : expired)
                 close(id);
@@ -478,23 +560,37 @@ private:
     int m_wake = -1;
     TcpListener::Handlers m_handlers;
     concurrency::Executor* m_callbacks = nullptr;
+    bool m_started = false;
     std::thread m_thread;
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_commands;
+    bool m_wakePending = false;  // the eventfd was written and the loop has not taken the commands since
     bool m_stopping = false;
     // Touched on the I/O thread only (and before it starts).
     std::map<std::uint64_t, Connection> m_connections;
     std::uint64_t m_nextId = 2;
+    std::vector<char> m_readBuffer;
+    ssize_t m_readResult = 0;
 };
 
 }  // namespace detail
 
-TcpConnection::TcpConnection(std::weak_ptr<detail::Loop> loop, std::uint64_t id, std::string peerAddress)
-    : m_loop(std::move(loop)), m_id(id), m_peerAddress(std::move(peerAddress))
+TcpConnection::TcpConnection(std::weak_ptr<detail::Loop> loop, std::shared_ptr<detail::Wire> wire, std::uint64_t id,
+                             std::string peerAddress)
+    : m_loop(std::move(loop)), m_id(id), m_peerAddress(std::move(peerAddress)), m_wire(std::move(wire))
 {
 }
 
-TcpConnection::~TcpConnection() { cancel(); }
+TcpConnection::~TcpConnection()
+{
+    bool cancelled = false;
+    {
+        std::lock_guard lock(m_wire->mutex);
+        cancelled = m_wire->cancelled;
+    }
+    if (!cancelled)
+        cancel();
+}
 
 void TcpConnection::receive(std::size_t maxLength, ReceiveHandler handler)
 {
@@ -506,17 +602,42 @@ void TcpConnection::receive(std::size_t maxLength, ReceiveHandler handler)
 
 void TcpConnection::send(std::string bytes, SendHandler handler)
 {
+    {
+        std::lock_guard lock(m_wire->mutex);
+        if (!handler && m_wire->writable()) {
+            const ssize_t n = ::send(m_wire->fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n == static_cast<ssize_t>(bytes.size()))
+                return;
+            // The rest (all of it after a failure, which the loop then meets itself) goes the usual way.
+            if (n > 0)
+                bytes.erase(0, static_cast<std::size_t>(n));
+        }
+        ++m_wire->queued;
+    }
     if (auto loop = m_loop.lock())
-        loop->post([l = loop.get(), id = m_id, bytes = std::move(bytes), handler = std::move(handler)]() mutable {
+        loop->post([l = loop.get(), wire = m_wire, id = m_id, bytes = std::move(bytes),
+                    handler = std::move(handler)]() mutable {
+            {
+                std::lock_guard lock(wire->mutex);
+                --wire->queued;
+            }
             l->send(id, std::move(bytes), std::move(handler));
         });
 }
 
 void TcpConnection::sendFile(int fd, std::uint64_t length, std::function<void()> onProgress, SendHandler onSent)
 {
+    {
+        std::lock_guard lock(m_wire->mutex);
+        ++m_wire->queued;
+    }
     if (auto loop = m_loop.lock()) {
-        loop->post([l = loop.get(), id = m_id, fd, length, onProgress = std::move(onProgress),
+        loop->post([l = loop.get(), wire = m_wire, id = m_id, fd, length, onProgress = std::move(onProgress),
                     onSent = std::move(onSent)]() mutable {
+            {
+                std::lock_guard lock(wire->mutex);
+                --wire->queued;
+            }
             l->sendFile(id, fd, length, std::move(onProgress), std::move(onSent));
         });
     } else {
@@ -526,6 +647,10 @@ void TcpConnection::sendFile(int fd, std::uint64_t length, std::function<void()>
 
 void TcpConnection::cancel()
 {
+    {
+        std::lock_guard lock(m_wire->mutex);
+        m_wire->cancelled = true;
+    }
     if (auto loop = m_loop.lock())
         loop->post([l = loop.get(), id = m_id] { l->cancel(id); });
 }
@@ -562,8 +687,10 @@ TcpListener::~TcpListener() = default;
 
 void TcpListener::start(Handlers handlers, concurrency::Executor& callbacks)
 {
-    m_loop->start(std::move(handlers), callbacks);
+    m_loop->start(std::move(handlers), &callbacks);
 }
+
+void TcpListener::start(Handlers handlers) { m_loop->start(std::move(handlers), nullptr); }
 
 void TcpListener::cancel()
 {

@@ -193,15 +193,19 @@ void LocalShareServer::start()
                 handleListenerState(static_cast<int>(state), error, address, port);
         });
     };
-    handlers.onConnection = [this, alive](std::shared_ptr<net::TcpConnection> connection) {
-        MainExecutor::shared().post([this, alive, connection = std::move(connection)]() mutable {
-            if (alive.lock())
-                accept(std::move(connection));
-            else
-                connection->cancel();
-        });
+    handlers.onConnection = [this, alive](std::shared_ptr<net::TcpConnection> connection, std::string firstBytes) {
+        MainExecutor::shared().post(
+            [this, alive, connection = std::move(connection), firstBytes = std::move(firstBytes)]() mutable {
+                if (alive.lock())
+                    accept(std::move(connection), std::move(firstBytes));
+                else
+                    connection->cancel();
+            });
     };
-    m_listener->start(std::move(handlers), m_queue);
+    handlers.firstReadLength = kReceiveSize;
+    // The listener's own thread is the serial queue its callbacks run on:
+    // each only hands its values to the main executor.
+    m_listener->start(std::move(handlers));
     m_advertiser = std::make_unique<net::ServiceAdvertiser>(
         net::ServiceAdvertiser::Service{serviceName(), "_http._tcp", port},
         [this](std::optional<std::string> host) { setAdvertisedHost(std::move(host)); }, MainExecutor::shared());
@@ -396,7 +400,7 @@ std::optional<std::string> LocalShareServer::wifiAddress()
 
 // ---- connections ----
 
-void LocalShareServer::accept(std::shared_ptr<net::TcpConnection> connection)
+void LocalShareServer::accept(std::shared_ptr<net::TcpConnection> connection, std::string firstBytes)
 {
     // A slot of the shared ones, unless they are all taken or this address
     // already has its share of heads outstanding (the paired browser's own
@@ -427,7 +431,10 @@ void LocalShareServer::accept(std::shared_ptr<net::TcpConnection> connection)
     Link& ref = *link;
     m_links[id] = std::move(link);
     armTimer(ref);
-    receiveMore(id);
+    if (firstBytes.empty())
+        receiveMore(id);
+    else
+        process(id, std::move(firstBytes), false, false);
 }
 
 std::size_t LocalShareServer::headsAwaitedFrom(const std::string& peer) const
@@ -655,13 +662,10 @@ void LocalShareServer::send(std::uint64_t id, const http::Response& response, st
                                              static_cast<std::int64_t>(response.body.size()), cacheControl);
     if (!link.headOnly)
         message += response.body;
-    std::weak_ptr<bool> alive = m_alive;
-    link.connection->send(std::move(message), [this, alive, id](std::optional<std::string>) {
-        MainExecutor::shared().post([this, alive, id] {
-            if (alive.lock())
-                close(id);
-        });
-    });
+    // The connection writes the answer before it closes (within its own
+    // bound): the slot is free at once, with no trip back here for it.
+    link.connection->send(std::move(message));
+    close(id);
 }
 
 void LocalShareServer::sendFile(std::uint64_t id, const Path& file, const std::string& contentType,
@@ -687,13 +691,8 @@ void LocalShareServer::sendFile(std::uint64_t id, const Path& file, const std::s
     std::weak_ptr<bool> alive = m_alive;
     if (link.headOnly) {
         ::close(fd);
-        link.connection->send(http::responseHead(200, headers, info.st_size),
-                              [this, alive, id](std::optional<std::string>) {
-                                  MainExecutor::shared().post([this, alive, id] {
-                                      if (alive.lock())
-                                          close(id);
-                                  });
-                              });
+        link.connection->send(http::responseHead(200, headers, info.st_size));
+        close(id);
         return;
     }
     link.connection->send(http::responseHead(200, headers, info.st_size));

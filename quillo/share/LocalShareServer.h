@@ -39,8 +39,8 @@ namespace quillo::share {
 // The phone's side of sharing over Wi-Fi: an HTTP/1.1 server on the local
 // network that pairs one browser with a six-digit code, offers it documents,
 // takes its uploads and runs its jobs. Every field and operation lives on the
-// main executor; the listener's callbacks arrive on the serial executor
-// "com.orvik.quillo.share" and are carried over as plain values.
+// main executor; the listener's callbacks run one at a time on its own I/O
+// thread (the share's serial queue) and are carried over as plain values.
 class LocalShareServer {
 public:
     using Path = std::filesystem::path;
@@ -161,7 +161,7 @@ private:
     void setState(State state);
     void setAdvertisedHost(std::optional<std::string> host);
     void handleListenerState(int state, const std::string& error, const std::string& address, std::uint16_t port);
-    void accept(std::shared_ptr<net::TcpConnection> connection);
+    void accept(std::shared_ptr<net::TcpConnection> connection, std::string firstBytes);
     void receiveMore(std::uint64_t link);
     void process(std::uint64_t link, std::string bytes, bool isComplete, bool failed);
     void armTimer(Link& link);
@@ -208,8 +208,7 @@ private:
     std::uint64_t m_nextLink = 1;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     concurrency::TaskScope m_tasks;
-    concurrency::SerialExecutor m_queue{"com.orvik.quillo.share"};
-    std::unique_ptr<net::TcpListener> m_listener;  // after m_queue: it goes first
+    std::unique_ptr<net::TcpListener> m_listener;
     std::unique_ptr<net::ServiceAdvertiser> m_advertiser;  // while listening
     std::optional<std::string> m_advertisedHost;          // lower-cased, once the daemon established the advert
 };

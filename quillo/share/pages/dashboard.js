@@ -32,7 +32,7 @@ function $(id){return document.getElementById(id);}
 function enc(id){return String(id).split("/").map(encodeURIComponent).join("/");}
 function poll(){
 return fetch("/api/state",{cache:"no-store"}).then(function(r){
-if(r.status===401||r.status===429){location.reload();return;}
+if(r.status===401||r.status===429){reloadPage();return;}
 return r.json().then(function(s){failures=0;$("offline").classList.remove("on");files=s.files||[];
 // A list is rebuilt only when the answer changes it: rebuilt under a press, it would drop the click.
 var jobs=s.jobs||[],f=JSON.stringify(files),j=JSON.stringify(jobs);
@@ -125,7 +125,10 @@ dropLine("On the phone. Getting it ready…"+missed,false);var tries=0;
 if(fresh.length){picked=fresh;drawFiles();drawOps();dropLine(fresh.length+" ready — pick what to do with it below."+missed,false);return;}
 if(tries<12)again();else dropLine("On the phone. Images stay there until you save them to Files."+missed,true);});},400);})();
 }).catch(function(){dropLine("Could not reach the phone.",true);});}
-function endSession(){post("/api/session/end").then(function(){location.reload();},function(){location.reload();});}
+// The page is loaded afresh from "/", never reloaded as it came: the dashboard that answered the code's
+// POST would be posted again (behind a "resend?" prompt) with a code and form token that are spent.
+function reloadPage(){location.replace("/");}
+function endSession(){post("/api/session/end").then(reloadPage,reloadPage);}
 (function(){var drop=$("drop");["dragenter","dragover"].forEach(function(t){drop.addEventListener(t,function(e){e.preventDefault();drop.classList.add("hot");});});
 drop.addEventListener("dragleave",function(e){e.preventDefault();drop.classList.remove("hot");});
 drop.addEventListener("drop",function(e){e.preventDefault();drop.classList.remove("hot");upload(e.dataTransfer&&e.dataTransfer.files);});

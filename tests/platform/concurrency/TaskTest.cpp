@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -243,6 +245,42 @@ TEST_F(TaskTest, SystemClockSleepsForReal)
     const auto start = std::chrono::steady_clock::now();
     syncWait(taskFrom([&]() -> Task<void> { co_await system.sleep(5ms); }));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 5ms);
+}
+
+// The timer thread sleeps until its soonest job: a job due sooner wakes it,
+// and one due later runs after the one it slept for, ran or cancelled.
+TEST_F(TaskTest, SystemClockRunsEachJobWhateverWasWaitingBefore)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::milliseconds> earlier;  // a job set first
+        bool cancelEarlier;
+        std::chrono::milliseconds job;
+    };
+    const Case cases[] = {
+        {"sooner_than_one_an_hour_away", std::chrono::hours(1), false, 0ms},
+        {"later_than_the_one_slept_for", 30ms, false, 60ms},
+        {"later_than_a_cancelled_one", 30ms, true, 60ms},
+        {"into_an_empty_queue", std::nullopt, false, 0ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SystemClock system;
+        std::atomic<bool> earlierRan = false;
+        std::promise<void> ran;
+        std::uint64_t earlier = 0;
+        if (c.earlier)
+            earlier = system.after(*c.earlier, [&] { earlierRan = true; });
+        system.after(c.job, [&] { ran.set_value(); });
+        if (c.cancelEarlier)
+            system.cancel(earlier);
+        EXPECT_EQ(ran.get_future().wait_for(10s), std::future_status::ready);
+        if (c.earlier && *c.earlier >= std::chrono::hours(1)) {
+            EXPECT_FALSE(earlierRan.load()) << "a job ran an hour early";
+        } else if (c.earlier && !c.cancelEarlier) {
+            EXPECT_TRUE(earlierRan.load()) << "the sooner job ran after the later one";
+        }
+    }
 }
 
 TEST_F(TaskTest, ADestroyedScopeNeverResumesItsTasks)

@@ -4,7 +4,7 @@
 # one (10.203.x.2): a browser treats such an address as it treats a phone on
 # Wi-Fi, unlike 127.0.0.1. Both ends of the veth pair stay in the namespace;
 # no interface of the machine is touched. Exits 77 (skipped) where namespaces
-# cannot be made. Usage: netns_browser_check.sh <share_harness>
+# cannot be made. Usage: netns_browser_check.sh <share_harness> [chromium|firefox]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 ns=quillo-share-$$
@@ -21,4 +21,8 @@ ip -n "$ns" addr add "$net.1/24" dev qshare0
 ip -n "$ns" addr add "$net.2/24" dev qshare1
 ip -n "$ns" link set qshare0 up
 ip -n "$ns" link set qshare1 up
-ip netns exec "$ns" /usr/bin/python3 "$here/browser_check.py" "$1" --address "$net.1" --other "$net.2"
+case "${2:-chromium}" in
+  chromium) ip netns exec "$ns" /usr/bin/python3 "$here/browser_check.py" "$1" --address "$net.1" --other "$net.2" ;;
+  firefox) ip netns exec "$ns" node "$here/firefox_check.mjs" "$1" --address "$net.1" --other "$net.2" ;;
+  *) echo "netns_browser_check.sh: no such browser: $2" >&2; exit 2 ;;
+esac
