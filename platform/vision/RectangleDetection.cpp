@@ -645,7 +645,10 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
     for (const auto& c : all) {
         if (!isDocument(c, impl.measured()))
             continue;
-        const double score = c.area * c.confidence;
+        // A side on the picture's border was not seen: a shape leaning on
+        // it may be the page and the surface beyond, so a page seen all
+        // round that it holds is preferred unless it is much smaller.
+        const double score = c.area * c.confidence * (c.measuredEdges == 4 ? 1.0 : 0.75);
         if (score > bestScore) {
             bestScore = score;
             best = &c;
