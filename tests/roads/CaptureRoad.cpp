@@ -11,7 +11,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 
 namespace quillo::roads {
 namespace {
@@ -352,7 +351,9 @@ protected:
         step("the review of the " + what);
         item(QStringLiteral("pager"), nullptr, 60s);
         waitUntil([&] { return find(QStringLiteral("saveButton")) != nullptr; }, "Save shows");
-        waitUntil([&] { return !shownPage(item(QStringLiteral("pager"))).isEmpty(); }, "the page shows");
+        // The page shows as it came until its filtered picture is made.
+        waitUntil([&] { return shownPage(item(QStringLiteral("pager"))).contains(QStringLiteral("/thumbnail/")); },
+                  "the page shows filtered", 60s);
     }
 };
 
@@ -530,14 +531,19 @@ TEST_F(CaptureRoad, EveryModeIsChosenFromTheStripBySwipingAndTapping)
                     fail("a swipe chose " + model->property("job").toString().toStdString());
                 tap(item(QStringLiteral("mode-") + job));
                 const auto centred = [&] {
-                    QQuickItem* shown = find(QStringLiteral("mode-") + job);
                     QQuickItem* strip = find(QStringLiteral("modeStrip"));
-                    if (!shown || !strip)
+                    QQuickItem* shown = strip ? find(QStringLiteral("mode-") + job, strip) : nullptr;
+                    if (!shown)
                         return false;
                     const QPointF a = shown->mapToScene(QPointF(shown->width() / 2, 0));
                     const QPointF b = strip->mapToScene(QPointF(strip->width() / 2, 0));
                     return std::abs(a.x() - b.x()) <= 2;
                 };
+                // The mega scan has a strip of its own, among its controls
+                // over the whole picture: the one that shows is read.
+                const bool megaScan = job == QStringLiteral("megaScan");
+                waitUntil([&] { return (find(QStringLiteral("megaScanControls")) != nullptr) == megaScan; },
+                          megaScan ? "the mega scan's controls show" : "the camera's own strip shows");
                 waitUntil([&] { return model->property("job").toString() == job && centred(); },
                           job.toStdString() + " is chosen and stands in the middle of the strip");
                 settle(400ms);
