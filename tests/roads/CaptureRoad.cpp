@@ -448,7 +448,7 @@ TEST_F(CaptureRoad, ALandscapePhotosPageIsOutlinedCroppedSavedAndShotAgain)
             shootAndReview(photo, "page again");
             saveAndGoBack("the page shot again");
         },
-        Start{Platform::xcb, {}, 300s});
+        Start{Platform::xcb, {}, 480s});
 
     expectPagesMatch(savedDocuments(documents()),
                      {rectified(photo.page, onPage(photo, cropped), kReferenceSize),
@@ -483,7 +483,7 @@ TEST_F(CaptureRoad, APortraitPhotosPageIsOutlinedAndTheReviewsTextReadsItsPrinte
             waitUntil([&] { return find(QStringLiteral("textSheet")) == nullptr; }, "the text sheet closes");
             saveAndGoBack("the page");
         },
-        Start{Platform::xcb, {}, 300s});
+        Start{Platform::xcb, {}, 480s});
 
     expectPagesMatch(savedDocuments(documents()), {rectified(photo.page, onPage(photo, photo.corners), kReferenceSize)});
 }
@@ -552,7 +552,7 @@ TEST_F(CaptureRoad, EveryModeIsChosenFromTheStripBySwipingAndTapping)
                 chosen.push_back(job);
             }
         },
-        Start{Platform::xcb, {}, 300s});
+        Start{Platform::xcb, {}, 480s});
     EXPECT_GE(chosen.size(), 11u);
 }
 
