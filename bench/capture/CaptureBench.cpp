@@ -166,7 +166,7 @@ std::vector<std::uint8_t> enlarged(const std::vector<std::uint8_t>& jpeg, int wi
 
 void detectionSet(const std::optional<std::filesystem::path>& keep)
 {
-    Tally stills, large, frames;
+    Tally stills, large, frames, hardStills, hardFrames;
     const auto set = fixture::documentPhotoSet();
     for (std::size_t i = 0; i < set.size(); ++i) {
         const auto& c = set[i];
@@ -201,9 +201,29 @@ void detectionSet(const std::optional<std::filesystem::path>& keep)
     }
     std::printf("detection over %zu generated pictures (pages on desks, wood, cloth, stone, near-white tables, busy prints)\n",
                 set.size());
+    // White tables a few levels below the paper, veined stone, a white
+    // weave, newspapers and printed cloths.
+    for (const auto& c : fixture::hardBackgroundSet()) {
+        const auto photo = fixture::documentPhoto(c);
+        auto start = Clock::now();
+        const auto quad = concurrency::syncWait(capture::DocumentDetector::shared().detect(photo.jpeg, std::nullopt));
+        hardStills.add(c.name, photo, cornersOf(quad), elapsedMs(start));
+        const auto frame = fixture::documentPhoto(c, 1080, 1920);
+        camera::PixelBuffer buffer;
+        buffer.width = frame.width;
+        buffer.height = frame.height;
+        buffer.bgr = std::make_shared<const std::vector<std::uint8_t>>(fixture::framePixels(frame));
+        start = Clock::now();
+        const vision::ImageRequestHandler handler(buffer, 1);
+        const auto seen = vision::DocumentSegmentationRequest().perform(handler);
+        hardFrames.add(c.name, frame, seen.empty() ? std::nullopt : cornersOf(seen.front()), elapsedMs(start));
+    }
     stills.print("still photo, 960 x 1280:");
     large.print("still photo, 12 MP:");
     frames.print("live frame, 1080 x 1920:", 20);
+    std::printf("hard backgrounds (white laminate, white marble, linen, newspaper, patterned cloth)\n");
+    hardStills.print("still photo, 960 x 1280:");
+    hardFrames.print("live frame, 1080 x 1920:", 20);
 }
 
 struct FilterCase {

@@ -563,8 +563,13 @@ bool isDocument(const Candidate& c, const Scene& scene)
         if (p.x < -marginX || p.y < -marginY || p.x > static_cast<float>(scene.smooth.cols) + marginX
             || p.y > static_cast<float>(scene.smooth.rows) + marginY)
             return false;
+    // An outline crisp and seen along nearly all of every side may be
+    // fainter, as a page on a white table is: grain, veins and the fall of
+    // light then cross its sides in places.
+    const bool crisp = c.measuredEdges == 4 && c.support >= 0.9 && c.sharpness >= 0.7;
     return c.brighterInside && c.measuredEdges >= 3  // a band across the picture is no page
-           && c.support >= 0.7 && c.consistency >= 0.7 && c.contrast >= std::max(5.0, 3 * scene.noise)
+           && c.support >= 0.7 && c.consistency >= (crisp ? 0.5 : 0.7)
+           && c.contrast >= (crisp ? std::max(3.5, 2.5 * scene.noise) : std::max(5.0, 3 * scene.noise))
            && c.sharpness >= 0.5;  // a shadow's border is soft
 }
 
@@ -645,7 +650,10 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
     for (const auto& c : all) {
         if (!isDocument(c, impl.measured()))
             continue;
-        const double score = c.area * c.confidence;
+        // A side on the picture's border was not seen: a shape leaning on
+        // it may be the page and the surface beyond, so a page seen all
+        // round that it holds is preferred unless it is much smaller.
+        const double score = c.area * c.confidence * (c.measuredEdges == 4 ? 1.0 : 0.75);
         if (score > bestScore) {
             bestScore = score;
             best = &c;

@@ -46,7 +46,16 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: text
             Accessible.selected: modelData.id === strip.selection
-            TapHandler { onTapped: strip.selected(modelData.id) }
+            TapHandler {
+                // A swipe that began on a title while the strip glided is
+                // released as a tap; a finger that travelled chose nothing.
+                onTapped: function (eventPoint) {
+                    const moved = Math.hypot(eventPoint.scenePosition.x - eventPoint.scenePressPosition.x,
+                                             eventPoint.scenePosition.y - eventPoint.scenePressPosition.y)
+                    if (moved <= Application.styleHints.startDragDistance)
+                        strip.selected(modelData.id)
+                }
+            }
             // Its font settled after it was placed.
             onWidthChanged: if (modelData.id === strip.selection && row.keepsSelectionCentred && !glide.running)
                                 Qt.callLater(row.centre)

@@ -1,94 +1,559 @@
 #include "tests/roads/Road.h"
 
+#include <QJSValue>
+#include <QPainter>
+#include <QPolygonF>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTransform>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 
 namespace quillo::roads {
 namespace {
 
-using CaptureRoad = Road;
+using Quad = std::array<QPointF, 4>;  // TL, TR, BR, BL
 
-// A printed page laid on a patterned table and photographed from a little
-// above, 12 MP upright in portrait, drawn with ImageMagick.
-void writePagePhoto(const std::filesystem::path& photo, const std::filesystem::path& folder)
+void run(const std::vector<std::string>& argv)
 {
-    const auto page = folder / "page.png";
-    const auto table = folder / "table.png";
-    const auto run = [](const std::vector<std::string>& argv) {
-        const auto result = test::runTool(argv);
-        ASSERT_EQ(result.exitCode, 0) << result.output;
-    };
-    run({"convert", "-size", "1240x1754", "xc:white", "-font", "DejaVu-Sans", "-fill", "black", "-pointsize", "64",
-         "-annotate", "+110+200", "INVOICE 2041", "-pointsize", "40", "-annotate", "+110+340",
-         "Harbour Supplies Ltd", "-annotate", "+110+420", "Total due within thirty days", page.string()});
-    run({"convert", "-size", "300x400", "-seed", "7", "plasma:sienna-saddlebrown", "-resize", "3024x4032!",
-         table.string()});
-    run({"convert", table.string(), "(", page.string(), "-alpha", "set", "-virtual-pixel", "transparent",
-         "+distort", "Perspective", "0,0 600,700  1240,0 2450,650  1240,1754 2600,3350  0,1754 450,3300", ")",
-         "-background", "none", "-layers", "flatten", "-quality", "90", photo.string()});
+    const auto result = test::runTool(argv);
+    if (result.exitCode != 0)
+        throw std::runtime_error(argv.front() + " failed: " + result.output);
 }
 
-// The Scan tab films the photo: the page is shot by itself, its review reads
-// its printed lines, a corner of its crop is dragged and Done returns to the
-// review, Save files it; the Scan tab films again and a second document
-// arrives. Both pass qpdf --check.
-TEST_F(CaptureRoad, APhotographedPageIsShotReviewedCroppedAndSavedAndScanShootsAgain)
+std::string text(double value) { return std::to_string(static_cast<long long>(std::lround(value))); }
+
+// ---- Photos of pages, made with ImageMagick ----
+
+enum class Table {
+    wood,   // brown boards with a fine grain along them
+    cloth,  // a blue-grey weave
+};
+
+// A table top of `size` pixels.
+void writeTable(const std::filesystem::path& file, QSize size, Table table)
 {
-    if (!test::haveTool("convert") || !test::haveTool("qpdf"))
-        GTEST_SKIP() << "needs ImageMagick and qpdf";
-    const auto photo = outside() / "page.jpg";
-    writePagePhoto(photo, outside());
-    ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
+    // Drawn at a quarter of the size and enlarged: the grain and weave stay
+    // fine while ImageMagick's filters run on a tenth of the pixels.
+    const std::string small = std::to_string(size.width() / 4) + "x" + std::to_string(size.height() / 4);
+    const std::string full = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "!";
+    if (table == Table::wood)
+        run({"convert", "-size", small, "xc:", "-seed", "3", "+noise", "Random", "-channel", "G", "-separate",
+             "+channel", "-virtual-pixel", "tile", "-motion-blur", "0x30+3", "-auto-level", "-sigmoidal-contrast",
+             "6x50%", "-colorspace", "sRGB", "-type", "TrueColor", "+level-colors", "#4a2e18,#b98250", "-resize",
+             full, file.string()});
+    else
+        run({"convert", "-size", small, "xc:#6d7f99", "-seed", "5", "-attenuate", "2", "+noise", "Gaussian",
+             "-motion-blur", "0x3+45", "-motion-blur", "0x3-45", "-resize", full, file.string()});
+}
+
+// A printed A4 page, 1240 × 1754 pixels: its lines of text in large type, a
+// picture of bars and a ruled table, so that pages and crops of it tell apart.
+void writePage(const std::filesystem::path& file, const std::vector<std::string>& lines)
+{
+    std::vector<std::string> argv{"convert", "-size", "1240x1754", "xc:white", "-font", "DejaVu-Sans", "-fill", "black"};
+    int y = 220;
+    for (std::size_t i = 0; i < lines.size(); ++i, y += 110) {
+        argv.insert(argv.end(), {"-pointsize", i == 0 ? "72" : "46", "-annotate", "+110+" + std::to_string(y), lines[i]});
+    }
+    // A picture of bars: the scan's filters keep ink this fine as it is.
+    y += 40;
+    for (int x = 110; x < 640; x += 60)
+        argv.insert(argv.end(), {"-draw", "rectangle " + std::to_string(x) + "," + std::to_string(y) + " " +
+                                              std::to_string(x + 24) + "," + std::to_string(y + 380)});
+    argv.insert(argv.end(), {"-fill", "none", "-stroke", "black", "-strokewidth", "5"});
+    for (int row = 0; row <= 5; ++row) {
+        const int ry = y + 480 + row * 90;
+        argv.insert(argv.end(), {"-draw", "line 110," + std::to_string(ry) + " 1130," + std::to_string(ry)});
+    }
+    for (const int x : {110, 560, 850, 1130})
+        argv.insert(argv.end(), {"-draw", "line " + std::to_string(x) + "," + std::to_string(y + 480) + " " +
+                                              std::to_string(x) + "," + std::to_string(y + 930)});
+    argv.push_back(file.string());
+    run(argv);
+}
+
+// A page lying on a table, photographed from a little above.
+struct PagePhoto {
+    std::filesystem::path photo;  // what the camera films, a JPEG
+    QImage page;                  // the page as printed
+    QSize size;                   // of the photo
+    Quad corners;                 // of the page, in pixels of the photo
+};
+
+PagePhoto writePagePhoto(const std::filesystem::path& folder, const std::string& name, QSize size, const Quad& corners,
+                         Table table, const std::vector<std::string>& lines)
+{
+    const auto page = folder / (name + "-page.png");
+    const auto surface = folder / (name + "-table.png");
+    writePage(page, lines);
+    writeTable(surface, size, table);
+    std::string distortion = "0,0 " + text(corners[0].x()) + "," + text(corners[0].y()) + "  1240,0 " +
+                             text(corners[1].x()) + "," + text(corners[1].y()) + "  1240,1754 " +
+                             text(corners[2].x()) + "," + text(corners[2].y()) + "  0,1754 " + text(corners[3].x()) +
+                             "," + text(corners[3].y());
+    PagePhoto out{folder / (name + ".jpg"), QImage(QString::fromStdString(page.string())), size, corners};
+    run({"convert", surface.string(), "(", page.string(), "-alpha", "set", "-virtual-pixel", "transparent", "+distort",
+         "Perspective", distortion, ")", "-background", "none", "-layers", "flatten", "-quality", "90",
+         out.photo.string()});
+    if (out.page.isNull())
+        throw std::runtime_error("the page's picture could not be read");
+    return out;
+}
+
+// The printed page's quad seen at `inPhoto` (pixels of the photo).
+Quad onPage(const PagePhoto& photo, const Quad& inPhoto)
+{
+    const QPolygonF page{QRectF(QPointF(0, 0), QSizeF(photo.page.size()))};
+    const QPolygonF seen{QVector<QPointF>{photo.corners[0], photo.corners[1], photo.corners[2], photo.corners[3]}};
+    QTransform pageToPhoto;
+    if (!QTransform::quadToQuad(QPolygonF(QVector<QPointF>{page[0], page[1], page[2], page[3]}), seen, pageToPhoto))
+        throw std::runtime_error("the page's corners make no quad");
+    const QTransform back = pageToPhoto.inverted();
+    Quad out;
+    for (std::size_t i = 0; i < 4; ++i)
+        out[i] = back.map(inPhoto[i]);
+    return out;
+}
+
+// The printed page's `quad` flattened to `size`: what a page cropped there
+// should look like.
+QImage rectified(const QImage& page, const Quad& quad, QSize size)
+{
+    QTransform toOutput;
+    const QPolygonF from{QVector<QPointF>{quad[0], quad[1], quad[2], quad[3]}};
+    const QPolygonF to{QVector<QPointF>{QPointF(0, 0), QPointF(size.width(), 0), QPointF(size.width(), size.height()),
+                                        QPointF(0, size.height())}};
+    if (!QTransform::quadToQuad(from, to, toOutput))
+        return {};
+    QImage out(size, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(toOutput);
+    painter.drawImage(QPointF(0, 0), page);
+    return out;
+}
+
+// Root mean square difference of grey levels (0 to 1) between two pictures,
+// both reduced to 120 pixels across: what a filter or a few pixels of offset
+// change counts little, a different crop or page much.
+double rmse(const QImage& a, const QImage& b)
+{
+    const int width = 120;
+    const int height = std::max(1, a.height() * width / std::max(1, a.width()));
+    const QImage x = a.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_Grayscale8);
+    const QImage y = b.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int row = 0; row < height; ++row) {
+        const uchar* p = x.constScanLine(row);
+        const uchar* q = y.constScanLine(row);
+        for (int col = 0; col < width; ++col) {
+            const double d = (p[col] - q[col]) / 255.0;
+            sum += d * d;
+        }
+    }
+    return std::sqrt(sum / (static_cast<double>(width) * height));
+}
+
+// The farthest corner of `found` from `truth`, in the clockwise order from
+// whichever start fits best.
+double farthestCorner(const Quad& truth, const std::vector<QPointF>& found)
+{
+    if (found.size() != 4)
+        return 1e9;
+    double best = 1e9;
+    for (std::size_t shift = 0; shift < 4; ++shift) {
+        double worst = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            worst = std::max(worst, std::hypot(truth[i].x() - found[(i + shift) % 4].x(),
+                                               truth[i].y() - found[(i + shift) % 4].y()));
+        best = std::min(best, worst);
+    }
+    return best;
+}
+
+QVariant plain(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
+}
+
+std::vector<QPointF> pointsOf(const QVariant& list)
+{
+    std::vector<QPointF> out;
+    for (const QVariant& entry : plain(list).toList()) {
+        const QVariant p = plain(entry);
+        if (p.canConvert<QPointF>() && p.metaType() != QMetaType::fromType<QVariantMap>())
+            out.push_back(p.toPointF());
+        else
+            out.emplace_back(p.toMap().value(QStringLiteral("x")).toDouble(), p.toMap().value(QStringLiteral("y")).toDouble());
+    }
+    return out;
+}
+
+// ---- Reading the camera and crop screens ----
+
+// Where the page lies on the preview, in the overlay's coordinates: the
+// preview shows the photo at its aspect fill, centred (cropped at the edges).
+Quad pageOnPreview(const PagePhoto& photo, const QQuickItem& preview, const QQuickItem& overlay)
+{
+    const double scale = std::max(preview.width() / photo.size.width(), preview.height() / photo.size.height());
+    const QPointF offset((preview.width() - photo.size.width() * scale) / 2,
+                         (preview.height() - photo.size.height() * scale) / 2);
+    Quad out;
+    for (std::size_t i = 0; i < 4; ++i)
+        out[i] = overlay.mapFromItem(&preview, offset + photo.corners[i] * scale);
+    return out;
+}
+
+// The outline the overlay draws now (its geometry's points), or none.
+std::vector<QPointF> drawnOutline(const QQuickItem& overlay)
+{
+    if (!overlay.isVisible())
+        return {};
+    return pointsOf(plain(overlay.property("geometry")).toMap().value(QStringLiteral("points")));
+}
+
+QString shownPage(QQuickItem& pager)
+{
+    auto* current = pager.property("currentItem").value<QQuickItem*>();
+    if (!current || current->childItems().isEmpty())
+        return {};
+    return current->childItems().front()->property("source").toString();
+}
+
+std::vector<std::filesystem::path> savedDocuments(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> pdfs;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".pdf")
+            pdfs.push_back(entry.path());
+    std::sort(pdfs.begin(), pdfs.end(), [](const auto& a, const auto& b) {
+        return std::filesystem::last_write_time(a) < std::filesystem::last_write_time(b);
+    });
+    return pdfs;
+}
+
+// The road's own camera, a photo played in a loop; unset when the road ends.
+struct FilmedPhoto {
+    explicit FilmedPhoto(const std::filesystem::path& photo)
+    {
+        ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
+    }
+    ~FilmedPhoto() { ::unsetenv("QUILLO_CAMERA"); }
+    FilmedPhoto(const FilmedPhoto&) = delete;
+    FilmedPhoto& operator=(const FilmedPhoto&) = delete;
+};
+
+bool haveTools()
+{
+    return test::haveTool("convert") && test::haveTool("qpdf") && test::haveTool("pdftoppm");
+}
+
+class CaptureRoad : public Road {
+protected:
+    // The walk's parts.
+    void checkOutlineOnPreview(const PagePhoto& photo, const std::string& what)
+    {
+        step("the outline on the preview lies on the " + what);
+        QQuickItem& preview = item(QStringLiteral("preview"), nullptr, 60s);
+        double error = 1e9;
+        waitUntil(
+            [&] {
+                QQuickItem* overlay = find(QStringLiteral("quadOverlay"));
+                if (!overlay)
+                    return false;
+                const double diagonal = std::hypot(overlay->width(), overlay->height());
+                error = farthestCorner(pageOnPreview(photo, preview, *overlay), drawnOutline(*overlay)) / diagonal;
+                return error <= 0.03;
+            },
+            "the outline lies on the page within 3 % of the view's diagonal (last off by " +
+                std::to_string(error * 100) + " %)",
+            60s);
+        QQuickItem& overlay = item(QStringLiteral("quadOverlay"));
+        for (const QPointF& p : pageOnPreview(photo, preview, overlay))
+            if (p.x() < 0 || p.y() < 0 || p.x() > overlay.width() || p.y() > overlay.height())
+                fail("the photo's page does not lie wholly on the preview: the road's photo is wrong");
+    }
+
+    Quad cropCorners(const PagePhoto& photo)
+    {
+        QQuickItem& layer = item(QStringLiteral("photoLayer"));
+        Quad out;
+        for (int i = 0; i < 4; ++i) {
+            QQuickItem& handle = item(QStringLiteral("corner") + QString::number(i));
+            const QPointF centre = layer.mapFromItem(&handle, QPointF(handle.width() / 2, handle.height() / 2));
+            out[static_cast<std::size_t>(i)] = QPointF(centre.x() / layer.width() * photo.size.width(),
+                                                       centre.y() / layer.height() * photo.size.height());
+        }
+        return out;
+    }
+
+    void openCrop()
+    {
+        tap(itemWithText(QStringLiteral("Crop")));
+        item(QStringLiteral("corner0"), nullptr, 60s);
+        waitUntil([&] { return find(QStringLiteral("photoLayer"))->width() > 0; }, "the photo is laid out");
+    }
+
+    void closeCropWith(const QString& button)
+    {
+        tap(button);
+        waitUntil([&] { return find(QStringLiteral("corner0")) == nullptr; }, "the crop screen closes");
+        item(QStringLiteral("pager"));
+        if (!find(QStringLiteral("saveButton")))
+            fail("the crop's button pressed what lay under it: the review is gone");
+    }
+
+    void saveAndGoBack(const std::string& visit)
+    {
+        step("save, " + visit);
+        tap(QStringLiteral("saveButton"));
+        tap(item(QStringLiteral("backButton"), nullptr, 60s));
+        waitUntil([&] { return find(QStringLiteral("tab-scan")) != nullptr; }, "the tabs show again");
+    }
+
+    // Swipes the mode strip until the job's title shows on it; the strip
+    // makes titles only near its view, so a far one is found by its place
+    // among the jobs.
+    void swipeStripTo(const QString& job, const std::vector<QString>& jobs)
+    {
+        const auto place = [&](const QString& id) {
+            return static_cast<int>(std::find(jobs.begin(), jobs.end(), id) - jobs.begin());
+        };
+        for (int swipe = 0; swipe < 30; ++swipe) {
+            QQuickItem& strip = item(QStringLiteral("modeStrip"));
+            if (QQuickItem* title = find(QStringLiteral("mode-") + job, &strip)) {
+                scrollIntoView(*title);
+                return;
+            }
+            int shownMost = -1;
+            for (QQuickItem* shown : findPrefixed(QStringLiteral("mode-"), &strip))
+                shownMost = std::max(shownMost, place(shown->objectName().mid(5)));
+            const QPointF centre = strip.mapToScene(QPointF(strip.width() / 2, strip.height() / 2));
+            const double by = (place(job) > shownMost ? -1 : 1) * strip.width() / 3;
+            dragWindow(centre, centre + QPointF(by, 0), 16);
+            waitUntil([&] { return !strip.property("moving").toBool(); }, "the strip stops moving", 5s);
+        }
+        fail("the title of " + job.toStdString() + " never showed on the strip");
+    }
+
+    void shootAndReview(const PagePhoto& photo, const std::string& what)
+    {
+        step("open the Scan tab: " + what);
+        tap(QStringLiteral("tab-scan"));
+        checkOutlineOnPreview(photo, what);
+        step("wait for the " + what + " to be shot by itself");
+        tap(item(QStringLiteral("finish"), nullptr, 60s));
+        step("the review of the " + what);
+        item(QStringLiteral("pager"), nullptr, 60s);
+        waitUntil([&] { return find(QStringLiteral("saveButton")) != nullptr; }, "Save shows");
+        // The page shows as it came until its filtered picture is made.
+        waitUntil([&] { return shownPage(item(QStringLiteral("pager"))).contains(QStringLiteral("/thumbnail/")); },
+                  "the page shows filtered", 60s);
+    }
+};
+
+// The saved documents' first pages match their references, the printed
+// page flattened at each crop; each passes qpdf --check.
+void expectPagesMatch(const std::vector<std::filesystem::path>& pdfs, const std::vector<QImage>& references)
+{
+    ASSERT_EQ(pdfs.size(), references.size()) << "one document a visit";
+    for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        SCOPED_TRACE(pdfs[i].string());
+        EXPECT_EQ(test::runTool({"qpdf", "--check", pdfs[i].string()}).exitCode, 0);
+        const QImage saved = renderPage(pdfs[i], 1, 40);
+        ASSERT_FALSE(saved.isNull());
+        const double match = rmse(saved, references[i]);
+        const double turned = rmse(saved, references[i].mirrored(true, true));
+        std::printf("page %zu: RMSE %.3f against its reference, %.3f against it turned over\n", i, match, turned);
+        EXPECT_LT(match, 0.09) << "the saved page is not the flattened page";
+        EXPECT_LT(match, 0.4 * turned) << "the measure cannot tell this page from another";
+        if (::testing::Test::HasFailure()) {
+            // Beside the road's screenshots, to compare by eye.
+            const auto name = std::filesystem::current_path() / "road-artifacts" /
+                              (::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string("-page-") +
+                               std::to_string(i));
+            saved.save(QString::fromStdString(name.string() + "-saved.png"));
+            references[i].save(QString::fromStdString(name.string() + "-reference.png"));
+        }
+    }
+}
+
+const std::vector<std::string> kInvoice{"INVOICE 2041", "Harbour Supplies Ltd", "Total due within thirty days",
+                                        "Paid by bank transfer"};
+constexpr QSize kReferenceSize(620, 877);
+
+// A photo camera films a page on a wooden table in a landscape photo: the
+// outline drawn on the preview lies on the page, the page is shot by itself,
+// its crop's corners lie on it, Cancel leaves the review as it was and Done
+// returns to it with a dragged corner, Save files it; the Scan tab films
+// again and a second document arrives. Their pages match the printed page
+// flattened at the dragged crop and at the page's own corners.
+TEST_F(CaptureRoad, ALandscapePhotosPageIsOutlinedCroppedSavedAndShotAgain)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ImageMagick, qpdf and pdftoppm";
+    std::filesystem::create_directories(outside());
+    // The page stands in the photo's middle, where a portrait view cuts it.
+    const PagePhoto photo = writePagePhoto(
+        outside(), "landscape", QSize(4032, 3024),
+        {QPointF(1290, 420), QPointF(2740, 360), QPointF(2830, 2600), QPointF(1200, 2660)}, Table::wood, kInvoice);
+    const FilmedPhoto camera(photo.photo);
+
+    Quad cropped;  // where Done left the first document's crop
+    drive(
+        [&] {
+            step("skip the introduction");
+            skipOnboarding();
+            shootAndReview(photo, "page");
+
+            step("crop: the corners lie on the page");
+            const QString before = shownPage(item(QStringLiteral("pager")));
+            openCrop();
+            const Quad detected = cropCorners(photo);
+            const double diagonal = std::hypot(photo.size.width(), photo.size.height());
+            const std::vector<QPointF> seen(detected.begin(), detected.end());
+            if (farthestCorner(photo.corners, seen) > 0.02 * diagonal)
+                fail("the crop's corners lie off the page by " +
+                     std::to_string(farthestCorner(photo.corners, seen) / diagonal * 100) + " % of the diagonal");
+            const auto dragged = [&] {
+                const QPointF now = cropCorners(photo)[0];
+                return std::hypot(now.x() - detected[0].x(), now.y() - detected[0].y()) > 0.02 * diagonal;
+            };
+
+            step("crop: drag a corner and press Cancel");
+            drag(item(QStringLiteral("corner0")), QPointF(40, 40));
+            waitUntil(dragged, "the corner follows the drag");
+            closeCropWith(QStringLiteral("cancelButton"));
+            EXPECT_EQ(shownPage(item(QStringLiteral("pager"))), before) << "Cancel changed the page";
+
+            step("crop again: the corners are where they were; drag one and press Done");
+            openCrop();
+            const Quad again = cropCorners(photo);
+            for (std::size_t i = 0; i < 4; ++i)
+                EXPECT_LT(std::hypot(again[i].x() - detected[i].x(), again[i].y() - detected[i].y()), 0.002 * diagonal)
+                    << "corner " << i << " moved after Cancel";
+            drag(item(QStringLiteral("corner0")), QPointF(40, 40));
+            waitUntil(dragged, "the corner follows the drag");
+            cropped = cropCorners(photo);
+            closeCropWith(QStringLiteral("doneButton"));
+            waitUntil([&] { return shownPage(item(QStringLiteral("pager"))) != before; },
+                      "the review shows the page at its new crop");
+            saveAndGoBack("the cropped page");
+
+            shootAndReview(photo, "page again");
+            saveAndGoBack("the page shot again");
+        },
+        Start{Platform::xcb, {}, 480s});
+
+    expectPagesMatch(savedDocuments(documents()),
+                     {rectified(photo.page, onPage(photo, cropped), kReferenceSize),
+                      rectified(photo.page, onPage(photo, photo.corners), kReferenceSize)});
+}
+
+// A photo camera films a page on a cloth in a portrait photo: the outline
+// on the preview lies on the page, the page is shot by itself, the review's
+// Text reads its printed lines, and the saved page matches the printed one.
+TEST_F(CaptureRoad, APortraitPhotosPageIsOutlinedAndTheReviewsTextReadsItsPrintedLines)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ImageMagick, qpdf and pdftoppm";
+    std::filesystem::create_directories(outside());
+    const PagePhoto photo = writePagePhoto(
+        outside(), "portrait", QSize(3024, 4032),
+        {QPointF(600, 700), QPointF(2450, 650), QPointF(2600, 3350), QPointF(450, 3300)}, Table::cloth, kInvoice);
+    const FilmedPhoto camera(photo.photo);
 
     drive(
         [&] {
             step("skip the introduction");
             skipOnboarding();
-            for (int visit = 1; visit <= 2; ++visit) {
-                const std::string n = std::to_string(visit);
-                step("open the Scan tab, visit " + n);
-                tap(QStringLiteral("tab-scan"));
-                step("wait for the page to be shot by itself, visit " + n);
-                QQuickItem& finish = item(QStringLiteral("finish"), nullptr, 60s);
-                tap(finish);
-                step("the review, visit " + n);
-                item(QStringLiteral("pager"), nullptr, 60s);
-                waitUntil([&] { return find(QStringLiteral("saveButton")) != nullptr; }, "Save shows");
-                if (visit == 1) {
-                    step("read the page's text");
-                    tap(itemWithText(QStringLiteral("Text")));
-                    itemContainingText(QStringLiteral("INVOICE 2041"), nullptr, 60s);
-                    itemContainingText(QStringLiteral("Harbour Supplies"));
-                    tap(itemWithText(QStringLiteral("Done")));
-                    waitUntil([&] { return find(QStringLiteral("textSheet")) == nullptr; }, "the text sheet closes");
+            shootAndReview(photo, "page");
+            step("read the page's text");
+            tap(itemWithText(QStringLiteral("Text")));
+            QQuickItem& sheet = item(QStringLiteral("textSheet"), nullptr, 60s);
+            for (const auto& line : kInvoice)
+                itemContainingText(QString::fromStdString(line), &sheet, 60s);
+            EXPECT_FALSE(findText(QStringLiteral("No text was found on this page."), &sheet));
+            tap(itemWithText(QStringLiteral("Done"), &sheet));
+            waitUntil([&] { return find(QStringLiteral("textSheet")) == nullptr; }, "the text sheet closes");
+            saveAndGoBack("the page");
+        },
+        Start{Platform::xcb, {}, 480s});
 
-                    step("crop: drag a corner and press Done");
-                    tap(itemWithText(QStringLiteral("Crop")));
-                    QQuickItem& corner = item(QStringLiteral("corner0"), nullptr, 60s);
-                    drag(corner, QPointF(30, 30));
-                    tap(QStringLiteral("doneButton"));
-                    waitUntil([&] { return find(QStringLiteral("corner0")) == nullptr; }, "the crop screen closes");
-                    item(QStringLiteral("pager"));
-                    EXPECT_TRUE(find(QStringLiteral("saveButton"))) << "Done pressed the review's Save too";
-                }
-                step("save, visit " + n);
-                tap(QStringLiteral("saveButton"));
-                tap(item(QStringLiteral("backButton"), nullptr, 60s));
-                waitUntil([&] { return find(QStringLiteral("tab-scan")) != nullptr; }, "the tabs show again");
+    expectPagesMatch(savedDocuments(documents()), {rectified(photo.page, onPage(photo, photo.corners), kReferenceSize)});
+}
+
+// Every job of the mode strip is reached by swiping the strip and tapping
+// its title: the title then stands in the middle and stays there.
+TEST_F(CaptureRoad, EveryModeIsChosenFromTheStripBySwipingAndTapping)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ImageMagick, qpdf and pdftoppm";
+    std::filesystem::create_directories(outside());
+    const auto table = outside() / "table.jpg";
+    writeTable(table, QSize(1080, 1440), Table::wood);  // nothing on it: nothing is shot meanwhile
+    const FilmedPhoto camera(table);
+    std::vector<QString> chosen;
+
+    drive(
+        [&] {
+            step("skip the introduction");
+            skipOnboarding();
+            step("open the Scan tab");
+            tap(QStringLiteral("tab-scan"));
+            QObject* model = item(QStringLiteral("scanTab"), nullptr, 60s).property("model").value<QObject*>();
+            if (!model)
+                fail("the camera screen has no model");
+            std::vector<QString> jobs;
+            for (const QVariant& job : plain(model->property("strip")).toList())
+                jobs.push_back(plain(job).toMap().value(QStringLiteral("id")).toString());
+            if (jobs.size() < 10)
+                fail("the strip holds " + std::to_string(jobs.size()) + " jobs");
+            // From one end to the other and back, so that nearly every title
+            // is off the strip's view when it is wanted.
+            std::vector<QString> order;
+            for (std::size_t low = 1, high = jobs.size() - 1; low <= high; ++low, --high) {
+                order.push_back(jobs[high]);
+                if (low != high)
+                    order.push_back(jobs[low]);
+            }
+            order.push_back(jobs.front());
+            for (const QString& job : order) {
+                step("swipe to " + job.toStdString() + " and tap it");
+                const QString before = model->property("job").toString();
+                swipeStripTo(job, jobs);
+                if (model->property("job").toString() != before)
+                    fail("a swipe chose " + model->property("job").toString().toStdString());
+                tap(item(QStringLiteral("mode-") + job));
+                const auto centred = [&] {
+                    QQuickItem* strip = find(QStringLiteral("modeStrip"));
+                    QQuickItem* shown = strip ? find(QStringLiteral("mode-") + job, strip) : nullptr;
+                    if (!shown)
+                        return false;
+                    const QPointF a = shown->mapToScene(QPointF(shown->width() / 2, 0));
+                    const QPointF b = strip->mapToScene(QPointF(strip->width() / 2, 0));
+                    return std::abs(a.x() - b.x()) <= 2;
+                };
+                // The mega scan has a strip of its own, among its controls
+                // over the whole picture: the one that shows is read.
+                const bool megaScan = job == QStringLiteral("megaScan");
+                waitUntil([&] { return (find(QStringLiteral("megaScanControls")) != nullptr) == megaScan; },
+                          megaScan ? "the mega scan's controls show" : "the camera's own strip shows");
+                waitUntil([&] { return model->property("job").toString() == job && centred(); },
+                          job.toStdString() + " is chosen and stands in the middle of the strip");
+                settle(400ms);
+                if (model->property("job").toString() != job || !centred())
+                    fail(job.toStdString() + " left the middle of the strip");
+                chosen.push_back(job);
             }
         },
-        Start{Platform::xcb, {}, 300s});
-    ::unsetenv("QUILLO_CAMERA");
-
-    std::vector<std::filesystem::path> pdfs;
-    for (const auto& entry : std::filesystem::directory_iterator(documents()))
-        if (entry.path().extension() == ".pdf")
-            pdfs.push_back(entry.path());
-    ASSERT_EQ(pdfs.size(), 2u) << "one document a visit";
-    for (const auto& pdf : pdfs)
-        EXPECT_EQ(test::runTool({"qpdf", "--check", pdf.string()}).exitCode, 0) << pdf;
+        Start{Platform::xcb, {}, 480s});
+    EXPECT_GE(chosen.size(), 11u);
 }
 
 }  // namespace

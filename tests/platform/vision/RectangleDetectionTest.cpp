@@ -75,7 +75,12 @@ TEST(DocumentSegmentation, NeverOutlinesTheWrongShapeInALiveFrame)
     namespace fixture = test::vision;
     int pages = 0;
     int hits = 0;
-    for (const auto& c : fixture::documentPhotoSet()) {
+    auto set = fixture::documentPhotoSet();
+    const std::size_t usual = set.size();
+    for (auto& c : fixture::hardBackgroundSet())
+        set.push_back(std::move(c));
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        const auto& c = set[i];
         SCOPED_TRACE(c.name);
         const auto photo = fixture::documentPhoto(c, 1080, 1920);
         camera::PixelBuffer frame;
@@ -92,6 +97,8 @@ TEST(DocumentSegmentation, NeverOutlinesTheWrongShapeInALiveFrame)
         fixture::OutlineError error;
         const auto verdict = fixture::judge(photo, corners, &error);
         EXPECT_NE(verdict, fixture::Verdict::wrong) << "corner error " << error.corner << ", IoU " << error.iou;
+        if (i >= usual)
+            continue;  // the white tables and busy prints count for precision only
         pages += photo.corners ? 1 : 0;
         hits += verdict == fixture::Verdict::hit ? 1 : 0;
     }

@@ -131,15 +131,20 @@ TEST(DocumentDetector, APageFillingTheWholePhotoIsNotADocument)
     EXPECT_EQ(s.height, 800);
 }
 
-TEST(DocumentDetector, FindsThePageInPhotosOfEverySurface)
-{
-    // The gate a detector of this kind is held to: at least 95 % of the pages
-    // within 2 % of the diagonal, and never an outline where it is wrong.
-    namespace fixture = test::vision;
+struct SetResult {
     int pages = 0;
     int hits = 0;
+    int imprecise = 0;  // outlines found 2 to 5 % off the page
+    std::string table;  // a line a picture
+};
+
+// Runs the still detector over a set, expecting no wrong outline.
+SetResult detectAll(const std::vector<test::vision::DocumentPhotoCase>& set)
+{
+    namespace fixture = test::vision;
+    SetResult result;
     std::ostringstream table;
-    for (const auto& c : fixture::documentPhotoSet()) {
+    for (const auto& c : set) {
         const auto photo = fixture::documentPhoto(c);
         std::optional<fixture::Corners> found;
         if (const auto quad = detect(photo.jpeg)) {
@@ -152,12 +157,33 @@ TEST(DocumentDetector, FindsThePageInPhotosOfEverySurface)
         fixture::OutlineError error;
         const auto verdict = fixture::judge(photo, found, &error);
         EXPECT_NE(verdict, fixture::Verdict::wrong) << c.name << ": corner error " << error.corner << ", IoU " << error.iou;
-        pages += photo.corners ? 1 : 0;
-        hits += verdict == fixture::Verdict::hit ? 1 : 0;
+        result.pages += photo.corners ? 1 : 0;
+        result.hits += verdict == fixture::Verdict::hit ? 1 : 0;
+        result.imprecise += verdict == fixture::Verdict::imprecise ? 1 : 0;
         table << c.name << ": " << fixture::verdictName(verdict) << " (" << error.corner << ", " << error.iou << ")\n";
     }
-    EXPECT_GE(pages, 40);
-    EXPECT_GE(hits, 0.95 * pages) << table.str();
+    result.table = table.str();
+    return result;
+}
+
+TEST(DocumentDetector, FindsThePageInPhotosOfEverySurface)
+{
+    // The gate a detector of this kind is held to: at least 95 % of the pages
+    // within 2 % of the diagonal, and never an outline where it is wrong.
+    const auto result = detectAll(test::vision::documentPhotoSet());
+    EXPECT_GE(result.pages, 40);
+    EXPECT_GE(result.hits, 0.95 * result.pages) << result.table;
+}
+
+TEST(DocumentDetector, NeverOutlinesTheWrongShapeOnWhiteTablesAndBusyPrints)
+{
+    // Tables a few levels below the paper, veined stone, a white weave,
+    // newspapers and printed cloths: a page there may be missed (bench/capture
+    // counts how many are found), but every outline found lies within 2 % of
+    // the diagonal of the page, and none is found on the surfaces alone.
+    const auto result = detectAll(test::vision::hardBackgroundSet());
+    EXPECT_EQ(result.pages, 24);
+    EXPECT_EQ(result.imprecise, 0) << result.table;
 }
 
 }  // namespace
