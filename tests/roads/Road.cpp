@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -665,7 +666,10 @@ QImage Road::screenshot(const std::string& name)
     QImage image = m_impl->window->grabWindow();
     std::error_code ignored;
     std::filesystem::create_directories(m_impl->artifacts, ignored);
-    const auto file = m_impl->artifacts / (m_impl->roadName + "-" + name + ".png");
+    // A parameterised road's name holds slashes ("Suite/Road.Case/param").
+    std::string stem = m_impl->roadName + "-" + name;
+    std::replace(stem.begin(), stem.end(), '/', '-');
+    const auto file = m_impl->artifacts / (stem + ".png");
     if (!image.isNull())
         image.save(QString::fromStdString(file.string()));
     return image;
@@ -676,6 +680,29 @@ void Road::skipOnboarding()
     QQuickItem& skip = item(QStringLiteral("onboardingSkip"));
     tap(skip);
     waitUntil([&] { return find(QStringLiteral("onboardingSkip")) == nullptr; }, "the introduction goes away");
+}
+
+void Road::chooseInFileDialog(const std::filesystem::path& file)
+{
+    const QString name = QString::fromStdString(file.filename().string());
+    QQuickItem& list = item(QStringLiteral("fileDialogListView"));
+    key(Qt::Key_L, Qt::ControlModifier);
+    typeText(QString::fromStdString(file.parent_path().string()));
+    key(Qt::Key_Return);
+    QQuickItem* row = nullptr;
+    waitUntil(
+        [&] {
+            row = nullptr;
+            for (QQuickItem* candidate : findPrefixed(QStringLiteral("fileDialogDelegate"), &list))
+                if (candidate->property("fileName").toString() == name)
+                    row = candidate;
+            return row != nullptr;
+        },
+        "the chooser lists " + file.filename().string());
+    tap(*row);
+    QQuickItem& dialogWindow = *list.parentItem()->parentItem();
+    tap(itemWithText(QStringLiteral("Open"), &dialogWindow));
+    waitUntil([&] { return find(QStringLiteral("fileDialogListView")) == nullptr; }, "the chooser closes");
 }
 
 test::ToolResult Road::runAlongside(const std::vector<std::string>& argv, std::chrono::milliseconds timeout)

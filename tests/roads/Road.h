@@ -171,6 +171,11 @@ protected:
     // The first run's introduction: its Skip, pressed.
     void skipOnboarding();
 
+    // In Qt's own file chooser once it shows: the folder typed into its
+    // location field, the file's row tapped and Open pressed; returns when
+    // the chooser has closed.
+    void chooseInFileDialog(const std::filesystem::path& file);
+
     // Runs a program while the app's loop goes on (a second start of the
     // app, a hand-off) and returns its exit code and output.
     test::ToolResult runAlongside(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 60s);

@@ -271,5 +271,273 @@ TEST_F(ToolsRoad, PageNumbers)
     }
 }
 
+// Create a PDF: two grid pages named by the person; the editor opens the new
+// document with its text tool armed, a line is typed on the first page and
+// saved. The library holds that one document under the name given, and no
+// other file.
+TEST_F(ToolsRoad, CreateAPdf)
+{
+    drive([&] {
+        skipOnboarding();
+        openTile("createAPdf");
+        step("choose a grid, two pages and a name, then create");
+        QQuickItem& flow = item(QStringLiteral("route-flow"));
+        tap(QStringLiteral("morePages"), &flow);
+        itemWithText(QStringLiteral("2 pages"), &flow);
+        QQuickItem& ruling = item(QStringLiteral("ruling-grid"), &flow);
+        scrollIntoView(ruling);
+        tap(ruling);
+        QQuickItem& name = item(QStringLiteral("nameField"), &flow);
+        scrollIntoView(name);
+        tap(name);
+        key(Qt::Key_A, Qt::ControlModifier);
+        typeText(QStringLiteral("Field Notes"));
+        QQuickItem& create = item(QStringLiteral("createButton"), &flow);
+        scrollIntoView(create);
+        tap(create);
+
+        step("the editor opens the new document with the text tool");
+        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        settle(500ms);
+        tapAt(page, QPointF(page.width() * 0.4, page.height() * 0.3));
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; }, "a text item is on the page");
+        typeText(QStringLiteral("Site visit"));
+        for (int i = 0; i < 3 && !find(QStringLiteral("mainToolbar"), &editor); ++i)
+            tapAt(page, QPointF(page.width() * 0.5, page.height() * 0.9));
+        step("save the new document");
+        QQuickItem& save = item(QStringLiteral("savePill"), &editor);
+        tap(save);
+        waitUntil([&] { return !save.isEnabled() || !save.isVisible(); }, "the save ends", 60s);
+        settle(500ms);
+        step("the Files tab lists the new document beside the other");
+        tap(item(QStringLiteral("backButton"), &editor));
+        waitUntil([&] { return find(QStringLiteral("route-editor")) == nullptr; }, "the editor closes");
+        tap(QStringLiteral("tab-files"));
+        item(QStringLiteral("row-Field Notes.pdf"));
+        waitUntil([&] { return findPrefixed(QStringLiteral("row-")).size() == 2; }, "the Files tab lists two documents");
+    });
+    // What a person sees in the library's folder: the editor's own copies
+    // lie in its hidden folder.
+    std::vector<std::string> names;
+    for (auto entry = fs::recursive_directory_iterator(documents()); entry != fs::recursive_directory_iterator();
+         ++entry) {
+        if (entry->path().filename().string().starts_with('.')) {
+            if (entry->is_directory())
+                entry.disable_recursion_pending();
+            continue;
+        }
+        if (entry->is_regular_file() && entry->path().filename() != kDocument)
+            names.push_back(fs::relative(entry->path(), documents()).string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, std::vector<std::string>{"Field Notes.pdf"}) << "the library holds the new document alone";
+    const auto file = documents() / "Field Notes.pdf";
+    EXPECT_EQ(pdf::test::qpdfCheck(file), "");
+    EXPECT_EQ(pdf::test::toolPageCount(file), 2);
+    EXPECT_EQ(pdf::test::toolPageText(file, 1), "Site visit");
+}
+
+// ---- The tiles that open the editor ----
+
+// A tile that opens the editor on the library document with its tool: the
+// tool's main control used as a person uses it, then the editor's Save, and
+// what the saved document shows of it.
+struct EditorTile;
+
+class EditorTileRoad : public ToolsRoad, public ::testing::WithParamInterface<EditorTile> {
+public:
+    QQuickItem& page(QQuickItem& editor) { return item(QStringLiteral("pageCanvas-0"), &editor); }
+    // Arms a choice of a picker bar and taps the first page where it goes.
+    void placeFromBar(QQuickItem& editor, const QString& bar, const QString& choice, QPointF at)
+    {
+        QQuickItem& picker = item(bar, &editor);
+        tap(item(QStringLiteral("choice-") + choice, &picker));
+        QQuickItem& first = page(editor);
+        const auto before = findPrefixed(QStringLiteral("item-"), &first).size();
+        tapAt(first, QPointF(first.width() * at.x(), first.height() * at.y()));
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &first).size() == before + 1; },
+                  "the " + choice.toStdString() + " is on the page");
+        finishItem(editor);
+    }
+
+    // The placed item's inspector: Done, back to the editor's toolbar.
+    void finishItem(QQuickItem& editor)
+    {
+        tap(item(QStringLiteral("inspectorDone"), &editor));
+        item(QStringLiteral("mainToolbar"), &editor);
+    }
+
+    void useWatermark(QQuickItem& editor)
+    {
+        QQuickItem& bar = item(QStringLiteral("watermarkBar"), &editor);
+        tap(item(QStringLiteral("textButton"), &bar));
+        tap(QStringLiteral("draftField"));
+        key(Qt::Key_A, Qt::ControlModifier);
+        typeText(QStringLiteral("CONFIDENTIAL"));
+        tap(QStringLiteral("alertOK"));
+        waitUntil([&] { return find(QStringLiteral("draftField")) == nullptr; }, "the text alert closes");
+        tap(item(QStringLiteral("applyButton"), &bar));
+        waitUntil([&] { return find(QStringLiteral("watermarkBar"), &editor) == nullptr; }, "the bar closes");
+    }
+
+    void useRedact(QQuickItem& editor)
+    {
+        // The blur is armed: a tap over the first page's line covers it.
+        QQuickItem& first = page(editor);
+        tapAt(first, QPointF(first.width() * 0.3, first.height() * 0.1));
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &first).size() == 1; }, "a blur is on the page");
+        finishItem(editor);
+    }
+
+    void useMarkup(QQuickItem& editor)
+    {
+        item(QStringLiteral("markupBar"), &editor);
+        QQuickItem& first = page(editor);
+        const QPointF from = first.mapToScene(QPointF(first.width() * 0.3, first.height() * 0.5));
+        dragWindow(from, from + QPointF(first.width() * 0.4, first.height() * 0.1), 16);
+        tap(item(QStringLiteral("markupDone"), &editor));
+        waitUntil([&] { return find(QStringLiteral("markupBar"), &editor) == nullptr; }, "the markup bar closes");
+    }
+
+    void usePaperSize(QQuickItem& editor)
+    {
+        QQuickItem& sheet = item(QStringLiteral("paperSizeSheet"), &editor);
+        QQuickItem& a4 = item(QStringLiteral("paper-a4"), &sheet);
+        scrollIntoView(a4);
+        tap(a4);
+        QQuickItem& resize = item(QStringLiteral("resizeButton"), &sheet);
+        tap(resize);
+        waitUntil([&] { return find(QStringLiteral("paperSizeSheet"), &editor) == nullptr; }, "the sheet closes", 60s);
+        waitUntil([&] { return find(QStringLiteral("workingOverlay"), &editor) == nullptr; }, "the pages are resized",
+                  60s);
+    }
+
+    void useCreateAForm(QQuickItem& editor)
+    {
+        placeFromBar(editor, QStringLiteral("fieldsBar"), QStringLiteral("Text"), {0.5, 0.6});
+    }
+
+    void useWriteOnAForm(QQuickItem& editor)
+    {
+        placeFromBar(editor, QStringLiteral("formsBar"), QStringLiteral("Tick"), {0.5, 0.6});
+    }
+
+    void useAddImage(QQuickItem& editor)
+    {
+        chooseInFileDialog(outside() / "Logo.png");
+        QQuickItem& first = page(editor);
+        tapAt(first, QPointF(first.width() * 0.5, first.height() * 0.5));
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &first).size() == 1; }, "the picture is on the page");
+        finishItem(editor);
+    }
+};
+
+struct EditorTile {
+    const char* key;
+    void (EditorTileRoad::*use)(QQuickItem& editor);
+    void (*check)(const fs::path& saved);
+};
+
+// gtest names the case by its key.
+void PrintTo(const EditorTile& tile, std::ostream* out) { *out << tile.key; }
+
+// How much ink the page shows around a point (fractions of the page): the
+// mean darkness, 0 on white paper.
+double inkAround(const fs::path& file, QPointF centre, int page = 1)
+{
+    const QImage picture = renderPage(file, page, 50);
+    if (picture.isNull())
+        return -1;
+    const QRect box(int(picture.width() * (centre.x() - 0.1)), int(picture.height() * (centre.y() - 0.05)),
+                    int(picture.width() * 0.2), int(picture.height() * 0.1));
+    return 255 - meanLuminance(picture.copy(box));
+}
+
+const EditorTile kEditorTiles[] = {
+    {"watermark", &EditorTileRoad::useWatermark,
+     [](const fs::path& saved) {
+         // The watermark lies at a slant over every page.
+         for (int page = 1; page <= 3; ++page) {
+             SCOPED_TRACE(page);
+             const std::string text = pdf::test::toolPageTextInDrawingOrder(saved, page);
+             EXPECT_NE(text.find("CONFIDENTIAL"), std::string::npos) << text;
+             EXPECT_NE(text.find(kPages[std::size_t(page) - 1]), std::string::npos) << text;
+         }
+     }},
+    {"redact", &EditorTileRoad::useRedact,
+     [](const fs::path& saved) {
+         // The blurred line has no text left under it; the other pages keep theirs.
+         EXPECT_EQ(pdf::test::toolPageText(saved, 1).find("page one"), std::string::npos)
+             << pdf::test::toolPageText(saved, 1);
+         EXPECT_EQ(pdf::test::toolPageText(saved, 2), kPages[1]);
+     }},
+    {"markup", &EditorTileRoad::useMarkup,
+     [](const fs::path& saved) {
+         EXPECT_GT(inkAround(saved, {0.5, 0.55}), 2.0) << "the stroke drawn across the middle of the page";
+         EXPECT_EQ(pdf::test::toolPageText(saved, 1), kPages[0]);
+     }},
+    {"paperSize", &EditorTileRoad::usePaperSize,
+     [](const fs::path& saved) {
+         const auto pages = pdf::test::toolPages(saved);
+         ASSERT_EQ(pages.size(), 3u);
+         for (const auto& page : pages) {
+             EXPECT_NEAR(page.size.width, 595.3, 1);
+             EXPECT_NEAR(page.size.height, 841.9, 1);
+         }
+         EXPECT_EQ(pdf::test::toolPageText(saved, 1), kPages[0]);
+     }},
+    {"createAForm", &EditorTileRoad::useCreateAForm,
+     [](const fs::path& saved) {
+         const auto form = pdf::test::acroForm(saved);
+         ASSERT_EQ(form.fields.size(), 1u);
+         EXPECT_EQ(form.fields[0].fieldType, "/Tx");
+         EXPECT_EQ(form.fields[0].page, 1);
+     }},
+    {"writeOnAForm", &EditorTileRoad::useWriteOnAForm,
+     [](const fs::path& saved) {
+         const auto words = pdf::test::toolWords(saved, 1);
+         const auto tick = std::find_if(words.begin(), words.end(), [](const auto& w) { return w.text == "\u2713"; });
+         ASSERT_NE(tick, words.end()) << pdf::test::toolPageText(saved, 1);
+         EXPECT_NEAR(tick->box.midY() / 792, 0.6, 0.05) << "the tick where the page was tapped";
+         EXPECT_FALSE(pdf::test::acroForm(saved).hasForm) << "a mark written on the page, not a field";
+     }},
+    {"addImage", &EditorTileRoad::useAddImage,
+     [](const fs::path& saved) {
+         const auto images = pdf::test::toolImages(saved);
+         ASSERT_EQ(images.size(), 1u);
+         EXPECT_EQ(images[0].page, 1);
+     }},
+};
+
+TEST_P(EditorTileRoad, Saves)
+{
+    const EditorTile& tile = GetParam();
+    test::pdf::writeBytes(outside() / "Logo.png", test::pdf::makePNG(320, 200));
+    drive([&] {
+        skipOnboarding();
+        QQuickItem& editor = openInEditor(tile.key);
+        step(std::string("use the tool of ") + tile.key);
+        settle(300ms);
+        const auto before = fs::last_write_time(documents() / kDocument);
+        (this->*tile.use)(editor);
+        step("save the document in the editor");
+        QQuickItem& save = item(QStringLiteral("savePill"), &editor);
+        // A whole-document change (the paper size) is saved as it is made.
+        if (save.isEnabled())
+            tap(save);
+        waitUntil([&] { return fs::last_write_time(documents() / kDocument) != before; }, "the document is written",
+                  60s);
+        settle(300ms);
+    });
+    const auto file = documents() / kDocument;
+    EXPECT_EQ(pdf::test::qpdfCheck(file), "");
+    EXPECT_EQ(pdf::test::toolPageCount(file), 3);
+    tile.check(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolsRoad, EditorTileRoad, ::testing::ValuesIn(kEditorTiles),
+                         [](const auto& tile) { return std::string(tile.param.key); });
+
 }  // namespace
 }  // namespace quillo::roads
