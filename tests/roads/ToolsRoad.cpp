@@ -2,12 +2,15 @@
 
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
+#include "tests/platform/print/CupsPdfQueue.h"
 #include "tests/quillo/pdf/forms/FormTestSupport.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <set>
 
 namespace quillo::roads {
@@ -538,6 +541,119 @@ TEST_P(EditorTileRoad, Saves)
 
 INSTANTIATE_TEST_SUITE_P(ToolsRoad, EditorTileRoad, ::testing::ValuesIn(kEditorTiles),
                          [](const auto& tile) { return std::string(tile.param.key); });
+
+// ---- Tiles with screens of their own ----
+
+// Combine: the library document and a second one chosen, merged in the
+// order chosen and saved beside them.
+TEST_F(ToolsRoad, Combine)
+{
+    test::pdf::writeTextPDF(documents() / "Appendix.pdf", std::vector<std::string>{"Appendix of figures"});
+    drive([&] {
+        skipOnboarding();
+        openTile("combine");
+        QQuickItem& cover = item(QStringLiteral("route-merge"));
+        step("choose both documents");
+        tap(item(QStringLiteral("available0"), &cover, 60s));
+        tap(item(QStringLiteral("available1"), &cover));
+        tap(item(QStringLiteral("mergeCountButton"), &cover));
+        step("merge them in that order and save");
+        tap(item(QStringLiteral("mergeButton"), &cover));
+        tap(item(QStringLiteral("saveButton"), &cover, 60s));
+        waitForArrival(&cover);
+    });
+    std::vector<fs::path> merged;
+    for (const auto& file : newDocuments())
+        if (file.filename() != "Appendix.pdf")
+            merged.push_back(file);
+    ASSERT_EQ(merged.size(), 1u) << "one merged document beside the two kept";
+    EXPECT_EQ(pdf::test::qpdfCheck(merged[0]), "");
+    auto texts = pdf::test::toolPageTexts(merged[0]);
+    ASSERT_EQ(texts.size(), 4u);
+    // Newest first in the list: the appendix, then the report's pages in their order.
+    const std::vector<std::string> ordered{"Appendix of figures", kPages[0], kPages[1], kPages[2]};
+    EXPECT_EQ(texts, ordered);
+    EXPECT_EQ(pdf::test::toolPageCount(documents() / "Appendix.pdf"), 1) << "the originals are kept";
+    EXPECT_EQ(pdf::test::toolPageCount(documents() / kDocument), 3);
+}
+
+// Properties: what the document says about itself, as pdfinfo reads it; Done
+// writes nothing.
+TEST_F(ToolsRoad, Properties)
+{
+    const auto file = documents() / kDocument;
+    const auto info = test::runTool({"pdfinfo", file.string()}).output;
+    const auto producerAt = info.find("Producer:");
+    ASSERT_NE(producerAt, std::string::npos) << info;
+    std::string producer = info.substr(producerAt + 9, info.find('\n', producerAt) - producerAt - 9);
+    producer.erase(0, producer.find_first_not_of(' '));
+    const auto before = fs::last_write_time(file);
+    const auto bytes = fs::file_size(file);
+    drive([&] {
+        skipOnboarding();
+        openTile("properties");
+        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        chooseDocument(&cover);
+        step("read the properties");
+        const auto value = [&](int row) { return item(QStringLiteral("value%1").arg(row), &cover).property("text").toString(); };
+        waitUntil([&] { return value(8).toStdString() == producer; }, "the producer pdfinfo reads shows", 60s);
+        EXPECT_EQ(value(0), QStringLiteral("Quarterly Report"));
+        EXPECT_EQ(value(1), QStringLiteral("3"));
+        EXPECT_EQ(value(11), QStringLiteral("No"));
+        step("press Done, then Close");
+        tap(item(QStringLiteral("actionButton"), &cover));
+        waitUntil([&] { return find(QStringLiteral("busy"), &cover) == nullptr; }, "the flow is done");
+        tap(item(QStringLiteral("closeButton"), &cover));
+        waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow closes");
+    });
+    EXPECT_EQ(fs::last_write_time(file), before);
+    EXPECT_EQ(fs::file_size(file), bytes);
+    EXPECT_TRUE(newDocuments().empty());
+}
+
+// Print: the document goes to the default queue of a private print
+// scheduler, whose PDF printer writes what it was sent.
+TEST_F(ToolsRoad, Print)
+{
+    std::string whyNot;
+    const auto queue = test::CupsPdfQueue::start(whyNot);
+    if (!queue) {
+        if (std::getenv("CI"))
+            FAIL() << "no print scheduler: " << whyNot;
+        GTEST_SKIP() << "no print scheduler: " << whyNot;
+    }
+    ::setenv("CUPS_SERVER", queue->address().c_str(), 1);
+    std::optional<int> job;
+    drive([&] {
+        skipOnboarding();
+        openTile("print");
+        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        chooseDocument(&cover);
+        step("print to the default queue");
+        itemContainingText(QString::fromLatin1(test::CupsPdfQueue::kQueue), &cover, 60s);
+        tap(item(QStringLiteral("actionButton"), &cover));
+        step("the scheduler takes the job");
+        waitUntil([&] { return (job = queue->waitForAnyJob(std::chrono::seconds(0))).has_value(); },
+                  "the scheduler has the job", 60s);
+    });
+    ::unsetenv("CUPS_SERVER");
+    ASSERT_TRUE(job);
+    const auto printed = queue->waitForOutput(*job);
+    ASSERT_TRUE(printed) << "the PDF printer wrote nothing for job " << *job;
+    EXPECT_EQ(pdf::test::qpdfCheck(*printed), "");
+    EXPECT_EQ(pdf::test::toolPageCount(*printed), 3);
+    // The PDF printer draws the text again as outlines: the printed pages
+    // look as the document's do.
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        const QImage sent = renderPage(documents() / kDocument, page, 40);
+        const QImage got = renderPage(*printed, page, 40);
+        ASSERT_FALSE(got.isNull());
+        EXPECT_LT(meanLuminance(got), 254.5) << "a printed page with nothing on it";
+        EXPECT_NEAR(meanLuminance(got), meanLuminance(sent), 1.5);
+    }
+    EXPECT_TRUE(newDocuments().empty()) << "printing adds nothing to the library";
+}
 
 }  // namespace
 }  // namespace quillo::roads
