@@ -3,6 +3,7 @@
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
 #include "tests/platform/print/CupsPdfQueue.h"
+#include "tests/quillo/pdf/forms/FormFixtures.h"
 #include "tests/quillo/pdf/forms/FormTestSupport.h"
 
 #include <QQuickItem>
@@ -653,6 +654,44 @@ TEST_F(ToolsRoad, Print)
         EXPECT_NEAR(meanLuminance(got), meanLuminance(sent), 1.5);
     }
     EXPECT_TRUE(newDocuments().empty()) << "printing adds nothing to the library";
+}
+
+// Fill a Form: a form in the library, its name field typed into from the
+// answer panel once the form has loaded, the filled form saved as a copy that
+// stays fillable.
+TEST_F(ToolsRoad, FillAForm)
+{
+    // The report older, so the form is the newest document in the picker.
+    fs::last_write_time(documents() / kDocument, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    pdf::test::writeSampleForm(documents() / "Application.pdf");
+    drive([&] {
+        skipOnboarding();
+        openTile("fillAForm");
+        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        chooseDocument(&cover);
+        step("type a name into the form's name field");
+        QQuickItem& filling = item(QStringLiteral("fillingPhase"), &cover, 60s);
+        QQuickItem& field = item(QStringLiteral("answerText"), &filling, 60s);
+        waitUntil([&] { return find(QStringLiteral("workingOverlay"), &filling) == nullptr; }, "the form has loaded",
+                  60s);
+        tap(field);
+        key(Qt::Key_A, Qt::ControlModifier);
+        typeText(QStringLiteral("Rosa Lindqvist"));
+        step("save the filled form");
+        tap(item(QStringLiteral("saveButton"), &filling));
+        tap(itemWithText(QStringLiteral("Save, keep it fillable"), &filling));
+        waitForArrival(&cover);
+    });
+    std::vector<fs::path> filled;
+    for (const auto& file : newDocuments())
+        if (file.filename() != "Application.pdf")
+            filled.push_back(file);
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_EQ(pdf::test::qpdfCheck(filled[0]), "");
+    const auto form = pdf::test::acroForm(filled[0]);
+    EXPECT_EQ(form.value("name"), "Rosa Lindqvist");
+    EXPECT_NE(pdf::test::toolPageText(filled[0], 1).find("Rosa Lindqvist"), std::string::npos)
+        << "the answer is drawn in the field's appearance";
 }
 
 }  // namespace
