@@ -694,5 +694,30 @@ TEST_F(ToolsRoad, FillAForm)
         << "the answer is drawn in the field's appearance";
 }
 
+// Import Images: a picture chosen in the image chooser becomes a page in its
+// review and, saved, a one-page document holding that picture whole.
+TEST_F(ToolsRoad, ImportImages)
+{
+    test::pdf::writeBytes(outside() / "Whiteboard.jpg", test::pdf::makeJPEG(1200, 900));
+    drive([&] {
+        skipOnboarding();
+        openTile("importImages");
+        step("choose the picture in the image chooser");
+        chooseInFileDialog(outside() / "Whiteboard.jpg");
+        step("save the page in its review");
+        QQuickItem& review = item(QStringLiteral("route-imageReview"), nullptr, 60s);
+        tap(item(QStringLiteral("saveButton"), &review, 60s));
+        item(QStringLiteral("arrivalPanel"), &review, 60s);
+    });
+    const fs::path out = onlyNewDocument();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(pdf::test::qpdfCheck(out), "");
+    EXPECT_EQ(pdf::test::toolPageCount(out), 1);
+    const auto images = pdf::test::toolImages(out);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].encoding, "jpeg") << "the picture's JPEG data, embedded as it is";
+    EXPECT_EQ(images[0].width * 900, images[0].height * 1200) << "the picture's shape";
+}
+
 }  // namespace
 }  // namespace quillo::roads
