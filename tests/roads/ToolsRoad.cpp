@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <sstream>
 
 namespace quillo::roads {
 namespace {
@@ -52,8 +53,13 @@ protected:
     void waitForArrival(QQuickItem* cover)
     {
         step("the result is saved and arrives");
-        waitUntil([&] { return find(QStringLiteral("arrivalCover"), cover) != nullptr; },
-                  "the arrival screen shows the saved result", 90s);
+        // The cover is a Loader, there (and visible) before it loads the screen.
+        waitUntil(
+            [&] {
+                QQuickItem* arrival = find(QStringLiteral("arrivalCover"), cover);
+                return arrival && arrival->property("item").value<QObject*>() != nullptr;
+            },
+            "the arrival screen shows the saved result", 90s);
         screenshot("arrival");
     }
 
@@ -717,6 +723,41 @@ TEST_F(ToolsRoad, ImportImages)
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].encoding, "jpeg") << "the picture's JPEG data, embedded as it is";
     EXPECT_EQ(images[0].width * 900, images[0].height * 1200) << "the picture's shape";
+}
+
+// Translate Document: the library document translated on this machine into
+// the language its installed pair offers, and the translation saved as a
+// document whose pages read as that pair translates their text.
+TEST_F(ToolsRoad, TranslateDocument)
+{
+    const auto pairs = test::runTool({"apertium", "-l"});
+    if (pairs.output.find("eng-spa") == std::string::npos)
+        GTEST_SKIP() << "needs the English to Spanish pair of apertium (scripts/setup installs it)";
+    drive([&] {
+        skipOnboarding();
+        openTile("translateDocument");
+        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        chooseDocument(&cover);
+        step("save the translation once the pages are translated");
+        QQuickItem& save = item(QStringLiteral("saveButton"), &cover, 60s);
+        waitUntil([&] { return save.property("isEnabled").toBool(); }, "the translation can be saved", 90s);
+        tap(save);
+        waitForArrival(&cover);
+    });
+    const fs::path out = onlyNewDocument();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(pdf::test::qpdfCheck(out), "");
+    EXPECT_EQ(pdf::test::toolPageCount(out), 3);
+    // Word for word as the pair itself translates the first page's line.
+    const auto expected = test::runTool({"sh", "-c", "printf '%s' \"$0\" | apertium eng-spa", kPages[0]});
+    std::string word;
+    std::istringstream words(expected.output);
+    const std::string text = pdf::test::toolPageText(out, 1);
+    while (words >> word) {
+        if (word.size() > 3) {
+            EXPECT_NE(text.find(word), std::string::npos) << word << " in: " << text;
+        }
+    }
 }
 
 }  // namespace
