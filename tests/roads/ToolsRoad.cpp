@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -758,6 +759,68 @@ TEST_F(ToolsRoad, TranslateDocument)
             EXPECT_NE(text.find(word), std::string::npos) << word << " in: " << text;
         }
     }
+}
+
+// Share on Wi-Fi: the library document offered on the local network; curl,
+// as a browser on another device, opens the address shown, types the code
+// shown, lists what is offered and downloads the document.
+TEST_F(ToolsRoad, ShareOnWiFi)
+{
+    if (!test::haveTool("curl"))
+        GTEST_SKIP() << "needs curl";
+    const auto cookies = outside() / "cookies.txt";
+    const auto downloaded = outside() / "downloaded.pdf";
+    drive([&] {
+        skipOnboarding();
+        openTile("shareOnWiFi");
+        QQuickItem& cover = item(QStringLiteral("route-networkShare"));
+        step("the address, the code and their QR code show");
+        QQuickItem& address = item(QStringLiteral("displayAddress"), &cover, 60s);
+        QQuickItem& code = item(QStringLiteral("pairingCode"), &cover);
+        waitUntil([&] { return address.property("text").toString().startsWith(QStringLiteral("http://")); },
+                  "the share has an address", 60s);
+        const std::string url = address.property("text").toString().toStdString();
+        const std::string digits = code.property("text").toString().remove(QLatin1Char(' ')).toStdString();
+        screenshot("pairing").save(QString::fromStdString((outside() / "pairing.png").string()));
+        if (test::haveTool("zbarimg")) {
+            const std::string read = readCodes(outside() / "pairing.png");
+            EXPECT_NE(read.find(url + "/?c=" + digits), std::string::npos) << read;
+        }
+
+        step("choose the document to offer");
+        QQuickItem& sharing = item(QStringLiteral("sharingSection"), &cover);
+        scrollIntoView(sharing);
+        tap(itemWithText(QStringLiteral("Choose"), &sharing));
+        tap(item(QStringLiteral("documentTile-") + QString::fromLatin1(kDocument), nullptr, 60s));
+        tap(QStringLiteral("shareButton"));
+        waitUntil([&] { return find(QStringLiteral("networkSharePicker")) == nullptr; }, "the chooser closes");
+
+        step("a browser opens the address and types the code");
+        const auto curl = [&](std::vector<std::string> argv) {
+            argv.insert(argv.begin(), {"curl", "-sS", "--max-time", "20", "-c", cookies.string(), "-b", cookies.string()});
+            const auto result = runAlongside(argv);
+            if (result.exitCode != 0)
+                fail("curl failed: " + result.output);
+            return result.output;
+        };
+        const std::string page = curl({url + "/"});
+        static const std::regex formToken(R"re(name="form" value="([^"]+)")re");
+        std::smatch token;
+        if (!std::regex_search(page, token, formToken))
+            fail("the code page has no form token:\n" + page);
+        curl({"--data-urlencode", "form=" + token[1].str(), "--data-urlencode", "code=" + digits, url + "/auth"});
+        step("the browser lists the offered document and downloads it");
+        const std::string files = curl({url + "/api/files"});
+        static const std::regex offered(R"re("id":"([^"]+)")re");
+        std::smatch id;
+        if (!std::regex_search(files, id, offered) || files.find("Quarterly Report") == std::string::npos)
+            fail("the share offers no document: " + files);
+        curl({"-o", downloaded.string(), url + "/file/" + id[1].str()});
+        tap(item(QStringLiteral("doneButton"), &cover));
+    });
+    EXPECT_EQ(pdf::test::qpdfCheck(downloaded), "");
+    EXPECT_EQ(pdf::test::toolPageTexts(downloaded),
+              std::vector<std::string>(kPages.begin(), kPages.end()));
 }
 
 }  // namespace
