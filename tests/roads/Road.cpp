@@ -801,6 +801,24 @@ QImage renderPage(const std::filesystem::path& file, int page, int dpi, const st
     return image;
 }
 
+void writePagePhoto(const std::filesystem::path& photo, const std::filesystem::path& folder)
+{
+    const auto page = folder / "page.png";
+    const auto table = folder / "table.png";
+    const auto run = [](const std::vector<std::string>& argv) {
+        const auto result = test::runTool(argv);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+    };
+    run({"convert", "-size", "1240x1754", "xc:white", "-font", "DejaVu-Sans", "-fill", "black", "-pointsize", "64",
+         "-annotate", "+110+200", "INVOICE 2041", "-pointsize", "40", "-annotate", "+110+340",
+         "Harbour Supplies Ltd", "-annotate", "+110+420", "Total due within thirty days", page.string()});
+    run({"convert", "-size", "300x400", "-seed", "7", "plasma:sienna-saddlebrown", "-resize", "3024x4032!",
+         table.string()});
+    run({"convert", table.string(), "(", page.string(), "-alpha", "set", "-virtual-pixel", "transparent",
+         "+distort", "Perspective", "0,0 600,700  1240,0 2450,650  1240,1754 2600,3350  0,1754 450,3300", ")",
+         "-background", "none", "-layers", "flatten", "-quality", "90", photo.string()});
+}
+
 std::string readCodes(const std::filesystem::path& picture)
 {
     return test::runTool({"zbarimg", "--quiet", picture.string()}).output;

@@ -201,6 +201,11 @@ int colourCount(const QImage& image);
 
 // The file's first page drawn by pdftoppm at `dpi`; a null image when it fails.
 QImage renderPage(const std::filesystem::path& file, int page = 1, int dpi = 50, const std::string& password = {});
+// A printed page ("INVOICE 2041", "Harbour Supplies Ltd", "Total due within
+// thirty days") laid on a patterned table and photographed from a little
+// above, 12 MP upright in portrait, drawn with ImageMagick; its drawings are
+// kept in `folder`. Fails the test when ImageMagick fails.
+void writePagePhoto(const std::filesystem::path& photo, const std::filesystem::path& folder);
 // The codes zbarimg reads in a picture ("QR-Code:text" lines).
 std::string readCodes(const std::filesystem::path& picture);
 

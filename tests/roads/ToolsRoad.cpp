@@ -112,14 +112,16 @@ protected:
         return found.front();
     }
 
-    // What the image tools write: the Quillo folder of the user's pictures.
+    // What the image tools write: the pictures in the user's pictures folder
+    // (the app's own folder in it).
     std::vector<fs::path> pictures() const
     {
         std::vector<fs::path> found;
-        const auto folder = home() / "Pictures" / "Quillo";
+        const auto folder = home() / "Pictures";
         if (fs::exists(folder))
-            for (const auto& entry : fs::directory_iterator(folder))
-                found.push_back(entry.path());
+            for (const auto& entry : fs::recursive_directory_iterator(folder))
+                if (entry.is_regular_file() && !entry.path().filename().string().starts_with('.'))
+                    found.push_back(entry.path());
         std::sort(found.begin(), found.end());
         return found;
     }
@@ -822,6 +824,109 @@ TEST_F(ToolsRoad, ShareOnWiFi)
     EXPECT_EQ(pdf::test::toolPageTexts(downloaded),
               std::vector<std::string>(kPages.begin(), kPages.end()));
 }
+
+// ---- The tiles that open the camera ----
+
+// A tile that opens the camera in its mode on a photographed page (a file
+// camera, 3 MP): the shutter pressed, the shot finished, the mode's review
+// saved, and the document it leaves: named for the mode, one page holding
+// one JPEG picture, the page cropped out of the photo or the whole photo.
+struct CameraTile {
+    const char* key;
+    const char* namePrefix;  // the automatic name's start
+    bool keepsWholePhoto;    // the timestamp stamps the photo itself
+};
+void PrintTo(const CameraTile& tile, std::ostream* out) { *out << tile.key; }
+
+class CameraTileRoad : public ToolsRoad, public ::testing::WithParamInterface<CameraTile> {};
+
+// Slides are named as whiteboards are.
+const CameraTile kCameraTiles[] = {
+    {"whiteboard", "Quillo_Whiteboard_", false},
+    {"slides", "Quillo_Whiteboard_", false},
+    {"book", "Quillo_Book_", false},
+    {"timestamp", "Timestamp", true},
+};
+
+TEST_P(CameraTileRoad, ShootsAndSaves)
+{
+    const CameraTile& tile = GetParam();
+    const auto photo = outside() / "page.jpg";
+    writePagePhoto(photo, outside());
+    ASSERT_EQ(test::runTool({"convert", photo.string(), "-resize", "50%", "-quality", "90", photo.string()}).exitCode, 0);
+    ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
+    fs::path left;
+    drive([&] {
+        skipOnboarding();
+        openTile(tile.key);
+        step("shoot the page");
+        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
+        waitUntil([&] { return shutter.isEnabled(); }, "the camera is ready to shoot", 60s);
+        tap(shutter);
+        step("finish the shot");
+        // The card modes go on to their review by themselves.
+        QQuickItem* finish = nullptr;
+        waitUntil(
+            [&] {
+                finish = find(QStringLiteral("finish"), &camera);
+                QQuickItem* card = find(QStringLiteral("cardReviewCover"), &camera);
+                return (finish && finish->isEnabled()) || (card && card->property("item").value<QObject*>());
+            },
+            "the shot is taken", 60s);
+        if (finish && finish->isEnabled())
+            tap(*finish);
+        step("save in the mode's review");
+        const auto leftNow = [&] {
+            const auto found = newDocuments();
+            if (found.size() == 1)
+                left = found.front();
+            return !left.empty();
+        };
+        // The review over the camera (a card sheet's or the capture's) and its
+        // Save. A mode that saves by itself (the timestamp) shows none.
+        bool saved = false;
+        waitUntil(
+            [&] {
+                if (leftNow())
+                    return true;
+                if (saved)
+                    return false;
+                for (const QString& name : {QStringLiteral("cardReviewCover"), QStringLiteral("reviewCover")}) {
+                    QQuickItem* cover = find(name, &camera);
+                    auto* review = cover ? qobject_cast<QQuickItem*>(cover->property("item").value<QObject*>()) : nullptr;
+                    QQuickItem* save = review ? find(QStringLiteral("saveButton"), review) : nullptr;
+                    if (save && save->isEnabled()) {
+                        tap(*save);
+                        saved = true;
+                        break;
+                    }
+                }
+                return false;
+            },
+            "the result is saved", 90s);
+        settle(500ms);
+    });
+    ::unsetenv("QUILLO_CAMERA");
+    ASSERT_FALSE(left.empty());
+    EXPECT_TRUE(left.filename().string().starts_with(tile.namePrefix)) << left;
+    EXPECT_EQ(pdf::test::qpdfCheck(left), "");
+    EXPECT_EQ(pdf::test::toolPageCount(left), 1);
+    const auto images = pdf::test::toolImages(left);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].encoding, "jpeg");
+    if (tile.keepsWholePhoto) {
+        EXPECT_EQ(images[0].width, 1512);
+        EXPECT_EQ(images[0].height, 2016);
+    } else {
+        // The page out of the table: smaller than the photo, upright.
+        EXPECT_LT(images[0].width, 1512);
+        EXPECT_GT(images[0].height, images[0].width);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolsRoad, CameraTileRoad, ::testing::ValuesIn(kCameraTiles),
+                         [](const auto& tile) { return std::string(tile.param.key); });
 
 }  // namespace
 }  // namespace quillo::roads
