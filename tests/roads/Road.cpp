@@ -232,6 +232,24 @@ std::filesystem::path Road::documents() const { return home() / "Documents"; }
 std::filesystem::path Road::outside() const { return m_impl->root.path() / "outside"; }
 std::filesystem::path Road::userHome() const { return m_impl->root.path() / "user"; }
 
+std::vector<std::filesystem::path> Road::libraryFiles() const
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    for (auto entry = fs::recursive_directory_iterator(documents()); entry != fs::recursive_directory_iterator();
+         ++entry) {
+        if (entry->path().filename().string().starts_with('.')) {
+            if (entry->is_directory())
+                entry.disable_recursion_pending();
+            continue;
+        }
+        if (entry->is_regular_file())
+            files.push_back(fs::relative(entry->path(), documents()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 void Road::drive(const std::function<void()>& walk, const Start& start)
 {
     static bool s_driven = false;

@@ -105,6 +105,10 @@ protected:
     std::filesystem::path documents() const;  // the library's folder, home()/Documents
     std::filesystem::path outside() const;    // files of the person's own, outside the library
     std::filesystem::path userHome() const;   // HOME
+    // The files a person sees in the library's folder and its subfolders,
+    // relative to documents() and sorted: hidden entries and all they hold
+    // (the editor's own ".edits") left out.
+    std::vector<std::filesystem::path> libraryFiles() const;
 
     // Starts the app as main does, runs `walk` once its window has shown,
     // then quits the app and returns when it has ended. Once per road.

@@ -91,11 +91,9 @@ protected:
     std::vector<fs::path> newDocuments() const
     {
         std::vector<fs::path> found;
-        for (const auto& entry : fs::recursive_directory_iterator(documents()))
-            if (entry.is_regular_file() && entry.path().extension() == ".pdf" &&
-                entry.path().filename() != kDocument)
-                found.push_back(entry.path());
-        std::sort(found.begin(), found.end());
+        for (const auto& file : libraryFiles())
+            if (file.extension() == ".pdf" && file != kDocument)
+                found.push_back(documents() / file);
         return found;
     }
 
@@ -330,20 +328,12 @@ TEST_F(ToolsRoad, CreateAPdf)
         item(QStringLiteral("row-Field Notes.pdf"));
         waitUntil([&] { return findPrefixed(QStringLiteral("row-")).size() == 2; }, "the Files tab lists two documents");
     });
-    // What a person sees in the library's folder: the editor's own copies
-    // lie in its hidden folder.
+    // What a person sees in the library's folder (the editor's own copies
+    // lie in its hidden folder).
     std::vector<std::string> names;
-    for (auto entry = fs::recursive_directory_iterator(documents()); entry != fs::recursive_directory_iterator();
-         ++entry) {
-        if (entry->path().filename().string().starts_with('.')) {
-            if (entry->is_directory())
-                entry.disable_recursion_pending();
-            continue;
-        }
-        if (entry->is_regular_file() && entry->path().filename() != kDocument)
-            names.push_back(fs::relative(entry->path(), documents()).string());
-    }
-    std::sort(names.begin(), names.end());
+    for (const auto& name : libraryFiles())
+        if (name != kDocument)
+            names.push_back(name.string());
     EXPECT_EQ(names, std::vector<std::string>{"Field Notes.pdf"}) << "the library holds the new document alone";
     const auto file = documents() / "Field Notes.pdf";
     EXPECT_EQ(pdf::test::qpdfCheck(file), "");
@@ -396,10 +386,12 @@ public:
 
     void useRedact(QQuickItem& editor)
     {
-        // The blur is armed: a tap over the first page's line covers it.
-        QQuickItem& first = page(editor);
-        tapAt(first, QPointF(first.width() * 0.3, first.height() * 0.1));
-        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &first).size() == 1; }, "a blur is on the page");
+        // The blur is armed: a tap on the second page's line covers it (the
+        // hint over the list lies on the first page's line).
+        item(QStringLiteral("hintBanner"), &editor);
+        QQuickItem& second = item(QStringLiteral("pageCanvas-1"), &editor);
+        tapAt(second, QPointF(second.width() * 0.3, second.height() * 0.1));
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &second).size() == 1; }, "a blur is on the page");
         finishItem(editor);
     }
 
@@ -481,9 +473,10 @@ const EditorTile kEditorTiles[] = {
     {"redact", &EditorTileRoad::useRedact,
      [](const fs::path& saved) {
          // The blurred line has no text left under it; the other pages keep theirs.
-         EXPECT_EQ(pdf::test::toolPageText(saved, 1).find("page one"), std::string::npos)
-             << pdf::test::toolPageText(saved, 1);
-         EXPECT_EQ(pdf::test::toolPageText(saved, 2), kPages[1]);
+         EXPECT_EQ(pdf::test::toolPageText(saved, 2).find("page two"), std::string::npos)
+             << pdf::test::toolPageText(saved, 2);
+         EXPECT_EQ(pdf::test::toolPageText(saved, 1), kPages[0]);
+         EXPECT_EQ(pdf::test::toolPageText(saved, 3), kPages[2]);
      }},
     {"markup", &EditorTileRoad::useMarkup,
      [](const fs::path& saved) {
