@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -819,7 +820,7 @@ QImage renderPage(const std::filesystem::path& file, int page, int dpi, const st
     return image;
 }
 
-void writePagePhoto(const std::filesystem::path& photo, const std::filesystem::path& folder)
+void writePagePhoto(const std::filesystem::path& photo, const std::filesystem::path& folder, double scale)
 {
     const auto page = folder / "page.png";
     const auto table = folder / "table.png";
@@ -827,14 +828,21 @@ void writePagePhoto(const std::filesystem::path& photo, const std::filesystem::p
         const auto result = test::runTool(argv);
         ASSERT_EQ(result.exitCode, 0) << result.output;
     };
-    run({"convert", "-size", "1240x1754", "xc:white", "-font", "DejaVu-Sans", "-fill", "black", "-pointsize", "64",
-         "-annotate", "+110+200", "INVOICE 2041", "-pointsize", "40", "-annotate", "+110+340",
-         "Harbour Supplies Ltd", "-annotate", "+110+420", "Total due within thirty days", page.string()});
-    run({"convert", "-size", "300x400", "-seed", "7", "plasma:sienna-saddlebrown", "-resize", "3024x4032!",
+    // Every length of the full-size drawing, scaled.
+    const auto n = [scale](int length) { return std::to_string(int(std::lround(length * scale))); };
+    const auto at = [&](int x, int y) { return "+" + n(x) + "+" + n(y); };
+    const auto size = [&](int w, int h) { return n(w) + "x" + n(h); };
+    const auto corner = [&](int x, int y, int u, int v) { return n(x) + "," + n(y) + " " + n(u) + "," + n(v); };
+    run({"convert", "-size", size(1240, 1754), "xc:white", "-font", "DejaVu-Sans", "-fill", "black", "-pointsize",
+         n(64), "-annotate", at(110, 200), "INVOICE 2041", "-pointsize", n(40), "-annotate", at(110, 340),
+         "Harbour Supplies Ltd", "-annotate", at(110, 420), "Total due within thirty days", page.string()});
+    run({"convert", "-size", "300x400", "-seed", "7", "plasma:sienna-saddlebrown", "-resize", size(3024, 4032) + "!",
          table.string()});
     run({"convert", table.string(), "(", page.string(), "-alpha", "set", "-virtual-pixel", "transparent",
-         "+distort", "Perspective", "0,0 600,700  1240,0 2450,650  1240,1754 2600,3350  0,1754 450,3300", ")",
-         "-background", "none", "-layers", "flatten", "-quality", "90", photo.string()});
+         "+distort", "Perspective",
+         corner(0, 0, 600, 700) + "  " + corner(1240, 0, 2450, 650) + "  " + corner(1240, 1754, 2600, 3350) + "  " +
+             corner(0, 1754, 450, 3300),
+         ")", "-background", "none", "-layers", "flatten", "-quality", "90", photo.string()});
 }
 
 std::string readCodes(const std::filesystem::path& picture)

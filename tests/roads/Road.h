@@ -207,9 +207,10 @@ int colourCount(const QImage& image);
 QImage renderPage(const std::filesystem::path& file, int page = 1, int dpi = 50, const std::string& password = {});
 // A printed page ("INVOICE 2041", "Harbour Supplies Ltd", "Total due within
 // thirty days") laid on a patterned table and photographed from a little
-// above, 12 MP upright in portrait, drawn with ImageMagick; its drawings are
-// kept in `folder`. Fails the test when ImageMagick fails.
-void writePagePhoto(const std::filesystem::path& photo, const std::filesystem::path& folder);
+// above, 12 MP upright in portrait (3024 x 4032, every length times `scale`),
+// drawn with ImageMagick; its drawings are kept in `folder`. Fails the test
+// when ImageMagick fails.
+void writePagePhoto(const std::filesystem::path& photo, const std::filesystem::path& folder, double scale = 1);
 // The codes zbarimg reads in a picture ("QR-Code:text" lines).
 std::string readCodes(const std::filesystem::path& picture);
 

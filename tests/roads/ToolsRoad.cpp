@@ -845,8 +845,7 @@ TEST_P(CameraTileRoad, ShootsAndSaves)
 {
     const CameraTile& tile = GetParam();
     const auto photo = outside() / "page.jpg";
-    writePagePhoto(photo, outside());
-    ASSERT_EQ(test::runTool({"convert", photo.string(), "-resize", "50%", "-quality", "90", photo.string()}).exitCode, 0);
+    writePagePhoto(photo, outside(), 0.5);
     ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
     fs::path left;
     drive([&] {
