@@ -317,10 +317,16 @@ TEST_F(ToolsRoad, CreateAPdf)
         for (int i = 0; i < 3 && !find(QStringLiteral("mainToolbar"), &editor); ++i)
             tapAt(page, QPointF(page.width() * 0.5, page.height() * 0.9));
         step("save the new document");
-        QQuickItem& save = item(QStringLiteral("savePill"), &editor);
-        tap(save);
-        waitUntil([&] { return !save.isEnabled() || !save.isVisible(); }, "the save ends", 60s);
-        settle(500ms);
+        const auto created = documents() / "Field Notes.pdf";
+        const auto before = fs::last_write_time(created);
+        tap(item(QStringLiteral("savePill"), &editor));
+        // The editor takes no Back while it works.
+        waitUntil(
+            [&] {
+                const QObject* screen = editor.property("screen").value<QObject*>();
+                return fs::last_write_time(created) != before && screen && !screen->property("isWorking").toBool();
+            },
+            "the document is saved", 60s);
         step("the Files tab lists the new document beside the other");
         tap(item(QStringLiteral("backButton"), &editor));
         waitUntil([&] { return find(QStringLiteral("route-editor")) == nullptr; }, "the editor closes");
