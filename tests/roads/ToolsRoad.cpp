@@ -406,7 +406,13 @@ public:
         item(QStringLiteral("markupBar"), &editor);
         QQuickItem& first = page(editor);
         const QPointF from = first.mapToScene(QPointF(first.width() * 0.3, first.height() * 0.5));
-        dragWindow(from, from + QPointF(first.width() * 0.4, first.height() * 0.1), 16);
+        const QPointF to = from + QPointF(first.width() * 0.4, first.height() * 0.1);
+        // The band the stroke crosses, as the window draws it.
+        const QRect band = QRectF(from, to).toAlignedRect().adjusted(-4, -4, 4, 4);
+        const auto bandLuminance = [&] { return meanLuminance(window().grabWindow().copy(band)); };
+        const double blank = bandLuminance();
+        dragWindow(from, to, 16);
+        waitUntil([&] { return bandLuminance() < blank - 2; }, "the stroke shows on the page");
         tap(item(QStringLiteral("markupDone"), &editor));
         waitUntil([&] { return find(QStringLiteral("markupBar"), &editor) == nullptr; }, "the markup bar closes");
     }
@@ -455,13 +461,14 @@ void PrintTo(const EditorTile& tile, std::ostream* out) { *out << tile.key; }
 
 // How much ink the page shows around a point (fractions of the page): the
 // mean darkness, 0 on white paper.
-double inkAround(const fs::path& file, QPointF centre, int page = 1)
+double inkAround(const fs::path& file, QPointF centre, QSizeF size = {0.2, 0.1}, int page = 1)
 {
     const QImage picture = renderPage(file, page, 50);
     if (picture.isNull())
         return -1;
-    const QRect box(int(picture.width() * (centre.x() - 0.1)), int(picture.height() * (centre.y() - 0.05)),
-                    int(picture.width() * 0.2), int(picture.height() * 0.1));
+    const QRect box(int(picture.width() * (centre.x() - size.width() / 2)),
+                    int(picture.height() * (centre.y() - size.height() / 2)), int(picture.width() * size.width()),
+                    int(picture.height() * size.height()));
     return 255 - meanLuminance(picture.copy(box));
 }
 
@@ -486,7 +493,9 @@ const EditorTile kEditorTiles[] = {
      }},
     {"markup", &EditorTileRoad::useMarkup,
      [](const fs::path& saved) {
-         EXPECT_GT(inkAround(saved, {0.5, 0.55}), 2.0) << "the stroke drawn across the middle of the page";
+         // Drawn from 30 % to 70 % across and 50 % to 60 % down; on a loaded
+         // machine the list may move a little as the stroke starts.
+         EXPECT_GT(inkAround(saved, {0.5, 0.62}, {0.6, 0.44}), 1.0) << "the stroke drawn across the middle of the page";
          EXPECT_EQ(pdf::test::toolPageText(saved, 1), kPages[0]);
      }},
     {"paperSize", &EditorTileRoad::usePaperSize,
