@@ -935,5 +935,63 @@ TEST_P(CameraTileRoad, ShootsAndSaves)
 INSTANTIATE_TEST_SUITE_P(ToolsRoad, CameraTileRoad, ::testing::ValuesIn(kCameraTiles),
                          [](const auto& tile) { return std::string(tile.param.key); });
 
+// QR Code: the camera films a printed QR code on a page; the code's sheet
+// shows what zbarimg reads in the same photo.
+TEST_F(ToolsRoad, QrCode)
+{
+    if (!test::haveTool("qrencode") || !test::haveTool("convert"))
+        GTEST_SKIP() << "needs qrencode and ImageMagick";
+    const std::string link = "https://example.org/road/qr-4821";
+    const auto code = outside() / "code.png";
+    const auto photo = outside() / "code.jpg";
+    ASSERT_EQ(test::runTool({"qrencode", "-s", "12", "-m", "2", "-o", code.string(), link}).exitCode, 0);
+    ASSERT_EQ(test::runTool({"convert", "-size", "1080x1440", "xc:#d8d2c4", code.string(), "-gravity", "center",
+                             "-composite", "-quality", "90", photo.string()})
+                  .exitCode,
+              0);
+    ASSERT_NE(readCodes(photo).find(link), std::string::npos) << "zbarimg reads the photo's code";
+    ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
+    drive([&] {
+        skipOnboarding();
+        openTile("qrCode");
+        step("the camera finds the code and its sheet shows it");
+        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        waitUntil(
+            [&] {
+                QQuickItem* sheet = find(QStringLiteral("codeSheet"), &camera);
+                return sheet && sheet->property("item").value<QObject*>();
+            },
+            "the code's sheet shows", 60s);
+        itemContainingText(QString::fromStdString(link), &camera);
+    });
+    ::unsetenv("QUILLO_CAMERA");
+}
+
+// Extract Text: the camera shoots the photographed page and the text screen
+// reads its printed lines.
+TEST_F(ToolsRoad, ExtractText)
+{
+    const auto photo = outside() / "page.jpg";
+    writePagePhoto(photo, outside(), 0.5);
+    ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
+    drive([&] {
+        skipOnboarding();
+        openTile("extractText");
+        step("shoot the page and finish");
+        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
+        waitUntil([&] { return shutter.isEnabled(); }, "the camera is ready to shoot", 60s);
+        tap(shutter);
+        QQuickItem& finish = item(QStringLiteral("finish"), &camera, 60s);
+        waitUntil([&] { return finish.isEnabled(); }, "the shot is taken", 60s);
+        tap(finish);
+        step("the text screen reads the page's lines");
+        itemContainingText(QStringLiteral("INVOICE 2041"), nullptr, 90s);
+        itemContainingText(QStringLiteral("Harbour Supplies"));
+        screenshot("text");
+    });
+    ::unsetenv("QUILLO_CAMERA");
+}
+
 }  // namespace
 }  // namespace quillo::roads
