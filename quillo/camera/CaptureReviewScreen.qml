@@ -97,11 +97,16 @@ Rectangle {
                         color: Theme.textSecondary
                     }
                 }
-                DocumentReviewScreen {
+                // Made only while there is a review: the router has none
+                // while it prepares, nor once it has handed the capture on.
+                Loader {
                     anchors.fill: parent
+                    active: screen.router.review !== null
                     visible: screen.router.stage === "ready" && screen.router.destination === "preparation"
-                    review: screen.router.review
-                    onClosed: screen.closed()
+                    sourceComponent: DocumentReviewScreen {
+                        review: screen.router.review
+                        onClosed: screen.closed()
+                    }
                 }
             }
         }

@@ -92,9 +92,9 @@ TEST_F(EditorRoad, HandoffTextAndRectangle)
 
     // The document the editor saved: the library's copy of the hand-off.
     std::filesystem::path saved;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(documents()))
-        if (entry.path().extension() == ".pdf")
-            saved = entry.path();
+    for (const auto& file : libraryFiles())
+        if (file.extension() == ".pdf")
+            saved = documents() / file;
     ASSERT_FALSE(saved.empty()) << "no PDF in the library";
     EXPECT_EQ(pdf::test::qpdfCheck(saved), "");
     EXPECT_EQ(pdf::test::toolPageCount(saved), 2);

@@ -55,27 +55,8 @@ TEST_F(ImportRoad, TwoPdfsAndAPictureThroughTheFileChooser)
             scrollIntoView(tile);
             tap(tile);
 
-            step("type the folder into the file chooser for " + name);
-            QQuickItem& list = item(QStringLiteral("fileDialogListView"));
-            key(Qt::Key_L, Qt::ControlModifier);
-            typeText(QString::fromStdString(outside().string()));
-            key(Qt::Key_Return);
-
-            step("tap " + name + " in the file chooser and Open");
-            QQuickItem* row = nullptr;
-            waitUntil(
-                [&] {
-                    row = nullptr;
-                    for (QQuickItem* candidate : findPrefixed(QStringLiteral("fileDialogDelegate"), &list))
-                        if (candidate->property("fileName").toString() == QString::fromStdString(name))
-                            row = candidate;
-                    return row != nullptr;
-                },
-                "the chooser lists " + name);
-            tap(*row);
-            QQuickItem& dialogWindow = *list.parentItem()->parentItem();
-            tap(itemWithText(QStringLiteral("Open"), &dialogWindow));
-            waitUntil([&] { return find(QStringLiteral("fileDialogListView")) == nullptr; }, "the chooser closes");
+            step("choose " + name + " in the file chooser");
+            chooseInFileDialog(outside() / name);
 
             if (!file.libraryName) {
                 step("save the picture's page in its review");

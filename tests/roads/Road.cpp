@@ -12,7 +12,9 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -240,6 +242,24 @@ std::filesystem::path Road::home() const { return m_impl->root.path() / "quillo"
 std::filesystem::path Road::documents() const { return home() / "Documents"; }
 std::filesystem::path Road::outside() const { return m_impl->root.path() / "outside"; }
 std::filesystem::path Road::userHome() const { return m_impl->root.path() / "user"; }
+
+std::vector<std::filesystem::path> Road::libraryFiles() const
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    for (auto entry = fs::recursive_directory_iterator(documents()); entry != fs::recursive_directory_iterator();
+         ++entry) {
+        if (entry->path().filename().string().starts_with('.')) {
+            if (entry->is_directory())
+                entry.disable_recursion_pending();
+            continue;
+        }
+        if (entry->is_regular_file())
+            files.push_back(fs::relative(entry->path(), documents()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
 
 void Road::drive(const std::function<void()>& walk, const Start& start)
 {
@@ -696,7 +716,10 @@ QImage Road::screenshot(const std::string& name)
     QImage image = m_impl->window->grabWindow();
     std::error_code ignored;
     std::filesystem::create_directories(m_impl->artifacts, ignored);
-    const auto file = m_impl->artifacts / (m_impl->roadName + "-" + name + ".png");
+    // A parameterised road's name holds slashes ("Suite/Road.Case/param").
+    std::string stem = m_impl->roadName + "-" + name;
+    std::replace(stem.begin(), stem.end(), '/', '-');
+    const auto file = m_impl->artifacts / (stem + ".png");
     if (!image.isNull())
         image.save(QString::fromStdString(file.string()));
     return image;
@@ -707,6 +730,29 @@ void Road::skipOnboarding()
     QQuickItem& skip = item(QStringLiteral("onboardingSkip"));
     tap(skip);
     waitUntil([&] { return find(QStringLiteral("onboardingSkip")) == nullptr; }, "the introduction goes away");
+}
+
+void Road::chooseInFileDialog(const std::filesystem::path& file)
+{
+    const QString name = QString::fromStdString(file.filename().string());
+    QQuickItem& list = item(QStringLiteral("fileDialogListView"));
+    key(Qt::Key_L, Qt::ControlModifier);
+    typeText(QString::fromStdString(file.parent_path().string()));
+    key(Qt::Key_Return);
+    QQuickItem* row = nullptr;
+    waitUntil(
+        [&] {
+            row = nullptr;
+            for (QQuickItem* candidate : findPrefixed(QStringLiteral("fileDialogDelegate"), &list))
+                if (candidate->property("fileName").toString() == name)
+                    row = candidate;
+            return row != nullptr;
+        },
+        "the chooser lists " + file.filename().string());
+    tap(*row);
+    QQuickItem& dialogWindow = *list.parentItem()->parentItem();
+    tap(itemWithText(QStringLiteral("Open"), &dialogWindow));
+    waitUntil([&] { return find(QStringLiteral("fileDialogListView")) == nullptr; }, "the chooser closes");
 }
 
 test::ToolResult Road::runAlongside(const std::vector<std::string>& argv, std::chrono::milliseconds timeout)
@@ -816,6 +862,31 @@ QImage renderPage(const std::filesystem::path& file, int page, int dpi, const st
     std::error_code ignored;
     std::filesystem::remove(out.string() + ".png", ignored);
     return image;
+}
+
+void writePagePhoto(const std::filesystem::path& photo, const std::filesystem::path& folder, double scale)
+{
+    const auto page = folder / "page.png";
+    const auto table = folder / "table.png";
+    const auto run = [](const std::vector<std::string>& argv) {
+        const auto result = test::runTool(argv);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+    };
+    // Every length of the full-size drawing, scaled.
+    const auto n = [scale](int length) { return std::to_string(int(std::lround(length * scale))); };
+    const auto at = [&](int x, int y) { return "+" + n(x) + "+" + n(y); };
+    const auto size = [&](int w, int h) { return n(w) + "x" + n(h); };
+    const auto corner = [&](int x, int y, int u, int v) { return n(x) + "," + n(y) + " " + n(u) + "," + n(v); };
+    run({"convert", "-size", size(1240, 1754), "xc:white", "-font", "DejaVu-Sans", "-fill", "black", "-pointsize",
+         n(64), "-annotate", at(110, 200), "INVOICE 2041", "-pointsize", n(40), "-annotate", at(110, 340),
+         "Harbour Supplies Ltd", "-annotate", at(110, 420), "Total due within thirty days", page.string()});
+    run({"convert", "-size", "300x400", "-seed", "7", "plasma:sienna-saddlebrown", "-resize", size(3024, 4032) + "!",
+         table.string()});
+    run({"convert", table.string(), "(", page.string(), "-alpha", "set", "-virtual-pixel", "transparent",
+         "+distort", "Perspective",
+         corner(0, 0, 600, 700) + "  " + corner(1240, 0, 2450, 650) + "  " + corner(1240, 1754, 2600, 3350) + "  " +
+             corner(0, 1754, 450, 3300),
+         ")", "-background", "none", "-layers", "flatten", "-quality", "90", photo.string()});
 }
 
 std::string readCodes(const std::filesystem::path& picture)

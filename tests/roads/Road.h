@@ -105,6 +105,10 @@ protected:
     std::filesystem::path documents() const;  // the library's folder, home()/Documents
     std::filesystem::path outside() const;    // files of the person's own, outside the library
     std::filesystem::path userHome() const;   // HOME
+    // The files a person sees in the library's folder and its subfolders,
+    // relative to documents() and sorted: hidden entries and all they hold
+    // (the editor's own ".edits") left out.
+    std::vector<std::filesystem::path> libraryFiles() const;
 
     // Starts the app as main does, runs `walk` once its window has shown,
     // then quits the app and returns when it has ended. Once per road.
@@ -174,6 +178,11 @@ protected:
     // The first run's introduction: its Skip, pressed.
     void skipOnboarding();
 
+    // In Qt's own file chooser once it shows: the folder typed into its
+    // location field, the file's row tapped and Open pressed; returns when
+    // the chooser has closed.
+    void chooseInFileDialog(const std::filesystem::path& file);
+
     // Runs a program while the app's loop goes on (a second start of the
     // app, a hand-off) and returns its exit code and output.
     test::ToolResult runAlongside(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 60s);
@@ -204,6 +213,12 @@ int colourCount(const QImage& image);
 
 // The file's first page drawn by pdftoppm at `dpi`; a null image when it fails.
 QImage renderPage(const std::filesystem::path& file, int page = 1, int dpi = 50, const std::string& password = {});
+// A printed page ("INVOICE 2041", "Harbour Supplies Ltd", "Total due within
+// thirty days") laid on a patterned table and photographed from a little
+// above, 12 MP upright in portrait (3024 x 4032, every length times `scale`),
+// drawn with ImageMagick; its drawings are kept in `folder`. Fails the test
+// when ImageMagick fails.
+void writePagePhoto(const std::filesystem::path& photo, const std::filesystem::path& folder, double scale = 1);
 // The codes zbarimg reads in a picture ("QR-Code:text" lines).
 std::string readCodes(const std::filesystem::path& picture);
 

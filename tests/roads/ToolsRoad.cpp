@@ -2,13 +2,19 @@
 
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
+#include "tests/platform/print/CupsPdfQueue.h"
+#include "tests/quillo/pdf/forms/FormFixtures.h"
 #include "tests/quillo/pdf/forms/FormTestSupport.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <regex>
 #include <set>
+#include <sstream>
 
 namespace quillo::roads {
 namespace {
@@ -48,8 +54,13 @@ protected:
     void waitForArrival(QQuickItem* cover)
     {
         step("the result is saved and arrives");
-        waitUntil([&] { return find(QStringLiteral("arrivalCover"), cover) != nullptr; },
-                  "the arrival screen shows the saved result", 90s);
+        // The cover is a Loader, there (and visible) before it loads the screen.
+        waitUntil(
+            [&] {
+                QQuickItem* arrival = find(QStringLiteral("arrivalCover"), cover);
+                return arrival && arrival->property("item").value<QObject*>() != nullptr;
+            },
+            "the arrival screen shows the saved result", 90s);
         screenshot("arrival");
     }
 
@@ -80,11 +91,9 @@ protected:
     std::vector<fs::path> newDocuments() const
     {
         std::vector<fs::path> found;
-        for (const auto& entry : fs::recursive_directory_iterator(documents()))
-            if (entry.is_regular_file() && entry.path().extension() == ".pdf" &&
-                entry.path().filename() != kDocument)
-                found.push_back(entry.path());
-        std::sort(found.begin(), found.end());
+        for (const auto& file : libraryFiles())
+            if (file.extension() == ".pdf" && file != kDocument)
+                found.push_back(documents() / file);
         return found;
     }
 
@@ -101,14 +110,16 @@ protected:
         return found.front();
     }
 
-    // What the image tools write: the Quillo folder of the user's pictures.
+    // What the image tools write: the pictures in the user's pictures folder
+    // (the app's own folder in it).
     std::vector<fs::path> pictures() const
     {
         std::vector<fs::path> found;
-        const auto folder = home() / "Pictures" / "Quillo";
+        const auto folder = home() / "Pictures";
         if (fs::exists(folder))
-            for (const auto& entry : fs::directory_iterator(folder))
-                found.push_back(entry.path());
+            for (const auto& entry : fs::recursive_directory_iterator(folder))
+                if (entry.is_regular_file() && !entry.path().filename().string().starts_with('.'))
+                    found.push_back(entry.path());
         std::sort(found.begin(), found.end());
         return found;
     }
@@ -320,6 +331,717 @@ TEST_F(ToolsRoad, PageNumbers)
         EXPECT_NE(pdf::test::toolPageText(file, page).find(std::to_string(page)), std::string::npos)
             << pdf::test::toolPageText(file, page);
     }
+}
+
+// Create a PDF: two grid pages named by the person; the editor opens the new
+// document with its text tool armed, a line is typed on the first page and
+// saved. The library holds that one document under the name given, and no
+// other file.
+TEST_F(ToolsRoad, CreateAPdf)
+{
+    drive([&] {
+        skipOnboarding();
+        openTile("createAPdf");
+        step("choose a grid, two pages and a name, then create");
+        QQuickItem& flow = item(QStringLiteral("route-flow"));
+        tap(QStringLiteral("morePages"), &flow);
+        itemWithText(QStringLiteral("2 pages"), &flow);
+        QQuickItem& ruling = item(QStringLiteral("ruling-grid"), &flow);
+        scrollIntoView(ruling);
+        tap(ruling);
+        QQuickItem& name = item(QStringLiteral("nameField"), &flow);
+        scrollIntoView(name);
+        tap(name);
+        key(Qt::Key_A, Qt::ControlModifier);
+        typeText(QStringLiteral("Field Notes"));
+        QQuickItem& create = item(QStringLiteral("createButton"), &flow);
+        scrollIntoView(create);
+        tap(create);
+
+        step("the editor opens the new document with the text tool");
+        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        settle(500ms);
+        tapAt(page, QPointF(page.width() * 0.4, page.height() * 0.3));
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; }, "a text item is on the page");
+        typeText(QStringLiteral("Site visit"));
+        for (int i = 0; i < 3 && !find(QStringLiteral("mainToolbar"), &editor); ++i)
+            tapAt(page, QPointF(page.width() * 0.5, page.height() * 0.9));
+        step("save the new document");
+        const auto created = documents() / "Field Notes.pdf";
+        const auto before = fs::last_write_time(created);
+        tap(item(QStringLiteral("savePill"), &editor));
+        // The editor takes no Back while it works.
+        waitUntil(
+            [&] {
+                const QObject* screen = editor.property("screen").value<QObject*>();
+                return fs::last_write_time(created) != before && screen && !screen->property("isWorking").toBool();
+            },
+            "the document is saved", 60s);
+        step("the Files tab lists the new document beside the other");
+        tap(item(QStringLiteral("backButton"), &editor));
+        waitUntil([&] { return find(QStringLiteral("route-editor")) == nullptr; }, "the editor closes");
+        tap(QStringLiteral("tab-files"));
+        item(QStringLiteral("row-Field Notes.pdf"));
+        waitUntil([&] { return findPrefixed(QStringLiteral("row-")).size() == 2; }, "the Files tab lists two documents");
+    });
+    // What a person sees in the library's folder (the editor's own copies
+    // lie in its hidden folder).
+    std::vector<std::string> names;
+    for (const auto& name : libraryFiles())
+        if (name != kDocument)
+            names.push_back(name.string());
+    EXPECT_EQ(names, std::vector<std::string>{"Field Notes.pdf"}) << "the library holds the new document alone";
+    const auto file = documents() / "Field Notes.pdf";
+    EXPECT_EQ(pdf::test::qpdfCheck(file), "");
+    EXPECT_EQ(pdf::test::toolPageCount(file), 2);
+    EXPECT_EQ(pdf::test::toolPageText(file, 1), "Site visit");
+}
+
+// ---- The tiles that open the editor ----
+
+// A tile that opens the editor on the library document with its tool: the
+// tool's main control used as a person uses it, then the editor's Save, and
+// what the saved document shows of it.
+struct EditorTile;
+
+class EditorTileRoad : public ToolsRoad, public ::testing::WithParamInterface<EditorTile> {
+public:
+    QQuickItem& page(QQuickItem& editor) { return item(QStringLiteral("pageCanvas-0"), &editor); }
+    // Arms a choice of a picker bar and taps the first page where it goes.
+    void placeFromBar(QQuickItem& editor, const QString& bar, const QString& choice, QPointF at)
+    {
+        QQuickItem& picker = item(bar, &editor);
+        tap(item(QStringLiteral("choice-") + choice, &picker));
+        QQuickItem& first = page(editor);
+        const auto before = findPrefixed(QStringLiteral("item-"), &first).size();
+        tapAt(first, QPointF(first.width() * at.x(), first.height() * at.y()));
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &first).size() == before + 1; },
+                  "the " + choice.toStdString() + " is on the page");
+        finishItem(editor);
+    }
+
+    // The placed item's inspector: Done, back to the editor's toolbar.
+    void finishItem(QQuickItem& editor)
+    {
+        tap(item(QStringLiteral("inspectorDone"), &editor));
+        item(QStringLiteral("mainToolbar"), &editor);
+    }
+
+    void useWatermark(QQuickItem& editor)
+    {
+        QQuickItem& bar = item(QStringLiteral("watermarkBar"), &editor);
+        tap(item(QStringLiteral("textButton"), &bar));
+        tap(QStringLiteral("draftField"));
+        key(Qt::Key_A, Qt::ControlModifier);
+        typeText(QStringLiteral("CONFIDENTIAL"));
+        tap(QStringLiteral("alertOK"));
+        waitUntil([&] { return find(QStringLiteral("draftField")) == nullptr; }, "the text alert closes");
+        tap(item(QStringLiteral("applyButton"), &bar));
+        waitUntil([&] { return find(QStringLiteral("watermarkBar"), &editor) == nullptr; }, "the bar closes");
+    }
+
+    void useRedact(QQuickItem& editor)
+    {
+        // The blur is armed: a tap on the second page's line covers it (the
+        // hint over the list lies on the first page's line).
+        item(QStringLiteral("hintBanner"), &editor);
+        QQuickItem& second = item(QStringLiteral("pageCanvas-1"), &editor);
+        tapAt(second, QPointF(second.width() * 0.3, second.height() * 0.1));
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &second).size() == 1; }, "a blur is on the page");
+        finishItem(editor);
+    }
+
+    void useMarkup(QQuickItem& editor)
+    {
+        item(QStringLiteral("markupBar"), &editor);
+        QQuickItem& first = page(editor);
+        const QPointF from = first.mapToScene(QPointF(first.width() * 0.3, first.height() * 0.5));
+        const QPointF to = from + QPointF(first.width() * 0.4, first.height() * 0.1);
+        // The band the stroke crosses, as the window draws it.
+        const QRect band = QRectF(from, to).toAlignedRect().adjusted(-4, -4, 4, 4);
+        const auto bandLuminance = [&] { return meanLuminance(window().grabWindow().copy(band)); };
+        const double blank = bandLuminance();
+        dragWindow(from, to, 16);
+        waitUntil([&] { return bandLuminance() < blank - 2; }, "the stroke shows on the page");
+        tap(item(QStringLiteral("markupDone"), &editor));
+        waitUntil([&] { return find(QStringLiteral("markupBar"), &editor) == nullptr; }, "the markup bar closes");
+    }
+
+    void usePaperSize(QQuickItem& editor)
+    {
+        QQuickItem& sheet = item(QStringLiteral("paperSizeSheet"), &editor);
+        QQuickItem& a4 = item(QStringLiteral("paper-a4"), &sheet);
+        scrollIntoView(a4);
+        tap(a4);
+        QQuickItem& resize = item(QStringLiteral("resizeButton"), &sheet);
+        tap(resize);
+        waitUntil([&] { return find(QStringLiteral("paperSizeSheet"), &editor) == nullptr; }, "the sheet closes", 60s);
+        waitUntil([&] { return find(QStringLiteral("workingOverlay"), &editor) == nullptr; }, "the pages are resized",
+                  60s);
+    }
+
+    void useCreateAForm(QQuickItem& editor)
+    {
+        placeFromBar(editor, QStringLiteral("fieldsBar"), QStringLiteral("Text"), {0.5, 0.6});
+    }
+
+    void useWriteOnAForm(QQuickItem& editor)
+    {
+        placeFromBar(editor, QStringLiteral("formsBar"), QStringLiteral("Tick"), {0.5, 0.6});
+    }
+
+    void useAddImage(QQuickItem& editor)
+    {
+        chooseInFileDialog(outside() / "Logo.png");
+        QQuickItem& first = page(editor);
+        tapAt(first, QPointF(first.width() * 0.5, first.height() * 0.5));
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &first).size() == 1; }, "the picture is on the page");
+        finishItem(editor);
+    }
+};
+
+struct EditorTile {
+    const char* key;
+    void (EditorTileRoad::*use)(QQuickItem& editor);
+    void (*check)(const fs::path& saved);
+};
+
+// gtest names the case by its key.
+void PrintTo(const EditorTile& tile, std::ostream* out) { *out << tile.key; }
+
+// How much ink the page shows around a point (fractions of the page): the
+// mean darkness, 0 on white paper.
+double inkAround(const fs::path& file, QPointF centre, QSizeF size = {0.2, 0.1}, int page = 1)
+{
+    const QImage picture = renderPage(file, page, 50);
+    if (picture.isNull())
+        return -1;
+    const QRect box(int(picture.width() * (centre.x() - size.width() / 2)),
+                    int(picture.height() * (centre.y() - size.height() / 2)), int(picture.width() * size.width()),
+                    int(picture.height() * size.height()));
+    return 255 - meanLuminance(picture.copy(box));
+}
+
+const EditorTile kEditorTiles[] = {
+    {"watermark", &EditorTileRoad::useWatermark,
+     [](const fs::path& saved) {
+         // The watermark lies at a slant over every page.
+         for (int page = 1; page <= 3; ++page) {
+             SCOPED_TRACE(page);
+             const std::string text = pdf::test::toolPageTextInDrawingOrder(saved, page);
+             EXPECT_NE(text.find("CONFIDENTIAL"), std::string::npos) << text;
+             EXPECT_NE(text.find(kPages[std::size_t(page) - 1]), std::string::npos) << text;
+         }
+     }},
+    {"redact", &EditorTileRoad::useRedact,
+     [](const fs::path& saved) {
+         // The blurred line has no text left under it; the other pages keep theirs.
+         EXPECT_EQ(pdf::test::toolPageText(saved, 2).find("page two"), std::string::npos)
+             << pdf::test::toolPageText(saved, 2);
+         EXPECT_EQ(pdf::test::toolPageText(saved, 1), kPages[0]);
+         EXPECT_EQ(pdf::test::toolPageText(saved, 3), kPages[2]);
+     }},
+    {"markup", &EditorTileRoad::useMarkup,
+     [](const fs::path& saved) {
+         // Drawn from 30 % to 70 % across and 50 % to 60 % down; on a loaded
+         // machine the list may move a little as the stroke starts.
+         EXPECT_GT(inkAround(saved, {0.5, 0.62}, {0.6, 0.44}), 1.0) << "the stroke drawn across the middle of the page";
+         EXPECT_EQ(pdf::test::toolPageText(saved, 1), kPages[0]);
+     }},
+    {"paperSize", &EditorTileRoad::usePaperSize,
+     [](const fs::path& saved) {
+         const auto pages = pdf::test::toolPages(saved);
+         ASSERT_EQ(pages.size(), 3u);
+         for (const auto& page : pages) {
+             EXPECT_NEAR(page.size.width, 595.3, 1);
+             EXPECT_NEAR(page.size.height, 841.9, 1);
+         }
+         EXPECT_EQ(pdf::test::toolPageText(saved, 1), kPages[0]);
+     }},
+    {"createAForm", &EditorTileRoad::useCreateAForm,
+     [](const fs::path& saved) {
+         const auto form = pdf::test::acroForm(saved);
+         ASSERT_EQ(form.fields.size(), 1u);
+         EXPECT_EQ(form.fields[0].fieldType, "/Tx");
+         EXPECT_EQ(form.fields[0].page, 1);
+     }},
+    {"writeOnAForm", &EditorTileRoad::useWriteOnAForm,
+     [](const fs::path& saved) {
+         const auto words = pdf::test::toolWords(saved, 1);
+         const auto tick = std::find_if(words.begin(), words.end(), [](const auto& w) { return w.text == "\u2713"; });
+         ASSERT_NE(tick, words.end()) << pdf::test::toolPageText(saved, 1);
+         EXPECT_NEAR(tick->box.midY() / 792, 0.6, 0.05) << "the tick where the page was tapped";
+         EXPECT_FALSE(pdf::test::acroForm(saved).hasForm) << "a mark written on the page, not a field";
+     }},
+    {"addImage", &EditorTileRoad::useAddImage,
+     [](const fs::path& saved) {
+         const auto images = pdf::test::toolImages(saved);
+         ASSERT_EQ(images.size(), 1u);
+         EXPECT_EQ(images[0].page, 1);
+     }},
+};
+
+TEST_P(EditorTileRoad, Saves)
+{
+    const EditorTile& tile = GetParam();
+    test::pdf::writeBytes(outside() / "Logo.png", test::pdf::makePNG(320, 200));
+    drive([&] {
+        skipOnboarding();
+        QQuickItem& editor = openInEditor(tile.key);
+        step(std::string("use the tool of ") + tile.key);
+        settle(300ms);
+        const auto before = fs::last_write_time(documents() / kDocument);
+        (this->*tile.use)(editor);
+        step("save the document in the editor");
+        QQuickItem& save = item(QStringLiteral("savePill"), &editor);
+        // A whole-document change (the paper size) is saved as it is made.
+        if (save.isEnabled())
+            tap(save);
+        waitUntil([&] { return fs::last_write_time(documents() / kDocument) != before; }, "the document is written",
+                  60s);
+        settle(300ms);
+    });
+    const auto file = documents() / kDocument;
+    EXPECT_EQ(pdf::test::qpdfCheck(file), "");
+    EXPECT_EQ(pdf::test::toolPageCount(file), 3);
+    tile.check(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolsRoad, EditorTileRoad, ::testing::ValuesIn(kEditorTiles),
+                         [](const auto& tile) { return std::string(tile.param.key); });
+
+// ---- Tiles with screens of their own ----
+
+// Combine: the library document and a second one chosen, merged in the
+// order chosen and saved beside them.
+TEST_F(ToolsRoad, Combine)
+{
+    test::pdf::writeTextPDF(documents() / "Appendix.pdf", std::vector<std::string>{"Appendix of figures"});
+    drive([&] {
+        skipOnboarding();
+        openTile("combine");
+        QQuickItem& cover = item(QStringLiteral("route-merge"));
+        step("choose both documents");
+        tap(item(QStringLiteral("available0"), &cover, 60s));
+        tap(item(QStringLiteral("available1"), &cover));
+        tap(item(QStringLiteral("mergeCountButton"), &cover));
+        step("merge them in that order and save");
+        tap(item(QStringLiteral("mergeButton"), &cover));
+        tap(item(QStringLiteral("saveButton"), &cover, 60s));
+        waitForArrival(&cover);
+    });
+    std::vector<fs::path> merged;
+    for (const auto& file : newDocuments())
+        if (file.filename() != "Appendix.pdf")
+            merged.push_back(file);
+    ASSERT_EQ(merged.size(), 1u) << "one merged document beside the two kept";
+    EXPECT_EQ(pdf::test::qpdfCheck(merged[0]), "");
+    auto texts = pdf::test::toolPageTexts(merged[0]);
+    ASSERT_EQ(texts.size(), 4u);
+    // Newest first in the list: the appendix, then the report's pages in their order.
+    const std::vector<std::string> ordered{"Appendix of figures", kPages[0], kPages[1], kPages[2]};
+    EXPECT_EQ(texts, ordered);
+    EXPECT_EQ(pdf::test::toolPageCount(documents() / "Appendix.pdf"), 1) << "the originals are kept";
+    EXPECT_EQ(pdf::test::toolPageCount(documents() / kDocument), 3);
+}
+
+// Properties: what the document says about itself, as pdfinfo reads it; Done
+// writes nothing.
+TEST_F(ToolsRoad, Properties)
+{
+    const auto file = documents() / kDocument;
+    const auto info = test::runTool({"pdfinfo", file.string()}).output;
+    const auto producerAt = info.find("Producer:");
+    ASSERT_NE(producerAt, std::string::npos) << info;
+    std::string producer = info.substr(producerAt + 9, info.find('\n', producerAt) - producerAt - 9);
+    producer.erase(0, producer.find_first_not_of(' '));
+    const auto before = fs::last_write_time(file);
+    const auto bytes = fs::file_size(file);
+    drive([&] {
+        skipOnboarding();
+        openTile("properties");
+        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        chooseDocument(&cover);
+        step("read the properties");
+        const auto value = [&](int row) { return item(QStringLiteral("value%1").arg(row), &cover).property("text").toString(); };
+        waitUntil([&] { return value(8).toStdString() == producer; }, "the producer pdfinfo reads shows", 60s);
+        EXPECT_EQ(value(0), QStringLiteral("Quarterly Report"));
+        EXPECT_EQ(value(1), QStringLiteral("3"));
+        EXPECT_EQ(value(11), QStringLiteral("No"));
+        step("press Done, then Close");
+        tap(item(QStringLiteral("actionButton"), &cover));
+        waitUntil([&] { return find(QStringLiteral("busy"), &cover) == nullptr; }, "the flow is done");
+        tap(item(QStringLiteral("closeButton"), &cover));
+        waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow closes");
+    });
+    EXPECT_EQ(fs::last_write_time(file), before);
+    EXPECT_EQ(fs::file_size(file), bytes);
+    EXPECT_TRUE(newDocuments().empty());
+}
+
+// Print: the document goes to the default queue of a private print
+// scheduler, whose PDF printer writes what it was sent.
+TEST_F(ToolsRoad, Print)
+{
+    std::string whyNot;
+    const auto queue = test::CupsPdfQueue::start(whyNot);
+    if (!queue) {
+        if (std::getenv("CI"))
+            FAIL() << "no print scheduler: " << whyNot;
+        GTEST_SKIP() << "no print scheduler: " << whyNot;
+    }
+    ::setenv("CUPS_SERVER", queue->address().c_str(), 1);
+    std::optional<int> job;
+    drive([&] {
+        skipOnboarding();
+        openTile("print");
+        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        chooseDocument(&cover);
+        step("print to the default queue");
+        itemContainingText(QString::fromLatin1(test::CupsPdfQueue::kQueue), &cover, 60s);
+        tap(item(QStringLiteral("actionButton"), &cover));
+        step("the scheduler takes the job");
+        waitUntil([&] { return (job = queue->waitForAnyJob(std::chrono::seconds(0))).has_value(); },
+                  "the scheduler has the job", 60s);
+    });
+    ::unsetenv("CUPS_SERVER");
+    ASSERT_TRUE(job);
+    const auto printed = queue->waitForOutput(*job);
+    ASSERT_TRUE(printed) << "the PDF printer wrote nothing for job " << *job;
+    EXPECT_EQ(pdf::test::qpdfCheck(*printed), "");
+    EXPECT_EQ(pdf::test::toolPageCount(*printed), 3);
+    // The PDF printer draws the text again as outlines: the printed pages
+    // look as the document's do.
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        const QImage sent = renderPage(documents() / kDocument, page, 40);
+        const QImage got = renderPage(*printed, page, 40);
+        ASSERT_FALSE(got.isNull());
+        EXPECT_LT(meanLuminance(got), 254.5) << "a printed page with nothing on it";
+        EXPECT_NEAR(meanLuminance(got), meanLuminance(sent), 1.5);
+    }
+    EXPECT_TRUE(newDocuments().empty()) << "printing adds nothing to the library";
+}
+
+// Fill a Form: a form in the library, its name field typed into from the
+// answer panel once the form has loaded, the filled form saved as a copy that
+// stays fillable.
+TEST_F(ToolsRoad, FillAForm)
+{
+    // The report older, so the form is the newest document in the picker.
+    fs::last_write_time(documents() / kDocument, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    pdf::test::writeSampleForm(documents() / "Application.pdf");
+    drive([&] {
+        skipOnboarding();
+        openTile("fillAForm");
+        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        chooseDocument(&cover);
+        step("type a name into the form's name field");
+        QQuickItem& filling = item(QStringLiteral("fillingPhase"), &cover, 60s);
+        QQuickItem& field = item(QStringLiteral("answerText"), &filling, 60s);
+        waitUntil([&] { return find(QStringLiteral("workingOverlay"), &filling) == nullptr; }, "the form has loaded",
+                  60s);
+        tap(field);
+        key(Qt::Key_A, Qt::ControlModifier);
+        typeText(QStringLiteral("Rosa Lindqvist"));
+        step("save the filled form");
+        tap(item(QStringLiteral("saveButton"), &filling));
+        tap(itemWithText(QStringLiteral("Save, keep it fillable"), &filling));
+        waitForArrival(&cover);
+    });
+    std::vector<fs::path> filled;
+    for (const auto& file : newDocuments())
+        if (file.filename() != "Application.pdf")
+            filled.push_back(file);
+    ASSERT_EQ(filled.size(), 1u);
+    EXPECT_EQ(pdf::test::qpdfCheck(filled[0]), "");
+    const auto form = pdf::test::acroForm(filled[0]);
+    EXPECT_EQ(form.value("name"), "Rosa Lindqvist");
+    EXPECT_NE(pdf::test::toolPageText(filled[0], 1).find("Rosa Lindqvist"), std::string::npos)
+        << "the answer is drawn in the field's appearance";
+}
+
+// Import Images: a picture chosen in the image chooser becomes a page in its
+// review and, saved, a one-page document holding that picture whole.
+TEST_F(ToolsRoad, ImportImages)
+{
+    test::pdf::writeBytes(outside() / "Whiteboard.jpg", test::pdf::makeJPEG(1200, 900));
+    drive([&] {
+        skipOnboarding();
+        openTile("importImages");
+        step("choose the picture in the image chooser");
+        chooseInFileDialog(outside() / "Whiteboard.jpg");
+        step("save the page in its review");
+        QQuickItem& review = item(QStringLiteral("route-imageReview"), nullptr, 60s);
+        tap(item(QStringLiteral("saveButton"), &review, 60s));
+        item(QStringLiteral("arrivalPanel"), &review, 60s);
+    });
+    const fs::path out = onlyNewDocument();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(pdf::test::qpdfCheck(out), "");
+    EXPECT_EQ(pdf::test::toolPageCount(out), 1);
+    const auto images = pdf::test::toolImages(out);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].encoding, "jpeg") << "the picture's JPEG data, embedded as it is";
+    EXPECT_EQ(images[0].width * 900, images[0].height * 1200) << "the picture's shape";
+}
+
+// Translate Document: the library document translated on this machine into
+// the language its installed pair offers, and the translation saved as a
+// document whose pages read as that pair translates their text.
+TEST_F(ToolsRoad, TranslateDocument)
+{
+    const auto pairs = test::runTool({"apertium", "-l"});
+    if (pairs.output.find("eng-spa") == std::string::npos)
+        GTEST_SKIP() << "needs the English to Spanish pair of apertium (scripts/setup installs it)";
+    drive([&] {
+        skipOnboarding();
+        openTile("translateDocument");
+        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        chooseDocument(&cover);
+        step("save the translation once the pages are translated");
+        QQuickItem& save = item(QStringLiteral("saveButton"), &cover, 60s);
+        waitUntil([&] { return save.property("isEnabled").toBool(); }, "the translation can be saved", 90s);
+        tap(save);
+        waitForArrival(&cover);
+    });
+    const fs::path out = onlyNewDocument();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(pdf::test::qpdfCheck(out), "");
+    EXPECT_EQ(pdf::test::toolPageCount(out), 3);
+    // Word for word as the pair itself translates the first page's line.
+    const auto expected = test::runTool({"sh", "-c", "printf '%s' \"$0\" | apertium eng-spa", kPages[0]});
+    std::string word;
+    std::istringstream words(expected.output);
+    const std::string text = pdf::test::toolPageText(out, 1);
+    while (words >> word) {
+        if (word.size() > 3) {
+            EXPECT_NE(text.find(word), std::string::npos) << word << " in: " << text;
+        }
+    }
+}
+
+// Share on Wi-Fi: the library document offered on the local network; curl,
+// as a browser on another device, opens the address shown, types the code
+// shown, lists what is offered and downloads the document.
+TEST_F(ToolsRoad, ShareOnWiFi)
+{
+    if (!test::haveTool("curl"))
+        GTEST_SKIP() << "needs curl";
+    const auto cookies = outside() / "cookies.txt";
+    const auto downloaded = outside() / "downloaded.pdf";
+    drive([&] {
+        skipOnboarding();
+        openTile("shareOnWiFi");
+        QQuickItem& cover = item(QStringLiteral("route-networkShare"));
+        step("the address, the code and their QR code show");
+        QQuickItem& address = item(QStringLiteral("displayAddress"), &cover, 60s);
+        QQuickItem& code = item(QStringLiteral("pairingCode"), &cover);
+        waitUntil([&] { return address.property("text").toString().startsWith(QStringLiteral("http://")); },
+                  "the share has an address", 60s);
+        const std::string url = address.property("text").toString().toStdString();
+        const std::string digits = code.property("text").toString().remove(QLatin1Char(' ')).toStdString();
+        screenshot("pairing").save(QString::fromStdString((outside() / "pairing.png").string()));
+        if (test::haveTool("zbarimg")) {
+            const std::string read = readCodes(outside() / "pairing.png");
+            EXPECT_NE(read.find(url + "/?c=" + digits), std::string::npos) << read;
+        }
+
+        step("choose the document to offer");
+        QQuickItem& sharing = item(QStringLiteral("sharingSection"), &cover);
+        scrollIntoView(sharing);
+        tap(itemWithText(QStringLiteral("Choose"), &sharing));
+        tap(item(QStringLiteral("documentTile-") + QString::fromLatin1(kDocument), nullptr, 60s));
+        tap(QStringLiteral("shareButton"));
+        waitUntil([&] { return find(QStringLiteral("networkSharePicker")) == nullptr; }, "the chooser closes");
+
+        step("a browser opens the address and types the code");
+        const auto curl = [&](std::vector<std::string> argv) {
+            argv.insert(argv.begin(), {"curl", "-sS", "--max-time", "20", "-c", cookies.string(), "-b", cookies.string()});
+            const auto result = runAlongside(argv);
+            if (result.exitCode != 0)
+                fail("curl failed: " + result.output);
+            return result.output;
+        };
+        const std::string page = curl({url + "/"});
+        static const std::regex formToken(R"re(name="form" value="([^"]+)")re");
+        std::smatch token;
+        if (!std::regex_search(page, token, formToken))
+            fail("the code page has no form token:\n" + page);
+        curl({"--data-urlencode", "form=" + token[1].str(), "--data-urlencode", "code=" + digits, url + "/auth"});
+        step("the browser lists the offered document and downloads it");
+        const std::string files = curl({url + "/api/files"});
+        static const std::regex offered(R"re("id":"([^"]+)")re");
+        std::smatch id;
+        if (!std::regex_search(files, id, offered) || files.find("Quarterly Report") == std::string::npos)
+            fail("the share offers no document: " + files);
+        curl({"-o", downloaded.string(), url + "/file/" + id[1].str()});
+        tap(item(QStringLiteral("doneButton"), &cover));
+    });
+    EXPECT_EQ(pdf::test::qpdfCheck(downloaded), "");
+    EXPECT_EQ(pdf::test::toolPageTexts(downloaded),
+              std::vector<std::string>(kPages.begin(), kPages.end()));
+}
+
+// ---- The tiles that open the camera ----
+
+// A tile that opens the camera in its mode on a photographed page (a file
+// camera, 3 MP): the shutter pressed, the shot finished, the mode's review
+// saved, and the document it leaves: named for the mode, one page holding
+// one JPEG picture, the page cropped out of the photo or the whole photo.
+struct CameraTile {
+    const char* key;
+    const char* namePrefix;  // the automatic name's start
+    bool keepsWholePhoto;    // the timestamp stamps the photo itself
+};
+void PrintTo(const CameraTile& tile, std::ostream* out) { *out << tile.key; }
+
+class CameraTileRoad : public ToolsRoad, public ::testing::WithParamInterface<CameraTile> {};
+
+// Slides are named as whiteboards are.
+const CameraTile kCameraTiles[] = {
+    {"whiteboard", "Quillo_Whiteboard_", false},
+    {"slides", "Quillo_Whiteboard_", false},
+    {"book", "Quillo_Book_", false},
+    {"timestamp", "Timestamp", true},
+};
+
+TEST_P(CameraTileRoad, ShootsAndSaves)
+{
+    const CameraTile& tile = GetParam();
+    const auto photo = outside() / "page.jpg";
+    writePagePhoto(photo, outside(), 0.5);
+    ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
+    fs::path left;
+    drive([&] {
+        skipOnboarding();
+        openTile(tile.key);
+        step("shoot the page");
+        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
+        waitUntil([&] { return shutter.isEnabled(); }, "the camera is ready to shoot", 60s);
+        tap(shutter);
+        step("finish the shot");
+        // The card modes go on to their review by themselves.
+        QQuickItem* finish = nullptr;
+        waitUntil(
+            [&] {
+                finish = find(QStringLiteral("finish"), &camera);
+                QQuickItem* card = find(QStringLiteral("cardReviewCover"), &camera);
+                return (finish && finish->isEnabled()) || (card && card->property("item").value<QObject*>());
+            },
+            "the shot is taken", 60s);
+        if (finish && finish->isEnabled())
+            tap(*finish);
+        step("save in the mode's review");
+        const auto leftNow = [&] {
+            const auto found = newDocuments();
+            if (found.size() == 1)
+                left = found.front();
+            return !left.empty();
+        };
+        // The review over the camera (a card sheet's or the capture's) and its
+        // Save. A mode that saves by itself (the timestamp) shows none.
+        bool saved = false;
+        waitUntil(
+            [&] {
+                if (leftNow())
+                    return true;
+                if (saved)
+                    return false;
+                for (const QString& name : {QStringLiteral("cardReviewCover"), QStringLiteral("reviewCover")}) {
+                    QQuickItem* cover = find(name, &camera);
+                    auto* review = cover ? qobject_cast<QQuickItem*>(cover->property("item").value<QObject*>()) : nullptr;
+                    QQuickItem* save = review ? find(QStringLiteral("saveButton"), review) : nullptr;
+                    if (save && save->isEnabled()) {
+                        tap(*save);
+                        saved = true;
+                        break;
+                    }
+                }
+                return false;
+            },
+            "the result is saved", 90s);
+        settle(500ms);
+    });
+    ::unsetenv("QUILLO_CAMERA");
+    ASSERT_FALSE(left.empty());
+    EXPECT_TRUE(left.filename().string().starts_with(tile.namePrefix)) << left;
+    EXPECT_EQ(pdf::test::qpdfCheck(left), "");
+    EXPECT_EQ(pdf::test::toolPageCount(left), 1);
+    const auto images = pdf::test::toolImages(left);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].encoding, "jpeg");
+    if (tile.keepsWholePhoto) {
+        EXPECT_EQ(images[0].width, 1512);
+        EXPECT_EQ(images[0].height, 2016);
+    } else {
+        // The page out of the table: smaller than the photo, upright.
+        EXPECT_LT(images[0].width, 1512);
+        EXPECT_GT(images[0].height, images[0].width);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolsRoad, CameraTileRoad, ::testing::ValuesIn(kCameraTiles),
+                         [](const auto& tile) { return std::string(tile.param.key); });
+
+// QR Code: the camera films a printed QR code on a page; the code's sheet
+// shows what zbarimg reads in the same photo.
+TEST_F(ToolsRoad, QrCode)
+{
+    if (!test::haveTool("qrencode") || !test::haveTool("convert"))
+        GTEST_SKIP() << "needs qrencode and ImageMagick";
+    const std::string link = "https://example.org/road/qr-4821";
+    const auto code = outside() / "code.png";
+    const auto photo = outside() / "code.jpg";
+    ASSERT_EQ(test::runTool({"qrencode", "-s", "12", "-m", "2", "-o", code.string(), link}).exitCode, 0);
+    ASSERT_EQ(test::runTool({"convert", "-size", "1080x1440", "xc:#d8d2c4", code.string(), "-gravity", "center",
+                             "-composite", "-quality", "90", photo.string()})
+                  .exitCode,
+              0);
+    ASSERT_NE(readCodes(photo).find(link), std::string::npos) << "zbarimg reads the photo's code";
+    ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
+    drive([&] {
+        skipOnboarding();
+        openTile("qrCode");
+        step("the camera finds the code and its sheet shows it");
+        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        waitUntil(
+            [&] {
+                QQuickItem* sheet = find(QStringLiteral("codeSheet"), &camera);
+                return sheet && sheet->property("item").value<QObject*>();
+            },
+            "the code's sheet shows", 60s);
+        itemContainingText(QString::fromStdString(link), &camera);
+    });
+    ::unsetenv("QUILLO_CAMERA");
+}
+
+// Extract Text: the camera shoots the photographed page and the text screen
+// reads its printed lines.
+TEST_F(ToolsRoad, ExtractText)
+{
+    const auto photo = outside() / "page.jpg";
+    writePagePhoto(photo, outside(), 0.5);
+    ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
+    drive([&] {
+        skipOnboarding();
+        openTile("extractText");
+        step("shoot the page and finish");
+        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
+        waitUntil([&] { return shutter.isEnabled(); }, "the camera is ready to shoot", 60s);
+        tap(shutter);
+        QQuickItem& finish = item(QStringLiteral("finish"), &camera, 60s);
+        waitUntil([&] { return finish.isEnabled(); }, "the shot is taken", 60s);
+        tap(finish);
+        step("the text screen reads the page's lines");
+        itemContainingText(QStringLiteral("INVOICE 2041"), nullptr, 90s);
+        itemContainingText(QStringLiteral("Harbour Supplies"));
+        screenshot("text");
+    });
+    ::unsetenv("QUILLO_CAMERA");
 }
 
 }  // namespace

@@ -55,6 +55,12 @@ std::string toolPageText(const std::filesystem::path& file, int page, const std:
     return trimmed(runTool({"pdftotext", "-q", "-upw", password, "-f", n, "-l", n, file.string(), "-"}).output);
 }
 
+std::string toolPageTextInDrawingOrder(const std::filesystem::path& file, int page)
+{
+    const auto n = std::to_string(page);
+    return trimmed(runTool({"pdftotext", "-q", "-raw", "-f", n, "-l", n, file.string(), "-"}).output);
+}
+
 std::vector<std::string> toolPageTexts(const std::filesystem::path& file, const std::string& password)
 {
     std::vector<std::string> texts;

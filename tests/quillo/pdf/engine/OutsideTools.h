@@ -26,6 +26,10 @@ std::vector<ToolPage> toolPages(const std::filesystem::path& file);
 
 // pdftotext of one page (1-based), white space at both ends trimmed.
 std::string toolPageText(const std::filesystem::path& file, int page, const std::string& password = {});
+// pdftotext -raw of one page: the text in the order the page draws it. Text
+// set at a slant (a watermark at -30 degrees) reads whole only so; the
+// layout above breaks it into a line per letter.
+std::string toolPageTextInDrawingOrder(const std::filesystem::path& file, int page);
 // Every page's text, in order.
 std::vector<std::string> toolPageTexts(const std::filesystem::path& file, const std::string& password = {});
 
