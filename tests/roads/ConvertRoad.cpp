@@ -334,11 +334,7 @@ void ConvertRoad::convertAndSave(const Office& office)
     drive(
         [&] {
             skipOnboarding();
-            step(std::string("open the tile ") + office.tile + " in the Tools tab");
-            tap(QStringLiteral("tab-tools"));
-            QQuickItem& tile = item(QStringLiteral("tile-") + QLatin1String(office.tile));
-            scrollIntoView(tile);
-            tap(tile);
+            openTile(office.tile);
             QQuickItem& cover = item(QStringLiteral("route-flow"));
 
             step("choose the library PDF");

@@ -123,11 +123,7 @@ TEST_F(EditorRoad, PageNumbersOnTurnedPages)
     test::pdf::writeTextPDF(file, pages);
     drive([&] {
         skipOnboarding();
-        step("open Page Numbers in the Tools tab");
-        tap(QStringLiteral("tab-tools"));
-        QQuickItem& tile = item(QStringLiteral("tile-pageNumbers"));
-        scrollIntoView(tile);
-        tap(tile);
+        openTile("pageNumbers");
         tap(QStringLiteral("recent0"));
         QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
         item(QStringLiteral("pageCanvas-0"), &editor, 60s);
@@ -201,11 +197,7 @@ TEST_F(EditorRoad, GridPageDrawsEvenLines)
     QImage shown;
     drive([&] {
         skipOnboarding();
-        step("create a grid document");
-        tap(QStringLiteral("tab-tools"));
-        QQuickItem& tile = item(QStringLiteral("tile-createAPdf"));
-        scrollIntoView(tile);
-        tap(tile);
+        openTile("createAPdf");
         QQuickItem& cover = item(QStringLiteral("route-flow"));
         QQuickItem& grid = item(QStringLiteral("ruling-grid"), &cover, 60s);
         scrollIntoView(grid);
@@ -252,11 +244,7 @@ TEST_F(EditorRoad, RedactKeepsTheTextOutsideTheBlur)
     test::pdf::writePlacedTextPDF(file, {612, 792}, minutes);
     drive([&] {
         skipOnboarding();
-        step("open Redact in the Tools tab");
-        tap(QStringLiteral("tab-tools"));
-        QQuickItem& tile = item(QStringLiteral("tile-redact"));
-        scrollIntoView(tile);
-        tap(tile);
+        openTile("redact");
         tap(QStringLiteral("recent0"));
         QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
         QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);

@@ -202,11 +202,7 @@ TEST_F(FormRoad, FillSaveFillableSeeTheAnswersThenFlatten)
             const auto [blank, blankPage] = view(documents() / kForm, "unfilled");
             tap(QStringLiteral("viewerBack"));
 
-            step("open Fill a Form in the Tools tab and choose the form");
-            tap(QStringLiteral("tab-tools"));
-            QQuickItem& tile = item(QStringLiteral("tile-fillAForm"));
-            scrollIntoView(tile);
-            tap(tile);
+            openTile("fillAForm");
             QQuickItem& picker = item(QStringLiteral("pickerPhase"));
             tap(item(QStringLiteral("recent0"), &picker));
             QQuickItem& screen = fillScreen();

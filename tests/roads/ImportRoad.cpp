@@ -49,11 +49,7 @@ TEST_F(ImportRoad, TwoPdfsAndAPictureThroughTheFileChooser)
         skipOnboarding();
         for (const Picked& file : picked) {
             const std::string name = file.file;
-            step("tap Import Files in the Tools tab for " + name);
-            tap(QStringLiteral("tab-tools"));
-            QQuickItem& tile = item(QStringLiteral("tile-importFiles"));
-            scrollIntoView(tile);
-            tap(tile);
+            openTile("importFiles");
 
             step("choose " + name + " in the file chooser");
             chooseInFileDialog(outside() / name);

@@ -619,6 +619,15 @@ void Road::wheel(QQuickItem& target, QPoint angleDelta, Qt::KeyboardModifiers mo
     settle(30ms);
 }
 
+void Road::openTile(const char* key)
+{
+    step(std::string("open the tile ") + key + " in the Tools tab");
+    tap(QStringLiteral("tab-tools"));
+    QQuickItem& tile = item(QStringLiteral("tile-") + QLatin1String(key));
+    scrollIntoView(tile);
+    tap(tile);
+}
+
 void Road::scrollIntoView(QQuickItem& target)
 {
     QPointer<QQuickItem> guard(&target);

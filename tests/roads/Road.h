@@ -160,6 +160,9 @@ protected:
     // Scrolls the Flickable (or ListView, GridView) that holds the item with
     // slow swipes until the item lies wholly inside it and the window.
     void scrollIntoView(QQuickItem& target);
+    // The tile `key` of the Tools tab ("compress" for tile-compress), tapped
+    // from the tab bar, scrolled to first when it lies below.
+    void openTile(const char* key);
     // Key presses into the focused item, as typed on a keyboard.
     void typeText(const QString& text);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

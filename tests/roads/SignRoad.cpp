@@ -180,11 +180,7 @@ TEST_F(SignRoad, FromTheArrivalScreenOnATurnedPage)
     fs::path result;
     drive([&] {
         skipOnboarding();
-        step("compress the document from the Tools tab");
-        tap(QStringLiteral("tab-tools"));
-        QQuickItem& tile = item(QStringLiteral("tile-compress"));
-        scrollIntoView(tile);
-        tap(tile);
+        openTile("compress");
         QQuickItem& cover = item(QStringLiteral("route-flow"));
         QQuickItem& picker = item(QStringLiteral("pickerPhase"), &cover);
         tap(item(QStringLiteral("recent0"), &picker));

@@ -207,11 +207,7 @@ TEST_F(StartRoad, DarkScreensKeepEveryTextLegible)
             waitUntil([&] { return screen.isVisible() && screen.height() > 300; }, "the tab's screen fills the window");
             measure(std::string(tab.key) + " tab", screen);
         }
-        step("open Compress's picker");
-        tap(QStringLiteral("tab-tools"));
-        QQuickItem& tile = item(QStringLiteral("tile-compress"));
-        scrollIntoView(tile);
-        tap(tile);
+        openTile("compress");
         QQuickItem& cover = item(QStringLiteral("route-flow"));
         QQuickItem& picker = item(QStringLiteral("pickerPhase"), &cover);
         item(QStringLiteral("recent0"), &picker);

@@ -31,15 +31,6 @@ protected:
     ToolsRoad() { test::pdf::writeTextPDF(documents() / kDocument, kPages); }
 
     // Tools tab → the tile, scrolled to as a person would.
-    void openTile(const char* key)
-    {
-        step(std::string("open the tile ") + key + " in the Tools tab");
-        tap(QStringLiteral("tab-tools"));
-        QQuickItem& tile = item(QStringLiteral("tile-") + QLatin1String(key));
-        scrollIntoView(tile);
-        tap(tile);
-    }
-
     // The flow's picker: the library document among the recent ones.
     void chooseDocument(QQuickItem* cover)
     {
