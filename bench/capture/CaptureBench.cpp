@@ -167,6 +167,18 @@ std::vector<std::uint8_t> enlarged(const std::vector<std::uint8_t>& jpeg, int wi
 void detectionSet(const std::optional<std::filesystem::path>& keep)
 {
     Tally stills, large, frames, hardStills, hardFrames;
+    // The scene as an upright 1080p video frame, as the live scanner reads it.
+    const auto liveFrame = [](const auto& c, Tally& tally) {
+        const auto frame = fixture::documentPhoto(c, 1080, 1920);
+        camera::PixelBuffer buffer;
+        buffer.width = frame.width;
+        buffer.height = frame.height;
+        buffer.bgr = std::make_shared<const std::vector<std::uint8_t>>(fixture::framePixels(frame));
+        const auto start = Clock::now();
+        const vision::ImageRequestHandler handler(buffer, 1);
+        const auto seen = vision::DocumentSegmentationRequest().perform(handler);
+        tally.add(c.name, frame, seen.empty() ? std::nullopt : cornersOf(seen.front()), elapsedMs(start));
+    };
     const auto set = fixture::documentPhotoSet();
     for (std::size_t i = 0; i < set.size(); ++i) {
         const auto& c = set[i];
@@ -188,16 +200,7 @@ void detectionSet(const std::optional<std::filesystem::path>& keep)
             large.add(c.name, big, cornersOf(found), elapsedMs(start));
         }
 
-        // The same scene as an upright 1080p video frame, as the live scanner reads it.
-        const auto frame = fixture::documentPhoto(c, 1080, 1920);
-        camera::PixelBuffer buffer;
-        buffer.width = frame.width;
-        buffer.height = frame.height;
-        buffer.bgr = std::make_shared<const std::vector<std::uint8_t>>(fixture::framePixels(frame));
-        start = Clock::now();
-        const vision::ImageRequestHandler handler(buffer, 1);
-        const auto seen = vision::DocumentSegmentationRequest().perform(handler);
-        frames.add(c.name, frame, seen.empty() ? std::nullopt : cornersOf(seen.front()), elapsedMs(start));
+        liveFrame(c, frames);
     }
     std::printf("detection over %zu generated pictures (pages on desks, wood, cloth, stone, near-white tables, busy prints)\n",
                 set.size());
@@ -208,15 +211,7 @@ void detectionSet(const std::optional<std::filesystem::path>& keep)
         auto start = Clock::now();
         const auto quad = concurrency::syncWait(capture::DocumentDetector::shared().detect(photo.jpeg, std::nullopt));
         hardStills.add(c.name, photo, cornersOf(quad), elapsedMs(start));
-        const auto frame = fixture::documentPhoto(c, 1080, 1920);
-        camera::PixelBuffer buffer;
-        buffer.width = frame.width;
-        buffer.height = frame.height;
-        buffer.bgr = std::make_shared<const std::vector<std::uint8_t>>(fixture::framePixels(frame));
-        start = Clock::now();
-        const vision::ImageRequestHandler handler(buffer, 1);
-        const auto seen = vision::DocumentSegmentationRequest().perform(handler);
-        hardFrames.add(c.name, frame, seen.empty() ? std::nullopt : cornersOf(seen.front()), elapsedMs(start));
+        liveFrame(c, hardFrames);
     }
     stills.print("still photo, 960 x 1280:");
     large.print("still photo, 12 MP:");
