@@ -5,12 +5,16 @@
 #include "tests/platform/print/CupsPdfQueue.h"
 #include "tests/quillo/pdf/forms/FormFixtures.h"
 #include "tests/quillo/pdf/forms/FormTestSupport.h"
+#include "tests/platform/vision/fixtures/SyntheticPictures.h"
+
+#include "platform/imaging/Image.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <set>
@@ -86,6 +90,14 @@ protected:
             if (file.extension() == ".pdf" && file != kDocument)
                 found.push_back(documents() / file);
         return found;
+    }
+
+    // The review a camera tile shows over the camera: the item its cover
+    // holds (the card sheet's or the capture's), or none while it has none.
+    QQuickItem* coveringReview(const QString& cover, QQuickItem& camera) const
+    {
+        QQuickItem* holder = find(cover, &camera);
+        return holder ? qobject_cast<QQuickItem*>(holder->property("item").value<QObject*>()) : nullptr;
     }
 
     fs::path onlyNewDocument() const
@@ -976,6 +988,149 @@ TEST_P(CameraTileRoad, ShootsAndSaves)
 
 INSTANTIATE_TEST_SUITE_P(ToolsRoad, CameraTileRoad, ::testing::ValuesIn(kCameraTiles),
                          [](const auto& tile) { return std::string(tile.param.key); });
+
+// ID Cards: the front and the back of a card shot (a photographed page each
+// time), the card sheet saved from its review; the document is the A4 sheet
+// holding both sides as the JPEG pictures they were cut to.
+TEST_F(ToolsRoad, IdCards)
+{
+    const auto photo = outside() / "page.jpg";
+    writePagePhoto(photo, outside(), 0.5);
+    ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
+    fs::path left;
+    drive([&] {
+        skipOnboarding();
+        openTile("idCards");
+        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
+        QObject* screen = camera.property("model").value<QObject*>();
+        step("choose front and back");
+        tap(item(QStringLiteral("railOption1"), &item(QStringLiteral("cardSidesToggle"), &camera)));
+        waitUntil([&] { return screen->property("cardSides").toInt() == 2; }, "two sides make the card");
+        for (const char* side : {"front", "back"}) {
+            step(std::string("shoot the card's ") + side);
+            waitUntil([&] { return shutter.isEnabled() && !coveringReview(QStringLiteral("cardReviewCover"), camera); },
+                      "the camera is ready to shoot", 60s);
+            const int before = screen->property("capturedSideCount").toInt();
+            tap(shutter);
+            waitUntil([&] { return screen->property("capturedSideCount").toInt() > before; }, "the side is kept", 60s);
+        }
+        step("the card sheet's review saves");
+        QQuickItem* review = nullptr;
+        QObject* card = nullptr;
+        waitUntil(
+            [&] {
+                review = coveringReview(QStringLiteral("cardReviewCover"), camera);
+                card = review ? review->property("card").value<QObject*>() : nullptr;
+                return card && card->property("canSave").toBool() && !card->property("sheetImage").toString().isEmpty();
+            },
+            "the card sheet is ready to save", 90s);
+        EXPECT_EQ(card->property("sideCount").toInt(), 2);
+        screenshot("card-sheet");
+        tap(item(QStringLiteral("saveButton"), review));
+        waitUntil(
+            [&] {
+                const auto found = newDocuments();
+                if (found.size() == 1)
+                    left = found.front();
+                return !left.empty();
+            },
+            "the card sheet is saved", 90s);
+        settle(500ms);
+    });
+    ::unsetenv("QUILLO_CAMERA");
+    ASSERT_FALSE(left.empty());
+    EXPECT_TRUE(left.filename().string().starts_with("Quillo_ID_")) << left;
+    EXPECT_EQ(pdf::test::qpdfCheck(left), "");
+    EXPECT_EQ(pdf::test::toolPageCount(left), 1);
+    const auto images = pdf::test::toolImages(left);
+    ASSERT_EQ(images.size(), 2u) << "the front and the back";
+    for (const auto& image : images) {
+        // Each side as the JPEG it was cut to: the shape found in the photo
+        // (the page, upright), flattened out of the 1512 x 2016 photo.
+        EXPECT_EQ(image.encoding, "jpeg");
+        EXPECT_LT(image.width, 1512);
+        EXPECT_GT(image.height, image.width);
+    }
+    EXPECT_EQ(images[0].width, images[1].width) << "the same photo shot twice";
+}
+
+// ID Photo: the camera shoots a drawn portrait, the ID photo editor cuts it
+// to its size around the face it finds, and Save leaves the sheet of copies
+// on 4 × 6 inch paper.
+TEST_F(ToolsRoad, IdPhoto)
+{
+    const auto photo = outside() / "portrait.jpg";
+    {
+        const auto jpeg = imaging::encodeJPEG(test::vision::syntheticPortrait(1512, 2016, {756, 860}, 520), 0.92);
+        ASSERT_TRUE(jpeg.has_value());
+        std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()),
+                                                     static_cast<std::streamsize>(jpeg->size()));
+    }
+    ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
+    fs::path left;
+    drive([&] {
+        skipOnboarding();
+        openTile("idPhoto");
+        step("shoot the portrait");
+        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
+        waitUntil([&] { return shutter.isEnabled(); }, "the camera is ready to shoot", 60s);
+        tap(shutter);
+        step("the editor cuts the photo and saves its sheet");
+        QQuickItem* save = nullptr;
+        waitUntil(
+            [&] {
+                QQuickItem* review = coveringReview(QStringLiteral("reviewCover"), camera);
+                save = review ? find(QStringLiteral("saveButton"), review) : nullptr;
+                return save && save->isVisible() && save->property("isEnabled").toBool();
+            },
+            "the ID photo is ready to save", 90s);
+        QObject* editor = nullptr;
+        for (QQuickItem* up = save; up && !editor; up = up->parentItem())
+            editor = up->property("editor").value<QObject*>();
+        if (!editor)
+            fail("the save pill is not on the ID photo editor");
+        EXPECT_EQ(editor->property("status").toString(), QStringLiteral("faceFound")) << "the editor finds the face";
+        EXPECT_EQ(editor->property("specName").toString(), QStringLiteral("35 \u00D7 45 mm"));
+        screenshot("id-photo");
+        tap(*save);
+        waitUntil(
+            [&] {
+                const auto found = newDocuments();
+                if (found.size() == 1)
+                    left = found.front();
+                return !left.empty();
+            },
+            "the ID photo sheet is saved", 90s);
+        settle(500ms);
+    });
+    ::unsetenv("QUILLO_CAMERA");
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(pdf::test::qpdfCheck(left), "");
+    // Two pages: one copy on a page of its own, then the 4 x 6 inch sheet.
+    const auto pages = pdf::test::toolPages(left);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_NEAR(pages[1].size.width, 4 * 72, 0.5);
+    EXPECT_NEAR(pages[1].size.height, 6 * 72, 0.5);
+    const auto images = pdf::test::toolImages(left);
+    ASSERT_FALSE(images.empty());
+    const auto onPage = [&](int page) {
+        return std::count_if(images.begin(), images.end(), [&](const auto& image) { return image.page == page; });
+    };
+    EXPECT_EQ(onPage(1), 1);
+    // The sheet holds as many 35 x 45 mm copies as fit inside its 5 mm
+    // margins with 3 mm between them.
+    const auto fits = [](double paper, double copy) { return static_cast<int>((paper - 2 * 5 + 3) / (copy + 3)); };
+    EXPECT_EQ(onPage(2), fits(4 * 25.4, 35) * fits(6 * 25.4, 45));
+    for (const auto& image : images) {
+        // The same picture on both pages: the photo cut to 35 x 45 mm.
+        EXPECT_EQ(image.encoding, "jpeg");
+        EXPECT_EQ(image.width, images[0].width);
+        EXPECT_EQ(image.height, images[0].height);
+        EXPECT_NEAR(static_cast<double>(image.width) / image.height, 35.0 / 45, 0.01);
+    }
+}
 
 // QR Code: the camera films a printed QR code on a page; the code's sheet
 // shows what zbarimg reads in the same photo.
