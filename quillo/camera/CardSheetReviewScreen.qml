@@ -163,11 +163,14 @@ Rectangle {
                 Item { Layout.fillWidth: true }
                 Rectangle {
                     objectName: "saveButton"
+                    enabled: screen.card.canSave
                     implicitWidth: saveRow.implicitWidth + 48
                     implicitHeight: saveRow.implicitHeight + 22
                     radius: height / 2
                     color: Theme.accent
-                    opacity: screen.card.canSave ? 1 : 0.5
+                    opacity: enabled ? 1 : 0.5
+                    Accessible.role: Accessible.Button
+                    Accessible.name: Theme.localized("Save", "Save")
                     Row {
                         id: saveRow
                         anchors.centerIn: parent
@@ -175,7 +178,7 @@ Rectangle {
                         SymbolIcon { name: "checkmark"; size: 14; color: Theme.onAccent }
                         Text { text: Theme.localized("Save", "Save"); font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.onAccent }
                     }
-                    TapHandler { enabled: screen.card.canSave; onTapped: screen.card.saveLater() }
+                    TapHandler { onTapped: screen.card.saveLater() }
                 }
             }
         }

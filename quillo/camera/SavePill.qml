@@ -10,6 +10,9 @@ Rectangle {
     signal clicked()
 
     objectName: "saveButton"
+    // Disabled as an item too, so that it reads as disabled to assistive
+    // technology and to whatever asks the item.
+    enabled: isEnabled
     implicitWidth: label.implicitWidth + 36
     implicitHeight: label.implicitHeight + 16
     radius: height / 2
@@ -25,5 +28,5 @@ Rectangle {
         font.weight: Font.DemiBold
         color: Theme.onAccent
     }
-    TapHandler { enabled: pill.isEnabled; onTapped: pill.clicked() }
+    TapHandler { onTapped: pill.clicked() }
 }

@@ -287,5 +287,38 @@ TEST_F(ReviewViewsTest, TheCardReviewShowsTheComposedSheet)
     EXPECT_TRUE(settleUntil(sheetShown)) << readyImages().join(' ').toStdString();
 }
 
+
+// The Save buttons are disabled items while they may not save, not only deaf
+// to taps: whatever asks the item (assistive technology, a driver) reads it
+// as disabled. The card review may not save until its first sheet is made.
+TEST_F(ReviewViewsTest, TheCardReviewSaveIsDisabledUntilTheSheetIsMade)
+{
+    auto made = std::make_unique<CardSheetReviewModel>(
+        capture::CardTemplate::idCard,
+        std::vector<Bytes>{test::flatPhoto(420, 270, 0xFF3366AAu), test::flatPhoto(420, 270, 0xFFAA6633u)},
+        CardSheetReviewModel::Callbacks{}, engines().services());
+    CardSheetReviewModel* card = made.get();
+    ASSERT_TRUE(show(QStringLiteral("CardSheetReviewScreen { card: cardModel }"), "cardModel", std::move(made)));
+    auto* save = design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QStringLiteral("saveButton"));
+    ASSERT_TRUE(save);
+    ASSERT_FALSE(card->canSave()) << "the first sheet is still being made";
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(settleUntil([&] { return card->canSave(); }));
+    EXPECT_TRUE(save->isEnabled());
+}
+
+TEST_F(ReviewViewsTest, TheSavePillIsAsEnabledAsItsOwnerSays)
+{
+    for (const bool may : {false, true}) {
+        SCOPED_TRACE(may ? "may save" : "may not save");
+        ASSERT_TRUE(show(QStringLiteral("SavePill { isEnabled: %1 }").arg(may ? u"true" : u"false"), "owner",
+                         std::make_unique<QObject>()));
+        auto* pill = qobject_cast<QQuickItem*>(root.get());
+        ASSERT_TRUE(pill);
+        EXPECT_EQ(pill->isEnabled(), may);
+        EXPECT_NEAR(pill->opacity(), may ? 1 : 0.4, 1e-9);
+    }
+}
+
 }  // namespace
 }  // namespace quillo::camera
