@@ -92,6 +92,21 @@ protected:
         return found;
     }
 
+    // The one PDF the road added to the library, waited for.
+    fs::path newDocumentWithin(const char* what, std::chrono::milliseconds deadline)
+    {
+        fs::path found;
+        waitUntil(
+            [&] {
+                const auto added = newDocuments();
+                if (added.size() == 1)
+                    found = added.front();
+                return !found.empty();
+            },
+            what, deadline);
+        return found;
+    }
+
     // The review a camera tile shows over the camera: the item its cover
     // holds (the card sheet's or the capture's), or none while it has none.
     QQuickItem* coveringReview(const QString& cover, QQuickItem& camera) const
@@ -1028,14 +1043,7 @@ TEST_F(ToolsRoad, IdCards)
         EXPECT_EQ(card->property("sideCount").toInt(), 2);
         screenshot("card-sheet");
         tap(item(QStringLiteral("saveButton"), review));
-        waitUntil(
-            [&] {
-                const auto found = newDocuments();
-                if (found.size() == 1)
-                    left = found.front();
-                return !left.empty();
-            },
-            "the card sheet is saved", 90s);
+        left = newDocumentWithin("the card sheet is saved", 90s);
         settle(500ms);
     });
     ::unsetenv("QUILLO_CAMERA");
@@ -1095,14 +1103,7 @@ TEST_F(ToolsRoad, IdPhoto)
         EXPECT_EQ(editor->property("specName").toString(), QStringLiteral("35 \u00D7 45 mm"));
         screenshot("id-photo");
         tap(*save);
-        waitUntil(
-            [&] {
-                const auto found = newDocuments();
-                if (found.size() == 1)
-                    left = found.front();
-                return !left.empty();
-            },
-            "the ID photo sheet is saved", 90s);
+        left = newDocumentWithin("the ID photo sheet is saved", 90s);
         settle(500ms);
     });
     ::unsetenv("QUILLO_CAMERA");
