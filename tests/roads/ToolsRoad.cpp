@@ -34,7 +34,22 @@ class ToolsRoad : public Road {
 protected:
     ToolsRoad() { test::pdf::writeTextPDF(documents() / kDocument, kPages); }
 
-    // Tools tab → the tile, scrolled to as a person would.
+    // The camera films a photographed page from here on.
+    void filmPagePhoto()
+    {
+        const auto photo = outside() / "page.jpg";
+        writePagePhoto(photo, outside(), 0.5);
+        ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
+    }
+
+    // Taps the camera screen's shutter once it can shoot.
+    void shoot(QQuickItem& camera)
+    {
+        QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
+        waitUntil([&] { return shutter.isEnabled(); }, "the camera is ready to shoot", 60s);
+        tap(shutter);
+    }
+
     // The flow's picker: the library document among the recent ones.
     void chooseDocument(QQuickItem* cover)
     {
@@ -928,18 +943,14 @@ const CameraTile kCameraTiles[] = {
 TEST_P(CameraTileRoad, ShootsAndSaves)
 {
     const CameraTile& tile = GetParam();
-    const auto photo = outside() / "page.jpg";
-    writePagePhoto(photo, outside(), 0.5);
-    ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
+    filmPagePhoto();
     fs::path left;
     drive([&] {
         skipOnboarding();
         openTile(tile.key);
         step("shoot the page");
         QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
-        QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
-        waitUntil([&] { return shutter.isEnabled(); }, "the camera is ready to shoot", 60s);
-        tap(shutter);
+        shoot(camera);
         step("finish the shot");
         // The card modes go on to their review by themselves.
         QQuickItem* finish = nullptr;
@@ -1009,9 +1020,7 @@ INSTANTIATE_TEST_SUITE_P(ToolsRoad, CameraTileRoad, ::testing::ValuesIn(kCameraT
 // holding both sides as the JPEG pictures they were cut to.
 TEST_F(ToolsRoad, IdCards)
 {
-    const auto photo = outside() / "page.jpg";
-    writePagePhoto(photo, outside(), 0.5);
-    ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
+    filmPagePhoto();
     fs::path left;
     drive([&] {
         skipOnboarding();
@@ -1082,9 +1091,7 @@ TEST_F(ToolsRoad, IdPhoto)
         openTile("idPhoto");
         step("shoot the portrait");
         QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
-        QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
-        waitUntil([&] { return shutter.isEnabled(); }, "the camera is ready to shoot", 60s);
-        tap(shutter);
+        shoot(camera);
         step("the editor cuts the photo and saves its sheet");
         QQuickItem* save = nullptr;
         waitUntil(
@@ -1169,17 +1176,13 @@ TEST_F(ToolsRoad, QrCode)
 // reads its printed lines.
 TEST_F(ToolsRoad, ExtractText)
 {
-    const auto photo = outside() / "page.jpg";
-    writePagePhoto(photo, outside(), 0.5);
-    ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
+    filmPagePhoto();
     drive([&] {
         skipOnboarding();
         openTile("extractText");
         step("shoot the page and finish");
         QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
-        QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
-        waitUntil([&] { return shutter.isEnabled(); }, "the camera is ready to shoot", 60s);
-        tap(shutter);
+        shoot(camera);
         QQuickItem& finish = item(QStringLiteral("finish"), &camera, 60s);
         waitUntil([&] { return finish.isEnabled(); }, "the shot is taken", 60s);
         tap(finish);
