@@ -12,8 +12,16 @@ work=$(mktemp -d /tmp/quillo-install-check.XXXXXX)
 xvfb="" app=""
 cleanup() {
   local status=$?
-  # xdg-open and the app it runs: the process group of their own.
-  if [ -n "$app" ]; then kill -- "-$app" 2>/dev/null; wait "$app" 2>/dev/null || true; fi
+  # xdg-open and the app it runs: the process group of their own. The app
+  # outlives xdg-open while it shuts down (and writes its caches into the
+  # home), so the home goes only once the whole group has ended.
+  if [ -n "$app" ]; then
+    kill -- "-$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 -- "-$app" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL -- "-$app" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 -- "-$app" 2>/dev/null || break; sleep 0.1; done
+  fi
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
   exit "$status"
