@@ -250,10 +250,11 @@ public:
         const auto output = m_home / "convert-service.start";
         const int script =
             test::startProcess({source.string(), QUILLO_CONVERT_SERVICE_EXECUTABLE, QUILLO_BUILD_DIR}, output);
-        int status = 0;
-        if (script > 0 && ::waitpid(script, &status, 0) == script && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        const int status = script > 0 ? test::waitForExit(script) : -1;
+        if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
             m_pid = lastNumber(readAll(output));
-        m_startOutput = readAll(output);
+        m_startOutput = script > 0 ? "the start script's wait status " + std::to_string(status) + ":\n" + readAll(output)
+                                   : std::string("the start script could not be run\n");
     }
     ~ConvertService()
     {

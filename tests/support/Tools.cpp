@@ -1,5 +1,6 @@
 #include "tests/support/Tools.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -45,14 +46,30 @@ ToolResult runTool(const std::vector<std::string>& argv)
     }
 
     char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         result.output.append(buffer, static_cast<std::size_t>(n));
+    }
     ::close(fds[0]);
 
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int status = waitForExit(pid);
+    result.exitCode = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+int waitForExit(int pid)
+{
+    int status = 0;
+    for (;;) {
+        if (::waitpid(pid, &status, 0) == pid)
+            return status;
+        if (errno != EINTR)
+            return -1;
+    }
 }
 
 int startProcess(const std::vector<std::string>& argv, const std::filesystem::path& log)

@@ -20,6 +20,10 @@ ToolResult runTool(const std::vector<std::string>& argv);
 // standard input from /dev/null and its output into `log`; its process id,
 // or 0 when it could not be started. The caller ends it with stopProcess.
 int startProcess(const std::vector<std::string>& argv, const std::filesystem::path& log);
+// Waits for a child started here to end and returns its wait status, -1 when
+// there is no such child. A signal that interrupts the wait (a library's
+// SIGCHLD handler, say) does not end it.
+int waitForExit(int pid);
 // Sends SIGTERM and waits for the process to end; one still running after
 // `grace` is killed, so a daemon stuck in its shutdown cannot hang the test.
 void stopProcess(int pid, std::chrono::milliseconds grace = std::chrono::seconds(10));
