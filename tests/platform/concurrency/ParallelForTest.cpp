@@ -12,6 +12,39 @@
 
 using namespace quillo::concurrency;
 
+namespace {
+
+// A pool of one thread, held by a job until the pool goes: nothing posted
+// to it starts meanwhile.
+struct BusyPool {
+    BusyPool()
+    {
+        pool.post([this] {
+            std::unique_lock lock(mutex);
+            blocking = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+        });
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return blocking; });
+    }
+    ~BusyPool()
+    {
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool blocking = false, release = false;
+    ThreadPool pool{1};  // last: it ends, and joins its thread, first
+};
+
+}  // namespace
+
 TEST(ParallelFor, RunsEveryIndexOnceEachWorkerOnOneThread)
 {
     ThreadPool pool(4);
@@ -42,28 +75,11 @@ TEST(ParallelFor, RunsEveryIndexOnceEachWorkerOnOneThread)
 // that starts afterwards does nothing.
 TEST(ParallelFor, FinishesOnTheCallerWhileThePoolIsBusy)
 {
-    ThreadPool pool(1);
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool blocking = false, release = false;
-    pool.post([&] {
-        std::unique_lock lock(mutex);
-        blocking = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-    });
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return blocking; });
-    }
+    BusyPool busy;
+    ThreadPool& pool = busy.pool;
     std::vector<unsigned> workers;
     parallelFor(50, 3, [&](std::size_t, unsigned worker) { workers.push_back(worker); }, pool);
     EXPECT_EQ(workers, std::vector<unsigned>(50, 0u));
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    changed.notify_all();
 }
 
 TEST(ParallelFor, RethrowsTheFailureAndStartsNoMoreIndices)
@@ -88,28 +104,11 @@ TEST(ParallelFor, RethrowsTheFailureAndStartsNoMoreIndices)
     }
     // On the caller alone (the pool's only thread is busy): nothing starts
     // after the failing index.
-    ThreadPool pool(1);
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool blocking = false, release = false;
-    pool.post([&] {
-        std::unique_lock lock(mutex);
-        blocking = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-    });
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return blocking; });
-    }
+    BusyPool busy;
+    ThreadPool& pool = busy.pool;
     std::atomic<std::size_t> started{0};
     EXPECT_THROW(parallelFor(10000, 2, failingAt10(started), pool), std::runtime_error);
     EXPECT_EQ(started.load(), 11u);
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    changed.notify_all();
 }
 
 TEST(ParallelFor, HelpersAreBoundedByTheWork)
