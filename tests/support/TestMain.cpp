@@ -24,11 +24,15 @@ extern "C" const char* __lsan_default_suppressions()
 
 // Pango starts fontconfig on a thread of its own and waits for it with
 // glib's locks, which ThreadSanitizer does not see inside these uninstrumented
-// libraries.
+// libraries. Likewise the uninstrumented standard library: an exception
+// handed from one thread to another is counted with atomics it does not
+// see, so the last holder's release looks like a race with the catch that
+// came first.
 extern "C" const char* __tsan_default_suppressions();
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "race:libfontconfig.so\n"
+    return "race:libstdc++.so\n"
+           "race:libfontconfig.so\n"
            "race:libpango-1.0.so\n"
            "race:libpangoft2-1.0.so\n"
            "race:libglib-2.0.so\n";
