@@ -1,5 +1,6 @@
 #include "extensions/InboxWriter.h"
 
+#include "platform/foundation/FileDescriptors.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Unicode.h"
 
@@ -57,20 +58,6 @@ std::string cutToBytes(const std::string& name, std::size_t maxBytes)
 }
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
-
-bool writeAll(int fd, std::span<const char> bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 bool startsAsPDF(int fd)
 {
@@ -216,7 +203,7 @@ PendingInboxFile::~PendingInboxFile()
 
 void PendingInboxFile::append(std::span<const char> bytes)
 {
-    if (!writeAll(m_fd, bytes))
+    if (!files::writeAll(m_fd, std::string_view(bytes.data(), bytes.size())))
         throw InboxError(InboxFailure::write, m_path, lastError());
 }
 

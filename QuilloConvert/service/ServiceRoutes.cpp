@@ -2,6 +2,7 @@
 
 #include "platform/crypto/HMAC.h"
 #include "platform/crypto/SHA256.h"
+#include "platform/foundation/FileDescriptors.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 
@@ -122,15 +123,9 @@ void installRoutes(net::HttpServer& server, JobStore& jobs, const Limits& limits
                     tooLarge = true;
                     return false;
                 }
-                while (!bytes.empty()) {
-                    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    if (n <= 0) {
-                        writeFailed = true;
-                        return false;
-                    }
-                    bytes = bytes.subspan(static_cast<std::size_t>(n));
+                if (!foundation::files::writeAll(fd, std::string_view(bytes.data(), bytes.size()))) {
+                    writeFailed = true;
+                    return false;
                 }
                 return true;
             });

@@ -1,6 +1,8 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/ReplacingWriter.h"
 
+#include "platform/foundation/FileDescriptors.h"
+
 #include "platform/foundation/Localized.h"
 
 #include <cerrno>
@@ -189,17 +191,11 @@ bool isWithin(const Path& inner, const Path& outer)
     return end == b.end();
 }
 
-void writeAll(int fd, std::string_view bytes)
+// writeAll, with its failure thrown as the system's error.
+void writeAllOrThrow(int fd, std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::system_error(lastError());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!writeAll(fd, bytes))
+        throw std::system_error(lastError());
 }
 
 // Copies a regular file's bytes into a new file, synced and closed with every
@@ -226,7 +222,7 @@ std::error_code copyFileContents(const Path& from, const Path& to, mode_t mode)
         if (n == 0)
             break;
         try {
-            writeAll(target.get(), std::string_view(buffer.data(), std::size_t(n)));
+            writeAllOrThrow(target.get(), std::string_view(buffer.data(), std::size_t(n)));
         } catch (const std::system_error& error) {
             ec = error.code();
             break;
@@ -324,6 +320,23 @@ mode_t modeFor(FileProtection protection, bool folder)
 }
 
 }  // namespace
+
+bool writeAll(int fd, std::string_view bytes) noexcept
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
 
 FileError::FileError(FileOperation operation, std::error_code code, Path path, Path otherPath)
     : std::runtime_error(describe(operation, path) + " (" + path.string() + ": " + code.message() + ")")
@@ -727,7 +740,7 @@ void ReplacingWriter::failWith(const std::error_code& code)
 void ReplacingWriter::flush()
 {
     try {
-        writeAll(m_fd, m_buffer);
+        writeAllOrThrow(m_fd, m_buffer);
     } catch (const std::system_error& error) {
         failWith(error.code());
     }
@@ -742,7 +755,7 @@ void ReplacingWriter::write(std::string_view bytes)
         flush();
         if (bytes.size() >= kWriterBuffer) {
             try {
-                writeAll(m_fd, bytes);
+                writeAllOrThrow(m_fd, bytes);
             } catch (const std::system_error& error) {
                 failWith(error.code());
             }
@@ -811,7 +824,7 @@ void AppendHandle::append(std::string_view bytes)
     if (m_fd < 0)
         fail(FileOperation::write, std::make_error_code(std::errc::bad_file_descriptor), m_path);
     try {
-        writeAll(m_fd, bytes);
+        writeAllOrThrow(m_fd, bytes);
     } catch (const std::system_error& error) {
         fail(FileOperation::write, error.code(), m_path);
     }

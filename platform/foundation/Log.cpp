@@ -1,5 +1,7 @@
 #include "platform/foundation/Log.h"
 
+#include "platform/foundation/FileDescriptors.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -111,13 +113,8 @@ void Logger::log(LogLevel level, std::string_view message) const
     line += clean;
     line += '\n';
     // One write per line, so that lines of different threads never mix.
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
-        if (n <= 0)
-            break;
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    // Best effort: a log line that cannot be written is dropped.
+    (void)files::writeAll(STDERR_FILENO, line);
 }
 
 }  // namespace quillo::foundation

@@ -2,6 +2,7 @@
 
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Executor.h"
+#include "platform/foundation/FileDescriptors.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/UserDefaults.h"
@@ -203,15 +204,8 @@ int createPrivate(const std::filesystem::path& path)
 
 void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw foundation::files::FileError(foundation::files::FileOperation::write, std::error_code(errno, std::generic_category()), path);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    if (!foundation::files::writeAll(fd, bytes))
+        throw foundation::files::FileError(foundation::files::FileOperation::write, std::error_code(errno, std::generic_category()), path);
 }
 
 class Descriptor {

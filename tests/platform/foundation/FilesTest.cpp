@@ -1,4 +1,5 @@
 #include "platform/foundation/Files.h"
+#include "platform/foundation/FileDescriptors.h"
 #include "platform/foundation/ReplacingWriter.h"
 
 #include "tests/support/SmallVolume.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -557,4 +559,32 @@ TEST_F(Files, ErrorTextsNameTheItemAndTheReason)
                            "/library/Work/");
     EXPECT_EQ(folder.description(), "The folder “Work” couldn’t be created.");
     EXPECT_EQ(folder.failureReason(), "The volume is read only.");
+}
+
+// A pipe takes a write of more than its buffer in parts while the reader
+// drains it; writeAll must hand over every byte in order. A write that fails
+// must be reported with its errno.
+TEST(WriteAll, WritesEveryByteThroughShortWritesAndReportsTheFailingWrite)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::string bytes(1 << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+            received.append(buffer, static_cast<std::size_t>(n));
+    });
+    EXPECT_TRUE(writeAll(ends[1], bytes));
+    ::close(ends[1]);
+    reader.join();
+    ::close(ends[0]);
+    EXPECT_TRUE(received == bytes) << received.size() << " of " << bytes.size() << " bytes";
+
+    EXPECT_TRUE(writeAll(-1, ""));  // nothing to write asks nothing of the descriptor
+    errno = 0;
+    EXPECT_FALSE(writeAll(-1, "x"));
+    EXPECT_EQ(errno, EBADF);
 }
