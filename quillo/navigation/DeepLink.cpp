@@ -1,6 +1,6 @@
 #include "quillo/navigation/DeepLink.h"
 
-#include "platform/foundation/Hex.h"
+#include "platform/foundation/PercentEncoding.h"
 
 #include <array>
 
@@ -21,28 +21,6 @@ bool isSchemeCharacter(char c, bool first)
     return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
-// Nothing when an escape is cut short or not hexadecimal.
-std::optional<std::string> percentDecoded(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        const int high = foundation::hexDigitValue(text[i + 1]);
-        const int low = foundation::hexDigitValue(text[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    return out;
-}
-
 // The items of a query in order. A query with a malformed escape cannot be
 // split into components at all, so it gives no items.
 std::vector<DeepLink::QueryItem> queryItems(std::string_view query)
@@ -53,12 +31,12 @@ std::vector<DeepLink::QueryItem> queryItems(std::string_view query)
         const std::size_t end = std::min(query.find('&', start), query.size());
         const std::string_view item = query.substr(start, end - start);
         const std::size_t equals = item.find('=');
-        auto name = percentDecoded(item.substr(0, equals));
+        auto name = foundation::percentDecoded(item.substr(0, equals));
         if (!name)
             return {};
         DeepLink::QueryItem parsed{std::move(*name), std::nullopt};
         if (equals != std::string_view::npos) {
-            auto value = percentDecoded(item.substr(equals + 1));
+            auto value = foundation::percentDecoded(item.substr(equals + 1));
             if (!value)
                 return {};
             parsed.value = std::move(*value);

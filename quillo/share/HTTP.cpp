@@ -3,7 +3,7 @@
 #include "platform/foundation/Numbers.h"
 
 #include "platform/foundation/Unicode.h"
-#include "platform/foundation/Hex.h"
+#include "platform/foundation/PercentEncoding.h"
 
 #include <algorithm>
 #include <charconv>
@@ -136,23 +136,8 @@ bool isValidUtf8(std::string_view text)
 
 std::optional<std::string> percentDecoded(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        const int high = foundation::hexDigitValue(text[i + 1]);
-        const int low = foundation::hexDigitValue(text[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    if (!isValidUtf8(out))
+    auto out = foundation::percentDecoded(text);
+    if (!out || !isValidUtf8(*out))
         return std::nullopt;
     return out;
 }
