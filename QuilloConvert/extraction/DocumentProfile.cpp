@@ -1,5 +1,6 @@
 #include "QuilloConvert/extraction/DocumentProfile.h"
 
+#include "platform/foundation/ScriptBlocks.h"
 #include "platform/foundation/Unicode.h"
 
 #include <algorithm>
@@ -46,10 +47,8 @@ const char* scriptOf(char32_t v, bool& presentation)
     presentation = false;
     if ((v >= 0x30 && v <= 0x39) || (v >= 0x0660 && v <= 0x0669) || (v >= 0x06F0 && v <= 0x06F9))
         return "Digits";
-    if ((v >= 0x0600 && v <= 0x06FF) || (v >= 0x0750 && v <= 0x077F) || (v >= 0x08A0 && v <= 0x08FF))
-        return "Arabic";
-    if ((v >= 0xFB50 && v <= 0xFDFF) || (v >= 0xFE70 && v <= 0xFEFF)) {
-        presentation = true;
+    if (unicode::isInArabicBlocks(v)) {
+        presentation = unicode::isArabicPresentationForm(v);
         return "Arabic";
     }
     if ((v >= 'A' && v <= 'Z') || (v >= 'a' && v <= 'z') || (v >= 0x00C0 && v <= 0x024F))

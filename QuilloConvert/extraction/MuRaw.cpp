@@ -1,6 +1,7 @@
 #include "QuilloConvert/extraction/MuRaw.h"
 
 #include "QuilloConvert/extraction/Diagnostics.h"
+#include "platform/foundation/ScriptBlocks.h"
 #include "platform/foundation/Unicode.h"
 
 #include <algorithm>
@@ -345,12 +346,12 @@ int direction(std::string_view character, int current)
     if (!first)
         return current;
     const char32_t u = *first;
-    const bool rtl = (u >= 0x0590 && u <= 0x05FF) || (u >= 0x0600 && u <= 0x06FF) || (u >= 0x0750 && u <= 0x077F)
-        || (u >= 0x08A0 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF);
+    // Hebrew and its presentation forms, and the Arabic blocks.
+    const bool rtl = (u >= 0x0590 && u <= 0x05FF) || (u >= 0xFB1D && u <= 0xFB4F) || unicode::isInArabicBlocks(u);
     if (rtl) {
         if ((u >= 0x064B && u <= 0x0669) || u == 0x0670 || (u >= 0x06D6 && u <= 0x06ED) || (u >= 0x06F0 && u <= 0x06F9))
             return current;
-        return unicode::isAlphabetic(u) || (u >= 0xFB50 && u <= 0xFEFF) ? -1 : current;
+        return unicode::isAlphabetic(u) || unicode::isArabicPresentationForm(u) ? -1 : current;
     }
     return unicode::isAlphabetic(u) ? 1 : current;
 }

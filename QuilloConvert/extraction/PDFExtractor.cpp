@@ -1,6 +1,7 @@
 #include "QuilloConvert/extraction/PDFExtractor.h"
 
 #include "QuilloConvert/extraction/GraphicsCollector.h"
+#include "platform/foundation/ScriptBlocks.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/pdf/ContentStream.h"
 
@@ -26,11 +27,7 @@ bool isLineBreak(char32_t c)
 
 char32_t firstOf(const ExtractedChar& c) { return unicode::firstCodePoint(c.value).value_or(0); }
 
-bool isArabicLetter(char32_t v)
-{
-    return (v >= 0x0621 && v <= 0x064A) || (v >= 0x0671 && v <= 0x06D3) || (v >= 0xFB50 && v <= 0xFDFF)
-        || (v >= 0xFE70 && v <= 0xFEFF);
-}
+bool isArabicLetter(char32_t v) { return unicode::isArabicLetterOrPresentationForm(v); }
 
 bool sameLine(const ExtractedChar& a, const ExtractedChar& b)
 {
@@ -109,8 +106,7 @@ std::vector<ExtractedChar> fixLamAlefOrder(std::vector<ExtractedChar> chars)
 std::vector<ExtractedChar> fixRightToLeftWords(std::vector<ExtractedChar> chars, std::span<const ExtractedGlyph> glyphs)
 {
     auto rightToLeft = [](const ExtractedChar& c) {
-        const char32_t v = firstOf(c);
-        return (v >= 0x0590 && v <= 0x08FF) || (v >= 0xFB1D && v <= 0xFDFF) || (v >= 0xFE70 && v <= 0xFEFF);
+        return unicode::isInRightToLeftBlocks(firstOf(c));
     };
     // Characters in compatibility form, so that presentation forms and
     // ligatures compare with the letters they stand for.

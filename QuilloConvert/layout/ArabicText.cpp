@@ -1,5 +1,6 @@
 #include "QuilloConvert/layout/ArabicText.h"
 
+#include "platform/foundation/ScriptBlocks.h"
 #include "platform/foundation/Unicode.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ bool sharesLine(const Rect& a, const Rect& b)
 
 bool isPresentationForm(char32_t scalar)
 {
-    return (scalar >= 0xFB50 && scalar <= 0xFDFF) || (scalar >= 0xFE70 && scalar <= 0xFEFF);
+    return unicode::isArabicPresentationForm(scalar);
 }
 
 bool containsPresentationForms(std::string_view text)

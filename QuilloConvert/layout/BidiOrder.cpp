@@ -1,5 +1,6 @@
 #include "QuilloConvert/layout/BidiOrder.h"
 
+#include "platform/foundation/ScriptBlocks.h"
 #include "platform/foundation/Unicode.h"
 
 #include <algorithm>
@@ -16,8 +17,7 @@ namespace {
 
 bool inRightToLeftBlock(char32_t c)
 {
-    return (c >= 0x0590 && c <= 0x05FF) || (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F)
-        || (c >= 0x08A0 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+    return (c >= 0x0590 && c <= 0x05FF) || unicode::isInArabicBlocks(c);  // Hebrew or Arabic
 }
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kBrackets{{
@@ -106,7 +106,7 @@ bool isRightToLeftText(std::string_view text)
 {
     std::size_t rtl = 0, latin = 0;
     for (const char32_t c : unicode::decodeUtf8(text)) {
-        if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+        if (unicode::isInRightToLeftBlocks(c))
             ++rtl;
         else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x00C0 && c <= 0x024F))
             ++latin;

@@ -6,6 +6,7 @@
 #include "QuilloConvert/layout/Measures.h"
 #include "QuilloConvert/layout/PageImage.h"
 
+#include "platform/foundation/ScriptBlocks.h"
 #include "platform/foundation/Unicode.h"
 
 #include <algorithm>
@@ -27,8 +28,7 @@ void debug(const std::string& text)
 
 bool countsAsArabic(char32_t c)
 {
-    return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x08FF)
-        || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+    return unicode::isInArabicBlocks(c);
 }
 
 bool countsAsLatin(char32_t c)

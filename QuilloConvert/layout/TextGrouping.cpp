@@ -2,6 +2,7 @@
 
 #include "QuilloConvert/layout/Measures.h"
 
+#include "platform/foundation/ScriptBlocks.h"
 #include "platform/foundation/Unicode.h"
 
 #include <algorithm>
@@ -103,8 +104,7 @@ bool isArabicLetter(std::string_view character)
     const auto c = unicode::firstCodePoint(character);
     if (!c)
         return false;
-    return (*c >= 0x0621 && *c <= 0x064A) || (*c >= 0x0671 && *c <= 0x06D3) || (*c >= 0xFB50 && *c <= 0xFDFF)
-        || (*c >= 0xFE70 && *c <= 0xFEFF);
+    return unicode::isArabicLetterOrPresentationForm(*c);
 }
 
 bool isLetter(std::string_view character)
@@ -386,8 +386,7 @@ Script scriptOf(const TextWord& word)
         if (!s)
             continue;
         const char32_t v = *s;
-        if ((v >= 0x0600 && v <= 0x06FF) || (v >= 0x0750 && v <= 0x077F) || (v >= 0x08A0 && v <= 0x08FF)
-            || (v >= 0xFB50 && v <= 0xFDFF) || (v >= 0xFE70 && v <= 0xFEFF))
+        if (unicode::isInArabicBlocks(v))
             ++arabic;
         else if ((v >= 'A' && v <= 'Z') || (v >= 'a' && v <= 'z') || (v >= 0x00C0 && v <= 0x024F))
             ++latin;

@@ -2,6 +2,8 @@
 
 #include "platform/pdf/Document.h"
 
+#include "platform/foundation/ScriptBlocks.h"
+
 #include <poppler.h>
 
 #include <string>
@@ -50,7 +52,7 @@ struct GlyphLine {
 
     static bool isRightToLeftLetter(gunichar c)
     {
-        return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+        return foundation::unicode::isInRightToLeftBlocks(c);
     }
 };
 

@@ -1,13 +1,14 @@
 #include "quillo/pdf/forms/ArabicScript.h"
 
+#include "platform/foundation/ScriptBlocks.h"
 #include "platform/foundation/Unicode.h"
 
 namespace quillo::pdf {
 
 bool isArabicScalar(char32_t c)
 {
-    return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0xFB50 && c <= 0xFDFF)
-        || (c >= 0xFE70 && c <= 0xFEFF);
+    // The Arabic blocks but Arabic Extended-A, as the header says.
+    return foundation::unicode::isInArabicBlocks(c) && !(c >= 0x08A0 && c <= 0x08FF);
 }
 
 bool containsArabic(std::string_view text)

@@ -1,4 +1,5 @@
 #include "platform/foundation/Unicode.h"
+#include "platform/foundation/ScriptBlocks.h"
 #include "platform/foundation/TextFinder.h"
 
 #include <gtest/gtest.h>
@@ -386,4 +387,56 @@ TEST(Utf8, DecodesAndEncodesWithReplacement)
     EXPECT_EQ(decodeUtf8("a\xC3\xA9\xF0\x9F\x98\x80"), (std::u32string{U'a', U'\u00E9', U'\U0001F600'}));
     EXPECT_EQ(decodeUtf8("\xC3"), std::u32string{U'\uFFFD'});  // cut in the middle of a character
     EXPECT_EQ(encodeUtf8(std::u32string{U'a', U'\u00E9', static_cast<char32_t>(0xD800)}), "a\xC3\xA9\xEF\xBF\xBD");
+}
+
+// Each block's first and last code point and its neighbours outside, so a
+// range cut one short or one long shows.
+TEST(ScriptBlocks, BlocksEndWhereTheirRangesSay)
+{
+    struct Case {
+        char32_t c;
+        bool arabic, presentation, letter, rightToLeft;
+    };
+    const Case cases[] = {
+        {0x058F, false, false, false, false},  // before Hebrew
+        {0x0590, false, false, false, true},   // Hebrew
+        {0x05FF, false, false, false, true},
+        {0x0600, true, false, false, true},  // Arabic, not a letter
+        {0x0620, true, false, false, true},
+        {0x0621, true, false, true, true},  // hamza
+        {0x064A, true, false, true, true},  // yeh
+        {0x064B, true, false, false, true},  // a mark
+        {0x0670, true, false, false, true},
+        {0x0671, true, false, true, true},  // alef wasla
+        {0x06D3, true, false, true, true},
+        {0x06D4, true, false, false, true},
+        {0x06FF, true, false, false, true},
+        {0x0700, false, false, false, true},  // Syriac
+        {0x074F, false, false, false, true},
+        {0x0750, true, false, false, true},  // Arabic Supplement
+        {0x077F, true, false, false, true},
+        {0x0780, false, false, false, true},  // Thaana
+        {0x089F, false, false, false, true},
+        {0x08A0, true, false, false, true},  // Arabic Extended-A
+        {0x08FF, true, false, false, true},
+        {0x0900, false, false, false, false},  // Devanagari
+        {0xFB1C, false, false, false, false},
+        {0xFB1D, false, false, false, true},  // Hebrew presentation forms
+        {0xFB4F, false, false, false, true},
+        {0xFB50, true, true, true, true},  // Arabic presentation forms A
+        {0xFDFF, true, true, true, true},
+        {0xFE00, false, false, false, false},  // variation selectors
+        {0xFE6F, false, false, false, false},
+        {0xFE70, true, true, true, true},  // Arabic presentation forms B
+        {0xFEFF, true, true, true, true},
+        {0xFF00, false, false, false, false},
+        {U'A', false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(c.c));
+        EXPECT_EQ(isInArabicBlocks(c.c), c.arabic);
+        EXPECT_EQ(isArabicPresentationForm(c.c), c.presentation);
+        EXPECT_EQ(isArabicLetterOrPresentationForm(c.c), c.letter);
+        EXPECT_EQ(isInRightToLeftBlocks(c.c), c.rightToLeft);
+    }
 }
