@@ -1,5 +1,5 @@
 #include "QuilloConvert/docx/DocxWriter.h"
-#include "QuilloConvert/docx/Zip.h"
+#include "platform/foundation/Zip.h"
 #include "QuilloConvert/extraction/PDFExtractor.h"
 #include "platform/foundation/Files.h"
 
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
         return fail(error.errorDescription());
     } catch (const quillo::foundation::files::FileError& error) {
         return fail(error.description() + " " + error.failureReason());
-    } catch (const ZipFailure& error) {
+    } catch (const quillo::foundation::ZipFailure& error) {
         return fail(error.what());
     }
     return 0;

@@ -1,6 +1,6 @@
 #include "QuilloConvert/docx/DocxPackage.h"
 
-#include "QuilloConvert/docx/Zip.h"
+#include "platform/foundation/Zip.h"
 
 namespace quillo::convert::DocxWriter {
 
@@ -132,7 +132,7 @@ std::vector<std::uint8_t> package(std::string_view documentXML, std::span<const 
     for (std::size_t k = 1; k <= media.size(); ++k)
         mediaNames.push_back("word/media/image" + std::to_string(k) + ".png");
 
-    std::vector<Zip::EntryView> entries;
+    std::vector<foundation::zip::EntryView> entries;
     entries.reserve(8 + media.size());
     entries.push_back({"[Content_Types].xml", bytesOf(contentTypes)});
     entries.push_back({"_rels/.rels", bytesOf(packageRelationshipsXML())});
@@ -145,7 +145,7 @@ std::vector<std::uint8_t> package(std::string_view documentXML, std::span<const 
                        {reinterpret_cast<const std::uint8_t*>(documentXML.data()), documentXML.size()}});
     for (std::size_t i = 0; i < media.size(); ++i)
         entries.push_back({mediaNames[i], media[i].data});
-    return Zip::archive(entries);
+    return foundation::zip::archive(entries);
 }
 
 }  // namespace quillo::convert::DocxWriter

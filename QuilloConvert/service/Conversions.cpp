@@ -1,7 +1,7 @@
 #include "QuilloConvert/service/Conversions.h"
 
 #include "QuilloConvert/docx/DocxWriter.h"
-#include "QuilloConvert/docx/Zip.h"
+#include "platform/foundation/Zip.h"
 #include "QuilloConvert/extraction/PDFExtractor.h"
 #include "QuilloConvert/layout/Tables.h"
 #include "platform/foundation/Files.h"
@@ -193,7 +193,7 @@ void toDocx(const ConversionRequest& request, const PhaseProgress& progress)
     std::vector<std::uint8_t> bytes;
     try {
         bytes = DocxWriter::data(document, options);
-    } catch (const ZipFailure&) {
+    } catch (const foundation::ZipFailure&) {
         throw ConversionError("The document is too large to be written as a Word file.");
     }
     progress(Phase::building, 0, extractedPages);

@@ -1,8 +1,7 @@
 #include "quillo/share/ZipWriter.h"
 
+#include "platform/foundation/FileDescriptors.h"
 #include "platform/foundation/Unicode.h"
-
-#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,29 +14,20 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <span>
 
 namespace quillo::share {
-
-std::string description(ZipError error)
-{
-    switch (error) {
-    case ZipError::cannotCreate: return "The archive could not be created.";
-    case ZipError::writeFailed: return "The archive could not be written.";
-    case ZipError::memberTooLarge: return "The archive would be larger than 4 GB.";
-    case ZipError::tooManyMembers: return "The archive would hold more than 65,535 files.";
-    }
-    return "The archive could not be written.";
-}
 
 namespace ZipWriter {
 
 namespace {
 
+using foundation::ZipError;
+using foundation::ZipFailure;
+namespace zip = foundation::zip;
+
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kMaxMembers = 65535;
-constexpr std::uint16_t kVersion = 20;
-constexpr std::uint16_t kDosDate = 0x0021;  // 1980-01-01
-constexpr std::uint16_t kUtf8Flag = 1u << 11;
 constexpr std::size_t kChunk = 1 << 20;
 
 class FileDescriptor {
@@ -57,16 +47,9 @@ private:
     int m_fd;
 };
 
-void put16(std::string& out, std::uint16_t v)
+void append(std::string& out, std::span<const std::uint8_t> record)
 {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>(v >> 8);
-}
-
-void put32(std::string& out, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    out.append(reinterpret_cast<const char*>(record.data()), record.size());
 }
 
 bool isAscii(const std::string& text)
@@ -74,21 +57,7 @@ bool isAscii(const std::string& text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool writeAt(int fd, const std::string& bytes, off_t offset)
+bool writeAt(int fd, std::span<const std::uint8_t> bytes, off_t offset)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -176,7 +145,7 @@ std::filesystem::path archive(const std::vector<Entry>& entries, const std::file
         std::string directory;
         std::uint64_t offset = 0;
         std::size_t count = 0;
-        std::vector<char> buffer(kChunk);
+        std::vector<std::uint8_t> buffer(kChunk);
 
         for (const Entry& entry : entries) {
             FileDescriptor in(::open(entry.url.c_str(), O_RDONLY | O_CLOEXEC));
@@ -184,35 +153,25 @@ std::filesystem::path archive(const std::vector<Entry>& entries, const std::file
             if (in.get() < 0 || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode))
                 continue;
             if (count == kMaxMembers)
-                throw Fail{ZipError::tooManyMembers};
+                throw Fail{ZipError::tooManyEntries};
             const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
             // Only a member whose file opened takes a name.
             const std::string name = used.unique(sanitizedName(entry.name));
             if (name.size() > 0xFFFF)
-                throw Fail{ZipError::writeFailed};
-            if (size >= kMax32 || offset + 30 + name.size() + size >= kMax32)
-                throw Fail{ZipError::memberTooLarge};
-            const std::uint16_t flags = isAscii(name) ? 0 : kUtf8Flag;
+                throw Fail{ZipError::nameTooLong};
+            if (size >= kMax32 || offset + zip::kLocalHeaderBytes + name.size() + size >= kMax32)
+                throw Fail{ZipError::tooLarge};
+            const bool utf8Name = !isAscii(name);
 
             // The header goes first with a zero CRC; the CRC and the sizes
             // read are patched in once the content has streamed through.
             std::string header;
-            put32(header, 0x04034B50);
-            put16(header, kVersion);
-            put16(header, flags);
-            put16(header, 0);
-            put16(header, 0);
-            put16(header, kDosDate);
-            put32(header, 0);
-            put32(header, static_cast<std::uint32_t>(size));
-            put32(header, static_cast<std::uint32_t>(size));
-            put16(header, static_cast<std::uint16_t>(name.size()));
-            put16(header, 0);
+            append(header, zip::localHeader({name.size(), 0, size, utf8Name}));
             header += name;
-            if (!writeAll(out.get(), header.data(), header.size()))
+            if (!foundation::files::writeAll(out.get(), header))
                 throw Fail{ZipError::writeFailed};
 
-            uLong crc = crc32(0L, Z_NULL, 0);
+            std::uint32_t crc = 0;
             std::uint64_t copied = 0;
             while (true) {
                 const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
@@ -224,54 +183,29 @@ std::filesystem::path archive(const std::vector<Entry>& entries, const std::file
                     break;
                 copied += static_cast<std::uint64_t>(n);
                 if (copied >= kMax32 || offset + header.size() + copied >= kMax32)
-                    throw Fail{ZipError::memberTooLarge};
-                crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
-                if (!writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n)))
+                    throw Fail{ZipError::tooLarge};
+                const std::span<const std::uint8_t> part(buffer.data(), static_cast<std::size_t>(n));
+                crc = zip::crc32(part, crc);
+                if (!foundation::files::writeAll(out.get(), {reinterpret_cast<const char*>(part.data()), part.size()}))
                     throw Fail{ZipError::writeFailed};
             }
-            std::string patch;
-            put32(patch, static_cast<std::uint32_t>(crc));
-            put32(patch, static_cast<std::uint32_t>(copied));
-            put32(patch, static_cast<std::uint32_t>(copied));
-            if (!writeAt(out.get(), patch, static_cast<off_t>(offset + 14)))
+            const zip::StoredEntry stored{name.size(), crc, copied, utf8Name};
+            const auto patched = zip::localHeader(stored);
+            const std::span<const std::uint8_t> patch(patched.data() + zip::kLocalHeaderCrcOffset, 12);
+            if (!writeAt(out.get(), patch, static_cast<off_t>(offset + zip::kLocalHeaderCrcOffset)))
                 throw Fail{ZipError::writeFailed};
 
-            put32(directory, 0x02014B50);
-            put16(directory, kVersion);
-            put16(directory, kVersion);
-            put16(directory, flags);
-            put16(directory, 0);
-            put16(directory, 0);
-            put16(directory, kDosDate);
-            put32(directory, static_cast<std::uint32_t>(crc));
-            put32(directory, static_cast<std::uint32_t>(copied));
-            put32(directory, static_cast<std::uint32_t>(copied));
-            put16(directory, static_cast<std::uint16_t>(name.size()));
-            put16(directory, 0);
-            put16(directory, 0);
-            put16(directory, 0);
-            put16(directory, 0);
-            put32(directory, 0);
-            put32(directory, static_cast<std::uint32_t>(offset));
+            append(directory, zip::centralHeader(stored, offset));
             directory += name;
 
             offset += header.size() + copied;
             ++count;
         }
 
-        if (offset + directory.size() + 22 >= kMax32)
-            throw Fail{ZipError::memberTooLarge};
-        std::string end;
-        put32(end, 0x06054B50);
-        put16(end, 0);
-        put16(end, 0);
-        put16(end, static_cast<std::uint16_t>(count));
-        put16(end, static_cast<std::uint16_t>(count));
-        put32(end, static_cast<std::uint32_t>(directory.size()));
-        put32(end, static_cast<std::uint32_t>(offset));
-        put16(end, 0);
-        directory += end;
-        if (!writeAll(out.get(), directory.data(), directory.size()))
+        if (offset + directory.size() + zip::kEndRecordBytes >= kMax32)
+            throw Fail{ZipError::tooLarge};
+        append(directory, zip::endRecord(count, directory.size(), offset));
+        if (!foundation::files::writeAll(out.get(), directory))
             throw Fail{ZipError::writeFailed};
         if (::close(out.release()) != 0)
             throw Fail{ZipError::writeFailed};

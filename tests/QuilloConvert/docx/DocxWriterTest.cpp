@@ -1,7 +1,7 @@
 #include "QuilloConvert/docx/DocxWriter.h"
 
 #include "QuilloConvert/docx/DocxPackage.h"
-#include "QuilloConvert/docx/Zip.h"
+#include "platform/foundation/Zip.h"
 #include "QuilloConvert/extraction/PDFExtractor.h"
 #include "tests/QuilloConvert/docx/PackageChecks.h"
 #include "tests/QuilloConvert/extraction/fixtures/CairoPages.h"
@@ -288,8 +288,8 @@ TEST_F(DocxWriterTest, PastTheArchiveLimitsNoPackageIsMade)
     try {
         DocxWriter::build(document, DocxWriter::Options(false, false, false), engines);
         FAIL() << "a package of 65,536 entries was made";
-    } catch (const ZipFailure& failure) {
-        EXPECT_EQ(failure.code(), ZipError::tooManyEntries);
+    } catch (const foundation::ZipFailure& failure) {
+        EXPECT_EQ(failure.code(), foundation::ZipError::tooManyEntries);
     }
     engines.port = [](const DocxWriter::PortInput&) {
         return DocxBody{"", std::vector<ImageRegions::Extracted>(65527, ImageRegions::Extracted{{}, {1}, {}})};

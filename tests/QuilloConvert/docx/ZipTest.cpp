@@ -1,4 +1,4 @@
-#include "QuilloConvert/docx/Zip.h"
+#include "platform/foundation/Zip.h"
 
 #include "tests/QuilloConvert/docx/PackageChecks.h"
 #include "tests/support/TestHome.h"
@@ -9,6 +9,10 @@
 
 namespace quillo::convert {
 namespace {
+
+namespace Zip = foundation::zip;
+using foundation::ZipError;
+using foundation::ZipFailure;
 
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at)
 {
@@ -85,8 +89,10 @@ TEST(ZipTest, Crc32)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Zip::crc32(bytes(c.data)), c.want);
     }
-    EXPECT_EQ(Zip::crcTable()[1], 0x77073096u);
-    EXPECT_EQ(&Zip::crcTable(), &Zip::crcTable());
+    // A stream checked a part at a time gives the CRC of the whole.
+    const auto whole = bytes("123456789");
+    const std::span<const std::uint8_t> all(whole);
+    EXPECT_EQ(Zip::crc32(all.subspan(4), Zip::crc32(all.first(4))), 0xCBF43926u);
 }
 
 TEST(ZipTest, LimitsOfTheFormat)

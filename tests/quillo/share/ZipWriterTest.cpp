@@ -16,6 +16,8 @@ namespace quillo::share {
 namespace {
 
 namespace files = foundation::files;
+using foundation::ZipError;
+using foundation::ZipFailure;
 
 std::uint32_t le32(const std::string& bytes, std::size_t at)
 {
@@ -136,10 +138,10 @@ TEST_F(ZipWriterTest, LimitsOfTheFormatFailAndLeaveNoFile)
     }
     const Case cases[] = {
         {"member_of_4_GiB", [&] { return std::vector<ZipWriter::Entry>{{"a", small}, {"huge", huge}}; },
-         ZipError::memberTooLarge},
+         ZipError::tooLarge},
         {"65536_members",
          [&] { return std::vector<ZipWriter::Entry>(65536, ZipWriter::Entry{"m", small}); },
-         ZipError::tooManyMembers},
+         ZipError::tooManyEntries},
     };
     for (const Case& c : cases) {
         files::writeFileAtomically(zip(), "old");
