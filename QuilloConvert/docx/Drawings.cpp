@@ -159,21 +159,6 @@ double measuredWidth(std::string_view text, std::int64_t halfPoints)
 
 namespace {
 
-// The text without White_Space at either end.
-std::string trimmed(std::string_view text)
-{
-    const std::u32string chars = foundation::unicode::decodeUtf8(text);
-    const auto blank = [](char32_t c) {
-        return TextGrouping::isWhitespace(foundation::unicode::encodeUtf8(std::u32string_view(&c, 1)));
-    };
-    std::size_t first = 0, last = chars.size();
-    while (first < last && blank(chars[first]))
-        ++first;
-    while (last > first && blank(chars[last - 1]))
-        --last;
-    return foundation::unicode::encodeUtf8(std::u32string_view(chars).substr(first, last - first));
-}
-
 std::size_t codePoints(std::string_view text) { return foundation::unicode::decodeUtf8(text).size(); }
 
 }  // namespace
@@ -209,7 +194,7 @@ std::string canvasXML(const CanvasPage& canvas, DrawingIds& ids)
     std::vector<std::pair<std::string, Rect>> written;
     for (std::size_t i = 0; i < canvas.lines.size(); ++i) {
         const BilingualPage::ResolvedLine& line = canvas.lines[i];
-        const std::string text = trimmed(line.text);
+        const std::string text = foundation::unicode::trimmingWhitespaceAndNewlines(line.text);  // White_Space
         if (text.empty())
             continue;
         const std::string key = BilingualPage::matchKey(text);

@@ -21,24 +21,6 @@ namespace {
 using DocxWriter::twips;
 using port::str;
 
-// Space separators (Zs) and the tab.
-bool isBlank(char32_t c)
-{
-    return c == U'\t' || c == U' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F
-           || c == 0x205F || c == 0x3000;
-}
-
-std::string trimmed(std::string_view text)
-{
-    const std::u32string scalars = foundation::unicode::decodeUtf8(text);
-    std::size_t first = 0, last = scalars.size();
-    while (first < last && isBlank(scalars[first]))
-        ++first;
-    while (last > first && isBlank(scalars[last - 1]))
-        --last;
-    return foundation::unicode::encodeUtf8(scalars.substr(first, last - first));
-}
-
 std::string joinedText(const std::vector<const PortLine*>& lines)
 {
     std::string text;
@@ -47,7 +29,7 @@ std::string joinedText(const std::vector<const PortLine*>& lines)
             text += ' ';
         text += lines[i]->text;
     }
-    return trimmed(text);
+    return foundation::unicode::trimmingBlanks(text);
 }
 
 double overlapY(const PortLine& a, const PortLine& b)

@@ -74,11 +74,6 @@ std::string plusAsSpace(std::string_view text)
     return out;
 }
 
-bool isTrimmedAway(char32_t c)
-{
-    return c == U'\t' || (foundation::unicode::isSeparator(c) && c != 0x2028 && c != 0x2029);
-}
-
 std::map<std::string, std::string> queryItems(std::string_view text)
 {
     std::map<std::string, std::string> items;
@@ -142,20 +137,6 @@ std::optional<std::string> percentDecoded(std::string_view text)
     return out;
 }
 
-std::string trimmed(std::string_view text)
-{
-    std::u32string scalars = foundation::unicode::decodeUtf8(text);
-    std::size_t begin = 0;
-    std::size_t end = scalars.size();
-    while (begin < end && isTrimmedAway(scalars[begin]))
-        ++begin;
-    while (end > begin && isTrimmedAway(scalars[end - 1]))
-        --end;
-    if (begin == 0 && end == scalars.size())
-        return std::string(text);
-    return foundation::unicode::encodeUtf8(std::u32string_view(scalars).substr(begin, end - begin));
-}
-
 std::optional<std::string> Request::header(const std::string& name) const
 {
     const auto found = headers.find(name);
@@ -174,7 +155,7 @@ std::map<std::string, std::string> Request::cookies() const
         const auto parts = splitOnce(piece, '=');
         if (parts.size() != 2)
             continue;
-        jar[trimmed(parts[0])] = trimmed(parts[1]);
+        jar[foundation::unicode::trimmingBlanks(parts[0])] = foundation::unicode::trimmingBlanks(parts[1]);
     }
     return jar;
 }
@@ -219,8 +200,8 @@ std::optional<Head> parseHead(std::string_view head)
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos)
             continue;
-        std::string name = trimmed(asciiLower(line.substr(0, colon)));
-        std::string value = trimmed(line.substr(colon + 1));
+        std::string name = foundation::unicode::trimmingBlanks(asciiLower(line.substr(0, colon)));
+        std::string value = foundation::unicode::trimmingBlanks(line.substr(colon + 1));
         // A framing another reader could take differently is no request:
         // bodies come by Content-Length only, and only by one.
         if (name == "transfer-encoding")
@@ -271,7 +252,7 @@ std::optional<std::string> boundary(std::string_view contentType)
         return std::nullopt;
     std::string_view rest = contentType.substr(at + key.size());
     rest = rest.substr(0, rest.find(';'));
-    std::string value = trimmed(rest);
+    std::string value = foundation::unicode::trimmingBlanks(rest);
     if (value.size() > 1 && value.front() == '"' && value.back() == '"')
         value = value.substr(1, value.size() - 2);
     if (value.empty())
@@ -284,7 +265,7 @@ std::optional<std::string> headerValue(std::string_view lowerCaseName, std::stri
     for (std::string_view line : splitDroppingEmpty(headerBlock, kCRLF)) {
         const auto parts = splitOnce(line, ':');
         if (parts.size() == 2 && asciiLower(parts[0]) == lowerCaseName)
-            return trimmed(parts[1]);
+            return foundation::unicode::trimmingBlanks(parts[1]);
     }
     return std::nullopt;
 }

@@ -98,7 +98,5 @@ std::string_view reasonPhrase(int status);
 // is not UTF-8.
 std::optional<std::string> percentDecoded(std::string_view text);
 bool isValidUtf8(std::string_view text);
-// Without tabs and space separators (Zs) at either end.
-std::string trimmed(std::string_view text);
 
 }  // namespace quillo::share::http

@@ -16,6 +16,7 @@
 #include "tests/support/Tools.h"
 
 #include "platform/imaging/Image.h"
+#include "platform/foundation/Unicode.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -35,17 +36,12 @@ using test::FlowTest;
 using test::pageText;
 using test::textPdf;
 
+// The text without the white space and line breaks around it.
+constexpr auto& trimmed = foundation::unicode::trimmingWhitespaceAndNewlines;
+
 bool waitFor(const std::function<bool()>& done)
 {
     return concurrency::MainExecutor::shared().runUntil(done, std::chrono::seconds(60));
-}
-
-std::string trimmed(std::string text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n\f");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n\f") - first + 1);
 }
 
 std::vector<std::string> libraryPaths(storage::DocumentStore& store)

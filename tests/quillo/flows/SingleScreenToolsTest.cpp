@@ -25,6 +25,7 @@
 #include "platform/imaging/Image.h"
 #include "platform/photos/PhotoLibrary.h"
 #include "platform/print/PrintServer.h"
+#include "platform/foundation/Unicode.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -45,20 +46,15 @@ using test::pageText;
 using test::textPdf;
 using namespace std::chrono_literals;
 
+// The text without the white space and line breaks around it.
+constexpr auto& trimmed = foundation::unicode::trimmingWhitespaceAndNewlines;
+
 // The page's text without any white space: rotated text comes out in pieces.
 std::string compactText(const fs::path& file, int page)
 {
     std::string text = pageText(file, page, "-raw");
     std::erase_if(text, [](unsigned char c) { return std::isspace(c); });
     return text;
-}
-
-std::string trimmed(std::string text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n\f");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n\f") - first + 1);
 }
 
 // "1275x16500" from jpeginfo, which reads JPEGs of any height.

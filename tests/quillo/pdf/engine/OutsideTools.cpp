@@ -2,6 +2,8 @@
 
 #include "tests/support/Tools.h"
 
+#include "platform/foundation/Unicode.h"
+
 #include <algorithm>
 #include <fstream>
 #include <regex>
@@ -13,13 +15,8 @@ namespace {
 
 using quillo::test::runTool;
 
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n\f");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n\f") - first + 1);
-}
+// The text without the white space and line breaks around it.
+constexpr auto& trimmed = foundation::unicode::trimmingWhitespaceAndNewlines;
 
 }  // namespace
 
