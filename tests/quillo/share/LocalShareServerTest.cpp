@@ -4,10 +4,9 @@
 #include "platform/foundation/Files.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/DocumentStore.h"
-#include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/QpdfPageCounter.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
-#include "tests/support/TestHome.h"
+#include "tests/support/LibraryHomeTest.h"
 #include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>
@@ -125,27 +124,21 @@ Reply parseReply(const std::string& raw)
     return reply;
 }
 
-class ShareServerTest : public test::HomeTest {
+class ShareServerTest : public test::LibraryHomeTest {
 protected:
     ShareServerTest()
-        : files_(storage::FileStore::Roots{home() / "Documents", home() / "workspace", home() / "Caches",
-                                           home() / "Support", home() / "Group"}),
-          engine_([this](const std::string& name, const std::string& ext) { return files_.temporaryURL(name, ext); }),
-          library_(files_, pages_, sidecars_)
     {
-        MainExecutor::shared().bindToCurrentThread();
-        std::filesystem::create_directories(files_.documentsURL());
         for (const auto& [name, count] : {std::pair{"Report", 3}, std::pair{"Other", 1}}) {
             std::vector<std::string> texts;
             for (int i = 1; i <= count; ++i)
                 texts.push_back(std::string(name) + " page " + std::to_string(i));
             test::pdf::writeTextPDF(files_.documentsURL() / (std::string(name) + ".pdf"), texts);
         }
-        documents_ = concurrency::syncWait(library_.allDocuments());
+        documents_ = concurrency::syncWait(store_.allDocuments());
         // No system bus, so no DNS-SD daemon: the server runs without an advert.
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (home() / "no-bus").string()).c_str(), 1);
         server_ = std::make_unique<LocalShareServer>(LocalShareServer::Config{
-            files_, library_, engine_, clock_, [] { return std::optional<std::string>("127.0.0.1"); }, 0,
+            files_, store_, engine_, clock_, [] { return std::optional<std::string>("127.0.0.1"); }, 0,
             "Office iPad (2)"});
         server_->offer(documents_);
         server_->start();
@@ -245,11 +238,6 @@ protected:
         return {};
     }
 
-    storage::FileStore files_;
-    pdf::PDFEngine engine_;
-    storage::QpdfPageCounter pages_;
-    storage::NoEditSidecars sidecars_;
-    storage::DocumentStore library_;
     concurrency::VirtualClock clock_;
     std::vector<storage::StoredDocument> documents_;
     std::unique_ptr<LocalShareServer> server_;

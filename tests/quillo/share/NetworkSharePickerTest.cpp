@@ -3,10 +3,9 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Formatters.h"
 #include "quillo/storage/DocumentStore.h"
-#include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/QpdfPageCounter.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
-#include "tests/support/TestHome.h"
+#include "tests/support/LibraryHomeTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +16,8 @@ namespace {
 
 namespace files = foundation::files;
 
-class SharePickerTest : public test::HomeTest {
+class SharePickerTest : public test::LibraryHomeTest {
 protected:
-    SharePickerTest()
-        : files_(storage::FileStore::Roots{home() / "Documents", home() / "workspace", home() / "Caches",
-                                           home() / "Support", home() / "Group"}),
-          store_(files_, pages_, edits_)
-    {
-        concurrency::MainExecutor::shared().bindToCurrentThread();
-        std::filesystem::create_directories(files_.documentsURL());
-    }
 
     // A one-page PDF (or a damaged file, counted as 0 pages), `age` hours old.
     void write(const std::string& path, int age, bool damaged = false)
@@ -95,10 +86,6 @@ protected:
         return {};
     }
 
-    storage::FileStore files_;
-    storage::QpdfPageCounter pages_;
-    storage::NoEditSidecars edits_;
-    storage::DocumentStore store_;
     std::vector<std::vector<std::string>> handedBack_;
 };
 

@@ -7,11 +7,10 @@
 #include "quillo/share/NetworkSharePicker.h"
 #include "quillo/share/ShareQRProvider.h"
 #include "quillo/storage/DocumentStore.h"
-#include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/QpdfPageCounter.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/support/ExecutorGate.h"
-#include "tests/support/TestHome.h"
+#include "tests/support/LibraryHomeTest.h"
 #include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>
@@ -53,16 +52,10 @@ struct EditorLog {
     std::vector<std::pair<std::string, navigation::EditorTool>> opened;
 };
 
-class ShareScreenTest : public test::HomeTest {
+class ShareScreenTest : public test::LibraryHomeTest {
 protected:
     ShareScreenTest()
-        : files_(storage::FileStore::Roots{home() / "Documents", home() / "workspace", home() / "Caches",
-                                           home() / "Support", home() / "Group"}),
-          engine_([this](const std::string& name, const std::string& ext) { return files_.temporaryURL(name, ext); }),
-          store_(files_, pages_, sidecars_)
     {
-        MainExecutor::shared().bindToCurrentThread();
-        std::filesystem::create_directories(files_.documentsURL());
         test::pdf::writeTextPDF(files_.documentsURL() / "Report.pdf", {"Report page 1", "Report page 2", "Report 3"});
         report_ = concurrency::syncWait(store_.allDocuments()).front();
         // No system bus, so no DNS-SD daemon: the server runs without an advert.
@@ -158,11 +151,6 @@ protected:
         test::pdf::writeTextPDF(files_.documentsURL() / "Report.pdf", {"Signed page 1", "Report page 2", "x", "y"});
     }
 
-    storage::FileStore files_;
-    pdf::PDFEngine engine_;
-    storage::QpdfPageCounter pages_;
-    storage::NoEditSidecars sidecars_;
-    storage::DocumentStore store_;
     concurrency::VirtualClock clock_;
     CountingLibrary library_;
     EditorLog editors_;

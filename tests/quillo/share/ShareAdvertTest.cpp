@@ -2,9 +2,8 @@
 
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/DocumentStore.h"
-#include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/QpdfPageCounter.h"
-#include "tests/support/TestHome.h"
+#include "tests/support/LibraryHomeTest.h"
 #include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +123,7 @@ private:
     int m_avahi = 0;
 };
 
-class ShareAdvertTest : public test::HomeTest {
+class ShareAdvertTest : public test::LibraryHomeTest {
 protected:
     static void SetUpTestSuite() { s_avahi = PrivateAvahi::start(s_whyNot).release(); }
     static void TearDownTestSuite()
@@ -137,7 +136,6 @@ protected:
     {
         if (!s_avahi)
             GTEST_SKIP() << "no avahi-daemon could be started here, so the advert is not checked: " << s_whyNot;
-        MainExecutor::shared().bindToCurrentThread();
     }
 
     void pump(const std::function<bool()>& done)
@@ -145,12 +143,6 @@ protected:
         ASSERT_TRUE(MainExecutor::shared().runUntil(done, std::chrono::milliseconds(60000)));
     }
 
-    storage::FileStore files_{storage::FileStore::Roots{home() / "Documents", home() / "workspace", home() / "Caches",
-                                                        home() / "Support", home() / "Group"}};
-    storage::QpdfPageCounter pages_;
-    storage::NoEditSidecars sidecars_;
-    pdf::PDFEngine engine_{[this](const std::string& name, const std::string& ext) { return files_.temporaryURL(name, ext); }};
-    storage::DocumentStore library_{files_, pages_, sidecars_};
 
     static PrivateAvahi* s_avahi;
     static std::string s_whyNot;
@@ -164,7 +156,7 @@ TEST_F(ShareAdvertTest, ServiceIsSeenWhileRunningAndGoneAfterStop)
     const std::string device = "advert-" + std::to_string(::getpid());
     const std::string browsed = "Quillo\\032on\\032" + device;  // avahi-browse escapes the spaces
     LocalShareServer server(LocalShareServer::Config{
-        files_, library_, engine_, concurrency::Clock::system(), [] { return std::optional<std::string>("127.0.0.1"); },
+        files_, store_, engine_, concurrency::Clock::system(), [] { return std::optional<std::string>("127.0.0.1"); },
         0, device});
     server.start();
     pump([&] { return server.localNetworkURL().has_value(); });

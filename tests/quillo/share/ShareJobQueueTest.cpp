@@ -4,7 +4,7 @@
 #include "platform/foundation/Files.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
-#include "tests/support/TestHome.h"
+#include "tests/support/LibraryHomeTest.h"
 #include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>
@@ -49,17 +49,9 @@ TEST(SafeFileNameTest, Table)
         EXPECT_EQ(safeFileName(name), safe) << name;
 }
 
-class QueueTest : public test::HomeTest {
+class QueueTest : public test::LibraryHomeTest {
 protected:
-    QueueTest()
-        : files_(storage::FileStore::Roots{home() / "Documents", home() / "workspace", home() / "Caches",
-                                           home() / "Support", home() / "Group"}),
-          engine_([this](const std::string& name, const std::string& ext) { return files_.temporaryURL(name, ext); }),
-          queue_(home() / "workspace" / "share-jobs", engine_, files_)
-    {
-        std::filesystem::create_directories(files_.documentsURL());
-        MainExecutor::shared().bindToCurrentThread();
-    }
+    QueueTest() : queue_(home() / "workspace" / "share-jobs", engine_, files_) { }
 
     std::filesystem::path document(const std::string& name, int pages)
     {
@@ -90,8 +82,6 @@ protected:
         return result.output;
     }
 
-    storage::FileStore files_;
-    pdf::PDFEngine engine_;
     ShareJobQueue queue_;
 };
 
