@@ -3,40 +3,18 @@
 #include "quillo/camera/CaptureFeedback.h"
 #include "quillo/camera/CaptureImageBoard.h"
 
+#include "quillo/design/AsyncImageResponse.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QQmlEngine>
-#include <QRunnable>
 #include <QThreadPool>
 #include <QUrl>
 
 namespace quillo::camera {
-
-namespace {
-
-// Decodes on the global thread pool and hands the picture to the view.
-class Response final : public QQuickImageResponse, public QRunnable {
-public:
-    Response(QString id, QSize requested) : m_id(std::move(id)), m_requested(requested) { setAutoDelete(false); }
-    QQuickTextureFactory* textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(m_image); }
-    void run() override
-    {
-        m_image = CaptureImageProvider::decode(m_id, m_requested);
-        // Queued to the response's own thread: the loader connects to `finished`
-        // only after the request returns, and a signal sent before would be lost.
-        QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
-    }
-
-private:
-    QString m_id;
-    QSize m_requested;
-    QImage m_image;
-};
-
-}  // namespace
 
 void CaptureImageProvider::install(QQmlEngine& engine)
 {
@@ -46,8 +24,12 @@ void CaptureImageProvider::install(QQmlEngine& engine)
 
 QQuickImageResponse* CaptureImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
 {
-    auto* response = new Response(id, requestedSize);
-    QThreadPool::globalInstance()->start(response);
+    auto* response = new design::AsyncImageResponse;
+    // Decoded on the global thread pool; the picture is dropped when the
+    // view gave the response up meanwhile.
+    QThreadPool::globalInstance()->start([link = response->link(), id, requestedSize] {
+        design::AsyncImageResponse::deliver(link, decode(id, requestedSize));
+    });
     return response;
 }
 

@@ -1,5 +1,6 @@
 #include "quillo/editor/PageGridImages.h"
 
+#include "quillo/design/AsyncImageResponse.h"
 #include "quillo/pdf/engine/KeptDocument.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/engine/PageThumbnail.h"
@@ -10,65 +11,17 @@
 
 #include <QImage>
 #include <QQmlEngine>
-#include <QQuickTextureFactory>
 
 #include <atomic>
-#include <mutex>
 
 namespace quillo::editor {
 
 namespace {
 
+using design::AsyncImageResponse;
+
 std::atomic<std::uint64_t> g_drawn{0};
 std::atomic<std::uint64_t> g_skipped{0};
-
-class GridResponse final : public QQuickImageResponse {
-public:
-    // What the drawing task and the response share: the response may be
-    // cancelled or deleted while the task waits for its turn.
-    struct Link {
-        std::mutex mutex;
-        GridResponse* response = nullptr;
-        std::atomic<bool> cancelled{false};
-    };
-
-    GridResponse() : m_link(std::make_shared<Link>()) { m_link->response = this; }
-    ~GridResponse() override
-    {
-        std::lock_guard lock(m_link->mutex);
-        m_link->response = nullptr;
-        m_link->cancelled = true;
-    }
-
-    const std::shared_ptr<Link>& link() const { return m_link; }
-
-    static void deliver(const std::shared_ptr<Link>& link, QImage image)
-    {
-        std::lock_guard lock(link->mutex);
-        if (GridResponse* response = link->response)
-            QMetaObject::invokeMethod(
-                response,
-                [response, image = std::move(image)] {
-                    response->m_image = image;
-                    emit response->finished();
-                },
-                Qt::QueuedConnection);
-    }
-
-    void cancel() override { m_link->cancelled = true; }
-    QQuickTextureFactory* textureFactory() const override
-    {
-        return m_image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_image);
-    }
-    QString errorString() const override
-    {
-        return m_image.isNull() ? QStringLiteral("The page has no thumbnail.") : QString();
-    }
-
-private:
-    std::shared_ptr<Link> m_link;
-    QImage m_image;
-};
 
 // The picture in place: the QImage keeps the pixels alive, no copy.
 QImage wrap(imaging::Image image)
@@ -81,11 +34,11 @@ QImage wrap(imaging::Image image)
 }
 
 // Runs on the engine's executor from its start.
-concurrency::Task<void> drawThumbnail(PageGridSource source, int page, std::shared_ptr<GridResponse::Link> link)
+concurrency::Task<void> drawThumbnail(PageGridSource source, int page, std::shared_ptr<AsyncImageResponse::Link> link)
 {
     if (link->cancelled) {
         ++g_skipped;
-        GridResponse::deliver(link, {});
+        AsyncImageResponse::deliver(link, {});
         co_return;
     }
     QImage image;
@@ -98,14 +51,14 @@ concurrency::Task<void> drawThumbnail(PageGridSource source, int page, std::shar
     } catch (const std::exception&) {
         // Unreadable, locked or gone: the cell keeps its spinner.
     }
-    GridResponse::deliver(link, std::move(image));
+    AsyncImageResponse::deliver(link, std::move(image));
 }
 
 }  // namespace
 
 QQuickImageResponse* PageGridImageProvider::requestImageResponse(const QString& id, const QSize&)
 {
-    auto* response = new GridResponse;
+    auto* response = new AsyncImageResponse(QStringLiteral("The page has no thumbnail."));
     const auto parts = id.split(QLatin1Char('/'));
     bool pageOK = false;
     const int page = parts.size() == 3 ? parts[1].toInt(&pageOK) : -1;
@@ -123,7 +76,7 @@ QQuickImageResponse* PageGridImageProvider::requestImageResponse(const QString& 
         });
     }
     if (!started)
-        GridResponse::deliver(response->link(), {});
+        AsyncImageResponse::deliver(response->link(), {});
     return response;
 }
 

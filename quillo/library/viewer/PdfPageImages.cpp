@@ -1,11 +1,12 @@
 #include "quillo/library/viewer/PdfPageImages.h"
 
+#include "quillo/design/AsyncImageResponse.h"
+
 #include "platform/imaging/Image.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/PageGeometry.h"
 
 #include <QQmlEngine>
-#include <QRunnable>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -44,39 +45,6 @@ QImage pageImage(const QString& file, int index, QSize wanted)
                   [](void* owned) { delete static_cast<imaging::Image*>(owned); }, pixels);
 }
 
-class PageResponse final : public QQuickImageResponse {
-public:
-    QQuickTextureFactory* textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(m_image); }
-
-    void deliver(const QImage& image)
-    {
-        m_image = image;
-        emit finished();
-    }
-
-private:
-    QImage m_image;
-};
-
-// The drawing, on a pool thread; it hands the picture to the response through
-// a queued call, which is dropped when the view gave the response up.
-class PageJob final : public QObject, public QRunnable {
-    Q_OBJECT
-
-public:
-    PageJob(QString file, int index, QSize size) : m_file(std::move(file)), m_index(index), m_size(size) { }
-
-    void run() override { emit drawn(pageImage(m_file, m_index, m_size)); }
-
-signals:
-    void drawn(const QImage& image);
-
-private:
-    QString m_file;
-    int m_index;
-    QSize m_size;
-};
-
 }  // namespace
 
 QQuickImageResponse* PdfPageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
@@ -85,11 +53,13 @@ QQuickImageResponse* PdfPageProvider::requestImageResponse(const QString& id, co
     bool ok = false;
     const int index = slash > 0 ? id.left(slash).toInt(&ok) : -1;
     const QUrl source(QUrl::fromPercentEncoding(id.mid(slash + 1).toUtf8()));
-    auto* response = new PageResponse;
-    auto* job = new PageJob(ok && source.isLocalFile() ? source.toLocalFile() : QString(), ok ? index : -1,
-                            requestedSize);
-    QObject::connect(job, &PageJob::drawn, response, &PageResponse::deliver, Qt::QueuedConnection);
-    QThreadPool::globalInstance()->start(job);
+    const QString file = ok && source.isLocalFile() ? source.toLocalFile() : QString();
+    auto* response = new design::AsyncImageResponse;
+    // The drawing, on a pool thread; the picture is dropped when the view
+    // gave the response up meanwhile.
+    QThreadPool::globalInstance()->start([link = response->link(), file, index = ok ? index : -1, requestedSize] {
+        design::AsyncImageResponse::deliver(link, pageImage(file, index, requestedSize));
+    });
     return response;
 }
 
@@ -107,5 +77,3 @@ QString PdfPageImages::source(const QUrl& source, int page) const
 }
 
 }  // namespace quillo::viewer
-
-#include "PdfPageImages.moc"

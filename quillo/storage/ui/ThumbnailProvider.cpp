@@ -2,19 +2,20 @@
 
 #include "quillo/storage/ThumbnailStore.h"
 
+#include "quillo/design/AsyncImageResponse.h"
+
 #include "platform/concurrency/Spawn.h"
 
 #include <QImage>
 #include <QQmlEngine>
-#include <QQuickTextureFactory>
 
 #include <memory>
-#include <mutex>
 
 namespace quillo::storage::ui {
 
 namespace {
 
+using design::AsyncImageResponse;
 
 // The image in place, without a copy: the QImage keeps the pixels alive.
 QImage toQImage(const ThumbnailImage& thumbnail)
@@ -27,57 +28,8 @@ QImage toQImage(const ThumbnailImage& thumbnail)
                   [](void* info) { delete static_cast<std::shared_ptr<const imaging::Image>*>(info); }, keeper);
 }
 
-class ThumbnailResponse final : public QQuickImageResponse {
-public:
-    // What the loading task and the response share. The response may be
-    // deleted (Qt drops requests) while the task runs; the task only posts
-    // to it while it still exists.
-    struct Link {
-        std::mutex mutex;
-        ThumbnailResponse* response = nullptr;
-    };
-
-    ThumbnailResponse() : m_link(std::make_shared<Link>()) { m_link->response = this; }
-    ~ThumbnailResponse() override
-    {
-        std::lock_guard lock(m_link->mutex);
-        m_link->response = nullptr;
-    }
-
-    const std::shared_ptr<Link>& link() const { return m_link; }
-
-    static void deliver(const std::shared_ptr<Link>& link, QImage image)
-    {
-        std::lock_guard lock(link->mutex);
-        if (ThumbnailResponse* response = link->response) {
-            // Queued: it runs on the response's thread, and is dropped with
-            // the response should that go first.
-            QMetaObject::invokeMethod(
-                response,
-                [response, image = std::move(image)] {
-                    response->m_image = image;
-                    emit response->finished();
-                },
-                Qt::QueuedConnection);
-        }
-    }
-
-    QQuickTextureFactory* textureFactory() const override
-    {
-        return m_image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_image);
-    }
-    QString errorString() const override
-    {
-        return m_image.isNull() ? QStringLiteral("The document has no thumbnail.") : QString();
-    }
-
-private:
-    std::shared_ptr<Link> m_link;
-    QImage m_image;
-};
-
 concurrency::Task<void> loadThumbnail(concurrency::Task<std::optional<ThumbnailImage>> loading,
-                                      std::shared_ptr<ThumbnailResponse::Link> link)
+                                      std::shared_ptr<AsyncImageResponse::Link> link)
 {
     QImage image;
     try {
@@ -86,21 +38,21 @@ concurrency::Task<void> loadThumbnail(concurrency::Task<std::optional<ThumbnailI
     } catch (...) {
         image = QImage();
     }
-    ThumbnailResponse::deliver(link, std::move(image));
+    AsyncImageResponse::deliver(link, std::move(image));
 }
 
 }  // namespace
 
 QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id, const QSize&)
 {
-    auto* response = new ThumbnailResponse;
+    auto* response = new AsyncImageResponse(QStringLiteral("The document has no thumbnail."));
     const qsizetype slash = id.indexOf(QLatin1Char('/'));
     const auto size = slash > 0 ? ThumbnailStore::sizeNamed(id.left(slash).toStdString()) : std::nullopt;
     const QByteArray hex = slash > 0 ? id.mid(slash + 1).toLatin1() : QByteArray();
     const auto decoded = QByteArray::fromHex(hex);
     // A well-formed id only: fromHex skips what is not hex.
     if (!size || hex.isEmpty() || decoded.toHex() != hex.toLower()) {
-        ThumbnailResponse::deliver(response->link(), QImage());
+        AsyncImageResponse::deliver(response->link(), QImage());
         return response;
     }
     // The store counts the load from here on, so it outlives the load even
