@@ -17,6 +17,7 @@
 #include "quillo/navigation/ScanPreferences.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/storage/DocumentStore.h"
+#include "quillo/storage/SaveMadeFile.h"
 
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Localized.h"
@@ -1000,17 +1001,16 @@ concurrency::Task<void> CameraScreenModel::saveCardSheet(std::filesystem::path s
 {
     QPointer self(this);
     const std::string name = sheet.stem().string();
-    try {
-        auto document = co_await m_env.review.store.importFile(sheet, name, true);
-        if (!self)
-            co_return;
-        haptic(Haptic::success);
-        setArrivedDocument(std::move(document));
-    } catch (const std::exception&) {
-        if (self)
-            m_session->setErrorMessage(
-                localized("camera.scanner.cardSheetSaveFailed", "The card sheet could not be saved."));
+    auto saved = co_await storage::saveMadeFile(m_env.review.store, sheet, name);
+    if (!self)
+        co_return;
+    if (!saved.document) {
+        m_session->setErrorMessage(
+            localized("camera.scanner.cardSheetSaveFailed", "The card sheet could not be saved."));
+        co_return;
     }
+    haptic(Haptic::success);
+    setArrivedDocument(std::move(*saved.document));
 }
 
 void CameraScreenModel::codeFound(const capture::ScannedCode& code)

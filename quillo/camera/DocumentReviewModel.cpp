@@ -14,6 +14,7 @@
 #include "quillo/storage/AutoName.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/FileStore.h"
+#include "quillo/storage/SaveMadeFile.h"
 
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Executor.h"
@@ -492,19 +493,14 @@ concurrency::Task<void> DocumentReviewModel::saving()
     CaptureOutcome outcome = co_await m_session.finish(m_documentName);
     std::vector<std::filesystem::path> urls;
     if (outcome.kind == CaptureOutcome::Kind::document) {
-        std::optional<std::string> importFailure;
-        try {
-            auto document = co_await m_env.store.importFile(outcome.files.front(), m_documentName, true);
-            urls.push_back(m_session.services().files.documentsURL() / document.relativePath);
-            m_savedDocument = std::move(document);
-        } catch (const std::exception& error) {
-            importFailure = design::userMessage(error);
-        }
-        if (importFailure) {
+        auto saved = co_await storage::saveMadeFile(m_env.store, outcome.files.front(), m_documentName);
+        if (!saved.document) {
             // The PDF is only in the workspace: the review stays, says why, and Save runs again.
-            m_session.setErrorMessage(std::move(importFailure));
+            m_session.setErrorMessage(std::move(saved.failure));
             co_return;
         }
+        urls.push_back(m_session.services().files.documentsURL() / saved.document->relativePath);
+        m_savedDocument = std::move(saved.document);
     } else if (outcome.kind == CaptureOutcome::Kind::images) {
         urls = outcome.files;
     }

@@ -9,6 +9,7 @@
 #include "quillo/design/ErrorText.h"
 #include "quillo/navigation/QtStrings.h"
 #include "quillo/storage/DocumentStore.h"
+#include "quillo/storage/SaveMadeFile.h"
 
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Localized.h"
@@ -403,12 +404,7 @@ concurrency::Task<void> IDPhotoEditorModel::saving()
         setSaving(false);
         co_return;
     }
-    std::optional<storage::StoredDocument> document;
-    try {
-        document = co_await m_env.store.importFile(pdf, kDocumentName, true);
-    } catch (const std::exception&) {
-        document.reset();
-    }
+    auto document = (co_await storage::saveMadeFile(m_env.store, pdf, kDocumentName)).document;
     if (!document) {
         setWarning(localized("camera.modeEditors.idPhotoSaveFailed", "The ID photo could not be saved."));
         setSaving(false);

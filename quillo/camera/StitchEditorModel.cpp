@@ -8,6 +8,7 @@
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/FileStore.h"
+#include "quillo/storage/SaveMadeFile.h"
 
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Localized.h"
@@ -207,16 +208,12 @@ concurrency::Task<void> StitchEditorModel::saving()
     } catch (const std::exception&) {
         // The PDF then finds no image and says nothing either.
     }
-    std::optional<storage::StoredDocument> document;
-    try {
-        std::vector<std::filesystem::path> images(1, image);
-        // Each page its image's size, no margin, quality 0.85.
-        const auto pdf = co_await services.engine.makePDF(std::move(images), pdf::ImageToPDFConfig{},
-                                                          std::string(kDocumentName));
-        document = co_await m_env.store.importFile(pdf, std::string(kDocumentName), true);
-    } catch (const std::exception&) {
-        document.reset();  // every failure only ends the saving; Save can run again
-    }
+    std::vector<std::filesystem::path> images(1, image);
+    // Each page its image's size, no margin, quality 0.85. Every failure
+    // only ends the saving; Save can run again.
+    auto making = services.engine.makePDF(std::move(images), pdf::ImageToPDFConfig{}, std::string(kDocumentName));
+    auto document =
+        (co_await storage::saveMadeFile(m_env.store, std::move(making), std::string(kDocumentName))).document;
     if (!document) {
         setSaving(false);
         co_return;

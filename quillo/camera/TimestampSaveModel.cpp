@@ -3,6 +3,7 @@
 #include "quillo/camera/CaptureFeedback.h"
 #include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/storage/DocumentStore.h"
+#include "quillo/storage/SaveMadeFile.h"
 
 #include "platform/concurrency/Executor.h"
 
@@ -40,12 +41,9 @@ concurrency::Task<void> TimestampSaveModel::saving()
         emit stateChanged();
         co_return;
     }
-    std::optional<storage::StoredDocument> document;
-    try {
-        document = co_await m_env.store.importFile(outcome.files.front(), capture::title(m_session.mode()), true);
-    } catch (const std::exception&) {
-        document.reset();  // the failed state says enough
-    }
+    // The failed state says enough.
+    const std::string name = capture::title(m_session.mode());
+    auto document = (co_await storage::saveMadeFile(m_env.store, outcome.files.front(), name)).document;
     if (!document) {
         m_failed = true;
         emit stateChanged();

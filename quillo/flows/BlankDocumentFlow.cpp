@@ -7,6 +7,7 @@
 #include "quillo/record/RecordEvent.h"
 #include "quillo/storage/AutoName.h"
 #include "quillo/storage/DocumentStore.h"
+#include "quillo/storage/SaveMadeFile.h"
 
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Executor.h"
@@ -230,15 +231,14 @@ concurrency::Task<void> BlankDocumentFlow::create()
     if (name.empty())
         name = foundation::localized("flow.blankDocument.untitledFallback", "Untitled");
     const int pages = m_pages;
-    std::optional<storage::StoredDocument> document;
-    try {
-        const auto file = co_await m_services.engine.makeBlankDocument(pageSize(), pages, m_ruling, name);
-        document = co_await m_services.store.importFile(file, name, true);
-    } catch (const std::exception& error) {
-        setErrorMessage(design::userMessage(error));
+    auto saved = co_await storage::saveMadeFile(
+        m_services.store, m_services.engine.makeBlankDocument(pageSize(), pages, m_ruling, name), name);
+    if (!saved.document) {
+        setErrorMessage(std::move(saved.failure));
         setWorking(false);
         co_return;
     }
+    auto& document = saved.document;
     m_created = document;
     // The import noted the made document; this is the blank one's own.
     const auto event = record::RecordEvent::createdBlank(pages);

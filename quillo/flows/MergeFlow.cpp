@@ -11,6 +11,7 @@
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/AutoName.h"
 #include "quillo/storage/DocumentStore.h"
+#include "quillo/storage/SaveMadeFile.h"
 
 #include "platform/concurrency/Clock.h"
 #include "platform/foundation/Localized.h"
@@ -203,14 +204,13 @@ concurrency::Task<void> MergeFlow::save()
     if (m_working || !m_merged)
         co_return;
     setWorking(true);
-    std::optional<storage::StoredDocument> imported;
-    try {
-        imported = co_await m_services.store.importFile(*m_merged, m_name, true);
-    } catch (const std::exception& error) {
-        setErrorMessage(design::userMessage(error));
+    auto saved = co_await storage::saveMadeFile(m_services.store, *m_merged, m_name);
+    if (!saved.document) {
+        setErrorMessage(std::move(saved.failure));
         setWorking(false);
         co_return;
     }
+    auto& imported = saved.document;
     // The file is in the library now: nothing may import it again.
     m_merged.reset();
     if (!m_keepsOriginals) {
