@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 namespace quillo::vision {
 
@@ -59,6 +61,7 @@ struct Candidate {
     double support = 0;           // of its weakest edge: the share of it that lies on a seen edge
     double consistency = 0;       // of its weakest edge: the share of it that is lighter (or darker) on the inside
     double sharpness = 0;         // of its softest edge: the share of the step made close to it
+    double depth = 0;             // of its shallowest edge: the share of it still darker (or lighter) well outside
     int measuredEdges = 0;        // edges not on the picture's border
 };
 
@@ -119,10 +122,12 @@ void measureSides(const Scene& scene, Candidate& c)
         double darker = 0;
         double support = 0;
         double sharpness = 1;
+        double deep = 0;
     };
     std::array<Side, 4> sides;
     std::array<bool, 4> measured{};
     double total = 0;
+    c.measuredEdges = 0;
     for (std::size_t e = 0; e < 4; ++e) {
         const cv::Point2f a = c.corners[e];
         const cv::Point2f b = c.corners[(e + 1) % 4];
@@ -148,6 +153,21 @@ void measureSides(const Scene& scene, Candidate& c)
             side.darker += d < -step ? 1 : 0;
             side.support += scene.nearEdges.at<std::uint8_t>(cv::Point(p)) ? 1 : 0;
             ++count;
+            // A surface goes on beyond a page's side; past the thin ink of
+            // a printed rule or a row of text lies paper again.
+            double beyondLightest = -1, beyondDarkest = 256;
+            for (const float far : {2.0f, 3.0f, 4.0f}) {
+                const cv::Point2f q = p + normal * (far * offset);
+                if (!readable(smooth, q)) {
+                    beyondLightest = 256;
+                    beyondDarkest = -1;
+                    break;
+                }
+                beyondLightest = std::max(beyondLightest, levelAt(smooth, q));
+                beyondDarkest = std::min(beyondDarkest, levelAt(smooth, q));
+            }
+            const double inside = levelAt(smooth, in);
+            side.deep += (d > 0 ? beyondLightest < inside - step : beyondDarkest > inside + step) ? 1 : 0;
             // How much of the step is made close to the side: most of it at
             // a page's cut edge, little at a shadow's soft border.
             const float near = std::max(1.0f, offset / 3);
@@ -170,6 +190,7 @@ void measureSides(const Scene& scene, Candidate& c)
         side.lighter /= count;
         side.darker /= count;
         side.support /= count;
+        side.deep /= count;
         sides[e] = side;
         measured[e] = true;
         total += side.mean;
@@ -179,7 +200,7 @@ void measureSides(const Scene& scene, Candidate& c)
         return;
     const int sign = total > 0 ? 1 : -1;
     c.brighterInside = sign > 0;
-    c.contrast = c.support = c.consistency = c.sharpness = 1e9;
+    c.contrast = c.support = c.consistency = c.sharpness = c.depth = 1e9;
     for (std::size_t e = 0; e < 4; ++e) {
         if (!measured[e])
             continue;
@@ -188,6 +209,7 @@ void measureSides(const Scene& scene, Candidate& c)
         c.support = std::min(c.support, side.support);
         c.consistency = std::min(c.consistency, sign > 0 ? side.lighter : side.darker);
         c.sharpness = std::min(c.sharpness, side.sharpness);
+        c.depth = std::min(c.depth, side.deep);
     }
     c.contrast = std::max(0.0, c.contrast);
 }
@@ -492,6 +514,222 @@ cv::Mat enclosedByEdges(const Scene& scene)
     return filled;
 }
 
+// A straight run of edges: a page's side, or a part of one, in normal form
+// about the picture's centre: the points p with n·(p − centre) = offset,
+// n = (cos angle, sin angle), angle in [0, π).
+struct StraightEdge {
+    double angle = 0;
+    double offset = 0;
+    double length = 0;  // of the segments seen on it, in pixels
+};
+
+// Angle and offset of `b` given the same way round as `a`'s, so that the two
+// can be compared and averaged: a line at nearly 0 is one at nearly π with
+// its offset negated.
+std::pair<double, double> alignedTo(const StraightEdge& a, const StraightEdge& b)
+{
+    if (b.angle - a.angle > std::numbers::pi / 2)
+        return {b.angle - std::numbers::pi, -b.offset};
+    if (a.angle - b.angle > std::numbers::pi / 2)
+        return {b.angle + std::numbers::pi, -b.offset};
+    return {b.angle, b.offset};
+}
+
+// Whether a segment of edge is a step between two areas, lighter on one
+// side than on the other a good way out on both, as a page's side is
+// against a table; the edges of a row of text or of a printed rule are not,
+// as past their thin ink lies paper again.
+bool isStep(const Scene& scene, const cv::Vec4i& segment)
+{
+    constexpr int kSamples = 12;
+    const cv::Mat& smooth = scene.smooth;
+    const cv::Point2f a(static_cast<float>(segment[0]), static_cast<float>(segment[1]));
+    const cv::Point2f b(static_cast<float>(segment[2]), static_cast<float>(segment[3]));
+    cv::Point2f normal(b.y - a.y, a.x - b.x);
+    normal *= 1.0f / std::max(1.0f, std::hypot(normal.x, normal.y));
+    const float offset = std::max(2.0f, static_cast<float>(std::max(smooth.cols, smooth.rows)) / 150.0f);
+    const double step = scene.step();
+    int steps = 0;
+    for (int s = 0; s < kSamples; ++s) {
+        const cv::Point2f p = a + (b - a) * ((static_cast<float>(s) + 0.5f) / kSamples);
+        // Every distance out shows the same side lighter, and the step is
+        // more than the picture's noise on average.
+        int sign = 0;
+        bool held = true;
+        double total = 0;
+        for (const float far : {1.0f, 2.0f, 3.0f, 4.0f}) {
+            const cv::Point2f one = p + normal * (far * offset);
+            const cv::Point2f other = p - normal * (far * offset);
+            if (!readable(smooth, one) || !readable(smooth, other)) {
+                held = false;
+                break;
+            }
+            const double d = levelAt(smooth, one) - levelAt(smooth, other);
+            const int now = d > scene.noise ? 1 : d < -scene.noise ? -1 : 0;
+            if (now == 0 || (sign != 0 && now != sign)) {
+                held = false;
+                break;
+            }
+            sign = now;
+            total += std::abs(d);
+        }
+        held = held && total / 4 > step;
+        steps += held ? 1 : 0;
+    }
+    return steps >= kSamples / 2;
+}
+
+// The picture's long straight steps in level, the segments along one line
+// merged, longest first and at most `most` of them.
+std::vector<StraightEdge> straightEdges(const Scene& scene, std::size_t most)
+{
+    const cv::Mat& edges = scene.edges;
+    const int shortSide = std::min(edges.cols, edges.rows);
+    std::vector<cv::Vec4i> segments;
+    cv::HoughLinesP(edges, segments, 1, std::numbers::pi / 180, std::max(12, shortSide / 12), shortSide / 10.0,
+                    std::max(3, shortSide / 60));
+    std::erase_if(segments, [&](const cv::Vec4i& s) { return !isStep(scene, s); });
+    const cv::Point2d centre(edges.cols / 2.0, edges.rows / 2.0);
+    const double sameOffset = 0.01 * std::hypot(edges.cols, edges.rows);
+    constexpr double kSameAngle = 2 * std::numbers::pi / 180;
+    std::vector<StraightEdge> lines;
+    for (const auto& s : segments) {
+        const cv::Point2d a(s[0], s[1]);
+        const cv::Point2d d = cv::Point2d(s[2], s[3]) - a;
+        const double length = std::hypot(d.x, d.y);
+        if (length <= 0)
+            continue;
+        StraightEdge seen{std::atan2(d.x, -d.y), 0, length};  // the normal (−dy, dx)
+        if (seen.angle < 0)
+            seen.angle += std::numbers::pi;
+        seen.offset = (a - centre).dot(cv::Point2d(std::cos(seen.angle), std::sin(seen.angle)));
+        auto same = std::find_if(lines.begin(), lines.end(), [&](const StraightEdge& line) {
+            const auto [angle, offset] = alignedTo(line, seen);
+            return std::abs(angle - line.angle) < kSameAngle && std::abs(offset - line.offset) < sameOffset;
+        });
+        if (same == lines.end()) {
+            lines.push_back(seen);
+            continue;
+        }
+        const auto [angle, offset] = alignedTo(*same, seen);
+        const double total = same->length + length;
+        same->angle = (same->angle * same->length + angle * length) / total;
+        same->offset = (same->offset * same->length + offset * length) / total;
+        same->length = total;
+        if (same->angle < 0) {
+            same->angle += std::numbers::pi;
+            same->offset = -same->offset;
+        } else if (same->angle >= std::numbers::pi) {
+            same->angle -= std::numbers::pi;
+            same->offset = -same->offset;
+        }
+    }
+    std::sort(lines.begin(), lines.end(), [](const StraightEdge& a, const StraightEdge& b) { return a.length > b.length; });
+    if (lines.size() > most)
+        lines.resize(most);
+    return lines;
+}
+
+// Where two straight edges cross, relative to the picture's centre; nothing
+// when they are nearly parallel.
+std::optional<cv::Point2d> crossing(const StraightEdge& a, const StraightEdge& b)
+{
+    const double ca = std::cos(a.angle), sa = std::sin(a.angle);
+    const double cb = std::cos(b.angle), sb = std::sin(b.angle);
+    const double det = ca * sb - sa * cb;
+    if (std::abs(det) < 0.2)
+        return std::nullopt;
+    return cv::Point2d((a.offset * sb - b.offset * sa) / det, (ca * b.offset - cb * a.offset) / det);
+}
+
+// Outlines made of four long straight edges around the middle: two nearly
+// parallel ones on either side of the centre, crossed by two more. A page's
+// sides are straight however its outline is broken by grain, veins or a
+// printed surface touching it, where no traced shape closes. Only outlines
+// lighter inside along most of their sides are kept, the largest first.
+void collectFromStraightEdges(const Scene& scene, std::size_t mostEdges, std::vector<Candidate>& out)
+{
+    const auto lines = straightEdges(scene, mostEdges);
+    const cv::Mat& smooth = scene.smooth;
+    const double shortSide = std::min(smooth.cols, smooth.rows);
+    const cv::Point2d centre(smooth.cols / 2.0, smooth.rows / 2.0);
+    constexpr double kParallel = 25 * std::numbers::pi / 180;
+    struct Pair {
+        std::size_t first, second;
+        double angle;
+    };
+    std::vector<Pair> pairs;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (std::size_t j = i + 1; j < lines.size(); ++j) {
+            const auto [angle, offset] = alignedTo(lines[i], lines[j]);
+            if (std::abs(angle - lines[i].angle) <= kParallel && lines[i].offset * offset < 0
+                && std::abs(lines[i].offset - offset) >= 0.2 * shortSide)
+                pairs.push_back({i, j, lines[i].angle});
+        }
+    std::vector<Candidate> kept;
+    for (std::size_t p = 0; p < pairs.size(); ++p)
+        for (std::size_t q = p + 1; q < pairs.size(); ++q) {
+            double apart = std::abs(pairs[p].angle - pairs[q].angle);
+            apart = std::min(apart, std::numbers::pi - apart);
+            if (apart < 55 * std::numbers::pi / 180)
+                continue;
+            const StraightEdge& a1 = lines[pairs[p].first];
+            const StraightEdge& a2 = lines[pairs[p].second];
+            const StraightEdge& b1 = lines[pairs[q].first];
+            const StraightEdge& b2 = lines[pairs[q].second];
+            std::vector<cv::Point> quad;
+            for (const auto* a : {&a1, &a2})
+                for (const auto* b : {&b1, &b2})
+                    if (const auto at = crossing(*a, *b))
+                        quad.emplace_back(cvRound(at->x + centre.x), cvRound(at->y + centre.y));
+            if (quad.size() != 4)
+                continue;
+            std::swap(quad[2], quad[3]);  // round the outline: a1b1, a1b2, a2b2, a2b1
+            if (!cv::isContourConvex(quad))
+                continue;
+            Candidate c;
+            c.corners = ordered(quad);
+            std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
+            c.area = cv::contourArea(corners);
+            if (c.area < 0.04 * smooth.cols * smooth.rows)
+                continue;
+            c.fill = 1;
+            measureSides(scene, c);
+            if (!c.brighterInside || c.measuredEdges < 3 || c.support < 0.6 || c.consistency < 0.5)
+                continue;
+            c.confidence = static_cast<float>(0.45 * c.support + 0.45 * c.consistency + 0.1);
+            kept.push_back(c);
+        }
+    std::sort(kept.begin(), kept.end(),
+              [](const Candidate& a, const Candidate& b) { return a.area * a.confidence > b.area * b.confidence; });
+    const auto most = std::min<std::size_t>(kept.size(), 6);
+    out.insert(out.end(), kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(most));
+}
+
+// Each outline moved onto the steps in level beside it and measured, the
+// most confident first. An outline found by several cues is measured once;
+// after snapping, the same outline twice keeps the more confident.
+std::vector<Candidate> measured(const Scene& scene, const std::vector<Candidate>& found)
+{
+    const double same = 0.02 * std::max(scene.smooth.cols, scene.smooth.rows);
+    std::vector<Candidate> measured;
+    for (auto c : distinct(found, same)) {
+        c.corners = snapped(scene, snapped(scene, refined(c.outline, c.corners), 3));
+        c.outline.clear();
+        std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
+        c.area = cv::contourArea(corners);
+        if (c.area <= 0)
+            continue;
+        measureSides(scene, c);
+        if (c.measuredEdges == 0)
+            continue;
+        c.confidence = static_cast<float>(0.45 * c.support + 0.45 * c.consistency + 0.1 * c.fill);
+        measured.push_back(c);
+    }
+    std::sort(measured.begin(), measured.end(), [](const Candidate& a, const Candidate& b) { return a.confidence > b.confidence; });
+    return distinct(measured, same);
+}
+
 std::vector<Candidate> candidates(const Scene& scene)
 {
     std::vector<Candidate> found;
@@ -521,26 +759,17 @@ std::vector<Candidate> candidates(const Scene& scene)
     for (const cv::Mat& region : {paperColourRegion(scene), enclosedByEdges(scene)})
         if (!region.empty())
             collect(region, found);
+    return measured(scene, found);
+}
 
-    // An outline found by several cues is measured once; after snapping,
-    // the same outline twice keeps the more confident.
-    const double same = 0.02 * std::max(blurred.cols, blurred.rows);
-    std::vector<Candidate> measured;
-    for (auto c : distinct(found, same)) {
-        c.corners = snapped(scene, snapped(scene, refined(c.outline, c.corners), 3));
-        c.outline.clear();
-        std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
-        c.area = cv::contourArea(corners);
-        if (c.area <= 0)
-            continue;
-        measureSides(scene, c);
-        if (c.measuredEdges == 0)
-            continue;
-        c.confidence = static_cast<float>(0.45 * c.support + 0.45 * c.consistency + 0.1 * c.fill);
-        measured.push_back(c);
-    }
-    std::sort(measured.begin(), measured.end(), [](const Candidate& a, const Candidate& b) { return a.confidence > b.confidence; });
-    return distinct(measured, same);
+// Outlines made of the picture's long straight steps. They are asked for
+// only when the traced shapes hold no page: they cost more, and a shape
+// traced whole is the surer outline.
+std::vector<Candidate> straightEdgeCandidates(const Scene& scene)
+{
+    std::vector<Candidate> found;
+    collectFromStraightEdges(scene, 24, found);
+    return measured(scene, found);
 }
 
 RectangleObservation observation(const Candidate& c, const cv::Mat& grey)
@@ -553,8 +782,11 @@ RectangleObservation observation(const Candidate& c, const cv::Mat& grey)
 }
 
 // A document stands out all round, along nearly all of each side; grain,
-// shading or a shadow's soft border on a desk does not.
-bool isDocument(const Candidate& c, const Scene& scene)
+// shading or a shadow's soft border on a desk does not. An outline made of
+// straight edges must also have the surface go on well beyond each side:
+// rows of text and rules on the page make straight edges too, with paper
+// just past their ink.
+bool isDocument(const Candidate& c, const Scene& scene, bool fromStraightEdges)
 {
     // Corners far beyond the picture come from sides extended past what was seen.
     const float marginX = 0.02f * static_cast<float>(scene.smooth.cols);
@@ -570,7 +802,8 @@ bool isDocument(const Candidate& c, const Scene& scene)
     return c.brighterInside && c.measuredEdges >= 3  // a band across the picture is no page
            && c.support >= 0.7 && c.consistency >= (crisp ? 0.5 : 0.7)
            && c.contrast >= (crisp ? std::max(3.5, 2.5 * scene.noise) : std::max(5.0, 3 * scene.noise))
-           && c.sharpness >= 0.5;  // a shadow's border is soft
+           && c.sharpness >= 0.5  // a shadow's border is soft
+           && (!fromStraightEdges || c.depth >= 0.5);
 }
 
 double largestCornerSkew(const Candidate& c)
@@ -592,8 +825,10 @@ double largestCornerSkew(const Candidate& c)
 struct ImageRequestHandler::Impl {
     cv::Mat colour;  // oriented, reduced
     double aspect = 1;
+    bool still = false;  // a photo, not one of a stream of frames
     mutable std::optional<Scene> scene;
     mutable std::optional<std::vector<Candidate>> found;
+    mutable std::optional<std::vector<Candidate>> foundFromStraightEdges;
 
     const Scene& measured() const
     {
@@ -606,6 +841,12 @@ struct ImageRequestHandler::Impl {
         if (!found)
             found = vision::candidates(measured());
         return *found;
+    }
+    const std::vector<Candidate>& straightEdgeCandidates() const
+    {
+        if (!foundFromStraightEdges)
+            foundFromStraightEdges = vision::straightEdgeCandidates(measured());
+        return *foundFromStraightEdges;
     }
 };
 
@@ -632,6 +873,7 @@ std::optional<ImageRequestHandler> ImageRequestHandler::fromImageData(std::span<
         return std::nullopt;
     ImageRequestHandler handler;
     handler.m_impl->colour = reduced(*image, kStillSide);
+    handler.m_impl->still = true;
     handler.m_impl->aspect = static_cast<double>(image->cols) / std::max(1, image->rows);
     return handler;
 }
@@ -641,14 +883,15 @@ ImageRequestHandler::ImageRequestHandler(ImageRequestHandler&&) noexcept = defau
 
 double ImageRequestHandler::aspect() const { return m_impl->aspect; }
 
-std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const ImageRequestHandler& handler) const
+namespace {
+
+// The likeliest page among `all`, or none.
+const Candidate* likeliestDocument(const std::vector<Candidate>& all, const Scene& scene, bool fromStraightEdges)
 {
-    const auto& impl = handler.impl();
-    const auto& all = impl.candidates();
     const Candidate* best = nullptr;
     double bestScore = 0;
     for (const auto& c : all) {
-        if (!isDocument(c, impl.measured()))
+        if (!isDocument(c, scene, fromStraightEdges))
             continue;
         // A side on the picture's border was not seen: a shape leaning on
         // it may be the page and the surface beyond, so a page seen all
@@ -659,6 +902,19 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
             best = &c;
         }
     }
+    return best;
+}
+
+}  // namespace
+
+std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const ImageRequestHandler& handler) const
+{
+    const auto& impl = handler.impl();
+    const Candidate* best = likeliestDocument(impl.candidates(), impl.measured(), false);
+    // A frame is too small for a faint side to be told from a shadow's
+    // border, and the next frame may show the page better.
+    if (!best && impl.still)
+        best = likeliestDocument(impl.straightEdgeCandidates(), impl.measured(), true);
     if (!best)
         return {};
     return {observation(*best, impl.colour)};

@@ -68,6 +68,34 @@ TEST(DocumentSegmentation, FindsNothingOnAnEmptyDesk)
                                << found[0].bottomRight.y << " confidence " << found[0].confidence;
 }
 
+TEST(DocumentSegmentation, FindsAPageOnALightClothWhoseWeaveBreaksItsOutline)
+{
+    // On a white weave a few levels below the paper, the page's traced
+    // outline runs into the weave and never closes; its straight sides
+    // still stand out, each a step to the darker cloth.
+    namespace fixture = test::vision;
+    int cloths = 0;
+    for (const auto& c : fixture::hardBackgroundSet()) {
+        if (c.surface != fixture::Surface::linen || !c.page)
+            continue;
+        SCOPED_TRACE(c.name);
+        ++cloths;
+        const auto photo = fixture::documentPhoto(c, 960, 1280);
+        const auto handler = ImageRequestHandler::fromImageData(photo.jpeg);
+        ASSERT_TRUE(handler);
+        const auto found = DocumentSegmentationRequest().perform(*handler);
+        ASSERT_EQ(found.size(), 1u);
+        const auto& o = found.front();
+        fixture::OutlineError error;
+        EXPECT_EQ(fixture::judge(photo, fixture::Corners{{{o.topLeft.x, o.topLeft.y}, {o.topRight.x, o.topRight.y},
+                                                          {o.bottomRight.x, o.bottomRight.y}, {o.bottomLeft.x, o.bottomLeft.y}}},
+                                 &error),
+                  fixture::Verdict::hit)
+            << "corner error " << error.corner << ", IoU " << error.iou;
+    }
+    EXPECT_EQ(cloths, 4);
+}
+
 TEST(DocumentSegmentation, NeverOutlinesTheWrongShapeInALiveFrame)
 {
     // Frames are read small and often: a page may be missed in one, but an
