@@ -404,12 +404,11 @@ double percentile(const cv::Mat& values, double fraction, const cv::Mat& mask = 
 
 double median(const cv::Mat& values) { return percentile(values, 0.5); }
 
-Scene sceneOf(const cv::Mat& colour)
+// The picture's levels (`grey`, of `colour`) and the edges in them.
+Scene sceneOf(const cv::Mat& colour, const cv::Mat& grey)
 {
     Scene scene;
     scene.colour = colour;
-    cv::Mat grey;
-    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
     cv::GaussianBlur(grey, scene.smooth, cv::Size(5, 5), 0);
     // The picture's own noise: most neighbouring pixels two apart show
     // nothing but it (and grain, and the slow fall of light).
@@ -429,6 +428,13 @@ Scene sceneOf(const cv::Mat& colour)
     cv::Canny(gx, gy, scene.edges, std::max(5.0, 1.6 * typical), std::max(10.0, 3.2 * typical));
     cv::dilate(scene.edges, scene.nearEdges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
     return scene;
+}
+
+Scene sceneOf(const cv::Mat& colour)
+{
+    cv::Mat grey;
+    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+    return sceneOf(colour, grey);
 }
 
 // Where a document is held: the middle of the picture.
@@ -468,31 +474,55 @@ cv::Mat pieceAtMiddle(const cv::Mat& binary, const cv::Mat& paper)
     return labels == chosen;
 }
 
-// The paper's colour region around the picture's centre: lightness and
-// colour (CIELAB) near those of the lighter part of the middle, cut off from
-// what lies beyond at its narrow necks.
-cv::Mat paperColourRegion(const Scene& scene)
+// How far each pixel's colour (CIELAB) lies from the paper's, the colour
+// of the lighter part of the middle (`paperMask`, of the middle's size).
+struct PaperDistance {
+    cv::Mat distance;
+    cv::Mat paperMask;
+};
+
+PaperDistance distanceFromPaper(const cv::Mat& colour)
 {
     cv::Mat lab;
-    cv::cvtColor(scene.colour, lab, cv::COLOR_BGR2Lab);
+    cv::cvtColor(colour, lab, cv::COLOR_BGR2Lab);
     cv::GaussianBlur(lab, lab, cv::Size(5, 5), 0);
     const cv::Rect middle = middleOf(lab);
     std::vector<cv::Mat> channels;
     cv::split(lab, channels);
-    const cv::Mat paperMask = lightestInMiddle(channels[0]);
-    const cv::Scalar paper = cv::mean(lab(middle), paperMask);
+    PaperDistance out;
+    out.paperMask = lightestInMiddle(channels[0]);
+    const cv::Scalar paper = cv::mean(lab(middle), out.paperMask);
     cv::Mat distance;
     cv::absdiff(lab, paper, distance);
     std::vector<cv::Mat> d;
     cv::split(distance, d);
-    cv::Mat total;
-    cv::addWeighted(d[0], 0.5, d[1], 1.0, 0, total);  // lightness counts half: the light falls unevenly
-    cv::add(total, d[2], total);
+    cv::addWeighted(d[0], 0.5, d[1], 1.0, 0, out.distance);  // lightness counts half: the light falls unevenly
+    cv::add(out.distance, d[2], out.distance);
+    return out;
+}
+
+// The paper's colour region around the picture's centre: lightness and
+// colour near those of the lighter part of the middle, cut off from what
+// lies beyond at its narrow necks.
+cv::Mat paperColourRegion(const Scene& scene)
+{
+    const auto [distance, paperMask] = distanceFromPaper(scene.colour);
+    const cv::Rect middle = middleOf(distance);
     // As far from the paper's colour as the paper itself strays, with room to spare.
-    cv::Mat region = total <= std::max(8.0, 3.5 * percentile(total(middle), 0.9, paperMask));
+    cv::Mat region = distance <= std::max(8.0, 3.5 * percentile(distance(middle), 0.9, paperMask));
     const int neck = std::max(3, std::max(region.cols, region.rows) / 90) | 1;
     cv::morphologyEx(region, region, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(neck, neck)));
     return pieceAtMiddle(region, paperMask);
+}
+
+// How like the paper each pixel is, as levels: white at the paper's colour,
+// darker the further a colour strays from it. A page on a cloth as light as
+// itself but tinted stands out here as it does not in grey.
+cv::Mat paperLikeness(const cv::Mat& colour)
+{
+    cv::Mat likeness;
+    distanceFromPaper(colour).distance.convertTo(likeness, CV_8U, -4.0, 255.0);
+    return likeness;
 }
 
 // What the page's own outline encloses: the edge-free piece around the
@@ -799,8 +829,13 @@ bool isDocument(const Candidate& c, const Scene& scene, bool fromStraightEdges)
     // fainter, as a page on a white table is: grain, veins and the fall of
     // light then cross its sides in places.
     const bool crisp = c.measuredEdges == 4 && c.support >= 0.9 && c.sharpness >= 0.7;
+    // One that is lighter inside along all of every side, with the surface
+    // going on well past them, may be seen as edges along less of them: a
+    // printed surface breaks them where its shapes touch the page.
+    const bool plain = fromStraightEdges && c.measuredEdges == 4 && c.consistency >= 0.9 && c.depth >= 0.8
+                       && c.contrast >= 8 * scene.noise;
     return c.brighterInside && c.measuredEdges >= 3  // a band across the picture is no page
-           && c.support >= 0.7 && c.consistency >= (crisp ? 0.5 : 0.7)
+           && c.support >= (plain ? 0.55 : 0.7) && c.consistency >= (crisp ? 0.5 : 0.7)
            && c.contrast >= (crisp ? std::max(3.5, 2.5 * scene.noise) : std::max(5.0, 3 * scene.noise))
            && c.sharpness >= 0.5  // a shadow's border is soft
            && (!fromStraightEdges || c.depth >= 0.5);
@@ -829,6 +864,9 @@ struct ImageRequestHandler::Impl {
     mutable std::optional<Scene> scene;
     mutable std::optional<std::vector<Candidate>> found;
     mutable std::optional<std::vector<Candidate>> foundFromStraightEdges;
+    // The same, with the picture's levels replaced by its likeness to the paper.
+    mutable std::optional<Scene> likenessScene;
+    mutable std::optional<std::vector<Candidate>> foundByLikeness;
 
     const Scene& measured() const
     {
@@ -847,6 +885,21 @@ struct ImageRequestHandler::Impl {
         if (!foundFromStraightEdges)
             foundFromStraightEdges = vision::straightEdgeCandidates(measured());
         return *foundFromStraightEdges;
+    }
+    const Scene& likeness() const
+    {
+        if (!likenessScene)
+            likenessScene = sceneOf(colour, paperLikeness(colour));
+        return *likenessScene;
+    }
+    const std::vector<Candidate>& likenessCandidates() const
+    {
+        if (!foundByLikeness) {
+            foundByLikeness = vision::candidates(likeness());
+            const auto sides = vision::straightEdgeCandidates(likeness());
+            foundByLikeness->insert(foundByLikeness->end(), sides.begin(), sides.end());
+        }
+        return *foundByLikeness;
     }
 };
 
@@ -915,6 +968,9 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
     // border, and the next frame may show the page better.
     if (!best && impl.still)
         best = likeliestDocument(impl.straightEdgeCandidates(), impl.measured(), true);
+    // A page that differs from the surface in colour more than in lightness.
+    if (!best && impl.still)
+        best = likeliestDocument(impl.likenessCandidates(), impl.likeness(), true);
     if (!best)
         return {};
     return {observation(*best, impl.colour)};

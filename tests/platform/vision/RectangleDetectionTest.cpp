@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace quillo::vision {
 namespace {
 
@@ -68,22 +71,25 @@ TEST(DocumentSegmentation, FindsNothingOnAnEmptyDesk)
                                << found[0].bottomRight.y << " confidence " << found[0].confidence;
 }
 
-TEST(DocumentSegmentation, FindsAPageOnALightClothWhoseWeaveBreaksItsOutline)
+TEST(DocumentSegmentation, FindsAPageWhoseTracedOutlineNeverCloses)
 {
-    // On a white weave a few levels below the paper, the page's traced
-    // outline runs into the weave and never closes; its straight sides
-    // still stand out, each a step to the darker cloth.
+    // Each a page the still detector once missed:
+    // - on a white weave a few levels below the paper, the traced outline
+    //   runs into the weave, while the page's straight sides still step
+    //   down to the cloth;
+    // - on a tablecloth whose ground is as light as the paper but tinted,
+    //   printed shapes touch the sides, and the page is told from the cloth
+    //   by its colour more than by its lightness;
+    // - on a newspaper, the page's sides are seen as edges only between the
+    //   print's columns.
     namespace fixture = test::vision;
-    int cloths = 0;
-    for (const auto& c : fixture::hardBackgroundSet()) {
-        if (c.surface != fixture::Surface::linen || !c.page)
-            continue;
-        SCOPED_TRACE(c.name);
-        ++cloths;
-        const auto photo = fixture::documentPhoto(c, 960, 1280);
-        const auto handler = ImageRequestHandler::fromImageData(photo.jpeg);
-        ASSERT_TRUE(handler);
-        const auto found = DocumentSegmentationRequest().perform(*handler);
+    const auto set = fixture::hardBackgroundSet();
+    for (const std::string name : {"linen, 6 levels", "linen, 9 levels", "patterned cloth 2", "newspaper 2"}) {
+        SCOPED_TRACE(name);
+        const auto c = std::find_if(set.begin(), set.end(), [&](const auto& each) { return each.name == name; });
+        ASSERT_NE(c, set.end());
+        const auto photo = fixture::documentPhoto(*c, 960, 1280);
+        const auto found = DocumentSegmentationRequest().perform(*ImageRequestHandler::fromImageData(photo.jpeg));
         ASSERT_EQ(found.size(), 1u);
         const auto& o = found.front();
         fixture::OutlineError error;
@@ -93,7 +99,6 @@ TEST(DocumentSegmentation, FindsAPageOnALightClothWhoseWeaveBreaksItsOutline)
                   fixture::Verdict::hit)
             << "corner error " << error.corner << ", IoU " << error.iou;
     }
-    EXPECT_EQ(cloths, 4);
 }
 
 TEST(DocumentSegmentation, NeverOutlinesTheWrongShapeInALiveFrame)
