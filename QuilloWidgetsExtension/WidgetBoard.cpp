@@ -7,7 +7,12 @@
 #include "platform/foundation/Locale.h"
 
 #include <QColor>
+#include <QDesktopServices>
 #include <QMetaObject>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QUrl>
 
 #include <filesystem>
 
@@ -205,6 +210,23 @@ void WidgetBoard::open(const QString& url)
 {
     if (m_opener)
         m_opener(url);
+}
+
+void openWithDesktop(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+
+std::unique_ptr<QObject> makeBoardWindow(QQmlEngine& engine, WidgetBoard& board, QString& error)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import Quillo.Widgets\nWidgetBoardWindow {}\n", QUrl());
+    std::unique_ptr<QObject> window(component.isReady() ? component.beginCreate(engine.rootContext()) : nullptr);
+    if (!window) {
+        error = component.errorString();
+        return nullptr;
+    }
+    component.setInitialProperties(window.get(), {{QStringLiteral("board"), QVariant::fromValue<QObject*>(&board)}});
+    component.completeCreate();
+    return window;
 }
 
 }  // namespace quillo::widgets

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class QQmlEngine;
+
 namespace quillo::widgets {
 
 // The scan control's button: "Scan", and "Opening…" while its open runs.
@@ -134,5 +136,13 @@ private:
     std::unique_ptr<ScanControlModel> m_scanControl;
     std::unique_ptr<QFileSystemWatcher> m_watcher;
 };
+
+// How the host opens a widget's link: through the desktop, whose opener
+// starts the app with it (or hands it to the app already running).
+void openWithDesktop(const QString& url);
+
+// The host's window around `board`, shown as quillo-widgets shows it; null,
+// with the reason in `error`, when its QML does not load.
+std::unique_ptr<QObject> makeBoardWindow(QQmlEngine& engine, WidgetBoard& board, QString& error);
 
 }  // namespace quillo::widgets

@@ -3,11 +3,8 @@
 #include "quillo/design/Theme.h"
 
 #include <QCommandLineParser>
-#include <QDesktopServices>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
-#include <QUrl>
 
 #include <cstdio>
 #include <memory>
@@ -39,9 +36,8 @@ int main(int argc, char** argv)
         forced = value == QLatin1String("dark") ? design::InterfaceStyle::dark : design::InterfaceStyle::light;
     }
 
-    widgets::WidgetBoard board(
-        widgets::SnapshotProvider(storage::FileStore::shared()),
-        [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }, parser.isSet(gallery));
+    widgets::WidgetBoard board(widgets::SnapshotProvider(storage::FileStore::shared()), widgets::openWithDesktop,
+                               parser.isSet(gallery));
     // Without a forced style the board follows the app's setting and the desktop.
     design::Theme theme;
     board.setStyle(forced.value_or(theme.style()));
@@ -49,16 +45,12 @@ int main(int argc, char** argv)
         QObject::connect(&theme, &design::Theme::styleChanged, &board, [&] { board.setStyle(theme.style()); });
 
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData("import Quillo.Widgets\nWidgetBoardWindow {}\n", QUrl());
-    std::unique_ptr<QObject> window(component.isReady() ? component.beginCreate(engine.rootContext()) : nullptr);
+    QString error;
+    const std::unique_ptr<QObject> window = widgets::makeBoardWindow(engine, board, error);
     if (!window) {
-        std::fprintf(stderr, "quillo-widgets: %s\n", qPrintable(component.errorString()));
+        std::fprintf(stderr, "quillo-widgets: %s\n", qPrintable(error));
         return 1;
     }
-    component.setInitialProperties(window.get(), {{QStringLiteral("board"), QVariant::fromValue<QObject*>(&board)}});
-    component.completeCreate();
     QObject::connect(&engine, &QQmlEngine::quit, &app, &QGuiApplication::quit);
     return app.exec();
 }

@@ -309,9 +309,9 @@ Rectangle {
                     model: view.screen.waitingJobs
                     ShareJobCard {
                         width: content.width
-                        onOpen: view.screen.openJob(id)
-                        onSendBack: view.screen.sendBackJob(id)
-                        onDecline: view.screen.declineJob(id)
+                        onOpen: function (jobID) { view.screen.openJob(jobID) }
+                        onSendBack: function (jobID) { view.screen.sendBackJob(jobID) }
+                        onDecline: function (jobID) { view.screen.declineJob(jobID) }
                     }
                 }
             }

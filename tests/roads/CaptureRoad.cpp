@@ -316,31 +316,6 @@ protected:
         waitUntil([&] { return find(QStringLiteral("tab-scan")) != nullptr; }, "the tabs show again");
     }
 
-    // Swipes the mode strip until the job's title shows on it; the strip
-    // makes titles only near its view, so a far one is found by its place
-    // among the jobs.
-    void swipeStripTo(const QString& job, const std::vector<QString>& jobs)
-    {
-        const auto place = [&](const QString& id) {
-            return static_cast<int>(std::find(jobs.begin(), jobs.end(), id) - jobs.begin());
-        };
-        for (int swipe = 0; swipe < 30; ++swipe) {
-            QQuickItem& strip = item(QStringLiteral("modeStrip"));
-            if (QQuickItem* title = find(QStringLiteral("mode-") + job, &strip)) {
-                scrollIntoView(*title);
-                return;
-            }
-            int shownMost = -1;
-            for (QQuickItem* shown : findPrefixed(QStringLiteral("mode-"), &strip))
-                shownMost = std::max(shownMost, place(shown->objectName().mid(5)));
-            const QPointF centre = strip.mapToScene(QPointF(strip.width() / 2, strip.height() / 2));
-            const double by = (place(job) > shownMost ? -1 : 1) * strip.width() / 3;
-            dragWindow(centre, centre + QPointF(by, 0), 16);
-            waitUntil([&] { return !strip.property("moving").toBool(); }, "the strip stops moving", 5s);
-        }
-        fail("the title of " + job.toStdString() + " never showed on the strip");
-    }
-
     void shootAndReview(const PagePhoto& photo, const std::string& what)
     {
         step("open the Scan tab: " + what);
@@ -509,9 +484,7 @@ TEST_F(CaptureRoad, EveryModeIsChosenFromTheStripBySwipingAndTapping)
             QObject* model = item(QStringLiteral("scanTab"), nullptr, 60s).property("model").value<QObject*>();
             if (!model)
                 fail("the camera screen has no model");
-            std::vector<QString> jobs;
-            for (const QVariant& job : plain(model->property("strip")).toList())
-                jobs.push_back(plain(job).toMap().value(QStringLiteral("id")).toString());
+            const std::vector<QString> jobs = cameraJobs();
             if (jobs.size() < 10)
                 fail("the strip holds " + std::to_string(jobs.size()) + " jobs");
             // From one end to the other and back, so that nearly every title

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QPointingDevice>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -487,9 +488,10 @@ QPointF centreInWindow(const QQuickItem& item)
 
 }  // namespace
 
-void Road::tapAtWindow(QPointF point)
+void Road::tapAtWindow(QPointF point) { tapIn(window(), point); }
+
+void Road::tapIn(QQuickWindow& w, QPointF point)
 {
-    QQuickWindow& w = window();
     if (point.x() < 0 || point.y() < 0 || point.x() >= w.width() || point.y() >= w.height())
         fail("the point (" + std::to_string(point.x()) + ", " + std::to_string(point.y()) +
              ") lies outside the window");
@@ -530,10 +532,11 @@ void Road::tapAt(QQuickItem& target, QPointF offset)
     if (!guard)
         fail("the item went away before it could be tapped");
     const QPointF point = target.mapToScene(offset);
-    QQuickWindow& w = window();
+    // The app's window, or another the road shows beside it (the widgets').
+    QQuickWindow& w = target.window() ? *target.window() : window();
     if (point.x() < 0 || point.y() < 0 || point.x() >= w.width() || point.y() >= w.height())
         fail("the item " + text(describe(target)) + " lies outside the window (scroll it into view first)");
-    tapAtWindow(point);
+    tapIn(w, point);
 }
 
 void Road::tap(QQuickItem& target) { tapAt(target, QPointF(target.width() / 2, target.height() / 2)); }
@@ -741,6 +744,87 @@ void Road::skipOnboarding()
     waitUntil([&] { return find(QStringLiteral("onboardingSkip")) == nullptr; }, "the introduction goes away");
 }
 
+void Road::filmPagePhoto()
+{
+    const auto photo = outside() / "page.jpg";
+    writePagePhoto(photo, outside(), 0.5);
+    ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
+}
+
+void Road::shoot(QQuickItem& camera)
+{
+    QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
+    waitUntil([&] { return shutter.isEnabled(); }, "the camera is ready to shoot", 60s);
+    tap(shutter);
+}
+
+void Road::finishShot(QQuickItem& camera)
+{
+    step("finish the shot");
+    // The card modes go on to their review by themselves.
+    QQuickItem* finish = nullptr;
+    waitUntil(
+        [&] {
+            finish = find(QStringLiteral("finish"), &camera);
+            QQuickItem* card = find(QStringLiteral("cardReviewCover"), &camera);
+            return (finish && finish->isEnabled()) || (card && card->property("item").value<QObject*>());
+        },
+        "the shot is taken", 60s);
+    if (finish && finish->isEnabled())
+        tap(*finish);
+}
+
+QQuickItem* Road::reviewSave(QQuickItem& camera) const
+{
+    for (const QString& name : {QStringLiteral("cardReviewCover"), QStringLiteral("reviewCover")}) {
+        QQuickItem* cover = find(name, &camera);
+        auto* review = cover ? qobject_cast<QQuickItem*>(cover->property("item").value<QObject*>()) : nullptr;
+        QQuickItem* save = review ? find(QStringLiteral("saveButton"), review) : nullptr;
+        if (save && save->isEnabled())
+            return save;
+    }
+    return nullptr;
+}
+
+std::vector<QString> Road::cameraJobs()
+{
+    QObject* model = item(QStringLiteral("scanTab"), nullptr, 60s).property("model").value<QObject*>();
+    if (!model)
+        fail("the camera screen has no model");
+    QVariant strip = model->property("strip");
+    if (strip.metaType() == QMetaType::fromType<QJSValue>())
+        strip = strip.value<QJSValue>().toVariant();
+    std::vector<QString> jobs;
+    for (QVariant job : strip.toList()) {
+        if (job.metaType() == QMetaType::fromType<QJSValue>())
+            job = job.value<QJSValue>().toVariant();
+        jobs.push_back(job.toMap().value(QStringLiteral("id")).toString());
+    }
+    return jobs;
+}
+
+void Road::swipeStripTo(const QString& job, const std::vector<QString>& jobs)
+{
+    const auto place = [&](const QString& id) {
+        return static_cast<int>(std::find(jobs.begin(), jobs.end(), id) - jobs.begin());
+    };
+    for (int swipe = 0; swipe < 30; ++swipe) {
+        QQuickItem& strip = item(QStringLiteral("modeStrip"));
+        if (QQuickItem* title = find(QStringLiteral("mode-") + job, &strip)) {
+            scrollIntoView(*title);
+            return;
+        }
+        int shownMost = -1;
+        for (QQuickItem* shown : findPrefixed(QStringLiteral("mode-"), &strip))
+            shownMost = std::max(shownMost, place(shown->objectName().mid(5)));
+        const QPointF centre = strip.mapToScene(QPointF(strip.width() / 2, strip.height() / 2));
+        const double by = (place(job) > shownMost ? -1 : 1) * strip.width() / 3;
+        dragWindow(centre, centre + QPointF(by, 0), 16);
+        waitUntil([&] { return !strip.property("moving").toBool(); }, "the strip stops moving", 5s);
+    }
+    fail("the title of " + job.toStdString() + " never showed on the strip");
+}
+
 void Road::chooseInFileDialog(const std::filesystem::path& file)
 {
     const QString name = QString::fromStdString(file.filename().string());
@@ -816,7 +900,7 @@ test::ToolResult Road::runAlongside(const std::vector<std::string>& argv, std::c
     return result;
 }
 
-void Road::handOff(const std::string& action, const std::filesystem::path& file)
+void Road::standInForTheOpener()
 {
     const auto opener = m_impl->root.path() / "opener" / "xdg-open";
     {
@@ -824,6 +908,11 @@ void Road::handOff(const std::string& action, const std::filesystem::path& file)
         script << "#!/bin/sh\nexec \"" << QUILLO_APP_EXECUTABLE << "\" -platform offscreen \"$@\"\n";
     }
     ::chmod(opener.c_str(), 0755);
+}
+
+void Road::handOff(const std::string& action, const std::filesystem::path& file)
+{
+    standInForTheOpener();
     const auto result = runAlongside({QUILLO_HANDOFF_EXECUTABLE, "--action", action, file.string()});
     if (result.exitCode != 0)
         fail("quillo-handoff --action " + action + " failed: " + result.output);

@@ -181,6 +181,24 @@ protected:
     // The first run's introduction: its Skip, pressed.
     void skipOnboarding();
 
+    // Before the app starts: the camera films a photographed page (a
+    // writePagePhoto at half size, played by the file camera) from here on.
+    void filmPagePhoto();
+    // Taps the camera screen's shutter once it can shoot.
+    void shoot(QQuickItem& camera);
+    // After the shutter: the camera's Finish, pressed once the shot is
+    // taken (a card mode goes on to its review by itself).
+    void finishShot(QQuickItem& camera);
+    // The enabled Save of the review over the camera (the capture's or a
+    // card sheet's); null while there is none.
+    QQuickItem* reviewSave(QQuickItem& camera) const;
+    // The ids of the Scan tab camera's strip ("scan", ..., "sign"), in order.
+    std::vector<QString> cameraJobs();
+    // Swipes the camera's mode strip until the job's title ("sign") shows
+    // on it; the strip makes titles only near its view, so a far one is
+    // found by its place among `jobs`, the strip's ids in order.
+    void swipeStripTo(const QString& job, const std::vector<QString>& jobs);
+
     // In Qt's own file chooser once it shows: the folder typed into its
     // location field, the file's row tapped and Open pressed; returns when
     // the chooser has closed.
@@ -189,6 +207,10 @@ protected:
     // Runs a program while the app's loop goes on (a second start of the
     // app, a hand-off) and returns its exit code and output.
     test::ToolResult runAlongside(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 60s);
+    // Puts a stand-in for the desktop's opener (xdg-open) on PATH: a link
+    // another program opens from now on starts `quillo` with it, as the
+    // desktop entry does, so the link reaches the running app.
+    void standInForTheOpener();
     // Another program hands `file` over with `quillo-handoff --action
     // <action>`; the desktop's opener it calls is a stand-in on PATH that
     // starts `quillo` with the link, as the desktop entry does, so the link
@@ -197,6 +219,10 @@ protected:
 
     // What the app wrote on its standard error so far is not captured: it goes
     // to the road's own output, which ctest shows when the road fails.
+
+private:
+    // A press and release at a point of `w`, the app's window or another.
+    void tapIn(QQuickWindow& w, QPointF point);
 
 public:
     // The driver's state (Road.cpp).

@@ -1,14 +1,24 @@
 #include "tests/roads/Road.h"
 
+#include "QuilloWidgetsExtension/WidgetBoard.h"
+#include "quillo/share/LocalShareServer.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
 #include "tests/quillo/pdf/forms/FormTestSupport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 namespace quillo::roads {
 namespace {
@@ -123,6 +133,62 @@ protected:
         return found.size() == 1 ? found.front() : fs::path();
     }
 
+    // A document of the library whose page is drawn before signing, and a
+    // copy of it outside, to compare the signed page with.
+    fs::path writeDocument(const std::string& name, const test::pdf::FixturePage& page)
+    {
+        const auto source = outside() / name;
+        test::pdf::writeTextPDF(source, std::vector<test::pdf::FixturePage>{page});
+        fs::copy_file(source, documents() / name);
+        return source;
+    }
+
+    // Once the editor shows the document: a signature drawn and placed on
+    // its first page, and the document saved to `file`.
+    void signAndSave(const fs::path& file, Input input, const QString& editorName = QStringLiteral("route-editor"))
+    {
+        QQuickItem& editor = item(editorName, nullptr, 60s);
+        item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        signFirstPage(editor, input);
+        save(editor, file);
+    }
+
+    // The camera shoots one page, its review saves it; returns a copy of the
+    // scan as saved (outside the library) and the library's document.
+    std::pair<fs::path, fs::path> shootAndSave(QQuickItem& camera)
+    {
+        step("shoot the page");
+        shoot(camera);
+        finishShot(camera);
+        step("save the scan");
+        QQuickItem* save = nullptr;
+        waitUntil([&] { return (save = reviewSave(camera)) != nullptr; }, "the review can save", 60s);
+        tap(*save);
+        fs::path saved;
+        waitUntil([&] { return !(saved = libraryDocument()).empty(); }, "the scan is in the library", 60s);
+        const auto scan = outside() / "scan.pdf";
+        fs::copy_file(saved, scan);
+        return {scan, saved};
+    }
+
+    // The Sign tile of the arrival screen that shows over `cover` (a flow's
+    // or the capture's review) once it shows.
+    void tapSignOnArrival(QQuickItem& cover)
+    {
+        QQuickItem& sign = item(QStringLiteral("tile6"), &cover, 90s);
+        itemWithText(QStringLiteral("Sign"), &sign);
+        scrollIntoView(sign);
+        tap(sign);
+    }
+
+    // Before the app starts: the camera shoots only when its shutter is
+    // pressed (automatic capture, on by default, switched off).
+    void shootByHand()
+    {
+        fs::create_directories(home() / "Preferences");
+        std::ofstream(home() / "Preferences" / "defaults.json") << R"({"scan.autoCapture": false})";
+    }
+
     // The saved file passes qpdf --check, its page shows as the source's
     // does (a turned page may come back upright, drawn turned), and it has
     // new ink centred where the page was tapped.
@@ -143,16 +209,74 @@ protected:
         EXPECT_GT(ink.box.width(), 0.1) << "the whole signature is drawn, not a speck";
         EXPECT_LT(ink.box.width(), 0.6);
     }
+
+    // The paired browser, as curl: its cookie jar, the server's address and
+    // the token the dashboard gives its requests.
+    struct Browser {
+        std::string address;
+        fs::path jar;
+        std::string token;
+    };
+
+    std::string browse(const Browser& browser, const std::string& route, std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> argv{"curl", "-s", "--fail-with-body", "-b", browser.jar.string(), "-c",
+                                      browser.jar.string()};
+        if (!browser.token.empty())
+            argv.insert(argv.end(), {"-H", "X-Quillo-Token: " + browser.token});
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        argv.push_back(browser.address + route);
+        const auto result = runAlongside(argv);
+        if (result.exitCode != 0)
+            fail("the browser's " + route + " failed (curl " + std::to_string(result.exitCode) + "): " + result.output);
+        return result.output;
+    }
+
+    QJsonObject browseJson(const Browser& browser, const std::string& route, std::vector<std::string> extra = {})
+    {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(browse(browser, route, std::move(extra)))).object();
+    }
+
+    static std::string captured(const std::string& text, const char* pattern)
+    {
+        const auto match = QRegularExpression(QString::fromLatin1(pattern)).match(QString::fromStdString(text));
+        return match.hasMatch() ? match.captured(1).toStdString() : std::string();
+    }
+
+    // Types the code the share screen shows into the browser's code page.
+    Browser pair(QQuickItem& share)
+    {
+        step("the browser opens the address the phone shows and enters its code");
+        QString address, code;
+        waitUntil(
+            [&] {
+                QQuickItem* shownAddress = find(QStringLiteral("displayAddress"), &share);
+                QQuickItem* shownCode = find(QStringLiteral("pairingCode"), &share);
+                address = shownAddress ? shownAddress->property("text").toString() : QString();
+                code = shownCode ? shownCode->property("text").toString().remove(QLatin1Char(' ')) : QString();
+                return !address.isEmpty() && code.size() == 6;
+            },
+            "the share screen shows its address and code", 60s);
+        Browser browser{address.toStdString(), outside() / "cookies.txt", {}};
+        const std::string form = captured(browse(browser, "/"), R"re(name="form" value="([A-Za-z0-9_-]+)")re");
+        if (form.empty())
+            fail("the code page has no form token");
+        const std::string dashboard =
+            browse(browser, "/auth", {"--data-urlencode", "code=" + code.toStdString(), "--data-urlencode", "form=" + form});
+        browser.token = captured(dashboard, R"re(name="quillo-token" content="([A-Za-z0-9_-]+)")re");
+        if (browser.token.empty())
+            fail("pairing gave no dashboard: " + dashboard.substr(0, 300));
+        waitUntil([&] { return find(QStringLiteral("connectedCard"), &share) != nullptr; }, "the phone says it is paired");
+        return browser;
+    }
 };
 
 // Home's "Sign a document" → the picker → the sheet; drawn with the mouse on
 // a portrait page.
 TEST_F(SignRoad, FromHomeOnAPortraitPage)
 {
+    const auto source = writeDocument("Contract.pdf", {"Contract"});
     const auto file = documents() / "Contract.pdf";
-    test::pdf::writeTextPDF(file, std::vector<test::pdf::FixturePage>{{"Contract"}});
-    const auto source = outside() / "Contract.pdf";
-    fs::copy_file(file, source);
     drive([&] {
         skipOnboarding();
         step("tap Sign a document on Home");
@@ -162,10 +286,7 @@ TEST_F(SignRoad, FromHomeOnAPortraitPage)
         tap(verb);
         step("choose the document");
         tap(QStringLiteral("recent0"));
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        item(QStringLiteral("pageCanvas-0"), &editor, 60s);
-        signFirstPage(editor, Input::mouse);
-        save(editor, file);
+        signAndSave(file, Input::mouse);
     });
     expectSignedWhereTapped(source, file);
 }
@@ -174,9 +295,7 @@ TEST_F(SignRoad, FromHomeOnAPortraitPage)
 // turned by /Rotate 90.
 TEST_F(SignRoad, FromTheArrivalScreenOnATurnedPage)
 {
-    const auto source = outside() / "Drawing.pdf";
-    test::pdf::writeTextPDF(source, std::vector<test::pdf::FixturePage>{{"Site drawing", {612, 792}, 90}});
-    fs::copy_file(source, documents() / "Drawing.pdf");
+    const auto source = writeDocument("Drawing.pdf", {"Site drawing", {612, 792}, 90});
     fs::path result;
     drive([&] {
         skipOnboarding();
@@ -190,17 +309,10 @@ TEST_F(SignRoad, FromTheArrivalScreenOnATurnedPage)
         tap(item(QStringLiteral("actionButton"), &cover));
 
         step("tap Sign on the arrival screen");
-        waitUntil([&] { return find(QStringLiteral("arrivalCover"), &cover) != nullptr; },
-                  "the arrival screen shows the saved result", 90s);
-        waitUntil([&] { return !libraryDocument("Drawing.pdf").empty(); }, "the result is in the library");
-        result = libraryDocument("Drawing.pdf");
-        QQuickItem& sign = item(QStringLiteral("tile6"), find(QStringLiteral("arrivalCover"), &cover));
-        scrollIntoView(sign);
-        tap(sign);
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        item(QStringLiteral("pageCanvas-0"), &editor, 60s);
-        signFirstPage(editor, Input::touch);
-        save(editor, result);
+        waitUntil([&] { return !(result = libraryDocument("Drawing.pdf")).empty(); }, "the result is in the library",
+                  90s);
+        tapSignOnArrival(cover);
+        signAndSave(result, Input::touch);
     });
     expectSignedWhereTapped(source, result);
 }
@@ -216,13 +328,156 @@ TEST_F(SignRoad, FromAHandOffOnATurnedPage)
         skipOnboarding();
         step("hand Lease.pdf over with quillo-handoff --action sign");
         handOff("sign", source);
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        item(QStringLiteral("pageCanvas-0"), &editor, 60s);
-        waitUntil([&] { return !(saved = libraryDocument()).empty(); }, "the handed-over document is in the library");
-        signFirstPage(editor, Input::mouse);
-        save(editor, saved);
+        waitUntil([&] { return !(saved = libraryDocument()).empty(); }, "the handed-over document is in the library",
+                  60s);
+        signAndSave(saved, Input::mouse);
     });
     expectSignedWhereTapped(source, saved);
+}
+
+// The quick-actions widget's Sign, pressed on the widget board (the widgets'
+// host, started beside the app as its program starts it): the desktop's
+// opener hands its link to the running app, which asks for the document and
+// opens the editor on the signature sheet.
+TEST_F(SignRoad, FromTheWidgetsSign)
+{
+    const auto source = writeDocument("Contract.pdf", {"Contract"});
+    drive([&] {
+        skipOnboarding();
+        step("start the widget board");
+        standInForTheOpener();
+        widgets::WidgetBoard board(widgets::SnapshotProvider(storage::FileStore::shared()), widgets::openWithDesktop,
+                                   false);
+        QQmlEngine engine;
+        QString error;
+        std::unique_ptr<QObject> shown = widgets::makeBoardWindow(engine, board, error);
+        auto* boardWindow = qobject_cast<QQuickWindow*>(shown.get());
+        if (!boardWindow)
+            fail("the widget board did not show: " + error.toStdString());
+        waitUntil([&] { return boardWindow->isExposed(); }, "the widget board shows");
+
+        step("press Sign on the quick-actions widget");
+        QQuickItem& widget = item(QStringLiteral("widget-quickActions-systemSmall"), boardWindow->contentItem());
+        tap(item(QStringLiteral("tile-sign"), &widget));
+        step("the app asks for the document to sign");
+        QQuickItem& recent = item(QStringLiteral("recent0"), nullptr, 60s);
+        shown.reset();
+        window().requestActivate();
+        waitUntil([&] { return window().isActive(); }, "the app's window is active again");
+        tap(recent);
+        signAndSave(documents() / "Contract.pdf", Input::mouse);
+    });
+    expectSignedWhereTapped(source, documents() / "Contract.pdf");
+}
+
+// A browser on the same network, paired with the code the share screen
+// shows, asks for a library document to be signed on the phone; the phone
+// opens the job, signs, saves and sends it back; the browser downloads the
+// job's output.
+TEST_F(SignRoad, FromAWiFiSignatureJob)
+{
+    if (!share::LocalShareServer::wifiAddress())
+        GTEST_SKIP() << "this machine has no network address to share on";
+    const auto source = writeDocument("Lease.pdf", {"Lease agreement"});
+    const auto downloaded = outside() / "Lease signed.pdf";
+    drive([&] {
+        skipOnboarding();
+        openTile("shareOnWiFi");
+        QQuickItem& share = item(QStringLiteral("route-networkShare"), nullptr, 60s);
+        step("choose Lease as a document the phone offers");
+        tap(item(QStringLiteral("sectionAction"), &item(QStringLiteral("sharingSection"), &share, 60s)));
+        QQuickItem& picker = item(QStringLiteral("networkSharePicker"), &share);
+        tap(item(QStringLiteral("documentTile-Lease.pdf"), &picker));
+        QQuickItem& offer = item(QStringLiteral("shareButton"), &picker);
+        waitUntil([&] { return offer.isEnabled(); }, "the chosen document can be offered");
+        tap(offer);
+        waitUntil([&] { return find(QStringLiteral("networkSharePicker")) == nullptr; }, "the chooser closes");
+        Browser browser = pair(share);
+
+        step("the browser asks for Lease to be signed on the phone");
+        std::string fileID;
+        const std::string files = browse(browser, "/api/files");
+        for (const QJsonValue file :
+             QJsonDocument::fromJson(QByteArray::fromStdString(files)).object().value(QStringLiteral("files")).toArray())
+            if (file.toObject().value(QStringLiteral("name")).toString() == QStringLiteral("Lease"))
+                fileID = file.toObject().value(QStringLiteral("id")).toString().toStdString();
+        if (fileID.empty())
+            fail("the browser is not offered Lease: " + files);
+        const QJsonObject job = browseJson(
+            browser, "/api/jobs",
+            {"-H", "Content-Type: application/json", "--data", R"({"op":"signature","fileIds":[")" + fileID + R"("]})"});
+        const std::string jobID = job.value(QStringLiteral("id")).toString().toStdString();
+        if (jobID.empty())
+            fail("the job was not taken");
+
+        step("open the job the phone shows");
+        QQuickItem& card = item(QStringLiteral("jobCard-") + QString::fromStdString(jobID), &share, 30s);
+        tap(item(QStringLiteral("openButton"), &card));
+        signAndSave(documents() / "Lease.pdf", Input::mouse, QStringLiteral("shareEditor"));
+
+        step("close the editor and send the document back");
+        tap(item(QStringLiteral("backButton"), &item(QStringLiteral("shareEditor"))));
+        QQuickItem& alert = item(QStringLiteral("shareAlert"), &share, 30s);
+        tap(item(QStringLiteral("alertConfirm"), &alert));
+
+        step("the browser downloads the signed document");
+        std::string outputID;
+        waitUntil(
+            [&] {
+                const QJsonObject now = browseJson(browser, "/api/jobs/" + jobID);
+                const QJsonArray outputs = now.value(QStringLiteral("outputs")).toArray();
+                if (now.value(QStringLiteral("status")).toString() == QStringLiteral("done") && !outputs.isEmpty())
+                    outputID = outputs.first().toObject().value(QStringLiteral("id")).toString().toStdString();
+                return !outputID.empty();
+            },
+            "the job is done", 30s);
+        browse(browser, "/api/out/" + outputID, {"-o", downloaded.string()});
+    });
+    expectSignedWhereTapped(source, downloaded);
+}
+
+// The Scan tab's camera shoots the page the file camera films and its review
+// saves it; the arrival screen that shows the scan offers Sign.
+TEST_F(SignRoad, FromTheArrivalAfterAScan)
+{
+    filmPagePhoto();
+    shootByHand();
+    fs::path scan, saved;
+    drive([&] {
+        skipOnboarding();
+        tap(QStringLiteral("tab-scan"));
+        QQuickItem& camera = item(QStringLiteral("scanTab"), nullptr, 60s);
+        std::tie(scan, saved) = shootAndSave(camera);
+        step("tap Sign on the arrival screen");
+        tapSignOnArrival(camera);
+        signAndSave(saved, Input::mouse);
+    });
+    ::unsetenv("QUILLO_CAMERA");
+    expectSignedWhereTapped(scan, saved);
+}
+
+// The camera's Sign job: the scan saved from the review opens in the editor
+// on the signature sheet by itself.
+TEST_F(SignRoad, FromTheCamerasSignJob)
+{
+    filmPagePhoto();
+    shootByHand();
+    fs::path scan, saved;
+    drive([&] {
+        skipOnboarding();
+        step("choose Sign on the Scan tab's strip");
+        tap(QStringLiteral("tab-scan"));
+        QQuickItem& camera = item(QStringLiteral("scanTab"), nullptr, 60s);
+        swipeStripTo(QStringLiteral("sign"), cameraJobs());
+        tap(item(QStringLiteral("mode-sign")));
+        QObject* model = camera.property("model").value<QObject*>();
+        waitUntil([&] { return model && model->property("job").toString() == QStringLiteral("sign"); },
+                  "the camera is set to sign");
+        std::tie(scan, saved) = shootAndSave(camera);
+        signAndSave(saved, Input::touch);
+    });
+    ::unsetenv("QUILLO_CAMERA");
+    expectSignedWhereTapped(scan, saved);
 }
 
 }  // namespace

@@ -34,22 +34,6 @@ class ToolsRoad : public Road {
 protected:
     ToolsRoad() { test::pdf::writeTextPDF(documents() / kDocument, kPages); }
 
-    // The camera films a photographed page from here on.
-    void filmPagePhoto()
-    {
-        const auto photo = outside() / "page.jpg";
-        writePagePhoto(photo, outside(), 0.5);
-        ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
-    }
-
-    // Taps the camera screen's shutter once it can shoot.
-    void shoot(QQuickItem& camera)
-    {
-        QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
-        waitUntil([&] { return shutter.isEnabled(); }, "the camera is ready to shoot", 60s);
-        tap(shutter);
-    }
-
     // The flow's picker: the library document among the recent ones.
     void chooseDocument(QQuickItem* cover)
     {
@@ -951,18 +935,7 @@ TEST_P(CameraTileRoad, ShootsAndSaves)
         step("shoot the page");
         QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
         shoot(camera);
-        step("finish the shot");
-        // The card modes go on to their review by themselves.
-        QQuickItem* finish = nullptr;
-        waitUntil(
-            [&] {
-                finish = find(QStringLiteral("finish"), &camera);
-                QQuickItem* card = find(QStringLiteral("cardReviewCover"), &camera);
-                return (finish && finish->isEnabled()) || (card && card->property("item").value<QObject*>());
-            },
-            "the shot is taken", 60s);
-        if (finish && finish->isEnabled())
-            tap(*finish);
+        finishShot(camera);
         step("save in the mode's review");
         const auto leftNow = [&] {
             const auto found = newDocuments();
@@ -979,15 +952,9 @@ TEST_P(CameraTileRoad, ShootsAndSaves)
                     return true;
                 if (saved)
                     return false;
-                for (const QString& name : {QStringLiteral("cardReviewCover"), QStringLiteral("reviewCover")}) {
-                    QQuickItem* cover = find(name, &camera);
-                    auto* review = cover ? qobject_cast<QQuickItem*>(cover->property("item").value<QObject*>()) : nullptr;
-                    QQuickItem* save = review ? find(QStringLiteral("saveButton"), review) : nullptr;
-                    if (save && save->isEnabled()) {
-                        tap(*save);
-                        saved = true;
-                        break;
-                    }
+                if (QQuickItem* save = reviewSave(camera)) {
+                    tap(*save);
+                    saved = true;
                 }
                 return false;
             },
