@@ -25,6 +25,7 @@
 #include <fstream>
 #include <mutex>
 #include <poll.h>
+#include <regex>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -898,6 +899,64 @@ test::ToolResult Road::runAlongside(const std::vector<std::string>& argv, std::c
     ::close(fds[0]);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+void Road::offerOnWiFi(QQuickItem& share, const std::string& document)
+{
+    step("choose " + document + " as a document the phone offers");
+    QQuickItem& sharing = item(QStringLiteral("sharingSection"), &share, 60s);
+    scrollIntoView(sharing);
+    tap(itemWithText(QStringLiteral("Choose"), &sharing));
+    QQuickItem& picker = item(QStringLiteral("networkSharePicker"), &share);
+    tap(item(QStringLiteral("documentTile-") + QString::fromStdString(document), &picker, 60s));
+    QQuickItem& offer = item(QStringLiteral("shareButton"), &picker);
+    waitUntil([&] { return offer.isEnabled(); }, "the chosen document can be offered");
+    tap(offer);
+    waitUntil([&] { return find(QStringLiteral("networkSharePicker")) == nullptr; }, "the chooser closes");
+}
+
+Road::ShareBrowser Road::pairBrowser(QQuickItem& share)
+{
+    step("a browser opens the address the phone shows and types its code");
+    QString url, code;
+    waitUntil(
+        [&] {
+            QQuickItem* shownURL = find(QStringLiteral("displayAddress"), &share);
+            QQuickItem* shownCode = find(QStringLiteral("pairingCode"), &share);
+            url = shownURL ? shownURL->property("text").toString() : QString();
+            code = shownCode ? shownCode->property("text").toString().remove(QLatin1Char(' ')) : QString();
+            return url.startsWith(QStringLiteral("http://")) && code.size() == 6;
+        },
+        "the share screen shows its address and code", 60s);
+    ShareBrowser browser{url.toStdString(), m_impl->root.path() / "outside" / "cookies.txt", {}};
+    const auto captured = [](const std::string& text, const std::regex& pattern) {
+        std::smatch match;
+        return std::regex_search(text, match, pattern) ? match[1].str() : std::string();
+    };
+    const std::string page = browse(browser, "/");
+    const std::string form = captured(page, std::regex(R"re(name="form" value="([^"]+)")re"));
+    if (form.empty())
+        fail("the code page has no form token:\n" + page);
+    const std::string dashboard =
+        browse(browser, "/auth", {"--data-urlencode", "form=" + form, "--data-urlencode", "code=" + code.toStdString()});
+    browser.token = captured(dashboard, std::regex(R"re(name="quillo-token" content="([^"]+)")re"));
+    if (browser.token.empty())
+        fail("pairing gave no dashboard:\n" + dashboard.substr(0, 400));
+    return browser;
+}
+
+std::string Road::browse(const ShareBrowser& browser, const std::string& route, const std::vector<std::string>& options)
+{
+    std::vector<std::string> argv{"curl", "-sS", "--fail-with-body", "--max-time", "20",
+                                  "-c", browser.cookies.string(), "-b", browser.cookies.string()};
+    if (!browser.token.empty())
+        argv.insert(argv.end(), {"-H", "X-Quillo-Token: " + browser.token});
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(browser.url + route);
+    const auto result = runAlongside(argv);
+    if (result.exitCode != 0)
+        fail("the browser's request to " + route + " failed: " + result.output);
+    return result.output;
 }
 
 void Road::standInForTheOpener()

@@ -207,6 +207,25 @@ protected:
     // Runs a program while the app's loop goes on (a second start of the
     // app, a hand-off) and returns its exit code and output.
     test::ToolResult runAlongside(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 60s);
+    // ---- The Wi-Fi share screen and a browser on the same network ----
+    // The browser, as curl: the address it opened, its cookies, and the
+    // token the dashboard gives the requests it sends once paired.
+    struct ShareBrowser {
+        std::string url;
+        std::filesystem::path cookies;
+        std::string token;
+    };
+    // On the share screen: the chooser of the documents the phone offers,
+    // `document` (a file name of the library's folder) chosen in it.
+    void offerOnWiFi(QQuickItem& share, const std::string& document);
+    // The browser opens the address the share screen shows, types the code
+    // it shows into the code page, and is paired.
+    ShareBrowser pairBrowser(QQuickItem& share);
+    // A request of the paired browser to `route` ("/api/files"), with curl's
+    // `options` before the address; its body. Fails the road when it fails.
+    std::string browse(const ShareBrowser& browser, const std::string& route,
+                       const std::vector<std::string>& options = {});
+
     // Puts a stand-in for the desktop's opener (xdg-open) on PATH: a link
     // another program opens from now on starts `quillo` with it, as the
     // desktop entry does, so the link reaches the running app.

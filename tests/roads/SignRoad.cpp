@@ -12,7 +12,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <fstream>
@@ -210,64 +209,10 @@ protected:
         EXPECT_LT(ink.box.width(), 0.6);
     }
 
-    // The paired browser, as curl: its cookie jar, the server's address and
-    // the token the dashboard gives its requests.
-    struct Browser {
-        std::string address;
-        fs::path jar;
-        std::string token;
-    };
-
-    std::string browse(const Browser& browser, const std::string& route, std::vector<std::string> extra = {})
+    QJsonObject browseJson(const ShareBrowser& browser, const std::string& route,
+                           const std::vector<std::string>& options = {})
     {
-        std::vector<std::string> argv{"curl", "-s", "--fail-with-body", "-b", browser.jar.string(), "-c",
-                                      browser.jar.string()};
-        if (!browser.token.empty())
-            argv.insert(argv.end(), {"-H", "X-Quillo-Token: " + browser.token});
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        argv.push_back(browser.address + route);
-        const auto result = runAlongside(argv);
-        if (result.exitCode != 0)
-            fail("the browser's " + route + " failed (curl " + std::to_string(result.exitCode) + "): " + result.output);
-        return result.output;
-    }
-
-    QJsonObject browseJson(const Browser& browser, const std::string& route, std::vector<std::string> extra = {})
-    {
-        return QJsonDocument::fromJson(QByteArray::fromStdString(browse(browser, route, std::move(extra)))).object();
-    }
-
-    static std::string captured(const std::string& text, const char* pattern)
-    {
-        const auto match = QRegularExpression(QString::fromLatin1(pattern)).match(QString::fromStdString(text));
-        return match.hasMatch() ? match.captured(1).toStdString() : std::string();
-    }
-
-    // Types the code the share screen shows into the browser's code page.
-    Browser pair(QQuickItem& share)
-    {
-        step("the browser opens the address the phone shows and enters its code");
-        QString address, code;
-        waitUntil(
-            [&] {
-                QQuickItem* shownAddress = find(QStringLiteral("displayAddress"), &share);
-                QQuickItem* shownCode = find(QStringLiteral("pairingCode"), &share);
-                address = shownAddress ? shownAddress->property("text").toString() : QString();
-                code = shownCode ? shownCode->property("text").toString().remove(QLatin1Char(' ')) : QString();
-                return !address.isEmpty() && code.size() == 6;
-            },
-            "the share screen shows its address and code", 60s);
-        Browser browser{address.toStdString(), outside() / "cookies.txt", {}};
-        const std::string form = captured(browse(browser, "/"), R"re(name="form" value="([A-Za-z0-9_-]+)")re");
-        if (form.empty())
-            fail("the code page has no form token");
-        const std::string dashboard =
-            browse(browser, "/auth", {"--data-urlencode", "code=" + code.toStdString(), "--data-urlencode", "form=" + form});
-        browser.token = captured(dashboard, R"re(name="quillo-token" content="([A-Za-z0-9_-]+)")re");
-        if (browser.token.empty())
-            fail("pairing gave no dashboard: " + dashboard.substr(0, 300));
-        waitUntil([&] { return find(QStringLiteral("connectedCard"), &share) != nullptr; }, "the phone says it is paired");
-        return browser;
+        return QJsonDocument::fromJson(QByteArray::fromStdString(browse(browser, route, options))).object();
     }
 };
 
@@ -384,25 +329,19 @@ TEST_F(SignRoad, FromAWiFiSignatureJob)
         skipOnboarding();
         openTile("shareOnWiFi");
         QQuickItem& share = item(QStringLiteral("route-networkShare"), nullptr, 60s);
-        step("choose Lease as a document the phone offers");
-        tap(item(QStringLiteral("sectionAction"), &item(QStringLiteral("sharingSection"), &share, 60s)));
-        QQuickItem& picker = item(QStringLiteral("networkSharePicker"), &share);
-        tap(item(QStringLiteral("documentTile-Lease.pdf"), &picker));
-        QQuickItem& offer = item(QStringLiteral("shareButton"), &picker);
-        waitUntil([&] { return offer.isEnabled(); }, "the chosen document can be offered");
-        tap(offer);
-        waitUntil([&] { return find(QStringLiteral("networkSharePicker")) == nullptr; }, "the chooser closes");
-        Browser browser = pair(share);
+        offerOnWiFi(share, "Lease.pdf");
+        const ShareBrowser browser = pairBrowser(share);
+        waitUntil([&] { return find(QStringLiteral("connectedCard"), &share) != nullptr; },
+                  "the phone says it is paired");
 
         step("the browser asks for Lease to be signed on the phone");
         std::string fileID;
-        const std::string files = browse(browser, "/api/files");
-        for (const QJsonValue file :
-             QJsonDocument::fromJson(QByteArray::fromStdString(files)).object().value(QStringLiteral("files")).toArray())
+        const QJsonObject files = browseJson(browser, "/api/files");
+        for (const QJsonValue file : files.value(QStringLiteral("files")).toArray())
             if (file.toObject().value(QStringLiteral("name")).toString() == QStringLiteral("Lease"))
                 fileID = file.toObject().value(QStringLiteral("id")).toString().toStdString();
         if (fileID.empty())
-            fail("the browser is not offered Lease: " + files);
+            fail("the browser is not offered Lease: " + QJsonDocument(files).toJson().toStdString());
         const QJsonObject job = browseJson(
             browser, "/api/jobs",
             {"-H", "Content-Type: application/json", "--data", R"({"op":"signature","fileIds":[")" + fileID + R"("]})"});

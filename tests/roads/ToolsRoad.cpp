@@ -846,7 +846,6 @@ TEST_F(ToolsRoad, ShareOnWiFi)
 {
     if (!test::haveTool("curl"))
         GTEST_SKIP() << "needs curl";
-    const auto cookies = outside() / "cookies.txt";
     const auto downloaded = outside() / "downloaded.pdf";
     drive([&] {
         skipOnboarding();
@@ -865,35 +864,15 @@ TEST_F(ToolsRoad, ShareOnWiFi)
             EXPECT_NE(read.find(url + "/?c=" + digits), std::string::npos) << read;
         }
 
-        step("choose the document to offer");
-        QQuickItem& sharing = item(QStringLiteral("sharingSection"), &cover);
-        scrollIntoView(sharing);
-        tap(itemWithText(QStringLiteral("Choose"), &sharing));
-        tap(item(QStringLiteral("documentTile-") + QString::fromLatin1(kDocument), nullptr, 60s));
-        tap(QStringLiteral("shareButton"));
-        waitUntil([&] { return find(QStringLiteral("networkSharePicker")) == nullptr; }, "the chooser closes");
-
-        step("a browser opens the address and types the code");
-        const auto curl = [&](std::vector<std::string> argv) {
-            argv.insert(argv.begin(), {"curl", "-sS", "--max-time", "20", "-c", cookies.string(), "-b", cookies.string()});
-            const auto result = runAlongside(argv);
-            if (result.exitCode != 0)
-                fail("curl failed: " + result.output);
-            return result.output;
-        };
-        const std::string page = curl({url + "/"});
-        static const std::regex formToken(R"re(name="form" value="([^"]+)")re");
-        std::smatch token;
-        if (!std::regex_search(page, token, formToken))
-            fail("the code page has no form token:\n" + page);
-        curl({"--data-urlencode", "form=" + token[1].str(), "--data-urlencode", "code=" + digits, url + "/auth"});
+        offerOnWiFi(cover, kDocument);
+        const ShareBrowser browser = pairBrowser(cover);
         step("the browser lists the offered document and downloads it");
-        const std::string files = curl({url + "/api/files"});
+        const std::string files = browse(browser, "/api/files");
         static const std::regex offered(R"re("id":"([^"]+)")re");
         std::smatch id;
         if (!std::regex_search(files, id, offered) || files.find("Quarterly Report") == std::string::npos)
             fail("the share offers no document: " + files);
-        curl({"-o", downloaded.string(), url + "/file/" + id[1].str()});
+        browse(browser, "/file/" + id[1].str(), {"-o", downloaded.string()});
         tap(item(QStringLiteral("doneButton"), &cover));
     });
     EXPECT_EQ(pdf::test::qpdfCheck(downloaded), "");
