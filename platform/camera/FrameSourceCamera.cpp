@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -58,6 +59,9 @@ struct FrameSourceCamera::Impl : std::enable_shared_from_this<FrameSourceCamera:
     std::function<void(const PixelBuffer&)> handler;
     std::function<void(CameraEvent)> events;
     cv::Mat latest;
+    // Shots pressed while running before the first picture came: taken
+    // from it when it comes, told there is none when the camera stops.
+    std::vector<std::function<void(PhotoResult)>> waitingShots;
     PixelSize size;
     std::thread reader;
     std::atomic<bool> stopReader{false};
@@ -70,13 +74,17 @@ struct FrameSourceCamera::Impl : std::enable_shared_from_this<FrameSourceCamera:
         const cv::Mat stored = asSensorFrame(upright);
         concurrency::Executor* q = nullptr;
         std::function<void(const PixelBuffer&)> h;
+        std::vector<std::function<void(PhotoResult)>> shots;
         {
             std::lock_guard lock(mutex);
             latest = stored;
             size = {stored.cols, stored.rows};
             q = queue;
             h = handler;
+            shots = std::exchange(waitingShots, {});
         }
+        for (auto& shot : shots)
+            takePhoto(stored.clone(), std::move(shot));
         if (!q || !h)
             return;
         PixelBuffer frame;
@@ -85,6 +93,24 @@ struct FrameSourceCamera::Impl : std::enable_shared_from_this<FrameSourceCamera:
         frame.time = clock ? clock->now() : std::chrono::system_clock::now();
         frame.bgr = std::make_shared<const std::vector<std::uint8_t>>(stored.datastart, stored.dataend);
         q->post([h = std::move(h), frame = std::move(frame)] { h(frame); });
+    }
+
+    // Encodes the sensor frame as the photo, on the photos' own queue.
+    void takePhoto(cv::Mat frame, std::function<void(PhotoResult)> completion)
+    {
+        photos.post([frame = std::move(frame), completion = std::move(completion)] {
+            if (frame.empty()) {
+                completion(std::string("The camera has no picture yet."));
+                return;
+            }
+            std::vector<std::uint8_t> jpeg;
+            if (!cv::imencode(".jpg", frame, jpeg, {cv::IMWRITE_JPEG_QUALITY, 92})) {
+                completion(std::string("The photo could not be encoded."));
+                return;
+            }
+            insertOrientationTag(jpeg, 6);
+            completion(std::move(jpeg));
+        });
     }
 
     void schedule(std::uint64_t gen)
@@ -255,11 +281,15 @@ void FrameSourceCamera::startRunning()
             const cv::Mat frame = impl->read();  // blocks until the webcam has one
             if (frame.empty()) {
                 std::function<void(CameraEvent)> events;
+                std::vector<std::function<void(PhotoResult)>> shots;
                 {
                     std::lock_guard lock(impl->mutex);
                     impl->running = false;
                     events = impl->events;
+                    shots = std::exchange(impl->waitingShots, {});
                 }
+                for (auto& shot : shots)
+                    impl->takePhoto({}, std::move(shot));
                 if (events)
                     events(CameraEvent::runtimeError);
                 return;
@@ -284,6 +314,13 @@ void FrameSourceCamera::stopRunning()
     m_impl->stopReader = true;
     if (m_impl->reader.joinable())
         m_impl->reader.join();
+    std::vector<std::function<void(PhotoResult)>> shots;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        shots = std::exchange(m_impl->waitingShots, {});
+    }
+    for (auto& shot : shots)
+        m_impl->takePhoto({}, std::move(shot));
 }
 
 bool FrameSourceCamera::isRunning() const
@@ -314,21 +351,15 @@ void FrameSourceCamera::capturePhoto(const PhotoSettings&, std::function<void(Ph
     cv::Mat latest;
     {
         std::lock_guard lock(m_impl->mutex);
+        // Running, but its first picture is still being read: the shot is
+        // taken from that picture, as a sensor takes its next exposure.
+        if (m_impl->latest.empty() && m_impl->running) {
+            m_impl->waitingShots.push_back(std::move(completion));
+            return;
+        }
         latest = m_impl->latest.clone();
     }
-    m_impl->photos.post([latest, completion = std::move(completion)] {
-        if (latest.empty()) {
-            completion(std::string("The camera has no picture yet."));
-            return;
-        }
-        std::vector<std::uint8_t> jpeg;
-        if (!cv::imencode(".jpg", latest, jpeg, {cv::IMWRITE_JPEG_QUALITY, 92})) {
-            completion(std::string("The photo could not be encoded."));
-            return;
-        }
-        insertOrientationTag(jpeg, 6);
-        completion(std::move(jpeg));
-    });
+    m_impl->takePhoto(std::move(latest), std::move(completion));
 }
 
 }  // namespace quillo::camera

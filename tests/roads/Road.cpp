@@ -901,6 +901,37 @@ test::ToolResult Road::runAlongside(const std::vector<std::string>& argv, std::c
     return result;
 }
 
+QQuickItem& Road::openInViewer(const std::filesystem::path& document)
+{
+    step("open " + document.filename().string() + " in the viewer");
+    tap(QStringLiteral("tab-files"));
+    const QString relative = QString::fromStdString(document.filename().string());
+    QQuickItem* row = nullptr;
+    waitUntil(
+        [&] {
+            row = find(QStringLiteral("row-") + relative);
+            if (!row)
+                row = find(QStringLiteral("card-") + relative);
+            return row != nullptr;
+        },
+        "the library lists " + document.filename().string());
+    scrollIntoView(*row);
+    tap(*row);
+    QQuickItem& viewer = item(QStringLiteral("documentViewer"), nullptr, 30s);
+    QQuickItem& page = item(QStringLiteral("readerPage"), &viewer, 30s);
+    // Drawn, and at rest: the library's stack has ended its push (its
+    // animators move the page only on the screen until they end).
+    const auto moving = [&] {
+        for (QQuickItem* up = &page; up; up = up->parentItem())
+            if (up->inherits("QQuickStackView") && up->property("busy").toBool())
+                return true;
+        return false;
+    };
+    waitUntil([&] { return page.property("status").toInt() == 1 && !moving(); }, "the page is drawn", 60s);
+    settle(300ms);
+    return viewer;
+}
+
 void Road::offerOnWiFi(QQuickItem& share, const std::string& document)
 {
     step("choose " + document + " as a document the phone offers");

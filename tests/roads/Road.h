@@ -207,6 +207,10 @@ protected:
     // Runs a program while the app's loop goes on (a second start of the
     // app, a hand-off) and returns its exit code and output.
     test::ToolResult runAlongside(const std::vector<std::string>& argv, std::chrono::milliseconds timeout = 60s);
+    // The Files tab → the document's row (a file name of the library's
+    // folder): its viewer, once its page is drawn and at rest.
+    QQuickItem& openInViewer(const std::filesystem::path& document);
+
     // ---- The Wi-Fi share screen and a browser on the same network ----
     // The browser, as curl: the address it opened, its cookies, and the
     // token the dashboard gives the requests it sends once paired.

@@ -139,7 +139,7 @@ QQuickItem* drawnAt(QQuickItem* item, QPointF scene)
 }
 
 // The screens of a day's use drawn in the dark appearance (the four tabs, a
-// tool's picker and its choices): each text and glyph on it, measured on the
+// tool's picker and its choices, a document's viewer and its editor): each text and glyph on it, measured on the
 // window's picture, stands out from its own background by at least 3:1.
 // Texts faded on purpose (a disabled control, a half-transparent layer) are
 // left out, as contrast rules leave them out.
@@ -216,6 +216,22 @@ TEST_F(StartRoad, DarkScreensKeepEveryTextLegible)
         tap(item(QStringLiteral("recent0"), &picker));
         item(QStringLiteral("level-light"), &cover, 60s);
         measure("the compression choices", cover);
+        step("close the flow");
+        tap(item(QStringLiteral("closeButton"), &cover));
+        waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow closes");
+        QQuickItem& viewer = openInViewer(documents() / "Letter.pdf");
+        measure("the viewer", viewer);
+        step("edit the document from the viewer");
+        tap(item(QStringLiteral("viewerEdit"), &viewer));
+        QQuickItem* editor = nullptr;
+        waitUntil(
+            [&] {
+                QQuickItem* loader = find(QStringLiteral("editorLoader"), &viewer);
+                editor = loader ? qobject_cast<QQuickItem*>(loader->property("item").value<QObject*>()) : nullptr;
+                return editor && find(QStringLiteral("pageCanvas-0"), editor) && find(QStringLiteral("mainToolbar"), editor);
+            },
+            "the editor shows the document", 60s);
+        measure("the editor", *editor);
     });
     EXPECT_TRUE(faint.empty()) << [&] {
         std::string all;

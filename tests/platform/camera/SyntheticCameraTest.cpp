@@ -179,6 +179,39 @@ TEST(FrameSourceCamera, PlaysImageFilesAsSensorFrames)
     cam->stopRunning();
 }
 
+// A shot pressed as soon as the camera runs, before its first picture has
+// come, is taken from that picture, as a sensor takes the next exposure; one
+// still waiting when the camera stops is told it has no picture.
+TEST(FrameSourceCamera, AShotBeforeTheFirstPictureWaitsForIt)
+{
+    test::TestHome home;
+    concurrency::VirtualClock clock;
+    auto cam = FrameSourceCamera::playing(twoPictures(home.path()), 10, clock);
+    ASSERT_TRUE(cam);
+    ASSERT_FALSE(cam->open(CameraPosition::back));
+    cam->startRunning();
+    std::promise<PhotoResult> shot;
+    cam->capturePhoto(PhotoSettings{}, [&](PhotoResult r) { shot.set_value(std::move(r)); });
+    auto taken = shot.get_future();
+    EXPECT_EQ(taken.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "the shot ended before the camera had a picture";
+    clock.advance(std::chrono::milliseconds(100));
+    const auto photo = taken.get();
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(photo));
+    EXPECT_EQ(imaging::probe(std::get<std::vector<std::uint8_t>>(photo))->uprightWidth(), 60);
+    cam->stopRunning();
+
+    auto stopped = FrameSourceCamera::playing(twoPictures(home.path()), 10, clock);
+    ASSERT_FALSE(stopped->open(CameraPosition::back));
+    stopped->startRunning();
+    std::promise<PhotoResult> late;
+    stopped->capturePhoto(PhotoSettings{}, [&](PhotoResult r) { late.set_value(std::move(r)); });
+    stopped->stopRunning();
+    const auto none = late.get_future().get();
+    ASSERT_TRUE(std::holds_alternative<std::string>(none));
+    EXPECT_EQ(std::get<std::string>(none), "The camera has no picture yet.");
+}
+
 TEST(FrameSourceCamera, NothingToPlayOrNoWebcamMeansNoCamera)
 {
     test::TestHome home;
