@@ -139,7 +139,8 @@ protected:
                                    std::chrono::milliseconds timeout = 20s);
 
     // A press and release with the left button at the item's centre (or at
-    // `offset` from its top-left corner).
+    // `offset` from its top-left corner), in the item's own window: the
+    // app's, or another the road shows beside it (the widget board).
     void tap(QQuickItem& target);
     // By name: waits for the item, and taps the new one when the view makes
     // it anew meanwhile.
