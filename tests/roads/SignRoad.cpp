@@ -209,6 +209,7 @@ protected:
         EXPECT_LT(ink.box.width(), 0.6);
     }
 
+    // The paired browser's request, its answer read as a JSON object.
     QJsonObject browseJson(const ShareBrowser& browser, const std::string& route,
                            const std::vector<std::string>& options = {})
     {
@@ -321,6 +322,8 @@ TEST_F(SignRoad, FromTheWidgetsSign)
 // job's output.
 TEST_F(SignRoad, FromAWiFiSignatureJob)
 {
+    if (!test::haveTool("curl"))
+        GTEST_SKIP() << "needs curl";
     if (!share::LocalShareServer::wifiAddress())
         GTEST_SKIP() << "this machine has no network address to share on";
     const auto source = writeDocument("Lease.pdf", {"Lease agreement"});
