@@ -12,6 +12,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -807,6 +812,35 @@ TEST_F(ToolsRoad, ImportImages)
 // Translate Document: the library document translated on this machine into
 // the language its installed pair offers, and the translation saved as a
 // document whose pages read as that pair translates their text.
+// A board wider than the camera sees, and the camera panning across it from
+// its left edge to its right (a video of its own, played in a loop), as a
+// person pans along a whiteboard for the mega scan. Returns the board.
+cv::Mat filmPan(const fs::path& video, cv::Size view, int travel, int frames)
+{
+    cv::Mat board(view.height, view.width + travel, CV_8UC3, cv::Scalar(236, 240, 242));
+    cv::RNG random(2041);
+    for (int i = 0; i < 260; ++i) {
+        const cv::Scalar colour(random.uniform(20, 230), random.uniform(20, 230), random.uniform(20, 230));
+        const cv::Point at(random.uniform(0, board.cols), random.uniform(0, board.rows));
+        if (i % 2)
+            cv::circle(board, at, random.uniform(4, 30), colour, cv::FILLED, cv::LINE_AA);
+        else
+            cv::rectangle(board, cv::Rect(at, cv::Size(random.uniform(6, 60), random.uniform(6, 40))), colour,
+                          cv::FILLED);
+    }
+    for (int row = 0; row < 6; ++row)
+        cv::putText(board, "ROADMAP " + std::to_string(2041 + row) + " PLAN REVIEW", {12, 70 + row * 100},
+                    cv::FONT_HERSHEY_SIMPLEX, 1.1, cv::Scalar(40, 40, 40), 2, cv::LINE_AA);
+    cv::VideoWriter writer(video.string(), cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30,
+                           view);
+    if (!writer.isOpened())
+        return {};
+    writer.set(cv::VIDEOWRITER_PROP_QUALITY, 90);
+    for (int frame = 0; frame < frames; ++frame)
+        writer.write(board(cv::Rect(frame * travel / frames, 0, view.width, view.height)));
+    return board;
+}
+
 TEST_F(ToolsRoad, TranslateDocument)
 {
     const auto pairs = test::runTool({"apertium", "-l"});
@@ -837,6 +871,269 @@ TEST_F(ToolsRoad, TranslateDocument)
             EXPECT_NE(text.find(word), std::string::npos) << word << " in: " << text;
         }
     }
+}
+
+// Live Translate: the camera reads the photographed page's printed lines
+// live; with Spanish chosen in the target sheet each line shows its
+// translation over the picture; keeping the view saves it as a one-page
+// document and opens the document translation on it, whose saved
+// translation holds the page's lines in Spanish.
+TEST_F(ToolsRoad, LiveTranslate)
+{
+    const auto pairs = test::runTool({"apertium", "-l"});
+    if (pairs.output.find("eng-spa") == std::string::npos)
+        GTEST_SKIP() << "needs the English to Spanish pair of apertium (scripts/setup installs it)";
+    filmPagePhoto();
+    // As apertium itself translates a text, unknown words unmarked.
+    const auto apertium = [&](const std::string& text, bool alongside) {
+        const std::vector<std::string> argv{"sh", "-c", "printf '%s' \"$0\" | apertium -u eng-spa", text};
+        return alongside ? runAlongside(argv).output : test::runTool(argv).output;
+    };
+    const auto wordsOf = [](const std::string& text) {
+        std::vector<std::string> found;
+        std::istringstream words(text);
+        for (std::string word; words >> word;)
+            if (word.size() > 3)
+                found.push_back(word);
+        return found;
+    };
+    std::string keptLine;        // a line the camera read, as it read it
+    std::string keptTranslation;  // and its label over the picture
+    drive([&] {
+        skipOnboarding();
+        openTile("liveTranslate");
+        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        QObject* screen = camera.property("model").value<QObject*>();
+        QObject* live = screen ? screen->property("live").value<QObject*>() : nullptr;
+        if (!live)
+            fail("the camera screen has no live translation");
+
+        step("the camera reads the page's lines, English into English");
+        QQuickItem& layer = item(QStringLiteral("liveTranslateLayer"), &camera, 60s);
+        QQuickItem& source = item(QStringLiteral("sourceName"), &layer, 60s);
+        waitUntil([&] { return source.property("text").toString() == QStringLiteral("English"); },
+                  "the language of the page is recognised", 90s);
+        QQuickItem& status = item(QStringLiteral("liveStatus"), &layer);
+        waitUntil([&] { return live->property("lineCount").toInt() >= 2; }, "the page's lines are read", 60s);
+        // Nothing is translated while the page is in the target's language:
+        // the pill tells what the scanner reads.
+        EXPECT_TRUE(status.isVisible());
+        itemContainingText(QStringLiteral(" lines\u2026"), &status);
+        screenshot("reading");
+
+        step("choose Spanish in the target sheet");
+        tap(item(QStringLiteral("targetButton"), &layer));
+        QQuickItem& sheet = item(QStringLiteral("liveLanguageSheet"), nullptr);
+        QQuickItem& search = item(QStringLiteral("search"), &sheet);
+        tap(search);
+        typeText(QStringLiteral("Span"));
+        QQuickItem& list = item(QStringLiteral("languages"), &sheet);
+        waitUntil([&] { return list.property("count").toInt() == 1; }, "the search keeps one language");
+        tap(itemContainingText(QStringLiteral("Spanish"), &list));
+        waitUntil([&] { return !sheet.property("active").toBool() || !sheet.isVisible(); }, "the sheet closes");
+        waitUntil([&] { return live->property("targetCode").toString() == QStringLiteral("es"); },
+                  "Spanish is the target");
+        itemWithText(QStringLiteral("Spanish"), &layer);
+
+        step("the lines show their translations over the picture");
+        const auto translated = [&] {
+            for (const QVariant& entry : live->property("items").toList()) {
+                const QVariantMap line = entry.toMap();
+                if (line.value(QStringLiteral("hasTranslation")).toBool() &&
+                    line.value(QStringLiteral("transcript")).toString().size() > 8)
+                    return line;
+            }
+            return QVariantMap{};
+        };
+        waitUntil([&] { return !translated().isEmpty(); }, "a line is translated", 90s);
+        const QVariantMap line = translated();
+        keptLine = line.value(QStringLiteral("transcript")).toString().toStdString();
+        keptTranslation = line.value(QStringLiteral("translation")).toString().toStdString();
+        // Its label over the picture, and no pill over the translations.
+        itemWithText(QString::fromStdString(keptTranslation), &layer);
+        waitUntil([&] { return !status.isVisible(); }, "the reading pill gives way to the translations");
+        for (const std::string& word : wordsOf(apertium(keptLine, true)))
+            EXPECT_NE(keptTranslation.find(word), std::string::npos) << word << " in: " << keptTranslation;
+        screenshot("translated");
+
+        step("keep the view as a translated document");
+        QQuickItem& keep = item(QStringLiteral("keepTranslation"), &camera);
+        waitUntil([&] { return keep.isEnabled(); }, "the view can be kept");
+        tap(keep);
+        step("the document translation opens on the kept page and saves");
+        QQuickItem& cover = item(QStringLiteral("route-flow"), nullptr, 60s);
+        waitUntil([&] { return find(QStringLiteral("route-camera")) == nullptr; }, "the camera closes");
+        QQuickItem& save = item(QStringLiteral("saveButton"), &cover, 60s);
+        waitUntil([&] { return save.property("isEnabled").toBool(); }, "the translation can be saved", 120s);
+        tap(save);
+        waitForArrival(&cover);
+    });
+    ::unsetenv("QUILLO_CAMERA");
+    EXPECT_NE(keptTranslation, keptLine) << "the label is a translation";
+
+    // The kept view: one page, the camera's picture on it, nothing else.
+    const fs::path kept = documents() / "Translate.pdf";
+    ASSERT_TRUE(fs::exists(kept));
+    EXPECT_EQ(pdf::test::qpdfCheck(kept), "");
+    EXPECT_EQ(pdf::test::toolPageCount(kept), 1);
+    const auto images = pdf::test::toolImages(kept);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].encoding, "jpeg");
+    EXPECT_EQ(images[0].width, 1512);
+    EXPECT_EQ(images[0].height, 2016);
+    EXPECT_EQ(pdf::test::toolPageText(kept, 1), "") << "a picture, no text";
+
+    // Its translation: the page's printed lines in Spanish.
+    fs::path translation;
+    for (const auto& file : newDocuments())
+        if (file != kept)
+            translation = file;
+    ASSERT_FALSE(translation.empty()) << "the translation is saved beside the kept page";
+    EXPECT_TRUE(translation.filename().string().starts_with("Translate")) << translation;
+    EXPECT_EQ(pdf::test::qpdfCheck(translation), "");
+    EXPECT_EQ(pdf::test::toolPageCount(translation), 1);
+    const std::string text = pdf::test::toolPageText(translation, 1);
+    const std::string printed = "Total due within thirty days";
+    const auto expected = wordsOf(apertium(printed, false));
+    ASSERT_FALSE(expected.empty());
+    for (const std::string& word : expected)
+        EXPECT_NE(text.find(word), std::string::npos) << word << " in: " << text;
+}
+
+// Mega Scan: the camera pans along a board wider than it sees; three strips
+// are taken, the last undone, the two left stitched and saved. The document
+// is one page the size of its one picture, and that picture is the stretch
+// of the board the two strips covered, joined where they overlap.
+TEST_F(ToolsRoad, MegaScan)
+{
+    const cv::Size view(480, 640);
+    constexpr int kTravel = 240;  // any two frames of the pan overlap by half or more
+    const auto film = outside() / "pan.avi";
+    const cv::Mat board = filmPan(film, view, kTravel, 240);
+    ASSERT_FALSE(board.empty()) << "OpenCV writes no Motion JPEG video here";
+    ::setenv("QUILLO_CAMERA", ("file:" + film.string()).c_str(), 1);
+    fs::path left;
+    drive([&] {
+        skipOnboarding();
+        openTile("megaScan");
+        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        QQuickItem& controls = item(QStringLiteral("megaScanControls"), &camera, 60s);
+        item(QStringLiteral("panHint"), &controls);
+        QQuickItem& capture = item(QStringLiteral("captureStrip"), &controls);
+        QQuickItem& undo = item(QStringLiteral("undoStrip"), &controls);
+        QQuickItem& stitch = item(QStringLiteral("stitchStrips"), &controls);
+        EXPECT_FALSE(undo.isEnabled());
+        EXPECT_FALSE(stitch.isEnabled());
+        const auto count = [&] {
+            QQuickItem* shown = find(QStringLiteral("stripCount"), &controls);
+            return shown ? shown->property("text").toString() : QString();
+        };
+        for (const char* shown : {"1 strip", "2 strips", "3 strips"}) {
+            step(std::string("take a strip while panning: ") + shown);
+            waitUntil([&] { return capture.isEnabled(); }, "the camera is ready for the next strip", 60s);
+            // The person pans on for a moment before each further strip. This
+            // waits for nothing: how far the film has moved meanwhile is no
+            // matter to the checks, since any two of its frames overlap.
+            if (count() != QString())
+                settle(2s);
+            tap(capture);
+            waitUntil([&] { return count() == QString::fromLatin1(shown); }, std::string("the count reads ") + shown,
+                      60s);
+        }
+        EXPECT_TRUE(stitch.isEnabled());
+        step("undo the last strip");
+        tap(undo);
+        waitUntil([&] { return count() == QStringLiteral("2 strips"); }, "the count reads 2 strips");
+        screenshot("strips");
+
+        step("stitch the two strips");
+        waitUntil([&] { return stitch.isEnabled(); }, "two strips can be stitched");
+        tap(stitch);
+        QQuickItem* save = nullptr;
+        QObject* editor = nullptr;
+        waitUntil(
+            [&] {
+                QQuickItem* review = coveringReview(QStringLiteral("reviewCover"), camera);
+                save = review ? find(QStringLiteral("saveButton"), review) : nullptr;
+                editor = nullptr;
+                for (QQuickItem* up = save; up && !editor; up = up->parentItem())
+                    editor = up->property("editor").value<QObject*>();
+                return editor && editor->property("canSave").toBool();
+            },
+            "the strips are stitched", 90s);
+        // Both joins of the pan found where the strips overlap.
+        EXPECT_EQ(editor->property("axis").toString(), QStringLiteral("free"));
+        EXPECT_EQ(editor->property("reportLine").toString(), QStringLiteral("2 frames \u00B7 1 of 1 joins aligned"));
+        EXPECT_EQ(editor->property("warningLine").toString(), QString());
+        itemWithText(editor->property("reportLine").toString());
+        // The stitched picture shows in the preview.
+        QQuickItem& stitched = item(QStringLiteral("stitched"), nullptr);
+        waitUntil(
+            [&] {
+                return stitched.property("status").toInt() == 1 && stitched.property("paintedWidth").toDouble() > 0;
+            },
+            "the stitched picture shows", 60s);
+        screenshot("stitched");
+
+        step("save the stitched page");
+        tap(*save);
+        left = newDocumentWithin("the stitched page is saved", 90s);
+        waitUntil([&] { return editor->property("arrival").value<QObject*>() != nullptr; }, "the arrival screen shows");
+        settle(500ms);
+    });
+    ::unsetenv("QUILLO_CAMERA");
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(left.filename(), "Mega Scan.pdf");
+    EXPECT_EQ(pdf::test::qpdfCheck(left), "");
+    const auto pages = pdf::test::toolPages(left);
+    ASSERT_EQ(pages.size(), 1u);
+    const auto images = pdf::test::toolImages(left);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].encoding, "jpeg");
+    // Wider than one strip by the pan between them, as high as the view.
+    EXPECT_GT(images[0].width, view.width + 2);
+    EXPECT_LE(images[0].width, view.width + kTravel);
+    EXPECT_NEAR(images[0].height, view.height, 2);
+    // The page is as large as its picture.
+    EXPECT_NEAR(pages[0].size.width / pages[0].size.height, static_cast<double>(images[0].width) / images[0].height,
+                0.01);
+
+    // The page as pdftoppm draws it, a pixel for each of its picture's, is a
+    // stretch of the board: its left and its right edge are found in the
+    // board as far apart as they are on the page, each differing from the
+    // board by no more than JPEG's loss. A join placed wrongly moves one
+    // edge against the other.
+    const int dpi = static_cast<int>(std::lround(72.0 * images[0].width / pages[0].size.width));
+    QImage drawn = renderPage(left, 1, dpi).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(drawn.isNull());
+    ASSERT_EQ(drawn.width(), images[0].width);
+    ASSERT_EQ(drawn.height(), images[0].height);
+    const cv::Mat page(drawn.height(), drawn.width(), CV_8UC1, const_cast<uchar*>(drawn.constBits()),
+                       static_cast<std::size_t>(drawn.bytesPerLine()));
+    cv::Mat grey;
+    cv::cvtColor(board, grey, cv::COLOR_BGR2GRAY);
+    // Bands of the page's full width, less a little at the top and the
+    // bottom for a join that drifts by a row.
+    constexpr int kBand = 48;
+    constexpr int kMargin = 4;
+    ASSERT_LE(page.rows - 2 * kMargin, grey.rows);
+    const auto place = [&](int x) {
+        const cv::Mat band = page(cv::Rect(x, kMargin, kBand, page.rows - 2 * kMargin));
+        cv::Mat scores;
+        cv::matchTemplate(grey, band, scores, cv::TM_SQDIFF);
+        cv::Point best;
+        cv::minMaxLoc(scores, nullptr, nullptr, &best);
+        cv::Mat difference;
+        cv::absdiff(grey(cv::Rect(best, band.size())), band, difference);
+        return std::pair{best, cv::mean(difference)[0]};
+    };
+    const auto [leftEdge, leftLoss] = place(0);
+    const auto [rightEdge, rightLoss] = place(page.cols - kBand);
+    EXPECT_NEAR(rightEdge.x - leftEdge.x, page.cols - kBand, 1) << "left edge at " << leftEdge.x << ", right at "
+                                                                 << rightEdge.x;
+    EXPECT_NEAR(rightEdge.y, leftEdge.y, 1);
+    EXPECT_LT(leftLoss, 12);
+    EXPECT_LT(rightLoss, 12);
 }
 
 // Share on Wi-Fi: the library document offered on the local network; curl,
