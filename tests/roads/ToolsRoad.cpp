@@ -983,12 +983,10 @@ TEST_F(ToolsRoad, LiveTranslate)
     EXPECT_EQ(images[0].height, 2016);
     EXPECT_EQ(pdf::test::toolPageText(kept, 1), "") << "a picture, no text";
 
-    // Its translation: the page's printed lines in Spanish.
-    fs::path translation;
-    for (const auto& file : newDocuments())
-        if (file != kept)
-            translation = file;
-    ASSERT_FALSE(translation.empty()) << "the translation is saved beside the kept page";
+    // Its translation beside it, the page's printed lines in Spanish.
+    const auto added = newDocuments();
+    ASSERT_EQ(added.size(), 2u) << "the kept page and its translation";
+    const fs::path translation = added[0] == kept ? added[1] : added[0];
     EXPECT_TRUE(translation.filename().string().starts_with("Translate")) << translation;
     EXPECT_EQ(pdf::test::qpdfCheck(translation), "");
     EXPECT_EQ(pdf::test::toolPageCount(translation), 1);
@@ -1079,6 +1077,12 @@ TEST_F(ToolsRoad, MegaScan)
         tap(*save);
         left = newDocumentWithin("the stitched page is saved", 90s);
         waitUntil([&] { return editor->property("arrival").value<QObject*>() != nullptr; }, "the arrival screen shows");
+        step("leave the arrival screen: the capture is over");
+        QQuickItem* review = coveringReview(QStringLiteral("reviewCover"), camera);
+        if (!review)
+            fail("the arrival screen is not on the review");
+        tap(item(QStringLiteral("backButton"), review));
+        waitUntil([&] { return find(QStringLiteral("route-camera")) == nullptr; }, "the camera closes");
         settle(500ms);
     });
     ::unsetenv("QUILLO_CAMERA");
