@@ -809,9 +809,6 @@ TEST_F(ToolsRoad, ImportImages)
     EXPECT_EQ(images[0].width * 900, images[0].height * 1200) << "the picture's shape";
 }
 
-// Translate Document: the library document translated on this machine into
-// the language its installed pair offers, and the translation saved as a
-// document whose pages read as that pair translates their text.
 // A board wider than the camera sees, and the camera panning across it from
 // its left edge to its right (a video of its own, played in a loop), as a
 // person pans along a whiteboard for the mega scan. Returns the board.
@@ -841,6 +838,9 @@ cv::Mat filmPan(const fs::path& video, cv::Size view, int travel, int frames)
     return board;
 }
 
+// Translate Document: the library document translated on this machine into
+// the language its installed pair offers, and the translation saved as a
+// document whose pages read as that pair translates their text.
 TEST_F(ToolsRoad, TranslateDocument)
 {
     const auto pairs = test::runTool({"apertium", "-l"});
