@@ -588,13 +588,16 @@ std::vector<InvisibleText> Page::words() const
     if (!lines)
         return out;
     for (const auto& line : *lines) {
-        const bool rightToLeft = line.isRightToLeft();
+        // A word is drawn from the right when it has right-to-left letters:
+        // a number on a right-to-left line still reads from the left.
+        bool rightToLeft = false;
         InvisibleText word;
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         auto flush = [&] {
             if (!word.string.empty()) {
                 word.box = {x1, y1, x2 - x1, y2 - y1};
                 word.rightToLeft = rightToLeft;
+                rightToLeft = false;
                 out.push_back(std::move(word));
             }
             word = InvisibleText{};
@@ -612,6 +615,7 @@ std::vector<InvisibleText> Page::words() const
             else
                 x1 = std::min(x1, gx1), y1 = std::min(y1, gy1), x2 = std::max(x2, gx2), y2 = std::max(y2, gy2);
             word.string += g.utf8;
+            rightToLeft = rightToLeft || textlines::GlyphLine::isRightToLeftLetter(g_utf8_get_char(g.utf8.c_str()));
         }
         flush();
     }

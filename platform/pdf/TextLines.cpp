@@ -24,6 +24,15 @@ bool isBidiControl(gunichar c)
 // The lines of the text the renderer selects in the area, as it gives them:
 // each character with its box, lines ending at its line breaks, leading
 // spaces and lines without ink left out.
+//
+// Poppler wraps each word it reads right to left in an embedding mark
+// (U+202B ... U+202C). A word drawn as one run from the left (as most writers
+// draw shaped Arabic, in visual order) it gives in logical order, its
+// characters turned around, but the boxes in the order the glyphs were
+// drawn: the first character gets the box of the leftmost glyph. The boxes
+// of such a word are turned around too, so that each character has the box
+// of its own glyph. (A word drawn glyph by glyph from the right Poppler cuts
+// into words of one character each.)
 std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area)
 {
     std::vector<GlyphLine> lines;
@@ -37,25 +46,83 @@ std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area)
         return lines;
     }
     GlyphLine line;
+    auto turnWordBoxes = [&](std::size_t first) {
+        // The glyphs from `first` to the end of the line are one word.
+        auto& glyphs = line.glyphs;
+        const auto begin = glyphs.begin() + static_cast<std::ptrdiff_t>(first);
+        if (std::none_of(begin, glyphs.end(), [](const Glyph& g) { return GlyphLine::isRightToLeftLetter(g_utf8_get_char(g.utf8.c_str())); })) {
+            for (auto g = begin; g != glyphs.end(); ++g)
+                g->word = 0;  // a word of digits or signs, read from the left
+            return;
+        }
+        if (glyphs.size() < first + 2)
+            return;
+        const PopplerRectangle &a = glyphs[first].box, &b = glyphs.back().box;
+        if (std::min(a.x1, a.x2) >= std::min(b.x1, b.x2))
+            return;  // already from the right
+        for (std::size_t i = first, j = glyphs.size() - 1; i < j; ++i, --j)
+            std::swap(glyphs[i].box, glyphs[j].box);
+        // A word of a lam-alef alone is one glyph whose box is split evenly
+        // between its letters in logical order; turning it around turned the
+        // pair.
+        if (glyphs.size() == first + 2) {
+            const gunichar alef = g_utf8_get_char(begin->utf8.c_str()), lam = g_utf8_get_char(glyphs.back().utf8.c_str());
+            const PopplerRectangle &r = begin->box, &l = glyphs.back().box;
+            const bool halves = std::abs(std::abs(r.x2 - r.x1) - std::abs(l.x2 - l.x1)) < 0.02;
+            if (lam == 0x0644 && (alef == 0x0627 || alef == 0x0622 || alef == 0x0623 || alef == 0x0625) && halves)
+                std::swap(*begin, glyphs.back());
+        }
+    };
     auto flush = [&] {
         if (line.ink > 0)
             lines.push_back(std::move(line));
         line = GlyphLine{};
     };
+    // The embeddings open at this point, each with the word it makes (0 for
+    // one read left to right) and where that word's glyphs begin.
+    struct Open {
+        int word;
+        std::size_t first;
+    };
+    std::vector<Open> open;
+    int words = 0;
     guint next = 0;
-    for (const char* p = text; *p && next < count; p = g_utf8_next_char(p)) {
+    // (The marks take no box; the text goes on past the last box to close
+    // the last word.)
+    for (const char* p = text; *p; p = g_utf8_next_char(p)) {
         const gunichar c = g_utf8_get_char(p);
+        if (c == 0x202B || c == 0x202E) {
+            open.push_back({++words, line.glyphs.size()});
+            continue;
+        }
+        if (c == 0x202A || c == 0x202D) {
+            open.push_back({0, line.glyphs.size()});
+            continue;
+        }
+        if (c == 0x202C) {
+            if (!open.empty()) {
+                if (open.back().word > 0)
+                    turnWordBoxes(std::min(open.back().first, line.glyphs.size()));
+                open.pop_back();
+            }
+            continue;
+        }
         if (isBidiControl(c))
             continue;
+        if (next >= count)
+            break;
         const PopplerRectangle& r = rects[next++];
         if (c == '\n') {
             flush();
+            for (auto& o : open)
+                o.first = 0;
             continue;
         }
         const bool space = c == ' ';
         if (line.glyphs.empty() && space)
             continue;
-        line.glyphs.push_back(Glyph{std::string(p, static_cast<std::size_t>(g_utf8_next_char(p) - p)), r});
+        const int word = open.empty() || space ? 0 : open.back().word;
+        line.glyphs.push_back(Glyph{std::string(p, static_cast<std::size_t>(g_utf8_next_char(p) - p)), r, word});
         if (space)
             continue;  // a space's box reaches to the next word
         const double gx1 = std::min(r.x1, r.x2), gx2 = std::max(r.x1, r.x2);
@@ -144,18 +211,95 @@ void spaceApartCells(GlyphLine& line)
     line.glyphs = std::move(out);
 }
 
-// Adds the glyphs other than spaces to `units`: one unit a letter with the
-// marks that follow it.
-void addUnits(std::vector<std::vector<Glyph>>& units, std::span<const Glyph> glyphs)
+bool isRightToLeftGlyph(const Glyph& g) { return GlyphLine::isRightToLeftLetter(g_utf8_get_char(g.utf8.c_str())); }
+
+// A letter or digit of a left-to-right script.
+bool readsLeftToRight(const Glyph& g)
 {
-    for (const auto& g : glyphs) {
-        if (g.utf8 == " ")
+    const gunichar c = g_utf8_get_char(g.utf8.c_str());
+    return g_unichar_isalnum(c) && !GlyphLine::isRightToLeftLetter(c);
+}
+
+// The glyphs of a stretch read from the right (spaces left out) in logical
+// order, with a space wherever the page shows a gap of more than a tenth of
+// `height` between two of them. The stretch is cut into pieces that keep the
+// order the text layer gives their glyphs in: a right-to-left word of the
+// text layer (its characters already in logical order, which the places of
+// its glyphs do not always show: a ligature's letters share one glyph, and
+// marks sit over their letters); a run of touching left-to-right letters,
+// digits and the signs between them (a number, a Latin word), read from the
+// left; and any other glyph on its own, with the marks that follow it. The
+// pieces are read from the right, a row of left-to-right pieces from the left.
+std::vector<Glyph> readFromTheRight(std::vector<Glyph> glyphs, double height)
+{
+    struct Piece {
+        std::vector<Glyph> glyphs;
+        double left = 0, right = 0;
+        bool leftToRight = false;
+    };
+    const double gapNeeded = 0.1 * height;
+    auto gapBetween = [](double leftA, double rightA, double leftB, double rightB) {
+        return std::max(leftA, leftB) - std::min(rightA, rightB);
+    };
+    std::vector<Piece> pieces;
+    bool afterSpace = true;
+    for (auto& g : glyphs) {
+        if (g.utf8 == " ") {
+            afterSpace = true;
             continue;
-        if (!units.empty() && g_unichar_ismark(g_utf8_get_char(g.utf8.c_str())))
-            units.back().push_back(g);
-        else
-            units.push_back({g});
+        }
+        const bool mark = g_unichar_ismark(g_utf8_get_char(g.utf8.c_str()));
+        bool joins = false;
+        if (!pieces.empty()) {
+            const Glyph& previous = pieces.back().glyphs.back();
+            if (mark)
+                joins = true;
+            else if (g.word != 0)
+                joins = previous.word == g.word;
+            else
+                joins = !afterSpace && previous.word == 0 && !isRightToLeftGlyph(g) && !isRightToLeftGlyph(previous)
+                        && (readsLeftToRight(g) || readsLeftToRight(previous))
+                        && gapBetween(leftOf(previous), rightOf(previous), leftOf(g), rightOf(g)) <= gapNeeded;
+        }
+        afterSpace = false;
+        if (!joins)
+            pieces.push_back(Piece{{}, leftOf(g), rightOf(g)});
+        Piece& piece = pieces.back();
+        piece.left = std::min(piece.left, leftOf(g));
+        piece.right = std::max(piece.right, rightOf(g));
+        piece.glyphs.push_back(std::move(g));
     }
+    for (auto& piece : pieces) {
+        const bool anyLeftToRight = std::any_of(piece.glyphs.begin(), piece.glyphs.end(), readsLeftToRight);
+        piece.leftToRight = anyLeftToRight && std::none_of(piece.glyphs.begin(), piece.glyphs.end(), isRightToLeftGlyph);
+        if (piece.leftToRight)
+            std::stable_sort(piece.glyphs.begin(), piece.glyphs.end(),
+                             [](const Glyph& a, const Glyph& b) { return leftOf(a) < leftOf(b); });
+    }
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Piece& a, const Piece& b) { return a.left + a.right > b.left + b.right; });
+    for (auto run = pieces.begin(); run != pieces.end();) {
+        if (!run->leftToRight) {
+            ++run;
+            continue;
+        }
+        auto end = std::find_if(run, pieces.end(), [](const Piece& p) { return !p.leftToRight; });
+        std::reverse(run, end);
+        run = end;
+    }
+    std::vector<Glyph> out;
+    const Piece* previous = nullptr;
+    for (auto& piece : pieces) {
+        if (previous && gapBetween(previous->left, previous->right, piece.left, piece.right) > gapNeeded) {
+            const double from = std::min(previous->right, piece.right), to = std::max(previous->left, piece.left);
+            const auto& box = piece.glyphs.front().box;
+            out.push_back(Glyph{" ", PopplerRectangle{from, std::min(box.y1, box.y2), to, std::max(box.y1, box.y2)}});
+        }
+        for (auto& g : piece.glyphs)
+            out.push_back(std::move(g));
+        previous = &piece;
+    }
+    return out;
 }
 
 // In a line that begins in a left-to-right script Poppler leaves each
@@ -184,21 +328,16 @@ void readRightToLeftRunsFromTheRight(GlyphLine& line)
         for (std::size_t j = i; j < n && (rightToLeft(line.glyphs[j]) || line.glyphs[j].utf8 == " "); ++j)
             if (rightToLeft(line.glyphs[j]))
                 last = j;
-        std::vector<std::vector<Glyph>> units;
-        addUnits(units, std::span(line.glyphs).subspan(i, last + 1 - i));
-        if (units.size() >= 2 && leftOf(units.front().front()) < leftOf(units.back().front()))
-            std::reverse(units.begin(), units.end());
-        double runLeft = leftOf(units.front().front());
-        for (const auto& unit : units)
-            runLeft = std::min(runLeft, leftOf(unit.front()));
+        auto run = readFromTheRight({line.glyphs.begin() + static_cast<std::ptrdiff_t>(i),
+                                     line.glyphs.begin() + static_cast<std::ptrdiff_t>(last + 1)},
+                                    line.y2 - line.y1);
+        double runLeft = leftOf(run.front());
+        for (const auto& g : run)
+            runLeft = std::min(runLeft, leftOf(g));
         if (!out.empty() && out.back().utf8 != " " && runLeft - rightOf(out.back()) > gapNeeded)
             out.push_back(space(rightOf(out.back()), runLeft));
-        for (auto& unit : units) {
-            if (!out.empty() && rightToLeft(out.back()) && leftOf(out.back()) - rightOf(unit.front()) > gapNeeded)
-                out.push_back(space(rightOf(unit.front()), leftOf(out.back())));
-            for (auto& g : unit)
-                out.push_back(std::move(g));
-        }
+        for (auto& g : run)
+            out.push_back(std::move(g));
         i = last + 1;
     }
     line.glyphs = std::move(out);
@@ -216,37 +355,17 @@ bool arePiecesOfOneRow(const GlyphLine& a, const GlyphLine& b)
     return height > 0 && shared >= 0.5 * height && gap <= 0.25 * height;
 }
 
-// One right-to-left row made of the glyphs of two pieces, in logical order:
-// letters from the right (by right edge, so that a zero-width glyph follows
-// the letter it ends), each run of left-to-right letters and digits from the
-// left, and marks after their letters. Spaces are left out; they go back
-// where the page shows gaps.
+// One right-to-left row made of the glyphs of two pieces, in the order the
+// text layer gives them; it is read from the right with the page's other
+// right-to-left lines. Spaces are left out; they go back where the page shows
+// gaps.
 GlyphLine joinedRow(const GlyphLine& a, const GlyphLine& b)
 {
-    std::vector<std::vector<Glyph>> units;
-    addUnits(units, a.glyphs);
-    addUnits(units, b.glyphs);
-    std::stable_sort(units.begin(), units.end(), [](const auto& l, const auto& r) {
-        const Glyph &x = l.front(), &y = r.front();
-        return rightOf(x) != rightOf(y) ? rightOf(x) > rightOf(y) : leftOf(x) > leftOf(y);
-    });
-    auto leftToRight = [](const std::vector<Glyph>& unit) {
-        const gunichar c = g_utf8_get_char(unit.front().utf8.c_str());
-        return g_unichar_isalnum(c) && !GlyphLine::isRightToLeftLetter(c);
-    };
-    for (auto run = units.begin(); run != units.end();) {
-        if (!leftToRight(*run)) {
-            ++run;
-            continue;
-        }
-        auto end = std::find_if_not(run, units.end(), leftToRight);
-        std::reverse(run, end);
-        run = end;
-    }
     GlyphLine row;
-    for (auto& unit : units)
-        for (auto& g : unit)
-            row.glyphs.push_back(std::move(g));
+    for (const GlyphLine* piece : {&a, &b})
+        for (const auto& g : piece->glyphs)
+            if (g.utf8 != " ")
+                row.glyphs.push_back(g);
     row.x1 = std::min(a.x1, b.x1), row.y1 = std::min(a.y1, b.y1);
     row.x2 = std::max(a.x2, b.x2), row.y2 = std::max(a.y2, b.y2);
     row.ink = a.ink + b.ink;
@@ -387,26 +506,7 @@ std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
             spaceApartCells(line);
             continue;
         }
-        const auto& first = line.glyphs.front().box;
-        const auto& last = line.glyphs.back().box;
-        if (std::min(first.x1, first.x2) < std::min(last.x1, last.x2))
-            std::reverse(line.glyphs.begin(), line.glyphs.end());
-        // Poppler misplaces the spaces of such runs by a letter; they are
-        // put back where the page shows a gap between two letters.
-        std::vector<Glyph> spaced;
-        const double gapNeeded = 0.1 * (line.y2 - line.y1);
-        for (auto& g : line.glyphs) {
-            if (g.utf8 == " ")
-                continue;
-            if (!spaced.empty()) {
-                const double gap = std::min(spaced.back().box.x1, spaced.back().box.x2) - std::max(g.box.x1, g.box.x2);
-                if (gap > gapNeeded)
-                    spaced.push_back(Glyph{" ", PopplerRectangle{std::max(g.box.x1, g.box.x2), line.y1,
-                                                                  std::min(spaced.back().box.x1, spaced.back().box.x2), line.y2}});
-            }
-            spaced.push_back(std::move(g));
-        }
-        line.glyphs = std::move(spaced);
+        line.glyphs = readFromTheRight(std::move(line.glyphs), line.y2 - line.y1);
     }
     return lines;
 }

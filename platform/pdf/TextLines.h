@@ -19,6 +19,10 @@ namespace quillo::pdfdoc::textlines {
 struct Glyph {
     std::string utf8;
     PopplerRectangle box{};
+    // The right-to-left word of the text layer the glyph belongs to, counted
+    // over the page from 1; 0 for a glyph outside any. Such a word's
+    // characters come in logical order.
+    int word = 0;
 };
 
 // A line of the text layer: its characters and their joint box.

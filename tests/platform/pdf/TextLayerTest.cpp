@@ -1,5 +1,7 @@
 #include "platform/pdf/Document.h"
 
+#include "platform/foundation/Unicode.h"
+#include "tests/QuilloConvert/extraction/fixtures/OfficeDocuments.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/platform/vision/fixtures/TextImages.h"
 #include "tests/support/TestHome.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 namespace quillo::pdfdoc {
 namespace {
@@ -136,6 +139,60 @@ TEST_F(TextLayerTest, APagesWordsLaidAgainReadAsThePageShowsThem)
     EXPECT_EQ(page->text(), lines);
     // pdftotext -layout keeps each row on its line.
     EXPECT_EQ(test::pdftotextRows(out), shown);
+}
+
+// The Arabic words of each line of a text that has any, letters only (signs
+// left out, presentation forms as their letters), in the line's order.
+std::vector<std::vector<std::string>> arabicWordsByLine(const std::string& text)
+{
+    std::vector<std::vector<std::string>> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> words;
+        std::string word;
+        auto flush = [&] {
+            if (std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD8; }))
+                words.push_back(foundation::unicode::composedNFKC(word));
+            word.clear();
+        };
+        for (const std::string_view c : foundation::unicode::graphemes(line)) {
+            const char32_t v = foundation::unicode::firstCodePoint(c).value_or(' ');
+            if (foundation::unicode::isWhiteSpace(v))
+                flush();
+            else if (foundation::unicode::isLetterOrMark(v))
+                word += c;
+        }
+        flush();
+        if (!words.empty())
+            out.push_back(std::move(words));
+    }
+    return out;
+}
+
+// LibreOffice sets Arabic as shaped glyphs drawn from the left. On a page of
+// Arabic columns and on one of English and Arabic side by side, the page's
+// text reads every Arabic line's words in logical order, as pdftotext does;
+// so does the page's text layer laid again from its words, as a page
+// rewritten for a redaction or a blur keeps it.
+TEST_F(TextLayerTest, ArabicOfAnOfficeDocumentReadsInLogicalOrder)
+{
+    std::vector<test::convert::OfficeDocument> documents;
+    for (const auto& d : test::convert::officeCorpus())
+        if (d.name == "bilingual" || d.name == "arabic-columns")
+            documents.push_back(d);
+    ASSERT_EQ(documents.size(), 2u);
+    const auto printed = test::convert::printWithOffice(home(), documents);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    for (const auto& pdf : printed) {
+        SCOPED_TRACE(pdf.filename().string());
+        const auto shown = arabicWordsByLine(test::runTool({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}).output);
+        ASSERT_GE(shown.size(), 6u);
+        const auto page = Document::open(pdf)->page(0);
+        EXPECT_EQ(arabicWordsByLine(page->text()), shown);
+        const auto relaid = layered("relaid-" + pdf.filename().string(), {test::pdf::FixturePage("")}, page->words());
+        EXPECT_EQ(arabicWordsByLine(test::runTool({"pdftotext", "-enc", "UTF-8", relaid.string(), "-"}).output), shown);
+    }
 }
 
 TEST_F(TextLayerTest, ManyDistinctCharactersSpreadOverSeveralFonts)
