@@ -408,7 +408,18 @@ Page lines(const ExtractedPage& page, const std::vector<LinkArea>& links)
             const float s = static_cast<float>(g.size);
             const float dy = std::abs(static_cast<float>(g.p.y) - static_cast<float>(pen.y));
             const float dx = static_cast<float>(g.p.x) - static_cast<float>(pen.x);
+            // A line holding only blanks so far takes what follows on its
+            // baseline whatever the gap: a writer may draw the word spaces of
+            // a right-to-left line apart from its letters, before them and
+            // while the direction is still left to right.
+            const LineBuild& current = blocks.back().back();
+            const bool onlyBlanks = std::all_of(current.begin(), current.end(), [](const Entry& e) {
+                const auto u = unicode::firstCodePoint(e.ch.c);
+                return !u || unicode::isWhiteSpace(*u);
+            });
             if (dy < 0.8f * s && dir < 0)
+                decision = Decision::sameLine;
+            else if (dy < 0.8f * s && onlyBlanks)
                 decision = Decision::sameLine;
             else if (dy < 0.8f * s && std::abs(dx) < 0.15f * s)
                 decision = Decision::sameLine;

@@ -4,6 +4,7 @@
 #include "QuilloConvert/port/PortWriting.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <variant>
 
@@ -45,8 +46,13 @@ std::string pageBody(const ExtractedPage& page, const PortEngine::WorkingPage& w
     // narrow shaded unruled table floats in a frame instead.
     std::vector<std::pair<double, Item>> items;
     std::vector<const PortTableStructure*> floating;
-    for (const PortTextBlock& block : working.blocks)
-        items.emplace_back(block.bbox().y0, &block);
+    // Blocks come column by column: each keeps its place after the blocks
+    // read before it, however high it stands, and tables go in by their top.
+    double readTop = -std::numeric_limits<double>::max();
+    for (const PortTextBlock& block : working.blocks) {
+        readTop = std::max(readTop, block.bbox().y0);
+        items.emplace_back(readTop, &block);
+    }
     for (const PortTableStructure& table : working.lattice)
         items.emplace_back(table.bbox().y0, &table);
     for (const PortTableStructure& table : working.stream) {
@@ -75,7 +81,9 @@ std::string pageBody(const ExtractedPage& page, const PortEngine::WorkingPage& w
     double bottom = working.workingBBox.y0;
     bool previousWasTable = false;
     for (const auto& [key, item] : items) {
-        const double gap = key - bottom > 0 ? key - bottom : 0;
+        const auto* shown = std::get_if<const PortTextBlock*>(&item);
+        const double top = shown ? (*shown)->bbox().y0 : key;
+        const double gap = top - bottom > 0 ? top - bottom : 0;
         if (const auto* table = std::get_if<const PortTableStructure*>(&item)) {
             if (previousWasTable || gap > PortConstants::tableSpacerGap)
                 out += "<w:p><w:pPr><w:spacing w:before=\"" + str(twips(gap))

@@ -244,7 +244,11 @@ WorkingPage parsePage(const ExtractedPage& page)
     result.margins = content ? margins(*content, w, h) : Margins{72, 72, 72, 72};
     result.workingBBox = {result.margins.left, result.margins.top, w - result.margins.right, h - result.margins.bottom};
 
-    result.blocks = PortTextBlock::blocks(PortTextBlock::readingOrder(std::move(blockLines)), 1.5);
+    // Columns are found before lines join into blocks, so that the lines of
+    // two columns that share a row stay apart, each column read top down.
+    for (const auto& piece : PortTextBlock::columnPieces(std::move(blockLines)))
+        for (PortTextBlock& block : PortTextBlock::blocks(piece, 1.5))
+            result.blocks.push_back(std::move(block));
     for (PortTextBlock& block : result.blocks)
         block.align(result.workingBBox.x0, result.workingBBox.x1, 5, 1, 1, 2);
     PortTextBlock::setBeforeSpaces(result.blocks, result.workingBBox.y0, result.workingBBox.y1);

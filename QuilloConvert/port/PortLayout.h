@@ -81,6 +81,14 @@ struct PortTextBlock {
 
     // The lines in reading order: text rows top to bottom, each left to right.
     static std::vector<PortLine> readingOrder(std::vector<PortLine> lines);
+    // The lines cut into the page's side-by-side columns before they are
+    // read, each piece in reading order: a channel that runs down between
+    // lines of running text on both sides makes columns, and the lines that
+    // cross it (headings over the columns) cut them into bands. The pieces
+    // come band by band, top first: the columns of a band leftmost first,
+    // then the lines across below it. One piece, in reading order, when the
+    // page has no columns.
+    static std::vector<std::vector<PortLine>> columnPieces(std::vector<PortLine> lines);
     // Lines in reading order cut into blocks where the spacing breaks from
     // the page's usual gap; every block starts aligned left with spaces 0.
     static std::vector<PortTextBlock> blocks(std::span<const PortLine> lines, double spacingFactor);

@@ -91,6 +91,8 @@ CairoPage columnsPage()
     CairoPage page({612, 792}, {});
     const std::vector<std::string> left{"Left column text runs", "down the page in short", "lines of plain words"},
         right{"Right column text has", "its own lines beside", "the left column here"};
+    // Drawn row by row, across the gutter; read column by column all the
+    // same (`readingTruthOf`).
     for (std::size_t i = 0; i < left.size(); ++i) {
         page.texts.push_back({left[i], font, {72, 100 + 15.0 * i}});
         page.texts.push_back({right[i], font, {330, 100 + 15.0 * i}});
@@ -163,7 +165,12 @@ TEST_F(PortPdfTest, ParsesTheDrawnTablesAndBlocks)
     ASSERT_EQ(columns.streamTables.size(), 1u);
     EXPECT_EQ(columns.streamTables[0].rows, 4);
     EXPECT_EQ(columns.streamTables[0].cols, 3);
-    EXPECT_EQ(columns.blocks.size(), 3u) << "each row of the two columns is one unaligned block";
+    // The columns are found before lines join: each column is one block of
+    // its three lines, the left one first, though each row is drawn across.
+    ASSERT_EQ(columns.blocks.size(), 2u);
+    EXPECT_EQ(columns.blocks[0].lineCount, 3);
+    EXPECT_EQ(columns.blocks[1].lineCount, 3);
+    EXPECT_LT(columns.blocks[0].box.maxX(), columns.blocks[1].box.minX());
 
     const auto arabic = PortEngine::parse(document().pages[2]);
     EXPECT_EQ(arabic.blocks.size(), 1u);
@@ -230,6 +237,19 @@ Scoring::Lines truthOf(const CairoPage& page)
     return out;
 }
 
+// The columns page's texts in reading order: the left column of prose, the
+// right one, then the panel's table as drawn.
+Scoring::Lines readingTruthOf(const CairoPage& page)
+{
+    std::vector<CairoText> texts = page.texts;
+    auto rank = [](const CairoText& t) { return t.topLeft.y >= 300 ? 2 : t.topLeft.x >= 300 ? 1 : 0; };
+    std::stable_sort(texts.begin(), texts.end(), [&](const CairoText& a, const CairoText& b) { return rank(a) < rank(b); });
+    Scoring::Lines out;
+    for (const CairoText& t : texts)
+        out.push_back(wordsOf(t.text).front());
+    return out;
+}
+
 TEST_F(PortPdfTest, DocumentsReadBackInOutsideTools)
 {
     const std::vector<CairoPage> pages{latinPage(), columnsPage(), arabicPage()};
@@ -259,7 +279,8 @@ TEST_F(PortPdfTest, DocumentsReadBackInOutsideTools)
     for (int p = 1; p <= 2; ++p) {
         SCOPED_TRACE(p);
         const auto text = test::runTool({"pdftotext", "-layout", "-f", std::to_string(p), "-l", std::to_string(p), pdf, "-"});
-        const auto score = Scoring::score(wordsOf(text.output), truthOf(pages[p - 1]), "page");
+        const auto truth = p == 2 ? readingTruthOf(pages[1]) : truthOf(pages[0]);
+        const auto score = Scoring::score(wordsOf(text.output), truth, "page");
         EXPECT_GE(score.wordAccuracy, 0.95) << text.output;
     }
 }
