@@ -1,6 +1,5 @@
 #include "platform/pdf/Document.h"
 
-#include "platform/foundation/Unicode.h"
 #include "tests/QuilloConvert/extraction/fixtures/OfficeDocuments.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/platform/vision/fixtures/TextImages.h"
@@ -10,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 
 namespace quillo::pdfdoc {
 namespace {
@@ -141,34 +139,6 @@ TEST_F(TextLayerTest, APagesWordsLaidAgainReadAsThePageShowsThem)
     EXPECT_EQ(test::pdftotextRows(out), shown);
 }
 
-// The Arabic words of each line of a text that has any, letters only (signs
-// left out, presentation forms as their letters), in the line's order.
-std::vector<std::vector<std::string>> arabicWordsByLine(const std::string& text)
-{
-    std::vector<std::vector<std::string>> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> words;
-        std::string word;
-        auto flush = [&] {
-            if (std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD8; }))
-                words.push_back(foundation::unicode::composedNFKC(word));
-            word.clear();
-        };
-        for (const std::string_view c : foundation::unicode::graphemes(line)) {
-            const char32_t v = foundation::unicode::firstCodePoint(c).value_or(' ');
-            if (foundation::unicode::isWhiteSpace(v))
-                flush();
-            else if (foundation::unicode::isLetterOrMark(v))
-                word += c;
-        }
-        flush();
-        if (!words.empty())
-            out.push_back(std::move(words));
-    }
-    return out;
-}
-
 // LibreOffice sets Arabic as shaped glyphs drawn from the left. On a page of
 // Arabic columns and on one of English and Arabic side by side, the page's
 // text reads every Arabic line's words in logical order, as pdftotext does;
@@ -186,12 +156,12 @@ TEST_F(TextLayerTest, ArabicOfAnOfficeDocumentReadsInLogicalOrder)
         GTEST_SKIP() << "LibreOffice is not installed";
     for (const auto& pdf : printed) {
         SCOPED_TRACE(pdf.filename().string());
-        const auto shown = arabicWordsByLine(test::runTool({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}).output);
+        const auto shown = test::convert::arabicWordsByLine(test::runTool({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}).output);
         ASSERT_GE(shown.size(), 6u);
         const auto page = Document::open(pdf)->page(0);
-        EXPECT_EQ(arabicWordsByLine(page->text()), shown);
+        EXPECT_EQ(test::convert::arabicWordsByLine(page->text()), shown);
         const auto relaid = layered("relaid-" + pdf.filename().string(), {test::pdf::FixturePage("")}, page->words());
-        EXPECT_EQ(arabicWordsByLine(test::runTool({"pdftotext", "-enc", "UTF-8", relaid.string(), "-"}).output), shown);
+        EXPECT_EQ(test::convert::arabicWordsByLine(test::runTool({"pdftotext", "-enc", "UTF-8", relaid.string(), "-"}).output), shown);
     }
 }
 

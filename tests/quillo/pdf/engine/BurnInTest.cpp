@@ -5,6 +5,7 @@
 #include "platform/imaging/Image.h"
 #include "quillo/pdf/engine/PDFGeometry.h"
 #include "quillo/pdf/overlay/OverlayRenderer.h"
+#include "tests/QuilloConvert/extraction/fixtures/OfficeDocuments.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
 
@@ -180,6 +181,31 @@ TEST_F(BurnInTest, aBlurHidesTheTextUnderItOnUprightAndTurnedPages)
         EXPECT_LT(differingShare(rendered(burnt, 1), rendererPicture(source, 1, items)), 0.003);
         std::filesystem::remove(burnt);
     }
+}
+
+// A page LibreOffice wrote with English and Arabic side by side, blurred
+// over an English word: the page kept as a picture keeps its words as text,
+// and pdftotext reads every Arabic line of it in logical order, as it reads
+// the page before.
+TEST_F(BurnInTest, theArabicLinesOfABlurredPageReadInLogicalOrder)
+{
+    std::vector<quillo::test::convert::OfficeDocument> documents;
+    for (const auto& d : quillo::test::convert::officeCorpus())
+        if (d.name == "bilingual")
+            documents.push_back(d);
+    ASSERT_EQ(documents.size(), 1u);
+    const auto printed = quillo::test::convert::printWithOffice(home(), documents);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const auto& source = printed[0];
+    const auto hidden = word(source, 1, "landlord");
+    ASSERT_TRUE(hidden);
+    const auto burnt = syncWait(engine.renderOverlays({blurOver(*hidden, {595.304, 841.89})}, 0, source, std::nullopt, "Blurred"));
+    const auto before = quillo::test::convert::arabicWordsByLine(toolPageText(source, 1));
+    ASSERT_GE(before.size(), 6u);
+    EXPECT_EQ(quillo::test::convert::arabicWordsByLine(toolPageText(burnt, 1)), before);
+    EXPECT_EQ(toolPageText(burnt, 1).find("landlord and"), std::string::npos);
+    std::filesystem::remove(burnt);
 }
 
 TEST_F(BurnInTest, pixelatedBlocksFollowTheIntensity)
