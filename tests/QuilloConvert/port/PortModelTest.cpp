@@ -128,6 +128,61 @@ TEST(PortTextBlocksTest, ReadingOrderIsRowsTopDownEachLeftToRight)
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
 }
 
+TEST(PortTextBlocksTest, ColumnsAreFoundBeforeLinesAreRead)
+{
+    // Rows of two columns of running text (72 … 290 and 310 … 530), every
+    // row's lines side by side; the texts name the column and the row.
+    auto columns = [](int rows, double top) {
+        std::vector<PortLine> out;
+        for (int r = 0; r < rows; ++r) {
+            const double y = top + 15.0 * r;
+            out.push_back(line(72, y, 280 + (r % 2) * 10, y + 11, 11, "L" + std::to_string(r)));
+            out.push_back(line(310, y, 520 + (r % 2) * 10, y + 11, 11, "R" + std::to_string(r)));
+        }
+        return out;
+    };
+    auto texts = [](const std::vector<std::vector<PortLine>>& pieces) {
+        std::vector<std::string> out;
+        for (const auto& piece : pieces) {
+            std::string joined;
+            for (const PortLine& l : piece)
+                joined += (joined.empty() ? "" : " ") + l.text;
+            out.push_back(joined);
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<PortLine> lines;
+        std::vector<std::string> pieces;
+    };
+    std::vector<PortLine> headed = columns(3, 100);
+    headed.push_back(line(72, 60, 400, 74, 14, "title"));
+    headed.push_back(line(72, 160, 530, 171, 11, "across"));
+    for (PortLine l : columns(3, 190)) {
+        l.text += "b";
+        headed.push_back(std::move(l));
+    }
+    std::vector<PortLine> form;
+    for (int r = 0; r < 4; ++r) {
+        form.push_back(line(72, 100 + 15.0 * r, 130, 111 + 15.0 * r, 11, "label" + std::to_string(r)));
+        form.push_back(line(200, 100 + 15.0 * r, 520, 111 + 15.0 * r, 11, "value" + std::to_string(r)));
+    }
+    std::vector<PortLine> two = columns(2, 100);
+    const Case cases[] = {
+        {"two columns: down the left, then down the right", columns(3, 100), {"L0 L1 L2", "R0 R1 R2"}},
+        {"a title above and a line across cut the columns into bands", headed,
+         {"title", "L0 L1 L2", "R0 R1 R2", "across", "L0b L1b L2b", "R0b R1b R2b"}},
+        {"labels of a form beside their values are no column", form,
+         {"label0 value0 label1 value1 label2 value2 label3 value3"}},
+        {"two rows are too few for columns", two, {"L0 R0 L1 R1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(texts(PortTextBlock::columnPieces(c.lines)), c.pieces);
+    }
+}
+
 TEST(PortTextBlocksTest, AlignmentFromRowEdges)
 {
     struct Case {
