@@ -79,7 +79,8 @@ void addColumnCuts(std::span<const PortLine> lines, std::vector<double>& cuts)
         for (const PortLine& l : lines)
             if (l.bbox.x0 > from)
                 to = std::min(to, l.bbox.x0);
-        if (to == std::numeric_limits<double>::max() || to - from < kGutter || (best && to - from <= best->second - best->first))
+        const bool wider = !best || to - from > best->second - best->first;
+        if (to == std::numeric_limits<double>::max() || to - from < kGutter || !wider)
             continue;
         std::vector<const PortLine*> before, after;
         std::size_t crossing = 0;

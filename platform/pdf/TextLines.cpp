@@ -21,6 +21,8 @@ bool isBidiControl(gunichar c)
     return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+bool isRightToLeftGlyph(const Glyph& g) { return GlyphLine::isRightToLeftLetter(g_utf8_get_char(g.utf8.c_str())); }
+
 // The lines of the text the renderer selects in the area, as it gives them:
 // each character with its box, lines ending at its line breaks, leading
 // spaces and lines without ink left out.
@@ -33,7 +35,9 @@ bool isBidiControl(gunichar c)
 // of such a word are turned around too, so that each character has the box
 // of its own glyph. (A word drawn glyph by glyph from the right Poppler cuts
 // into words of one character each.)
-std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area)
+// `words` counts the right-to-left words met so far, so that the words of
+// two sweeps of one page are told apart.
+std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area, int& words)
 {
     std::vector<GlyphLine> lines;
     PopplerRectangle selection = area;
@@ -50,7 +54,7 @@ std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area)
         // The glyphs from `first` to the end of the line are one word.
         auto& glyphs = line.glyphs;
         const auto begin = glyphs.begin() + static_cast<std::ptrdiff_t>(first);
-        if (std::none_of(begin, glyphs.end(), [](const Glyph& g) { return GlyphLine::isRightToLeftLetter(g_utf8_get_char(g.utf8.c_str())); })) {
+        if (std::none_of(begin, glyphs.end(), isRightToLeftGlyph)) {
             for (auto g = begin; g != glyphs.end(); ++g)
                 g->word = 0;  // a word of digits or signs, read from the left
             return;
@@ -66,7 +70,8 @@ std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area)
         // between its letters in logical order; turning it around turned the
         // pair.
         if (glyphs.size() == first + 2) {
-            const gunichar alef = g_utf8_get_char(begin->utf8.c_str()), lam = g_utf8_get_char(glyphs.back().utf8.c_str());
+            const gunichar alef = g_utf8_get_char(begin->utf8.c_str());
+            const gunichar lam = g_utf8_get_char(glyphs.back().utf8.c_str());
             const PopplerRectangle &r = begin->box, &l = glyphs.back().box;
             const bool halves = std::abs(std::abs(r.x2 - r.x1) - std::abs(l.x2 - l.x1)) < 0.02;
             if (lam == 0x0644 && (alef == 0x0627 || alef == 0x0622 || alef == 0x0623 || alef == 0x0625) && halves)
@@ -85,7 +90,6 @@ std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area)
         std::size_t first;
     };
     std::vector<Open> open;
-    int words = 0;
     guint next = 0;
     // (The marks take no box; the text goes on past the last box to close
     // the last word.)
@@ -211,8 +215,6 @@ void spaceApartCells(GlyphLine& line)
     line.glyphs = std::move(out);
 }
 
-bool isRightToLeftGlyph(const Glyph& g) { return GlyphLine::isRightToLeftLetter(g_utf8_get_char(g.utf8.c_str())); }
-
 // A letter or digit of a left-to-right script.
 bool readsLeftToRight(const Glyph& g)
 {
@@ -271,7 +273,8 @@ std::vector<Glyph> readFromTheRight(std::vector<Glyph> glyphs, double height)
     }
     for (auto& piece : pieces) {
         const bool anyLeftToRight = std::any_of(piece.glyphs.begin(), piece.glyphs.end(), readsLeftToRight);
-        piece.leftToRight = anyLeftToRight && std::none_of(piece.glyphs.begin(), piece.glyphs.end(), isRightToLeftGlyph);
+        piece.leftToRight =
+            anyLeftToRight && std::none_of(piece.glyphs.begin(), piece.glyphs.end(), isRightToLeftGlyph);
         if (piece.leftToRight)
             std::stable_sort(piece.glyphs.begin(), piece.glyphs.end(),
                              [](const Glyph& a, const Glyph& b) { return leftOf(a) < leftOf(b); });
@@ -480,8 +483,10 @@ std::vector<GlyphLine> mergedSweeps(std::vector<GlyphLine> lines, std::vector<Gl
 
 std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
 {
-    auto lines = mergedSweeps(linesIn(page, PopplerRectangle{0, 0, shown.width, shown.height}),
-                              linesIn(page, PopplerRectangle{shown.width, 0, 0, shown.height}));
+    int words = 0;
+    auto fromLeft = linesIn(page, PopplerRectangle{0, 0, shown.width, shown.height}, words);
+    auto fromRight = linesIn(page, PopplerRectangle{shown.width, 0, 0, shown.height}, words);
+    auto lines = mergedSweeps(std::move(fromLeft), std::move(fromRight));
     // Poppler can cut one right-to-left row in two where a lam-alef leaves a
     // zero-width alef, and hands letters of one word to both pieces.
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -157,8 +157,8 @@ for p in docx.Document(sys.argv[1]).paragraphs:
     for (std::size_t i = 0; i < documents.size(); ++i) {
         SCOPED_TRACE(documents[i].name);
         const auto out = home() / (documents[i].name + ".docx");
-        const auto run = test::runTool({"/usr/bin/env", "QUILLO_ENGINE=port", QUILLO_CONVERT_EXECUTABLE, "--merge-paragraphs",
-                                        "--detect-rtl", printed[i].string(), out.string()});
+        const auto run = test::runTool({"/usr/bin/env", "QUILLO_ENGINE=port", QUILLO_CONVERT_EXECUTABLE,
+                                        "--merge-paragraphs", "--detect-rtl", printed[i].string(), out.string()});
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const auto read = test::runTool({"/usr/bin/python3", "-c", kParagraphs, out.string()});
         ASSERT_EQ(read.exitCode, 0) << read.output;

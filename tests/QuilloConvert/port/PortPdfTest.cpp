@@ -243,7 +243,8 @@ Scoring::Lines readingTruthOf(const CairoPage& page)
 {
     std::vector<CairoText> texts = page.texts;
     auto rank = [](const CairoText& t) { return t.topLeft.y >= 300 ? 2 : t.topLeft.x >= 300 ? 1 : 0; };
-    std::stable_sort(texts.begin(), texts.end(), [&](const CairoText& a, const CairoText& b) { return rank(a) < rank(b); });
+    std::stable_sort(texts.begin(), texts.end(),
+                     [&](const CairoText& a, const CairoText& b) { return rank(a) < rank(b); });
     Scoring::Lines out;
     for (const CairoText& t : texts)
         out.push_back(wordsOf(t.text).front());

@@ -156,12 +156,16 @@ TEST_F(TextLayerTest, ArabicOfAnOfficeDocumentReadsInLogicalOrder)
         GTEST_SKIP() << "LibreOffice is not installed";
     for (const auto& pdf : printed) {
         SCOPED_TRACE(pdf.filename().string());
-        const auto shown = test::convert::arabicWordsByLine(test::runTool({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}).output);
+        auto arabicOf = [](const std::filesystem::path& file) {
+            return test::convert::arabicWordsByLine(
+                test::runTool({"pdftotext", "-enc", "UTF-8", file.string(), "-"}).output);
+        };
+        const auto shown = arabicOf(pdf);
         ASSERT_GE(shown.size(), 6u);
         const auto page = Document::open(pdf)->page(0);
         EXPECT_EQ(test::convert::arabicWordsByLine(page->text()), shown);
         const auto relaid = layered("relaid-" + pdf.filename().string(), {test::pdf::FixturePage("")}, page->words());
-        EXPECT_EQ(test::convert::arabicWordsByLine(test::runTool({"pdftotext", "-enc", "UTF-8", relaid.string(), "-"}).output), shown);
+        EXPECT_EQ(arabicOf(relaid), shown);
     }
 }
 

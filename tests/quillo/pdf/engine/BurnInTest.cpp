@@ -200,7 +200,8 @@ TEST_F(BurnInTest, theArabicLinesOfABlurredPageReadInLogicalOrder)
     const auto& source = printed[0];
     const auto hidden = word(source, 1, "landlord");
     ASSERT_TRUE(hidden);
-    const auto burnt = syncWait(engine.renderOverlays({blurOver(*hidden, {595.304, 841.89})}, 0, source, std::nullopt, "Blurred"));
+    const std::vector<OverlayItem> items{blurOver(*hidden, {595.304, 841.89})};
+    const auto burnt = syncWait(engine.renderOverlays(items, 0, source, std::nullopt, "Blurred"));
     const auto before = quillo::test::convert::arabicWordsByLine(toolPageText(source, 1));
     ASSERT_GE(before.size(), 6u);
     EXPECT_EQ(quillo::test::convert::arabicWordsByLine(toolPageText(burnt, 1)), before);
