@@ -222,22 +222,27 @@ bool readsLeftToRight(const Glyph& g)
     return g_unichar_isalnum(c) && !GlyphLine::isRightToLeftLetter(c);
 }
 
-// The glyphs of a stretch read from the right (spaces left out) in logical
-// order, with a space wherever the page shows a gap of more than a tenth of
-// `height` between two of them. The stretch is cut into pieces that keep the
-// order the text layer gives their glyphs in: a right-to-left word of the
-// text layer (its characters already in logical order, which the places of
-// its glyphs do not always show: a ligature's letters share one glyph, and
-// marks sit over their letters); a run of touching left-to-right letters,
-// digits and the signs between them (a number, a Latin word), read from the
-// left; and any other glyph on its own, with the marks that follow it. The
-// pieces are read from the right, a row of left-to-right pieces from the left.
-std::vector<Glyph> readFromTheRight(std::vector<Glyph> glyphs, double height)
+// The glyphs of a line with right-to-left letters (spaces left out) in
+// logical order, with a space wherever the page shows a gap of more than a
+// tenth of `height` between two of them. The line is cut into pieces that
+// keep the order the text layer gives their glyphs in: a right-to-left word
+// of the text layer (its characters already in logical order, which the
+// places of its glyphs do not always show: a ligature's letters share one
+// glyph, and marks sit over their letters); a run of touching left-to-right
+// letters, digits and the signs between them (a number, a Latin word), read
+// from the left; and any other glyph on its own, with the marks that follow
+// it. The line reads from the right when the pieces at both of its ends are
+// right-to-left ones, from the left when both are left-to-right ones, and
+// otherwise as `rightToLeft` says. The pieces are laid in the line's
+// direction by their places; a row of pieces of the other direction (with
+// the signs between them) reads the other way.
+std::vector<Glyph> readInLogicalOrder(std::vector<Glyph> glyphs, double height, bool rightToLeft)
 {
+    enum class Kind { fromLeft, fromRight, neutral };
     struct Piece {
         std::vector<Glyph> glyphs;
         double left = 0, right = 0;
-        bool leftToRight = false;
+        Kind kind = Kind::neutral;
     };
     const double gapNeeded = 0.1 * height;
     auto gapBetween = [](double leftA, double rightA, double leftB, double rightB) {
@@ -272,21 +277,45 @@ std::vector<Glyph> readFromTheRight(std::vector<Glyph> glyphs, double height)
         piece.glyphs.push_back(std::move(g));
     }
     for (auto& piece : pieces) {
-        const bool anyLeftToRight = std::any_of(piece.glyphs.begin(), piece.glyphs.end(), readsLeftToRight);
-        piece.leftToRight =
-            anyLeftToRight && std::none_of(piece.glyphs.begin(), piece.glyphs.end(), isRightToLeftGlyph);
-        if (piece.leftToRight)
+        if (std::any_of(piece.glyphs.begin(), piece.glyphs.end(), isRightToLeftGlyph)) {
+            piece.kind = Kind::fromRight;
+        } else if (std::any_of(piece.glyphs.begin(), piece.glyphs.end(), readsLeftToRight)) {
+            piece.kind = Kind::fromLeft;
             std::stable_sort(piece.glyphs.begin(), piece.glyphs.end(),
                              [](const Glyph& a, const Glyph& b) { return leftOf(a) < leftOf(b); });
+        }
     }
     std::stable_sort(pieces.begin(), pieces.end(),
-                     [](const Piece& a, const Piece& b) { return a.left + a.right > b.left + b.right; });
+                     [](const Piece& a, const Piece& b) { return a.left + a.right < b.left + b.right; });
+    // The direction: from the strong pieces at the two ends.
+    auto strong = [](const Piece& p) { return p.kind != Kind::neutral; };
+    const auto firstStrong = std::find_if(pieces.begin(), pieces.end(), strong);
+    const auto lastStrong = std::find_if(pieces.rbegin(), pieces.rend(), strong);
+    if (firstStrong != pieces.end() && firstStrong->kind == lastStrong->kind)
+        rightToLeft = firstStrong->kind == Kind::fromRight;
+    const Kind base = rightToLeft ? Kind::fromRight : Kind::fromLeft;
+    if (rightToLeft)
+        std::reverse(pieces.begin(), pieces.end());
+    // Signs between two pieces of one direction take it; others the line's.
+    for (std::size_t i = 0; i < pieces.size();) {
+        if (pieces[i].kind != Kind::neutral) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < pieces.size() && pieces[end].kind == Kind::neutral)
+            ++end;
+        const Kind before = i > 0 ? pieces[i - 1].kind : base, after = end < pieces.size() ? pieces[end].kind : base;
+        for (std::size_t k = i; k < end; ++k)
+            pieces[k].kind = before == after ? before : base;
+        i = end;
+    }
     for (auto run = pieces.begin(); run != pieces.end();) {
-        if (!run->leftToRight) {
+        if (run->kind == base) {
             ++run;
             continue;
         }
-        auto end = std::find_if(run, pieces.end(), [](const Piece& p) { return !p.leftToRight; });
+        auto end = std::find_if(run, pieces.end(), [&](const Piece& p) { return p.kind == base; });
         std::reverse(run, end);
         run = end;
     }
@@ -303,47 +332,6 @@ std::vector<Glyph> readFromTheRight(std::vector<Glyph> glyphs, double height)
         previous = &piece;
     }
     return out;
-}
-
-// In a line that begins in a left-to-right script Poppler leaves each
-// right-to-left run in visual order, and runs it into the word before it when
-// the run stands in a column of its own ("commissioningءانيملا"). Each run is
-// read from the right again, with spaces where the page shows gaps.
-void readRightToLeftRunsFromTheRight(GlyphLine& line)
-{
-    auto rightToLeft = [](const Glyph& g) { return GlyphLine::isRightToLeftLetter(g_utf8_get_char(g.utf8.c_str())); };
-    if (std::none_of(line.glyphs.begin(), line.glyphs.end(), rightToLeft))
-        return;
-    const double gapNeeded = 0.1 * (line.y2 - line.y1);
-    auto space = [&](double left, double right) { return Glyph{" ", PopplerRectangle{left, line.y1, right, line.y2}}; };
-    std::vector<Glyph> out;
-    const std::size_t n = line.glyphs.size();
-    for (std::size_t i = 0; i < n;) {
-        if (!rightToLeft(line.glyphs[i])) {
-            if (!out.empty() && out.back().utf8 != " " && line.glyphs[i].utf8 != " "
-                && leftOf(line.glyphs[i]) - rightOf(out.back()) > gapNeeded && rightToLeft(out.back()))
-                out.push_back(space(rightOf(out.back()), leftOf(line.glyphs[i])));
-            out.push_back(line.glyphs[i++]);
-            continue;
-        }
-        // The run: right-to-left letters and marks, and the spaces between them.
-        std::size_t last = i;
-        for (std::size_t j = i; j < n && (rightToLeft(line.glyphs[j]) || line.glyphs[j].utf8 == " "); ++j)
-            if (rightToLeft(line.glyphs[j]))
-                last = j;
-        auto run = readFromTheRight({line.glyphs.begin() + static_cast<std::ptrdiff_t>(i),
-                                     line.glyphs.begin() + static_cast<std::ptrdiff_t>(last + 1)},
-                                    line.y2 - line.y1);
-        double runLeft = leftOf(run.front());
-        for (const auto& g : run)
-            runLeft = std::min(runLeft, leftOf(g));
-        if (!out.empty() && out.back().utf8 != " " && runLeft - rightOf(out.back()) > gapNeeded)
-            out.push_back(space(rightOf(out.back()), runLeft));
-        for (auto& g : run)
-            out.push_back(std::move(g));
-        i = last + 1;
-    }
-    line.glyphs = std::move(out);
 }
 
 // Whether two right-to-left lines are pieces of one row: they share most of
@@ -505,13 +493,12 @@ std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
     for (auto& line : lines) {
         if (line.glyphs.size() < 2)
             continue;
-        if (!line.isRightToLeft()) {
+        if (std::none_of(line.glyphs.begin(), line.glyphs.end(), isRightToLeftGlyph)) {
             putWordsLeftToRight(line);
-            readRightToLeftRunsFromTheRight(line);
             spaceApartCells(line);
             continue;
         }
-        line.glyphs = readFromTheRight(std::move(line.glyphs), line.y2 - line.y1);
+        line.glyphs = readInLogicalOrder(std::move(line.glyphs), line.y2 - line.y1, line.isRightToLeft());
     }
     return lines;
 }
