@@ -488,8 +488,8 @@ std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
             }
         }
     }
-    // Some writers leave a right-to-left run in visual order (left to right on
-    // the page); its logical order runs from the right.
+    // A line with right-to-left letters is read in logical order; the words
+    // of any other line go left to right, its table cells apart.
     for (auto& line : lines) {
         if (line.glyphs.size() < 2)
             continue;
