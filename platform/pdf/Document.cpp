@@ -610,6 +610,10 @@ std::vector<InvisibleText> Page::words() const
             const PopplerRectangle& r = g.box;
             const double gx1 = std::min(r.x1, r.x2), gx2 = std::max(r.x1, r.x2);
             const double gy1 = std::min(r.y1, r.y2), gy2 = std::max(r.y1, r.y2);
+            // A glyph that reads next but stands apart (a stop read after a
+            // row of the other direction) is laid as a word of its own.
+            if (!word.string.empty() && std::max(x1, gx1) - std::min(x2, gx2) > 0.25 * (line.y2 - line.y1))
+                flush();
             if (word.string.empty())
                 x1 = gx1, y1 = gy1, x2 = gx2, y2 = gy2;
             else

@@ -231,9 +231,11 @@ bool readsLeftToRight(const Glyph& g)
 // glyph, and marks sit over their letters); a run of touching left-to-right
 // letters, digits and the signs between them (a number, a Latin word), read
 // from the left; and any other glyph on its own, with the marks that follow
-// it. The line reads from the right when the pieces at both of its ends are
-// right-to-left ones, from the left when both are left-to-right ones, and
-// otherwise as `rightToLeft` says. The pieces are laid in the line's
+// it. A line whose one end is a stop (a full stop, a question mark, a
+// colon) ends there: it reads from the right when the stop stands at its
+// left end. Else the line reads from the right when the pieces at both of
+// its ends are right-to-left ones, from the left when both are left-to-right
+// ones, and otherwise as `rightToLeft` says. The pieces are laid in the line's
 // direction by their places; a row of pieces of the other direction (with
 // the signs between them) reads the other way.
 std::vector<Glyph> readInLogicalOrder(std::vector<Glyph> glyphs, double height, bool rightToLeft)
@@ -243,6 +245,7 @@ std::vector<Glyph> readInLogicalOrder(std::vector<Glyph> glyphs, double height, 
         std::vector<Glyph> glyphs;
         double left = 0, right = 0;
         Kind kind = Kind::neutral;
+        std::size_t place = 0;  // among the pieces from the left
     };
     const double gapNeeded = 0.1 * height;
     auto gapBetween = [](double leftA, double rightA, double leftB, double rightB) {
@@ -287,11 +290,22 @@ std::vector<Glyph> readInLogicalOrder(std::vector<Glyph> glyphs, double height, 
     }
     std::stable_sort(pieces.begin(), pieces.end(),
                      [](const Piece& a, const Piece& b) { return a.left + a.right < b.left + b.right; });
-    // The direction: from the strong pieces at the two ends.
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        pieces[i].place = i;
+    // The direction: a stop at one end of the line ends it; else the strong
+    // pieces at the two ends when they agree.
+    auto stop = [](const Piece& p) {
+        if (p.kind != Kind::neutral || p.glyphs.size() != 1)
+            return false;
+        const gunichar c = g_utf8_get_char(p.glyphs.front().utf8.c_str());
+        return c == '.' || c == '!' || c == '?' || c == ':' || c == 0x061F || c == 0x06D4;
+    };
     auto strong = [](const Piece& p) { return p.kind != Kind::neutral; };
     const auto firstStrong = std::find_if(pieces.begin(), pieces.end(), strong);
     const auto lastStrong = std::find_if(pieces.rbegin(), pieces.rend(), strong);
-    if (firstStrong != pieces.end() && firstStrong->kind == lastStrong->kind)
+    if (!pieces.empty() && stop(pieces.front()) != stop(pieces.back()))
+        rightToLeft = stop(pieces.front());
+    else if (firstStrong != pieces.end() && firstStrong->kind == lastStrong->kind)
         rightToLeft = firstStrong->kind == Kind::fromRight;
     const Kind base = rightToLeft ? Kind::fromRight : Kind::fromLeft;
     if (rightToLeft)
@@ -319,10 +333,25 @@ std::vector<Glyph> readInLogicalOrder(std::vector<Glyph> glyphs, double height, 
         std::reverse(run, end);
         run = end;
     }
+    // A space between two pieces that stand side by side where the page
+    // shows a gap; between two that read one after the other but stand
+    // apart (the ends of a row read the other way), unless the second is a
+    // sign that follows a word.
+    auto follows = [](const Piece& p) {
+        if (p.glyphs.size() != 1)
+            return false;
+        const gunichar c = g_utf8_get_char(p.glyphs.front().utf8.c_str());
+        return c == '.' || c == ',' || c == '!' || c == '?' || c == ':' || c == ';' || c == 0x060C || c == 0x061B
+               || c == 0x061F || c == 0x06D4;
+    };
     std::vector<Glyph> out;
     const Piece* previous = nullptr;
     for (auto& piece : pieces) {
-        if (previous && gapBetween(previous->left, previous->right, piece.left, piece.right) > gapNeeded) {
+        const bool sideBySide = previous && (previous->place + 1 == piece.place || piece.place + 1 == previous->place);
+        const bool spaced = previous
+                            && (sideBySide ? gapBetween(previous->left, previous->right, piece.left, piece.right) > gapNeeded
+                                           : !follows(piece));
+        if (spaced) {
             const double from = std::min(previous->right, piece.right), to = std::max(previous->left, piece.left);
             const auto& box = piece.glyphs.front().box;
             out.push_back(Glyph{" ", PopplerRectangle{from, std::min(box.y1, box.y2), to, std::max(box.y1, box.y2)}});

@@ -173,7 +173,8 @@ TEST_F(TextLayerTest, ArabicOfAnOfficeDocumentReadsInLogicalOrder)
 // a number and English words reads from the right with those read from the
 // left; an English line with Arabic words inside reads from the left with
 // the Arabic in logical order, on a page whose text layer reads from the
-// right.
+// right; and a line set from the right that begins and ends in English
+// reads from the right.
 TEST_F(TextLayerTest, MixedLinesOfAnOfficeDocumentReadInTheirOwnDirection)
 {
     const test::convert::OfficeDocument mixed{
@@ -181,14 +182,15 @@ TEST_F(TextLayerTest, MixedLinesOfAnOfficeDocumentReadInTheirOwnDirection)
         {},
         {{"دفع المستأجر 1200 دينار عن شهر March 2024 فقط.", true},
          {"Total due: المبلغ المستحق 450 today"},
-         {"يحافظ المؤجر على المبنى في حالة جيدة ويؤمنه ضد الحريق.", true}},
+         {"يحافظ المؤجر على المبنى في حالة جيدة ويؤمنه ضد الحريق.", true},
+         {"Report of المنطقة الشمالية and the south.", true}},
         1,
         false};
     const auto printed = test::convert::printWithOffice(home(), {mixed});
     if (printed.empty())
         GTEST_SKIP() << "LibreOffice is not installed";
     const auto lines = Document::open(printed[0])->page(0)->lines();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].string, "دفع المستأجر 1200 دينار عن شهر March 2024 فقط.");
     const std::string& english = lines[1].string;
     EXPECT_TRUE(english.starts_with("Total due: ")) << english;
@@ -196,6 +198,8 @@ TEST_F(TextLayerTest, MixedLinesOfAnOfficeDocumentReadInTheirOwnDirection)
     EXPECT_NE(english.find("المبلغ المستحق"), std::string::npos) << english;
     EXPECT_NE(english.find(" 450 "), std::string::npos) << english;
     EXPECT_EQ(lines[2].string, "يحافظ المؤجر على المبنى في حالة جيدة ويؤمنه ضد الحريق.");
+    // Set from the right with English at both ends: the stop ends it.
+    EXPECT_EQ(lines[3].string, "Report of المنطقة الشمالية and the south.");
 }
 
 TEST_F(TextLayerTest, ManyDistinctCharactersSpreadOverSeveralFonts)
