@@ -237,7 +237,7 @@ private:
             return margins;
         }
 
-        const PageLook look{page.sizeSpots, page.styleSpots, page.colourPanels};
+        const PageLook look{page.sizeSpots, page.styleSpots, page.colourPanels, {page.glyphs, page.glyphStyles, page.rules}};
         const double width = page.size.width, height = page.size.height;
 
         // Items from the top down.

@@ -54,8 +54,9 @@ std::string proseParagraphXML(std::span<const TextLine> lines, bool detectRTL, s
             fill = panel.hex;
             break;
         }
-    const std::int64_t size =
-        halfPointSize(first, look.sizes).value_or(fallbackHalfPoints(lines.front().medianCharHeight()));
+    const std::vector<CharLook> looks = charLooks(lines, look.glyphs);
+    const std::int64_t size = commonHalfPoints(looks).value_or(
+        halfPointSize(first, look.sizes).value_or(fallbackHalfPoints(lines.front().medianCharHeight())));
     const bool centred =
         pageWidth > 0 && std::all_of(lines.begin(), lines.end(), [&](const TextLine& l) { return isCentred(l.box(), pageWidth); });
 
@@ -104,51 +105,113 @@ std::string proseParagraphXML(std::span<const TextLine> lines, bool detectRTL, s
         out += "<w:jc w:val=\"center\"/>";
     out += "</w:pPr>";
 
-    // The paragraph's style, and where its words' emphasis differs, one run
-    // per stretch of words shown bold or italic alike.
+    // The paragraph's style, and where its characters' look differs, one run
+    // per stretch of characters shown alike.
     const std::string lineStyle = runStyleXML(first, look.styles);
-    std::string rest;
-    if (fill && isDarkColour(*fill))
-        rest += "<w:color w:val=\"FFFFFF\"/>";
-    else if (lines.front().colourHex)
-        rest += "<w:color w:val=\"" + *lines.front().colourHex + "\"/>";
-    const std::string sz = std::to_string(size);
-    rest += "<w:sz w:val=\"" + sz + "\"/><w:szCs w:val=\"" + sz + "\"/>";
-    if (rtl)
-        rest += "<w:rtl/>";
-    std::vector<std::pair<std::string, std::optional<Emphasis>>> stretches;
+    const bool onDark = fill && isDarkColour(*fill);
+    struct Key {
+        std::optional<Emphasis> emphasis;
+        std::int64_t halfPoints = 0;
+        std::optional<std::string> colour;
+        Baseline baseline = Baseline::normal;
+        bool underline = false;
+        bool strike = false;
+        bool operator==(const Key&) const = default;
+    };
+    auto keyOf = [&](const CharLook& c, const std::optional<Emphasis>& emphasis) {
+        Key key{emphasis, size, std::nullopt, c.baseline, c.underline, c.strike};
+        // Raised and lowered text keeps the paragraph's size: the baseline
+        // shift makes it small.
+        if (c.size && c.baseline == Baseline::normal) {
+            const std::int64_t own = clampedInteger(std::round(2 * *c.size));
+            if (std::abs(own - size) > 1)
+                key.halfPoints = std::max<std::int64_t>(2, own);
+        }
+        if (onDark)
+            key.colour = "FFFFFF";
+        else if (c.size)
+            key.colour = c.colour;
+        else
+            key.colour = lines.front().colourHex;
+        return key;
+    };
+    std::vector<std::pair<std::string, Key>> stretches;
+    auto append = [&](std::string piece, const Key& key) {
+        if (!stretches.empty() && stretches.back().second == key)
+            stretches.back().first += piece;
+        else
+            stretches.emplace_back(std::move(piece), key);
+    };
+    std::size_t at = 0;
     for (std::size_t i = 0; i < lines.size(); ++i)
         for (std::size_t k = 0; k < lines[i].words.size(); ++k) {
             const TextWord& word = lines[i].words[k];
             const auto emphasis = wordEmphasis(word.box(), look.styles);
-            const std::string piece = (i > 0 || k > 0 ? " " : "") + word.text();
-            if (!stretches.empty() && stretches.back().second == emphasis)
-                stretches.back().first += piece;
-            else
-                stretches.emplace_back(piece, emphasis);
+            if (i > 0 || k > 0) {
+                // The space between words carries what the words on both
+                // sides carry; between two looks, the plainer one's (the next
+                // word's when both are as plain), without
+                // marks that would cross it.
+                const Key before = stretches.empty() ? Key{emphasis, size, std::nullopt, Baseline::normal, false, false}
+                                                     : stretches.back().second;
+                const Key next = word.chars.empty() ? before : keyOf(looks[at], emphasis);
+                Key space = before;
+                if (before != next) {
+                    auto marks = [&](const Key& key) {
+                        return (key.halfPoints != size) + key.colour.has_value() + (key.baseline != Baseline::normal)
+                            + key.underline + key.strike;
+                    };
+                    if (marks(next) <= marks(before))
+                        space = next;
+                    space.baseline = Baseline::normal;
+                    space.underline = space.strike = false;
+                }
+                append(" ", space);
+            }
+            for (const ExtractedChar& c : word.chars)
+                append(c.value, keyOf(looks[at++], emphasis));
         }
     const bool mixed = std::any_of(stretches.begin(), stretches.end(), [&](const auto& s) {
-        return s.second && stretches.front().second && *s.second != *stretches.front().second;
+        const Key& a = s.second;
+        const Key& b = stretches.front().second;
+        return (a.emphasis && b.emphasis && *a.emphasis != *b.emphasis) || a.halfPoints != b.halfPoints
+            || a.colour != b.colour || a.baseline != b.baseline || a.underline != b.underline || a.strike != b.strike;
     });
-    if (!mixed) {
-        out += "<w:r><w:rPr>" + lineStyle + rest + "</w:rPr><w:t xml:space=\"preserve\">" + XML::escape(text)
-            + "</w:t></w:r></w:p>";
-        return out;
-    }
-    // The family as the paragraph has it; emphasis by stretch.
+    const bool emphasisMixed = std::any_of(stretches.begin(), stretches.end(), [&](const auto& s) {
+        return s.second.emphasis && stretches.front().second.emphasis && *s.second.emphasis != *stretches.front().second.emphasis;
+    });
+    // The family as the paragraph has it; emphasis by stretch when it varies.
     std::string family = lineStyle;
-    for (const std::string_view tag : {"<w:b/><w:bCs/>", "<w:i/><w:iCs/>"})
-        if (const auto at = family.find(tag); at != std::string::npos)
-            family.erase(at, tag.size());
-    for (const auto& [piece, emphasis] : stretches) {
-        std::string emphasisXML;
-        if (emphasis && emphasis->bold)
-            emphasisXML += "<w:b/><w:bCs/>";
-        if (emphasis && emphasis->italic)
-            emphasisXML += "<w:i/><w:iCs/>";
-        out += "<w:r><w:rPr>" + family + emphasisXML + rest + "</w:rPr><w:t xml:space=\"preserve\">" + XML::escape(piece)
-            + "</w:t></w:r>";
-    }
+    if (emphasisMixed)
+        for (const std::string_view tag : {"<w:b/><w:bCs/>", "<w:i/><w:iCs/>"})
+            if (const auto found = family.find(tag); found != std::string::npos)
+                family.erase(found, tag.size());
+    auto runXML = [&](const std::string& piece, const Key& key) {
+        std::string rPr = family;
+        if (emphasisMixed && key.emphasis && key.emphasis->bold)
+            rPr += "<w:b/><w:bCs/>";
+        if (emphasisMixed && key.emphasis && key.emphasis->italic)
+            rPr += "<w:i/><w:iCs/>";
+        if (key.strike)
+            rPr += "<w:strike/>";
+        if (key.colour)
+            rPr += "<w:color w:val=\"" + *key.colour + "\"/>";
+        const std::string sz = std::to_string(key.halfPoints);
+        rPr += "<w:sz w:val=\"" + sz + "\"/><w:szCs w:val=\"" + sz + "\"/>";
+        if (key.underline)
+            rPr += "<w:u w:val=\"single\"/>";
+        if (key.baseline != Baseline::normal)
+            rPr += std::string("<w:vertAlign w:val=\"") + (key.baseline == Baseline::superscript ? "superscript" : "subscript")
+                + "\"/>";
+        if (rtl)
+            rPr += "<w:rtl/>";
+        return "<w:r><w:rPr>" + rPr + "</w:rPr><w:t xml:space=\"preserve\">" + XML::escape(piece) + "</w:t></w:r>";
+    };
+    if (!mixed)
+        out += runXML(text, stretches.front().second);
+    else
+        for (const auto& [piece, key] : stretches)
+            out += runXML(piece, key);
     out += "</w:p>";
     return out;
 }

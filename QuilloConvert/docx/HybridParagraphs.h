@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuilloConvert/docx/RunLooks.h"
 #include "QuilloConvert/extraction/ExtractedDocument.h"
 #include "QuilloConvert/layout/TextGrouping.h"
 
@@ -17,6 +18,7 @@ struct PageLook {
     std::span<const SizeSpot> sizes;
     std::span<const StyleSpot> styles;
     std::span<const ColourPanel> panels;
+    PageGlyphs glyphs = {};  // empty for pages built without glyphs: runs follow the samples alone
 };
 
 // Whether a box stands centred on a page `pageWidth` wide: its middle within
@@ -28,7 +30,10 @@ bool isCentred(const Rect& box, double pageWidth);
 // reads so, shaded by the panel under its first line (white text on a dark
 // one), centred or indented from the line positions, at the exact pitch of
 // its lines when that lies between 5 and 60 points, sized and styled from
-// the samples at its first line. Empty when the text is only white space.
+// the samples at its first line. Where the glyphs show them, the stretches
+// of other sizes, colours, faces, underlines, strikes and raised or lowered
+// baselines are runs of their own, and the paragraph takes the size most of
+// its characters carry. Empty when the text is only white space.
 std::string proseParagraphXML(std::span<const TextLine> lines, bool detectRTL, std::int64_t spaceBefore,
                               const PageLook& look, double pageWidth);
 

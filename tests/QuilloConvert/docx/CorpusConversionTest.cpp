@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -191,6 +192,102 @@ for p in docx.Document(sys.argv[1]).paragraphs:
             if (at != std::string::npos)
                 from = at + text.size();
         }
+    }
+}
+
+// The words a document underlines, strikes through, raises, lowers, sets
+// larger or colours come back as runs of their own with that look, and the
+// words around them plain at the body's size; a dropped capital keeps its
+// size to itself. Read by python-docx.
+TEST_F(CorpusConversionTest, InlineFormattingKeepsItsOwnRuns)
+{
+    std::vector<test::convert::OfficeDocument> notice;
+    for (const auto& d : test::convert::officeCorpus())
+        if (d.name == "notice")
+            notice.push_back(d);
+    ASSERT_EQ(notice.size(), 1u);
+    const auto printed = test::convert::printWithOffice(home(), notice);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    // Each run of the body's paragraphs: its paragraph's number, then its
+    // look (U underline, S strike, ^ raised, _ lowered, else -), its size in
+    // points (0 when unset), its colour (- when unset), its text; tab-separated.
+    constexpr const char* kRuns = R"(
+import sys, docx
+for n, p in enumerate(docx.Document(sys.argv[1]).paragraphs):
+    for r in p.runs:
+        f = r.font
+        look = ('U' if f.underline else '-') + ('S' if f.strike else '-') + ('^' if f.superscript else '_' if f.subscript else '-')
+        colour = str(f.color.rgb) if f.color is not None and f.color.type is not None else '-'
+        print(n, look, f.size.pt if f.size else 0, colour, r.text, sep='\t')
+)";
+    struct Run {
+        int paragraph;
+        std::string look;
+        double size;
+        std::string colour, text;
+    };
+    const auto& body = notice[0].body;
+    for (const char* engine : {"", "hybrid only"}) {
+        SCOPED_TRACE(*engine ? engine : "routed");
+        const auto out = home() / "notice.docx";
+        std::vector<std::string> argv{"/usr/bin/env", *engine ? std::string("QUILLO_ENGINE=") + engine : "-uQUILLO_ENGINE",
+                                      QUILLO_CONVERT_EXECUTABLE, "--merge-paragraphs", printed[0].string(), out.string()};
+        ASSERT_EQ(test::runTool(argv).exitCode, 0);
+        const auto listed = test::runTool({"/usr/bin/python3", "-c", kRuns, out.string()});
+        ASSERT_EQ(listed.exitCode, 0) << listed.output;
+        std::vector<Run> runs;
+        std::istringstream in(listed.output);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            Run r;
+            std::string number, size;
+            std::getline(fields, number, '\t');
+            std::getline(fields, r.look, '\t');
+            std::getline(fields, size, '\t');
+            std::getline(fields, r.colour, '\t');
+            std::getline(fields, r.text);
+            r.paragraph = std::stoi(number);
+            r.size = std::stod(size);
+            runs.push_back(std::move(r));
+        }
+        // The text of the runs whose look passes `want`, one line each.
+        auto textOf = [&](auto want) {
+            std::string text;
+            for (const Run& r : runs)
+                if (want(r))
+                    text += r.text + "\n";
+            return text;
+        };
+        const auto underlined = textOf([](const Run& r) { return r.look[0] == 'U'; });
+        const auto struck = textOf([](const Run& r) { return r.look[1] == 'S'; });
+        const auto raised = textOf([](const Run& r) { return r.look[2] == '^'; });
+        const auto lowered = textOf([](const Run& r) { return r.look[2] == '_'; });
+        const auto large = textOf([](const Run& r) { return r.size >= 17 && r.size <= 19; });
+        const auto red = textOf([](const Run& r) {
+            return r.colour.size() == 6 && std::stoi(r.colour.substr(0, 2), nullptr, 16) > 0x80
+                && std::stoi(r.colour.substr(2, 2), nullptr, 16) < 0x40 && std::stoi(r.colour.substr(4, 2), nullptr, 16) < 0x40;
+        });
+        const auto body11 = textOf([](const Run& r) { return r.size >= 10.5 && r.size <= 12.5 && r.look == "---"; });
+        EXPECT_EQ(underlined, "three harbours\n");
+        EXPECT_EQ(struck, "the old quay\n");
+        EXPECT_EQ(raised, "2\n");
+        EXPECT_EQ(lowered, "2\n");
+        EXPECT_EQ(large, "large notice\n");
+        EXPECT_EQ(red, "red warning\n");
+        for (const char* plain : {"The notice names", "from the list of berths.", "Water is H", "beside the gate."})
+            EXPECT_NE(body11.find(plain), std::string::npos) << plain << " in plain runs of the body's size:\n" << body11;
+        // The dropped capital: a run of one letter, more than twice the size
+        // of the rest of its paragraph, which stands at the body's size.
+        const std::string first = body[0].text.substr(0, 1), rest = body[0].text.substr(1, 20);
+        const auto cap = std::find_if(runs.begin(), runs.end(), [&](const Run& r) { return r.text == first; });
+        ASSERT_NE(cap, runs.end()) << listed.output;
+        ASSERT_NE(cap + 1, runs.end());
+        EXPECT_EQ((cap + 1)->paragraph, cap->paragraph);
+        EXPECT_TRUE((cap + 1)->text.starts_with(rest)) << (cap + 1)->text;
+        EXPECT_GT(cap->size, 2 * (cap + 1)->size) << listed.output;
+        EXPECT_GE((cap + 1)->size, 10.5);
+        EXPECT_LE((cap + 1)->size, 12.5);
     }
 }
 
