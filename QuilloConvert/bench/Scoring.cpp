@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Unicode.h"
 
+#include <map>
 #include <sstream>
 
 namespace quillo::convert::Scoring {
@@ -114,6 +115,44 @@ Lines linesOfText(const std::string& text)
         if (!words.empty())
             out.push_back(std::move(words));
     }
+    return out;
+}
+
+double similarity(std::span<const std::string> a, std::span<const std::string> b)
+{
+    if (a.empty() && b.empty())
+        return 1.0;
+    return 2.0 * static_cast<double>(lcsLength<std::string>(a, b)) / static_cast<double>(a.size() + b.size());
+}
+
+std::vector<std::string> normalisedWords(const Lines& lines)
+{
+    std::vector<std::string> out;
+    for (const auto& line : lines)
+        for (const auto& word : line)
+            out.push_back(unicode::composedNFKC(word));
+    return out;
+}
+
+std::vector<std::string> normalisedCharacters(const Lines& lines)
+{
+    std::vector<std::string> out;
+    for (const auto& word : normalisedWords(lines))
+        for (const auto g : unicode::graphemes(word))
+            out.emplace_back(g);
+    return out;
+}
+
+CharacterCensus census(std::span<const std::string> produced, std::span<const std::string> expected)
+{
+    std::map<std::string_view, std::ptrdiff_t> balance;
+    for (const auto& c : produced)
+        ++balance[c];
+    for (const auto& c : expected)
+        --balance[c];
+    CharacterCensus out;
+    for (const auto& [c, n] : balance)
+        (n < 0 ? out.lost : out.doubled) += static_cast<std::size_t>(n < 0 ? -n : n);
     return out;
 }
 

@@ -53,4 +53,24 @@ Lines linesOfText(const std::string& text);
 // Every ratio over nothing expected is 1.0.
 Result score(const Lines& produced, const Lines& expected, std::string name);
 
+// How alike two texts read, from 0 to 1: twice their longest common
+// subsequence over their lengths together, so that both what is missing and
+// what is doubled count against it. 1 for two empty texts.
+double similarity(std::span<const std::string> a, std::span<const std::string> b);
+
+// The user-perceived characters of the words, after compatibility
+// normalisation (presentation forms become their letters).
+std::vector<std::string> normalisedCharacters(const Lines& lines);
+// The words, after compatibility normalisation.
+std::vector<std::string> normalisedWords(const Lines& lines);
+
+// Characters counted as a multiset: how many the produced text has fewer of
+// (lost) and more of (doubled) than the expected one, whatever their order.
+struct CharacterCensus {
+    std::size_t lost = 0;
+    std::size_t doubled = 0;
+    friend bool operator==(const CharacterCensus&, const CharacterCensus&) = default;
+};
+CharacterCensus census(std::span<const std::string> produced, std::span<const std::string> expected);
+
 }  // namespace quillo::convert::Scoring

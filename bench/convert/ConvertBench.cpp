@@ -4,6 +4,7 @@
 //   convert_bench make-inputs DIR       the seven samples with their truth, and 100 mixed pages
 //   convert_bench accuracy [FILE.pdf TRUTH.json]... [--keep DIR]
 //   convert_bench speed [FILE.pdf]... [--runs N] [--warmup N] [--keep DIR]
+//   convert_bench corpus [--keep DIR]
 //
 // accuracy converts every sample with both engines and reads each .docx back
 // through LibreOffice (printed to PDF, then pdftotext -layout); LibreOffice's
@@ -11,6 +12,14 @@
 // (the page's text lines) shows what the engines start from. Each prints its
 // word, line and character accuracy, and the first lines that differ.
 // Without files it makes the seven samples. --keep keeps every file made.
+//
+// corpus prints the office documents of the converter's tests (a report, a
+// newsletter, English beside Arabic, Arabic prose in two columns, a landscape
+// page, a formatted notice) with LibreOffice and scores, per document, our
+// conversion beside LibreOffice's import and pdftotext: how alike the text
+// reads to the true text by words and by characters, the tables found, the
+// Arabic paragraphs marked right to left, the bold and italic stretches kept
+// and the characters lost or doubled.
 //
 // speed times one conversion per page beside
 // `soffice --infilter=writer_pdf_import --convert-to docx`; pages without a
@@ -23,6 +32,7 @@
 #include "QuilloConvert/layout/TextGrouping.h"
 #include "QuilloConvert/port/PortEngine.h"
 #include "bench/support/Bench.h"
+#include "tests/QuilloConvert/extraction/fixtures/OfficeDocuments.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Unicode.h"
@@ -32,6 +42,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -300,6 +311,178 @@ int benchAccuracy(const bench::FileCommand& o)
     return 0;
 }
 
+// What a .docx holds, read by python-docx's XML: its text, paragraph by
+// paragraph in document order (text boxes and table cells included, the
+// fallback copies of drawings left out), its tables, its paragraphs with
+// Arabic letters and how many of them are marked right to left, and the text
+// of its bold and of its italic runs, each run on a line.
+constexpr const char* kReadDocx = R"(
+import json, re, sys, docx
+from docx.oxml.ns import qn
+MC = '{http://schemas.openxmlformats.org/markup-compatibility/2006}Fallback'
+body = docx.Document(sys.argv[1]).element.body
+def kept(e):
+    while e is not None:
+        if e.tag == MC:
+            return False
+        e = e.getparent()
+    return True
+arabic = re.compile('[\u0600-\u06FF\uFB50-\uFDFF\uFE70-\uFEFF]')
+paragraphs, bold, italic = [], [], []
+for p in body.iter(qn('w:p')):
+    if not kept(p):
+        continue
+    text = ''
+    for t in p.iter(qn('w:t')):
+        owner = t.getparent()
+        while owner is not None and owner.tag != qn('w:p'):
+            owner = owner.getparent()
+        if owner is p:
+            text += t.text or ''
+    pr = p.find(qn('w:pPr'))
+    paragraphs.append((text, pr is not None and pr.find(qn('w:bidi')) is not None))
+for r in body.iter(qn('w:r')):
+    if not kept(r):
+        continue
+    pr = r.find(qn('w:rPr'))
+    text = ''.join(t.text or '' for t in r.findall(qn('w:t')))
+    on = lambda tag: pr is not None and pr.find(qn(tag)) is not None and pr.find(qn(tag)).get(qn('w:val')) not in ('0', 'false')
+    if on('w:b'):
+        bold.append(text)
+    if on('w:i'):
+        italic.append(text)
+withArabic = [b for text, b in paragraphs if arabic.search(text)]
+print(json.dumps({'text': '\n'.join(text for text, _ in paragraphs),
+                  'tables': sum(1 for t in body.iter(qn('w:tbl')) if kept(t)),
+                  'arabic': len(withArabic), 'marked': sum(withArabic),
+                  'bold': '\n'.join(bold), 'italic': '\n'.join(italic)}))
+)";
+
+struct Read {
+    Lines lines;
+    std::optional<int> tables, arabic, marked;
+    std::string bold, italic;
+    bool faces = false;  // whether bold and italic were read
+};
+
+Read readDocx(const fs::path& file)
+{
+    Read out;
+    if (!fs::exists(file))
+        return out;
+    const auto run = bench::runProgram({"/usr/bin/python3", "-c", kReadDocx, file.string()}, true);
+    if (run.exitCode != 0)
+        throw std::runtime_error("python-docx could not read " + file.string());
+    const auto json = foundation::parseJson(run.output);
+    out.lines = convert::Scoring::linesOfText(json.at("text").get<std::string>());
+    out.tables = json.at("tables").get<int>();
+    out.arabic = json.at("arabic").get<int>();
+    out.marked = json.at("marked").get<int>();
+    out.bold = json.at("bold").get<std::string>();
+    out.italic = json.at("italic").get<std::string>();
+    out.faces = true;
+    return out;
+}
+
+// Of the stretches, how many stand whole in `runs` (the text of runs shown
+// in one face, a line each, read with the lines joined by spaces).
+int stretchesKept(const std::vector<std::string>& stretches, std::string runs)
+{
+    std::replace(runs.begin(), runs.end(), '\n', ' ');
+    return static_cast<int>(std::count_if(stretches.begin(), stretches.end(), [&](const std::string& s) {
+        return runs.find(s) != std::string::npos;
+    }));
+}
+
+int benchCorpus(const bench::FileCommand& o)
+{
+    const fs::path work = o.keep ? *o.keep : bench::scratchFolder("corpus");
+    fs::create_directories(work);
+    const auto& corpus = test::convert::officeCorpus();
+    const auto printed = test::convert::printWithOffice(work, corpus);
+    if (printed.empty())
+        throw std::runtime_error("LibreOffice could not print the corpus");
+    const fs::path ours = work / "ours", imported = work / "imported";
+    fs::create_directories(ours);
+    std::vector<std::string> importArguments{"--infilter=writer_pdf_import", "--convert-to", "docx", "--outdir",
+                                             imported.string()};
+    for (const auto& pdf : printed)
+        importArguments.push_back(pdf.string());
+    runOffice(work, importArguments);
+
+    std::printf("%-15s %-11s %6s %6s %6s %9s %9s %9s %9s\n", "document", "method", "chars", "words", "tables",
+                "rtl", "bold", "italic", "lost/dbl");
+    bool holds = true;
+    for (std::size_t d = 0; d < corpus.size(); ++d) {
+        const auto& document = corpus[d];
+        const auto& pdf = printed[d];
+        std::string truthText;
+        std::vector<std::string> bold, italic;
+        int rightToLeft = 0;
+        for (const auto* list : {&document.heading, &document.body})
+            for (const auto& p : *list) {
+                truthText += test::convert::plainText(p) + "\n";
+                const auto b = test::convert::emphasised(p, true), i = test::convert::emphasised(p, false);
+                bold.insert(bold.end(), b.begin(), b.end());
+                italic.insert(italic.end(), i.begin(), i.end());
+                rightToLeft += p.rightToLeft;
+            }
+        const Lines truth = convert::Scoring::linesOfText(truthText);
+        const auto truthWords = convert::Scoring::normalisedWords(truth);
+        const auto truthChars = convert::Scoring::normalisedCharacters(truth);
+
+        ::unsetenv("QUILLO_ENGINE");
+        const auto converted = ours / (pdf.stem().string() + ".docx");
+        convert::DocxWriter::write(convert::PDFExtractor::extract(pdf), converted,
+                                   convert::DocxWriter::Options(true, true, true));
+        Read layer;
+        const auto text = bench::runProgram({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}, true);
+        layer.lines = convert::Scoring::linesOfText(text.exitCode == 0 ? text.output : std::string());
+
+        const std::pair<const char*, Read> methods[] = {
+            {"ours", readDocx(converted)},
+            {"LibreOffice", readDocx(imported / (pdf.stem().string() + ".docx"))},
+            {"pdftotext", std::move(layer)},
+        };
+        double floor[2] = {0, 0};
+        for (const auto& [method, read] : methods) {
+            const auto words = convert::Scoring::normalisedWords(read.lines);
+            const auto chars = convert::Scoring::normalisedCharacters(read.lines);
+            const double charSimilarity = convert::Scoring::similarity(chars, truthChars);
+            const double wordSimilarity = convert::Scoring::similarity(words, truthWords);
+            const auto census = convert::Scoring::census(chars, truthChars);
+            auto count = [](const std::optional<int>& n) { return n ? std::to_string(*n) : std::string("-"); };
+            const std::string rtl = read.marked ? count(read.marked) + "/" + count(read.arabic) : "-";
+            auto kept = [&](const std::vector<std::string>& stretches, const std::string& runs) {
+                return read.faces ? std::to_string(stretchesKept(stretches, runs)) + "/" + std::to_string(stretches.size())
+                                  : std::string("-");
+            };
+            std::printf("%-15s %-11s %6s %6s %6s %9s %9s %9s %9s\n", document.name.c_str(), method,
+                        fixed(charSimilarity).c_str(), fixed(wordSimilarity).c_str(), count(read.tables).c_str(),
+                        rtl.c_str(), kept(bold, read.bold).c_str(), kept(italic, read.italic).c_str(),
+                        (std::to_string(census.lost) + "/" + std::to_string(census.doubled)).c_str());
+            if (std::string_view(method) == "pdftotext") {
+                floor[0] = charSimilarity;
+                floor[1] = wordSimilarity;
+            }
+        }
+        // Ours against the text layer's own reading.
+        const auto words = convert::Scoring::normalisedWords(methods[0].second.lines);
+        const auto chars = convert::Scoring::normalisedCharacters(methods[0].second.lines);
+        const bool documentHolds = convert::Scoring::similarity(chars, truthChars) >= floor[0] - 0.02
+                                   && convert::Scoring::similarity(words, truthWords) >= floor[1] - 0.02;
+        holds = holds && documentHolds;
+        std::printf("%-15s (%d paragraphs right to left in the source)%s\n", "", rightToLeft,
+                    documentHolds ? "" : "  below pdftotext");
+    }
+    std::printf("figure: ours reads at least as alike as pdftotext (within 0.02) by characters and words on every "
+                "document: %s\n",
+                holds ? "yes" : "no");
+    if (o.keep)
+        std::printf("kept every file in %s\n", o.keep->c_str());
+    return 0;
+}
+
 // The pages of `pdf` listed (1-based) as a file of their own.
 fs::path subset(const fs::path& pdf, const std::vector<int>& pages, const fs::path& out)
 {
@@ -379,7 +562,7 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s make-inputs DIR | accuracy [FILE.pdf TRUTH.json]... [--keep DIR] | "
-                     "speed [FILE.pdf]... [--runs N] [--warmup N] [--keep DIR]\n",
+                     "speed [FILE.pdf]... [--runs N] [--warmup N] [--keep DIR] | corpus [--keep DIR]\n",
                      argv[0]);
         return 2;
     }
@@ -392,6 +575,8 @@ int main(int argc, char** argv)
             return benchAccuracy(o);
         if (command == "speed")
             return benchSpeed(o);
+        if (command == "corpus")
+            return benchCorpus(o);
         std::fprintf(stderr, "unknown command %s\n", command.c_str());
         return 2;
     });

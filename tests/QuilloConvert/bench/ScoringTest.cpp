@@ -83,3 +83,42 @@ TEST(ScoringTest, LinesOfPrintedText)
 
 }  // namespace
 }  // namespace quillo::convert
+
+namespace quillo::convert {
+namespace {
+
+TEST(ScoringTest, SimilarityCountsWhatIsMissingAndWhatIsDoubled)
+{
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        V produced, expected;
+        double similarity;
+        Scoring::CharacterCensus census;
+    };
+    const Case cases[] = {
+        {"the same", {"a", "b"}, {"a", "b"}, 1.0, {0, 0}},
+        {"both empty", {}, {}, 1.0, {0, 0}},
+        {"half missing", {"a"}, {"a", "b"}, 2.0 / 3, {1, 0}},
+        {"doubled", {"a", "b", "a", "b"}, {"a", "b"}, 2.0 / 3, {0, 2}},
+        {"reversed: same letters, out of order", {"b", "a"}, {"a", "b"}, 0.5, {0, 0}},
+        {"one for another", {"a", "c"}, {"a", "b"}, 0.5, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(Scoring::similarity(c.produced, c.expected), c.similarity);
+        EXPECT_EQ(Scoring::census(c.produced, c.expected), c.census);
+    }
+}
+
+TEST(ScoringTest, NormalisedCharactersReadPresentationFormsAsLetters)
+{
+    // U+FEFB, the lam-alef ligature, is lam and alef; "ﬁ" is f and i.
+    const Scoring::Lines lines{{"\uFEFB", "\uFB01x"}};
+    EXPECT_EQ(Scoring::normalisedCharacters(lines),
+              (std::vector<std::string>{"\u0644", "\u0627", "f", "i", "x"}));
+    EXPECT_EQ(Scoring::normalisedWords(lines), (std::vector<std::string>{"\u0644\u0627", "fix"}));
+}
+
+}  // namespace
+}  // namespace quillo::convert
