@@ -1,5 +1,6 @@
 #include "QuilloConvert/docx/HybridDocument.h"
 
+#include "QuilloConvert/docx/CanvasProse.h"
 #include "QuilloConvert/docx/Drawings.h"
 #include "QuilloConvert/docx/HybridParagraphs.h"
 #include "QuilloConvert/docx/HybridTables.h"
@@ -267,7 +268,12 @@ private:
         // Pictures (triaged on a canvas page), the canvas and its framed tables.
         std::vector<ColourPanel> picturePanels;
         writePictures(page, canvas.empty() ? nullptr : &picturePanels, recognised);
-        if (!canvas.empty()) {
+        std::optional<std::vector<ProseBlock>> flowing;
+        if (!canvas.empty())
+            flowing = proseBlocks(canvas);
+        if (flowing) {
+            writeFlowing(*flowing, anchored, {page.sizeSpots, page.styleSpots, page.colourPanels}, width, height);
+        } else if (!canvas.empty()) {
             std::vector<ColourPanel> panels = std::move(picturePanels);
             for (ColourPanel& panel : canvasPanels(page))
                 panels.push_back(std::move(panel));
@@ -311,6 +317,61 @@ private:
         if (!last)
             sectionBreak(page, std::nullopt);
         return std::nullopt;
+    }
+
+    // A canvas page of prose: its blocks' paragraphs in reading order, each
+    // framed table among the paragraphs of the block it stands in, by height.
+    void writeFlowing(std::vector<ProseBlock>& blocks, const std::vector<DetectedTable>& tables, const PageLook& look,
+                      double width, double height)
+    {
+        using Entry = std::variant<std::vector<TextLine>, const DetectedTable*>;
+        std::vector<std::vector<std::pair<double, Entry>>> entries(blocks.size());
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            std::vector<std::vector<TextLine>> paragraphLines;
+            if (m_in.mergeParagraphs)
+                paragraphLines = paragraphs(blocks[b].lines);
+            else
+                for (TextLine& line : blocks[b].lines)
+                    paragraphLines.push_back({std::move(line)});
+            for (auto& paragraph : paragraphLines)
+                entries[b].emplace_back(paragraph.front().box().maxY(), std::move(paragraph));
+        }
+        for (const DetectedTable& table : tables) {
+            // The block it overlaps most across, of those beside it; else the
+            // first block that ends below its top, else the last.
+            std::optional<std::size_t> home;
+            double best = 0;
+            for (std::size_t b = 0; b < blocks.size(); ++b) {
+                const double across = std::min(blocks[b].right, table.box.maxX()) - std::max(blocks[b].left, table.box.minX());
+                const bool beside = blocks[b].bottom - 50 < table.box.maxY() && table.box.minY() < blocks[b].top + 50;
+                if (beside && across > best) {
+                    best = across;
+                    home = b;
+                }
+            }
+            for (std::size_t b = 0; b < blocks.size() && !home; ++b)
+                if (blocks[b].bottom < table.box.maxY())
+                    home = b;
+            entries[home.value_or(blocks.size() - 1)].emplace_back(table.box.maxY(), &table);
+        }
+        double bottom = height - 14.2;
+        for (auto& block : entries) {
+            std::stable_sort(block.begin(), block.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (const auto& [key, entry] : block) {
+                const double gap = bottom - key;
+                const std::int64_t space = gap > 18 ? twips(std::min(gap - 10, 500.0)) : 0;
+                if (const auto* paragraph = std::get_if<std::vector<TextLine>>(&entry)) {
+                    m_text += proseParagraphXML(*paragraph, m_in.detectRTL, space, look, width);
+                    bottom = paragraph->back().box().minY();
+                } else {
+                    const DetectedTable& table = *std::get<const DetectedTable*>(entry);
+                    if (space > 0)
+                        spacer(space);
+                    m_text += gridTableXML(table, m_in.detectRTL, look);
+                    bottom = table.box.minY();
+                }
+            }
+        }
     }
 
     template <class Parse>

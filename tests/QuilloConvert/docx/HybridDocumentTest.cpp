@@ -385,5 +385,95 @@ TEST_F(HybridDocumentTest, CanvasPageWithFramedTable)
     EXPECT_EQ(occurrences(xml, "<wp:docPr id=\""), 3u);
 }
 
+// The page's text in the order it is written: each paragraph's runs joined,
+// a table as "[table]"; frames and their text are left out.
+std::vector<std::string> flowOf(const std::string& xml)
+{
+    std::vector<std::string> out;
+    const std::regex piece(R"(<w:tbl>|</w:tbl>|<wp:anchor|</wp:anchor>|<w:p>|<w:t xml:space="preserve">([^<]*)</w:t>)");
+    bool inTable = false, inFrame = false;
+    for (std::sregex_iterator it(xml.begin(), xml.end(), piece), end; it != end; ++it) {
+        const std::string m = (*it)[0];
+        if (m == "<wp:anchor")
+            inFrame = true;
+        else if (m == "</wp:anchor>")
+            inFrame = false;
+        else if (m == "</w:tbl>")
+            inTable = false;
+        else if (m == "<w:tbl>" && !inFrame) {
+            out.push_back("[table]");
+            inTable = true;
+        } else if (m == "<w:p>" && !inTable && !inFrame)
+            out.emplace_back();
+        else if (m.starts_with("<w:t") && !inFrame && !inTable)
+            out.back() += (*it)[1];
+    }
+    std::erase(out, std::string());
+    return out;
+}
+
+TEST_F(HybridDocumentTest, ACanvasOfProseFlowsAsRightToLeftParagraphsInReadingOrder)
+{
+    // Arabic lines set right to left: their right edges aligned, their left
+    // ones ragged. Line n reads "سطر" and n.
+    auto arabic = [](int n, double right, double top, double width) {
+        return resolved("\u0633\u0637\u0631 " + std::to_string(n), {right - width, top - 10, width, 10});
+    };
+    struct Case {
+        const char* name;
+        HybridAnalysis::Lines lines;
+        bool table;  // a ruled table on the page, between lines 3 and 4
+        std::vector<std::string> flow;  // empty: frames, not paragraphs
+    };
+    HybridAnalysis::Lines oneColumn, twoColumns, grid, withTable;
+    for (int i = 0; i < 6; ++i)
+        oneColumn.push_back(arabic(i + 1, 523, 780 - 14 * i, 400 - 20 * (i % 3)));
+    twoColumns.push_back(arabic(0, 523, 800, 451));  // a heading across both
+    for (int i = 0; i < 4; ++i) {
+        twoColumns.push_back(arabic(11 + i, 285, 760 - 14 * i, 200 - 10 * (i % 2)));  // the left column
+        twoColumns.push_back(arabic(21 + i, 523, 760 - 14 * i, 200 - 10 * (i % 2)));  // the right one
+    }
+    for (int i = 0; i < 12; ++i)
+        grid.push_back(arabic(i + 1, 130 + 130 * (i % 4), 780 - 40 * (i / 4), 40));
+    for (int i = 0; i < 3; ++i)
+        withTable.push_back(arabic(i + 1, 523, 780 - 14 * i, 400));
+    for (int i = 3; i < 6; ++i)
+        withTable.push_back(arabic(i + 1, 523, 600 - 14 * i, 400));
+    auto line = [](int n) { return "\u0633\u0637\u0631 " + std::to_string(n); };
+    const Case cases[] = {
+        {"one column", oneColumn, false, {line(1), line(2), line(3), line(4), line(5), line(6)}},
+        {"two columns: the heading, then the right column, then the left",
+         twoColumns, false,
+         {line(0), line(21), line(22), line(23), line(24), line(11), line(12), line(13), line(14)}},
+        {"a grid of short lines stays framed", grid, false, {}},
+        {"a table between the lines", withTable, true, {line(1), line(2), line(3), "[table]", line(4), line(5), line(6)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageMaker page(0);
+        if (c.table)
+            page.ruledTable({123, 323, 523}, {720, 700, 680}, {{"Name", "Value"}, {"Town", "Leeds"}});
+        Run run;
+        run.routes = false;
+        const auto lines = c.lines;
+        if (c.table)
+            run.analysis.refillTables = [lines](std::vector<DetectedTable> tables, const ExtractedPage&, const PageImage&) {
+                return TableText::Refilled{std::move(tables), lines};
+            };
+        else
+            run.analysis.canvasTable = [lines](const ExtractedPage&, const PageImage&, ProductionQuality) {
+                return std::optional(lines);
+            };
+        const std::string xml = convert({page}, run).body.documentXML;
+        if (c.flow.empty()) {
+            EXPECT_EQ(occurrences(xml, "name=\"Text Frame "), c.lines.size());
+            continue;
+        }
+        EXPECT_THAT(xml, Not(HasSubstr("<wp:anchor")));
+        EXPECT_EQ(flowOf(xml), c.flow);
+        EXPECT_EQ(occurrences(xml, "<w:bidi/>"), c.flow.size() - c.table);
+    }
+}
+
 }  // namespace
 }  // namespace quillo::convert
