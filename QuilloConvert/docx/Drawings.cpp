@@ -109,6 +109,25 @@ std::string pictureAnchorXML(std::int64_t number, const ImageRegions::Extracted&
     return out;
 }
 
+std::string pictureInlineXML(std::int64_t number, const ImageRegions::Extracted& picture, DrawingIds& ids)
+{
+    const Rect& box = picture.box;
+    const std::string n = str(number);
+    const std::int64_t id = ids.next();
+    const std::string extent = extentOf(layout::width(box), layout::height(box));
+    std::string out = "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent " + extent
+        + "/><wp:docPr id=\"" + str(id) + "\" name=\"Picture " + n + "\"/>";
+    out += graphicOpening(kPictureNamespace) + "<pic:pic xmlns:pic=\"";
+    out += kPictureNamespace;
+    out += "\"><pic:nvPicPr><pic:cNvPr id=\"" + str(id) + "\" name=\"image" + n +
+           ".png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImg" + n +
+           "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext " +
+           extent +
+           "/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData>"
+           "</a:graphic></wp:inline></w:drawing></w:r>";
+    return out;
+}
+
 std::string tableFrameXML(std::string_view content, std::int64_t stacking, const Rect& box, double pageHeight,
                           DrawingIds& ids)
 {

@@ -64,6 +64,10 @@ std::int64_t emu(double points);
 std::string sectionXML(double width, double height, bool defaultSize, const std::optional<Margins>& margins);
 
 // One run holding picture `number` (from 1; relationship "rIdImg<number>")
+// in the line of text, at the picture's size.
+std::string pictureInlineXML(std::int64_t number, const ImageRegions::Extracted& picture, DrawingIds& ids);
+
+// One run holding picture `number` (from 1; relationship "rIdImg<number>")
 // behind the text at the picture's box, stacked at number + 100.
 std::string pictureAnchorXML(std::int64_t number, const ImageRegions::Extracted& picture, double pageHeight,
                              DrawingIds& ids);

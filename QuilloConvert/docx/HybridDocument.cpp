@@ -10,6 +10,7 @@
 #include "QuilloConvert/port/PortEngine.h"
 #include "platform/pdf/Document.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -66,7 +67,18 @@ private:
 };
 
 // What the page is made of, from the top down.
-using Item = std::variant<std::vector<TextLine>, const DetectedTable*, const BilingualPage::Layout*, const PairRun*>;
+using Item = std::variant<std::vector<TextLine>, const DetectedTable*, const BilingualPage::Layout*, const PairRun*,
+                          const ImageRegions::Extracted*>;
+
+// Whether any character of the page stands on the picture: such a picture is
+// a background, and stays behind its text.
+bool underText(const ImageRegions::Extracted& picture, const ExtractedPage& page)
+{
+    const Rect inside = layout::grown(picture.box.standardized(), -1);
+    return std::any_of(page.chars.begin(), page.chars.end(), [&](const ExtractedChar& c) {
+        return !TextGrouping::isWhitespace(c.value) && layout::holds(inside, layout::centre(c.box));
+    });
+}
 
 // Whether a ruled table is worth writing: 2 to 12 cells in its first row,
 // no column narrower than 20 points.
@@ -263,11 +275,21 @@ private:
         }
         if (bilingual)
             items.emplace_back(bilingual->bands.empty() ? 0 : bilingual->bands.front().top, &*bilingual);
+        // Pictures clear of the text take their place among the items, in
+        // the line; the others stay behind the text they carry.
+        std::vector<const ImageRegions::Extracted*> inLine;
+        if (canvas.empty())
+            if (const auto pictures = m_in.images.find(page.index); pictures != m_in.images.end())
+                for (const ImageRegions::Extracted& picture : pictures->second)
+                    if (!underText(picture, page)) {
+                        inLine.push_back(&picture);
+                        items.emplace_back(picture.box.standardized().maxY(), &picture);
+                    }
         sortByPositionDescending(items);
 
         // Pictures (triaged on a canvas page), the canvas and its framed tables.
         std::vector<ColourPanel> picturePanels;
-        writePictures(page, canvas.empty() ? nullptr : &picturePanels, recognised);
+        writePictures(page, canvas.empty() ? nullptr : &picturePanels, recognised, inLine);
         std::optional<std::vector<ProseBlock>> flowing;
         if (!canvas.empty())
             flowing = proseBlocks(canvas);
@@ -305,6 +327,17 @@ private:
                 if (space >= 41)
                     spacer(space);
                 m_text += columnsTableXML(**columns);
+            } else if (const auto* picture = std::get_if<const ImageRegions::Extracted*>(&item)) {
+                const Rect box = (*picture)->box.standardized();
+                bottom = box.minY();
+                const double room = width - 2 * 14.2 - box.width;
+                const double left = std::clamp(box.minX() - 14.2, 0.0, std::max(0.0, room));
+                m_text += "<w:p><w:pPr><w:spacing w:before=\"" + std::to_string(space) + "\" w:after=\"0\"/>";
+                if (left >= 1)
+                    m_text += "<w:ind w:left=\"" + std::to_string(twips(left)) + "\"/>";
+                m_text += "</w:pPr>";
+                m_media.push_back(**picture);
+                m_text += pictureInlineXML(static_cast<std::int64_t>(m_media.size()), **picture, m_ids) + "</w:p>";
             } else {
                 const PairRun& run = *std::get<const PairRun*>(item);
                 if (const auto extent = run.rows.empty() ? std::nullopt : rowExtent(run.rows.back()))
@@ -408,14 +441,17 @@ private:
 
     // The page's pictures in one holder paragraph. With `panels`, a canvas
     // page's: only those keepsPicture keeps, light ones becoming panels.
-    void writePictures(const ExtractedPage& page, std::vector<ColourPanel>* panels, bool recognised = false)
+    // Those in `written` are written elsewhere.
+    void writePictures(const ExtractedPage& page, std::vector<ColourPanel>* panels, bool recognised = false,
+                       std::span<const ImageRegions::Extracted* const> written = {})
     {
         const auto found = m_in.images.find(page.index);
         if (found == m_in.images.end())
             return;
         std::vector<const ImageRegions::Extracted*> kept;
         for (const ImageRegions::Extracted& picture : found->second)
-            if (!panels || keepsPicture(picture, page, recognised, *panels))
+            if (std::find(written.begin(), written.end(), &picture) == written.end()
+                && (!panels || keepsPicture(picture, page, recognised, *panels)))
                 kept.push_back(&picture);
         if (kept.empty())
             return;

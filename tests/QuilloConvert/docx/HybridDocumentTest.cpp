@@ -340,7 +340,44 @@ TEST_F(HybridDocumentTest, PicturesNumberedAcrossPagesAndTriagedOnCanvasPagesOnl
     EXPECT_EQ(out.body.media[2].box, small.box);
     for (int n = 1; n <= 4; ++n)
         EXPECT_EQ(occurrences(out.body.documentXML, "r:embed=\"rIdImg" + std::to_string(n) + "\""), 1u) << n;
-    EXPECT_EQ(occurrences(out.body.documentXML, "relativeHeight=\"104\""), 1u);
+    // The last, clear of the text of a page written here, stands in the line.
+    EXPECT_EQ(occurrences(out.body.documentXML, "relativeHeight=\"104\""), 0u);
+    EXPECT_EQ(occurrences(out.body.documentXML, "<wp:inline"), 1u);
+}
+
+TEST_F(HybridDocumentTest, PicturesClearOfTextStandInTheirPlaceAndTextStaysClearOfThem)
+{
+    // A heading, a figure with its caption under it, body text; a second
+    // picture carries a label of the page's text, so it stays behind it.
+    PageMaker page(0);
+    page.line("Harbour works", 72, 780);
+    page.line("Figure 1: the new quay", 72, 540);
+    page.line("Body text follows here", 72, 500);
+    page.text("label", 420, 300);
+    ImageMap images;
+    const ImageRegions::Extracted figure{{100, 560, 300, 200}, {1, 2, 3}, {600, 400}};
+    const ImageRegions::Extracted background{{400, 250, 150, 100}, {1, 2, 3}, {300, 200}};
+    images[0] = {figure, background};
+    Run run;
+    run.routes = false;
+    run.images = images;
+    const auto out = convert({page}, run);
+    const std::string& xml = out.body.documentXML;
+    // In the flow between the heading and the caption, indented to its place,
+    // after the space left above it; the labelled one behind the text.
+    const auto heading = xml.find(">Harbour works<"), inLine = xml.find("<wp:inline"), caption = xml.find(">Figure 1: the new quay<");
+    ASSERT_NE(inLine, std::string::npos) << xml;
+    EXPECT_LT(heading, inLine);
+    EXPECT_LT(inLine, caption);
+    EXPECT_EQ(occurrences(xml, "<wp:inline"), 1u);
+    EXPECT_THAT(xml, HasSubstr(R"(<w:ind w:left="1716"/></w:pPr><w:r><w:drawing><wp:inline)"));
+    EXPECT_EQ(occurrences(xml, "behindDoc=\"1\""), 1u);
+    // Numbered as written: the one behind the text first, at the page's top.
+    EXPECT_THAT(xml, HasSubstr(R"(name="Picture 1")"));
+    EXPECT_THAT(xml, HasSubstr(R"(<wp:docPr id="2" name="Picture 2"/>)"));
+    ASSERT_EQ(out.body.media.size(), 2u);
+    EXPECT_EQ(out.body.media[0].box, background.box);
+    EXPECT_EQ(out.body.media[1].box, figure.box);
 }
 
 TEST_F(HybridDocumentTest, WithoutThePDFTheRenderingStepsAreLeftOut)
