@@ -82,7 +82,9 @@ std::string sectionXML(double width, double height, bool defaultSize, const std:
     const std::string w = defaultSize ? "11900" : str(twips(width));
     const std::string h = defaultSize ? "16840" : str(twips(height));
     auto margin = [&](double Margins::*side) { return margins ? str(twips((*margins).*side)) : std::string("284"); };
-    return "<w:sectPr><w:pgSz w:w=\"" + w + "\" w:h=\"" + h + "\"/><w:pgMar w:top=\"" + margin(&Margins::top) +
+    const bool landscape = !defaultSize && width > height;
+    return "<w:sectPr><w:pgSz w:w=\"" + w + "\" w:h=\"" + h + (landscape ? "\" w:orient=\"landscape" : "")
+        + "\"/><w:pgMar w:top=\"" + margin(&Margins::top) +
            "\" w:right=\"" + margin(&Margins::right) + "\" w:bottom=\"" + margin(&Margins::bottom) +
            "\" w:left=\"" + margin(&Margins::left) +
            "\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>";

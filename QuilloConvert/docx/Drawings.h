@@ -59,8 +59,8 @@ std::int64_t twips(double points);
 std::int64_t emu(double points);
 
 // `w:sectPr` for a page of width × height points, or for A4 (11,900 × 16,840
-// twentieths) when `defaultSize` is set; margins of 284 twentieths each when
-// none are given.
+// twentieths) when `defaultSize` is set, marked landscape when wider than
+// high; margins of 284 twentieths each when none are given.
 std::string sectionXML(double width, double height, bool defaultSize, const std::optional<Margins>& margins);
 
 // One run holding picture `number` (from 1; relationship "rIdImg<number>")

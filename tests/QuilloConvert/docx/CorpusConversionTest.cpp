@@ -326,5 +326,35 @@ TEST_F(CorpusConversionTest, ATurnedPageConvertsAsItIsShown)
     }
 }
 
+// Every section of a landscape page says so: wider than high, and marked
+// landscape, whichever engine wrote it.
+TEST_F(CorpusConversionTest, LandscapePagesMakeLandscapeSections)
+{
+    std::vector<test::convert::OfficeDocument> landscape;
+    for (const auto& d : test::convert::officeCorpus())
+        if (d.landscape)
+            landscape.push_back(d);
+    ASSERT_FALSE(landscape.empty());
+    const auto printed = test::convert::printWithOffice(home(), landscape);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    constexpr const char* kSections = R"(
+import sys, docx
+from docx.enum.section import WD_ORIENT
+for s in docx.Document(sys.argv[1]).sections:
+    print('wide' if s.page_width > s.page_height else 'high', 'landscape' if s.orientation == WD_ORIENT.LANDSCAPE else 'portrait')
+)";
+    for (const char* engine : {"", "port", "hybrid only"}) {
+        SCOPED_TRACE(*engine ? engine : "routed");
+        const auto out = home() / "landscape.docx";
+        std::vector<std::string> argv{"/usr/bin/env", *engine ? std::string("QUILLO_ENGINE=") + engine : "-uQUILLO_ENGINE",
+                                      QUILLO_CONVERT_EXECUTABLE, "--merge-paragraphs", printed[0].string(), out.string()};
+        ASSERT_EQ(test::runTool(argv).exitCode, 0);
+        const auto sections = test::runTool({"/usr/bin/python3", "-c", kSections, out.string()});
+        ASSERT_EQ(sections.exitCode, 0) << sections.output;
+        EXPECT_EQ(sections.output, "wide landscape\n");
+    }
+}
+
 }  // namespace
 }  // namespace quillo::convert
