@@ -291,6 +291,51 @@ for n, p in enumerate(docx.Document(sys.argv[1]).paragraphs):
     }
 }
 
+// A figure comes back as a picture in the line, in its place: after the text
+// above it and before its caption, never behind text.
+TEST_F(CorpusConversionTest, AFigureStandsInLineAboveItsCaption)
+{
+    std::vector<test::convert::OfficeDocument> figure;
+    for (const auto& d : test::convert::officeCorpus())
+        if (d.name == "figure")
+            figure.push_back(d);
+    ASSERT_EQ(figure.size(), 1u);
+    const auto printed = test::convert::printWithOffice(home(), figure);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    // The body's paragraphs in order: "[picture]" for one holding an inline
+    // picture, else its text; then how many drawings lie behind the text.
+    constexpr const char* kFlow = R"(
+import sys, docx
+from docx.oxml.ns import qn
+WP = '{http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing}'
+body = docx.Document(sys.argv[1]).element.body
+for p in body.iter(qn('w:p')):
+    if p.find('.//' + WP + 'inline') is not None:
+        print('[picture]')
+    elif ''.join(t.text or '' for t in p.iter(qn('w:t'))).strip():
+        print(''.join(t.text or '' for t in p.iter(qn('w:t')))[:24])
+print('behind', sum(1 for a in body.iter(WP + 'anchor') if a.get('behindDoc') == '1'))
+)";
+    for (const char* engine : {"", "hybrid only"}) {
+        SCOPED_TRACE(*engine ? engine : "routed");
+        const auto out = home() / "figure.docx";
+        std::vector<std::string> argv{"/usr/bin/env", *engine ? std::string("QUILLO_ENGINE=") + engine : "-uQUILLO_ENGINE",
+                                      QUILLO_CONVERT_EXECUTABLE, "--merge-paragraphs", printed[0].string(), out.string()};
+        ASSERT_EQ(test::runTool(argv).exitCode, 0);
+        const auto flow = test::runTool({"/usr/bin/python3", "-c", kFlow, out.string()});
+        ASSERT_EQ(flow.exitCode, 0) << flow.output;
+        const auto above = flow.output.find(test::convert::plainText(figure[0].body[0]).substr(0, 24));
+        const auto picture = flow.output.find("[picture]\n"), caption = flow.output.find("Figure 1: the new quay");
+        ASSERT_NE(picture, std::string::npos) << flow.output;
+        EXPECT_EQ(flow.output.find("[picture]\n", picture + 1), std::string::npos) << flow.output;
+        EXPECT_LT(above, picture) << flow.output;
+        EXPECT_LT(picture, caption) << flow.output;
+        EXPECT_NE(caption, std::string::npos) << flow.output;
+        EXPECT_TRUE(flow.output.ends_with("behind 0\n")) << flow.output;
+    }
+}
+
 // A landscape page stored portrait with its content turned and a /Rotate
 // that shows it landscape converts as shown: a landscape section with every
 // character of the page once.
