@@ -84,15 +84,17 @@ bool isListLabel(const std::string& word)
 std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines)
 {
     // Whether two lines are alike enough to be lines of one paragraph: one
-    // below the other within 2.2 line heights, starting together (on the
-    // right when both read right to left), of one size and colour.
+    // below the other within 2.2 line heights, starting together (right to
+    // left lines on the right, or set flush left, on the left), of one size
+    // and colour.
     auto alike = [](const TextLine& earlier, const TextLine& later, double& step) {
         const Rect a = earlier.box(), b = later.box();
         const double h = std::max(1.0, earlier.medianCharHeight());
         step = a.minY() - b.minY();
         const bool rightToLeft = isRightToLeftText(earlier.text()) && isRightToLeftText(later.text());
-        const double starts = rightToLeft ? a.maxX() - b.maxX() : a.minX() - b.minX();
-        return step > 0 && step < 2.2 * h && std::abs(starts) < 0.6 * h
+        const double starts = std::min(std::abs(a.minX() - b.minX()),
+                                       rightToLeft ? std::abs(a.maxX() - b.maxX()) : INFINITY);
+        return step > 0 && step < 2.2 * h && starts < 0.6 * h
             && std::abs(earlier.medianCharHeight() - later.medianCharHeight()) < 0.06 * h
             && earlier.colourHex == later.colourHex;
     };

@@ -25,10 +25,10 @@ std::optional<std::pair<TextLine, TextLine>> splitLabelValue(const TextLine& lin
 std::vector<Run> pairRuns(std::span<const TextLine> lines);
 
 // Consecutive lines joined while each lies less than 2.2 line heights below
-// the one before, starts within 0.6 of its height (on the right when both
-// read right to left), is of its height (within 0.06 of it) and of the same
-// colour, and lies no further below it than the
-// page's leading allows (the smallest step between such lines that recurs,
+// the one before, starts within 0.6 of its height (on the left, or, when
+// both read right to left, on the right), is of its height (within 0.06 of
+// it) and of the same colour, and lies no further below it than the page's
+// leading allows (the smallest step between such lines that recurs,
 // plus a quarter line height): a heading in a larger face, or a line after
 // the wider space that ends a paragraph, starts a paragraph of its own, and
 // so does a line that begins with a list label ("ii.", "b)", "3.", a bullet).
