@@ -107,8 +107,25 @@ std::string proseParagraphXML(std::span<const TextLine> lines, bool detectRTL, s
 
     // The paragraph's style, and where its characters' look differs, one run
     // per stretch of characters shown alike.
-    const std::string lineStyle = runStyleXML(first, look.styles);
-    const bool onDark = fill && isDarkColour(*fill);
+    std::optional<std::string> colour = lines.front().colourHex;
+    out += lookRunsXML(lines, {runStyleXML(first, look.styles), size, fill && isDarkColour(*fill), colour, rtl, false},
+                       look, looks);
+    out += "</w:p>";
+    return out;
+}
+
+std::string lookRunsXML(std::span<const TextLine> lines, const RunBase& base, const PageLook& look,
+                        std::span<const CharLook> looks)
+{
+    const std::int64_t size = base.halfPoints;
+    const bool rtl = base.rtl;
+    std::vector<CharLook> measured;
+    if (looks.empty()) {
+        measured = charLooks(lines, look.glyphs);
+        looks = measured;
+    }
+    const std::string& lineStyle = base.family;
+    const bool onDark = base.white;
     struct Key {
         std::optional<Emphasis> emphasis;
         std::int64_t halfPoints = 0;
@@ -132,7 +149,7 @@ std::string proseParagraphXML(std::span<const TextLine> lines, bool detectRTL, s
         else if (c.size)
             key.colour = c.colour;
         else
-            key.colour = lines.front().colourHex;
+            key.colour = base.colour;
         return key;
     };
     std::vector<std::pair<std::string, Key>> stretches;
@@ -147,7 +164,7 @@ std::string proseParagraphXML(std::span<const TextLine> lines, bool detectRTL, s
         for (std::size_t k = 0; k < lines[i].words.size(); ++k) {
             const TextWord& word = lines[i].words[k];
             const auto emphasis = wordEmphasis(word.box(), look.styles);
-            if (i > 0 || k > 0) {
+            if (i > 0 || k > 0 || base.leadingSpace) {
                 // The space between words carries what the words on both
                 // sides carry; between two looks, the plainer one's (the next
                 // word's when both are as plain), without
@@ -207,12 +224,16 @@ std::string proseParagraphXML(std::span<const TextLine> lines, bool detectRTL, s
             rPr += "<w:rtl/>";
         return "<w:r><w:rPr>" + rPr + "</w:rPr><w:t xml:space=\"preserve\">" + XML::escape(piece) + "</w:t></w:r>";
     };
-    if (!mixed)
+    std::string out;
+    if (!mixed) {
+        std::string text;
+        for (const auto& stretch : stretches)
+            text += stretch.first;
         out += runXML(text, stretches.front().second);
-    else
+    } else {
         for (const auto& [piece, key] : stretches)
             out += runXML(piece, key);
-    out += "</w:p>";
+    }
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "QuilloConvert/layout/TextGrouping.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -36,6 +37,27 @@ bool isCentred(const Rect& box, double pageWidth);
 // its characters carry. Empty when the text is only white space.
 std::string proseParagraphXML(std::span<const TextLine> lines, bool detectRTL, std::int64_t spaceBefore,
                               const PageLook& look, double pageWidth);
+
+// What every run of a stretch of text carries unless its glyphs say
+// otherwise.
+struct RunBase {
+    std::string family;                 // run properties of the font family and the text's emphasis
+    std::int64_t halfPoints = 0;        // the text's common size
+    bool white = false;                 // on a dark panel: every run white
+    std::optional<std::string> colour;  // "RRGGBB" of characters without a glyph
+    bool rtl = false;
+    bool leadingSpace = false;          // a space before the first word
+};
+
+// The runs of the words of `lines`, one space between words (and lines):
+// one run when every character is shown alike, else one per stretch of
+// characters of one emphasis (from the style samples, by word), size,
+// colour, underline, strike and baseline (from `looks`, the characters'
+// looks, found from the page's glyphs when empty). A space between two
+// stretches joins the plainer of them (the later when both are as plain),
+// never underlined, struck or raised.
+std::string lookRunsXML(std::span<const TextLine> lines, const RunBase& base, const PageLook& look,
+                        std::span<const CharLook> looks = {});
 
 // A size from a text height when no sample says better: 2 × 0.84 × height
 // half-points, rounded half away from zero, at least 10.

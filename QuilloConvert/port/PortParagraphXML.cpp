@@ -1,9 +1,11 @@
 #include "QuilloConvert/port/PortDocxMaker.h"
 
+#include "QuilloConvert/docx/HybridParagraphs.h"
 #include "QuilloConvert/docx/Samples.h"
 #include "QuilloConvert/docx/WriterHelpers.h"
 #include "QuilloConvert/docx/XML.h"
 #include "QuilloConvert/layout/BidiOrder.h"
+#include "QuilloConvert/layout/Measures.h"
 #include "QuilloConvert/port/PortDocxRules.h"
 #include "QuilloConvert/port/PortHelpers.h"
 #include "QuilloConvert/port/PortWriting.h"
@@ -185,6 +187,7 @@ std::string paragraphXML(const PortTextBlock& block, const PortEngine::WorkingPa
     const std::string shd =
         shading ? "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + port::hexColour(shading->color) + "\"/>" : "";
 
+    const DocxWriter::PageLook look{page.sizeSpots, page.styleSpots, {}, {page.glyphs, page.glyphStyles, page.rules}};
     std::string runs, properties;
     if (block.alignment == PortAlignment::none && block.lines.size() >= 2) {
         // One paragraph line per row, its pieces placed at tab stops.
@@ -200,8 +203,24 @@ std::string paragraphXML(const PortTextBlock& block, const PortEngine::WorkingPa
             std::stable_sort(pieces.begin(), pieces.end(), [](const PortRows::Segment& a, const PortRows::Segment& b) {
                 return a.box.minX() < b.box.minX();
             });
+            // A piece's words in runs of their own look, when they spell its text.
+            auto pieceRuns = [&](const PortRows::Segment& s) {
+                TextLine words;
+                const Rect area = layout::grown(s.box, 1);
+                for (const PortLine* line : rows[r])
+                    for (const TextWord& word : line->words)
+                        if (layout::holds(area, layout::centre(word.box())))
+                            words.words.push_back(word);
+                if (words.text() != s.text)
+                    return std::string();
+                const DocxWriter::RunBase base{DocxWriter::runStyleXML(s.box, page.styleSpots),
+                                               DocxWriter::halfPointSize(s.box, page.sizeSpots).value_or(size), white,
+                                               std::nullopt, s.rtl, false};
+                return DocxWriter::lookRunsXML(std::span(&words, 1), base, look);
+            };
             port::appendPlacedPieces(runs, pieces, m.workingLeft, m.workingRight, offset, stops,
-                                     [&](const PortRows::Segment& s) { return segmentRunProperties(s, page, size, white); });
+                                     [&](const PortRows::Segment& s) { return segmentRunProperties(s, page, size, white); },
+                                     pieceRuns);
         }
         properties = shd + PortRows::tabsXML(stops.left, stops.right) + spacing;
         if (offset > 2)
@@ -211,12 +230,26 @@ std::string paragraphXML(const PortTextBlock& block, const PortEngine::WorkingPa
         properties = shd + (rtl ? "<w:bidi/>" : "") + spacing + indentation(block, format, m, rtl, shading != nullptr)
                      + justification(block.alignment, rtl);
         const bool narrow = m.workingWidth > 0 && m.blockWidth() / m.workingWidth <= 0.5;
+        const DocxWriter::RunBase base{DocxWriter::runStyleXML(firstRect, page.styleSpots), size, white, std::nullopt, rtl, false};
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const std::string rowText = joinedText(rows[r]);
             if (rowText.empty())
                 continue;
-            runs += "<w:r>" + rpr + "<w:t xml:space=\"preserve\">" + XML::escape(r > 0 ? " " + rowText : rowText)
-                    + "</w:t></w:r>";
+            // The row's words in runs of their own look, when they spell its text.
+            std::vector<TextLine> wordLines;
+            std::string spelled;
+            for (const PortLine* line : rows[r]) {
+                wordLines.push_back({line->words, std::nullopt});
+                spelled += (spelled.empty() ? "" : " ") + wordLines.back().text();
+            }
+            if (spelled == rowText) {
+                DocxWriter::RunBase rowBase = base;
+                rowBase.leadingSpace = r > 0;
+                runs += DocxWriter::lookRunsXML(wordLines, rowBase, look);
+            } else {
+                runs += "<w:r>" + rpr + "<w:t xml:space=\"preserve\">" + XML::escape(r > 0 ? " " + rowText : rowText)
+                        + "</w:t></w:r>";
+            }
             if (r + 1 == rows.size())
                 continue;
             double ragged = block.alignment == PortAlignment::right ? m.box.x0 - rows[r].front()->bbox.x0

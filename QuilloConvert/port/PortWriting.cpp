@@ -31,7 +31,8 @@ std::string runProperties(std::string_view style, std::int64_t halfPoints, bool 
 
 void appendPlacedPieces(std::string& runs, std::span<const PortRows::Segment> pieces, double left, double right,
                         double previousEnd, TabStops& stops,
-                        const std::function<std::string(const PortRows::Segment&)>& runProperties)
+                        const std::function<std::string(const PortRows::Segment&)>& runProperties,
+                        const std::function<std::string(const PortRows::Segment&)>& textRuns)
 {
     const double width = right - left;
     for (std::size_t s = 0; s < pieces.size(); ++s) {
@@ -47,7 +48,8 @@ void appendPlacedPieces(std::string& runs, std::span<const PortRows::Segment> pi
         } else if (s > 0) {
             runs += "<w:r>" + rpr + "<w:t xml:space=\"preserve\"> </w:t></w:r>";
         }
-        runs += "<w:r>" + rpr + "<w:t xml:space=\"preserve\">" + XML::escape(piece.text) + "</w:t></w:r>";
+        const std::string own = textRuns ? textRuns(piece) : std::string();
+        runs += own.empty() ? "<w:r>" + rpr + "<w:t xml:space=\"preserve\">" + XML::escape(piece.text) + "</w:t></w:r>" : own;
         previousEnd = piece.box.maxX() - left;
     }
 }

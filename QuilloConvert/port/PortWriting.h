@@ -34,9 +34,11 @@ struct TabStops {
 // at a left tab, a last piece ending within 6 points of the right edge at a
 // right tab at the full width (when that is over 20 points), and pieces
 // otherwise part by a space. `previousEnd` is where the line starts,
-// measured from `left`.
+// measured from `left`. A piece's text is one run of its run properties, or
+// the runs `textRuns` gives for it when given and not empty.
 void appendPlacedPieces(std::string& runs, std::span<const PortRows::Segment> pieces, double left, double right,
                         double previousEnd, TabStops& stops,
-                        const std::function<std::string(const PortRows::Segment&)>& runProperties);
+                        const std::function<std::string(const PortRows::Segment&)>& runProperties,
+                        const std::function<std::string(const PortRows::Segment&)>& textRuns = {});
 
 }  // namespace quillo::convert::port
