@@ -5,6 +5,7 @@
 #include "QuilloConvert/docx/WriterHelpers.h"
 #include "QuilloConvert/docx/XML.h"
 #include "QuilloConvert/layout/Measures.h"
+#include "QuilloConvert/layout/TextGrouping.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/graphics/Canvas.h"
 
@@ -18,8 +19,10 @@ namespace {
 std::string str(std::int64_t value) { return std::to_string(value); }
 
 // The anchor's opening up to and including its `wp:docPr`.
+// Behind the text, or (when not) over it with no wrapping unless `wrapped`:
+// then text keeps above and below it.
 void appendAnchorOpening(std::string& out, std::int64_t stacking, bool behindText, std::int64_t x, std::int64_t y,
-                         const std::string& extent, std::int64_t id, std::string_view name)
+                         const std::string& extent, std::int64_t id, std::string_view name, bool wrapped = false)
 {
     out += "<wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" simplePos=\"0\" relativeHeight=\"";
     out += str(stacking);
@@ -29,7 +32,8 @@ void appendAnchorOpening(std::string& out, std::int64_t stacking, bool behindTex
     out += str(x);
     out += "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"page\"><wp:posOffset>";
     out += str(y);
-    out += "</wp:posOffset></wp:positionV><wp:extent " + extent + "/><wp:wrapNone/><wp:docPr id=\"";
+    out += "</wp:posOffset></wp:positionV><wp:extent " + extent + (wrapped ? "/><wp:wrapTopAndBottom/>" : "/><wp:wrapNone/>")
+        + "<wp:docPr id=\"";
     out += str(id);
     out += "\" name=\"";
     out += name;
@@ -90,16 +94,24 @@ std::string sectionXML(double width, double height, bool defaultSize, const std:
            "\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>";
 }
 
+bool carriesText(const ImageRegions::Extracted& picture, const ExtractedPage& page)
+{
+    const Rect inside = layout::grown(picture.box.standardized(), -1);
+    return std::any_of(page.chars.begin(), page.chars.end(), [&](const ExtractedChar& c) {
+        return !TextGrouping::isWhitespace(c.value) && layout::holds(inside, layout::centre(c.box));
+    });
+}
+
 std::string pictureAnchorXML(std::int64_t number, const ImageRegions::Extracted& picture, double pageHeight,
-                             DrawingIds& ids)
+                             DrawingIds& ids, bool besideText)
 {
     const Rect& box = picture.box;
     const std::string n = str(number);
     const std::int64_t id = ids.next();
     const std::string extent = extentOf(layout::width(box), layout::height(box));
     std::string out = "<w:r><w:drawing>";
-    appendAnchorOpening(out, number + 100, true, emu(box.minX()), emu(pageHeight - box.maxY()), extent, id,
-                        "Picture " + n);
+    appendAnchorOpening(out, number + 100, !besideText, emu(box.minX()), emu(pageHeight - box.maxY()), extent, id,
+                        "Picture " + n, besideText);
     out += graphicOpening(kPictureNamespace) + "<pic:pic xmlns:pic=\"";
     out += kPictureNamespace;
     out += "\"><pic:nvPicPr><pic:cNvPr id=\"" + str(id) + "\" name=\"image" + n +

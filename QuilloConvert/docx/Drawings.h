@@ -68,9 +68,14 @@ std::string sectionXML(double width, double height, bool defaultSize, const std:
 std::string pictureInlineXML(std::int64_t number, const ImageRegions::Extracted& picture, DrawingIds& ids);
 
 // One run holding picture `number` (from 1; relationship "rIdImg<number>")
-// behind the text at the picture's box, stacked at number + 100.
+// at the picture's box, stacked at number + 100: behind the text, or, beside
+// text, in front with the text kept above and below it.
 std::string pictureAnchorXML(std::int64_t number, const ImageRegions::Extracted& picture, double pageHeight,
-                             DrawingIds& ids);
+                             DrawingIds& ids, bool besideText = false);
+
+// Whether a character of the page's text (other than white space) stands on
+// the picture: a background, whose text goes over it.
+bool carriesText(const ImageRegions::Extracted& picture, const ExtractedPage& page);
 
 // One run holding a frameless text box of `content` (body XML, followed by
 // the empty paragraph a text box ends with), 4 points out from the box on

@@ -70,15 +70,6 @@ private:
 using Item = std::variant<std::vector<TextLine>, const DetectedTable*, const BilingualPage::Layout*, const PairRun*,
                           const ImageRegions::Extracted*>;
 
-// Whether any character of the page stands on the picture: such a picture is
-// a background, and stays behind its text.
-bool underText(const ImageRegions::Extracted& picture, const ExtractedPage& page)
-{
-    const Rect inside = layout::grown(picture.box.standardized(), -1);
-    return std::any_of(page.chars.begin(), page.chars.end(), [&](const ExtractedChar& c) {
-        return !TextGrouping::isWhitespace(c.value) && layout::holds(inside, layout::centre(c.box));
-    });
-}
 
 // Whether a ruled table is worth writing: 2 to 12 cells in its first row,
 // no column narrower than 20 points.
@@ -281,7 +272,7 @@ private:
         if (canvas.empty())
             if (const auto pictures = m_in.images.find(page.index); pictures != m_in.images.end())
                 for (const ImageRegions::Extracted& picture : pictures->second)
-                    if (!underText(picture, page)) {
+                    if (!carriesText(picture, page)) {
                         inLine.push_back(&picture);
                         items.emplace_back(picture.box.standardized().maxY(), &picture);
                     }
@@ -458,7 +449,9 @@ private:
         m_text += kHolderParagraphOpening;
         for (const ImageRegions::Extracted* picture : kept) {
             m_media.push_back(*picture);
-            m_text += pictureAnchorXML(static_cast<std::int64_t>(m_media.size()), *picture, page.size.height, m_ids);
+            // Off a canvas, text keeps clear of a picture that carries none.
+            m_text += pictureAnchorXML(static_cast<std::int64_t>(m_media.size()), *picture, page.size.height, m_ids,
+                                       !panels && !carriesText(*picture, page));
         }
         m_text += "</w:p>";
     }

@@ -128,7 +128,7 @@ DocxBody document(const ExtractedDocument& document, bool detectRTL, const Image
             for (const ImageRegions::Extracted& picture : pictures->second) {
                 body.media.push_back(picture);
                 out += DocxWriter::pictureAnchorXML(static_cast<std::int64_t>(body.media.size()), picture,
-                                                    page.size.height, ids);
+                                                    page.size.height, ids, !DocxWriter::carriesText(picture, page));
             }
             out += "</w:p>";
         }

@@ -54,6 +54,42 @@ TEST(DrawingsTest, PictureAnchor)
               R"(<w:r><w:drawing><wp:anchor distT="0" distB="0" distL="0" distR="0" simplePos="0" relativeHeight="103" behindDoc="1" locked="0" layoutInCell="1" allowOverlap="1"><wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="page"><wp:posOffset>1270000</wp:posOffset></wp:positionH><wp:positionV relativeFrom="page"><wp:posOffset>2438400</wp:posOffset></wp:positionV><wp:extent cx="2540000" cy="1905000"/><wp:wrapNone/><wp:docPr id="3" name="Picture 3"/><a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:nvPicPr><pic:cNvPr id="3" name="image3.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rIdImg3"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="2540000" cy="1905000"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>)");
 }
 
+TEST(DrawingsTest, APictureBesideTextKeepsTheTextAboveAndBelowIt)
+{
+    DocxWriter::DrawingIds ids;
+    const ImageRegions::Extracted picture{{100, 500, 200, 150}, {1, 2, 3}, {400, 300}};
+    const std::string behind = DocxWriter::pictureAnchorXML(1, picture, 842, ids);
+    const std::string beside = DocxWriter::pictureAnchorXML(2, picture, 842, ids, true);
+    EXPECT_NE(behind.find(R"(behindDoc="1")"), std::string::npos);
+    EXPECT_NE(behind.find("<wp:wrapNone/>"), std::string::npos);
+    EXPECT_NE(beside.find(R"(behindDoc="0")"), std::string::npos);
+    EXPECT_NE(beside.find(R"(<wp:extent cx="2540000" cy="1905000"/><wp:wrapTopAndBottom/><wp:docPr id="2" name="Picture 2"/>)"),
+              std::string::npos)
+        << beside;
+    EXPECT_THAT(test::docx::documentFaults(test::docx::documentAround("<w:p>" + beside + "</w:p>")), testing::IsEmpty());
+}
+
+TEST(DrawingsTest, APictureCarriesTheTextStandingOnIt)
+{
+    const ImageRegions::Extracted picture{{100, 500, 200, 150}, {1, 2, 3}, {400, 300}};
+    struct Case {
+        const char* name;
+        std::vector<ExtractedChar> chars;
+        bool carries;
+    };
+    const Case cases[] = {
+        {"a letter on it", {{"a", {150, 600, 5, 10}}}, true},
+        {"a letter beside it", {{"a", {320, 600, 5, 10}}}, false},
+        {"a letter just below it", {{"a", {150, 488, 5, 10}}}, false},
+        {"only a space on it", {{" ", {150, 600, 5, 10}}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExtractedPage page(0, {595, 842}, c.chars, {}, {}, TextSource::embedded);
+        EXPECT_EQ(DocxWriter::carriesText(picture, page), c.carries);
+    }
+}
+
 TEST(DrawingsTest, PictureInline)
 {
     DocxWriter::DrawingIds ids;

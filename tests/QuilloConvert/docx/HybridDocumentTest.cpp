@@ -343,6 +343,11 @@ TEST_F(HybridDocumentTest, PicturesNumberedAcrossPagesAndTriagedOnCanvasPagesOnl
     // The last, clear of the text of a page written here, stands in the line.
     EXPECT_EQ(occurrences(out.body.documentXML, "relativeHeight=\"104\""), 0u);
     EXPECT_EQ(occurrences(out.body.documentXML, "<wp:inline"), 1u);
+    // On the port page, the small picture clear of the text keeps the text
+    // above and below it; the whole-page one carries the text, behind it.
+    EXPECT_EQ(occurrences(out.body.documentXML, "<wp:wrapTopAndBottom/>"), 1u);
+    EXPECT_THAT(out.body.documentXML, HasSubstr(R"(relativeHeight="102" behindDoc="0")"));
+    EXPECT_THAT(out.body.documentXML, HasSubstr(R"(relativeHeight="101" behindDoc="1")"));
 }
 
 TEST_F(HybridDocumentTest, PicturesClearOfTextStandInTheirPlaceAndTextStaysClearOfThem)
