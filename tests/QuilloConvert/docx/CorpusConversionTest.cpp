@@ -344,6 +344,57 @@ print('behind', sum(1 for a in body.iter(WP + 'anchor') if a.get('behindDoc') ==
     }
 }
 
+// Arabic prose in two columns placed from the page's rendering (as a page
+// whose text layer cannot be trusted is) still flows: right-to-left
+// paragraphs, the right column first, and no frames.
+TEST_F(CorpusConversionTest, AnArabicPagePlacedFromItsRenderingFlowsAsParagraphs)
+{
+    std::vector<test::convert::OfficeDocument> arabic;
+    for (const auto& d : test::convert::officeCorpus())
+        if (d.name == "arabic-columns")
+            arabic.push_back(d);
+    ASSERT_EQ(arabic.size(), 1u);
+    const auto printed = test::convert::printWithOffice(home(), arabic);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    // Frames, then each paragraph with Arabic letters: B when marked right
+    // to left, else -, and its first three words.
+    constexpr const char* kParagraphs = R"(
+import re, sys, docx
+from docx.oxml.ns import qn
+WP = '{http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing}'
+body = docx.Document(sys.argv[1]).element.body
+print('frames', sum(1 for a in body.iter(WP + 'anchor')))
+for p in body.iter(qn('w:p')):
+    text = ''.join(t.text or '' for t in p.iter(qn('w:t')))
+    if re.search('[\u0600-\u06FF]', text):
+        pr = p.find(qn('w:pPr'))
+        print('B' if pr is not None and pr.find(qn('w:bidi')) is not None else '-', ' '.join(text.split()[:3]))
+)";
+    const auto out = home() / "arabic.docx";
+    const auto run = test::runTool({"/usr/bin/env", "-uQUILLO_ENGINE", "QUILLO_FORCE_CANVAS=1", QUILLO_CONVERT_EXECUTABLE,
+                                    "--merge-paragraphs", "--detect-rtl", printed[0].string(), out.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto listed = test::runTool({"/usr/bin/python3", "-c", kParagraphs, out.string()});
+    ASSERT_EQ(listed.exitCode, 0) << listed.output;
+    std::istringstream in(listed.output);
+    std::string frames;
+    std::getline(in, frames);
+    EXPECT_EQ(frames, "frames 0");
+    std::vector<std::string> paragraphs;
+    for (std::string line; std::getline(in, line);)
+        paragraphs.push_back(line);
+    ASSERT_GE(paragraphs.size(), arabic[0].body.size()) << listed.output;
+    for (const auto& p : paragraphs)
+        EXPECT_TRUE(p.starts_with("B ")) << p;
+    // The page's first paragraph, at the top of the right-hand column.
+    const std::string& text = arabic[0].body[0].text;
+    std::size_t third = 0;
+    for (int spaces = 0; spaces < 3 && third != std::string::npos; ++spaces)
+        third = text.find(' ', third + (spaces > 0));
+    EXPECT_EQ(paragraphs[0], "B " + text.substr(0, third)) << listed.output;
+}
+
 // A landscape page stored portrait with its content turned and a /Rotate
 // that shows it landscape converts as shown: a landscape section with every
 // character of the page once.
