@@ -70,7 +70,6 @@ private:
 using Item = std::variant<std::vector<TextLine>, const DetectedTable*, const BilingualPage::Layout*, const PairRun*,
                           const ImageRegions::Extracted*>;
 
-
 // Whether a ruled table is worth writing: 2 to 12 cells in its first row,
 // no column narrower than 20 points.
 bool isWritable(const DetectedTable& table)

@@ -167,8 +167,8 @@ std::string lookRunsXML(std::span<const TextLine> lines, const RunBase& base, co
             if (i > 0 || k > 0 || base.leadingSpace) {
                 // The space between words carries what the words on both
                 // sides carry; between two looks, the plainer one's (the next
-                // word's when both are as plain), without
-                // marks that would cross it.
+                // word's when both are as plain), without marks that would
+                // cross it.
                 const Key before = stretches.empty() ? Key{emphasis, size, std::nullopt, Baseline::normal, false, false}
                                                      : stretches.back().second;
                 const Key next = word.chars.empty() ? before : keyOf(looks[at], emphasis);
@@ -188,6 +188,8 @@ std::string lookRunsXML(std::span<const TextLine> lines, const RunBase& base, co
             for (const ExtractedChar& c : word.chars)
                 append(c.value, keyOf(looks[at++], emphasis));
         }
+    if (stretches.empty())
+        return {};
     const bool mixed = std::any_of(stretches.begin(), stretches.end(), [&](const auto& s) {
         const Key& a = s.second;
         const Key& b = stretches.front().second;

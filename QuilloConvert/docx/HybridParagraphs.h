@@ -55,7 +55,7 @@ struct RunBase {
 // colour, underline, strike and baseline (from `looks`, the characters'
 // looks, found from the page's glyphs when empty). A space between two
 // stretches joins the plainer of them (the later when both are as plain),
-// never underlined, struck or raised.
+// never underlined, struck or raised. Empty without words.
 std::string lookRunsXML(std::span<const TextLine> lines, const RunBase& base, const PageLook& look,
                         std::span<const CharLook> looks = {});
 
