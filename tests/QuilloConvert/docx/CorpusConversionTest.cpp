@@ -101,7 +101,7 @@ for r in docx.Document(sys.argv[1]).element.body.iter(qn('w:r')):
     i = pr is not None and pr.find(qn('w:i')) is not None
     print(('B' if b else '-') + ('I' if i else '-') + text)
 )";
-    for (const char* engine : {"", "hybrid only"}) {
+    for (const char* engine : {"", "hybrid only", "port"}) {
         SCOPED_TRACE(*engine ? engine : "routed");
         const auto out = home() / "emphasis.docx";
         std::vector<std::string> argv{"/usr/bin/env", *engine ? std::string("QUILLO_ENGINE=") + engine : "-uQUILLO_ENGINE",
@@ -300,7 +300,8 @@ for n, p in enumerate(docx.Document(sys.argv[1]).paragraphs):
 }
 
 // A figure comes back as a picture in the line, in its place: after the text
-// above it and before its caption, never behind text.
+// above it and before its caption, never behind text. The port engine, which
+// places pictures where the page has them, keeps its text above and below.
 TEST_F(CorpusConversionTest, AFigureStandsInLineAboveItsCaption)
 {
     std::vector<test::convert::OfficeDocument> figure;
@@ -312,7 +313,8 @@ TEST_F(CorpusConversionTest, AFigureStandsInLineAboveItsCaption)
     if (printed.empty())
         GTEST_SKIP() << "LibreOffice is not installed";
     // The body's paragraphs in order: "[picture]" for one holding an inline
-    // picture, else its text; then how many drawings lie behind the text.
+    // picture, else its text; then how many drawings lie behind the text and
+    // how many keep the text above and below them.
     constexpr const char* kFlow = R"(
 import sys, docx
 from docx.oxml.ns import qn
@@ -324,8 +326,9 @@ for p in body.iter(qn('w:p')):
     elif ''.join(t.text or '' for t in p.iter(qn('w:t'))).strip():
         print(''.join(t.text or '' for t in p.iter(qn('w:t')))[:24])
 print('behind', sum(1 for a in body.iter(WP + 'anchor') if a.get('behindDoc') == '1'))
+print('wrapped', sum(1 for a in body.iter(WP + 'anchor') if a.find(WP + 'wrapTopAndBottom') is not None))
 )";
-    for (const char* engine : {"", "hybrid only"}) {
+    for (const char* engine : {"", "hybrid only", "port"}) {
         SCOPED_TRACE(*engine ? engine : "routed");
         const auto out = home() / "figure.docx";
         std::vector<std::string> argv{"/usr/bin/env", *engine ? std::string("QUILLO_ENGINE=") + engine : "-uQUILLO_ENGINE",
@@ -333,6 +336,10 @@ print('behind', sum(1 for a in body.iter(WP + 'anchor') if a.get('behindDoc') ==
         ASSERT_EQ(test::runTool(argv).exitCode, 0);
         const auto flow = test::runTool({"/usr/bin/python3", "-c", kFlow, out.string()});
         ASSERT_EQ(flow.exitCode, 0) << flow.output;
+        if (std::string_view(engine) == "port") {
+            EXPECT_TRUE(flow.output.ends_with("behind 0\nwrapped 1\n")) << flow.output;
+            continue;
+        }
         const auto above = flow.output.find(test::convert::plainText(figure[0].body[0]).substr(0, 24));
         const auto picture = flow.output.find("[picture]\n"), caption = flow.output.find("Figure 1: the new quay");
         ASSERT_NE(picture, std::string::npos) << flow.output;
@@ -340,7 +347,7 @@ print('behind', sum(1 for a in body.iter(WP + 'anchor') if a.get('behindDoc') ==
         EXPECT_LT(above, picture) << flow.output;
         EXPECT_LT(picture, caption) << flow.output;
         EXPECT_NE(caption, std::string::npos) << flow.output;
-        EXPECT_TRUE(flow.output.ends_with("behind 0\n")) << flow.output;
+        EXPECT_TRUE(flow.output.ends_with("behind 0\nwrapped 0\n")) << flow.output;
     }
 }
 
