@@ -83,6 +83,7 @@ std::vector<CharLook> charLooks(std::span<const TextLine> lines, const PageGlyph
             commonBaseline = TextGrouping::median(baselines);
         }
 
+        const std::size_t lineStart = out.size();
         for (const ExtractedGlyph* g : found) {
             CharLook look;
             if (g) {
@@ -112,6 +113,27 @@ std::vector<CharLook> charLooks(std::span<const TextLine> lines, const PageGlyph
                 }
             }
             out.push_back(std::move(look));
+        }
+        // A character no glyph shows by itself (one of a ligature, say)
+        // looks as the nearest one of its word that has a glyph.
+        std::size_t at = lineStart;
+        for (const TextWord& word : line.words) {
+            const std::size_t begin = at, end = at + word.chars.size();
+            for (std::size_t i = begin; i < end; ++i) {
+                if (out[i].size)
+                    continue;
+                for (std::size_t d = 1; d < word.chars.size(); ++d) {
+                    if (i >= begin + d && out[i - d].size) {
+                        out[i] = out[i - d];
+                        break;
+                    }
+                    if (i + d < end && out[i + d].size) {
+                        out[i] = out[i + d];
+                        break;
+                    }
+                }
+            }
+            at = end;
         }
     }
     return out;

@@ -41,7 +41,9 @@ struct CharLook {
 // rule under the glyph's baseline (down to a third of its size) underlines
 // it; one between a fifth and a half of its size above strikes it through;
 // a rule that reaches more than two sizes past the line's ends is a border
-// and neither.
+// and neither. A character without a glyph of its own (one of a ligature)
+// looks as the nearest character of its word that has one, the earlier of
+// two as near.
 std::vector<CharLook> charLooks(std::span<const TextLine> lines, const PageGlyphs& page);
 
 // The size most characters of the looks carry, as half-points rounded half

@@ -84,6 +84,23 @@ TEST(RunLooksTest, GlyphsOfOtherTextOrHiddenOnesAreNotTheCharacters)
     EXPECT_EQ(DocxWriter::commonHalfPoints(looks), std::nullopt);
 }
 
+TEST(RunLooksTest, ACharacterWithoutAGlyphLooksAsItsWordsOthers)
+{
+    // "ab" drawn as one glyph "ab" at the first letter's place (a ligature),
+    // in red; "c", a word of its own, has no glyph at all.
+    Drawn drawn(10, 0, 0);
+    drawn.line = test::docx::textLine({{"ab", 100, 12}, {"c", 130, 6}}, 698);
+    drawn.glyphs.resize(1);
+    drawn.glyphs[0].text = std::nullopt;
+    drawn.glyphs[0].style = 1;
+    const auto looks = drawn.looks();
+    ASSERT_EQ(looks.size(), 3u);
+    const CharLook red{10, "C00000", Baseline::normal, false, false};
+    EXPECT_EQ(looks[0], red);
+    EXPECT_EQ(looks[1], red);
+    EXPECT_EQ(looks[2], CharLook{});
+}
+
 TEST(RunLooksTest, TheCommonSizeLeavesRaisedTextAndOneLargeLetterOut)
 {
     const std::vector<CharLook> looks{{58, {}, Baseline::normal, false, false}, {12, {}, Baseline::normal, false, false},
