@@ -10,22 +10,24 @@
 // Each takes --runs N and --warmup N, and --keep DIR to keep both sides'
 // last outputs. It prints time and peak memory (bench/support/Bench.h) and the
 // ratio of the output sizes, ours over theirs. Both sides are whole programs
-// timed from spawn to exit: ours is this program doing the operation once
-// (`--once --out DIR`), start-up and exit included as the tool's are, and its
-// peak memory is that of one more such run under GNU time, like the tool's.
+// timed from spawn to exit, run by turns so that the machine's load weighs on
+// both alike, each on an empty output folder: ours is, for merge and split,
+// bench_pdf_page_ops and, for stamp, bench_pdf_stamp_ops (PageOps.cpp: a
+// program that links only what its operations need, as the tool does), and
+// for compress this program doing the operation once (`--once --out DIR`);
+// start-up and exit included as the tool's are. Peak memory is that of one
+// more run of each under GNU time.
 // Given several scans, compress also prints how the peak of the last compares
 // with that of the first, which shows whether memory grows with the page
-// count, and every command prints the peak of the program started doing
-// nothing, the part of our side's figure that is libraries.
+// count, and every command prints what each of our programs costs started
+// doing nothing: the part of our side's figures that is its libraries.
 
+#include "bench/pdf_engine_ops/BenchEngine.h"
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Allocator.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
-#include "quillo/pdf/engine/PDFEngine.h"
-#include "quillo/pdf/forms/PlatformResaver.h"
-#include "quillo/pdf/objects/PDFMetadataWriter.h"
 
 #include <cstdio>
 #include <functional>
@@ -76,23 +78,6 @@ fs::path scratch()
     const fs::path dir = fs::temp_directory_path() / ("quillo-ops-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     return dir;
-}
-
-// The engine as the app has it, producer stamp included: every output pays
-// for that small update there too.
-pdf::PDFEngine makeEngine(const fs::path& workspace)
-{
-    pdf::PDFEngine::setMetadataStamp([](const fs::path& file, const std::optional<std::string>& creator,
-                                        const std::optional<std::string>& password) {
-        pdf::PDFMetadataWriter::stamp(file, creator, {&pdf::PlatformResaver::shared(), password});
-    });
-    return pdf::PDFEngine([workspace](const std::string& name, const std::string& extension) {
-        for (int n = 1;; ++n) {
-            auto candidate = workspace / ((n == 1 ? name : name + " " + std::to_string(n)) + "." + extension);
-            if (!fs::exists(candidate))
-                return candidate;
-        }
-    });
 }
 
 std::uintmax_t totalSize(const std::vector<fs::path>& files)
@@ -169,14 +154,12 @@ int makeInputs(const fs::path& dir)
     return 0;
 }
 
-// One comparison: our operation on the inputs, the tool's command line, and
-// where each side leaves its outputs.
+// One comparison: our side's program and the tool's command line, each
+// writing into a folder of its own.
 struct Comparison {
     std::string name;
-    std::function<void()> ours;
+    std::vector<std::string> ours;
     std::vector<std::string> tool;
-    std::vector<fs::path> ourOutputs;
-    std::function<std::vector<fs::path>()> theirOutputs;
     std::string keepFolder;  // empty: the kept outputs go straight under --keep
 };
 
@@ -203,42 +186,40 @@ std::vector<fs::path> filesIn(const fs::path& dir)
     return files;
 }
 
+// A program of ours beside this one.
+std::string sibling(const std::string& name)
+{
+    return (fs::read_symlink("/proc/self/exe").parent_path() / name).string();
+}
+
 // The comparisons of `command`, one for each input of compress and one
 // otherwise; none for an unknown command.
-std::vector<Comparison> comparisons(const std::string& command, const Arguments& a, pdf::PDFEngine& engine,
-                                    const fs::path& work)
+std::vector<Comparison> comparisons(const std::string& command, const Arguments& a, const fs::path& work)
 {
     const fs::path ours = work / "ours", theirs = work / "theirs";
     std::vector<Comparison> out;
     if (command == "merge") {
         Comparison c;
-        const std::vector<fs::path> files(a.inputs.begin(), a.inputs.end());
-        c.name = "merge " + std::to_string(files.size()) + " files";
+        c.name = "merge " + std::to_string(a.inputs.size()) + " files";
+        c.ours = {sibling("bench_pdf_page_ops"), "merge", ours.string()};
+        c.ours.insert(c.ours.end(), a.inputs.begin(), a.inputs.end());
         c.tool = {"qpdf", "--empty", "--pages"};
         c.tool.insert(c.tool.end(), a.inputs.begin(), a.inputs.end());
         c.tool.insert(c.tool.end(), {"--", (theirs / "merged.pdf").string()});
-        c.theirOutputs = [theirs] { return std::vector<fs::path>{theirs / "merged.pdf"}; };
         out.push_back(std::move(c));
-        out.back().ours = [&engine, files, ours, &c = out.back()] {
-            clean(ours);
-            c.ourOutputs = {concurrency::syncWait(engine.merge(files, "Merged"))};
-        };
     } else if (command == "split") {
         Comparison c;
         const fs::path input = a.inputs.at(0);
         c.name = "split " + input.filename().string() + " into pages";
+        c.ours = {sibling("bench_pdf_page_ops"), "split", ours.string(), input.string()};
         c.tool = {"qpdf", "--split-pages", input.string(), (theirs / "part-%d.pdf").string()};
-        c.theirOutputs = [theirs] { return filesIn(theirs); };
         out.push_back(std::move(c));
-        out.back().ours = [&engine, input, ours, &c = out.back()] {
-            clean(ours);
-            c.ourOutputs = concurrency::syncWait(engine.split(input, pdf::SplitMode::eachPage(), "Part", std::nullopt));
-        };
     } else if (command == "compress") {
         for (const std::string& file : a.inputs) {
             Comparison c;
             const fs::path input = file;
             c.name = "compress " + input.filename().string() + " (balanced vs /ebook at 144 dpi)";
+            c.ours = bench::selfCommand({"compress", input.string(), "--once", "--out", ours.string()});
             // Balanced resamples every picture finer than 144 dpi down to it;
             // /ebook's own 150 dpi would leave pictures below 225 dpi alone.
             c.tool = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pdfwrite", "-dPDFSETTINGS=/ebook",
@@ -246,38 +227,32 @@ std::vector<Comparison> comparisons(const std::string& command, const Arguments&
                       "-dColorImageDownsampleThreshold=1.0", "-dGrayImageDownsampleThreshold=1.0",
                       "-dMonoImageDownsampleThreshold=1.0",
                       "-sOutputFile=" + (theirs / "smaller.pdf").string(), input.string()};
-            c.theirOutputs = [theirs] { return std::vector<fs::path>{theirs / "smaller.pdf"}; };
             if (a.inputs.size() > 1)
                 c.keepFolder = input.stem().string();
             out.push_back(std::move(c));
         }
-        for (std::size_t i = 0; i < out.size(); ++i)
-            out[i].ours = [&engine, input = fs::path(a.inputs[i]), ours, &c = out[i]] {
-                clean(ours);
-                c.ourOutputs = {concurrency::syncWait(
-                    engine.compress(input, pdf::CompressionLevel::balanced, "Smaller", std::nullopt)).url};
-            };
     } else if (command == "stamp") {
         Comparison c;
         const fs::path input = a.inputs.at(0);
         const fs::path stamp = work / "stamp.pdf";
-        if (!a.once)  // only the tool reads it
-            writeStamp(stamp);
+        writeStamp(stamp);  // only the tool reads it
         c.name = "stamp " + input.filename().string() + " (page numbers vs --overlay)";
+        c.ours = {sibling("bench_pdf_stamp_ops"), "stamp", ours.string(), input.string()};
         c.tool = {"qpdf", input.string(), "--overlay", stamp.string(), "--repeat=1", "--",
                   (theirs / "numbered.pdf").string()};
-        c.theirOutputs = [theirs] { return std::vector<fs::path>{theirs / "numbered.pdf"}; };
         out.push_back(std::move(c));
-        out.back().ours = [&engine, input, ours, &c = out.back()] {
-            const pdf::PageNumberConfig config{"Page {n} of {total}", pdf::PageNumberPosition::bottomCenter, 12, false,
-                                               graphics::Color::black(), std::nullopt, 20, 30, 1,
-                                               pdf::PageScope::allPages()};
-            clean(ours);
-            c.ourOutputs = {concurrency::syncWait(engine.addPageNumbers(input, config, std::nullopt, "Numbered"))};
-        };
     }
-    // Pointers into `out` were taken above: it must not grow from here on.
     return out;
+}
+
+// Our side of compress, once, into `out`.
+int compressOnce(const Arguments& a)
+{
+    fs::create_directories(*a.out);
+    auto engine = bench::makeBenchEngine(*a.out);
+    for (const std::string& file : a.inputs)
+        concurrency::syncWait(engine.compress(file, pdf::CompressionLevel::balanced, "Smaller", std::nullopt));
+    return 0;
 }
 
 }  // namespace
@@ -293,59 +268,46 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     if (command == "make-inputs")
         return makeInputs(argv[2]);
-    const Arguments a = parse(argc, argv, 2);
-    // A timed run leaves its outputs for the benchmark that started it to
-    // remove, as the tool's stay until then.
-    const fs::path work = a.once && a.out ? *a.out / std::to_string(::getpid()) : scratch();
-    fs::create_directories(work / "ours");
-    fs::create_directories(work / "theirs");
-    auto engine = makeEngine(work / "ours");
-    if (command == "idle") {
-        fs::remove_all(work);
+    if (command == "idle")  // what this program costs started
         return 0;
+    const Arguments a = parse(argc, argv, 2);
+    if (a.once) {
+        if (command != "compress" || !a.out) {
+            std::fprintf(stderr, "--once is for compress, with --out DIR\n");
+            return 2;
+        }
+        return compressOnce(a);
     }
-    auto list = comparisons(command, a, engine, work);
+    const fs::path work = scratch();
+    const auto list = comparisons(command, a, work);
     if (list.empty()) {
         std::fprintf(stderr, "unknown command %s\n", command.c_str());
+        fs::remove_all(work);
         return 2;
-    }
-    if (a.once) {
-        for (auto& c : list)
-            c.ours();
-        if (!a.out)
-            fs::remove_all(work);
-        return 0;
     }
 
     std::vector<long> peaks;
-    for (auto& c : list) {
-        std::vector<std::string> self{command};
-        if (command == "compress")
-            self.push_back(c.tool.back());  // only this scan: the peak of each is wanted apart
-        else
-            self.insert(self.end(), a.inputs.begin(), a.inputs.end());
-        const fs::path runs = work / "runs";
-        self.insert(self.end(), {"--once", "--out", runs.string()});
-        fs::create_directories(runs);
-        const auto mine = bench::timeSelf(a.timing, self);
-        fs::remove_all(runs);
-        peaks.push_back(mine.peakRssKiB);
-        c.ours();  // once more in here, for the outputs' sizes
-        clean(work / "theirs");
-        const auto other = bench::timeProgram(a.timing, c.tool);
-        bench::printComparison(c.name, mine, other);
-        const auto theirOutputs = c.theirOutputs();
-        printSizes(command, totalSize(c.ourOutputs), totalSize(theirOutputs));
-        keep(a, c.keepFolder, c.ourOutputs, "ours");
+    for (const auto& c : list) {
+        const auto timed = bench::timeInterleaved(a.timing, c.ours, c.tool, [&] { clean(work / "ours"); },
+                                                  [&] { clean(work / "theirs"); });
+        // Each folder holds what the last run of its side left.
+        peaks.push_back(timed.ours.peakRssKiB);
+        bench::printComparison(c.name, timed.ours, timed.theirs);
+        const auto ourOutputs = filesIn(work / "ours"), theirOutputs = filesIn(work / "theirs");
+        printSizes(command, totalSize(ourOutputs), totalSize(theirOutputs));
+        keep(a, c.keepFolder, ourOutputs, "ours");
         keep(a, c.keepFolder, theirOutputs, "theirs");
     }
     if (command == "compress")
         std::printf("input %.1f KiB\n", fs::file_size(a.inputs.front()) / 1024.0);
-    // What of our side's peak is the program itself: its libraries and
-    // their start-up, which the app has loaded anyway.
-    const auto idle = bench::timeSelf(a.timing, {"idle", "-"});
-    std::printf("this program started and doing nothing: %.1f ms, peak RSS %.1f MiB\n", idle.median(),
-                idle.peakRssKiB / 1024.0);
+    // What of our side's figures is the program itself: its libraries and
+    // their start-up.
+    const std::string idleProgram = command == "compress" ? "" : command == "stamp" ? "bench_pdf_stamp_ops" : "bench_pdf_page_ops";
+    const auto idleCommand = idleProgram.empty() ? bench::selfCommand({"idle", "-"})
+                                                 : std::vector<std::string>{sibling(idleProgram), "idle", (work / "idle").string()};
+    const auto idle = bench::timeProgram(a.timing, idleCommand);
+    std::printf("%s started and doing nothing: %.1f ms, peak RSS %.1f MiB\n",
+                fs::path(idleCommand.front()).filename().c_str(), idle.median(), idle.peakRssKiB / 1024.0);
     if (peaks.size() > 1 && peaks.front() > 0 && peaks.back() > 0)
         std::printf("peak RSS of the last input over the first: %.2f\n", double(peaks.back()) / double(peaks.front()));
     fs::remove_all(work);

@@ -326,6 +326,36 @@ Samples timeSelf(const Options& options, const std::vector<std::string>& argumen
     return timeProgram(options, selfCommand(arguments));
 }
 
+TimedPair timeInterleaved(const Options& options, const std::vector<std::string>& ours,
+                          const std::vector<std::string>& theirs, const std::function<void()>& prepareOurs,
+                          const std::function<void()>& prepareTheirs)
+{
+    TimedPair pair;
+    const auto once = [&](const std::vector<std::string>& argv, const std::function<void()>& prepare,
+                          Samples& samples, bool timed) {
+        if (prepare)
+            prepare();
+        const ProgramRun run = runProgram(argv);
+        if (run.exitCode != 0)
+            throw std::runtime_error((argv.empty() ? std::string("(nothing)") : argv.front()) + " failed");
+        if (timed) {
+            samples.milliseconds.push_back(run.milliseconds);
+            samples.cpuMilliseconds.push_back(run.cpuMilliseconds);
+        }
+    };
+    for (int i = 0; i < options.warmup + options.runs; ++i) {
+        once(ours, prepareOurs, pair.ours, i >= options.warmup);
+        once(theirs, prepareTheirs, pair.theirs, i >= options.warmup);
+    }
+    if (prepareOurs)
+        prepareOurs();
+    pair.ours.peakRssKiB = peakRssOfProgram(ours);
+    if (prepareTheirs)
+        prepareTheirs();
+    pair.theirs.peakRssKiB = peakRssOfProgram(theirs);
+    return pair;
+}
+
 std::string formatComparison(std::string_view name, const Samples& ours, const Samples& theirs)
 {
     const double oursMedian = ours.median();

@@ -155,6 +155,20 @@ void recogniseOnOneThread();
 // a timing of a failing tool compares nothing.
 Samples timeProgram(const Options& options, const std::vector<std::string>& argv);
 
+// Two programs timed by turns, ours and then theirs, `warmup` pairs untimed
+// and then `runs` pairs timed, so that a load on the machine that comes and
+// goes weighs on both sides alike; `prepareOurs` and `prepareTheirs`
+// (untimed) run before every run of their side, to clear what its run before
+// left. Peak RSS as timeProgram's.
+// Throws std::runtime_error when a run fails.
+struct TimedPair {
+    Samples ours;
+    Samples theirs;
+};
+TimedPair timeInterleaved(const Options& options, const std::vector<std::string>& ours,
+                          const std::vector<std::string>& theirs, const std::function<void()>& prepareOurs = {},
+                          const std::function<void()>& prepareTheirs = {});
+
 // A fresh, empty folder for outputs nobody asked to keep, under a folder
 // of this process that removeScratch() takes away.
 std::filesystem::path scratchFolder(const std::string& name);

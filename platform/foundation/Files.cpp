@@ -705,7 +705,8 @@ constexpr std::size_t kWriterBuffer = 64 * 1024;
 
 }  // namespace
 
-ReplacingWriter::ReplacingWriter(const Path& path, FileProtection protection) : m_path(path)
+ReplacingWriter::ReplacingWriter(const Path& path, FileProtection protection, Durability durability)
+    : m_path(path), m_durability(durability)
 {
     std::string pattern = (folderOf(path) / ("." + displayName(path) + ".tmp-XXXXXX")).string();
     m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -770,7 +771,7 @@ void ReplacingWriter::commit(const Check& check)
     if (m_fd < 0)
         fail(FileOperation::write, std::make_error_code(std::errc::bad_file_descriptor), m_path);
     flush();
-    if (::fsync(m_fd) != 0)
+    if (m_durability == Durability::synced && ::fsync(m_fd) != 0)
         failWith(lastError());
     const int fd = std::exchange(m_fd, -1);
     if (::close(fd) != 0)
@@ -786,7 +787,35 @@ void ReplacingWriter::commit(const Check& check)
     if (::rename(m_scratch.c_str(), m_path.c_str()) != 0)
         failWith(lastError());
     m_scratch.clear();
-    syncFolderOf(m_path);
+    if (m_durability == Durability::synced)
+        syncFolderOf(m_path);
+}
+
+void synchronizeFile(const Path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        failErrno(FileOperation::write, path);
+    if (::fsync(fd) != 0) {
+        const auto error = lastError();
+        ::close(fd);
+        fail(FileOperation::write, error, path);
+    }
+    if (::close(fd) != 0)
+        failErrno(FileOperation::write, path);
+}
+
+void synchronizeFolder(const Path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        failErrno(FileOperation::write, folder);
+    if (::fsync(fd) != 0) {
+        const auto error = lastError();
+        ::close(fd);
+        fail(FileOperation::write, error, folder);
+    }
+    ::close(fd);
 }
 
 AppendHandle::AppendHandle(const Path& path)

@@ -138,6 +138,14 @@ std::string readFile(const Path& path, std::uint64_t limit = UINT64_MAX);
 void writeFileAtomically(const Path& path, std::string_view bytes,
                          FileProtection protection = FileProtection::complete);
 
+// Flush to disk what a writer that left the sync to its caller wrote
+// (ReplacingWriter with Durability::deferred): the file's content, and the
+// folder that the renames into it went to. Each throws FileError(write) naming
+// the path when the system reports a failure; a file is on disk whole only
+// once both have returned.
+void synchronizeFile(const Path& path);
+void synchronizeFolder(const Path& folder);
+
 // A file opened for appending, created (with complete protection) when absent.
 class AppendHandle {
 public:

@@ -21,9 +21,17 @@ namespace quillo::foundation::files {
 // This is the one place where a file is written completely elsewhere,
 // checked and moved into place; writers of other formats hand it their bytes
 // through write() (see the PDF layer's output pipeline).
+//
+// A writer of many files at once may defer the syncs (Durability::deferred):
+// commit() then checks and renames without flushing to disk, and the caller
+// makes every such file durable with synchronizeFile() and their folder with
+// one synchronizeFolder() before it tells anyone that the files are saved.
+enum class Durability { synced, deferred };
+
 class ReplacingWriter {
 public:
-    explicit ReplacingWriter(const Path& path, FileProtection protection = FileProtection::complete);
+    explicit ReplacingWriter(const Path& path, FileProtection protection = FileProtection::complete,
+                             Durability durability = Durability::synced);
     ~ReplacingWriter();
     ReplacingWriter(const ReplacingWriter&) = delete;
     ReplacingWriter& operator=(const ReplacingWriter&) = delete;
@@ -44,6 +52,7 @@ private:
 
     Path m_path;
     Path m_scratch;
+    Durability m_durability;
     int m_fd = -1;
     std::string m_buffer;
 };

@@ -68,6 +68,10 @@ struct WriteOptions {
     std::optional<ImageRecompression> images = std::nullopt;
     const Document* protectionOf = nullptr;  // kept open until the write returns
     bool clear = false;
+    // The file is checked and put in place but not flushed to disk: a caller
+    // writing many files syncs them together (foundation::files::
+    // synchronizeFile and synchronizeFolder) before it reports any saved.
+    bool defersSync = false;
 
     bool setsPassword() const { return userPassword || ownerPassword; }
 };

@@ -14,8 +14,8 @@ namespace quillo::pdfdoc {
 
 namespace files = foundation::files;
 
-PDFOutput::PDFOutput(const std::filesystem::path& destination)
-    : Pipeline("checked output", nullptr), m_file(destination)
+PDFOutput::PDFOutput(const std::filesystem::path& destination, files::Durability durability)
+    : Pipeline("checked output", nullptr), m_file(destination, files::FileProtection::complete, durability)
 {
 }
 

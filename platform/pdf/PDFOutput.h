@@ -15,13 +15,14 @@ namespace quillo::pdfdoc {
 
 // qpdf's output pipeline over the file manager's ReplacingWriter: the bytes go
 // to a new file beside `destination`, every write checked. commit() syncs and
-// closes it, checks that it opens as a PDF whose page tree reads (with one of
+// closes it (the sync left to the caller with Durability::deferred), checks that it opens as a PDF whose page tree reads (with one of
 // the passwords it may need) and holds the expected number of pages, and only
 // then moves it into place and syncs the folder. Anything that fails throws
 // and leaves `destination` as it was; so does dropping the output uncommitted.
 class PDFOutput final : public Pipeline {
 public:
-    explicit PDFOutput(const std::filesystem::path& destination);
+    explicit PDFOutput(const std::filesystem::path& destination,
+                       foundation::files::Durability durability = foundation::files::Durability::synced);
 
     void write(unsigned char const* data, size_t length) override;
     void finish() override { }

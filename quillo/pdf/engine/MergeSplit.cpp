@@ -116,34 +116,53 @@ std::vector<std::filesystem::path> PDFEngine::splitNow(const std::filesystem::pa
     std::vector<std::unique_ptr<pdfdoc::Document>> sources(helpers + 1);
     std::vector<char> writtenPart(groups.size(), 0);
     std::atomic<std::size_t> finished{0};
-    concurrency::parallelFor(groups.size(), helpers, [&](std::size_t g, unsigned worker) {
-        cancellation.check();
-        auto& source = sources[worker];
-        if (!source)
-            source = worker == 0 ? nullptr : openDocument(file, password);
-        const pdfdoc::Document& from = worker == 0 ? *document : *source;
-        const auto part = pdfdoc::Document::create();
-        for (const int index : groups[g])
-            if (const auto page = from.page(index))
-                part->insertPage(*page, part->pageCount());
-        if (part->pageCount() > 0) {
-            const auto& location = distinct ? locations[g]
-                : temporaryURL(baseName + mode.fileSuffix(groups[g], static_cast<int>(g)), "pdf");
-            write(*part, from, location, password);
-            if (!distinct)
-                locations[g] = location;
-            writtenPart[g] = 1;
+    // The parts are written without their syncs and flushed to disk together
+    // at the end, the workspace folder once, before the split returns them:
+    // no part is handed out before it is on disk whole.
+    const auto writtenLocations = [&] {
+        std::vector<std::filesystem::path> written;
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            if (writtenPart[g])
+                written.push_back(locations[g]);
+        return written;
+    };
+    try {
+        concurrency::parallelFor(groups.size(), helpers, [&](std::size_t g, unsigned worker) {
+            cancellation.check();
+            auto& source = sources[worker];
+            if (!source)
+                source = worker == 0 ? nullptr : openDocument(file, password);
+            const pdfdoc::Document& from = worker == 0 ? *document : *source;
+            const auto part = pdfdoc::Document::create();
+            for (const int index : groups[g])
+                if (const auto page = from.page(index))
+                    part->insertPage(*page, part->pageCount());
+            if (part->pageCount() > 0) {
+                const auto& location = distinct ? locations[g]
+                    : temporaryURL(baseName + mode.fileSuffix(groups[g], static_cast<int>(g)), "pdf");
+                write(*part, from, location, password, true);
+                if (!distinct)
+                    locations[g] = location;
+                writtenPart[g] = 1;
+            }
+            const std::size_t done = finished.fetch_add(1) + 1;
+            // Progress is reported on the engine's executor only; the whole, once
+            // the parts are on disk.
+            if (worker == 0 && done < groups.size())
+                concurrency::report(progress, double(done) / double(groups.size()));
+        });
+    } catch (...) {
+        // The parts written before the failure stay, on disk as any other.
+        try {
+            makeDurable(writtenLocations());
+        } catch (const std::exception&) {
         }
-        const std::size_t done = finished.fetch_add(1) + 1;
-        if (worker == 0)  // progress is reported on the engine's executor only
-            concurrency::report(progress, double(done) / double(groups.size()));
-    });
-    std::vector<std::filesystem::path> written;
-    for (std::size_t g = 0; g < groups.size(); ++g)
-        if (writtenPart[g])
-            written.push_back(std::move(locations[g]));
+        throw;
+    }
+    std::vector<std::filesystem::path> written = writtenLocations();
     if (written.empty())
         throw PDFEngineFailure::emptyPageSelection();
+    makeDurable(written);
     concurrency::report(progress, 1.0);
     return written;
 }

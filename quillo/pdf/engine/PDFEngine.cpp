@@ -1,15 +1,16 @@
 #include "quillo/pdf/engine/PDFEngine.h"
 
-#include "platform/imaging/Image.h"
+#include "platform/concurrency/ParallelFor.h"
+#include "platform/foundation/Files.h"
 #include "platform/pdf/PageGeometry.h"
-#include "platform/pdf/RenderLimits.h"
 #include "quillo/pdf/engine/PDFGeometry.h"
-#include "quillo/pdf/engine/PageThumbnail.h"
 #include "quillo/pdf/engine/TextHelpers.h"
 #include "quillo/storage/FileStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <set>
 
 namespace quillo::pdf {
 
@@ -36,19 +37,13 @@ PDFEngine::PDFEngine(TemporaryLocation temporaryURL, UsageSink usage)
 
 PDFEngine::~PDFEngine() = default;
 
-PDFEngine& PDFEngine::shared()
-{
-    static const std::unique_ptr<PDFEngine> engine = makeSharedPDFEngine();
-    return *engine;
-}
-
 void PDFEngine::setMetadataStamp(MetadataStamp stamp) { metadataStamp() = std::move(stamp); }
 
 void PDFEngine::stampMetadata(const std::filesystem::path& file, const std::optional<std::string>& creator,
-                              const std::optional<std::string>& password)
+                              const std::optional<std::string>& password, bool synced)
 {
     if (const auto& stamp = metadataStamp())
-        stamp(file, creator, password);
+        stamp(file, creator, password, synced);
 }
 
 std::filesystem::path PDFEngine::temporaryURL(const std::string& name, const std::string& pathExtension) const
@@ -75,21 +70,54 @@ std::unique_ptr<pdfdoc::Document> PDFEngine::openDocument(const std::filesystem:
 void PDFEngine::write(const pdfdoc::Document& document, const std::filesystem::path& destination,
                       const pdfdoc::WriteOptions& options, const std::optional<std::string>& sourcePassword)
 {
-    if (!document.write(destination, options))
+    // The write and the stamp after it leave the syncs to the end, where the
+    // file is flushed to disk once for both, then its folder; a caller that
+    // defers the sync does that itself, for all the files it writes.
+    pdfdoc::WriteOptions unsynced = options;
+    unsynced.defersSync = true;
+    if (!document.write(destination, unsynced))
         throw PDFEngineFailure(PDFEngineError::writeFailed, destination);
-    if (options.images)
-        return;
-    if (options.setsPassword())
-        stampMetadata(destination, std::nullopt, options.userPassword.value_or(""));
-    else
-        stampMetadata(destination, std::nullopt, options.clear ? std::nullopt : sourcePassword);
+    if (!options.images) {
+        if (options.setsPassword())
+            stampMetadata(destination, std::nullopt, options.userPassword.value_or(""), false);
+        else
+            stampMetadata(destination, std::nullopt, options.clear ? std::nullopt : sourcePassword, false);
+    }
+    if (!options.defersSync)
+        makeDurable({&destination, 1});
+}
+
+void PDFEngine::makeDurable(std::span<const std::filesystem::path> files)
+{
+    // Side by side: the system flushes concurrent syncs together. The
+    // folders come after every file in them is on disk, each once.
+    concurrency::parallelFor(files.size(), concurrency::parallelHelpers(files.size() / 4), [&](std::size_t i, unsigned) {
+        try {
+            foundation::files::synchronizeFile(files[i]);
+        } catch (const std::exception&) {
+            throw PDFEngineFailure(PDFEngineError::writeFailed, files[i]);
+        }
+    });
+    std::set<std::filesystem::path> folders;
+    for (const auto& file : files)
+        folders.insert(file.parent_path());
+    for (const auto& folder : folders) {
+        try {
+            foundation::files::synchronizeFolder(folder);
+        } catch (const std::exception&) {
+            throw PDFEngineFailure(PDFEngineError::writeFailed, *std::find_if(files.begin(), files.end(),
+                [&](const auto& file) { return file.parent_path() == folder; }));
+        }
+    }
 }
 
 void PDFEngine::write(const pdfdoc::Document& document, const pdfdoc::Document& source,
-                      const std::filesystem::path& destination, const std::optional<std::string>& sourcePassword)
+                      const std::filesystem::path& destination, const std::optional<std::string>& sourcePassword,
+                      bool defersSync)
 {
     pdfdoc::WriteOptions options;
     options.protectionOf = &source;
+    options.defersSync = defersSync;
     write(document, destination, options, sourcePassword);
 }
 
@@ -125,35 +153,6 @@ std::optional<PDFEngine::PixelSize> PDFEngine::cappedPixelSize(double w, double 
     }
     auto round = [shrunk](double v) { return std::max(1, static_cast<int>(shrunk ? std::floor(v + 1e-6) : std::ceil(v - 1e-6))); };
     return PixelSize{round(w), round(h)};
-}
-
-std::optional<imaging::Image> PDFEngine::pageImage(const pdfdoc::Page& page, double dpi)
-{
-    const auto size = renderSize(PDFGeometry::displaySize(page), dpi);
-    if (!size)
-        return std::nullopt;
-    return page.thumbnail(pdfdoc::Box::media, size->width, size->height);
-}
-
-std::optional<std::vector<std::uint8_t>> PDFEngine::pngData(const pdfdoc::Page& page, double dpi)
-{
-    const auto image = pageImage(page, dpi);
-    if (!image)
-        return std::nullopt;
-    return imaging::encodePNG(*image);
-}
-
-std::vector<std::uint8_t> PDFEngine::pagePNGData(const std::filesystem::path& file, int pageIndex,
-                                                 const std::optional<std::string>& password, double dpi)
-{
-    const auto document = openDocument(file, password);
-    const auto page = document->page(pageIndex);
-    if (!page)
-        throw PDFEngineFailure::pageIndexOutOfRange(pageIndex, document->pageCount());
-    auto png = pngData(*page, dpi);
-    if (!png)
-        throw PDFEngineFailure(PDFEngineError::cannotOpenDocument, file);
-    return std::move(*png);
 }
 
 std::vector<graphics::Size> PDFEngine::pageSizes(const std::filesystem::path& file,
@@ -233,50 +232,6 @@ Task<PDFDocumentInfo> PDFEngine::info(std::filesystem::path file, std::optional<
     if (const auto first = document->page(0))
         info.firstPageSize = PDFGeometry::displaySize(*first);
     co_return info;
-}
-
-Task<std::vector<std::uint8_t>> PDFEngine::thumbnail(std::filesystem::path file, int pageIndex,
-                                                     std::optional<std::string> password, double maxDimension)
-{
-    co_await concurrency::on(m_executor);
-    const auto token = co_await concurrency::currentCancellation();
-    const pdfdoc::RenderCancellation stoppable(token);
-    const auto document = openDocument(file, password);
-    const auto page = document->page(pageIndex);
-    if (!page)
-        throw PDFEngineFailure::pageIndexOutOfRange(pageIndex, document->pageCount());
-    auto png = thumbnailData(*page, maxDimension);
-    token.check();  // a cancelled render is a cancellation, not a page that cannot be drawn
-    if (!png)
-        throw PDFEngineFailure(PDFEngineError::cannotOpenDocument, file);
-    co_return std::move(*png);
-}
-
-std::optional<std::vector<std::uint8_t>> PDFEngine::thumbnailData(const pdfdoc::Page& page, double maxDimension)
-{
-    const auto image = pageThumbnailImage(page, maxDimension);
-    if (!image)
-        return std::nullopt;
-    return imaging::encodePNG(*image);
-}
-
-std::optional<imaging::Image> pageThumbnailImage(const pdfdoc::Page& page, double maxDimension)
-{
-    const graphics::Size shown = PDFGeometry::displaySize(page);
-    const double longest = std::max(shown.width, shown.height);
-    // A page without area (or a size that is no size) has no thumbnail; never divide by it.
-    if (!(shown.width > 0) || !(shown.height > 0) || !(maxDimension > 0) || !std::isfinite(maxDimension))
-        return std::nullopt;
-    const double s = maxDimension / longest;
-    const auto size = PDFEngine::cappedPixelSize(shown.width * s, shown.height * s);
-    if (!size)
-        return std::nullopt;
-    return page.thumbnail(pdfdoc::Box::media, size->width, size->height);
-}
-
-Task<std::vector<std::uint8_t>> PDFEngine::renderPage(std::filesystem::path file, int pageIndex, double maxDimension)
-{
-    return thumbnail(std::move(file), pageIndex, std::nullopt, maxDimension);
 }
 
 }  // namespace quillo::pdf

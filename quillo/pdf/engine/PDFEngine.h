@@ -33,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <set>
@@ -59,9 +60,10 @@ using concurrency::Task;
 using TemporaryLocation = std::function<std::filesystem::path(const std::string& name, const std::string& pathExtension)>;
 
 // Sets the producer (and, when given, the creator) of a written PDF in place,
-// opening it with `password` when it is encrypted; never fails.
+// opening it with `password` when it is encrypted; never fails. `synced` is
+// false for a file whose writer syncs it later, with others it wrote.
 using MetadataStamp = std::function<void(const std::filesystem::path& file, const std::optional<std::string>& creator,
-                                         const std::optional<std::string>& password)>;
+                                         const std::optional<std::string>& password, bool synced)>;
 
 // Receives the usage events of engine operations, such as a finished
 // protection. It is called on the engine's executor and must return at once;
@@ -83,15 +85,23 @@ using PageDrawing = std::function<void(graphics::Canvas& canvas, int ordinal, in
 // helpers marked static share no state and run on the caller's thread. It
 // renders and recognises pages for the library's thumbnail cache and search
 // index through their interfaces.
-class PDFEngine final : public storage::PageRendering, public storage::PageRecognizing {
+class PDFEngine final {
 public:
     explicit PDFEngine(TemporaryLocation temporaryURL, UsageSink usage = {});
-    ~PDFEngine() override;
+    ~PDFEngine();
     PDFEngine(const PDFEngine&) = delete;
     PDFEngine& operator=(const PDFEngine&) = delete;
 
     // The app-wide engine, made on first use by makeSharedPDFEngine().
     static PDFEngine& shared();
+
+    // The engine as the thumbnail cache and the search index take it, their
+    // interfaces served by renderPage() and recognizePageTexts(). They are
+    // views of their own rather than bases of the engine, so that a program
+    // that asks for neither (one that only rearranges pages) links without
+    // the renderer and the recogniser.
+    operator storage::PageRendering&();
+    operator storage::PageRecognizing&();
 
     // The executor the engine's operations run on. The search index, the
     // thumbnail cache and the page-text finder run their page rendering here so
@@ -103,7 +113,7 @@ public:
     // is set by default, which keeps the engine free of the object layer.
     static void setMetadataStamp(MetadataStamp stamp);
     static void stampMetadata(const std::filesystem::path& file, const std::optional<std::string>& creator,
-                              const std::optional<std::string>& password = std::nullopt);
+                              const std::optional<std::string>& password = std::nullopt, bool synced = true);
 
     // --- helpers callable from any thread ---
 
@@ -118,14 +128,21 @@ public:
     // password of the options' own the copy keeps its source's protection
     // (pdfdoc::WriteOptions), so `sourcePassword`, what opened the source,
     // opens the copy for the stamp; a copy protected anew is stamped with its
-    // user password. Throws writeFailed.
+    // user password. With the options' defersSync neither the write nor the
+    // stamp syncs: the caller makes the file durable. Throws writeFailed.
     static void write(const pdfdoc::Document& document, const std::filesystem::path& destination,
                       const pdfdoc::WriteOptions& options = {},
                       const std::optional<std::string>& sourcePassword = std::nullopt);
     // The same for a new document made of `source`'s pages: it is protected
     // as `source` is.
     static void write(const pdfdoc::Document& document, const pdfdoc::Document& source,
-                      const std::filesystem::path& destination, const std::optional<std::string>& sourcePassword);
+                      const std::filesystem::path& destination, const std::optional<std::string>& sourcePassword,
+                      bool defersSync = false);
+
+    // Flushes files written with defersSync to disk, side by side, then the
+    // folders they are in, each once; throws writeFailed with the first file
+    // (or one in the folder) that did not reach the disk.
+    static void makeDurable(std::span<const std::filesystem::path> files);
 
     // PNG of the page's media box, upright, at `dpi` (clamped to 36 … 600, the
     // picture capped in pixels); absent for a page without area.
@@ -170,8 +187,7 @@ public:
     Task<std::vector<std::uint8_t>> thumbnail(std::filesystem::path file, int pageIndex,
                                               std::optional<std::string> password, double maxDimension);
     // thumbnail() without a password.
-    Task<std::vector<std::uint8_t>> renderPage(std::filesystem::path file, int pageIndex,
-                                               double maxDimension) override;
+    Task<std::vector<std::uint8_t>> renderPage(std::filesystem::path file, int pageIndex, double maxDimension);
 
     Task<std::filesystem::path> makePDF(std::vector<std::filesystem::path> images, ImageToPDFConfig config,
                                         std::string outputName, ProgressHandler progress = {});
@@ -210,7 +226,7 @@ public:
     // recognizePages() of every page without a password, as plain texts.
     Task<std::vector<storage::RecognizedPageText>> recognizePageTexts(std::filesystem::path file,
                                                                       std::vector<std::string> languages,
-                                                                      double dpi) override;
+                                                                      double dpi);
     // A copy whose pages carry an invisible layer of the text recognised on
     // them, their own content untouched.
     Task<std::filesystem::path> makeSearchable(std::filesystem::path file, std::string outputName,
@@ -477,6 +493,10 @@ private:
     TemporaryLocation m_temporaryURL;
     UsageSink m_usage;
     concurrency::SerialExecutor m_executor;
+    // The interface views, each made when first asked for.
+    std::once_flag m_renderingMade, m_recognizingMade;
+    std::unique_ptr<storage::PageRendering> m_rendering;
+    std::unique_ptr<storage::PageRecognizing> m_recognizing;
 };
 
 // Builds the app-wide engine over the app's workspace (FileStore::shared())

@@ -29,6 +29,21 @@ std::string documentText(const pdfdoc::Document& document)
     return text;
 }
 
+// The search index's view of the engine.
+class EngineRecognizing final : public storage::PageRecognizing {
+public:
+    explicit EngineRecognizing(PDFEngine& engine) : m_engine(engine) { }
+    concurrency::Task<std::vector<storage::RecognizedPageText>> recognizePageTexts(std::filesystem::path file,
+                                                                                   std::vector<std::string> languages,
+                                                                                   double dpi) override
+    {
+        return m_engine.recognizePageTexts(std::move(file), std::move(languages), dpi);
+    }
+
+private:
+    PDFEngine& m_engine;
+};
+
 std::vector<vision::TextObservation> observe(const imaging::Image& image, const std::vector<std::string>& languages,
                                              std::optional<int> resolution)
 {
@@ -166,6 +181,12 @@ Task<std::vector<storage::RecognizedPageText>> PDFEngine::recognizePageTexts(std
     for (const auto& page : pages)
         texts.push_back({page.pageIndex, page.text()});
     co_return texts;
+}
+
+PDFEngine::operator storage::PageRecognizing&()
+{
+    std::call_once(m_recognizingMade, [this] { m_recognizing = std::make_unique<EngineRecognizing>(*this); });
+    return *m_recognizing;
 }
 
 Task<std::filesystem::path> PDFEngine::makeSearchable(std::filesystem::path file, std::string outputName,

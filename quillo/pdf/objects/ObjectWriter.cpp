@@ -106,7 +106,7 @@ std::string ObjectWriter::finish(const PDFSource::Trailer& trailer) const
     return update + section;
 }
 
-void ObjectWriter::append(std::string_view bytes, const std::filesystem::path& file)
+void ObjectWriter::append(std::string_view bytes, const std::filesystem::path& file, bool synced)
 {
     // Not the file manager's append handle: that one creates a missing file,
     // and an update on its own is no PDF.
@@ -136,7 +136,7 @@ void ObjectWriter::append(std::string_view bytes, const std::filesystem::path& f
             failWith("cannot append to the file", n < 0 ? errno : EIO);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    if (::fsync(fd) != 0)
+    if (synced && ::fsync(fd) != 0)
         failWith("cannot append to the file", errno);
     if (::close(fd) != 0)
         throwFileError("cannot append to the file", file, errno);

@@ -44,9 +44,11 @@ public:
     // another /Info). Can be called more than once.
     std::string finish(const PDFSource::Trailer& trailer) const;
 
-    // Appends `bytes` to the end of `file`; throws std::filesystem::filesystem_error.
-    // Empty bytes leave the file alone, whatever its state.
-    static void append(std::string_view bytes, const std::filesystem::path& file);
+    // Appends `bytes` to the end of `file` and syncs it (unless `synced` is
+    // false: the caller syncs the file itself); throws
+    // std::filesystem::filesystem_error. Empty bytes leave the file alone,
+    // whatever its state.
+    static void append(std::string_view bytes, const std::filesystem::path& file, bool synced = true);
 
     // `dictionary` with `entry` added before its closing ">>"; unchanged when
     // the text holds no complete dictionary.

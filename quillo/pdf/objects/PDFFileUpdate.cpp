@@ -126,7 +126,7 @@ void PDFFileUpdate::commit(const PDFSource::Trailer& trailer)
         return;
     const std::string update = d.writer->finish(trailer);
     if (d.workFolder.empty()) {
-        ObjectWriter::append(update, d.file);
+        ObjectWriter::append(update, d.file, d.options.synced);
         return;
     }
 

@@ -18,6 +18,9 @@ struct UpdateOptions {
     PDFResaver* resaver = nullptr;
     // The document's password, for encrypted files.
     std::optional<std::string> password;
+    // False when the caller syncs the updated file itself, with others it
+    // wrote (a re-saved file is synced either way).
+    bool synced = true;
 };
 
 // One change to a PDF file, from opening to writing. A plain file is read,

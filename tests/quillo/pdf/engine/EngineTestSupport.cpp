@@ -15,7 +15,7 @@ EngineTest::EngineTest()
       })
 {
     PDFEngine::setMetadataStamp([this](const std::filesystem::path& f, const std::optional<std::string>& creator,
-                                       const std::optional<std::string>& password) {
+                                       const std::optional<std::string>& password, bool) {
         std::lock_guard lock(m_mutex);
         m_stamps.push_back({f, creator, password});
     });
