@@ -771,8 +771,16 @@ void ReplacingWriter::commit(const Check& check)
     if (m_fd < 0)
         fail(FileOperation::write, std::make_error_code(std::errc::bad_file_descriptor), m_path);
     flush();
-    if (m_durability == Durability::synced && ::fsync(m_fd) != 0)
-        failWith(lastError());
+    if (m_durability == Durability::synced) {
+        if (::fsync(m_fd) != 0)
+            failWith(lastError());
+    } else {
+        // Starts the write-back, so that the disk works while the check
+        // reads the file and the caller goes on; the caller's sync, which
+        // alone makes the file durable, then waits for less. A hint: what it
+        // reports is left to that sync.
+        (void)::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     const int fd = std::exchange(m_fd, -1);
     if (::close(fd) != 0)
         failWith(lastError());

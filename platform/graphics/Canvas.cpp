@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 namespace quillo::graphics {
 
@@ -120,6 +121,19 @@ LayoutPtr makeLayout(cairo_t* cr, std::string_view text, const TextStyle& style,
     LayoutPtr layout(pango_cairo_create_layout(cr));
     // One unit of user space is one point.
     pango_cairo_context_set_resolution(pango_layout_get_context(layout.get()), 72);
+    if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF) {
+        // A PDF keeps the font's own advances: glyph positions rounded to
+        // whole points (pango's default, one unit being a point) would put an
+        // adjustment between every two glyphs of the file's text, and move
+        // them off the places a reader computes from the font.
+        PangoContext* context = pango_layout_get_context(layout.get());
+        pango_context_set_round_glyph_positions(context, FALSE);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        pango_cairo_context_set_font_options(context, options);
+        cairo_font_options_destroy(options);
+    }
     pango_layout_context_changed(layout.get());
 
     PangoFontDescription* description = pango_font_description_new();
@@ -190,7 +204,30 @@ LayoutPtr makeLayout(cairo_t* cr, std::string_view text, const TextStyle& style,
     return layout;
 }
 
+// Whether a layout made for `made` lays out `wanted` the same: the same text
+// and style (the colour is not the layout's), under the same transform, and
+// as wide unless the style's lines never wrap or cut.
+bool sameLayout(const TextStyle& made, const TextStyle& wanted, std::optional<double> madeWidth,
+                std::optional<double> wantedWidth)
+{
+    TextStyle a = made, b = wanted;
+    a.color = b.color = Color::black();
+    if (!(a == b))
+        return false;
+    const bool lineWidthMatters = wanted.wraps || wanted.truncation != Truncation::none;
+    const auto width = [](std::optional<double> w) { return w && *w > 0 ? *w : 0.0; };
+    return !lineWidthMatters || width(madeWidth) == width(wantedWidth);
+}
+
 }  // namespace
+
+struct Canvas::MeasuredText {
+    std::string text;
+    TextStyle style;
+    std::optional<double> width;
+    cairo_matrix_t matrix;
+    LayoutPtr layout;
+};
 
 Canvas::Canvas(cairo_t* context) : m_context(context) { }
 
@@ -368,7 +405,18 @@ void Canvas::drawText(std::string_view text, const TextStyle& style, const Rect&
 {
     if (text.empty())
         return;
-    auto layout = makeLayout(m_context, text, style, rect.width, rect.height);
+    LayoutPtr layout;
+    if (const auto measured = std::exchange(m_measured, nullptr)) {
+        cairo_matrix_t matrix;
+        cairo_get_matrix(m_context, &matrix);
+        // Height only cuts wrapped lines; those are never taken from here.
+        if (measured->text == text && sameLayout(measured->style, style, measured->width, rect.width)
+            && (!style.wraps || style.truncation == Truncation::none)
+            && std::memcmp(&measured->matrix, &matrix, sizeof matrix) == 0)
+            layout = std::move(measured->layout);
+    }
+    if (!layout)
+        layout = makeLayout(m_context, text, style, rect.width, rect.height);
     cairo_save(m_context);
     setSource(style.color);
     cairo_move_to(m_context, rect.x, rect.y);
@@ -425,6 +473,13 @@ Size Canvas::measureText(std::string_view text, const TextStyle& style, std::opt
     auto layout = makeLayout(m_context, text, style, maxWidth, std::nullopt);
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
+    auto measured = std::make_shared<MeasuredText>();
+    measured->text = std::string(text);
+    measured->style = style;
+    measured->width = maxWidth;
+    cairo_get_matrix(m_context, &measured->matrix);
+    measured->layout = std::move(layout);
+    m_measured = std::move(measured);
     return {logical.width / double(PANGO_SCALE), logical.height / double(PANGO_SCALE)};
 }
 

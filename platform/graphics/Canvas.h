@@ -60,6 +60,8 @@ struct Font {
     double size = 12;    // points
     int weight = 400;    // 100 (thin) to 900 (black)
     bool italic = false;
+
+    friend bool operator==(const Font&, const Font&) = default;
 };
 
 // Where text sits in its rectangle. `natural` is leading: left for left-to-right
@@ -80,6 +82,8 @@ struct TextStyle {
     double lineHeightMultiple = 0;        // line height as a multiple of the font's; 0 keeps the font's own
     WritingDirection baseDirection = WritingDirection::natural;
     double letterSpacing = 0;             // points added after every character (tracking)
+
+    friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 
 // A drawing surface with a top-left origin and y growing downwards, in points.
@@ -154,6 +158,11 @@ public:
 
 private:
     void setSource(const Color& color);
+
+    // The layout measureText made last, which drawText of the same text in
+    // the same style under the same transform takes instead of making it again.
+    struct MeasuredText;
+    mutable std::shared_ptr<MeasuredText> m_measured;
 
     cairo_t* m_context;
     Color m_fill = Color::black();

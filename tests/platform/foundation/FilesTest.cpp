@@ -444,6 +444,45 @@ TEST_F(Files, ReplacingWriterPutsItsPiecesInPlaceOnlyOnCommit)
               std::errc::no_such_file_or_directory);
 }
 
+// A writer of many files defers the syncs: the file is checked and in place
+// at the commit, and the caller's syncs report what the system reports.
+TEST_F(Files, ReplacingWriterLeavesADeferredSyncToItsCaller)
+{
+    const Path file = home() / "part.pdf";
+    writeFileAtomically(file, "old");
+    Path checked;
+    {
+        ReplacingWriter writer(file, FileProtection::complete, Durability::deferred);
+        writer.write("new");
+        writer.commit([&](const Path& written) {
+            checked = written;
+            EXPECT_EQ(readFile(written), "new");
+        });
+    }
+    EXPECT_NE(checked, file);
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_TRUE(scratchFilesIn(home()).empty());
+    EXPECT_NO_THROW(synchronizeFile(file));
+    EXPECT_NO_THROW(synchronizeFolder(home()));
+
+    // A refused file is never put in place, deferred or not.
+    {
+        ReplacingWriter refused(file, FileProtection::complete, Durability::deferred);
+        refused.write("bad");
+        EXPECT_THROW(refused.commit([](const Path&) { throw std::runtime_error("refused"); }), std::runtime_error);
+    }
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_TRUE(scratchFilesIn(home()).empty());
+
+    // What cannot be synced is an error naming it, never a quiet success.
+    const FileError missing = errorOf([&] { synchronizeFile(home() / "missing.pdf"); });
+    EXPECT_EQ(missing.operation(), FileOperation::write);
+    EXPECT_EQ(missing.path(), home() / "missing.pdf");
+    EXPECT_EQ(missing.code(), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(errorOf([&] { synchronizeFolder(home() / "no-such-folder"); }).path(), home() / "no-such-folder");
+}
+
 TEST_F(Files, ReplacingWriterLetsACheckRefuseTheFileBeforeItTakesItsPlace)
 {
     const Path file = home() / "report.pdf";

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -131,6 +132,52 @@ TEST_F(CanvasTest, pdfPagesTakeTheirOwnSizesAndKeepText)
     EXPECT_NE(fonts.output.find("Type 1C"), std::string::npos) << fonts.output;
     EXPECT_NE(fonts.output.find("NotoSansArabic"), std::string::npos) << fonts.output;
     EXPECT_EQ(runTool({"qpdf", "--check", file("pages.pdf").string()}).exitCode, 0);
+}
+
+// drawText takes the layout that measureText made for the same text, style
+// and transform; anything else is laid out anew, so the picture never
+// depends on what was measured before.
+TEST_F(CanvasTest, textDrawnAfterAMeasureIsTheTextAsked)
+{
+    TextStyle style;
+    style.font.size = 20;
+    style.wraps = false;
+    TextStyle bold = style;
+    bold.font.weight = 700;
+    TextStyle red = style;
+    red.color = Color::rgb(0xFF0000);
+    const auto drawn = [](const std::function<void(Canvas&)>& draw) {
+        BitmapContext bitmap(240, 60);
+        draw(bitmap.canvas());
+        return bitmap.image().pixels;
+    };
+    const Rect rect{10, 10, 220, 40};
+    const auto plain = drawn([&](Canvas& c) { c.drawText("Page 1 of 9", style, rect); });
+    const struct {
+        const char* name;
+        std::function<void(Canvas&)> draw;
+        std::vector<std::uint32_t> want;
+    } cases[] = {
+        {"the measured text", [&](Canvas& c) { c.measureText("Page 1 of 9", style); c.drawText("Page 1 of 9", style, rect); }, plain},
+        {"other text than measured", [&](Canvas& c) { c.measureText("Page 2 of 9", style); c.drawText("Page 1 of 9", style, rect); }, plain},
+        {"another weight than measured", [&](Canvas& c) { c.measureText("Page 1 of 9", bold); c.drawText("Page 1 of 9", style, rect); }, plain},
+        {"moved after the measure",
+         [&](Canvas& c) {
+             c.measureText("Page 1 of 9", style);
+             c.translate(0, 0.5);
+             c.translate(0, -0.5);
+             c.translate(3, 0);
+             c.drawText("Page 1 of 9", style, {rect.x - 3, rect.y, rect.width, rect.height});
+         },
+         plain},
+        {"another colour keeps the layout", [&](Canvas& c) { c.measureText("Page 1 of 9", style); c.drawText("Page 1 of 9", red, rect); },
+         drawn([&](Canvas& c) { c.drawText("Page 1 of 9", red, rect); })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(drawn(c.draw) == c.want);
+    }
+    EXPECT_FALSE(plain == drawn([&](Canvas& c) { c.drawText("Page 2 of 9", style, rect); }));
 }
 
 TEST_F(CanvasTest, textAlignsWrapsAndTruncates)

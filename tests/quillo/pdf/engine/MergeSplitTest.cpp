@@ -200,6 +200,19 @@ TEST_F(MergeSplitTest, splitThatSelectsNothingFails)
     EXPECT_TRUE(workspaceNames().empty());
 }
 
+// Parts written without their syncs reach the disk together; a part that
+// cannot be synced fails the operation with its location, never passes as saved.
+TEST_F(MergeSplitTest, partsThatCannotBeSyncedFailWithTheirLocation)
+{
+    const auto parts = splitOf(seven, SplitMode::chunks(3));
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_NO_THROW(PDFEngine::makeDurable(parts));
+    const std::vector<std::filesystem::path> withMissing{parts[0], workspace() / "gone.pdf", parts[2]};
+    const auto failure = failureOf([&] { PDFEngine::makeDurable(withMissing); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, PDFEngineFailure(PDFEngineError::writeFailed, workspace() / "gone.pdf"));
+}
+
 TEST_F(MergeSplitTest, editPlanReordersRepeatsAndTurnsPages)
 {
     const auto planned = syncWait(engine.applyEditPlan(three, PageEditPlan{{{2, 90}, {0, 0}, {2, -90}, {7, 0}, {-1, 0}}},
