@@ -36,4 +36,12 @@ inline pdf::PageNumberConfig benchPageNumbers()
             std::nullopt, 20, 30, 1, pdf::PageScope::allPages()};
 }
 
+// The watermark the watermark comparison lays over every page.
+inline pdf::WatermarkConfig benchWatermark()
+{
+    pdf::WatermarkConfig config;
+    config.text = "CONFIDENTIAL";
+    return config;
+}
+
 }  // namespace quillo::bench

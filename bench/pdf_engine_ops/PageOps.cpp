@@ -7,10 +7,11 @@
 //   bench_pdf_page_ops merge OUT FILE...   merges the files into OUT
 //   bench_pdf_page_ops split OUT FILE      one file per page into OUT
 //   bench_pdf_page_ops stamp OUT FILE      page numbers on every page into OUT
+//   bench_pdf_page_ops watermark OUT FILE  a watermark on every page into OUT
 //   bench_pdf_page_ops idle OUT            nothing: what starting costs
 //
-// Built twice: bench_pdf_page_ops without stamp (no drawing at all), and
-// bench_pdf_stamp_ops with it, whose drawing needs the text layout.
+// Built twice: bench_pdf_page_ops without stamp and watermark (no drawing at
+// all), and bench_pdf_stamp_ops with them, whose drawing needs the text layout.
 
 #include "bench/pdf_engine_ops/BenchEngine.h"
 #include "platform/concurrency/Spawn.h"
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
 {
     foundation::configureAllocator();  // as the app has it
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s merge|split|stamp|idle OUT [FILE...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s merge|split|stamp|watermark|idle OUT [FILE...]\n", argv[0]);
         return 2;
     }
     const std::string command = argv[1];
@@ -49,6 +50,10 @@ int main(int argc, char** argv)
 #ifdef QUILLO_BENCH_STAMPS
         if (command == "stamp" && files.size() == 1) {
             concurrency::syncWait(engine.addPageNumbers(files.front(), bench::benchPageNumbers(), std::nullopt, "Numbered"));
+            return 0;
+        }
+        if (command == "watermark" && files.size() == 1) {
+            concurrency::syncWait(engine.addWatermark(files.front(), bench::benchWatermark(), std::nullopt, "Marked"));
             return 0;
         }
 #endif

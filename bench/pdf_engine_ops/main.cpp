@@ -6,6 +6,7 @@
 //   bench_pdf_engine_ops split FILE          beside qpdf --split-pages
 //   bench_pdf_engine_ops compress FILE...    each beside gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook at 144 dpi
 //   bench_pdf_engine_ops stamp FILE          page numbers beside qpdf --overlay (a one-page stamp)
+//   bench_pdf_engine_ops watermark FILE      a watermark beside qpdf --overlay of the same drawing
 //
 // Each takes --runs N and --warmup N, and --keep DIR to keep both sides'
 // last outputs. It prints time and peak memory (bench/support/Bench.h) and the
@@ -231,6 +232,20 @@ std::vector<Comparison> comparisons(const std::string& command, const Arguments&
                 c.keepFolder = input.stem().string();
             out.push_back(std::move(c));
         }
+    } else if (command == "watermark") {
+        Comparison c;
+        const fs::path input = a.inputs.at(0);
+        const fs::path stamp = work / "watermark.pdf";
+        {
+            graphics::PDFContext context(stamp, {612, 792});
+            bench::benchWatermark().draw(context.beginPage({612, 792}), {612, 792});
+            context.finish();
+        }
+        c.name = "watermark " + input.filename().string() + " (vs --overlay)";
+        c.ours = {sibling("bench_pdf_stamp_ops"), "watermark", ours.string(), input.string()};
+        c.tool = {"qpdf", input.string(), "--overlay", stamp.string(), "--repeat=1", "--",
+                  (theirs / "marked.pdf").string()};
+        out.push_back(std::move(c));
     } else if (command == "stamp") {
         Comparison c;
         const fs::path input = a.inputs.at(0);
@@ -261,7 +276,7 @@ int main(int argc, char** argv)
 {
     foundation::configureAllocator();  // as the app has it
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s make-inputs DIR | merge FILE... | split FILE | compress FILE... | stamp FILE "
+        std::fprintf(stderr, "usage: %s make-inputs DIR | merge FILE... | split FILE | compress FILE... | stamp FILE | watermark FILE "
                              "[--runs N] [--warmup N] [--keep DIR]\n", argv[0]);
         return 2;
     }
@@ -302,9 +317,12 @@ int main(int argc, char** argv)
         std::printf("input %.1f KiB\n", fs::file_size(a.inputs.front()) / 1024.0);
     // What of our side's figures is the program itself: its libraries and
     // their start-up.
-    const std::string idleProgram = command == "compress" ? "" : command == "stamp" ? "bench_pdf_stamp_ops" : "bench_pdf_page_ops";
-    const auto idleCommand = idleProgram.empty() ? bench::selfCommand({"idle", "-"})
-                                                 : std::vector<std::string>{sibling(idleProgram), "idle", (work / "idle").string()};
+    const std::string idleProgram = command == "compress"                            ? ""
+                                    : command == "stamp" || command == "watermark" ? "bench_pdf_stamp_ops"
+                                                                                    : "bench_pdf_page_ops";
+    const auto idleCommand = idleProgram.empty()
+        ? bench::selfCommand({"idle", "-"})
+        : std::vector<std::string>{sibling(idleProgram), "idle", (work / "idle").string()};
     const auto idle = bench::timeProgram(a.timing, idleCommand);
     std::printf("%s started and doing nothing: %.1f ms, peak RSS %.1f MiB\n",
                 fs::path(idleCommand.front()).filename().c_str(), idle.median(), idle.peakRssKiB / 1024.0);

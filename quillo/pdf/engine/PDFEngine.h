@@ -479,10 +479,14 @@ private:
     std::filesystem::path writePages(const pdfdoc::Document& output, const pdfdoc::Document& source,
                                      const std::filesystem::path& file, const std::optional<std::string>& password,
                                      const std::string& outputName, const ProgressHandler& progress);
+    // Lays the drawing of every page in the scope over it. A drawing that is
+    // the same on every page of a size (`drawsAlike`: a watermark) becomes
+    // one form that those pages share; one of a page's own (its number) is
+    // written into the page's content.
     std::filesystem::path stampNow(const std::filesystem::path& file, const std::optional<std::string>& password,
                                    const PageScope& scope, const std::string& outputName,
                                    const ProgressHandler& progress, const PageDrawing& draw,
-                                   const concurrency::CancellationToken& cancellation);
+                                   const concurrency::CancellationToken& cancellation, bool drawsAlike = false);
 
     // Appends to `file` the appearances of its text and choice fields
     // (FormAppearances), under its own protection. Throws what the form

@@ -181,7 +181,7 @@ std::filesystem::path PDFEngine::writePages(const pdfdoc::Document& output, cons
 std::filesystem::path PDFEngine::stampNow(const std::filesystem::path& file, const std::optional<std::string>& password,
                                           const PageScope& scope, const std::string& outputName,
                                           const ProgressHandler& progress, const PageDrawing& draw,
-                                          const concurrency::CancellationToken& cancellation)
+                                          const concurrency::CancellationToken& cancellation, bool drawsAlike)
 {
     const auto document = openDocument(file, password);
     const int count = document->pageCount();
@@ -256,8 +256,11 @@ std::filesystem::path PDFEngine::stampNow(const std::filesystem::path& file, con
             if (overlays && drawingOf[static_cast<std::size_t>(i)] >= 0)
                 overlay = overlays->page(drawingOf[static_cast<std::size_t>(i)]);
             if (overlay) {
-                // The drawing is ours and small: drawn in the page's own content.
-                const pdfdoc::PageLayer layers[] = {{*page, {}}, {*overlay, {}, true}};
+                // The drawing is ours and small: drawn in the page's own
+                // content, unless it is the same on many pages, which then
+                // share it as one form (the document places a drawing it
+                // has placed before as the form it made then).
+                const pdfdoc::PageLayer layers[] = {{*page, {}}, {*overlay, {}, !drawsAlike}};
                 output->insertComposedPage(output->pageCount(), PDFGeometry::displaySize(*page), layers);
             } else {
                 // Outside the scope, without area, or a drawing that did not read back.
@@ -301,7 +304,7 @@ Task<std::filesystem::path> PDFEngine::addWatermark(std::filesystem::path file, 
     const auto cancellation = co_await concurrency::currentCancellation();
     co_return stampNow(file, password, config.scope, outputName, progress,
                        [&config](graphics::Canvas& canvas, int, int, graphics::Size size) { config.draw(canvas, size); },
-                       cancellation);
+                       cancellation, true);
 }
 
 Task<std::filesystem::path> PDFEngine::stampSignature(std::filesystem::path file, SignaturePlacement placement,

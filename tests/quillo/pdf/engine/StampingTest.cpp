@@ -3,6 +3,9 @@
 #include "platform/concurrency/Spawn.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
+#include "tests/support/Tools.h"
+
+#include <nlohmann/json.hpp>
 
 namespace quillo::pdf::test {
 namespace {
@@ -23,6 +26,38 @@ std::optional<ToolWord> findWord(const std::vector<ToolWord>& words, const std::
         if (word.text == text)
             return word;
     return std::nullopt;
+}
+
+// The forms each page draws, by name, as `qpdf --json` shows its resources:
+// the object each name refers to, in name order.
+std::vector<std::vector<std::string>> pageForms(const std::filesystem::path& file)
+{
+    using nlohmann::json;
+    const auto result = quillo::test::runTool({"qpdf", "--json", "--json-key=pages", "--json-key=qpdf", file.string()});
+    if (result.exitCode != 0) {
+        ADD_FAILURE() << result.output;
+        return {};
+    }
+    const json all = json::parse(result.output);
+    const json& objects = all.at("qpdf").at(1);
+    const auto resolve = [&](const json& value) -> json {
+        if (!value.is_string())
+            return value;
+        const json& object = objects.at("obj:" + value.get<std::string>());
+        return object.contains("value") ? object.at("value") : object.at("stream").at("dict");
+    };
+    std::vector<std::vector<std::string>> out;
+    for (const json& page : all.at("pages")) {
+        const json resources = resolve(resolve(page.at("object")).at("/Resources"));
+        std::vector<std::string> forms;
+        if (resources.contains("/XObject")) {
+            const json xobjects = resolve(resources.at("/XObject"));
+            for (const auto& [name, ref] : xobjects.items())
+                forms.push_back(ref.get<std::string>());
+        }
+        out.push_back(std::move(forms));
+    }
+    return out;
 }
 
 class StampingTest : public EngineTest {
@@ -187,6 +222,33 @@ TEST_F(StampingTest, watermarkIsCentredAndBlankTextFailsFirst)
     });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), PDFEngineError::noInputProvided);
+}
+
+// A watermark is one form shared by every page of a size; page numbers,
+// different on every page, are written into each page's own content.
+TEST_F(StampingTest, aWatermarkIsOneFormForThePagesOfASize)
+{
+    const auto mixed = textPDF("mixed.pdf", {{"One"}, {"Two"}, {"Small", {300, 400}}, {"Four"}});
+    const auto marked = syncWait(engine.addWatermark(mixed, WatermarkConfig{"DRAFT", 0.3, 40, 0, graphics::Color::black(),
+                                                                            PageScope::allPages()},
+                                                     std::nullopt, "Marked"));
+    expectQpdfCheck(marked);
+    const auto forms = pageForms(marked);
+    ASSERT_EQ(forms.size(), 4u);
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(forms[i].size(), 2u);  // the page's own content and the watermark
+        EXPECT_NE(toolPageText(marked, static_cast<int>(i) + 1).find("DRAFT"), std::string::npos);
+    }
+    EXPECT_EQ(forms[0][1], forms[1][1]);
+    EXPECT_EQ(forms[0][1], forms[3][1]);
+    EXPECT_NE(forms[0][1], forms[2][1]);  // the small page's is drawn for its size
+    EXPECT_NE(forms[0][0], forms[1][0]);
+
+    const auto numbered = syncWait(engine.addPageNumbers(mixed, numbers("{n}"), std::nullopt, "Numbered"));
+    for (const auto& page : pageForms(numbered))
+        EXPECT_EQ(page.size(), 1u);
+    EXPECT_NE(toolPageText(numbered, 2).find("Two"), std::string::npos);
 }
 
 TEST_F(StampingTest, theSharedPassDrawsSelectedPagesInOrder)
