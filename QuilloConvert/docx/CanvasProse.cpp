@@ -4,6 +4,7 @@
 #include "platform/foundation/Unicode.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
 
@@ -113,7 +114,8 @@ std::optional<std::vector<ProseBlock>> proseBlocks(std::span<const ResolvedLine>
     std::vector<ProseBlock> out;
     if (!above.empty())
         out.push_back(blockOf(above));
-    for (const int c : rightFirst ? std::initializer_list<int>{1, 0} : std::initializer_list<int>{0, 1})
+    const std::array<int, 2> order = rightFirst ? std::array<int, 2>{1, 0} : std::array<int, 2>{0, 1};
+    for (const int c : order)
         if (!columns[c].empty())
             out.push_back(blockOf(columns[c]));
     if (!below.empty())
