@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <variant>
 
@@ -252,9 +253,13 @@ private:
             else
                 for (TextLine& line : prose)
                     paragraphLines.push_back({std::move(line)});
+            // The lines come column by column: each paragraph keeps its place
+            // after those read before it, however high it stands.
+            double readTop = std::numeric_limits<double>::max();
             for (auto& paragraph : paragraphLines) {
                 const double key = paragraph.empty() ? 0 : paragraph.front().box().maxY();
-                items.emplace_back(key, std::move(paragraph));
+                readTop = std::min(readTop, key);
+                items.emplace_back(readTop, std::move(paragraph));
             }
         }
         for (const DetectedTable& table : tables)
@@ -305,7 +310,11 @@ private:
             const double gap = bottom - key;
             const std::int64_t space = gap > 18 ? twips(std::min(gap - 10, 500.0)) : 0;
             if (const auto* paragraph = std::get_if<std::vector<TextLine>>(&item)) {
-                m_text += proseParagraphXML(*paragraph, m_in.detectRTL, space, look, width);
+                // Spaced from its own top: one at the head of a column stands below nothing.
+                const double top = paragraph->empty() ? key : paragraph->front().box().maxY();
+                const double above = bottom - top;
+                const std::int64_t own = above > 18 ? twips(std::min(above - 10, 500.0)) : 0;
+                m_text += proseParagraphXML(*paragraph, m_in.detectRTL, own, look, width);
                 if (!paragraph->empty())
                     bottom = paragraph->back().box().minY();
             } else if (const auto* table = std::get_if<const DetectedTable*>(&item)) {

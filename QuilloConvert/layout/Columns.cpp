@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <optional>
+#include <utility>
 
 namespace quillo::convert::Columns {
 
@@ -29,7 +32,220 @@ long bucketOf(double x, double bucketWidth, long count)
     return static_cast<long>(b);
 }
 
+// Side-by-side columns of lines: where a channel at least `kChannel` points
+// wide runs down the page that no line crosses but a few (headings over the
+// columns), with at least three lines on each side, two rows where lines
+// stand on both sides, and lines on each side as wide as a column of running
+// text (their median at least 30 % of the lines' whole width; the labels of
+// a form beside their values are narrower). The cut is the channel's middle;
+// each side is cut again where it has columns of its own.
+constexpr double kChannel = 8;
+
+// Lines side by side: their vertical extents overlap by more than half the smaller height.
+bool sameRow(const LineExtent& a, const LineExtent& b)
+{
+    const double overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return 0.5 * std::min(a.bottom - a.top, b.bottom - b.top) < overlap;
+}
+
+void addChannelCuts(std::span<const LineExtent> all, const std::vector<std::size_t>& lines, std::vector<double>& cuts)
+{
+    if (lines.size() < 6)
+        return;
+    double left = all[lines.front()].left, right = all[lines.front()].right;
+    for (std::size_t i : lines)
+        left = std::min(left, all[i].left), right = std::max(right, all[i].right);
+    const double width = right - left;
+    auto medianWidth = [](std::vector<double> widths) {
+        std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
+        return widths[widths.size() / 2];
+    };
+    std::optional<std::pair<double, double>> best;  // the channel, widest first
+    for (std::size_t candidate : lines) {
+        const double from = all[candidate].right;
+        double to = std::numeric_limits<double>::max();
+        for (std::size_t i : lines)
+            if (all[i].left > from)
+                to = std::min(to, all[i].left);
+        if (to == std::numeric_limits<double>::max() || to - from < kChannel
+            || (best && to - from <= best->second - best->first))
+            continue;
+        std::vector<std::size_t> before, after;
+        std::size_t crossing = 0;
+        for (std::size_t i : lines) {
+            if (all[i].right <= from)
+                before.push_back(i);
+            else if (all[i].left >= to)
+                after.push_back(i);
+            else
+                ++crossing;
+        }
+        if (before.size() < 3 || after.size() < 3 || 5 * crossing > lines.size())
+            continue;
+        std::size_t sideBySide = 0;
+        for (std::size_t a : before)
+            if (std::any_of(after.begin(), after.end(), [&](std::size_t b) { return sameRow(all[a], all[b]); }))
+                ++sideBySide;
+        std::vector<double> beforeWidths, afterWidths;
+        for (std::size_t i : before)
+            beforeWidths.push_back(all[i].right - all[i].left);
+        for (std::size_t i : after)
+            afterWidths.push_back(all[i].right - all[i].left);
+        if (sideBySide < 2 || medianWidth(beforeWidths) < 0.3 * width || medianWidth(afterWidths) < 0.3 * width)
+            continue;
+        best = std::pair{from, to};
+    }
+    if (!best)
+        return;
+    cuts.push_back((best->first + best->second) / 2);
+    std::vector<std::size_t> before, after;
+    for (std::size_t i : lines) {
+        if (all[i].right <= best->first)
+            before.push_back(i);
+        else if (all[i].left >= best->second)
+            after.push_back(i);
+    }
+    addChannelCuts(all, before, cuts);
+    addChannelCuts(all, after, cuts);
+}
+
+// The lines of one split column, top first: its rows, unless channels run
+// between their words; then the rows are cut where their words stand apart
+// (so that no unit runs across a channel), the units are cut into pieces
+// and each piece's characters are grouped into lines of their own.
+std::vector<TextLine> columnLines(std::span<const ExtractedChar> chars)
+{
+    const std::vector<std::vector<ExtractedChar>> rows = TextGrouping::lines(chars);
+    std::vector<std::vector<ExtractedChar>> units;
+    std::vector<LineExtent> extents;
+    for (const auto& row : rows) {
+        const std::vector<TextWord> words = TextGrouping::words(row);
+        if (words.empty())
+            continue;
+        std::vector<std::size_t> order(words.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return words[a].box().minX() < words[b].box().minX(); });
+        // Words further apart than a wide word space start a new unit.
+        const double apart = std::max(kChannel, 0.6 * TextLine{words, std::nullopt}.medianCharHeight());
+        std::vector<std::vector<std::size_t>> groups{{order.front()}};
+        double reach = words[order.front()].box().maxX();
+        for (std::size_t k = 1; k < order.size(); ++k) {
+            const Rect box = words[order[k]].box();
+            if (box.minX() - reach > apart)
+                groups.emplace_back();
+            groups.back().push_back(order[k]);
+            reach = std::max(reach, box.maxX());
+        }
+        // Each character goes to the unit it stands in; a blank outside every
+        // unit goes with the character before it in the row (after, at its start).
+        std::vector<Rect> unitBoxes;
+        for (const auto& group : groups) {
+            std::vector<Rect> boxes;
+            for (std::size_t w : group)
+                boxes.push_back(words[w].box());
+            unitBoxes.push_back(TextGrouping::unionBox(boxes));
+        }
+        std::vector<std::optional<std::size_t>> unitOf(row.size());
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const double mid = row[c].box.standardized().midX();
+            for (std::size_t u = 0; u < unitBoxes.size(); ++u)
+                if (unitBoxes[u].minX() <= mid && mid <= unitBoxes[u].maxX())
+                    unitOf[c] = u;
+        }
+        for (std::size_t c = 1; c < row.size(); ++c)
+            if (!unitOf[c])
+                unitOf[c] = unitOf[c - 1];
+        for (std::size_t c = row.size() - 1; c > 0; --c)
+            if (!unitOf[c - 1])
+                unitOf[c - 1] = unitOf[c];
+        const std::size_t first = units.size();
+        units.resize(first + unitBoxes.size());
+        for (std::size_t c = 0; c < row.size(); ++c)
+            units[first + unitOf[c].value_or(0)].push_back(row[c]);
+        for (const Rect& box : unitBoxes)
+            extents.push_back({box.minX(), -box.maxY(), box.maxX(), -box.minY()});
+    }
+    const std::vector<std::vector<std::size_t>> pieces = channelPieces(extents);
+    std::vector<TextLine> out;
+    if (pieces.size() < 2) {
+        for (const auto& row : rows)
+            for (auto& textLine : textLines(row))
+                out.push_back(std::move(textLine));
+        return out;
+    }
+    for (const auto& piece : pieces) {
+        std::vector<ExtractedChar> pieceChars;
+        for (std::size_t u : piece)
+            pieceChars.insert(pieceChars.end(), units[u].begin(), units[u].end());
+        for (const auto& line : TextGrouping::lines(pieceChars))
+            for (auto& textLine : textLines(line))
+                out.push_back(std::move(textLine));
+    }
+    return out;
+}
+
 }  // namespace
+
+std::vector<std::vector<std::size_t>> channelPieces(std::span<const LineExtent> lines)
+{
+    if (lines.empty())
+        return {};
+    std::vector<std::size_t> all(lines.size());
+    std::iota(all.begin(), all.end(), 0);
+    std::vector<double> cuts;
+    addChannelCuts(lines, all, cuts);
+    if (cuts.empty())
+        return {all};
+    std::sort(cuts.begin(), cuts.end());
+    // Each line's column, or none for a line across a cut.
+    constexpr std::size_t across = std::numeric_limits<std::size_t>::max();
+    auto columnOf = [&](const LineExtent& line) {
+        std::size_t first = 0;
+        while (first < cuts.size() && line.left >= cuts[first])
+            ++first;
+        std::size_t last = 0;
+        while (last < cuts.size() && line.right > cuts[last])
+            ++last;
+        return first == last ? first : across;
+    };
+    std::vector<std::size_t> spanning;
+    std::vector<std::pair<std::size_t, std::size_t>> placed;  // (column, line)
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t column = columnOf(lines[i]);
+        if (column == across)
+            spanning.push_back(i);
+        else
+            placed.emplace_back(column, i);
+    }
+    std::stable_sort(spanning.begin(), spanning.end(),
+                     [&](std::size_t a, std::size_t b) { return lines[a].top < lines[b].top; });
+    // Band k: the column lines whose top lies below the top of k lines across.
+    std::vector<std::vector<std::vector<std::size_t>>> bands(spanning.size() + 1,
+                                                             std::vector<std::vector<std::size_t>>(cuts.size() + 1));
+    for (const auto& [column, i] : placed) {
+        std::size_t band = 0;
+        while (band < spanning.size() && lines[spanning[band]].top <= lines[i].top)
+            ++band;
+        bands[band][column].push_back(i);
+    }
+    std::vector<std::vector<std::size_t>> pieces;
+    bool spanOpen = false;  // the last piece holds lines across, and no column line came after them
+    for (std::size_t band = 0; band < bands.size(); ++band) {
+        if (band > 0) {
+            if (!spanOpen)
+                pieces.emplace_back();
+            pieces.back().push_back(spanning[band - 1]);
+            spanOpen = true;
+        }
+        for (auto& column : bands[band])
+            if (!column.empty()) {
+                pieces.push_back(std::move(column));
+                spanOpen = false;
+            }
+    }
+    return pieces;
+}
 
 std::vector<std::vector<ExtractedChar>> split(std::span<const ExtractedChar> chars, double pageWidth)
 {
@@ -144,9 +360,8 @@ std::vector<TextLine> lines(const ExtractedPage& page, bool normalizingArabic)
     const ExtractedPage& working = normalise ? normalised : page;
     std::vector<TextLine> out;
     for (const auto& column : split(working.chars, working.size.width))
-        for (const auto& line : TextGrouping::lines(column))
-            for (auto& textLine : textLines(line))
-                out.push_back(std::move(textLine));
+        for (auto& line : columnLines(column))
+            out.push_back(std::move(line));
     return out;
 }
 

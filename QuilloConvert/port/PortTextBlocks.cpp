@@ -1,12 +1,11 @@
 #include "QuilloConvert/port/PortLayout.h"
 
+#include "QuilloConvert/layout/Columns.h"
 #include "QuilloConvert/port/PortHelpers.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <map>
-#include <optional>
 #include <utility>
 
 namespace quillo::convert {
@@ -51,85 +50,6 @@ double usualGap(std::span<const PortLine> lines)
     return best;
 }
 
-// Side-by-side columns of text lines: where a channel at least `kGutter`
-// points wide runs down the page that no line crosses but a few (headings
-// over the columns), with at least three lines on each side, two rows where
-// lines stand on both sides, and lines on each side as wide as a column of
-// running text (their median at least 30 % of the lines' whole width; the
-// labels of a form beside their values are narrower). The cut is the
-// channel's middle; each side is cut again where it has columns of its own.
-constexpr double kGutter = 8;
-
-void addColumnCuts(std::span<const PortLine> lines, std::vector<double>& cuts)
-{
-    if (lines.size() < 6)
-        return;
-    double left = lines.front().bbox.x0, right = lines.front().bbox.x1;
-    for (const PortLine& l : lines)
-        left = std::min(left, l.bbox.x0), right = std::max(right, l.bbox.x1);
-    const double width = right - left;
-    auto medianWidth = [](std::vector<double> widths) {
-        std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
-        return widths[widths.size() / 2];
-    };
-    std::optional<std::pair<double, double>> best;  // the channel, widest first
-    for (const PortLine& candidate : lines) {
-        const double from = candidate.bbox.x1;
-        double to = std::numeric_limits<double>::max();
-        for (const PortLine& l : lines)
-            if (l.bbox.x0 > from)
-                to = std::min(to, l.bbox.x0);
-        const bool wider = !best || to - from > best->second - best->first;
-        if (to == std::numeric_limits<double>::max() || to - from < kGutter || !wider)
-            continue;
-        std::vector<const PortLine*> before, after;
-        std::size_t crossing = 0;
-        for (const PortLine& l : lines) {
-            if (l.bbox.x1 <= from)
-                before.push_back(&l);
-            else if (l.bbox.x0 >= to)
-                after.push_back(&l);
-            else
-                ++crossing;
-        }
-        if (before.size() < 3 || after.size() < 3 || 5 * crossing > lines.size())
-            continue;
-        std::size_t sideBySide = 0;
-        for (const PortLine* a : before)
-            if (std::any_of(after.begin(), after.end(), [&](const PortLine* b) { return sameRow(*a, *b); }))
-                ++sideBySide;
-        std::vector<double> beforeWidths, afterWidths;
-        for (const PortLine* l : before)
-            beforeWidths.push_back(l->bbox.width());
-        for (const PortLine* l : after)
-            afterWidths.push_back(l->bbox.width());
-        if (sideBySide < 2 || medianWidth(beforeWidths) < 0.3 * width || medianWidth(afterWidths) < 0.3 * width)
-            continue;
-        best = std::pair{from, to};
-    }
-    if (!best)
-        return;
-    const double cut = (best->first + best->second) / 2;
-    cuts.push_back(cut);
-    std::vector<PortLine> before, after;
-    for (const PortLine& l : lines) {
-        if (l.bbox.x1 <= best->first)
-            before.push_back(l);
-        else if (l.bbox.x0 >= best->second)
-            after.push_back(l);
-    }
-    addColumnCuts(before, cuts);
-    addColumnCuts(after, cuts);
-}
-
-std::vector<double> columnCuts(std::span<const PortLine> lines)
-{
-    std::vector<double> cuts;
-    addColumnCuts(lines, cuts);
-    std::sort(cuts.begin(), cuts.end());
-    return cuts;
-}
-
 }  // namespace
 
 std::vector<PortLine> PortTextBlock::readingOrder(std::vector<PortLine> lines)
@@ -152,55 +72,20 @@ std::vector<PortLine> PortTextBlock::readingOrder(std::vector<PortLine> lines)
 
 std::vector<std::vector<PortLine>> PortTextBlock::columnPieces(std::vector<PortLine> lines)
 {
-    const std::vector<double> cuts = columnCuts(lines);
-    if (cuts.empty())
+    std::vector<Columns::LineExtent> extents;
+    for (const PortLine& l : lines)
+        extents.push_back({l.bbox.x0, l.bbox.y0, l.bbox.x1, l.bbox.y1});
+    const std::vector<std::vector<std::size_t>> pieces = Columns::channelPieces(extents);
+    if (pieces.size() < 2)
         return {readingOrder(std::move(lines))};
-    // Each line's column, or none for a line across a cut.
-    constexpr std::size_t across = std::numeric_limits<std::size_t>::max();
-    auto columnOf = [&](const PortLine& line) {
-        std::size_t first = 0;
-        while (first < cuts.size() && line.bbox.x0 >= cuts[first])
-            ++first;
-        std::size_t last = 0;
-        while (last < cuts.size() && line.bbox.x1 > cuts[last])
-            ++last;
-        return first == last ? first : across;
-    };
-    std::vector<PortLine> spanning;
-    std::vector<std::pair<std::size_t, PortLine>> placed;
-    for (PortLine& line : lines) {
-        const std::size_t column = columnOf(line);
-        if (column == across)
-            spanning.push_back(std::move(line));
-        else
-            placed.emplace_back(column, std::move(line));
+    std::vector<std::vector<PortLine>> out;
+    for (const auto& piece : pieces) {
+        std::vector<PortLine> pieceLines;
+        for (std::size_t i : piece)
+            pieceLines.push_back(std::move(lines[i]));
+        out.push_back(readingOrder(std::move(pieceLines)));
     }
-    spanning = readingOrder(std::move(spanning));
-    // Band k: the column lines whose top lies below the top of k lines across.
-    std::vector<std::vector<std::vector<PortLine>>> bands(spanning.size() + 1,
-                                                          std::vector<std::vector<PortLine>>(cuts.size() + 1));
-    for (auto& [column, line] : placed) {
-        std::size_t band = 0;
-        while (band < spanning.size() && spanning[band].bbox.y0 <= line.bbox.y0)
-            ++band;
-        bands[band][column].push_back(std::move(line));
-    }
-    std::vector<std::vector<PortLine>> pieces;
-    bool spanOpen = false;  // the last piece holds lines across, and no column line came after them
-    for (std::size_t band = 0; band < bands.size(); ++band) {
-        if (band > 0) {
-            if (!spanOpen)
-                pieces.emplace_back();
-            pieces.back().push_back(std::move(spanning[band - 1]));
-            spanOpen = true;
-        }
-        for (auto& column : bands[band])
-            if (!column.empty()) {
-                pieces.push_back(readingOrder(std::move(column)));
-                spanOpen = false;
-            }
-    }
-    return pieces;
+    return out;
 }
 
 std::vector<PortTextBlock> PortTextBlock::blocks(std::span<const PortLine> lines, double spacingFactor)

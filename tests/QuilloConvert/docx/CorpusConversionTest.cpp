@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace quillo::convert {
 namespace {
@@ -40,6 +41,24 @@ else:
 )";
 
 class CorpusConversionTest : public test::HomeTest { };
+
+// The corpus's documents of these names, in the corpus's order.
+std::vector<test::convert::OfficeDocument> corpusDocuments(std::initializer_list<std::string_view> names)
+{
+    std::vector<test::convert::OfficeDocument> out;
+    for (const auto& d : test::convert::officeCorpus())
+        if (std::find(names.begin(), names.end(), d.name) != names.end())
+            out.push_back(d);
+    return out;
+}
+
+// Converts `pdf` with paragraphs merged and right-to-left text found, with
+// QUILLO_ENGINE set to `engine` (unset when empty).
+test::ToolResult convertWith(std::string_view engine, const fs::path& pdf, const fs::path& out)
+{
+    return test::runTool({"/usr/bin/env", engine.empty() ? "-uQUILLO_ENGINE" : "QUILLO_ENGINE=" + std::string(engine),
+                          QUILLO_CONVERT_EXECUTABLE, "--merge-paragraphs", "--detect-rtl", pdf.string(), out.string()});
+}
 
 // Whatever the engine and the layout it finds, a conversion writes every
 // character of the page's text layer once: none lost, none doubled.
@@ -125,27 +144,28 @@ for r in docx.Document(sys.argv[1]).element.body.iter(qn('w:r')):
     }
 }
 
-// The port engine finds a page's columns before it joins lines: on the
+// Both engines find a page's columns before they join lines: on the
 // balanced two-column newsletter every paragraph of either column comes back
 // whole, the paragraphs in reading order (down the left column, then down the
-// right), with no line of one column joined to its neighbour in the other;
-// beside English, every Arabic word keeps the spaces around it.
-TEST_F(CorpusConversionTest, ThePortEngineReadsColumnsOneAfterTheOther)
+// right), with no line of one column joined to its neighbour in the other and
+// no table made of the two columns; beside English, every Arabic word keeps
+// the spaces around it.
+TEST_F(CorpusConversionTest, ColumnsAreReadOneAfterTheOther)
 {
-    std::vector<test::convert::OfficeDocument> documents;
-    for (const auto& d : test::convert::officeCorpus())
-        if (d.name == "newsletter" || d.name == "bilingual")
-            documents.push_back(d);
+    const auto documents = corpusDocuments({"newsletter", "bilingual"});
     ASSERT_EQ(documents.size(), 2u);
     const auto printed = test::convert::printWithOffice(home(), documents);
     if (printed.empty())
         GTEST_SKIP() << "LibreOffice is not installed";
-    // The body's paragraphs as python-docx reads them, one a line; white
-    // space inside one (tabs too) is written as single spaces, and a
-    // paragraph holding a tab is marked with "TAB " before it.
+    // The number of tables, then the body's paragraphs as python-docx reads
+    // them, one a line; white space inside one (tabs too) is written as
+    // single spaces, and a paragraph holding a tab is marked with "TAB "
+    // before it.
     constexpr const char* kParagraphs = R"(
 import sys, docx
-for p in docx.Document(sys.argv[1]).paragraphs:
+document = docx.Document(sys.argv[1])
+print('tables', len(document.tables))
+for p in document.paragraphs:
     print(('TAB ' if '\t' in p.text.strip() else '') + ' '.join(p.text.split()))
 )";
     auto spaced = [](const std::string& text) {
@@ -156,41 +176,43 @@ for p in docx.Document(sys.argv[1]).paragraphs:
         return out;
     };
     for (std::size_t i = 0; i < documents.size(); ++i) {
-        SCOPED_TRACE(documents[i].name);
-        const auto out = home() / (documents[i].name + ".docx");
-        const auto run = test::runTool({"/usr/bin/env", "QUILLO_ENGINE=port", QUILLO_CONVERT_EXECUTABLE,
-                                        "--merge-paragraphs", "--detect-rtl", printed[i].string(), out.string()});
-        ASSERT_EQ(run.exitCode, 0) << run.output;
-        const auto read = test::runTool({"/usr/bin/python3", "-c", kParagraphs, out.string()});
-        ASSERT_EQ(read.exitCode, 0) << read.output;
-        EXPECT_EQ(read.output.find("TAB "), std::string::npos) << read.output;
-        const std::string body = spaced(read.output);
-        // The body's words, stops and commas taken off either end.
-        auto bare = [](std::string word) {
-            while (!word.empty() && (word.back() == '.' || word.back() == ','))
-                word.pop_back();
-            while (!word.empty() && (word.front() == '.' || word.front() == ','))
-                word.erase(0, 1);
-            return word;
-        };
-        std::multiset<std::string> bodyWords;
-        std::istringstream inBody(body);
-        for (std::string word; inBody >> word;)
-            bodyWords.insert(bare(word));
-        std::size_t from = 0;
-        for (const auto& paragraph : documents[i].body) {
-            const std::string text = spaced(test::convert::plainText(paragraph));
-            if (paragraph.rightToLeft) {
-                // Each word as its own word of the body.
-                std::istringstream words(text);
-                for (std::string word; words >> word;)
-                    EXPECT_TRUE(bodyWords.contains(bare(word))) << word << " in\n" << read.output;
-                continue;
+        for (const char* engine : {"", "hybrid only", "port"}) {
+            SCOPED_TRACE(documents[i].name + ", " + (*engine ? engine : "routed"));
+            const auto out = home() / (documents[i].name + ".docx");
+            const auto run = convertWith(engine, printed[i], out);
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const auto read = test::runTool({"/usr/bin/python3", "-c", kParagraphs, out.string()});
+            ASSERT_EQ(read.exitCode, 0) << read.output;
+            EXPECT_TRUE(read.output.starts_with("tables 0\n")) << read.output;
+            EXPECT_EQ(read.output.find("TAB "), std::string::npos) << read.output;
+            const std::string body = spaced(read.output.substr(read.output.find('\n') + 1));
+            // The body's words, stops and commas taken off either end.
+            auto bare = [](std::string word) {
+                while (!word.empty() && (word.back() == '.' || word.back() == ','))
+                    word.pop_back();
+                while (!word.empty() && (word.front() == '.' || word.front() == ','))
+                    word.erase(0, 1);
+                return word;
+            };
+            std::multiset<std::string> bodyWords;
+            std::istringstream inBody(body);
+            for (std::string word; inBody >> word;)
+                bodyWords.insert(bare(word));
+            std::size_t from = 0;
+            for (const auto& paragraph : documents[i].body) {
+                const std::string text = spaced(test::convert::plainText(paragraph));
+                if (paragraph.rightToLeft) {
+                    // Each word as its own word of the body.
+                    std::istringstream words(text);
+                    for (std::string word; words >> word;)
+                        EXPECT_TRUE(bodyWords.contains(bare(word))) << word << " in\n" << read.output;
+                    continue;
+                }
+                const std::size_t at = body.find(text, from);
+                EXPECT_NE(at, std::string::npos) << text << "\nafter " << from << " in\n" << read.output;
+                if (at != std::string::npos)
+                    from = at + text.size();
             }
-            const std::size_t at = body.find(text, from);
-            EXPECT_NE(at, std::string::npos) << text << "\nafter " << from << " in\n" << read.output;
-            if (at != std::string::npos)
-                from = at + text.size();
         }
     }
 }

@@ -104,5 +104,49 @@ TEST(ColumnsLinesTest, LinesComeColumnByColumnWithArabicNormalised)
     EXPECT_EQ(textsOf(Columns::lines(page, false)).back(), "\uFEFB\u0640\uFEE3");
 }
 
+// Columns whose gutter is too narrow for the split are still found from
+// their lines: a channel between lines of running text on both sides, which
+// a heading across both columns does not close. Labels beside their values
+// are no columns: their rows stay whole.
+TEST(ColumnsLinesTest, ColumnsCloserThanAGutterAreReadOneAfterTheOther)
+{
+    // 38 characters, 228 points wide.
+    auto text = [](const char* side, int n) {
+        std::string s = std::string(side) + " column, line " + std::to_string(n);
+        s.resize(38, '.');
+        return s;
+    };
+    using Texts = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::vector<ExtractedChar> chars;
+        Texts want;
+    };
+    const std::string heading = "A heading that runs across both of the columns";
+    std::vector<ExtractedChar> columns = row(heading, 72, 720), labels;
+    Texts columnsWant{heading}, labelsWant;
+    for (int n = 1; n <= 4; ++n) {
+        // The right column 14 points after the left one ends: under the
+        // least gutter of 21.42 points of a page 612 wide.
+        columns = joined({columns, row(text("left", n), 72, 712 - 12.0 * n), row(text("right", n), 314, 712 - 12.0 * n)});
+        columnsWant.insert(columnsWant.begin() + n, text("left", n));
+        columnsWant.push_back(text("right", n));
+        const std::string value = "the value of field " + std::to_string(n) + " of the form";
+        labels = joined({labels, row("Name", 72, 712 - 12.0 * n), row(value, 110, 712 - 12.0 * n)});
+        labelsWant.push_back("Name " + value);
+    }
+    const Case cases[] = {
+        {"two columns under a heading", columns, columnsWant},
+        {"labels beside their values", labels, labelsWant},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExtractedPage page;
+        page.size = {612, 792};
+        page.chars = c.chars;
+        EXPECT_EQ(textsOf(Columns::lines(page, true)), c.want);
+    }
+}
+
 }  // namespace
 }  // namespace quillo::convert
