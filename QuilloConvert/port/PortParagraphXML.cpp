@@ -189,7 +189,9 @@ std::string paragraphXML(const PortTextBlock& block, const PortEngine::WorkingPa
 
     const DocxWriter::PageLook look{page.sizeSpots, page.styleSpots, {}, {page.glyphs, page.glyphStyles, page.rules}};
     std::string runs, properties;
-    if (block.alignment == PortAlignment::none && block.lines.size() >= 2) {
+    // Rows mode places pieces at tab stops measured from the left edge; a
+    // right-to-left paragraph reads from the right, so it flows, marked bidi.
+    if (block.alignment == PortAlignment::none && block.lines.size() >= 2 && !rtl) {
         // One paragraph line per row, its pieces placed at tab stops.
         const double offset = m.box.x0 - m.workingLeft;
         port::TabStops stops;

@@ -217,6 +217,48 @@ for p in document.paragraphs:
     }
 }
 
+// Every paragraph whose text reads right to left is marked so, whichever
+// engine wrote it and however its lines stand (flush with neither edge of
+// their column, beside English): read by python-docx, each paragraph holding
+// Arabic letters is marked bidi, and there are at least as many as the
+// document has Arabic paragraphs.
+TEST_F(CorpusConversionTest, EveryRightToLeftParagraphIsMarkedSo)
+{
+    const auto documents = corpusDocuments({"bilingual", "arabic-columns"});
+    ASSERT_EQ(documents.size(), 2u);
+    const auto printed = test::convert::printWithOffice(home(), documents);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    // Each paragraph with Arabic letters: B when marked right to left, else
+    // -, and its first three words.
+    constexpr const char* kParagraphs = R"(
+import re, sys, docx
+from docx.oxml.ns import qn
+for p in docx.Document(sys.argv[1]).element.body.iter(qn('w:p')):
+    text = ''.join(t.text or '' for t in p.iter(qn('w:t')))
+    if re.search('[\u0621-\u064A]', text):
+        pr = p.find(qn('w:pPr'))
+        print('B' if pr is not None and pr.find(qn('w:bidi')) is not None else '-', ' '.join(text.split()[:3]))
+)";
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const auto arabic = std::count_if(documents[i].body.begin(), documents[i].body.end(),
+                                          [](const auto& p) { return p.rightToLeft; });
+        for (const char* engine : {"", "hybrid only", "port"}) {
+            SCOPED_TRACE(documents[i].name + ", " + (*engine ? engine : "routed"));
+            const auto out = home() / (documents[i].name + ".docx");
+            const auto run = convertWith(engine, printed[i], out);
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const auto listed = test::runTool({"/usr/bin/python3", "-c", kParagraphs, out.string()});
+            ASSERT_EQ(listed.exitCode, 0) << listed.output;
+            std::istringstream in(listed.output);
+            std::ptrdiff_t paragraphs = 0;
+            for (std::string line; std::getline(in, line); ++paragraphs)
+                EXPECT_TRUE(line.starts_with("B ")) << line << " in\n" << listed.output;
+            EXPECT_GE(paragraphs, arabic) << listed.output;
+        }
+    }
+}
+
 // The words a document underlines, strikes through, raises, lowers, sets
 // larger or colours come back as runs of their own with that look, and the
 // words around them plain at the body's size; a dropped capital keeps its

@@ -160,5 +160,26 @@ TEST(PortParagraphTest, UnalignedBlocksPlaceTheirPiecesAtTabs)
     EXPECT_EQ(PortDocxMaker::linePitches(pairs.lines), (std::vector<double>{0, 14, 0}));
 }
 
+// An unaligned block whose text reads right to left is no row of pieces
+// placed from the left edge: it flows as one paragraph marked bidi and set
+// from the right, its rows in order. Left to right, or without detection,
+// the same block is placed at tab stops.
+TEST(PortParagraphTest, UnalignedRightToLeftBlocksFlowMarkedBidi)
+{
+    const std::string first = "\u064A\u062F\u0641\u0639 \u0627\u0644\u0645\u0633\u062A\u0623\u062C\u0631";
+    const std::string second = "\u0634\u0647\u0631 \u0645\u0635\u0631\u0641\u064A.";
+    // Ragged on both sides: the long row ends short of the right edge, the short one starts left of it.
+    const PortTextBlock arabic = blockOf({line(320, 100, 540, 110, 10, first), line(300, 114, 410, 124, 10, second)},
+                                         PortAlignment::none);
+    const std::string xml = paragraph(arabic, true);
+    EXPECT_THAT(xml, HasSubstr("<w:pPr><w:bidi/>"));
+    EXPECT_THAT(xml, HasSubstr(R"(<w:jc w:val="right"/>)"));
+    EXPECT_THAT(xml, Not(HasSubstr("<w:tab")));
+    EXPECT_LT(xml.find(first), xml.find(second));
+    const std::string undetected = paragraph(arabic, false);
+    EXPECT_THAT(undetected, Not(HasSubstr("<w:bidi/>")));
+    EXPECT_THAT(undetected, HasSubstr("<w:tab/>"));
+}
+
 }  // namespace
 }  // namespace quillo::convert
