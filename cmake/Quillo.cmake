@@ -83,10 +83,84 @@ function(quillo_add_qml_module name)
     RESOURCES ${ARG_RESOURCES})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
   target_link_libraries(${name} PUBLIC Qt6::Qml ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  # Our warnings on our sources only: the code Qt generates from the QML
-  # files does not build clean under them.
-  set_source_files_properties(${ARG_SOURCES} TARGET_DIRECTORY ${name}
-    PROPERTIES COMPILE_OPTIONS "${QUILLO_WARNING_FLAGS}")
+  if(QUILLO_QML_AOT)
+    # Our warnings on our sources only: the C++ qmlcachegen makes of the
+    # QML files' bindings does not build clean under them.
+    set_source_files_properties(${ARG_SOURCES} TARGET_DIRECTORY ${name}
+      PROPERTIES COMPILE_OPTIONS "${QUILLO_WARNING_FLAGS}")
+  else()
+    # Byte code alone builds clean; warnings for the whole target keep its
+    # sources in the same unity batches (sources with options of their own
+    # are compiled one by one).
+    quillo_target_defaults(${name})
+  endif()
   add_library(${name}_module INTERFACE)
   target_link_libraries(${name}_module INTERFACE ${name} ${name}plugin)
+endfunction()
+
+# --- Build cost -------------------------------------------------------------
+#
+# Most of a debug build's compiler time goes into parsing the same standard,
+# Qt and GoogleTest headers again for every source, instantiating the same
+# templates for each (GoogleTest's printers and matchers, std::variant,
+# nlohmann::json) and emitting their code again, and into compiling the C++
+# qmlcachegen writes for the QML files. quillo_apply_build_cost_settings()
+# cuts that down for every target of the tree at once, after all folders are
+# read, so that no CMakeLists.txt repeats it:
+# - each target compiles its sources in unity batches (QUILLO_UNITY_BUILD):
+#   a batch of a dozen test files costs what three of them cost one by one.
+#   Sources of one target therefore share one translation unit: helpers in an
+#   anonymous namespace need names of their own within the target, or one
+#   shared home in a header;
+# - qmlcachegen writes the QML files' byte code only, no C++ for their
+#   bindings and functions, unless QUILLO_QML_AOT (on for optimised builds).
+
+option(QUILLO_UNITY_BUILD "Compile each target's sources in unity batches" ON)
+set(QUILLO_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per unity batch")
+
+# In a debug build the unoptimised C++ qmlcachegen makes of bindings costs a
+# sixth of the build and runs no faster than the engine's own compiler; the
+# byte code is precompiled in every build, so no QML is parsed at start.
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(quillo_qml_aot_default ON)
+else()
+  set(quillo_qml_aot_default OFF)
+endif()
+option(QUILLO_QML_AOT "Compile the QML files' bindings and functions to C++" ${quillo_qml_aot_default})
+
+function(_quillo_directory_targets dir out_var)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(children DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    _quillo_directory_targets("${child}" sub)
+    list(APPEND targets ${sub})
+  endforeach()
+  set(${out_var} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(quillo_apply_build_cost_settings)
+  _quillo_directory_targets("${PROJECT_SOURCE_DIR}" targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(uri ${target} QT_QML_MODULE_URI)
+    if(uri AND NOT QUILLO_QML_AOT)
+      set_property(TARGET ${target} APPEND PROPERTY QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
+    endif()
+    if(QUILLO_UNITY_BUILD)
+      set_target_properties(${target} PROPERTIES
+        UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUILLO_UNITY_BATCH_SIZE})
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC warns of a class whose member's type lives in an anonymous
+        # namespace (coroutine frames included) unless it is defined in the
+        # file compiled, for a header would give it one definition per
+        # translation unit. A source in a unity batch is compiled once,
+        # included by the batch; builds with QUILLO_UNITY_BUILD=OFF still
+        # check real headers.
+        target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+      endif()
+    endif()
+  endforeach()
 endfunction()

@@ -23,7 +23,7 @@ namespace unicode = foundation::unicode;
 namespace {
 
 constexpr std::string_view kInboxFolder = "Inbox";
-constexpr std::string_view kPdfSignature = "%PDF-";
+constexpr std::string_view kInboxPdfSignature = "%PDF-";
 constexpr std::size_t kMaxNameCharacters = 120;
 constexpr std::string_view kSeparators("/\\:*?\"<>|\0", 10);
 
@@ -61,7 +61,7 @@ std::error_code lastError() { return {errno, std::generic_category()}; }
 
 bool startsAsPDF(int fd)
 {
-    std::array<char, kPdfSignature.size()> head{};
+    std::array<char, kInboxPdfSignature.size()> head{};
     std::size_t filled = 0;
     while (filled < head.size()) {
         const ssize_t got = ::pread(fd, head.data() + filled, head.size() - filled, static_cast<off_t>(filled));
@@ -71,7 +71,7 @@ bool startsAsPDF(int fd)
             return false;
         filled += static_cast<std::size_t>(got);
     }
-    return std::string_view(head.data(), head.size()) == kPdfSignature;
+    return std::string_view(head.data(), head.size()) == kInboxPdfSignature;
 }
 
 // The item at `to` made from the one at `from` without replacing anything:

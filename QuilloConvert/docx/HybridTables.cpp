@@ -12,11 +12,11 @@ namespace quillo::convert::DocxWriter {
 
 namespace {
 
-std::string str(std::int64_t value) { return std::to_string(value); }
+std::string tableStr(std::int64_t value) { return std::to_string(value); }
 
 std::string sizeXML(std::int64_t size)
 {
-    const std::string s = str(size);
+    const std::string s = tableStr(size);
     return "<w:sz w:val=\"" + s + "\"/><w:szCs w:val=\"" + s + "\"/>";
 }
 
@@ -55,7 +55,7 @@ std::string gridTableXML(const DetectedTable& table, bool detectRTL, const PageL
         out += std::string("<w:") + border + " w:val=\"single\" w:sz=\"4\" w:color=\"999999\"/>";
     out += "</w:tblBorders></w:tblPr><w:tblGrid>";
     for (const int w : widths)
-        out += "<w:gridCol w:w=\"" + str(w) + "\"/>";
+        out += "<w:gridCol w:w=\"" + tableStr(w) + "\"/>";
     out += "</w:tblGrid>";
 
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
@@ -65,7 +65,7 @@ std::string gridTableXML(const DetectedTable& table, bool detectRTL, const PageL
             const double height =
                 band->top - (i + 1 < table.rowBands.size() ? table.rowBands[i + 1].top : band->bottom);
             if (height > 4)
-                out += "<w:trPr><w:trHeight w:val=\"" + str(twips(height)) + "\" w:hRule=\"exact\"/></w:trPr>";
+                out += "<w:trPr><w:trHeight w:val=\"" + tableStr(twips(height)) + "\" w:hRule=\"exact\"/></w:trPr>";
         }
         const auto& row = table.rows[i];
         for (std::size_t j = 0; j < row.size(); ++j) {
@@ -88,14 +88,14 @@ std::string gridTableXML(const DetectedTable& table, bool detectRTL, const PageL
                 size = halfPointSize(cell, look.sizes);
                 style = runStyleXML(cell, look.styles);
             }
-            out += "<w:tc><w:tcPr><w:tcW w:w=\"" + str(width) + "\" w:type=\"pct\"/>";
+            out += "<w:tc><w:tcPr><w:tcW w:w=\"" + tableStr(width) + "\" w:type=\"pct\"/>";
             if (fill)
                 out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + *fill + "\"/>";
             out += "</w:tcPr><w:p><w:pPr>";
             if (rtl)
                 out += "<w:bidi/>";
             if (size)
-                out += "<w:spacing w:after=\"0\" w:line=\"" + str(clampedInteger(*size * 0.5 * 1.25 * 20)) +
+                out += "<w:spacing w:after=\"0\" w:line=\"" + tableStr(clampedInteger(*size * 0.5 * 1.25 * 20)) +
                        "\" w:lineRule=\"exact\"/>";
             else
                 out += "<w:spacing w:after=\"0\"/>";
@@ -159,10 +159,10 @@ std::string pairTableXML(std::span<const PairRow> rows, bool detectRTL, const Pa
     const std::int64_t labelSize = pairFontSize(labels, look.sizes, labelHeight);
     const std::int64_t valueSize = pairFontSize(values, look.sizes, valueHeight);
 
-    std::string out = "<w:tbl><w:tblPr><w:tblW w:w=\"" + str(labelWidth + valueWidth) +
-                      "\" w:type=\"dxa\"/><w:tblInd w:w=\"" + str(indent) +
+    std::string out = "<w:tbl><w:tblPr><w:tblW w:w=\"" + tableStr(labelWidth + valueWidth) +
+                      "\" w:type=\"dxa\"/><w:tblInd w:w=\"" + tableStr(indent) +
                       "\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"" +
-                      str(labelWidth) + "\"/><w:gridCol w:w=\"" + str(valueWidth) + "\"/></w:tblGrid>";
+                      tableStr(labelWidth) + "\"/><w:gridCol w:w=\"" + tableStr(valueWidth) + "\"/></w:tblGrid>";
     auto firstLine = [](const PairRow& row) -> const TextLine* {
         if (!row.labels.empty())
             return &row.labels.front();
@@ -188,12 +188,12 @@ std::string pairTableXML(std::span<const PairRow> rows, bool detectRTL, const Pa
         }
         if (height <= 8)
             height = 8;
-        out += "<w:tr><w:trPr><w:trHeight w:val=\"" + str(twips(height)) + "\" w:hRule=\"exact\"/></w:trPr>";
+        out += "<w:tr><w:trPr><w:trHeight w:val=\"" + tableStr(twips(height)) + "\" w:hRule=\"exact\"/></w:trPr>";
         for (const auto& [cell, size] : {std::pair{&row.labels, labelSize}, std::pair{&row.values, valueSize}}) {
-            const std::string line = str(clampedInteger(size / 2.0 * 1.3 * 20));
+            const std::string line = tableStr(clampedInteger(size / 2.0 * 1.3 * 20));
             const std::int64_t width =
                 !cell->empty() && cell->front().box().minX() >= valueLeft - 4 ? valueWidth : labelWidth;
-            out += "<w:tc><w:tcPr><w:tcW w:w=\"" + str(width) + "\" w:type=\"dxa\"/></w:tcPr>";
+            out += "<w:tc><w:tcPr><w:tcW w:w=\"" + tableStr(width) + "\" w:type=\"dxa\"/></w:tcPr>";
             for (const TextLine& l : *cell) {
                 const std::string text = l.text();
                 const bool rtl = detectRTL && isRightToLeftText(text);
@@ -247,7 +247,7 @@ std::string bilingualCellXML(const BilingualPage::Cell& cell, const std::optiona
         out += "<w:p><w:pPr>";
         if (rtl)
             out += "<w:bidi/>";
-        out += "<w:spacing w:after=\"" + str(after) + "\"/>";
+        out += "<w:spacing w:after=\"" + tableStr(after) + "\"/>";
         if (alignment)
             out += "<w:jc w:val=\"" + XML::escape(*alignment) + "\"/>";
         out += "</w:pPr><w:r><w:rPr>";
@@ -275,7 +275,7 @@ std::string columnsTableXML(const BilingualPage::Layout& layout)
         leftWidth = std::max<std::int64_t>(1500, clampedInteger(layout.leftFraction * 5000));
         rightWidth = 5000 - leftWidth;
     }
-    const std::string total = str(leftWidth + rightWidth);
+    const std::string total = tableStr(leftWidth + rightWidth);
 
     std::vector<double> heights;
     for (const BilingualPage::Band& band : layout.bands)
@@ -287,9 +287,9 @@ std::string columnsTableXML(const BilingualPage::Layout& layout)
 
     std::string out = "<w:tbl><w:tblPr><w:tblW w:w=\"" + total + "\" w:type=\"" + type + "\"/>";
     if (indent != 0)
-        out += "<w:tblInd w:w=\"" + str(indent) + "\" w:type=\"dxa\"/>";
-    out += "<w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"" + str(leftWidth) +
-           "\"/><w:gridCol w:w=\"" + str(rightWidth) + "\"/></w:tblGrid>";
+        out += "<w:tblInd w:w=\"" + tableStr(indent) + "\" w:type=\"dxa\"/>";
+    out += "<w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"" + tableStr(leftWidth) +
+           "\"/><w:gridCol w:w=\"" + tableStr(rightWidth) + "\"/></w:tblGrid>";
     for (std::size_t i = 0; i < layout.bands.size(); ++i) {
         const BilingualPage::Band& band = layout.bands[i];
         const bool hasNext = i + 1 < layout.bands.size();
@@ -298,16 +298,16 @@ std::string columnsTableXML(const BilingualPage::Layout& layout)
         const std::int64_t after = rhythm ? 20 : twips(std::min(band.gapBelow, 120.0));
         out += "<w:tr>";
         if (rhythm)
-            out += "<w:trPr><w:trHeight w:val=\"" + str(twips(d)) + "\" w:hRule=\"atLeast\"/></w:trPr>";
+            out += "<w:trPr><w:trHeight w:val=\"" + tableStr(twips(d)) + "\" w:hRule=\"atLeast\"/></w:trPr>";
         if (band.spansColumns) {
             out += "<w:tc><w:tcPr><w:tcW w:w=\"" + total + "\" w:type=\"" + type + "\"/><w:gridSpan w:val=\"2\"/></w:tcPr>";
             out += bilingualCellXML(band.left, band.centred ? std::optional<std::string_view>("center") : std::nullopt,
                                     after, bandHeight);
             out += "</w:tc>";
         } else {
-            out += "<w:tc><w:tcPr><w:tcW w:w=\"" + str(leftWidth) + "\" w:type=\"" + type + "\"/></w:tcPr>";
+            out += "<w:tc><w:tcPr><w:tcW w:w=\"" + tableStr(leftWidth) + "\" w:type=\"" + type + "\"/></w:tcPr>";
             out += bilingualCellXML(band.left, std::nullopt, after, bandHeight) + "</w:tc>";
-            out += "<w:tc><w:tcPr><w:tcW w:w=\"" + str(rightWidth) + "\" w:type=\"" + type + "\"/></w:tcPr>";
+            out += "<w:tc><w:tcPr><w:tcW w:w=\"" + tableStr(rightWidth) + "\" w:type=\"" + type + "\"/></w:tcPr>";
             out += bilingualCellXML(band.right, "right", after, bandHeight) + "</w:tc>";
         }
         out += "</w:tr>";

@@ -218,7 +218,7 @@ std::uint32_t be16(std::string_view d, std::size_t at)
     return (std::uint32_t(static_cast<unsigned char>(d[at])) << 8) | std::uint32_t(static_cast<unsigned char>(d[at + 1]));
 }
 
-std::string lower(std::string_view s)
+std::string fontLower(std::string_view s)
 {
     std::string out(s);
     for (char& c : out)
@@ -499,7 +499,7 @@ PDFFont::FaceStyle PDFFont::faceStyle(std::string_view d)
 
 std::shared_ptr<graphics::FontMetrics> PDFFont::makeSubstitute(std::string_view fontName)
 {
-    const std::string s = lower(fontName);
+    const std::string s = fontLower(fontName);
     const char* family = "Helvetica";
     if (s.starts_with("times"))
         family = "Times New Roman";

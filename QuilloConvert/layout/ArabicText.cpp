@@ -11,7 +11,7 @@ namespace unicode = foundation::unicode;
 
 namespace {
 
-constexpr char32_t kTatweel = 0x0640;
+constexpr char32_t kArabicTatweel = 0x0640;
 
 template <class Test>
 bool anyScalar(std::string_view text, Test&& test)
@@ -39,15 +39,15 @@ bool containsPresentationForms(std::string_view text)
 
 bool containsTatweel(std::string_view text)
 {
-    return anyScalar(text, [](char32_t c) { return c == kTatweel; });
+    return anyScalar(text, [](char32_t c) { return c == kArabicTatweel; });
 }
 
 std::string normalise(std::string_view text)
 {
-    if (!anyScalar(text, [](char32_t c) { return c == kTatweel || isPresentationForm(c); }))
+    if (!anyScalar(text, [](char32_t c) { return c == kArabicTatweel || isPresentationForm(c); }))
         return std::string(text);
     std::u32string scalars = unicode::decodeUtf8(unicode::composedNFKC(text));
-    std::erase(scalars, kTatweel);
+    std::erase(scalars, kArabicTatweel);
     return unicode::encodeUtf8(scalars);
 }
 

@@ -19,7 +19,7 @@ using Word = VisionWords::Word;
 
 namespace {
 
-void debug(const std::string& text)
+void rowsDebug(const std::string& text)
 {
     if (diagnostics::isSet("QUILLO_BILINGUAL_DEBUG"))
         diagnostics::print("  [bilingual] " + text + "\n");
@@ -49,7 +49,7 @@ bool isArtworkOnlyWord(const Word& word, std::span<const Rect> artwork, const Ex
     const std::string backingKey = matchKey(backing);
     if (backingKey.find(key) != std::string::npos)
         return false;
-    debug("artwork drop \u27E6" + word.text + "\u27E7 backing=\u27E6" + unicode::graphemePrefix(backingKey, 40) + "\u27E7");
+    rowsDebug("artwork drop \u27E6" + word.text + "\u27E7 backing=\u27E6" + unicode::graphemePrefix(backingKey, 40) + "\u27E7");
     return true;
 }
 
@@ -68,7 +68,7 @@ std::optional<double> columnBoundary(std::span<const Word> words, double pageWid
     std::string occupancy = "occupancy: [";
     for (std::size_t i = 0; i < buckets.size(); ++i)
         occupancy += (i ? ", " : "") + layout::integer(buckets[i]);
-    debug(occupancy + "]");
+    rowsDebug(occupancy + "]");
 
     double least = std::numeric_limits<double>::max();
     std::size_t start = 0;
@@ -94,7 +94,7 @@ std::optional<double> columnBoundary(std::span<const Word> words, double pageWid
     const double L = average(std::max(0L, c - 20), std::max(c, 9L) - 8);
     const double R = average(std::min(c + 8, 99L), std::min(c + 20, 100L));
     const double V = least / 6;
-    debug("valley " + layout::integer(V) + " mean " + layout::integer(mean) + " shoulders " + layout::integer(L) + "/"
+    rowsDebug("valley " + layout::integer(V) + " mean " + layout::integer(mean) + " shoulders " + layout::integer(L) + "/"
           + layout::integer(R));
     if (V < 0.55 * mean && L > 0.8 * mean && R > 0.8 * mean && V < 0.6 * std::min(L, R))
         return x;

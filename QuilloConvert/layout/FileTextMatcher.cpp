@@ -20,7 +20,7 @@ using Chars = std::vector<std::string>;
 
 namespace {
 
-constexpr std::string_view kTatweel = "\u0640";
+constexpr std::string_view kTatweelText = "\u0640";
 
 bool isLetterOrNumber(std::string_view c)
 {
@@ -60,11 +60,6 @@ double area(const Rect& r)
     return layout::width(r) * layout::height(r);
 }
 
-std::size_t length(std::string_view text)
-{
-    return unicode::graphemeCount(text);
-}
-
 }  // namespace
 
 FileTextMatcher::FileTextMatcher(std::vector<std::vector<ExtractedChar>> rows) : m_rowSource(std::move(rows))
@@ -78,7 +73,7 @@ FileTextMatcher::FileTextMatcher(std::vector<std::vector<ExtractedChar>> rows) :
             raw.push_back(c.value);
             const double mid = c.box.midY();
             y = i == 0 ? Span{mid, mid} : Span{std::min(y.lower, mid), std::max(y.upper, mid)};
-            if (!TextGrouping::isWhitespace(c.value) && c.value != kTatweel) {
+            if (!TextGrouping::isWhitespace(c.value) && c.value != kTatweelText) {
                 kept.push_back(c.value);
                 index.push_back(i);
             }
@@ -248,7 +243,7 @@ FileTextMatcher::Piece FileTextMatcher::extendArabic(const Piece& piece)
     const auto row = static_cast<std::size_t>(piece.row);
     const Chars& chars = m_rowChars[row];
     std::vector<bool>& consumed = m_consumed[row];
-    std::size_t s = piece.start, e = piece.start + length(piece.text);
+    std::size_t s = piece.start, e = piece.start + unicode::graphemeCount(piece.text);
     auto takes = [&](std::size_t i, std::size_t neighbour) {
         return !consumed[i] && TextGrouping::isArabicLetter(chars[i]) && adjacentInSource(row, i, neighbour);
     };
@@ -302,7 +297,7 @@ std::vector<FileTextMatcher::Piece> FileTextMatcher::claimArabicRuns(std::span<c
             const std::string source = sourceText(r, run.front(), run.size());
             std::string text = source;
             const auto parts = layout::spaceSeparatedWords(source);
-            if (std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return length(p) > 9; })) {
+            if (std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return unicode::graphemeCount(p) > 9; })) {
                 text = respace(source, guide);
                 if (byCharacter && diagnostics::isSet("QUILLO_BILINGUAL_DEBUG"))
                     diagnostics::print("  [bilingual] respace " + std::string(text == source ? "UNCHANGED" : "ok")

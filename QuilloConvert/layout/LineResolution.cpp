@@ -28,11 +28,6 @@ struct WordPiece {
     float confidence = 0;
 };
 
-std::size_t length(std::string_view text)
-{
-    return unicode::graphemeCount(text);
-}
-
 bool holdsLetterOrNumber(std::string_view text)
 {
     for (const std::string_view c : unicode::graphemes(text))
@@ -111,7 +106,7 @@ std::optional<ResolvedLine> FileTextMatcher::resolveLine(std::span<const Word> r
     auto sentinel = [&](std::string text, std::int64_t place) { parts.push_back({std::move(text), place, parts.size()}); };
     auto fallBack = [&](const std::string& text, std::int64_t place) {
         sentinel(text, place);
-        fallbackCharacters += length(text);
+        fallbackCharacters += unicode::graphemeCount(text);
         usedVision = true;
     };
     auto candidates = [&](const Rect& box) {
@@ -125,7 +120,7 @@ std::optional<ResolvedLine> FileTextMatcher::resolveLine(std::span<const Word> r
             if (near.empty())
                 continue;
             if (auto found = exactPiece(piece.text, near)) {
-                claimedCharacters += length(found->text);
+                claimedCharacters += unicode::graphemeCount(found->text);
                 sentinel(std::move(found->text), kBeforeRows);
             } else if (holdsLetterOrNumber(piece.text) && hasNearMatch(piece.text, near)) {
                 fallBack(piece.text, kAfterRows);
@@ -133,14 +128,14 @@ std::optional<ResolvedLine> FileTextMatcher::resolveLine(std::span<const Word> r
             continue;
         }
         const std::string key = matchKey(piece.text);
-        const std::size_t keyLength = length(key);
+        const std::size_t keyLength = unicode::graphemeCount(key);
         if (keyLength > 7 && !seen.insert(key).second)
             continue;
         const bool arabic = containsArabicLetter(piece.text);
         if (arabic && !sideBound) {
             const auto near = arabicBox ? rows(*arabicBox) : lineRows;
             for (Piece& run : claimArabicRuns(near, guide, arabicBox)) {
-                claimedCharacters += length(run.text);
+                claimedCharacters += unicode::graphemeCount(run.text);
                 parts.push_back(std::move(run));
             }
         } else if (arabic) {
@@ -150,7 +145,7 @@ std::optional<ResolvedLine> FileTextMatcher::resolveLine(std::span<const Word> r
                 found = loosePiece(piece.text, near);
             if (found) {
                 Piece extended = extendArabic(*found);
-                claimedCharacters += length(extended.text);
+                claimedCharacters += unicode::graphemeCount(extended.text);
                 sentinel(std::move(extended.text), kBeforeRows);
             } else if (holdsLetterOrNumber(piece.text)) {
                 fallBack(piece.text, kBeforeRows);
@@ -161,7 +156,7 @@ std::optional<ResolvedLine> FileTextMatcher::resolveLine(std::span<const Word> r
             if (!found && sideBound)
                 found = loosePiece(piece.text, near);
             if (found) {
-                claimedCharacters += length(found->text);
+                claimedCharacters += unicode::graphemeCount(found->text);
                 parts.push_back(std::move(*found));
                 if (keyLength >= 6)
                     emitted[key].push_back(piece.box);
@@ -185,7 +180,7 @@ std::optional<ResolvedLine> FileTextMatcher::resolveLine(std::span<const Word> r
     std::string text;
     const std::string* taken = nullptr;
     for (const Piece& part : parts) {
-        if (taken && length(part.text) >= 6 && part.text == *taken)
+        if (taken && unicode::graphemeCount(part.text) >= 6 && part.text == *taken)
             continue;
         text += (taken ? " " : "") + part.text;
         taken = &part.text;
@@ -272,7 +267,7 @@ void FileTextMatcher::appendUnclaimed(std::vector<ResolvedLine>& lines, std::siz
                 continue;
             const std::string text = std::accumulate(piece.begin(), piece.end(), std::string());
             const std::string k = matchKey(text);
-            const std::size_t keyLength = length(k);
+            const std::size_t keyLength = unicode::graphemeCount(k);
             if (keyLength >= 8) {
                 const bool inLeft = keyContains(0, std::min(leftCount, L), k);
                 const bool inRight = keyContains(std::min(leftCount, L), L, k);

@@ -21,11 +21,6 @@ using Word = VisionWords::Word;
 
 namespace {
 
-std::size_t length(std::string_view text)
-{
-    return unicode::graphemeCount(text);
-}
-
 // The recognised words touching the line's box grown by 2, in recognition order.
 std::vector<Word> recognisedWords(const ResolvedLine& line, std::span<const std::vector<Word>> rows)
 {
@@ -66,13 +61,13 @@ ResolvedLine repairLine(const ResolvedLine& line, std::span<const std::vector<Wo
     const std::vector<Word> words = recognisedWords(line, rows);
     std::unordered_set<std::string> V;
     for (const Word& w : words)
-        if (std::string key = matchKey(w.text); length(key) > 2)
+        if (std::string key = matchKey(w.text); unicode::graphemeCount(key) > 2)
             V.insert(std::move(key));
     if (V.empty())
         return line;
     std::vector<std::string> fileKeys;
     for (const auto& piece : layout::spaceSeparatedWords(line.text))
-        if (std::string key = matchKey(piece); length(key) > 2)
+        if (std::string key = matchKey(piece); unicode::graphemeCount(key) > 2)
             fileKeys.push_back(std::move(key));
     if (fileKeys.empty())
         return line;
@@ -158,7 +153,7 @@ std::optional<std::vector<ResolvedLine>> canvasTable(const ExtractedPage& page, 
     std::vector<std::string> keys, arabicKeys;
     for (const Word& w : words) {
         std::string key = matchKey(w.text);
-        if (length(key) <= 4)
+        if (unicode::graphemeCount(key) <= 4)
             continue;
         if (BilingualPage::containsArabicLetter(key) && arabicKeys.size() < 40)
             arabicKeys.push_back(key);

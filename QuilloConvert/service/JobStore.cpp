@@ -36,7 +36,7 @@ constexpr bool kLimitsAddressSpace = false;
 constexpr bool kLimitsAddressSpace = true;
 #endif
 
-const foundation::Logger& log()
+const foundation::Logger& jobStoreLog()
 {
     static const foundation::Logger logger("convert-service");
     return logger;
@@ -249,7 +249,7 @@ std::string JobStore::submit(std::unique_ptr<Upload> upload, OutputFormat format
         }
     }
     m_wake.notify_one();
-    log().info("job " + job->id + " queued: " + std::string(rawValue(format)) + ", " +
+    jobStoreLog().info("job " + job->id + " queued: " + std::string(rawValue(format)) + ", " +
                std::to_string(error ? 0 : bytes) + " bytes");
     return job->id;
 }
@@ -282,7 +282,7 @@ void JobStore::downloaded(const std::string& id)
     if (found == m_jobs.end() || found->second->status.status != "done")
         return;
     dropFiles(*found->second);
-    log().info("job " + id + " downloaded after " + seconds(Clock::now() - found->second->finished));
+    jobStoreLog().info("job " + id + " downloaded after " + seconds(Clock::now() - found->second->finished));
     m_jobs.erase(found);
 }
 
@@ -297,7 +297,7 @@ bool JobStore::remove(const std::string& id)
     if (state == "done" || state == "failed" || state == "cancelled") {
         dropFiles(job);
         m_jobs.erase(found);
-        log().info("job " + id + " deleted");
+        jobStoreLog().info("job " + id + " deleted");
         return true;
     }
     job.cancelled = true;
@@ -306,14 +306,14 @@ bool JobStore::remove(const std::string& id)
         ::kill(-job.pid, SIGKILL);
         job.status.status = "cancelled";
         job.finished = Clock::now();
-        log().info("job " + id + " cancelled while converting");
+        jobStoreLog().info("job " + id + " cancelled while converting");
         return true;
     }
     const auto queued = std::find(m_queue.begin(), m_queue.end(), id);
     if (queued != m_queue.end())
         m_queue.erase(queued);
     finish(job, "cancelled", std::nullopt);
-    log().info("job " + id + " cancelled while queued");
+    jobStoreLog().info("job " + id + " cancelled while queued");
     return true;
 }
 
@@ -381,7 +381,7 @@ void JobStore::sweep()
                               job.status.status == "cancelled";
             if (over && now - job.finished >= ttl) {
                 if (job.status.status == "done" && job.hasFiles)
-                    log().info("job " + job.id + " expired before it was downloaded");
+                    jobStoreLog().info("job " + job.id + " expired before it was downloaded");
                 dropFiles(job);
                 it = m_jobs.erase(it);
             } else {
@@ -470,7 +470,7 @@ void JobStore::run(const std::string& id)
         if (job->cancelled || m_stopping)
             ::kill(-pid, SIGKILL);
     }
-    log().info("job " + job->id + " started");
+    jobStoreLog().info("job " + job->id + " started");
 
     // Progress lines until the process ends or its time is up.
     const auto deadline = started + limits.timeout;
@@ -541,7 +541,7 @@ void JobStore::run(const std::string& id)
     std::lock_guard lock(m_mutex);
     if (job->cancelled) {
         finish(*job, "cancelled", std::nullopt);
-        log().info("job " + job->id + " cancelled after " + seconds(took));
+        jobStoreLog().info("job " + job->id + " cancelled after " + seconds(took));
         return;
     }
     std::error_code error;
@@ -564,7 +564,7 @@ void JobStore::run(const std::string& id)
     const std::string outcome = job->status.status == "done"
                                     ? "done in " + seconds(took) + " (" + std::to_string(job->status.pages) + " pages)"
                                     : "failed after " + seconds(took) + ": " + job->status.error.value_or("");
-    log().info("job " + job->id + " " + outcome);
+    jobStoreLog().info("job " + job->id + " " + outcome);
 }
 
 int runJobProcess(const std::vector<std::string>& arguments)

@@ -18,7 +18,7 @@ using Request = net::HttpServer::Request;
 
 namespace {
 
-const foundation::Logger& log()
+const foundation::Logger& routesLog()
 {
     static const foundation::Logger logger("convert-service");
     return logger;
@@ -60,7 +60,7 @@ void installRoutes(net::HttpServer& server, JobStore& jobs, const Limits& limits
 {
     server.setGate([key = std::move(key), &jobs, limits](const Request& request) -> std::optional<Response> {
         if (!keysMatch(request.header("X-API-Key"), key)) {
-            log().info("refused a request without the key from " + request.remoteAddress);
+            routesLog().info("refused a request without the key from " + request.remoteAddress);
             return detail(401, "A valid X-API-Key is required.");
         }
         if (isUpload(request)) {

@@ -14,18 +14,6 @@ namespace quillo::imageproc {
 
 namespace {
 
-// The image's own pixels as a 4-channel mat (BGRA in memory on little-endian
-// machines), no copy.
-cv::Mat wrap(imaging::Image& image)
-{
-    return cv::Mat(image.height, image.width, CV_8UC4, image.pixels.data());
-}
-
-cv::Mat wrap(const imaging::Image& image)
-{
-    return cv::Mat(image.height, image.width, CV_8UC4, const_cast<std::uint32_t*>(image.pixels.data()));
-}
-
 imaging::Image fromBGRA(const cv::Mat& bgra, bool alpha)
 {
     imaging::Image out(bgra.cols, bgra.rows, alpha);

@@ -1,5 +1,7 @@
 #include "platform/imageproc/RegionFilters.h"
 
+#include "platform/imageproc/CvImage.h"
+
 #include "platform/imaging/Image.h"
 
 #include <opencv2/core.hpp>
@@ -24,13 +26,6 @@ bool clip(const imaging::Image& image, PixelRect& r)
         return false;
     r = {x1, y1, x2 - x1, y2 - y1};
     return true;
-}
-
-// The pixels as four 8-bit channels (the stored premultiplied words as they
-// are), which blurs and averages alike without changing their meaning.
-cv::Mat wrap(imaging::Image& image)
-{
-    return cv::Mat(image.height, image.width, CV_8UC4, image.pixels.data());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace quillo::app {
 
 namespace {
 
-const foundation::Logger& log()
+const foundation::Logger& pushLog()
 {
     static const foundation::Logger logger("Push");
     return logger;
@@ -37,12 +37,12 @@ concurrency::Task<bool> DesktopNotificationCenter::requestAuthorization(int)
 void LoggingPushMessagingClient::setAPNSToken(const std::vector<unsigned char>& token)
 {
     // The token itself is a secret of the device; only its size is logged.
-    log().info("device token handed over (" + std::to_string(token.size()) + " bytes)");
+    pushLog().info("device token handed over (" + std::to_string(token.size()) + " bytes)");
 }
 
-void LoggingPushMessagingClient::subscribe(const std::string& topic) { log().info("subscribed to " + topic); }
+void LoggingPushMessagingClient::subscribe(const std::string& topic) { pushLog().info("subscribed to " + topic); }
 
-void LoggingPushMessagingClient::unsubscribe(const std::string& topic) { log().info("unsubscribed from " + topic); }
+void LoggingPushMessagingClient::unsubscribe(const std::string& topic) { pushLog().info("unsubscribed from " + topic); }
 
 PushService::PushService(NotificationCenter& center, PushMessagingClient& messaging,
                          analytics::ServiceClients& clients, foundation::UserDefaults& defaults,

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kTabNames{"home", "files", "tools", "me", "scan"};
 
-const foundation::Logger& log()
+const foundation::Logger& rootTabLog()
 {
     static const foundation::Logger logger("RootTabView");
     return logger;
@@ -103,7 +103,7 @@ void RootTabController::shown()
         return;
     m_shown = true;
     if (!onboardingSeen())
-        log().info("showing the introduction");
+        rootTabLog().info("showing the introduction");
 
     if (PushService* push = m_services.push) {
         m_tasks.spawn(concurrency::taskFrom([push]() -> concurrency::Task<void> {
@@ -204,7 +204,7 @@ void RootTabController::handleOpenURL(std::string_view url)
     const auto link = navigation::DeepLink::parse(url);
     if (!link)
         return;
-    log().info("following " + link->description());
+    rootTabLog().info("following " + link->description());
     m_tasks.spawn(follow(*link));
 }
 

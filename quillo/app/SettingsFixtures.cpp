@@ -1,6 +1,7 @@
 #include "quillo/app/SettingsFixtures.h"
 
 #include "quillo/app/AppShell.h"
+#include "quillo/app/ScreenshotFixtures.h"
 #include "quillo/cloud/BuildSettings.h"
 #include "quillo/design/Theme.h"
 #include "quillo/record/Achievement.h"
@@ -40,12 +41,6 @@ AppShell& shellIn(FixtureContext& context, bool withStamps)
     return *new AppShell(services, &context.owner);
 }
 
-void useStyle(const QString& scheme)
-{
-    design::Theme::setPreviewStyleForNewThemes(scheme == QLatin1String("dark") ? design::InterfaceStyle::dark
-                                                                              : design::InterfaceStyle::light);
-}
-
 }  // namespace
 
 void addSettingsFixtures(FixtureRegistry& fixtures)
@@ -57,7 +52,7 @@ void addSettingsFixtures(FixtureRegistry& fixtures)
             const std::string name(state);
             fixtures.add(QStringLiteral("me-%1-%2").arg(QLatin1String(state), s), [name, s](FixtureContext& context) {
                 AppShell& shell = shellIn(context, name != "empty");
-                useStyle(s);
+                usePreviewStyle(s);
                 context.properties.insert(QStringLiteral("environment"), QVariant::fromValue<QObject*>(&shell));
                 if (name == "privacy")
                     context.properties.insert(QStringLiteral("showsPrivacy"), true);
@@ -75,7 +70,7 @@ void addSettingsFixtures(FixtureRegistry& fixtures)
             const std::string name(state);
             fixtures.add(QStringLiteral("support-%1-%2").arg(QLatin1String(state), s), [name, s](FixtureContext& context) {
                 shellIn(context, false);
-                useStyle(s);
+                usePreviewStyle(s);
                 static concurrency::VirtualClock never;
                 settings::SupportSheetModel::Send send;
                 if (name == "sending")
@@ -116,7 +111,7 @@ void addSettingsFixtures(FixtureRegistry& fixtures)
             const std::string code(language);
             fixtures.add(QStringLiteral("guide-%1-%2").arg(QLatin1String(language), s), [code, s](FixtureContext&) {
                 qputenv("LC_ALL", code == "ar" ? "ar_EG.UTF-8" : "en_GB.UTF-8");
-                useStyle(s);
+                usePreviewStyle(s);
             });
         }
         // The record screen, its method sheet and the preview of its sheet.
@@ -124,7 +119,7 @@ void addSettingsFixtures(FixtureRegistry& fixtures)
             const std::string name(state);
             fixtures.add(QStringLiteral("record-%1-%2").arg(QLatin1String(state), s), [name, s](FixtureContext& context) {
                 AppShell& shell = shellIn(context, name != "empty");
-                useStyle(s);
+                usePreviewStyle(s);
                 auto* screen = qobject_cast<settings::RecordScreenModel*>(shell.makeRecordScreen());
                 screen->setParent(&context.owner);
                 if (name == "method")
@@ -142,7 +137,7 @@ void addSettingsFixtures(FixtureRegistry& fixtures)
             fixtures.add(QStringLiteral("banner-%1-%2").arg(which == "ten_tools" ? QStringLiteral("major") : QStringLiteral("ordinary"), s),
                          [which, s](FixtureContext& context) {
                              AppShell& shell = shellIn(context, false);
-                             useStyle(s);
+                             usePreviewStyle(s);
                              record::AchievementStore::shared().setJustEarned(*record::Achievements::find(which));
                              context.properties.insert(QStringLiteral("record"), QVariant::fromValue<QObject*>(shell.recordObject()));
                              // Drawn once the stamp has landed.

@@ -17,7 +17,7 @@ namespace quillo::app {
 
 namespace {
 
-const foundation::Logger& log()
+const foundation::Logger& instanceLog()
 {
     static const foundation::Logger logger("SingleInstance");
     return logger;
@@ -117,7 +117,7 @@ void SingleInstance::accept()
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         const auto user = peerUser(socket->socketDescriptor());
         if (!user || *user != getuid()) {
-            log().warning("refused a connection from another user");
+            instanceLog().warning("refused a connection from another user");
             socket->abort();
             socket->deleteLater();
             continue;

@@ -19,7 +19,7 @@ namespace quillo::app {
 
 namespace {
 
-const foundation::Logger& log()
+const foundation::Logger& toolRoutesLog()
 {
     static const foundation::Logger logger("ToolRoutes");
     return logger;
@@ -153,7 +153,7 @@ void ToolRoutes::routeMayHaveChanged()
         return;
     m_lastRoute = current;
     m_lastDetail = detail;
-    log().info(current.isEmpty() ? std::string("presenting nothing")
+    toolRoutesLog().info(current.isEmpty() ? std::string("presenting nothing")
                                  : "presenting " + current.toStdString() + " " + detail.toStdString());
     emit routeChanged();
 }
@@ -249,7 +249,7 @@ concurrency::Task<void> ToolRoutes::importFiles(std::vector<std::filesystem::pat
         try {
             co_await m_store->importExternalFile(location);
         } catch (const std::exception& error) {
-            log().warning(std::string("a picked PDF was not imported: ") + error.what());
+            toolRoutesLog().warning(std::string("a picked PDF was not imported: ") + error.what());
         }
     }
     if (images.empty())

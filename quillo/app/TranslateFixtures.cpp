@@ -6,6 +6,7 @@
 #include "quillo/design/Theme.h"
 #include "platform/graphics/Canvas.h"
 #include "quillo/app/AppShell.h"
+#include "quillo/app/ScreenshotFixtures.h"
 #include "quillo/pdf/text/PageTextFinder.h"
 #include "quillo/storage/FileStore.h"
 #include "quillo/translate/DocumentTranslation.h"
@@ -244,12 +245,6 @@ translate::DocumentTranslation* documentTranslation(FixtureContext& context, con
     return translation;
 }
 
-void useStyle(const QString& scheme)
-{
-    design::Theme::setPreviewStyleForNewThemes(scheme == QLatin1String("dark") ? design::InterfaceStyle::dark
-                                                                               : design::InterfaceStyle::light);
-}
-
 }  // namespace
 
 void addTranslateFixtures(FixtureRegistry& fixtures)
@@ -261,7 +256,7 @@ void addTranslateFixtures(FixtureRegistry& fixtures)
                                   "picker-target", "editor", "editor-ar", "reading-sheet"}) {
             const QString st = QString::fromLatin1(state);
             fixtures.add(QStringLiteral("translate-screen-%1-%2").arg(st, s), [s, st](FixtureContext& context) {
-                useStyle(s);
+                usePreviewStyle(s);
                 context.properties.insert(QStringLiteral("translation"),
                                           QVariant::fromValue<QObject*>(documentTranslation(context, st)));
                 if (st.startsWith(QLatin1String("picker"))) {
@@ -274,7 +269,7 @@ void addTranslateFixtures(FixtureRegistry& fixtures)
         }
         // Component Quillo.Translate.LiveLanguageSheet.
         fixtures.add(QStringLiteral("translate-sheet-%1").arg(s), [s](FixtureContext& context) {
-            useStyle(s);
+            usePreviewStyle(s);
             context.properties.insert(QStringLiteral("model"),
                                       QVariant::fromValue<QObject*>(liveTranslation(context, "fr", false)));
         });
@@ -282,7 +277,7 @@ void addTranslateFixtures(FixtureRegistry& fixtures)
         for (const char* target : {"en", "ar"}) {
             fixtures.add(QStringLiteral("translate-overlay-%1-%2").arg(QLatin1String(target), s),
                          [s, target](FixtureContext& context) {
-                             useStyle(s);
+                             usePreviewStyle(s);
                              context.properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(
                                                                                    liveTranslation(context, target, true)));
                          });

@@ -31,7 +31,7 @@ using navigation::toQString;
 namespace {
 
 constexpr double kPrintDPI = 600;
-constexpr const char* kDocumentName = "ID Photo";
+constexpr const char* kIDPhotoName = "ID Photo";
 
 IDPhotoSpec defaultSpec()
 {
@@ -398,13 +398,13 @@ concurrency::Task<void> IDPhotoEditorModel::saving()
     std::filesystem::path pdf;
     try {
         pdf = co_await m_session.services().studio.printPack(std::move(photo), std::move(spec),
-                                                            capture::PaperSize::fourBySix, kDocumentName, 3, 5);
+                                                            capture::PaperSize::fourBySix, kIDPhotoName, 3, 5);
     } catch (const std::exception& error) {
         setWarning(design::userMessage(error));
         setSaving(false);
         co_return;
     }
-    auto document = (co_await storage::saveMadeFile(m_env.store, pdf, kDocumentName)).document;
+    auto document = (co_await storage::saveMadeFile(m_env.store, pdf, kIDPhotoName)).document;
     if (!document) {
         setWarning(localized("camera.modeEditors.idPhotoSaveFailed", "The ID photo could not be saved."));
         setSaving(false);

@@ -23,7 +23,7 @@ using navigation::toQString;
 
 namespace {
 
-constexpr const char* kDocumentName = "Mega Scan";
+constexpr const char* kMegaScanName = "Mega Scan";
 
 }  // namespace
 
@@ -211,9 +211,9 @@ concurrency::Task<void> StitchEditorModel::saving()
     std::vector<std::filesystem::path> images(1, image);
     // Each page its image's size, no margin, quality 0.85. Every failure
     // only ends the saving; Save can run again.
-    auto making = services.engine.makePDF(std::move(images), pdf::ImageToPDFConfig{}, std::string(kDocumentName));
+    auto making = services.engine.makePDF(std::move(images), pdf::ImageToPDFConfig{}, std::string(kMegaScanName));
     auto document =
-        (co_await storage::saveMadeFile(m_env.store, std::move(making), std::string(kDocumentName))).document;
+        (co_await storage::saveMadeFile(m_env.store, std::move(making), std::string(kMegaScanName))).document;
     if (!document) {
         setSaving(false);
         co_return;

@@ -15,7 +15,7 @@ namespace quillo::capture {
 
 namespace {
 
-constexpr double kJPEGQuality = 0.92;
+constexpr double kStitchJPEGQuality = 0.92;
 // A measured move this small is noise, not a step along the series.
 constexpr double kSmallestStep = 2;
 
@@ -146,7 +146,7 @@ concurrency::Task<StitchResult> ImageStitcher::stitch(std::vector<std::vector<st
         }
         concurrency::report(progress, static_cast<double>(i) / static_cast<double>(n) * 0.3 + 0.7);
     }
-    auto jpeg = imaging::encodeJPEG(picture, kJPEGQuality);
+    auto jpeg = imaging::encodeJPEG(picture, kStitchJPEGQuality);
     if (!jpeg || jpeg->empty())
         throw ImagePipelineFailure(ImagePipelineError::encodeFailed);
     concurrency::report(progress, 1.0);

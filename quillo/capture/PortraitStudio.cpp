@@ -13,7 +13,7 @@ namespace quillo::capture {
 
 namespace {
 
-constexpr double kJPEGQuality = 0.95;
+constexpr double kPortraitJPEGQuality = 0.95;
 // An ID photo is a few hundred to a few thousand pixels a side; anything
 // beyond this comes from a resolution that is not one.
 constexpr double kMaximumPhotoSide = 20'000;
@@ -209,7 +209,7 @@ concurrency::Task<IDPhotoResult> PortraitStudio::render(std::vector<std::uint8_t
         imageproc::croppedAndScaled(*m_preparedImage, window, static_cast<int>(pw), static_cast<int>(ph));
     if (photo.isEmpty())
         throw ImagePipelineFailure(ImagePipelineError::renderFailed);
-    auto jpeg = imaging::encodeJPEG(photo, kJPEGQuality);
+    auto jpeg = imaging::encodeJPEG(photo, kPortraitJPEGQuality);
     if (!jpeg || jpeg->empty())
         throw ImagePipelineFailure(ImagePipelineError::encodeFailed);
 

@@ -18,7 +18,7 @@ constexpr int kAcross = 64;
 constexpr int kSmoothing = 5;  // values each side
 constexpr int kSearchFirst = 168, kSearchLast = 343;
 constexpr double kDarker = 0.92;
-constexpr double kJPEGQuality = 0.92;
+constexpr double kSplitJPEGQuality = 0.92;
 
 imaging::Image storedBitmap(std::span<const std::uint8_t> data)
 {
@@ -112,7 +112,7 @@ concurrency::Task<std::vector<std::vector<std::uint8_t>>> SpreadSplitter::split(
 
     std::vector<std::vector<std::uint8_t>> parts;
     for (const imaging::Image* part : {&first, &second})
-        if (auto jpeg = imaging::encodeJPEG(*part, kJPEGQuality))
+        if (auto jpeg = imaging::encodeJPEG(*part, kSplitJPEGQuality))
             parts.push_back(std::move(*jpeg));
     if (parts.empty())
         co_return unchanged;

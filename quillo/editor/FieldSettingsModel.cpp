@@ -6,7 +6,7 @@ namespace quillo::editor {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString fieldText(const std::string& value) { return QString::fromStdString(value); }
 
 }  // namespace
 
@@ -54,14 +54,14 @@ void FieldSettingsModel::edit(Change change)
 }
 
 bool FieldSettingsModel::isLoaded() const { return m_settings && m_settings->style(); }
-QString FieldSettingsModel::title() const { return m_settings ? text(m_settings->title()) : QStringLiteral("Field"); }
+QString FieldSettingsModel::title() const { return m_settings ? fieldText(m_settings->title()) : QStringLiteral("Field"); }
 
 QString FieldSettingsModel::shape() const
 {
-    return isLoaded() ? text(std::string(pdf::rawValue(m_settings->style()->shape))) : QString();
+    return isLoaded() ? fieldText(std::string(pdf::rawValue(m_settings->style()->shape))) : QString();
 }
 
-QString FieldSettingsModel::label() const { return isLoaded() ? text(m_settings->style()->label) : QString(); }
+QString FieldSettingsModel::label() const { return isLoaded() ? fieldText(m_settings->style()->label) : QString(); }
 void FieldSettingsModel::setLabel(const QString& v)
 {
     edit([&](FieldSettings& s) { s.setLabel(v.toStdString()); });
@@ -81,12 +81,12 @@ void FieldSettingsModel::setStartsTicked(bool v)
 {
     edit([&](FieldSettings& s) { s.setStartsTicked(v); });
 }
-QString FieldSettingsModel::exportValue() const { return isLoaded() ? text(m_settings->style()->exportValue) : QString(); }
+QString FieldSettingsModel::exportValue() const { return isLoaded() ? fieldText(m_settings->style()->exportValue) : QString(); }
 void FieldSettingsModel::setExportValue(const QString& v)
 {
     edit([&](FieldSettings& s) { s.setExportValue(v.toStdString()); });
 }
-QString FieldSettingsModel::name() const { return isLoaded() ? text(m_settings->style()->name) : QString(); }
+QString FieldSettingsModel::name() const { return isLoaded() ? fieldText(m_settings->style()->name) : QString(); }
 void FieldSettingsModel::setName(const QString& v)
 {
     edit([&](FieldSettings& s) { s.setName(v.toStdString()); });
@@ -97,11 +97,11 @@ QStringList FieldSettingsModel::options() const
     QStringList out;
     if (isLoaded())
         for (const auto& option : m_settings->style()->options)
-            out.append(text(option));
+            out.append(fieldText(option));
     return out;
 }
 
-QString FieldSettingsModel::newOption() const { return m_settings ? text(m_settings->newOption()) : QString(); }
+QString FieldSettingsModel::newOption() const { return m_settings ? fieldText(m_settings->newOption()) : QString(); }
 void FieldSettingsModel::setNewOption(const QString& v)
 {
     edit([&](FieldSettings& s) { s.setNewOption(v.toStdString()); });
@@ -120,13 +120,13 @@ QVariantList FieldSettingsModel::groups() const
     QVariantList out;
     if (m_settings)
         for (const auto& g : m_settings->groups())
-            out.append(QVariantMap{{"name", text(g.name)}, {"title", text(g.label.empty() ? g.name : g.label)}});
+            out.append(QVariantMap{{"name", fieldText(g.name)}, {"title", fieldText(g.label.empty() ? g.name : g.label)}});
     return out;
 }
 
-QString FieldSettingsModel::groupFooter() const { return m_settings ? text(m_settings->groupFooter()) : QString(); }
-QString FieldSettingsModel::rtlFooter() const { return m_settings ? text(m_settings->rtlFooter()) : QString(); }
-QString FieldSettingsModel::optionsFooter() const { return m_settings ? text(m_settings->optionsFooter()) : QString(); }
+QString FieldSettingsModel::groupFooter() const { return m_settings ? fieldText(m_settings->groupFooter()) : QString(); }
+QString FieldSettingsModel::rtlFooter() const { return m_settings ? fieldText(m_settings->rtlFooter()) : QString(); }
+QString FieldSettingsModel::optionsFooter() const { return m_settings ? fieldText(m_settings->optionsFooter()) : QString(); }
 
 void FieldSettingsModel::load()
 {

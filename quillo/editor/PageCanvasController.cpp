@@ -17,7 +17,7 @@ using graphics::Size;
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString canvasText(const std::string& value) { return QString::fromStdString(value); }
 
 // "#aarrggbb" of 0xRRGGBB at an opacity.
 QString argb(std::uint32_t rgb, double opacity)
@@ -84,8 +84,8 @@ QVariant CanvasItemsModel::data(const QModelIndex& index, int role) const
     // Passive items keep their own point rectangle; interactive ones the widened frame.
     const auto frame = row.passive ? item.frame(m_pageSize).standardized() : PageCanvas::itemFrame(item, m_pageSize);
     switch (role) {
-    case KeyRole: return text(row.key);
-    case KindRole: return text(std::string(kindName(item)));
+    case KeyRole: return canvasText(row.key);
+    case KindRole: return canvasText(std::string(kindName(item)));
     case XRole: return frame.x;
     case YRole: return frame.y;
     case WidthRole: return std::max(frame.width, 1.0);
@@ -103,7 +103,7 @@ QVariant CanvasItemsModel::data(const QModelIndex& index, int role) const
     case AllowsRotationRole: return !item.isField();
     case ClipsRole: return item.isBlur() || std::holds_alternative<OverlayItem::Image>(item.kind);
     case AccessibleNameRole:
-        return row.passive || item.isAnnotation ? QStringLiteral("Markup") : text(PageCanvas::accessibilityLabel(item));
+        return row.passive || item.isAnnotation ? QStringLiteral("Markup") : canvasText(PageCanvas::accessibilityLabel(item));
     case LookRole: return look(row);
     default: return {};
     }
@@ -119,15 +119,15 @@ QVariantMap CanvasItemsModel::look(const CanvasItemRow& row) const
             using K = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<K, OverlayItem::Text>) {
                 // An empty text keeps a line's height.
-                out["text"] = kind.style.string.empty() ? QStringLiteral(" ") : text(kind.style.string);
-                out["editingText"] = text(kind.style.string);
+                out["text"] = kind.style.string.empty() ? QStringLiteral(" ") : canvasText(kind.style.string);
+                out["editingText"] = canvasText(kind.style.string);
                 out["fontSize"] = pdf::OverlayLayout::fontSize(kind.style.relativeSize, m_pageSize);
                 out["bold"] = kind.style.isBold;
                 out["color"] = argb(kind.style.colorHex, kind.style.opacity);
                 out["oneLine"] = item.annotationRole == OverlayItem::AnnotationRole::watermark;
             } else if constexpr (std::is_same_v<K, OverlayItem::TiledText>) {
                 const auto tiles = ItemLook::tiles(item, m_pageSize);
-                out["text"] = text(kind.style.string);
+                out["text"] = canvasText(kind.style.string);
                 out["fontSize"] = tiles.fontSize;
                 out["bold"] = kind.style.isBold;
                 out["color"] = argb(kind.style.colorHex, kind.style.opacity);
@@ -140,7 +140,7 @@ QVariantMap CanvasItemsModel::look(const CanvasItemRow& row) const
                 out["tiles"] = origins;
             } else if constexpr (std::is_same_v<K, OverlayItem::Shape>) {
                 const auto shape = ItemLook::shape(kind.style, frame.size(), m_pageSize);
-                out["form"] = text(std::string(OverlayItem::ShapeStyle::rawValue(kind.style.form)));
+                out["form"] = canvasText(std::string(OverlayItem::ShapeStyle::rawValue(kind.style.form)));
                 out["color"] = argb(kind.style.colorHex, shape.alpha);
                 out["filled"] = kind.style.isFilled;
                 out["lineWidth"] = shape.lineWidth;
@@ -152,7 +152,7 @@ QVariantMap CanvasItemsModel::look(const CanvasItemRow& row) const
                 out["darkness"] = ItemLook::blurDarkness(kind.intensity);
             } else if constexpr (std::is_same_v<K, OverlayItem::Image>) {
                 const auto info = imaging::probe(kind.payload.data());
-                out["source"] = info ? QStringLiteral("image://quilloitem/") + text(kind.payload.id.text()) : QString();
+                out["source"] = info ? QStringLiteral("image://quilloitem/") + canvasText(kind.payload.id.text()) : QString();
                 const auto fitted = pdf::OverlayLayout::imageRect(
                     info ? Size{double(info->uprightWidth()), double(info->uprightHeight())} : Size{},
                     {0, 0, frame.width, frame.height}, kind.payload.stretches);
@@ -167,10 +167,10 @@ QVariantMap CanvasItemsModel::look(const CanvasItemRow& row) const
                 out["cornerRadius"] = field.cornerRadius;
                 out["showsLabelRow"] = field.showsLabelRow;
                 out["fontSize"] = field.fontSize;
-                out["toggleSymbol"] = text(field.toggleSymbol);
+                out["toggleSymbol"] = canvasText(field.toggleSymbol);
                 out["toggleSymbolSize"] = field.toggleSymbolSize;
-                out["symbol"] = text(field.symbol);
-                out["label"] = text(field.labelText);
+                out["symbol"] = canvasText(field.symbol);
+                out["label"] = canvasText(field.labelText);
                 out["required"] = field.required;
                 out["isRTL"] = field.isRTL;
             }
@@ -370,7 +370,7 @@ QString PageCanvasController::angleText() const
     if (!m_model)
         return {};
     const auto selected = m_model->session().selectedItem();
-    return text(PageCanvas::angleText((selected ? selected->rotation : 0) + spinAngle()));
+    return canvasText(PageCanvas::angleText((selected ? selected->rotation : 0) + spinAngle()));
 }
 
 QString PageCanvasController::pageImageSource() const { return m_model ? m_model->pageImageSource(m_pageIndex) : QString(); }
@@ -380,7 +380,7 @@ QString PageCanvasController::blurImageSource() const
     if (!m_model || !m_blurredFrom)
         return {};
     return QStringLiteral("image://quilloeditor/%1-blur/%2/%3")
-        .arg(text(m_model->imageKey()))
+        .arg(canvasText(m_model->imageKey()))
         .arg(m_pageIndex)
         .arg(m_blurVersion);
 }

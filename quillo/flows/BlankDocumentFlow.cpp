@@ -23,7 +23,7 @@ namespace quillo::flows {
 
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString blankQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 constexpr double kSevenMillimetres = 19.84251968503937;
 constexpr double kFiveMillimetres = 14.173228346456694;
@@ -259,10 +259,10 @@ concurrency::Task<void> BlankDocumentFlow::create()
 
 QString BlankDocumentFlow::title() const
 {
-    return qt(navigation::title(navigation::ToolFlowKind::blankDocument));
+    return blankQt(navigation::title(navigation::ToolFlowKind::blankDocument));
 }
 
-QString BlankDocumentFlow::paperName() const { return qt(pdf::rawValue(m_paper)); }
+QString BlankDocumentFlow::paperName() const { return blankQt(pdf::rawValue(m_paper)); }
 
 void BlankDocumentFlow::setPaperName(const QString& name)
 {
@@ -270,7 +270,7 @@ void BlankDocumentFlow::setPaperName(const QString& name)
         setPaper(*paper);
 }
 
-QString BlankDocumentFlow::rulingName() const { return qt(pdf::rawValue(m_ruling)); }
+QString BlankDocumentFlow::rulingName() const { return blankQt(pdf::rawValue(m_ruling)); }
 
 void BlankDocumentFlow::setRulingName(const QString& name)
 {
@@ -282,9 +282,9 @@ QVariantList BlankDocumentFlow::paperRows() const
 {
     QVariantList rows;
     for (const pdf::PaperSize paper : pdf::pageSizes())
-        rows.append(QVariantMap{{QStringLiteral("value"), qt(pdf::rawValue(paper))},
-                                {QStringLiteral("title"), qt(pdf::title(paper))},
-                                {QStringLiteral("detail"), qt(pdf::dimensionLabel(paper))},
+        rows.append(QVariantMap{{QStringLiteral("value"), blankQt(pdf::rawValue(paper))},
+                                {QStringLiteral("title"), blankQt(pdf::title(paper))},
+                                {QStringLiteral("detail"), blankQt(pdf::dimensionLabel(paper))},
                                 {QStringLiteral("selected"), paper == m_paper}});
     return rows;
 }
@@ -293,8 +293,8 @@ QVariantList BlankDocumentFlow::rulingRows() const
 {
     QVariantList rows;
     for (const pdf::PageRuling ruling : pdf::kAllPageRulings)
-        rows.append(QVariantMap{{QStringLiteral("value"), qt(pdf::rawValue(ruling))},
-                                {QStringLiteral("title"), qt(rulingTitle(ruling))},
+        rows.append(QVariantMap{{QStringLiteral("value"), blankQt(pdf::rawValue(ruling))},
+                                {QStringLiteral("title"), blankQt(rulingTitle(ruling))},
                                 {QStringLiteral("selected"), ruling == m_ruling}});
     return rows;
 }
@@ -307,7 +307,7 @@ double BlankDocumentFlow::aspectRatio() const
 
 QString BlankDocumentFlow::pageCountText() const
 {
-    return qt(m_pages == 1 ? foundation::localized("flow.blankDocument.pageCount.one", "1 page")
+    return blankQt(m_pages == 1 ? foundation::localized("flow.blankDocument.pageCount.one", "1 page")
                            : foundation::localizedFormat("flow.blankDocument.pageCount.other", "%lld pages",
                                                          static_cast<long long>(m_pages)));
 }
@@ -316,21 +316,21 @@ QString BlankDocumentFlow::badgeText() const
 {
     if (m_pages < 2)
         return {};
-    return qt(foundation::localizedFormat("flow.blankDocument.pagesBadge", "%lld PAGES",
+    return blankQt(foundation::localizedFormat("flow.blankDocument.pagesBadge", "%lld PAGES",
                                           static_cast<long long>(m_pages)));
 }
 
 QString BlankDocumentFlow::createTitle() const
 {
-    return qt(m_working ? foundation::localized("flow.blankDocument.creating", "Creating\u2026")
+    return blankQt(m_working ? foundation::localized("flow.blankDocument.creating", "Creating\u2026")
                         : foundation::localized("flow.blankDocument.createAndEdit", "Create and Edit"));
 }
 
 QVariantMap BlankDocumentFlow::previewMarks(double width, double height) const
 {
     const RulingMarks marks = rulingMarks(m_ruling, {width, height}, pageSize().width);
-    return {{QStringLiteral("lines"), qt(rulingLinesPath(marks))},
-            {QStringLiteral("dots"), qt(rulingDotsPath(marks))},
+    return {{QStringLiteral("lines"), blankQt(rulingLinesPath(marks))},
+            {QStringLiteral("dots"), blankQt(rulingDotsPath(marks))},
             {QStringLiteral("lineWidth"), marks.lineWidth},
             {QStringLiteral("dotDiameter"), marks.dotDiameter}};
 }

@@ -19,7 +19,7 @@ namespace quillo::flows {
 
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString compressQt(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -214,13 +214,13 @@ void CompressFlow::setLevelName(const QString& name)
         setLevel(*level);
 }
 
-QString CompressFlow::sourceSize() const { return qt(foundation::formatByteCount(sourceBytes())); }
+QString CompressFlow::sourceSize() const { return compressQt(foundation::formatByteCount(sourceBytes())); }
 
 QString CompressFlow::estimateSize() const
 {
     const auto value = estimate();
-    return value ? qt(foundation::formatByteCount(*value))
-                 : qt(foundation::localized("measuring\u2026", "measuring\u2026"));
+    return value ? compressQt(foundation::formatByteCount(*value))
+                 : compressQt(foundation::localized("measuring\u2026", "measuring\u2026"));
 }
 
 double CompressFlow::barFraction() const { return compressionSavings(sourceBytes(), estimate()).barFraction; }
@@ -228,7 +228,7 @@ double CompressFlow::barFraction() const { return compressionSavings(sourceBytes
 QString CompressFlow::savingsLine() const
 {
     const auto line = compressionSavings(sourceBytes(), estimate()).line;
-    return line ? qt(*line) : QString();
+    return line ? compressQt(*line) : QString();
 }
 
 bool CompressFlow::saves() const { return compressionSavings(sourceBytes(), estimate()).saves; }
@@ -241,10 +241,10 @@ QVariantList CompressFlow::levelRows() const
         const auto raw = pdf::rawValue(level);
         QVariantMap row;
         row.insert(QStringLiteral("level"), QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())));
-        row.insert(QStringLiteral("title"), qt(levelTitle(level)));
+        row.insert(QStringLiteral("title"), compressQt(levelTitle(level)));
         row.insert(QStringLiteral("estimate"), found == m_estimates.end()
                                                    ? QStringLiteral("\u2014")
-                                                   : qt(foundation::formatByteCount(found->second)));
+                                                   : compressQt(foundation::formatByteCount(found->second)));
         row.insert(QStringLiteral("selected"), level == m_level);
         rows.append(row);
     }
@@ -253,14 +253,14 @@ QVariantList CompressFlow::levelRows() const
 
 QString CompressFlow::noteTitle() const
 {
-    return qt(m_estimating ? foundation::localized("Measuring each setting on this file\u2026",
+    return compressQt(m_estimating ? foundation::localized("Measuring each setting on this file\u2026",
                                                    "Measuring each setting on this file\u2026")
                            : foundation::localized("Text stays sharp", "Text stays sharp"));
 }
 
 QString CompressFlow::noteDetail() const
 {
-    return qt(m_estimating
+    return compressQt(m_estimating
                   ? foundation::localized(
                         "flow.compress.measuringDetail",
                         "Each one is actually compressed, so the sizes above are real rather than guessed.")

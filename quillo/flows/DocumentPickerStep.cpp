@@ -21,7 +21,7 @@ namespace quillo::flows {
 
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString pickerQt(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -51,7 +51,7 @@ DocumentPickerStep::Setup DocumentPickerStep::forFlow(navigation::ToolFlowKind k
 DocumentPickerStep::DocumentPickerStep(Setup setup, Services services, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)), m_services(services), m_router(services.router),
       m_order(m_setup.workOrder ? *m_setup.workOrder : defaultWorkOrder(m_setup.title, m_setup.subtitle)),
-      m_unlockMethod(qt(library::unlockMethodName()))
+      m_unlockMethod(pickerQt(library::unlockMethodName()))
 {
     m_allDocuments = new AllDocumentsSheet(
         [this](const storage::StoredDocument& document) {
@@ -161,16 +161,16 @@ concurrency::Task<void> DocumentPickerStep::importPhotos(std::vector<std::filesy
     setBuilding(false);
 }
 
-QString DocumentPickerStep::title() const { return qt(m_setup.title); }
-QString DocumentPickerStep::subtitle() const { return qt(m_setup.subtitle); }
-QString DocumentPickerStep::symbol() const { return qt(m_setup.symbol); }
+QString DocumentPickerStep::title() const { return pickerQt(m_setup.title); }
+QString DocumentPickerStep::subtitle() const { return pickerQt(m_setup.subtitle); }
+QString DocumentPickerStep::symbol() const { return pickerQt(m_setup.symbol); }
 
 QVariantMap DocumentPickerStep::workOrderMap() const
 {
-    return {{QStringLiteral("title"), qt(m_order.title)},
-            {QStringLiteral("description"), qt(m_order.description)},
-            {QStringLiteral("input"), qt(m_order.input)},
-            {QStringLiteral("output"), qt(m_order.output)}};
+    return {{QStringLiteral("title"), pickerQt(m_order.title)},
+            {QStringLiteral("description"), pickerQt(m_order.description)},
+            {QStringLiteral("input"), pickerQt(m_order.input)},
+            {QStringLiteral("output"), pickerQt(m_order.output)}};
 }
 
 QString DocumentPickerStep::resultPageName() const
@@ -179,7 +179,7 @@ QString DocumentPickerStep::resultPageName() const
     return QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
 }
 
-QString DocumentPickerStep::resultPageText() const { return qt(m_setup.resultPage.officeText); }
+QString DocumentPickerStep::resultPageText() const { return pickerQt(m_setup.resultPage.officeText); }
 
 QVariantList DocumentPickerStep::recentRows() const { return documentRows(recentDocuments()); }
 
@@ -187,7 +187,7 @@ bool DocumentPickerStep::isUnlocked() const { return m_services.lock.isUnlocked(
 
 QString DocumentPickerStep::protectedCountText() const
 {
-    return qt(m_protected.size() == 1 ? foundation::localized("flow.common.documentCount.one", "1 document")
+    return pickerQt(m_protected.size() == 1 ? foundation::localized("flow.common.documentCount.one", "1 document")
                                       : foundation::localizedFormat("flow.common.documentCount.other",
                                                                     "%lld documents", m_protected.size()));
 }
@@ -199,7 +199,7 @@ QVariantList DocumentPickerStep::protectedRows() const
     return documentRows(m_protected);
 }
 
-QString DocumentPickerStep::errorText() const { return m_errorMessage ? qt(*m_errorMessage) : QString(); }
+QString DocumentPickerStep::errorText() const { return m_errorMessage ? pickerQt(*m_errorMessage) : QString(); }
 
 void DocumentPickerStep::appear() { m_tasks.spawn(loadProtected()); }
 

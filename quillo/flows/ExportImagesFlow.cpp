@@ -17,7 +17,7 @@ namespace quillo::flows {
 
 namespace {
 
-QByteArray bytesOf(const std::vector<std::uint8_t>& data)
+QByteArray exportBytesOf(const std::vector<std::uint8_t>& data)
 {
     return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
 }
@@ -114,7 +114,7 @@ concurrency::Task<std::optional<QByteArray>> ExportImagesFlow::makePreview(stora
 {
     const auto file = documentFile(m_services.store, document);
     co_await concurrency::on(m_services.engine.executor());
-    co_return bytesOf(pdf::PDFEngine::pagePNGData(file, 0, std::nullopt, kPreviewDPI));
+    co_return exportBytesOf(pdf::PDFEngine::pagePNGData(file, 0, std::nullopt, kPreviewDPI));
 }
 
 concurrency::Task<void> ExportImagesFlow::loadPageInfo(storage::StoredDocument document)

@@ -24,7 +24,7 @@ namespace quillo::flows {
 
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString extractQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 constexpr std::array<std::pair<PageChip, std::string_view>, 6> kChipNames{{
     {PageChip::all, "all"},
@@ -415,7 +415,7 @@ concurrency::Task<void> ExtractPagesFlow::extract()
     setWorking(false);
 }
 
-QString ExtractPagesFlow::title() const { return qt(navigation::title(navigation::ToolFlowKind::split)); }
+QString ExtractPagesFlow::title() const { return extractQt(navigation::title(navigation::ToolFlowKind::split)); }
 QObject* ExtractPagesFlow::pickerObject() const { return m_picker; }
 QObject* ExtractPagesFlow::arrivalObject() const { return m_arrival; }
 
@@ -423,12 +423,12 @@ QVariantList ExtractPagesFlow::chipRows() const
 {
     QVariantList rows;
     for (const PageChip chip : pageChips(m_pages->count()))
-        rows.append(QVariantMap{{QStringLiteral("value"), qt(rawValue(chip))},
-                                {QStringLiteral("title"), qt(chipTitle(chip))}});
+        rows.append(QVariantMap{{QStringLiteral("value"), extractQt(rawValue(chip))},
+                                {QStringLiteral("title"), extractQt(chipTitle(chip))}});
     return rows;
 }
 
-QString ExtractPagesFlow::outcome() const { return qt(outcomeText(selected(), m_splitsApart)); }
+QString ExtractPagesFlow::outcome() const { return extractQt(outcomeText(selected(), m_splitsApart)); }
 
 void ExtractPagesFlow::appear() { m_tasks.spawn(prepare()); }
 

@@ -24,7 +24,7 @@ namespace quillo::flows {
 
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString mergeQt(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -246,16 +246,16 @@ QString MergeFlow::stepName() const
 QString MergeFlow::title() const
 {
     switch (m_step) {
-    case Step::choose: return qt(foundation::localized("flow.merge.title.choose", "Merge Files"));
-    case Step::order: return qt(foundation::localized("flow.merge.title.order", "Order"));
-    case Step::preview: return qt(foundation::localized("flow.merge.title.preview", "Preview"));
+    case Step::choose: return mergeQt(foundation::localized("flow.merge.title.choose", "Merge Files"));
+    case Step::order: return mergeQt(foundation::localized("flow.merge.title.order", "Order"));
+    case Step::preview: return mergeQt(foundation::localized("flow.merge.title.preview", "Preview"));
     }
     return {};
 }
 
 QString MergeFlow::leadingTitle() const
 {
-    return qt(m_step == Step::choose ? foundation::localized("Close", "Close") : foundation::localized("Back", "Back"));
+    return mergeQt(m_step == Step::choose ? foundation::localized("Close", "Close") : foundation::localized("Back", "Back"));
 }
 
 QVariantList MergeFlow::availableRows() const
@@ -286,7 +286,7 @@ QString MergeFlow::mergeCountTitle() const
 {
     if (m_chosen.size() < 2)
         return {};
-    return qt(foundation::localizedFormat("flow.merge.mergeCount", "Merge (%lld)",
+    return mergeQt(foundation::localizedFormat("flow.merge.mergeCount", "Merge (%lld)",
                                           static_cast<long long>(m_chosen.size())));
 }
 

@@ -11,7 +11,7 @@ namespace quillo::flows {
 
 namespace {
 
-QByteArray bytesOf(const std::vector<std::uint8_t>& data)
+QByteArray previewBytesOf(const std::vector<std::uint8_t>& data)
 {
     return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
 }
@@ -56,7 +56,7 @@ concurrency::Task<std::optional<QByteArray>> stampedFirstPage(pdf::PDFEngine& en
     const auto png = imaging::encodePNG(context.image());
     if (!png)
         co_return std::nullopt;
-    co_return bytesOf(*png);
+    co_return previewBytesOf(*png);
 }
 
 concurrency::Task<std::optional<QByteArray>> longImagePreview(pdf::PDFEngine& engine, std::filesystem::path file,
@@ -77,7 +77,7 @@ concurrency::Task<std::optional<QByteArray>> longImagePreview(pdf::PDFEngine& en
     const auto png = imaging::encodePNG(context.image());
     if (!png)
         co_return std::nullopt;
-    co_return bytesOf(*png);
+    co_return previewBytesOf(*png);
 }
 
 }  // namespace quillo::flows

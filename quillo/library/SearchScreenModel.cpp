@@ -24,7 +24,7 @@ using storage::SearchHit;
 using storage::StoredDocument;
 namespace unicode = foundation::unicode;
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString searchText(const std::string& value) { return QString::fromStdString(value); }
 
 bool nameHolds(const StoredDocument& document, const std::string& trimmedQuery)
 {
@@ -295,7 +295,7 @@ QVariantList SearchScreenModel::scopeRows() const
     QVariantList rows;
     for (SearchScope scope : kAllSearchScopes)
         rows.append(QVariantMap{{QStringLiteral("raw"), QString::fromUtf8(rawValue(scope).data())},
-                                {QStringLiteral("title"), text(title(scope))}});
+                                {QStringLiteral("title"), searchText(title(scope))}});
     return rows;
 }
 
@@ -306,9 +306,9 @@ QVariantList SearchScreenModel::recommendedRows() const
     QVariantList rows;
     int rank = 0;
     for (const auto& tool : navigation::ToolCatalog::featured())
-        rows.append(QVariantMap{{QStringLiteral("key"), text(tool.key)},
-                                {QStringLiteral("title"), text(tool.title)},
-                                {QStringLiteral("symbol"), text(design::drawableSymbol(tool.symbol))},
+        rows.append(QVariantMap{{QStringLiteral("key"), searchText(tool.key)},
+                                {QStringLiteral("title"), searchText(tool.title)},
+                                {QStringLiteral("symbol"), searchText(design::drawableSymbol(tool.symbol))},
                                 {QStringLiteral("rank"), ++rank}});
     return rows;
 }
@@ -329,31 +329,31 @@ QVariantList SearchScreenModel::toolResultRows() const
 {
     QVariantList rows;
     for (const auto& tool : toolResults())
-        rows.append(QVariantMap{{QStringLiteral("key"), text(tool.key)},
-                                {QStringLiteral("title"), text(tool.title)},
-                                {QStringLiteral("groupTitle"), text(navigation::ToolCatalog::title(tool.groupKey))},
-                                {QStringLiteral("symbol"), text(design::drawableSymbol(tool.symbol))},
+        rows.append(QVariantMap{{QStringLiteral("key"), searchText(tool.key)},
+                                {QStringLiteral("title"), searchText(tool.title)},
+                                {QStringLiteral("groupTitle"), searchText(navigation::ToolCatalog::title(tool.groupKey))},
+                                {QStringLiteral("symbol"), searchText(design::drawableSymbol(tool.symbol))},
                                 {QStringLiteral("isUnavailable"), tool.isUnavailable}});
     return rows;
 }
 
 QString SearchScreenModel::filesHeadingText() const
 {
-    return text(filesHeading(static_cast<std::int64_t>(fileResults().size())));
+    return searchText(filesHeading(static_cast<std::int64_t>(fileResults().size())));
 }
 
 QString SearchScreenModel::toolsHeadingText() const
 {
-    return text(toolsHeading(static_cast<std::int64_t>(toolResults().size())));
+    return searchText(toolsHeading(static_cast<std::int64_t>(toolResults().size())));
 }
 
-QString SearchScreenModel::noMatchTitleText() const { return text(noMatchTitle(trimmedQuery())); }
+QString SearchScreenModel::noMatchTitleText() const { return searchText(noMatchTitle(trimmedQuery())); }
 
 bool SearchScreenModel::isReading() const { return m_environment.indexer().isWorking(); }
 
-QString SearchScreenModel::readingNoteText() const { return text(readingNote(scansRemaining())); }
+QString SearchScreenModel::readingNoteText() const { return searchText(readingNote(scansRemaining())); }
 
-QString SearchScreenModel::noMatchMessageText() const { return text(noMatchMessage(isReading(), scansRemaining())); }
+QString SearchScreenModel::noMatchMessageText() const { return searchText(noMatchMessage(isReading(), scansRemaining())); }
 
 QString SearchScreenModel::noMatchSymbol() const
 {
@@ -363,10 +363,10 @@ QString SearchScreenModel::noMatchSymbol() const
 QString SearchScreenModel::bannerTitle() const
 {
     const storage::SearchIndexer& indexer = m_environment.indexer();
-    return text(indexingBannerTitle(indexer.isWorking(), indexer.done(), indexer.total()));
+    return searchText(indexingBannerTitle(indexer.isWorking(), indexer.done(), indexer.total()));
 }
 
-QString SearchScreenModel::bannerDetail() const { return text(indexingBannerDetail(isReading())); }
+QString SearchScreenModel::bannerDetail() const { return searchText(indexingBannerDetail(isReading())); }
 
 QString SearchScreenModel::bannerSymbol() const
 {

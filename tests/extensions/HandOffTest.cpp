@@ -29,7 +29,7 @@ using test::pdf::makeJPEG;
 using test::pdf::makePNG;
 using test::pdf::writeBytes;
 
-std::vector<std::string> namesIn(const Path& folder)
+std::vector<std::string> sortedNamesIn(const Path& folder)
 {
     std::vector<std::string> names;
     if (fs::exists(folder))
@@ -99,7 +99,7 @@ TEST_F(HandOffTest, WhatIsWrittenForWhatIsHandedOver)
         for (const auto& [name, bytes] : c.files)
             handed.push_back(bytes == "pdf" ? pdf(name) : name == "missing.jpg" ? inputs / name : input(name, bytes));
         run("compress", handed);
-        EXPECT_EQ(namesIn(inbox()), c.want);
+        EXPECT_EQ(sortedNamesIn(inbox()), c.want);
         EXPECT_EQ(opened, std::vector<std::string>{"quillo://inbox?action=compress"})
             << "the app opens once, whatever was written";
     }
@@ -157,7 +157,7 @@ TEST_F(HandOffTest, PicturesBecomeOnePageEachAfterThePDFs)
     fs::create_directories(extracted);
     ASSERT_EQ(test::runTool({"pdfimages", "-f", "1", "-l", "1", "-j", made, (extracted / "img").string()}).exitCode, 0);
     EXPECT_EQ(files::readFile(extracted / "img-000.jpg"), std::string(rotated.begin(), rotated.end()));
-    EXPECT_EQ(namesIn(inbox()), (std::vector<std::string>{"Shared Document.pdf", "a.pdf"}));
+    EXPECT_EQ(sortedNamesIn(inbox()), (std::vector<std::string>{"Shared Document.pdf", "a.pdf"}));
 }
 
 // The program itself, started the way the desktop starts it, with a
@@ -231,7 +231,7 @@ TEST_F(HandOffProgramTest, SignsAPDFAndTwoPictures)
     const Path b = input("b.jpg", makeJPEG(40, 24, 6));
     const Path c = input("c.png", makePNG(30, 20));
     EXPECT_EQ(exitCode(start({"--action", "sign", a.string(), b.string(), c.string()})), 0);
-    EXPECT_EQ(namesIn(inbox()), (std::vector<std::string>{"Shared Document.pdf", "a.pdf"}));
+    EXPECT_EQ(sortedNamesIn(inbox()), (std::vector<std::string>{"Shared Document.pdf", "a.pdf"}));
     EXPECT_EQ(openedLinks(1), std::vector<std::string>{"quillo://inbox?action=sign"});
 }
 
@@ -248,7 +248,7 @@ TEST_F(HandOffProgramTest, HandOffsAtOnceKeepEveryFile)
     for (int i = 2; i <= kPrograms; ++i)
         want.push_back("Same " + std::to_string(i) + ".pdf");
     std::sort(want.begin(), want.end());
-    EXPECT_EQ(namesIn(inbox()), want);
+    EXPECT_EQ(sortedNamesIn(inbox()), want);
     for (const auto& name : want)
         EXPECT_EQ(files::readFile(inbox() / name), files::readFile(a)) << name;
     EXPECT_EQ(openedLinks(kPrograms).size(), std::size_t(kPrograms));
@@ -291,7 +291,7 @@ TEST_F(HandOffProgramTest, FailsWithAClearMessageWhenTheAppCannotBeOpened)
         if (c.exitCode != 0) {
             EXPECT_NE(said.find("wrote " + (inbox() / "a.pdf").string() + " to the Inbox"), std::string::npos) << said;
         }
-        EXPECT_EQ(namesIn(inbox()), std::vector<std::string>{"a.pdf"});
+        EXPECT_EQ(sortedNamesIn(inbox()), std::vector<std::string>{"a.pdf"});
     }
 }
 
@@ -303,7 +303,7 @@ TEST_F(HandOffProgramTest, AnUnknownToolWordIsAUsageError)
         EXPECT_EQ(exitCode(start({"--action", word, a.string()})), 2);
     }
     EXPECT_EQ(exitCode(start({a.string()})), 2);
-    EXPECT_TRUE(namesIn(inbox()).empty());
+    EXPECT_TRUE(sortedNamesIn(inbox()).empty());
 }
 
 // A hand-over onto a nearly full disk: the files arrive whole, or the

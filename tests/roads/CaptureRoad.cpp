@@ -84,8 +84,8 @@ struct PagePhoto {
     Quad corners;                 // of the page, in pixels of the photo
 };
 
-PagePhoto writePagePhoto(const std::filesystem::path& folder, const std::string& name, QSize size, const Quad& corners,
-                         Table table, const std::vector<std::string>& lines)
+PagePhoto writeFramedPagePhoto(const std::filesystem::path& folder, const std::string& name, QSize size, const Quad& corners,
+                               Table table, const std::vector<std::string>& lines)
 {
     const auto page = folder / (name + "-page.png");
     const auto surface = folder / (name + "-table.png");
@@ -374,7 +374,7 @@ TEST_F(CaptureRoad, ALandscapePhotosPageIsOutlinedCroppedSavedAndShotAgain)
         GTEST_SKIP() << "needs ImageMagick, qpdf and pdftoppm";
     std::filesystem::create_directories(outside());
     // The page stands in the photo's middle, where a portrait view cuts it.
-    const PagePhoto photo = writePagePhoto(
+    const PagePhoto photo = writeFramedPagePhoto(
         outside(), "landscape", QSize(4032, 3024),
         {QPointF(1290, 420), QPointF(2740, 360), QPointF(2830, 2600), QPointF(1200, 2660)}, Table::wood, kInvoice);
     const FilmedPhoto camera(photo.photo);
@@ -438,7 +438,7 @@ TEST_F(CaptureRoad, APortraitPhotosPageIsOutlinedAndTheReviewsTextReadsItsPrinte
     if (!haveTools())
         GTEST_SKIP() << "needs ImageMagick, qpdf and pdftoppm";
     std::filesystem::create_directories(outside());
-    const PagePhoto photo = writePagePhoto(
+    const PagePhoto photo = writeFramedPagePhoto(
         outside(), "portrait", QSize(3024, 4032),
         {QPointF(600, 700), QPointF(2450, 650), QPointF(2600, 3350), QPointF(450, 3300)}, Table::cloth, kInvoice);
     const FilmedPhoto camera(photo.photo);

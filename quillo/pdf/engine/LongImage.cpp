@@ -15,9 +15,9 @@ namespace {
 
 constexpr double kMaximumPixels = 80'000'000;
 constexpr double kMinimumScale = 0.25;
-constexpr double kMinimumDPI = 36;
+constexpr double kLongImageMinimumDPI = 36;
 // As for every page render: resolutions can come from a browser.
-constexpr double kMaximumDPI = 600;
+constexpr double kLongImageMaximumDPI = 600;
 constexpr double kJPEGQuality = 0.9;
 
 }  // namespace
@@ -47,7 +47,7 @@ std::optional<PDFEngine::LongImageLayout> PDFEngine::longImageLayout(const pdfdo
     if (!(w > 0) || !(h > 0))
         return std::nullopt;
 
-    const double resolution = std::isnan(dpi) ? kMinimumDPI : std::clamp(dpi, kMinimumDPI, kMaximumDPI);
+    const double resolution = std::isnan(dpi) ? kLongImageMinimumDPI : std::clamp(dpi, kLongImageMinimumDPI, kLongImageMaximumDPI);
     double s = std::max(kMinimumScale, std::min(std::sqrt(kMaximumPixels / (w * h)), resolution / 72));
     // JPEG holds 65,500 pixels a side: a longer stack is scaled down to fit,
     // below the usual floor if it must.

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void unsupported()
+[[noreturn]] void updateUnsupported()
 {
     throw PDFFormWriter::Failure::unsupportedLayout();
 }
@@ -53,18 +53,18 @@ struct PDFFileUpdate::Impl {
     void openResaved()
     {
         if (!options.resaver)
-            unsupported();
+            updateUnsupported();
         workFolder = makePrivateFolder(file);
         clearCopy = workFolder / "clear.pdf";
         if (!options.resaver->resave({ file, clearCopy, options.password, std::nullopt }))
-            unsupported();
+            updateUnsupported();
         try {
             source = std::make_unique<PDFSource>(PDFSource::open(clearCopy));
         } catch (const fs::filesystem_error&) {
-            unsupported();  // the re-saver said it wrote a file it did not write
+            updateUnsupported();  // the re-saver said it wrote a file it did not write
         }
         if (source->trailer().encrypted)
-            unsupported();  // the re-save did not decrypt
+            updateUnsupported();  // the re-save did not decrypt
         writer = std::make_unique<ObjectWriter>(*source);
     }
 };
@@ -135,10 +135,10 @@ void PDFFileUpdate::commit(const PDFSource::Trailer& trailer)
     if (d.encrypted) {
         result = d.workFolder / "protected.pdf";
         if (!d.options.resaver->resave({ d.clearCopy, result, d.options.password, d.file }))
-            unsupported();
+            updateUnsupported();
         // Never let a clear copy take the place of a protected file.
         if (!PDFSource::mentionsEncryption(foundation::files::readFile(result)))
-            unsupported();
+            updateUnsupported();
     }
     fs::permissions(result, fs::status(d.file).permissions());
     fs::rename(result, d.file);

@@ -136,7 +136,7 @@ TEST(BilingualRowsTest, WordsJoinTheRowOfTheirFirstWord)
     }
 }
 
-ResolvedLine line(std::string text, Rect box, bool fullWidth = false)
+ResolvedLine layoutLine(std::string text, Rect box, bool fullWidth = false)
 {
     return {std::move(text), box, false, std::nullopt, 0, fullWidth, std::nullopt};
 }
@@ -165,36 +165,36 @@ TEST(BilingualBandsTest, LinesPairWithTheLineBesideThem)
         std::vector<Texts> want;
     };
     const Case cases[] = {
-        {"mid-y exactly the tolerance apart pairs", {line("a", {0, 100, 50, 6}), line("c", {0, 50, 50, 6})},
-         {line("b", {300, 94, 50, 6})}, {{"L:a", "R:b"}, {"L:c"}}},
+        {"mid-y exactly the tolerance apart pairs", {layoutLine("a", {0, 100, 50, 6}), layoutLine("c", {0, 50, 50, 6})},
+         {layoutLine("b", {300, 94, 50, 6})}, {{"L:a", "R:b"}, {"L:c"}}},
         // Not paired with a, b waits and pairs with c.
-        {"a little further they are not paired", {line("a", {0, 100, 50, 6}), line("c", {0, 88, 50, 6})},
-         {line("b", {300, 93.9, 50, 6})}, {{"L:a"}, {"L:c", "R:b"}}},
-        {"far apart, each stands alone", {line("a", {0, 100, 50, 10})}, {line("b", {300, 60, 50, 10})},
+        {"a little further they are not paired", {layoutLine("a", {0, 100, 50, 6}), layoutLine("c", {0, 88, 50, 6})},
+         {layoutLine("b", {300, 93.9, 50, 6})}, {{"L:a"}, {"L:c", "R:b"}}},
+        {"far apart, each stands alone", {layoutLine("a", {0, 100, 50, 10})}, {layoutLine("b", {300, 60, 50, 10})},
          {{"L:a"}, {"R:b"}}},
-        {"overlapping boxes pair beyond the tolerance", {line("a", {0, 100, 50, 40})},
-         {line("b", {300, 101, 50, 8})}, {{"L:a", "R:b"}}},
+        {"overlapping boxes pair beyond the tolerance", {layoutLine("a", {0, 100, 50, 40})},
+         {layoutLine("b", {300, 101, 50, 8})}, {{"L:a", "R:b"}}},
         {"unpaired lines join their band within 3.2 line heights",
-         {line("1", {0, 100, 50, 10}), line("2", {0, 88, 50, 10}), line("3", {0, 76, 50, 10}),
-          line("4", {0, 64, 50, 10})},
+         {layoutLine("1", {0, 100, 50, 10}), layoutLine("2", {0, 88, 50, 10}), layoutLine("3", {0, 76, 50, 10}),
+          layoutLine("4", {0, 64, 50, 10})},
          {}, {{"L:1", "L:2", "L:3"}, {"L:4"}}},
-        {"a line above the band's top opens a band", {line("1", {0, 100, 50, 10})}, {line("2", {300, 140, 50, 10})},
+        {"a line above the band's top opens a band", {layoutLine("1", {0, 100, 50, 10})}, {layoutLine("2", {300, 140, 50, 10})},
          {{"R:2"}, {"L:1"}}},
         {"after a spanning band the next line opens a band",
-         {line("wide", {0, 100, 500, 10}, true), line("a", {0, 95, 50, 10})}, {},
+         {layoutLine("wide", {0, 100, 500, 10}, true), layoutLine("a", {0, 95, 50, 10})}, {},
          {{"L:wide", "spans"}, {"L:a"}}},
-        {"a full-width right line above the left one spans first", {line("a", {0, 100, 50, 10})},
-         {line("wide", {0, 130, 500, 10}, true), line("b", {300, 100, 50, 10})},
+        {"a full-width right line above the left one spans first", {layoutLine("a", {0, 100, 50, 10})},
+         {layoutLine("wide", {0, 130, 500, 10}, true), layoutLine("b", {300, 100, 50, 10})},
          {{"L:wide", "spans"}, {"L:a", "R:b"}}},
-        {"right lines left over", {}, {line("b", {300, 100, 50, 10}), line("wide", {0, 50, 500, 10}, true)},
+        {"right lines left over", {}, {layoutLine("b", {300, 100, 50, 10}), layoutLine("wide", {0, 50, 500, 10}, true)},
          {{"R:b"}, {"L:wide", "spans"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(bandTexts(BilingualPage::bands(c.left, c.right, 600)), c.want);
     }
-    const auto paired = BilingualPage::bands(std::vector{line("a", {0, 100, 50, 10})},
-                                             std::vector{line("b", {300, 104, 50, 10})}, 600);
+    const auto paired = BilingualPage::bands(std::vector{layoutLine("a", {0, 100, 50, 10})},
+                                             std::vector{layoutLine("b", {300, 104, 50, 10})}, 600);
     EXPECT_EQ(paired[0].top, 114);
     EXPECT_FALSE(paired[0].left.isRTL);
     EXPECT_TRUE(paired[0].right.isRTL);
@@ -219,7 +219,7 @@ TEST(BilingualBandsTest, FullWidthBandsCentreAndAlign)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Band> bands;
-        BilingualPage::appendFullWidthBand(line("Title", c.box, true), bands, c.pageWidth);
+        BilingualPage::appendFullWidthBand(layoutLine("Title", c.box, true), bands, c.pageWidth);
         ASSERT_EQ(bands.size(), 1u);
         EXPECT_EQ(bands[0].centred, c.centred);
         EXPECT_EQ(bands[0].left.aligns, std::vector{c.align});
@@ -227,8 +227,8 @@ TEST(BilingualBandsTest, FullWidthBandsCentreAndAlign)
         EXPECT_EQ(bands[0].right, Cell{});
     }
     std::vector<Band> bands;
-    BilingualPage::appendFullWidthBand(line("\u0643\u062A\u0627\u0628 ab", {0, 0, 10, 10}, true), bands, 600);
-    BilingualPage::appendFullWidthBand(line("ab \u0643\u062A", {0, 0, 10, 10}, true), bands, 600);
+    BilingualPage::appendFullWidthBand(layoutLine("\u0643\u062A\u0627\u0628 ab", {0, 0, 10, 10}, true), bands, 600);
+    BilingualPage::appendFullWidthBand(layoutLine("ab \u0643\u062A", {0, 0, 10, 10}, true), bands, 600);
     EXPECT_TRUE(bands[0].left.isRTL);
     EXPECT_FALSE(bands[1].left.isRTL) << "a tie is not right to left";
 }

@@ -16,7 +16,7 @@ using test::layout::ch;
 using test::layout::joined;
 using test::layout::row;
 using Piece = FileTextMatcher::Piece;
-using Rows = std::vector<std::vector<ExtractedChar>>;
+using CharRows = std::vector<std::vector<ExtractedChar>>;
 using test::layout::recognisedWord;
 using test::layout::textsOf;
 using Texts = std::vector<std::string>;
@@ -261,7 +261,7 @@ TEST(LineResolutionTest, RowsOfRecognisedWordsTakeTheFileText)
     const std::string arabicWord = "\u0639\u0631\u0628\u064A";
     struct Case {
         const char* name;
-        Rows file;
+        CharRows file;
         std::vector<Word> words;
         bool sideBound;
         std::optional<std::string> want;
@@ -352,7 +352,7 @@ TEST(LineResolutionTest, UnclaimedFileTextJoinsTheNearestFittingLine)
     const std::string arabic = "\u0645\u062F\u064A\u0646\u0629";
     struct Case {
         const char* name;
-        Rows file;
+        CharRows file;
         std::vector<ResolvedLine> lines;
         std::size_t leftCount;
         Texts want;

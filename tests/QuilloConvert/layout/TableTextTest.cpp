@@ -24,7 +24,7 @@ using test::layout::textsOf;
 using Texts = std::vector<std::string>;
 using Word = VisionWords::Word;
 
-ResolvedLine line(std::string text, Rect box)
+ResolvedLine tableLine(std::string text, Rect box)
 {
     return {std::move(text), box, false, std::nullopt, box.height, false, std::nullopt};
 }
@@ -120,7 +120,7 @@ TEST(PageLinesTest, TheInkTest)
 
 TEST(PageLinesTest, ReadingOrder)
 {
-    auto at = [](std::string text, double x, double midY) { return line(std::move(text), {x, midY - 5, 10, 10}); };
+    auto at = [](std::string text, double x, double midY) { return tableLine(std::move(text), {x, midY - 5, 10, 10}); };
     EXPECT_EQ(textsOf(TableText::readingOrder({at("right", 100, 500), at("left", 0, 498)})), (Texts{"left", "right"}));
     EXPECT_EQ(textsOf(TableText::readingOrder({at("right", 100, 500), at("left", 0, 497.99)})), (Texts{"right", "left"}));
     EXPECT_EQ(textsOf(TableText::readingOrder({at("low", 0, 100), at("high", 50, 700), at("mid", 0, 400)})),
@@ -261,7 +261,7 @@ TEST_F(LineRepairTest, LinesTheRecognitionDoesNotConfirmTakeItsText)
         SCOPED_TRACE(c.name);
         const auto rows = recognisedRows({c.recognised});
         std::size_t repaired = 0;
-        const ResolvedLine given = line(c.text, {0, 700, 200, 10});
+        const ResolvedLine given = tableLine(c.text, {0, 700, 200, 10});
         const ResolvedLine out = TableText::repairLine(given, rows, repaired);
         EXPECT_EQ(out.text, c.want);
         EXPECT_EQ(repaired, c.repaired);
@@ -271,7 +271,7 @@ TEST_F(LineRepairTest, LinesTheRecognitionDoesNotConfirmTakeItsText)
     // Recognition order, not left to right: a right-to-left line reads as recognised.
     std::vector<Word> rtl{recognisedWord("\u0628\u064A\u062A", {100, 700, 30, 10}, 0), recognisedWord("\u0643\u062A\u0628", {0, 700, 30, 10}, 1)};
     std::size_t repaired = 0;
-    EXPECT_EQ(TableText::repairLine(line("zzz", {0, 700, 130, 10}), BilingualPage::rows(rtl), repaired).text,
+    EXPECT_EQ(TableText::repairLine(tableLine("zzz", {0, 700, 130, 10}), BilingualPage::rows(rtl), repaired).text,
               "\u0628\u064A\u062A \u0643\u062A\u0628");
 }
 
@@ -280,14 +280,14 @@ TEST_F(LineRepairTest, DiagnosticsAndRereading)
     const auto rows = recognisedRows({{"alpha", "bravo"}, {"far", "away"}});
     std::size_t repaired = 0;
     const std::string out = test::convert::stdoutWithVariable("QUILLO_REPAIR_DEBUG", home(), [&] {
-        (void)TableText::repairLine(line("alpha zzz", {0, 700, 70, 10}), rows, repaired);
-        (void)TableText::repairLine(line("ab", {0, 700, 70, 10}), rows, repaired);
+        (void)TableText::repairLine(tableLine("alpha zzz", {0, 700, 70, 10}), rows, repaired);
+        (void)TableText::repairLine(tableLine("ab", {0, 700, 70, 10}), rows, repaired);
     });
     EXPECT_EQ(out, "  [repair] 1/2 ink 2 \u00ABalpha zzz\u00BB\n");
     // Only the words touching the line's box grown by 2 are its words.
-    EXPECT_EQ(TableText::rereadLine(line("x", {0, 700, 10, 10}), rows)->text, "alpha");
-    EXPECT_EQ(TableText::rereadLine(line("x", {0, 500, 10, 10}), rows), std::nullopt);
-    EXPECT_TRUE(TableText::rereadLine(line("x", {0, 700, 10, 10}), rows)->usedVisionText);
+    EXPECT_EQ(TableText::rereadLine(tableLine("x", {0, 700, 10, 10}), rows)->text, "alpha");
+    EXPECT_EQ(TableText::rereadLine(tableLine("x", {0, 500, 10, 10}), rows), std::nullopt);
+    EXPECT_TRUE(TableText::rereadLine(tableLine("x", {0, 700, 10, 10}), rows)->usedVisionText);
 }
 
 TEST(CanvasTest, Contiguity)

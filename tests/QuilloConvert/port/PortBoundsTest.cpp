@@ -17,7 +17,7 @@ using test::port::line;
 using test::port::occurrences;
 using test::port::workingPage;
 
-constexpr double kHeight = 792;
+using test::port::kHeight;
 
 TEST(PortBoundsTest, ALineOfFiveThousandWordsLosesNoneInItsCell)
 {

@@ -21,7 +21,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-constexpr double kHeight = 792;
+using test::port::kHeight;
 constexpr std::string_view kSpacerStart = "<w:p><w:pPr><w:spacing w:before=\"";
 constexpr std::string_view kTrailing =
     "<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"14\" w:lineRule=\"exact\"/></w:pPr></w:p>";

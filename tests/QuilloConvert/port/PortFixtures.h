@@ -9,6 +9,9 @@ namespace quillo::test::port {
 
 using namespace quillo::convert;
 
+// The height in points of the US Letter pages the tests lay out.
+inline constexpr double kHeight = 792;
+
 inline PortLine line(double x0, double y0, double x1, double y1, double spanHeight = 10, std::string text = "text")
 {
     PortLine l;

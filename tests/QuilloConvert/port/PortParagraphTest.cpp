@@ -16,7 +16,7 @@ using test::port::workingPage;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr double kHeight = 792;
+using test::port::kHeight;
 const PortBBox kWorking{72, 72, 552, 720};  // 480 wide
 
 std::string paragraph(const PortTextBlock& block, bool rtl = false, PortEngine::WorkingPage w = workingPage({}, kWorking))

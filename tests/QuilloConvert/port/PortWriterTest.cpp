@@ -24,7 +24,7 @@ using test::port::stroke;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr double kHeight = 792;
+using test::port::kHeight;
 
 // A word of 6-point characters whose box top is `top` points below the page's top edge.
 TextWord word(std::string_view text, double x, double top, double height = 10, double advance = 6)

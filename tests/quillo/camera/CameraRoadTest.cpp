@@ -43,7 +43,7 @@ using capture::CameraController;
 using test::Bytes;
 using capture::CaptureMode;
 using design::test::QmlHarness;
-using Kind = capture::CameraStatus::Kind;
+using RoadStatusKind = capture::CameraStatus::Kind;
 namespace fs = std::filesystem;
 
 // The camera screen in a phone-sized offscreen window over real models: the
@@ -171,7 +171,7 @@ TEST_F(CameraRoadTest, AGlidingPageIsShotByItselfReviewedCroppedAndSavedIntoTheL
     makeCamera(roadScript());
     ASSERT_TRUE(show(CaptureMode::scan));
     auto& s = *screen;
-    ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::running; }));
+    ASSERT_TRUE(playUntil([&] { return controller->status().kind == RoadStatusKind::running; }));
     EXPECT_EQ(controller->owner(), s.screenID());
     EXPECT_EQ(controller->stability().framesRequired(), 7);
 
@@ -183,7 +183,7 @@ TEST_F(CameraRoadTest, AGlidingPageIsShotByItselfReviewedCroppedAndSavedIntoTheL
 
     tap("finish");
     ASSERT_TRUE(settleUntil([&] { return s.showsReview(); }));
-    EXPECT_EQ(controller->status().kind, Kind::idle) << "the review covers the camera";
+    EXPECT_EQ(controller->status().kind, RoadStatusKind::idle) << "the review covers the camera";
     auto* router = qobject_cast<CaptureReviewRouter*>(s.reviewObject());
     ASSERT_TRUE(router);
     ASSERT_TRUE(settleUntil([&] { return router->review() != nullptr; }));
@@ -203,7 +203,7 @@ TEST_F(CameraRoadTest, AGlidingPageIsShotByItselfReviewedCroppedAndSavedIntoTheL
     ASSERT_TRUE(settleUntil([&] { return dismissed; }));
     EXPECT_FALSE(s.showsReview());
     EXPECT_FALSE(this->router->cameraMode());
-    EXPECT_EQ(controller->status().kind, Kind::idle);
+    EXPECT_EQ(controller->status().kind, RoadStatusKind::idle);
 
     // The library lists it, and outside tools read it as one JPEG page.
     const auto listed = test::runOnMain(engines().store.allDocuments());
@@ -274,7 +274,7 @@ TEST_F(CameraRoadTest, AFailedStartShowsItsMessageInPlaceOfTheStage)
     script.refuseInput = true;
     makeCamera(script);
     ASSERT_TRUE(show(CaptureMode::scan));
-    ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::failed; }));
+    ASSERT_TRUE(playUntil([&] { return controller->status().kind == RoadStatusKind::failed; }));
     settle();
     auto* panel = design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QStringLiteral("cameraStatusPanel"));
     ASSERT_TRUE(panel);
@@ -292,7 +292,7 @@ TEST_F(CameraRoadTest, BothSidesOfACardAreShotReviewedAndSavedAsAnA4Sheet)
     makeCamera(script);
     ASSERT_TRUE(show(CaptureMode::idCard));
     auto& s = *screen;
-    ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::running; }));
+    ASSERT_TRUE(playUntil([&] { return controller->status().kind == RoadStatusKind::running; }));
     tap("railOption1");  // Both sides
     settle();
     EXPECT_EQ(s.cardSides(), 2);
@@ -334,7 +334,7 @@ TEST_F(CameraRoadTest, EachModeShowsItsGuidesAndRowsWithoutWarnings)
     makeCamera(roadScript());
     ASSERT_TRUE(show(CaptureMode::scan));
     auto& s = *screen;
-    ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::running; }));
+    ASSERT_TRUE(playUntil([&] { return controller->status().kind == RoadStatusKind::running; }));
     const auto shown = [&](const char* name) {
         return design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QString::fromLatin1(name)) != nullptr;
     };
@@ -374,7 +374,7 @@ TEST_F(CameraRoadTest, EachModeShowsItsGuidesAndRowsWithoutWarnings)
     settle();
     EXPECT_EQ(s.session().pageCount(), 0);
     s.selectJobNamed("scan");
-    ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::running; }));
+    ASSERT_TRUE(playUntil([&] { return controller->status().kind == RoadStatusKind::running; }));
     EXPECT_TRUE(shown("zoomStops") || controller->maximumZoom() <= 1.2);
 }
 
@@ -383,7 +383,7 @@ TEST_F(CameraRoadTest, EveryModeIsChosenFromTheStripBySwipingAndTappingAndStaysI
     makeCamera(roadScript());
     ASSERT_TRUE(show(CaptureMode::scan));
     auto& s = *screen;
-    ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::running; }));
+    ASSERT_TRUE(playUntil([&] { return controller->status().kind == RoadStatusKind::running; }));
     auto* top = qobject_cast<QQuickItem*>(root.get());
     // Where a mode's title stands across the strip shown now, from the strip's middle.
     const auto offCentre = [&](const QString& id, QQuickItem** strip = nullptr) -> std::optional<double> {
@@ -457,7 +457,7 @@ TEST_F(CameraRoadTest, TheLiveScannersFramesAreTheViewfindersPictureAndTheCamera
     makeCamera(roadScript());
     ASSERT_TRUE(show(CaptureMode::scan));
     auto& s = *screen;
-    const auto finding = [&] { return controller->status().kind == Kind::running && controller->detectedQuad(); };
+    const auto finding = [&] { return controller->status().kind == RoadStatusKind::running && controller->detectedQuad(); };
     ASSERT_TRUE(playUntil(finding));
     // The opening reveal has grown over the whole picture.
     ASSERT_TRUE(settleUntil([&] { return s.reveal() == 1; }));
@@ -479,7 +479,7 @@ TEST_F(CameraRoadTest, TheLiveScannersFramesAreTheViewfindersPictureAndTheCamera
         SCOPED_TRACE(std::string(capture::rawValue(mode)));
         s.selectJob(capture::CameraJob::of(mode));
         ASSERT_TRUE(settleUntil([&] { return s.liveScannerReady() && !s.liveScannerKind().empty(); }));
-        EXPECT_EQ(controller->status().kind, Kind::idle) << "the shared camera stood down for the scanner";
+        EXPECT_EQ(controller->status().kind, RoadStatusKind::idle) << "the shared camera stood down for the scanner";
         EXPECT_FALSE(controller->detectedQuad());
         const int before = controller->previewFrame();
         ASSERT_TRUE(playLiveUntil([&] { return controller->previewFrame() >= before + 5; }))
@@ -528,7 +528,7 @@ TEST_F(CameraRoadTest, TheTimestampFollowsADragOfTenPointsOrMoreAndDropsWithTheS
 {
     makeCamera(roadScript());
     ASSERT_TRUE(show(CaptureMode::timestamp));
-    ASSERT_TRUE(playUntil([&] { return controller->status().kind == Kind::running; }));
+    ASSERT_TRUE(playUntil([&] { return controller->status().kind == RoadStatusKind::running; }));
     // The loader of the stamp's layer, then the stamp in the layer.
     auto* loader = design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QStringLiteral("liveTimestamp"));
     ASSERT_TRUE(loader);

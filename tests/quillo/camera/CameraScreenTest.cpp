@@ -39,7 +39,7 @@ using capture::ScanFilter;
 using foundation::Uuid;
 using test::runMainUntil;
 using test::runOnMain;
-using Kind = CameraStatus::Kind;
+using StatusKind = CameraStatus::Kind;
 namespace fs = std::filesystem;
 
 // A camera that records what the screen asks of it and keeps the owner rule
@@ -64,19 +64,19 @@ public:
         if (m_owner && *m_owner != owner)
             return;
         calls.push_back("stop");
-        setStatus(CameraStatus::of(Kind::idle));
+        setStatus(CameraStatus::of(StatusKind::idle));
     }
     concurrency::Task<void> standDown(Uuid owner) override
     {
         if (m_owner && *m_owner != owner)
             co_return;
         calls.push_back("standDown");
-        setStatus(CameraStatus::of(Kind::idle));
+        setStatus(CameraStatus::of(StatusKind::idle));
     }
     concurrency::Task<Bytes> capture() override
     {
         ++shots;
-        if (m_status.kind != Kind::running)
+        if (m_status.kind != StatusKind::running)
             throw capture::CaptureFailure(capture::CaptureError::notRunning);
         if (shotDelay > 0ms)
             co_await m_clock.sleep(shotDelay);
@@ -136,7 +136,7 @@ public:
     int count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
 
     std::vector<std::string> calls;
-    CameraStatus startsTo = CameraStatus::of(Kind::running);
+    CameraStatus startsTo = CameraStatus::of(StatusKind::running);
     std::chrono::milliseconds startDelay{0};
     std::chrono::milliseconds shotDelay{0};
     Bytes photo;
@@ -161,7 +161,7 @@ private:
     }
 
     concurrency::Clock& m_clock;
-    CameraStatus m_status = CameraStatus::of(Kind::idle);
+    CameraStatus m_status = CameraStatus::of(StatusKind::idle);
     std::optional<Uuid> m_owner;
     bool m_front = false;
     capture::CameraQuality m_quality = capture::CameraQuality::hd;
@@ -392,7 +392,7 @@ TEST_F(CameraScreenTest, CameraLeftOnWhileHiddenIsStoppedAfterItsStart)
     s.disappeared();  // the tab went away while the camera started
     camera->calls.clear();
     advance(100ms);
-    EXPECT_EQ(camera->status().kind, Kind::idle);
+    EXPECT_EQ(camera->status().kind, StatusKind::idle);
     EXPECT_EQ(camera->calls.back(), "stop");
 
     // A cover closes and opens again before the restart ends.
@@ -402,18 +402,18 @@ TEST_F(CameraScreenTest, CameraLeftOnWhileHiddenIsStoppedAfterItsStart)
     s.setActive(true);
     settle();
     advance(100ms);
-    ASSERT_EQ(camera->status().kind, Kind::running);
+    ASSERT_EQ(camera->status().kind, StatusKind::running);
     s.finish();
-    EXPECT_EQ(camera->status().kind, Kind::idle) << "covered: stopped at once";
+    EXPECT_EQ(camera->status().kind, StatusKind::idle) << "covered: stopped at once";
     s.dismissReview();
     settle();
     s.finish();
     advance(100ms);
-    EXPECT_EQ(camera->status().kind, Kind::idle) << "the restart found the screen covered again";
+    EXPECT_EQ(camera->status().kind, StatusKind::idle) << "the restart found the screen covered again";
     s.dismissReview();
     settle();
     advance(100ms);
-    EXPECT_EQ(camera->status().kind, Kind::running);
+    EXPECT_EQ(camera->status().kind, StatusKind::running);
 }
 
 TEST_F(CameraScreenTest, TheCameraRunsAgainEachTimeAClosedTabScreenIsChosenAgain)
@@ -435,7 +435,7 @@ TEST_F(CameraScreenTest, TheCameraRunsAgainEachTimeAClosedTabScreenIsChosenAgain
         s.appeared();
         const bool live = mode == CaptureMode::qrCode || mode == CaptureMode::translate;
         const auto runs = [&] {
-            return live ? !s.liveScannerKind().empty() : camera->status().kind == Kind::running;
+            return live ? !s.liveScannerKind().empty() : camera->status().kind == StatusKind::running;
         };
         for (int visit = 1; visit <= 3; ++visit) {
             SCOPED_TRACE("visit " + std::to_string(visit));
@@ -445,7 +445,7 @@ TEST_F(CameraScreenTest, TheCameraRunsAgainEachTimeAClosedTabScreenIsChosenAgain
             EXPECT_EQ(camera->calls.back(), live ? "standDown" : "start");
             s.close();
             settle();
-            EXPECT_EQ(camera->status().kind, Kind::idle);
+            EXPECT_EQ(camera->status().kind, StatusKind::idle);
             EXPECT_EQ(s.liveScannerKind(), "");
             s.setActive(false);
             settle();
@@ -757,7 +757,7 @@ TEST_F(CameraScreenTest, TheCardReviewKeepsReplacesOrDropsTheSides)
     ASSERT_TRUE(s.showsCardReview());
     auto* review = qobject_cast<CardSheetReviewModel*>(s.cardReviewObject());
     ASSERT_TRUE(review);
-    EXPECT_EQ(camera->status().kind, Kind::idle) << "covered";
+    EXPECT_EQ(camera->status().kind, StatusKind::idle) << "covered";
 
     const Bytes edited = test::flatPhoto(40, 30);
     for (const int bad : {-1, 2})
@@ -778,7 +778,7 @@ TEST_F(CameraScreenTest, TheCardReviewKeepsReplacesOrDropsTheSides)
     qobject_cast<CardSheetReviewModel*>(s.cardReviewObject())->callbacks().onCancel();
     EXPECT_EQ(s.capturedSideCount(), 0);
     settle();
-    EXPECT_EQ(camera->status().kind, Kind::running) << "back to the live camera";
+    EXPECT_EQ(camera->status().kind, StatusKind::running) << "back to the live camera";
 }
 
 TEST_F(CameraScreenTest, ASavedCardSheetArrivesAndAFailedOneSaysSo)
@@ -818,7 +818,7 @@ TEST_F(CameraScreenTest, CloseStopsTheCameraAndLeavesTheRouterAloneWhenItHasNoMo
     screen->close();
     EXPECT_EQ(writes.count(), 0);
     EXPECT_EQ(closes, std::vector<std::string>{"onClose"}) << "onClose, never dismiss";
-    EXPECT_EQ(camera->status().kind, Kind::idle);
+    EXPECT_EQ(camera->status().kind, StatusKind::idle);
 
     int tools = 0;
     router->setOnOpenTools([&] { ++tools; });
@@ -851,7 +851,7 @@ TEST_F(CameraScreenTest, AReviewThatCompletesClosesTheScreen)
     EXPECT_FALSE(s.showsReview());
     EXPECT_EQ(closes, std::vector<std::string>{"dismiss"});
     EXPECT_FALSE(router->cameraMode());
-    EXPECT_EQ(camera->status().kind, Kind::idle);
+    EXPECT_EQ(camera->status().kind, StatusKind::idle);
 }
 
 // Rows, menu and sheet ----------------------------------------------------------
@@ -896,7 +896,7 @@ TEST_F(CameraScreenTest, ChoicesAreStoredUnderTheirKeys)
     s.toggleTorch();
     s.openCaptureSettings();
     s.selectJob(CameraJob::of(CaptureMode::scan));
-    camera->startsTo = CameraStatus::of(Kind::running);
+    camera->startsTo = CameraStatus::of(StatusKind::running);
     shootAndWait();
     EXPECT_TRUE(haptics.empty());
     EXPECT_TRUE(camera->torch);
@@ -1249,13 +1249,13 @@ TEST_F(CameraScreenTest, ThePDFChipLeavesForTheFileImporter)
 
 TEST_F(CameraScreenTest, StatusPanelsFollowTheCamerasStatus)
 {
-    camera->startsTo = CameraStatus::of(Kind::denied);
+    camera->startsTo = CameraStatus::of(StatusKind::denied);
     auto& s = open(CaptureMode::scan);
     EXPECT_EQ(s.statusPanelQt()["title"], "Camera access is off");
     camera->startsTo = CameraStatus::failed("Device busy");
     runOnMain(camera->start(s.screenID()));
     EXPECT_EQ(s.statusPanelQt()["message"], "Device busy");
-    camera->startsTo = CameraStatus::of(Kind::running);
+    camera->startsTo = CameraStatus::of(StatusKind::running);
     runOnMain(camera->start(s.screenID()));
     EXPECT_TRUE(s.statusPanelQt().isEmpty());
 }
@@ -1296,7 +1296,7 @@ TEST_F(CameraScreenTest, TheLiveScannerGetsTheDeviceOnlyAfterTheCameraStoodDown)
     EXPECT_EQ(seen, (std::vector<std::string>{"ready", "not ready"}));
     EXPECT_EQ(ownerCalls().back(), "start");
     EXPECT_EQ(*camera->owner(), owner) << "the same token";
-    EXPECT_EQ(camera->status().kind, Kind::running);
+    EXPECT_EQ(camera->status().kind, StatusKind::running);
 
     // Back and forth while the camera starts: the end state is the route's.
     camera->startDelay = 100ms;
@@ -1310,7 +1310,7 @@ TEST_F(CameraScreenTest, TheLiveScannerGetsTheDeviceOnlyAfterTheCameraStoodDown)
     EXPECT_EQ(ownerCalls().back(), "ready");
     EXPECT_EQ(ownerCalls()[ownerCalls().size() - 2], "standDown");
     EXPECT_TRUE(s.liveScannerReady());
-    EXPECT_EQ(camera->status().kind, Kind::idle);
+    EXPECT_EQ(camera->status().kind, StatusKind::idle);
 }
 
 TEST_F(CameraScreenTest, TheLiveCodeScannerReadsAPlayedCode)

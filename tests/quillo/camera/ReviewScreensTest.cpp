@@ -29,7 +29,7 @@ using test::runMainUntil;
 using test::runOnMain;
 namespace fs = std::filesystem;
 
-constexpr double kCorners[4][2] = {{0.14, 0.12}, {0.86, 0.15}, {0.88, 0.88}, {0.12, 0.86}};
+constexpr double kReviewCorners[4][2] = {{0.14, 0.12}, {0.86, 0.15}, {0.88, 0.88}, {0.12, 0.86}};
 
 class ScreensTest : public test::CaptureScreenTest {
 protected:
@@ -73,7 +73,7 @@ TEST_F(CropTest, CornersStartFromTheQuadTheDetectorOrTheInsetRectangle)
     EXPECT_EQ(flat->errorMessageText(), "Nothing found automatically — drag the corners instead.");
     EXPECT_EQ(flat->corners(), kDefault);
 
-    auto page = crop(quillo::test::pageInPerspective(600, 800, kCorners));
+    auto page = crop(quillo::test::pageInPerspective(600, 800, kReviewCorners));
     ASSERT_EQ(page->corners().size(), 4u);
     EXPECT_NEAR(page->corners()[0].x, 0.14, 0.04);
     runOnMain(page->autoDetect());
@@ -236,7 +236,7 @@ TEST_F(ScreensTest, ThePagerTheStepperAndRemovals)
 
 TEST_F(ScreensTest, PreviewsAreMadeOncePerPageAndCropsReplaceTheSource)
 {
-    auto s = session(CaptureMode::scan, {test::flatPhoto(300, 400), quillo::test::pageInPerspective(600, 800, kCorners)});
+    auto s = session(CaptureMode::scan, {test::flatPhoto(300, 400), quillo::test::pageInPerspective(600, 800, kReviewCorners)});
     DocumentReviewModel review(*s, DocumentReviewModel::PageSource::camera, {}, environment());
     ASSERT_TRUE(runMainUntil([&] { return review.previewedFilters().size() == kReviewFilters.size(); }));
     EXPECT_EQ(review.filterChips().size(), 8);
@@ -518,8 +518,8 @@ namespace {
 // Three shots, one of them without a page, through the review into the library.
 TEST_F(ScreensTest, ThreeShotsBecomeADocumentWithTheReviewsEdits)
 {
-    auto s = session(CaptureMode::scan, {quillo::test::pageInPerspective(900, 1200, kCorners),
-                                         quillo::test::pageInPerspective(900, 1200, kCorners),
+    auto s = session(CaptureMode::scan, {quillo::test::pageInPerspective(900, 1200, kReviewCorners),
+                                         quillo::test::pageInPerspective(900, 1200, kReviewCorners),
                                          test::deskPhoto(false, 900, 1200)});
     DocumentReviewModel review(*s, DocumentReviewModel::PageSource::camera, {}, environment());
     ASSERT_TRUE(runMainUntil([&] { return review.previewedFilters().size() == kReviewFilters.size(); }));

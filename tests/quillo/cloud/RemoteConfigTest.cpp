@@ -25,12 +25,12 @@ using namespace std::chrono_literals;
 namespace files = foundation::files;
 using test::route;
 
-const std::string kKey = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+const std::string kConfigKey = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
 std::string sign(const Payload& payload)
 {
     const std::string text = signingString(payload);
-    const auto code = crypto::hmacSHA256(std::span(reinterpret_cast<const std::uint8_t*>(kKey.data()), kKey.size()),
+    const auto code = crypto::hmacSHA256(std::span(reinterpret_cast<const std::uint8_t*>(kConfigKey.data()), kConfigKey.size()),
                                          std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     return crypto::hexEncoded(code);
 }
@@ -61,7 +61,7 @@ protected:
 
     std::unique_ptr<RemoteConfig> make(net::HttpClient& client)
     {
-        return std::make_unique<RemoteConfig>(RemoteConfig::Settings{service.baseURL(), kKey, folder},
+        return std::make_unique<RemoteConfig>(RemoteConfig::Settings{service.baseURL(), kConfigKey, folder},
                                               RemoteConfig::Services{client, clock});
     }
     std::unique_ptr<RemoteConfig> make() { return make(http); }
@@ -260,8 +260,8 @@ TEST_F(RemoteConfigTest, AnAlteredCacheIsDiscardedAtCreation)
 
 TEST_F(RemoteConfigTest, NothingIsSentWithoutTheBuildsSettings)
 {
-    for (const auto& settings : {RemoteConfig::Settings{"", kKey, folder}, RemoteConfig::Settings{service.baseURL(), "", folder},
-                                 RemoteConfig::Settings{"http://127.0.0.1:1", kKey, folder}}) {
+    for (const auto& settings : {RemoteConfig::Settings{"", kConfigKey, folder}, RemoteConfig::Settings{service.baseURL(), "", folder},
+                                 RemoteConfig::Settings{"http://127.0.0.1:1", kConfigKey, folder}}) {
         RemoteConfig config(settings, {http, clock});
         config.refresh(true);
         EXPECT_FALSE(config.isFetching());

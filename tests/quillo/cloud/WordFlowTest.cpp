@@ -21,7 +21,7 @@ using Stage = CloudConvert::Stage;
 namespace files = foundation::files;
 using test::route;
 
-Json status(const std::string& state)
+Json flowStatus(const std::string& state)
 {
     return {{"status", 200}, {"body", Json{{"status", state}, {"progress", 0.5}, {"page", 1}, {"pages", 2}}.dump()}};
 }
@@ -66,7 +66,7 @@ protected:
     void serveAll(int resultSize = 100'000)
     {
         fake.setRoutes(Json::array({route("POST", "/v1/convert", {{{"status", 200}, {"body", "{\"id\":\"job7\"}"}}}),
-                                    route("GET", "/v1/convert/job7", {status("reading"), status("done")}),
+                                    route("GET", "/v1/convert/job7", {flowStatus("reading"), flowStatus("done")}),
                                     route("GET", "/v1/convert/job7/result", {{{"status", 200}, {"body_size", resultSize}}}),
                                     route("DELETE", "/v1/convert/job7", {{{"status", 204}}})}));
     }

@@ -29,7 +29,7 @@ using design::test::showsText;
 using foundation::Json;
 namespace files = foundation::files;
 
-Json status(const std::string& state)
+Json viewStatus(const std::string& state)
 {
     return {{"status", 200}, {"body", Json{{"status", state}, {"progress", 0.5}, {"page", 1}, {"pages", 2}}.dump()}};
 }
@@ -140,7 +140,7 @@ protected:
 TEST_F(WordFlowViewTest, ConvertsAChosenDocumentThroughTheScreensButtons)
 {
     fake.setRoutes(Json::array({test::route("POST", "/v1/convert", {{{"status", 200}, {"body", "{\"id\":\"job7\"}"}}}),
-                                test::route("GET", "/v1/convert/job7", {status("reading"), status("done")}),
+                                test::route("GET", "/v1/convert/job7", {viewStatus("reading"), viewStatus("done")}),
                                 test::route("GET", "/v1/convert/job7/result", {{{"status", 200}, {"body_size", 4096}}}),
                                 test::route("DELETE", "/v1/convert/job7", {{{"status", 204}}})}));
     addPdf("Report.pdf", 2);
@@ -207,7 +207,7 @@ TEST_F(WordFlowViewTest, ConvertsAChosenDocumentThroughTheScreensButtons)
 TEST_F(WordFlowViewTest, DoneLeavesThroughTheFlowOnce)
 {
     fake.setRoutes(Json::array({test::route("POST", "/v1/convert", {{{"status", 200}, {"body", "{\"id\":\"job7\"}"}}}),
-                                test::route("GET", "/v1/convert/job7", {status("done")}),
+                                test::route("GET", "/v1/convert/job7", {viewStatus("done")}),
                                 test::route("GET", "/v1/convert/job7/result", {{{"status", 200}, {"body_size", 4096}}}),
                                 test::route("DELETE", "/v1/convert/job7", {{{"status", 204}}})}));
     addPdf("Report.pdf", 1);

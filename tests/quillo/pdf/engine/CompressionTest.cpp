@@ -32,7 +32,7 @@ imaging::Image grainyPicture(int width, int height, unsigned seed)
     return image;
 }
 
-std::string bytesOf(const std::filesystem::path& file)
+std::string fileBytesOf(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -178,7 +178,7 @@ TEST_F(CompressionTest, aFileThatCannotShrinkIsCopiedAndSaysSo)
         EXPECT_TRUE(again.keptOriginal);
         EXPECT_EQ(again.compressedByteCount, again.originalByteCount);
         EXPECT_EQ(again.savedFraction(), 0);
-        EXPECT_EQ(bytesOf(again.url), bytesOf(file("first.pdf")));
+        EXPECT_EQ(fileBytesOf(again.url), fileBytesOf(file("first.pdf")));
         std::filesystem::remove(again.url);
         EXPECT_TRUE(workspaceNames().empty());
     }
