@@ -112,21 +112,19 @@ endfunction()
 #   Sources of one target therefore share one translation unit: helpers in an
 #   anonymous namespace need names of their own within the target, or one
 #   shared home in a header;
-# - qmlcachegen writes the QML files' byte code only, no C++ for their
-#   bindings and functions, unless QUILLO_QML_AOT (on for optimised builds).
+# - the C++ qmlcachegen writes for the QML files shares those batches too:
+#   each of its files would otherwise parse QtQml's private headers alone.
 
 option(QUILLO_UNITY_BUILD "Compile each target's sources in unity batches" ON)
 set(QUILLO_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per unity batch")
 
-# In a debug build the unoptimised C++ qmlcachegen makes of bindings costs a
-# sixth of the build and runs no faster than the engine's own compiler; the
-# byte code is precompiled in every build, so no QML is parsed at start.
-if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-  set(quillo_qml_aot_default ON)
-else()
-  set(quillo_qml_aot_default OFF)
-endif()
-option(QUILLO_QML_AOT "Compile the QML files' bindings and functions to C++" ${quillo_qml_aot_default})
+# qmlcachegen compiles the QML files' bindings and functions to C++ in every
+# build. Byte code alone (QUILLO_QML_AOT=OFF) is cheaper to build but runs
+# through the engine's interpreter, which converts differently: a real bound
+# to an int property rounds there and truncates in the compiled code (a 9.5
+# font.pixelSize gives 10 instead of 9), so tests would no longer see what
+# ships.
+option(QUILLO_QML_AOT "Compile the QML files' bindings and functions to C++" ON)
 
 function(_quillo_directory_targets dir out_var)
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
