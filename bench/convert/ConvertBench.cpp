@@ -15,9 +15,11 @@
 //
 // corpus prints the office documents of the converter's tests (a report, a
 // newsletter, English beside Arabic, Arabic prose in two columns, a landscape
-// page, a formatted notice) with LibreOffice and scores, per document, our
-// conversion beside LibreOffice's import and pdftotext: how alike the text
-// reads to the true text by words and by characters, the tables found, the
+// page, a formatted notice, a figure, a ruled table and an invoice's columns
+// without rules) with LibreOffice and scores, per document, our conversion
+// beside LibreOffice's import and pdftotext: how alike the text reads to the
+// true text by words and by characters, the tables found and their shapes
+// (beside the document's own), the
 // Arabic paragraphs marked right to left, the bold and italic stretches kept
 // and the characters lost or doubled.
 //
@@ -315,7 +317,8 @@ int benchAccuracy(const bench::FileCommand& o)
 // paragraph in document order (text boxes and table cells included, the
 // fallback copies of drawings left out), its tables, its paragraphs with
 // Arabic letters and how many of them are marked right to left, and the text
-// of its bold and of its italic runs, each run on a line.
+// of its bold and of its italic runs, each run on a line, and the shape
+// (rows x columns) of each table of the body.
 constexpr const char* kReadDocx = R"(
 import json, re, sys, docx
 from docx.oxml.ns import qn
@@ -354,6 +357,7 @@ for r in body.iter(qn('w:r')):
 withArabic = [b for text, b in paragraphs if arabic.search(text)]
 print(json.dumps({'text': '\n'.join(text for text, _ in paragraphs),
                   'tables': sum(1 for t in body.iter(qn('w:tbl')) if kept(t)),
+                  'shapes': ' '.join('%dx%d' % (len(t.rows), len(t.columns)) for t in docx.Document(sys.argv[1]).tables),
                   'arabic': len(withArabic), 'marked': sum(withArabic),
                   'bold': '\n'.join(bold), 'italic': '\n'.join(italic)}))
 )";
@@ -361,7 +365,7 @@ print(json.dumps({'text': '\n'.join(text for text, _ in paragraphs),
 struct Read {
     Lines lines;
     std::optional<int> tables, arabic, marked;
-    std::string bold, italic;
+    std::string bold, italic, shapes = "-";
     bool faces = false;  // whether bold and italic were read
 };
 
@@ -376,6 +380,8 @@ Read readDocx(const fs::path& file)
     const auto json = foundation::parseJson(run.output);
     out.lines = convert::Scoring::linesOfText(json.at("text").get<std::string>());
     out.tables = json.at("tables").get<int>();
+    if (const auto shapes = json.at("shapes").get<std::string>(); !shapes.empty())
+        out.shapes = shapes;
     out.arabic = json.at("arabic").get<int>();
     out.marked = json.at("marked").get<int>();
     out.bold = json.at("bold").get<std::string>();
@@ -410,8 +416,8 @@ int benchCorpus(const bench::FileCommand& o)
         importArguments.push_back(pdf.string());
     runOffice(work, importArguments);
 
-    std::printf("%-15s %-11s %6s %6s %6s %9s %9s %9s %9s\n", "document", "method", "chars", "words", "tables",
-                "rtl", "bold", "italic", "lost/dbl");
+    std::printf("%-15s %-11s %6s %6s %6s %-9s %9s %9s %9s %9s\n", "document", "method", "chars", "words", "tables",
+                "shapes", "rtl", "bold", "italic", "lost/dbl");
     bool holds = true;
     for (std::size_t d = 0; d < corpus.size(); ++d) {
         const auto& document = corpus[d];
@@ -419,8 +425,13 @@ int benchCorpus(const bench::FileCommand& o)
         std::string truthText;
         std::vector<std::string> bold, italic;
         int rightToLeft = 0;
+        std::string shapes;
         for (const auto* list : {&document.heading, &document.body})
             for (const auto& p : *list) {
+                if (p.table) {
+                    const auto grid = test::convert::cellGrid(*p.table);
+                    shapes += (shapes.empty() ? "" : " ") + std::to_string(grid.size()) + "x" + std::to_string(grid[0].size());
+                }
                 truthText += test::convert::plainText(p) + "\n";
                 const auto b = test::convert::emphasised(p, true), i = test::convert::emphasised(p, false);
                 bold.insert(bold.end(), b.begin(), b.end());
@@ -457,8 +468,9 @@ int benchCorpus(const bench::FileCommand& o)
                 return read.faces ? std::to_string(stretchesKept(stretches, runs)) + "/" + std::to_string(stretches.size())
                                   : std::string("-");
             };
-            std::printf("%-15s %-11s %6s %6s %6s %9s %9s %9s %9s\n", document.name.c_str(), method,
+            std::printf("%-15s %-11s %6s %6s %6s %-9s %9s %9s %9s %9s\n", document.name.c_str(), method,
                         fixed(charSimilarity).c_str(), fixed(wordSimilarity).c_str(), count(read.tables).c_str(),
+                        read.tables ? read.shapes.c_str() : "-",
                         rtl.c_str(), kept(bold, read.bold).c_str(), kept(italic, read.italic).c_str(),
                         (std::to_string(census.lost) + "/" + std::to_string(census.doubled)).c_str());
             if (std::string_view(method) == "pdftotext") {
@@ -472,8 +484,8 @@ int benchCorpus(const bench::FileCommand& o)
         const bool documentHolds = convert::Scoring::similarity(chars, truthChars) >= floor[0] - 0.02
                                    && convert::Scoring::similarity(words, truthWords) >= floor[1] - 0.02;
         holds = holds && documentHolds;
-        std::printf("%-15s (%d paragraphs right to left in the source)%s\n", "", rightToLeft,
-                    documentHolds ? "" : "  below pdftotext");
+        std::printf("%-15s (%d paragraphs right to left in the source, tables %s)%s\n", "", rightToLeft,
+                    shapes.empty() ? "none" : shapes.c_str(), documentHolds ? "" : "  below pdftotext");
     }
     std::printf("figure: ours reads at least as alike as pdftotext (within 0.02) by characters and words on every "
                 "document: %s\n",
