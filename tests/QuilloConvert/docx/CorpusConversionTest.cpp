@@ -217,6 +217,65 @@ for p in document.paragraphs:
     }
 }
 
+// A table of the document, ruled or set in columns without rules, comes back
+// from the default route as one table of its rows and columns, each cell
+// holding its own text (a cell across two columns read in both), with the
+// paragraphs around it outside the table, read by python-docx.
+TEST_F(CorpusConversionTest, ATableComesBackAsOneTableOfItsRowsAndColumns)
+{
+    std::vector<test::convert::OfficeDocument> documents;
+    for (const auto& d : test::convert::officeCorpus())
+        if (std::any_of(d.body.begin(), d.body.end(), [](const auto& p) { return p.table.has_value(); }))
+            documents.push_back(d);
+    ASSERT_EQ(documents.size(), 2u);
+    const auto printed = test::convert::printWithOffice(home(), documents);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    // Each table's rows and columns, then its rows, the cells' texts (white
+    // space run together) tab-separated; then "text" and the body's
+    // paragraphs outside tables, one a line.
+    constexpr const char* kTables = R"(
+import sys, docx
+document = docx.Document(sys.argv[1])
+for t in document.tables:
+    print('table', len(t.rows), len(t.columns))
+    for r in t.rows:
+        print('\t'.join(' '.join(c.text.split()) for c in r.cells))
+print('text')
+for p in document.paragraphs:
+    print(' '.join(p.text.split()))
+)";
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        SCOPED_TRACE(documents[i].name);
+        const auto out = home() / (documents[i].name + ".docx");
+        const auto run = convertWith("", printed[i], out);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto read = test::runTool({"/usr/bin/python3", "-c", kTables, out.string()});
+        ASSERT_EQ(read.exitCode, 0) << read.output;
+        std::string expected, around;
+        for (const auto& p : documents[i].body) {
+            if (!p.table) {
+                around += test::convert::plainText(p) + "\n";
+                continue;
+            }
+            const auto grid = test::convert::cellGrid(*p.table);
+            expected += "table " + std::to_string(grid.size()) + " " + std::to_string(grid[0].size()) + "\n";
+            for (const auto& row : grid) {
+                std::string line;
+                for (const auto& cell : row)
+                    line += (line.empty() ? "" : "\t") + cell;
+                expected += line + "\n";
+            }
+        }
+        const auto text = read.output.find("text\n");
+        ASSERT_NE(text, std::string::npos) << read.output;
+        EXPECT_EQ(read.output.substr(0, text), expected);
+        std::istringstream paragraphs(around);
+        for (std::string paragraph; std::getline(paragraphs, paragraph);)
+            EXPECT_NE(read.output.find(paragraph, text), std::string::npos) << paragraph << " in\n" << read.output;
+    }
+}
+
 // Every paragraph whose text reads right to left is marked so, whichever
 // engine wrote it and however its lines stand (flush with neither edge of
 // their column, beside English): read by python-docx, each paragraph holding
