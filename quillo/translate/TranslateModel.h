@@ -6,10 +6,10 @@
 #include "platform/translation/TranslationEngine.h"
 #include "quillo/record/RecordEvent.h"
 #include "quillo/storage/StoredDocument.h"
-#include "quillo/translate/TranslationBlock.h"
+#include "quillo/pdf/text/TranslationBlock.h"
 #include "quillo/translate/TranslationCatalogue.h"
 #include "quillo/translate/TranslationLanguage.h"
-#include "quillo/translate/TranslationRenderer.h"
+#include "quillo/pdf/text/TranslationRenderer.h"
 
 #include <cstdint>
 #include <exception>

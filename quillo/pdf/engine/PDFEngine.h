@@ -25,8 +25,8 @@
 #include "quillo/record/RecordEvent.h"
 #include "quillo/storage/PageRecognizing.h"
 #include "quillo/storage/PageRendering.h"
-#include "quillo/translate/TranslationBlock.h"
-#include "quillo/translate/TranslationRenderer.h"
+#include "quillo/pdf/text/TranslationBlock.h"
+#include "quillo/pdf/text/TranslationRenderer.h"
 
 #include <cstdint>
 #include <filesystem>

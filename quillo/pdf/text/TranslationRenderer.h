@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/graphics/Canvas.h"
-#include "quillo/translate/TranslationBlock.h"
+#include "quillo/pdf/text/TranslationBlock.h"
 
 #include <optional>
 #include <span>

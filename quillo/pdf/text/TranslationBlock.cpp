@@ -1,4 +1,4 @@
-#include "quillo/translate/TranslationBlock.h"
+#include "quillo/pdf/text/TranslationBlock.h"
 
 #include "platform/foundation/Unicode.h"
 

@@ -1,4 +1,4 @@
-#include "quillo/translate/TranslationRenderer.h"
+#include "quillo/pdf/text/TranslationRenderer.h"
 
 #include "platform/imaging/Image.h"
 #include "platform/pdf/Document.h"
