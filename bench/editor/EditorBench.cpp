@@ -33,7 +33,7 @@
 #include "quillo/editor/DocumentEditorScreen.h"
 #include "quillo/editor/EditorSession.h"
 #include "quillo/editor/PageGridImages.h"
-#include "quillo/library/LibraryListing.h"
+#include "quillo/kit/LibraryListing.h"
 #include "platform/concurrency/Executor.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/forms/FormFieldDetector.h"

@@ -6,7 +6,7 @@
 #include "quillo/capture/ui/CameraController.h"
 #include "quillo/capture/ui/CameraFrameProvider.h"
 #include "quillo/editor/DocumentEditorScreen.h"
-#include "quillo/library/LibraryListing.h"
+#include "quillo/kit/LibraryListing.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/forms/FormFieldDetector.h"
 #include "quillo/pdf/overlay/EditStore.h"

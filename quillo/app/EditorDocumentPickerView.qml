@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Dialogs
 import Quillo.Design
-import Quillo.Flows
+import Quillo.Kit
 
 // Which document an editor tool opens: the flows' picker step with the
 // tool's work order, over the library newest first, and the file chooser.

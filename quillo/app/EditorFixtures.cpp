@@ -5,7 +5,7 @@
 #include "quillo/editor/EditorImageProvider.h"
 #include "quillo/editor/EditorModel.h"
 #include "quillo/editor/PageCanvasController.h"
-#include "quillo/library/LibraryListing.h"
+#include "quillo/kit/LibraryListing.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/forms/FormFieldDetector.h"
 #include "quillo/pdf/forms/FormFieldStyle.h"

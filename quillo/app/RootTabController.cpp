@@ -2,7 +2,7 @@
 
 #include "quillo/app/AppShortcuts.h"
 #include "quillo/app/SharedInboxDraining.h"
-#include "quillo/library/LibraryListing.h"
+#include "quillo/kit/LibraryListing.h"
 #include "quillo/app/PushService.h"
 #include "quillo/navigation/QtStrings.h"
 #include "quillo/navigation/ToolRouter.h"

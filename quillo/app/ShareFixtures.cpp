@@ -2,7 +2,7 @@
 
 #include "quillo/app/AppShell.h"
 #include "quillo/library/DocumentLibrary.h"
-#include "quillo/library/LibraryListing.h"
+#include "quillo/kit/LibraryListing.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/share/NetworkSharePicker.h"
 #include "quillo/share/NetworkShareScreen.h"

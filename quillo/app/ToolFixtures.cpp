@@ -3,7 +3,7 @@
 #include "quillo/app/AppShell.h"
 #include "quillo/design/Theme.h"
 #include "quillo/flows/BlankDocumentFlow.h"
-#include "quillo/flows/DocumentPickerStep.h"
+#include "quillo/kit/DocumentPickerStep.h"
 #include "quillo/flows/ExtractPagesFlow.h"
 #include "quillo/flows/MergeFlow.h"
 #include "quillo/flows/PDFPagePreview.h"

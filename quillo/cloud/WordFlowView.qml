@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Dialogs
 import Quillo.Design
-import Quillo.Flows
+import Quillo.Kit
 import Quillo.Storage
 
 // The office conversion: the picker, the confirm step with its terms, the

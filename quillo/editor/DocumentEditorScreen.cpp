@@ -5,7 +5,7 @@
 #include "quillo/design/ErrorText.h"
 #include "quillo/editor/AddPagesCamera.h"
 #include "quillo/editor/EditorBars.h"
-#include "quillo/library/LibraryListing.h"
+#include "quillo/kit/LibraryListing.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/pdf/engine/PaperFit.h"
 #include "quillo/pdf/engine/PaperSize.h"

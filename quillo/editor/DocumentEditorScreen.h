@@ -8,7 +8,7 @@
 
 #ifndef Q_MOC_RUN  // moc cannot read the standard library's concepts
 #include "platform/concurrency/Spawn.h"
-#include "quillo/library/moresheet/MoreAction.h"
+#include "quillo/kit/moresheet/MoreAction.h"
 #include "quillo/navigation/EditorTool.h"
 #include "quillo/navigation/ToolFlowKind.h"
 #endif

@@ -4,7 +4,6 @@ import QtQuick.Controls.Basic as Controls
 import Quillo.Design
 import Quillo.Editor
 import Quillo.EditorScreen
-import Quillo.Flows
 
 // The bar of the selected item: its name and the actions that fit its kind,
 // a form field's summary, the blur's warning, and colour and opacity for the

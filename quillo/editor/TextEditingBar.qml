@@ -4,7 +4,6 @@ import QtQuick.Controls.Basic as Controls
 import Quillo.Design
 import Quillo.Editor
 import Quillo.EditorScreen
-import Quillo.Flows
 
 // The bar while a text item is typed into on its page: bold, the size menu
 // and Done above the colours. It styles the edited item through the model.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Shapes
 import Quillo.Design
+import Quillo.Kit
 
 // Create a PDF: the page's preview with its ruling, then paper,
 // orientation, ruling, page count and name, and "Create and Edit".

@@ -1,7 +1,7 @@
 #include "quillo/flows/CompressFlow.h"
 
 #include "quillo/flows/CompressError.h"
-#include "quillo/flows/FlowFiles.h"
+#include "quillo/kit/FlowFiles.h"
 
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/DocumentStore.h"

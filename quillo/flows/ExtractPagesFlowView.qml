@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic as Controls
 import QtQuick.Dialogs
 import Quillo.Design
 import Quillo.Arrival
+import Quillo.Kit
 
 // Extract Pages: the picker, then the chosen document's pages to select,
 // the output choice with what it will make, and "Extract".

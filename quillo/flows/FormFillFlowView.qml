@@ -4,6 +4,7 @@ import QtQuick.Dialogs
 import Quillo.Design
 import Quillo.Arrival
 import Quillo.Forms
+import Quillo.Kit
 import Quillo.Storage
 
 // Fill a Form: the picker, "Looking for fields…", the form fill screen for a

@@ -1,8 +1,8 @@
 #include "quillo/flows/LongImageFlow.h"
 
 #include "quillo/flows/ExportImagesFlow.h"
-#include "quillo/flows/FlowControls.h"
-#include "quillo/flows/FlowFiles.h"
+#include "quillo/kit/FlowControls.h"
+#include "quillo/kit/FlowFiles.h"
 #include "quillo/flows/Previews.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 

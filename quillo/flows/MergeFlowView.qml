@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic as Controls
 import QtQuick.Dialogs
 import Quillo.Design
 import Quillo.Arrival
+import Quillo.Kit
 
 // Merge: choose the documents (or bring them in), put them in order, look
 // at the merged file, name it and save it.

@@ -1,6 +1,6 @@
 #include "quillo/flows/PasswordFlow.h"
 
-#include "quillo/flows/FlowFiles.h"
+#include "quillo/kit/FlowFiles.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/engine/ProtectionConfig.h"
 #include "quillo/storage/DocumentStore.h"

@@ -1,7 +1,7 @@
 #include "quillo/flows/PrintFlow.h"
 
 #include "quillo/capture/PrintService.h"
-#include "quillo/flows/FlowFiles.h"
+#include "quillo/kit/FlowFiles.h"
 
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Localized.h"

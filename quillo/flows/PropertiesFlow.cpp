@@ -1,6 +1,6 @@
 #include "quillo/flows/PropertiesFlow.h"
 
-#include "quillo/flows/FlowFiles.h"
+#include "quillo/kit/FlowFiles.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 
 #include "platform/foundation/Formatters.h"

@@ -1,10 +1,10 @@
 #include "quillo/flows/ReorderFlow.h"
 
 #include "quillo/design/ErrorText.h"
-#include "quillo/flows/DocumentPickerStep.h"
-#include "quillo/flows/FlowFiles.h"
-#include "quillo/library/LibraryListing.h"
-#include "quillo/library/arrival/ArrivalScreen.h"
+#include "quillo/kit/DocumentPickerStep.h"
+#include "quillo/kit/FlowFiles.h"
+#include "quillo/kit/LibraryListing.h"
+#include "quillo/kit/arrival/ArrivalScreen.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 
 #include "platform/foundation/Localized.h"

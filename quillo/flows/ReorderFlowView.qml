@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
 import Quillo.Arrival
+import Quillo.Kit
 
 // Reorder Pages: the picker, then the pages as tiles to drag (after a long
 // press), turn and remove, the result's name and the save. The tiles only

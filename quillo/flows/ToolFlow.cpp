@@ -1,13 +1,13 @@
 #include "quillo/flows/ToolFlow.h"
 
-#include "quillo/library/LibraryListing.h"
+#include "quillo/kit/LibraryListing.h"
 #include "quillo/navigation/QtStrings.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/design/ErrorText.h"
-#include "quillo/flows/DocumentPickerStep.h"
-#include "quillo/flows/FlowFiles.h"
-#include "quillo/flows/WorkOrder.h"
-#include "quillo/library/arrival/ArrivalScreen.h"
+#include "quillo/kit/DocumentPickerStep.h"
+#include "quillo/kit/FlowFiles.h"
+#include "quillo/kit/WorkOrder.h"
+#include "quillo/kit/arrival/ArrivalScreen.h"
 #include "quillo/storage/AppLock.h"
 #include "quillo/storage/DocumentStore.h"
 

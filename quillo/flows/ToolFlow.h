@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/flows/WorkOrder.h"
+#include "quillo/kit/WorkOrder.h"
 #include "quillo/navigation/ToolFlowKind.h"
 #include "quillo/storage/StoredDocument.h"
 

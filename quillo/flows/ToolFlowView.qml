@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic as Controls
 import QtQuick.Dialogs
 import Quillo.Design
 import Quillo.Arrival
+import Quillo.Kit
 
 // The generic flow's screen: the picker until a document is chosen, then
 // the tool's preview, its settings (`controls`) and the action; the busy

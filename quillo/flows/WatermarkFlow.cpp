@@ -1,7 +1,7 @@
 #include "quillo/flows/WatermarkFlow.h"
 
-#include "quillo/flows/FlowControls.h"
-#include "quillo/flows/FlowFiles.h"
+#include "quillo/kit/FlowControls.h"
+#include "quillo/kit/FlowFiles.h"
 #include "quillo/flows/Previews.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/library/LibraryListing.h"
+#include "quillo/kit/LibraryListing.h"
 #include "quillo/storage/DocumentStore.h"
 
 #include "platform/concurrency/Spawn.h"

@@ -1,6 +1,6 @@
 #include "quillo/library/DocumentRows.h"
 
-#include "quillo/library/LibraryTexts.h"
+#include "quillo/kit/LibraryTexts.h"
 
 #include <chrono>
 

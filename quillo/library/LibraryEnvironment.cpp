@@ -4,7 +4,7 @@
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/DocumentRows.h"
 #include "quillo/library/HomeScreenModel.h"
-#include "quillo/library/LibraryTexts.h"
+#include "quillo/kit/LibraryTexts.h"
 #include "quillo/library/LibraryScreenModel.h"
 #include "quillo/library/LockedFoldersModel.h"
 #include "quillo/library/MoveToFolderModel.h"

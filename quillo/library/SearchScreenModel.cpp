@@ -3,7 +3,7 @@
 #include "quillo/design/Symbols.h"
 #include "quillo/library/DocumentRows.h"
 #include "quillo/library/LibraryEnvironment.h"
-#include "quillo/library/LibraryTexts.h"
+#include "quillo/kit/LibraryTexts.h"
 #include "quillo/library/PageTextSearch.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/storage/DocumentStore.h"

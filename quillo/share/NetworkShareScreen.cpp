@@ -3,7 +3,7 @@
 #include "platform/foundation/Formatters.h"
 #include "platform/foundation/Localized.h"
 #include "platform/imaging/Image.h"
-#include "quillo/library/LibraryListing.h"
+#include "quillo/kit/LibraryListing.h"
 #include "quillo/navigation/QtStrings.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/share/NetworkSharePicker.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/translation/TranslationTask.h"
-#include "quillo/library/arrival/ArrivalScreen.h"
+#include "quillo/kit/arrival/ArrivalScreen.h"
 #include "quillo/translate/TranslateModel.h"
 
 #include <QObject>

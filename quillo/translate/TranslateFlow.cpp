@@ -1,8 +1,8 @@
 #include "quillo/translate/TranslateFlow.h"
 
 #include "quillo/navigation/ToolRouter.h"
-#include "quillo/flows/DocumentPickerStep.h"
-#include "quillo/flows/FlowFiles.h"
+#include "quillo/kit/DocumentPickerStep.h"
+#include "quillo/kit/FlowFiles.h"
 #include "quillo/storage/DocumentStore.h"
 #include "platform/foundation/UserDefaults.h"
 #include "quillo/pdf/text/PageTextFinder.h"

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Dialogs
 import Quillo.Design
-import Quillo.Flows
+import Quillo.Kit
 
 // Document translation: the picker until a document is chosen, then the
 // translation screen for it. "Close" belongs to the presentation's bar.

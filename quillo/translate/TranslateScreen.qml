@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Arrival
 import Quillo.Design
-import Quillo.Flows
+import Quillo.Kit
 
 // One document translated on the device: the languages on top, the pages
 // in the middle, the hold button, the layout, the counts and Save below.

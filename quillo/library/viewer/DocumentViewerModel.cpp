@@ -4,7 +4,7 @@
 #include "quillo/design/ErrorText.h"
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/DocumentRows.h"
-#include "quillo/library/moresheet/MoreAction.h"
+#include "quillo/kit/moresheet/MoreAction.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/DocumentStore.h"

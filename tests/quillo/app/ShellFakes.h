@@ -1,7 +1,7 @@
 #pragma once
 
 #include "quillo/app/SharedInboxDraining.h"
-#include "quillo/library/LibraryListing.h"
+#include "quillo/kit/LibraryListing.h"
 #include "quillo/record/RecordEvent.h"
 #include "quillo/storage/StoredDocument.h"
 

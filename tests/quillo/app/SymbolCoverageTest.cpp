@@ -6,7 +6,7 @@
 #include "quillo/capture/CaptureMode.h"
 #include "quillo/design/Symbols.h"
 #include "quillo/library/HomeScreenModel.h"
-#include "quillo/library/arrival/ArrivalScreen.h"
+#include "quillo/kit/arrival/ArrivalScreen.h"
 #include "quillo/navigation/EditorTool.h"
 #include "quillo/navigation/ToolCatalog.h"
 #include "quillo/navigation/ToolFlowKind.h"

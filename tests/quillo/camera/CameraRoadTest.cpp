@@ -6,7 +6,7 @@
 #include "quillo/camera/DocumentReviewModel.h"
 #include "quillo/camera/ManualCropModel.h"
 #include "quillo/capture/ui/CameraController.h"
-#include "quillo/library/arrival/ArrivalScreen.h"
+#include "quillo/kit/arrival/ArrivalScreen.h"
 #include "quillo/capture/ui/CameraFrameProvider.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/translate/LiveTranslation.h"

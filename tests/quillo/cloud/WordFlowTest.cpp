@@ -3,7 +3,7 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/net/HttpClient.h"
-#include "quillo/flows/DocumentPickerStep.h"
+#include "quillo/kit/DocumentPickerStep.h"
 #include "tests/quillo/flows/FlowTestSupport.h"
 #include "tests/support/FakeService.h"
 

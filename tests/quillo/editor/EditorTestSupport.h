@@ -2,7 +2,7 @@
 
 #include "platform/concurrency/Spawn.h"
 #include "quillo/editor/EditorSession.h"
-#include "quillo/library/LibraryListing.h"
+#include "quillo/kit/LibraryListing.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/forms/FormFieldDetector.h"
 #include "quillo/pdf/overlay/EditStore.h"

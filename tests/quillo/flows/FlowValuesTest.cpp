@@ -1,7 +1,7 @@
-#include "quillo/flows/AllDocumentsSheet.h"
+#include "quillo/kit/AllDocumentsSheet.h"
 #include "quillo/flows/CompressFlow.h"
-#include "quillo/flows/FlowControls.h"
-#include "quillo/flows/WorkOrder.h"
+#include "quillo/kit/FlowControls.h"
+#include "quillo/kit/WorkOrder.h"
 
 #include "tests/quillo/app/ShellFakes.h"
 

@@ -1,7 +1,7 @@
 #include "quillo/flows/FormFillFlow.h"
 
 #include "quillo/editor/forms/FormFillScreen.h"
-#include "quillo/flows/DocumentPickerStep.h"
+#include "quillo/kit/DocumentPickerStep.h"
 
 #include "tests/quillo/editor/forms/FormFillFixtures.h"
 #include "tests/quillo/flows/FlowTestSupport.h"

@@ -3,12 +3,12 @@
 // and password protection, each result checked with outside tools.
 
 #include "quillo/flows/BlankDocumentFlow.h"
-#include "quillo/flows/DocumentPickerStep.h"
+#include "quillo/kit/DocumentPickerStep.h"
 #include "quillo/flows/ExtractPagesFlow.h"
 #include "quillo/flows/MergeFlow.h"
 #include "quillo/flows/PDFPagePreview.h"
 #include "quillo/flows/PasswordFlow.h"
-#include "quillo/library/arrival/ArrivalScreen.h"
+#include "quillo/kit/arrival/ArrivalScreen.h"
 #include "quillo/record/RecordEvent.h"
 
 #include "tests/quillo/flows/FlowTestSupport.h"

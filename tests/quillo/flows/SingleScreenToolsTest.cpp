@@ -2,9 +2,9 @@
 // test's own: pick, set, run, and the result in the library, the pictures
 // folder or the print queue, checked with outside tools.
 
-#include "quillo/flows/DocumentPickerStep.h"
+#include "quillo/kit/DocumentPickerStep.h"
 #include "quillo/flows/ExportImagesFlow.h"
-#include "quillo/flows/FlowControls.h"
+#include "quillo/kit/FlowControls.h"
 #include "quillo/flows/LongImageFlow.h"
 #include "quillo/flows/PageNumbersFlow.h"
 #include "quillo/flows/PrintFlow.h"
@@ -14,7 +14,7 @@
 #include "quillo/flows/SignaturesFlow.h"
 #include "quillo/flows/ToolFlowHost.h"
 #include "quillo/flows/WatermarkFlow.h"
-#include "quillo/library/arrival/ArrivalScreen.h"
+#include "quillo/kit/arrival/ArrivalScreen.h"
 
 #include "tests/platform/print/CupsPdfQueue.h"
 #include "tests/quillo/flows/FlowTestSupport.h"

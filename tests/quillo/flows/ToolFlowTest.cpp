@@ -1,7 +1,7 @@
 #include "quillo/flows/CompressFlow.h"
-#include "quillo/flows/DocumentPickerStep.h"
+#include "quillo/kit/DocumentPickerStep.h"
 #include "quillo/flows/ToolFlow.h"
-#include "quillo/library/arrival/ArrivalScreen.h"
+#include "quillo/kit/arrival/ArrivalScreen.h"
 
 #include "tests/quillo/flows/FlowTestSupport.h"
 

@@ -2,7 +2,7 @@
 #include "quillo/library/DocumentRows.h"
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/library/LibraryScreenModel.h"
-#include "quillo/library/LibraryTexts.h"
+#include "quillo/kit/LibraryTexts.h"
 #include "quillo/library/LockedFoldersModel.h"
 #include "quillo/library/MoveToFolderModel.h"
 #include "quillo/storage/AppLock.h"

@@ -3,7 +3,7 @@
 #include "quillo/library/DocumentRows.h"
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/library/LibraryScreenModel.h"
-#include "quillo/library/LibraryTexts.h"
+#include "quillo/kit/LibraryTexts.h"
 #include "quillo/library/SearchScreenModel.h"
 #include "quillo/navigation/ScanPreferences.h"
 #include "quillo/navigation/ToolRouter.h"

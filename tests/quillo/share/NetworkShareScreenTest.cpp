@@ -2,7 +2,7 @@
 
 #include "platform/concurrency/Clock.h"
 #include "platform/foundation/Files.h"
-#include "quillo/library/LibraryListing.h"
+#include "quillo/kit/LibraryListing.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/share/NetworkSharePicker.h"
 #include "quillo/share/ShareQRProvider.h"

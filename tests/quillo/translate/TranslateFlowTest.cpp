@@ -3,7 +3,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/translation/ApertiumEngine.h"
-#include "quillo/flows/DocumentPickerStep.h"
+#include "quillo/kit/DocumentPickerStep.h"
 #include "quillo/pdf/text/PageTextFinder.h"
 #include "quillo/translate/DocumentTranslation.h"
 #include "quillo/translate/TranslationCatalogue.h"

@@ -1,4 +1,4 @@
-#include "quillo/flows/WorkOrder.h"
+#include "quillo/kit/WorkOrder.h"
 
 #include "platform/foundation/Localized.h"
 

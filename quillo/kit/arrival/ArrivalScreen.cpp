@@ -1,7 +1,7 @@
-#include "quillo/library/arrival/ArrivalScreen.h"
+#include "quillo/kit/arrival/ArrivalScreen.h"
 
 #include "quillo/navigation/ToolRouter.h"
-#include "quillo/library/arrival/MailHandoff.h"
+#include "quillo/kit/arrival/MailHandoff.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/engine/PaperSize.h"
 #include "quillo/storage/DocumentStore.h"

@@ -1,4 +1,4 @@
-#include "quillo/library/LibraryTexts.h"
+#include "quillo/kit/LibraryTexts.h"
 
 #include "platform/foundation/Formatters.h"
 #include "platform/foundation/Localized.h"

@@ -1,4 +1,4 @@
-#include "quillo/library/moresheet/DocumentMoreSheetModel.h"
+#include "quillo/kit/moresheet/DocumentMoreSheetModel.h"
 
 #include <QVariantMap>
 

@@ -1,7 +1,7 @@
-#include "quillo/flows/AllDocumentsSheet.h"
+#include "quillo/kit/AllDocumentsSheet.h"
 
-#include "quillo/flows/DocumentRows.h"
-#include "quillo/flows/FlowControls.h"
+#include "quillo/kit/DocumentRows.h"
+#include "quillo/kit/FlowControls.h"
 
 namespace quillo::flows {
 

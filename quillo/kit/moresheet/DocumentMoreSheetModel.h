@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/library/moresheet/MoreAction.h"
+#include "quillo/kit/moresheet/MoreAction.h"
 
 #include <QObject>
 #include <QStringList>

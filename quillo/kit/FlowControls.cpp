@@ -1,4 +1,4 @@
-#include "quillo/flows/FlowControls.h"
+#include "quillo/kit/FlowControls.h"
 
 #include "platform/foundation/Formatters.h"
 #include "platform/foundation/Localized.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "quillo/navigation/EditorRequest.h"
-#include "quillo/flows/AllDocumentsSheet.h"
-#include "quillo/flows/WorkOrder.h"
+#include "quillo/kit/AllDocumentsSheet.h"
+#include "quillo/kit/WorkOrder.h"
 #include "quillo/storage/StoredDocument.h"
 
 #include "platform/concurrency/Spawn.h"

@@ -1,4 +1,4 @@
-#include "quillo/flows/FlowFiles.h"
+#include "quillo/kit/FlowFiles.h"
 
 #include "quillo/design/ErrorText.h"
 #include "quillo/pdf/engine/PDFEngine.h"

@@ -1,5 +1,5 @@
-#include "quillo/library/arrival/ArrivalScreen.h"
-#include "quillo/library/arrival/MailHandoff.h"
+#include "quillo/kit/arrival/ArrivalScreen.h"
+#include "quillo/kit/arrival/MailHandoff.h"
 
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/pdf/engine/PDFEngine.h"

@@ -1,6 +1,6 @@
-#include "quillo/flows/DocumentRows.h"
+#include "quillo/kit/DocumentRows.h"
 
-#include "quillo/flows/FlowControls.h"
+#include "quillo/kit/FlowControls.h"
 
 namespace quillo::flows {
 

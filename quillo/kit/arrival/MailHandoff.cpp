@@ -1,4 +1,4 @@
-#include "quillo/library/arrival/MailHandoff.h"
+#include "quillo/kit/arrival/MailHandoff.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "quillo/library/moresheet/MoreAction.h"
+#include "quillo/kit/moresheet/MoreAction.h"
 
 #include <gtest/gtest.h>
 
