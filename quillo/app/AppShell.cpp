@@ -17,6 +17,7 @@
 #include "quillo/app/ToolsScreenModel.h"
 #include "quillo/editor/signature/SignatureSheetModel.h"
 #include "quillo/kit/DocumentPickerStep.h"
+#include "quillo/editor/forms/FormFillFlow.h"
 #include "quillo/flows/MergeFlow.h"
 #include "quillo/flows/SignaturesFlow.h"
 #include "quillo/flows/ToolFlowHost.h"
@@ -210,6 +211,10 @@ AppShell::AppShell(AppServices& services, QObject* parent)
       m_routes(std::make_unique<ToolRoutes>(*m_router, &services.documentStore(),
                                             [this](QList<QByteArray> images) { return importPhotos(std::move(images)); }))
 {
+    flows::ToolFlowHost::registerFlow(navigation::ToolFlowKind::fillForm, "formFill",
+                                      [](const flows::ToolFlow::Services& s, QObject* owner) -> QObject* {
+                                          return new flows::FormFillFlow(s, owner);
+                                      });
     flows::ToolFlowHost::registerFlow(
         navigation::ToolFlowKind::translate, "translate", [](const flows::ToolFlow::Services& s, QObject* owner) -> QObject* {
             return new translate::TranslateFlow({s.library, s.store, s.lock, s.engine, s.router, s.mail, s.clock,

@@ -4,7 +4,7 @@
 #include "quillo/app/ToolFixtures.h"
 #include "quillo/design/Theme.h"
 #include "quillo/editor/forms/FormFillScreen.h"
-#include "quillo/flows/FormFillFlow.h"
+#include "quillo/editor/forms/FormFillFlow.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/FileStore.h"
 
@@ -265,7 +265,7 @@ void addFormFillFixtures(FixtureRegistry& fixtures)
                              auto* flow = new flows::FormFillFlow(h.shell->toolFlowServices(), &context.owner);
                              concurrency::syncWait(flow->loadDocuments());
                              prepare(context, *flow);
-                             context.properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(flow));
+                             context.properties.insert(QStringLiteral("flow"), QVariant::fromValue<QObject*>(flow));
                          });
         }
     }

@@ -4,8 +4,8 @@
 
 namespace quillo::app {
 
-// The fill-a-form tool (component Quillo.Flows.FormFillFlowView, property
-// `model`) over a form and a scan of its own, at each step and with each kind
+// The fill-a-form tool (component Quillo.Forms.FormFillFlowView, property
+// `flow`) over a form and a scan of its own, at each step and with each kind
 // of editor open, light and dark: "form-fill-<state>-<scheme>".
 void addFormFillFixtures(FixtureRegistry& fixtures);
 

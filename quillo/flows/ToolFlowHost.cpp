@@ -5,7 +5,6 @@
 #include "quillo/flows/CompressFlow.h"
 #include "quillo/flows/ExportImagesFlow.h"
 #include "quillo/flows/ExtractPagesFlow.h"
-#include "quillo/flows/FormFillFlow.h"
 #include "quillo/flows/LongImageFlow.h"
 #include "quillo/flows/PageNumbersFlow.h"
 #include "quillo/flows/PasswordFlow.h"
@@ -60,7 +59,6 @@ const std::map<navigation::ToolFlowKind, Registered>& ownFlows()
         {ToolFlowKind::blankDocument, own<BlankDocumentFlow>("BlankDocumentFlow")},
         {ToolFlowKind::split, own<ExtractPagesFlow>("ExtractPagesFlow")},
         {ToolFlowKind::password, own<PasswordFlow>("PasswordFlow")},
-        {ToolFlowKind::fillForm, own<FormFillFlow>("FormFillFlow")},
     };
     return flows;
 }

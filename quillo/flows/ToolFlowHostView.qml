@@ -23,7 +23,7 @@ Item {
         id: own
         readonly property var screens: ["WatermarkFlow", "PageNumbersFlow", "PropertiesFlow", "ExportImagesFlow",
                                         "LongImageFlow", "RedactFlow", "PrintFlow", "ReorderFlow", "SignaturesFlow",
-                                        "BlankDocumentFlow", "ExtractPagesFlow", "PasswordFlow", "FormFillFlow"]
+                                        "BlankDocumentFlow", "ExtractPagesFlow", "PasswordFlow"]
         anchors.fill: parent
         active: hostView.host !== null && screens.indexOf(hostView.host.screen) >= 0
         Component.onCompleted: if (active)
@@ -38,6 +38,7 @@ Item {
     Loader {
         id: registered
         readonly property var views: ({
+            "formFill": "qrc:/qt/qml/Quillo/Forms/FormFillFlowView.qml",
             "translate": "qrc:/qt/qml/Quillo/Translate/TranslateFlowView.qml",
             "word": "qrc:/qt/qml/Quillo/Cloud/WordFlowView.qml"
         })

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Dialogs
 import Quillo.Design
+import Quillo.Flows
 import Quillo.Arrival
 import Quillo.Forms
 import Quillo.Kit
@@ -13,14 +14,14 @@ import Quillo.Storage
 Rectangle {
     id: view
 
-    property QtObject model: null
+    property QtObject flow: null
 
     signal closed()
 
     color: Theme.canvas
-    Component.onCompleted: if (model) model.appear()
+    Component.onCompleted: if (flow) flow.appear()
 
-    readonly property string step: model ? model.step : "picking"
+    readonly property string step: flow ? flow.step : "picking"
 
     component ChoiceCard: Controls.AbstractButton {
         id: card
@@ -79,7 +80,7 @@ Rectangle {
         id: bar
         visible: view.step !== "filling"
         width: parent.width
-        title: view.step === "testing" || !view.model ? "" : view.model.title
+        title: view.step === "testing" || !view.flow ? "" : view.flow.title
         onClosed: view.closed()
     }
 
@@ -90,7 +91,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         active: view.step === "picking"
-        sourceComponent: DocumentPickerStepView { picker: view.model.picker }
+        sourceComponent: DocumentPickerStepView { picker: view.flow.picker }
     }
 
     Column {
@@ -128,7 +129,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(170, 210 * 0.72)
                 height: width / 0.72
-                relativePath: view.model && view.step === "flat" ? (view.model.chosen.relativePath || "") : ""
+                relativePath: view.flow && view.step === "flat" ? (view.flow.chosen.relativePath || "") : ""
                 size: "grid"
                 cornerRadius: 8
             }
@@ -167,7 +168,7 @@ Rectangle {
                     title: Theme.localized("formFill.noFields.addFields.title", "Add fields to it")
                     detail: Theme.localized("formFill.noFields.addFields.detail",
                                             "Place real boxes on the page, then send it to someone else to fill in. Quillo can find the blanks for you.")
-                    onClicked: view.model.addFields()
+                    onClicked: view.flow.addFields()
                 }
                 ChoiceCard {
                     objectName: "writeOnItCard"
@@ -176,7 +177,7 @@ Rectangle {
                     title: Theme.localized("formFill.noFields.writeOnIt.title", "Just write on it")
                     detail: Theme.localized("formFill.noFields.writeOnIt.detail",
                                             "Stamp ticks, crosses and lines of text straight onto the page. Fastest way to fill in a scan for yourself.")
-                    onClicked: view.model.writeOnIt()
+                    onClicked: view.flow.writeOnIt()
                 }
             }
             Controls.AbstractButton {
@@ -184,7 +185,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 implicitWidth: differentText.implicitWidth + 8
                 implicitHeight: differentText.implicitHeight + 8
-                onClicked: view.model.chooseDifferentFile()
+                onClicked: view.flow.chooseDifferentFile()
                 contentItem: Text {
                     id: differentText
                     text: Theme.localized("Choose a different file", "Choose a different file")
@@ -199,9 +200,9 @@ Rectangle {
     Loader {
         objectName: "fillingPhase"
         anchors.fill: parent
-        active: view.step === "filling" && view.model.screen !== null
+        active: view.step === "filling" && view.flow.screen !== null
         sourceComponent: FormFillScreen {
-            screen: view.model.screen
+            screen: view.flow.screen
             onClosed: view.closed()
         }
     }
@@ -210,27 +211,27 @@ Rectangle {
         id: importer
         fileMode: FileDialog.OpenFile
         nameFilters: ["PDF (*.pdf *.PDF)"]
-        onAccepted: view.model.importFileUrls([selectedFile.toString()])
-        onRejected: view.model.isImporting = false
+        onAccepted: view.flow.importFileUrls([selectedFile.toString()])
+        onRejected: view.flow.isImporting = false
     }
     Connections {
-        target: view.model
+        target: view.flow
         function onIsImportingChanged() {
-            if (view.model.isImporting)
+            if (view.flow.isImporting)
                 DialogPresenter.open(importer)
         }
     }
 
     FlowAlert {
-        shown: view.model !== null && view.model.hasError
-        message: view.model ? view.model.errorMessage : ""
-        onCleared: if (view.model) view.model.clearError()
+        shown: view.flow !== null && view.flow.hasError
+        message: view.flow ? view.flow.errorMessage : ""
+        onCleared: if (view.flow) view.flow.clearError()
     }
 
     Loader {
         objectName: "arrivalCover"
         anchors.fill: parent
-        active: view.model !== null && view.model.arrival !== null
-        sourceComponent: ArrivalScreenView { screen: view.model.arrival }
+        active: view.flow !== null && view.flow.arrival !== null
+        sourceComponent: ArrivalScreenView { screen: view.flow.arrival }
     }
 }

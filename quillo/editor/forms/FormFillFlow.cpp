@@ -1,4 +1,4 @@
-#include "quillo/flows/FormFillFlow.h"
+#include "quillo/editor/forms/FormFillFlow.h"
 
 #include "quillo/design/ErrorText.h"
 #include "quillo/editor/forms/FormFillScreen.h"
