@@ -51,14 +51,14 @@
 #include "quillo/library/PageTextSearch.h"
 #include "quillo/library/SearchScreenModel.h"
 #include "quillo/pdf/engine/PDFEngine.h"
-#include "quillo/storage/AppLock.h"
+#include "quillo/kit/AppLock.h"
 #include "quillo/storage/DocumentIndex.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/FileStore.h"
 #include "quillo/storage/QpdfPageCounter.h"
-#include "quillo/storage/RecentSearches.h"
-#include "quillo/storage/SearchIndexer.h"
+#include "quillo/library/RecentSearches.h"
+#include "quillo/library/SearchIndexer.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include "quillo/navigation/QtStrings.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/record/AchievementStore.h"
-#include "quillo/storage/AppLock.h"
+#include "quillo/kit/AppLock.h"
 
 #include "platform/foundation/Localized.h"
 #include "platform/foundation/Log.h"

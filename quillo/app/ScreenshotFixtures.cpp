@@ -24,7 +24,7 @@
 #include "quillo/library/LibraryScreenModel.h"
 #include "quillo/kit/arrival/ArrivalScreen.h"
 #include "quillo/pdf/engine/PDFEngine.h"
-#include "quillo/storage/AppLock.h"
+#include "quillo/kit/AppLock.h"
 #include "quillo/storage/FileStore.h"
 #include "quillo/translate/TranslateFlow.h"
 

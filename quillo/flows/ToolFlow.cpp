@@ -8,7 +8,7 @@
 #include "quillo/kit/FlowFiles.h"
 #include "quillo/kit/WorkOrder.h"
 #include "quillo/kit/arrival/ArrivalScreen.h"
-#include "quillo/storage/AppLock.h"
+#include "quillo/kit/AppLock.h"
 #include "quillo/storage/DocumentStore.h"
 
 #include "platform/concurrency/Clock.h"

@@ -7,7 +7,7 @@
 #include "quillo/kit/DocumentRows.h"
 #include "quillo/kit/FlowFiles.h"
 #include "quillo/pdf/engine/PDFEngine.h"
-#include "quillo/storage/AppLock.h"
+#include "quillo/kit/AppLock.h"
 #include "quillo/storage/DocumentStore.h"
 
 #include "platform/foundation/Localized.h"

@@ -9,10 +9,10 @@
 #include "quillo/library/LockedFoldersModel.h"
 #include "quillo/library/MoveToFolderModel.h"
 #include "quillo/library/SearchScreenModel.h"
-#include "quillo/storage/AppLock.h"
+#include "quillo/kit/AppLock.h"
 #include "quillo/storage/DocumentIndex.h"
-#include "quillo/storage/RecentSearches.h"
-#include "quillo/storage/SearchIndexer.h"
+#include "quillo/library/RecentSearches.h"
+#include "quillo/library/SearchIndexer.h"
 
 #include "platform/concurrency/Clock.h"
 

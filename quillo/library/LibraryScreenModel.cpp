@@ -5,9 +5,9 @@
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/kit/LibraryTexts.h"
 #include "quillo/library/PageTextSearch.h"
-#include "quillo/storage/AppLock.h"
+#include "quillo/kit/AppLock.h"
 #include "quillo/storage/DocumentStore.h"
-#include "quillo/storage/SearchIndexer.h"
+#include "quillo/library/SearchIndexer.h"
 
 #include "platform/concurrency/Clock.h"
 #include "platform/foundation/Localized.h"

@@ -2,7 +2,7 @@
 
 #include "quillo/library/DocumentRows.h"
 #include "quillo/library/LibraryEnvironment.h"
-#include "quillo/storage/AppLock.h"
+#include "quillo/kit/AppLock.h"
 #include "quillo/storage/DocumentStore.h"
 
 #include <exception>

@@ -7,8 +7,8 @@
 #include "quillo/library/PageTextSearch.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/storage/DocumentStore.h"
-#include "quillo/storage/RecentSearches.h"
-#include "quillo/storage/SearchIndexer.h"
+#include "quillo/library/RecentSearches.h"
+#include "quillo/library/SearchIndexer.h"
 
 #include "platform/foundation/Localized.h"
 #include "platform/foundation/Unicode.h"

@@ -3,7 +3,7 @@
 #include "quillo/app/AppShortcuts.h"
 #include "quillo/app/PushService.h"
 #include "quillo/navigation/ToolRouter.h"
-#include "quillo/storage/AppLock.h"
+#include "quillo/kit/AppLock.h"
 
 #include "tests/quillo/app/ShellFakes.h"
 #include "tests/support/TestHome.h"

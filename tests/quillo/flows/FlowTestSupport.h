@@ -4,7 +4,7 @@
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/flows/ToolFlow.h"
 #include "quillo/pdf/engine/PDFEngine.h"
-#include "quillo/storage/AppLock.h"
+#include "quillo/kit/AppLock.h"
 
 #include "tests/quillo/app/ShellFakes.h"
 #include "tests/quillo/storage/LibraryFixture.h"

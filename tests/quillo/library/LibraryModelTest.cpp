@@ -5,7 +5,7 @@
 #include "quillo/kit/LibraryTexts.h"
 #include "quillo/library/LockedFoldersModel.h"
 #include "quillo/library/MoveToFolderModel.h"
-#include "quillo/storage/AppLock.h"
+#include "quillo/kit/AppLock.h"
 
 #include "tests/quillo/app/ShellFakes.h"
 #include "tests/quillo/storage/LibraryFixture.h"

@@ -1,7 +1,7 @@
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/pdf/engine/PDFEngine.h"
-#include "quillo/storage/AppLock.h"
+#include "quillo/kit/AppLock.h"
 
 #include "platform/concurrency/Executor.h"
 #include "quillo/storage/ThumbnailStore.h"

@@ -1,4 +1,4 @@
-#include "quillo/storage/SearchIndexer.h"
+#include "quillo/library/SearchIndexer.h"
 
 #include "quillo/storage/DocumentIndex.h"
 

@@ -1,4 +1,4 @@
-#include "quillo/storage/RecentSearches.h"
+#include "quillo/library/RecentSearches.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestHome.h"

@@ -1,4 +1,4 @@
-#include "quillo/storage/AppLock.h"
+#include "quillo/kit/AppLock.h"
 
 #include "platform/auth/OwnerAuthentication.h"
 
