@@ -1,0 +1,26 @@
+#include "platform/pdf/PageCount.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <exception>
+
+namespace quillo::pdfdoc {
+
+PageCount countPages(const std::filesystem::path& file)
+{
+    try {
+        QPDF document;
+        // A damaged file is still counted; its warnings say nothing a caller could act on.
+        document.setSuppressWarnings(true);
+        document.processFile(file.c_str());
+        return {static_cast<std::int64_t>(QPDFPageDocumentHelper(document).getAllPages().size()), false};
+    } catch (const QPDFExc& error) {
+        return {std::nullopt, error.getErrorCode() == qpdf_e_password};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+}  // namespace quillo::pdfdoc
