@@ -317,7 +317,7 @@ std::vector<FilePart> fileParts(std::string_view body, std::string_view contentT
     return parts;
 }
 
-Response json(const nlohmann::json& value, int status, const std::optional<std::string>& setCookie)
+Response json(const foundation::Json& value, int status, const std::optional<std::string>& setCookie)
 {
     Response response;
     response.status = status;
@@ -325,8 +325,8 @@ Response json(const nlohmann::json& value, int status, const std::optional<std::
     if (setCookie)
         response.headers["Set-Cookie"] = *setCookie;
     try {
-        response.body = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-    } catch (const nlohmann::json::exception&) {
+        response.body = value.dump(-1, ' ', false, foundation::Json::error_handler_t::strict);
+    } catch (const foundation::Json::exception&) {
         response.body = "{}";
     }
     return response;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/Json.h"
 
 #include <cstdint>
 #include <map>
@@ -79,7 +79,7 @@ std::optional<std::string> boundary(std::string_view contentType);
 std::optional<std::string> headerValue(std::string_view lowerCaseName, std::string_view headerBlock);
 
 // A compact JSON answer ("{}" when the value cannot be written).
-Response json(const nlohmann::json& value, int status = 200, const std::optional<std::string>& setCookie = {});
+Response json(const foundation::Json& value, int status = 200, const std::optional<std::string>& setCookie = {});
 // A short plain-text answer.
 Response text(int status, std::string_view body);
 // An HTML page.

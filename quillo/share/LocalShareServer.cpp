@@ -25,7 +25,7 @@ namespace quillo::share {
 namespace files = foundation::files;
 using concurrency::MainExecutor;
 using concurrency::Task;
-using Json = nlohmann::json;
+using Json = foundation::Json;
 
 namespace {
 

@@ -186,7 +186,7 @@ private:
     concurrency::Task<void> sendThumbnail(std::uint64_t link, Path file, int pageIndex, int width,
                                           std::tuple<std::string, int, int> key);
     void handleUpload(std::uint64_t link, const http::Request& request);
-    nlohmann::json filesJSON() const;
+    foundation::Json filesJSON() const;
     // The document's file in the library; nothing for a path that leaves it.
     std::optional<Path> documentFile(const storage::StoredDocument& document) const;
     const Offered* findOffered(const std::string& offerId) const;

@@ -106,12 +106,12 @@ std::string safeFileName(std::string_view name)
 
 bool ShareJobQueue::Job::needsHands() const { return share::needsHands(operation); }
 
-nlohmann::json ShareJobQueue::Job::jsonObject() const
+foundation::Json ShareJobQueue::Job::jsonObject() const
 {
-    nlohmann::json outputsJson = nlohmann::json::array();
+    foundation::Json outputsJson = foundation::Json::array();
     for (const Output& output : outputs)
         outputsJson.push_back({{"id", output.id}, {"name", output.name}, {"size", output.byteCount}});
-    nlohmann::json object = {
+    foundation::Json object = {
         {"id", id},
         {"op", std::string(rawValue(operation))},
         {"title", std::string(title(operation))},
@@ -164,7 +164,7 @@ ShareJobQueue::Job* ShareJobQueue::find(const std::string& id)
 }
 
 std::string ShareJobQueue::add(Operation operation, std::vector<Path> inputs, std::string sourceName,
-                               std::int64_t sourceBytes, nlohmann::json options,
+                               std::int64_t sourceBytes, foundation::Json options,
                                std::optional<storage::StoredDocument> subject)
 {
     Job job;

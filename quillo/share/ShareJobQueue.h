@@ -6,7 +6,7 @@
 #include "quillo/storage/FileStore.h"
 #include "quillo/storage/StoredDocument.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/foundation/Json.h"
 
 #include <chrono>
 #include <cstdint>
@@ -89,7 +89,7 @@ public:
 
         bool needsHands() const;
         // What the browser polls; at most 200,000 characters of text.
-        nlohmann::json jsonObject() const;
+        foundation::Json jsonObject() const;
     };
 
     struct RunResult {
@@ -120,7 +120,7 @@ public:
     const Path& outbox() const { return m_outbox; }
 
     std::string add(Operation operation, std::vector<Path> inputs, std::string sourceName, std::int64_t sourceBytes,
-                    nlohmann::json options, std::optional<storage::StoredDocument> subject);
+                    foundation::Json options, std::optional<storage::StoredDocument> subject);
     std::optional<Job> job(const std::string& id) const;
     void cancel(const std::string& id);
     std::vector<Job> jobsWaitingOnPhone() const;
@@ -134,13 +134,13 @@ public:
 
     // Performs one automatic job with the browser's options; throws
     // ShareJobError for refused options and passes the engine's errors on.
-    concurrency::Task<RunResult> run(Job job, std::vector<Path> inputs, nlohmann::json options);
+    concurrency::Task<RunResult> run(Job job, std::vector<Path> inputs, foundation::Json options);
 
 private:
     struct Pending {
         std::string id;
         std::vector<Path> inputs;
-        nlohmann::json options;
+        foundation::Json options;
     };
 
     Job* find(const std::string& id);

@@ -11,7 +11,7 @@
 namespace quillo::share {
 
 using concurrency::Task;
-using Json = nlohmann::json;
+using Json = foundation::Json;
 
 namespace {
 
