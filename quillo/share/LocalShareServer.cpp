@@ -1,6 +1,7 @@
 #include "quillo/share/LocalShareServer.h"
 
 #include "platform/foundation/Files.h"
+#include "platform/net/LocalAddresses.h"
 #include "platform/net/ServiceAdvertiser.h"
 #include "platform/net/TcpListener.h"
 #include "quillo/pdf/engine/PDFEngine.h"
@@ -8,11 +9,7 @@
 #include "quillo/share/ZipWriter.h"
 #include "quillo/storage/DocumentStore.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netdb.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,20 +73,6 @@ std::string downloadName(std::string_view name)
     std::string safe = safeFileName(name);
     safe.erase(std::remove(safe.begin(), safe.end(), '"'), safe.end());
     return safe;
-}
-
-bool isWireless(const std::string& interface)
-{
-    std::error_code error;
-    return std::filesystem::exists("/sys/class/net/" + interface + "/wireless", error);
-}
-
-std::string hostName()
-{
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
-        return {};
-    return name;
 }
 
 }  // namespace
@@ -358,7 +341,7 @@ std::optional<std::string> LocalShareServer::pairingURL() const
 
 std::string LocalShareServer::serviceName() const
 {
-    return "Quillo on " + (m_config.deviceName.empty() ? hostName() : m_config.deviceName);
+    return "Quillo on " + (m_config.deviceName.empty() ? net::hostName() : m_config.deviceName);
 }
 
 std::optional<std::string> LocalShareServer::localNetworkURL() const
@@ -368,35 +351,7 @@ std::optional<std::string> LocalShareServer::localNetworkURL() const
     return "http://" + *m_advertisedHost + ":" + std::to_string(m_state.port);
 }
 
-std::optional<std::string> LocalShareServer::wifiAddress()
-{
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0)
-        return std::nullopt;
-    std::optional<std::string> wireless;
-    std::optional<std::string> remembered;
-    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
-            continue;
-        const unsigned flags = entry->ifa_flags;
-        if (!(flags & IFF_UP) || !(flags & IFF_RUNNING) || (flags & IFF_LOOPBACK))
-            continue;
-        char host[1025] = {};
-        if (::getnameinfo(entry->ifa_addr, sizeof(sockaddr_in), host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
-            continue;
-        const std::string text = host;
-        if (text.empty() || text == "0.0.0.0")
-            continue;
-        if (isWireless(entry->ifa_name)) {
-            wireless = text;
-            break;
-        }
-        if (!remembered)
-            remembered = text;
-    }
-    ::freeifaddrs(list);
-    return wireless ? wireless : remembered;
-}
+std::optional<std::string> LocalShareServer::wifiAddress() { return net::localNetworkAddress(); }
 
 // ---- connections ----
 
