@@ -42,6 +42,7 @@
 
 namespace bench = quillo::bench;
 namespace camera = quillo::camera;
+namespace cameradevice = quillo::cameradevice;
 namespace concurrency = quillo::concurrency;
 using quillo::capture::CameraController;
 using Kind = quillo::capture::CameraStatus::Kind;
@@ -54,19 +55,19 @@ namespace {
 // hands those out itself at `fps`, each on time from the start whatever the
 // one before cost, as a camera's sensor does; the inner device then only
 // stands for its controls.
-class CountingCamera final : public camera::CameraDevice {
+class CountingCamera final : public cameradevice::CameraDevice {
 public:
-    explicit CountingCamera(camera::CameraDevice& inner, std::vector<camera::PixelBuffer> replay = {}, double fps = 30)
+    explicit CountingCamera(cameradevice::CameraDevice& inner, std::vector<cameradevice::PixelBuffer> replay = {}, double fps = 30)
         : m_inner(inner), m_replay(std::move(replay)), m_fps(fps)
     {
     }
     ~CountingCamera() override { stopReplay(); }
     std::atomic<long> delivered{0};
 
-    std::vector<camera::CameraPosition> positions() const override { return m_inner.positions(); }
-    std::optional<std::string> open(camera::CameraPosition p) override { return m_inner.open(p); }
+    std::vector<cameradevice::CameraPosition> positions() const override { return m_inner.positions(); }
+    std::optional<std::string> open(cameradevice::CameraPosition p) override { return m_inner.open(p); }
     void close() override { m_inner.close(); }
-    std::optional<camera::CameraCapabilities> capabilities() const override { return m_inner.capabilities(); }
+    std::optional<cameradevice::CameraCapabilities> capabilities() const override { return m_inner.capabilities(); }
     bool lockForConfiguration() override { return m_inner.lockForConfiguration(); }
     void unlockForConfiguration() override { m_inner.unlockForConfiguration(); }
     double zoomFactor() const override { return m_inner.zoomFactor(); }
@@ -87,7 +88,7 @@ public:
         m_inner.stopRunning();
     }
     bool isRunning() const override { return m_inner.isRunning(); }
-    void setFrameHandler(concurrency::Executor* queue, std::function<void(const camera::PixelBuffer&)> handler) override
+    void setFrameHandler(concurrency::Executor* queue, std::function<void(const cameradevice::PixelBuffer&)> handler) override
     {
         if (!m_replay.empty()) {
             std::lock_guard lock(m_mutex);
@@ -99,16 +100,16 @@ public:
             m_inner.setFrameHandler(queue, {});
             return;
         }
-        m_inner.setFrameHandler(queue, [this, handler = std::move(handler)](const camera::PixelBuffer& frame) {
+        m_inner.setFrameHandler(queue, [this, handler = std::move(handler)](const cameradevice::PixelBuffer& frame) {
             ++delivered;
             handler(frame);
         });
     }
-    void setEventHandler(std::function<void(camera::CameraEvent)> handler) override
+    void setEventHandler(std::function<void(cameradevice::CameraEvent)> handler) override
     {
         m_inner.setEventHandler(std::move(handler));
     }
-    void capturePhoto(const camera::PhotoSettings& s, std::function<void(camera::PhotoResult)> done) override
+    void capturePhoto(const cameradevice::PhotoSettings& s, std::function<void(cameradevice::PhotoResult)> done) override
     {
         m_inner.capturePhoto(s, std::move(done));
     }
@@ -123,7 +124,7 @@ private:
             due += interval;
             std::this_thread::sleep_until(due);
             concurrency::Executor* queue = nullptr;
-            std::function<void(const camera::PixelBuffer&)> handler;
+            std::function<void(const cameradevice::PixelBuffer&)> handler;
             {
                 std::lock_guard lock(m_mutex);
                 queue = m_queue;
@@ -131,7 +132,7 @@ private:
             }
             if (!queue || !handler || !m_replaying)
                 continue;
-            camera::PixelBuffer frame = m_replay[n % m_replay.size()];
+            cameradevice::PixelBuffer frame = m_replay[n % m_replay.size()];
             frame.time = std::chrono::system_clock::now();
             ++delivered;
             queue->post([handler = std::move(handler), frame = std::move(frame)] { handler(frame); });
@@ -143,30 +144,30 @@ private:
             m_replayer.join();
     }
 
-    camera::CameraDevice& m_inner;
-    std::vector<camera::PixelBuffer> m_replay;
+    cameradevice::CameraDevice& m_inner;
+    std::vector<cameradevice::PixelBuffer> m_replay;
     double m_fps;
     std::mutex m_mutex;
     concurrency::Executor* m_queue = nullptr;
-    std::function<void(const camera::PixelBuffer&)> m_handler;
+    std::function<void(const cameradevice::PixelBuffer&)> m_handler;
     std::atomic<bool> m_replaying{false};
     std::thread m_replayer;
 };
 
 // `count` frames of the synthetic scene from `from` seconds on, `fps` apart,
 // stored as the landscape sensor of the synthetic camera holds them.
-std::vector<camera::PixelBuffer> sceneFrames(const camera::SyntheticCamera& synthetic,
-                                             const camera::SyntheticScript& script, double from, int count)
+std::vector<cameradevice::PixelBuffer> sceneFrames(const cameradevice::SyntheticCamera& synthetic,
+                                             const cameradevice::SyntheticScript& script, double from, int count)
 {
-    std::vector<camera::PixelBuffer> frames;
-    const camera::PixelSize upright{script.videoSize.height, script.videoSize.width};
+    std::vector<cameradevice::PixelBuffer> frames;
+    const cameradevice::PixelSize upright{script.videoSize.height, script.videoSize.width};
     for (int i = 0; i < count; ++i) {
         const double t = from + i / script.fps;
         auto pixels = synthetic.render(t, upright, static_cast<std::uint64_t>(i));
         cv::Mat portrait(upright.height, upright.width, CV_8UC3, pixels.data());
         cv::Mat landscape;
         cv::rotate(portrait, landscape, cv::ROTATE_90_COUNTERCLOCKWISE);
-        camera::PixelBuffer frame;
+        cameradevice::PixelBuffer frame;
         frame.width = script.videoSize.width;
         frame.height = script.videoSize.height;
         frame.bgr = std::make_shared<const std::vector<std::uint8_t>>(landscape.datastart, landscape.dataend);
@@ -187,18 +188,18 @@ int shutter(int argc, char** argv)
     fs::create_directories(scratch);
     setenv("QUILLO_HOME", (scratch / "home").c_str(), 1);
 
-    std::unique_ptr<camera::CameraDevice> device;
+    std::unique_ptr<cameradevice::CameraDevice> device;
     if (command.inputs.empty()) {
-        auto script = camera::defaultSyntheticScript();
+        auto script = cameradevice::defaultSyntheticScript();
         script.photoSize = {4032, 3024};
-        device = std::make_unique<camera::SyntheticCamera>(script);
+        device = std::make_unique<cameradevice::SyntheticCamera>(script);
     } else {
         std::vector<fs::path> files(command.inputs.begin(), command.inputs.end());
-        device = camera::FrameSourceCamera::playing(files);
+        device = cameradevice::FrameSourceCamera::playing(files);
         if (!device)
             throw std::runtime_error("cannot play " + command.inputs.front());
     }
-    auto* synthetic = dynamic_cast<camera::SyntheticCamera*>(device.get());
+    auto* synthetic = dynamic_cast<cameradevice::SyntheticCamera*>(device.get());
     CameraController controller({device.get(), synthetic ? &synthetic->access() : nullptr, nullptr,
                                  &concurrency::MainExecutor::shared(), [] { return std::string(); }});
     camera::ControllerCamera adapter(controller);
@@ -273,10 +274,10 @@ int preview(int argc, char** argv)
 {
     const auto command = bench::parseFileCommand(argc, argv, 2, {1, 0}, {"--seconds"});
     const double seconds = command.number("--seconds", 5);
-    auto script = camera::defaultSyntheticScript();
+    auto script = cameradevice::defaultSyntheticScript();
     script.videoSize = {1920, 1080};
     script.fps = 30;
-    camera::SyntheticCamera synthetic(script);
+    cameradevice::SyntheticCamera synthetic(script);
     // The end of the page's glide and the start of its hold, a second played
     // in a loop: drawing the scene can cost more than a frame's time, so it
     // is drawn before the camera starts and the delivery keeps to 30 fps.

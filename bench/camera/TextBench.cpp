@@ -58,7 +58,7 @@ imaging::Image drawnLines()
 }
 
 // The sensor's landscape frame whose view, turned right, is `upright`.
-quillo::camera::PixelBuffer sensorFrame(const imaging::Image& upright)
+quillo::cameradevice::PixelBuffer sensorFrame(const imaging::Image& upright)
 {
     const int w = upright.width, h = upright.height;
     auto bgr = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
@@ -71,7 +71,7 @@ quillo::camera::PixelBuffer sensorFrame(const imaging::Image& upright)
             p[1] = static_cast<std::uint8_t>((argb >> 8) & 0xFF);
             p[2] = static_cast<std::uint8_t>((argb >> 16) & 0xFF);
         }
-    quillo::camera::PixelBuffer frame;
+    quillo::cameradevice::PixelBuffer frame;
     frame.width = h;
     frame.height = w;
     frame.bgr = std::move(bgr);

@@ -77,13 +77,13 @@ void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 void liveDetection()
 {
     concurrency::VirtualClock clock;
-    camera::SyntheticScript script;
+    cameradevice::SyntheticScript script;
     script.videoSize = {1920, 1080};
-    script.steps = {camera::SyntheticStep{10, camera::ScenePose{{{0.2, 0.18}, {0.8, 0.2}, {0.84, 0.8}, {0.16, 0.78}}}, 0.001, false}};
-    camera::SyntheticCamera cam(script, clock);
-    std::vector<camera::PixelBuffer> frames;
+    script.steps = {cameradevice::SyntheticStep{10, cameradevice::ScenePose{{{0.2, 0.18}, {0.8, 0.2}, {0.84, 0.8}, {0.16, 0.78}}}, 0.001, false}};
+    cameradevice::SyntheticCamera cam(script, clock);
+    std::vector<cameradevice::PixelBuffer> frames;
     for (int i = 0; i < 8; ++i) {
-        camera::PixelBuffer f;
+        cameradevice::PixelBuffer f;
         f.width = 1080;  // drawn upright; read with orientation 1 here, the cost is the same
         f.height = 1920;
         f.bgr = std::make_shared<const std::vector<std::uint8_t>>(cam.render(1.0, {1080, 1920}, static_cast<std::uint64_t>(i)));
@@ -170,7 +170,7 @@ void detectionSet(const std::optional<std::filesystem::path>& keep)
     // The scene as an upright 1080p video frame, as the live scanner reads it.
     const auto liveFrame = [](const auto& c, Tally& tally) {
         const auto frame = fixture::documentPhoto(c, 1080, 1920);
-        camera::PixelBuffer buffer;
+        cameradevice::PixelBuffer buffer;
         buffer.width = frame.width;
         buffer.height = frame.height;
         buffer.bgr = std::make_shared<const std::vector<std::uint8_t>>(fixture::framePixels(frame));

@@ -1,6 +1,6 @@
 #include "platform/camera/CameraDevice.h"
 
-namespace quillo::camera {
+namespace quillo::cameradevice {
 
 concurrency::Task<bool> CameraAccess::request()
 {
@@ -8,4 +8,4 @@ concurrency::Task<bool> CameraAccess::request()
     co_return m_grant;
 }
 
-}  // namespace quillo::camera
+}  // namespace quillo::cameradevice

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace quillo::camera {
+namespace quillo::cameradevice {
 
 namespace {
 
@@ -232,4 +232,4 @@ std::unique_ptr<CameraDevice> makeCamera(const CameraChoice& choice, concurrency
     return FrameSourceCamera::webcam(0);
 }
 
-}  // namespace quillo::camera
+}  // namespace quillo::cameradevice

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillo::camera {
+namespace quillo::cameradevice {
 
 // Which camera the app films with, as QUILLO_CAMERA names it: "v4l2:<n>"
 // (the webcam /dev/video<n>, the default), "file:<path>" (pictures or a video
@@ -39,4 +39,4 @@ SyntheticScript defaultSyntheticScript();
 std::unique_ptr<CameraDevice> makeCamera(const CameraChoice& choice,
                                          concurrency::Clock& clock = concurrency::Clock::system());
 
-}  // namespace quillo::camera
+}  // namespace quillo::cameradevice

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-namespace quillo::camera {
+namespace quillo::cameradevice {
 
 enum class CameraPosition { back = 1, front = 2 };
 
@@ -112,4 +112,4 @@ public:
     virtual void capturePhoto(const PhotoSettings& settings, std::function<void(PhotoResult)> completion) = 0;
 };
 
-}  // namespace quillo::camera
+}  // namespace quillo::cameradevice

@@ -16,7 +16,7 @@
 
 #include <unistd.h>
 
-namespace quillo::camera {
+namespace quillo::cameradevice {
 
 namespace {
 
@@ -362,4 +362,4 @@ void FrameSourceCamera::capturePhoto(const PhotoSettings&, std::function<void(Ph
     m_impl->takePhoto(std::move(latest), std::move(completion));
 }
 
-}  // namespace quillo::camera
+}  // namespace quillo::cameradevice

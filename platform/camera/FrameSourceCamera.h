@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace quillo::camera {
+namespace quillo::cameradevice {
 
 // A camera fed by pictures from elsewhere: a sequence of image files or a
 // video played at a steady rate (on the clock, so tests can step it), or a
@@ -57,4 +57,4 @@ private:
     std::shared_ptr<Impl> m_impl;
 };
 
-}  // namespace quillo::camera
+}  // namespace quillo::cameradevice

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace quillo::camera {
+namespace quillo::cameradevice {
 
 void insertOrientationTag(std::vector<std::uint8_t>& jpeg, int orientation)
 {
@@ -23,4 +23,4 @@ void insertOrientationTag(std::vector<std::uint8_t>& jpeg, int orientation)
     jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
 }
 
-}  // namespace quillo::camera
+}  // namespace quillo::cameradevice

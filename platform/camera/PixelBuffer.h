@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-namespace quillo::camera {
+namespace quillo::cameradevice {
 
 // One video frame as the camera delivers it: 8-bit BGR, rows top to bottom with
 // no padding, in the sensor's own (landscape) orientation. The pixels are shared
@@ -21,4 +21,4 @@ struct PixelBuffer {
     int stride() const { return width * 3; }
 };
 
-}  // namespace quillo::camera
+}  // namespace quillo::cameradevice

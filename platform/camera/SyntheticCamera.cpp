@@ -12,7 +12,7 @@
 #include <condition_variable>
 #include <thread>
 
-namespace quillo::camera {
+namespace quillo::cameradevice {
 
 using concurrency::Clock;
 
@@ -481,4 +481,4 @@ void SyntheticCamera::capturePhoto(const PhotoSettings& settings, std::function<
     });
 }
 
-}  // namespace quillo::camera
+}  // namespace quillo::cameradevice

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace quillo::camera {
+namespace quillo::cameradevice {
 
 // A point of the upright picture, 0 to 1 with the origin at the top left.
 struct ScenePoint {
@@ -120,4 +120,4 @@ private:
     concurrency::SerialExecutor m_photoQueue{"synthetic camera photos"};
 };
 
-}  // namespace quillo::camera
+}  // namespace quillo::cameradevice

@@ -48,7 +48,7 @@ cv::Mat grey(const cv::Mat& colour)
 
 }  // namespace
 
-std::vector<BarcodeObservation> BarcodeRequest::perform(const camera::PixelBuffer& frame, int orientation) const
+std::vector<BarcodeObservation> BarcodeRequest::perform(const cameradevice::PixelBuffer& frame, int orientation) const
 {
     if (frame.isEmpty() || frame.bgr->size() < static_cast<std::size_t>(frame.stride()) * frame.height)
         throw VisionError("The frame holds no picture.");

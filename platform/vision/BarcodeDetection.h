@@ -33,7 +33,7 @@ class BarcodeRequest {
 public:
     // A live frame, turned upright by `orientation` (6 for the camera's
     // landscape buffers). Throws VisionError for an empty frame.
-    std::vector<BarcodeObservation> perform(const camera::PixelBuffer& frame, int orientation) const;
+    std::vector<BarcodeObservation> perform(const cameradevice::PixelBuffer& frame, int orientation) const;
     // A decoded picture, already upright.
     std::vector<BarcodeObservation> perform(const imaging::Image& image) const;
     // Encoded image data (JPEG or PNG), upright by its orientation tag;

@@ -213,7 +213,7 @@ struct DataScanner::Shared {
     }
 };
 
-DataScanner::DataScanner(camera::CameraDevice& camera, const camera::CameraAccess& access,
+DataScanner::DataScanner(cameradevice::CameraDevice& camera, const cameradevice::CameraAccess& access,
                          DataScannerConfiguration configuration, concurrency::Clock& clock)
     : m_camera(camera), m_access(access), m_configuration(std::move(configuration)), m_clock(clock),
       m_shared(std::make_shared<Shared>())
@@ -240,7 +240,7 @@ bool DataScanner::isSupported() const
 
 bool DataScanner::isAvailable() const
 {
-    return m_access.status() == camera::CameraAuthorization::authorized && !m_camera.positions().empty();
+    return m_access.status() == cameradevice::CameraAuthorization::authorized && !m_camera.positions().empty();
 }
 
 std::chrono::milliseconds DataScanner::analysisInterval() const
@@ -258,8 +258,8 @@ void DataScanner::startScanning()
     const auto positions = m_camera.positions();
     if (positions.empty())
         throw DataScannerError("No camera is connected.");
-    const auto lens = std::find(positions.begin(), positions.end(), camera::CameraPosition::back) != positions.end()
-                          ? camera::CameraPosition::back
+    const auto lens = std::find(positions.begin(), positions.end(), cameradevice::CameraPosition::back) != positions.end()
+                          ? cameradevice::CameraPosition::back
                           : positions.front();
     if (const auto error = m_camera.open(lens))
         throw DataScannerError(*error);
@@ -272,7 +272,7 @@ void DataScanner::startScanning()
     concurrency::Clock* clock = &m_clock;
     const auto observer = m_frameObserver;
     shared->stopped = false;
-    m_camera.setFrameHandler(&frameQueue(), [=](const camera::PixelBuffer& frame) {
+    m_camera.setFrameHandler(&frameQueue(), [=](const cameradevice::PixelBuffer& frame) {
         if (frame.isEmpty() || shared->stopped)
             return;
         if (observer)
@@ -321,11 +321,11 @@ void DataScanner::startScanning()
             shared->analysing.store(false, std::memory_order_release);
         });
     });
-    m_camera.setEventHandler([shared](camera::CameraEvent event) {
-        if (event == camera::CameraEvent::interrupted)
+    m_camera.setEventHandler([shared](cameradevice::CameraEvent event) {
+        if (event == cameradevice::CameraEvent::interrupted)
             shared->deliver([](DataScannerDelegate& d) { d.becameUnavailable("The camera was interrupted."); },
                             shared);
-        else if (event == camera::CameraEvent::runtimeError)
+        else if (event == cameradevice::CameraEvent::runtimeError)
             shared->deliver([](DataScannerDelegate& d) { d.becameUnavailable("The camera stopped working."); },
                             shared);
     });
@@ -354,7 +354,7 @@ void DataScanner::waitForQueuedWork()
 
 void DataScanner::setDelegate(DataScannerDelegate* delegate) { m_shared->delegate = delegate; }
 
-void DataScanner::setFrameObserver(std::function<void(const camera::PixelBuffer&)> observer)
+void DataScanner::setFrameObserver(std::function<void(const cameradevice::PixelBuffer&)> observer)
 {
     m_frameObserver = std::move(observer);
 }
@@ -367,7 +367,7 @@ void DataScanner::setViewSize(graphics::Size size)
 
 void DataScanner::capturePhoto(std::function<void(std::optional<imaging::Image>)> completion)
 {
-    m_camera.capturePhoto({}, [shared = m_shared, completion = std::move(completion)](camera::PhotoResult result) mutable {
+    m_camera.capturePhoto({}, [shared = m_shared, completion = std::move(completion)](cameradevice::PhotoResult result) mutable {
         std::optional<imaging::Image> image;
         if (const auto* jpeg = std::get_if<std::vector<std::uint8_t>>(&result))
             image = imaging::decode(*jpeg);
@@ -379,7 +379,7 @@ void DataScanner::capturePhoto(std::function<void(std::optional<imaging::Image>)
     });
 }
 
-imaging::Image DataScanner::textPicture(const camera::PixelBuffer& frame)
+imaging::Image DataScanner::textPicture(const cameradevice::PixelBuffer& frame)
 {
     if (frame.isEmpty())
         throw VisionError("The frame is empty.");
@@ -392,7 +392,7 @@ imaging::Image DataScanner::textPicture(const camera::PixelBuffer& frame)
     return imageproc::fromMat(reduced);
 }
 
-std::vector<TextObservation> DataScanner::readText(const camera::PixelBuffer& frame,
+std::vector<TextObservation> DataScanner::readText(const cameradevice::PixelBuffer& frame,
                                                   const std::vector<std::string>& languages)
 {
     TextRecognitionRequest request;

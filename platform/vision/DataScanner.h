@@ -74,7 +74,7 @@ public:
 // finds its queue, and is dropped there.
 class DataScanner {
 public:
-    DataScanner(camera::CameraDevice& camera, const camera::CameraAccess& access,
+    DataScanner(cameradevice::CameraDevice& camera, const cameradevice::CameraAccess& access,
                 DataScannerConfiguration configuration,
                 concurrency::Clock& clock = concurrency::Clock::system());
     ~DataScanner();
@@ -102,7 +102,7 @@ public:
     // queue as it arrives and before any is picked for analysis: what shows
     // the camera's picture while the scanner holds the device. Taken at the
     // next startScanning(); empty: none.
-    void setFrameObserver(std::function<void(const camera::PixelBuffer&)> observer);
+    void setFrameObserver(std::function<void(const cameradevice::PixelBuffer&)> observer);
     const DataScannerConfiguration& configuration() const { return m_configuration; }
 
     // A still of what the camera shows, upright; nothing when the shot
@@ -115,11 +115,11 @@ public:
 
     // The picture one analysis reads text from: the frame turned upright,
     // its longer side reduced to 1280 pixels when longer.
-    static imaging::Image textPicture(const camera::PixelBuffer& frame);
+    static imaging::Image textPicture(const cameradevice::PixelBuffer& frame);
     // The lines one analysis reads from a frame's text picture, recognised in
     // `languages`. Boxes are fractions of the upright frame. Throws
     // VisionError.
-    static std::vector<TextObservation> readText(const camera::PixelBuffer& frame,
+    static std::vector<TextObservation> readText(const cameradevice::PixelBuffer& frame,
                                                  const std::vector<std::string>& languages);
 
     // How long after an analysis the next frame may be taken.
@@ -137,12 +137,12 @@ public:
     struct Shared;
 
 private:
-    camera::CameraDevice& m_camera;
-    const camera::CameraAccess& m_access;
+    cameradevice::CameraDevice& m_camera;
+    const cameradevice::CameraAccess& m_access;
     DataScannerConfiguration m_configuration;
     concurrency::Clock& m_clock;
     std::shared_ptr<Shared> m_shared;
-    std::function<void(const camera::PixelBuffer&)> m_frameObserver;
+    std::function<void(const cameradevice::PixelBuffer&)> m_frameObserver;
     bool m_scanning = false;
 };
 

@@ -903,7 +903,7 @@ struct ImageRequestHandler::Impl {
     }
 };
 
-ImageRequestHandler::ImageRequestHandler(const camera::PixelBuffer& buffer, int orientation)
+ImageRequestHandler::ImageRequestHandler(const cameradevice::PixelBuffer& buffer, int orientation)
     : m_impl(std::make_unique<Impl>())
 {
     if (buffer.isEmpty() || buffer.bgr->size() < static_cast<std::size_t>(buffer.stride()) * buffer.height)

@@ -41,7 +41,7 @@ public:
 class ImageRequestHandler {
 public:
     // A live frame; analysed at a small size, since it is one of many.
-    ImageRequestHandler(const camera::PixelBuffer& buffer, int orientation);
+    ImageRequestHandler(const cameradevice::PixelBuffer& buffer, int orientation);
     // A photo's encoded data (JPEG or PNG), turned upright by its orientation
     // tag and analysed at the larger size of a still. Nothing when it does not
     // decode.

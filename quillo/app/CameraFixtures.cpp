@@ -39,8 +39,8 @@ using namespace std::chrono_literals;
 // Everything one camera fixture needs, kept as long as the rendered screen.
 struct CameraStage final : QObject {
     concurrency::VirtualClock clock;
-    std::unique_ptr<camera::SyntheticCamera> device;
-    std::unique_ptr<camera::CameraDevice> played;  // films a picture in place of the synthetic scene
+    std::unique_ptr<cameradevice::SyntheticCamera> device;
+    std::unique_ptr<cameradevice::CameraDevice> played;  // films a picture in place of the synthetic scene
     std::unique_ptr<CameraController> controller;
     std::unique_ptr<camera::ControllerCamera> adapter;
     std::unique_ptr<foundation::UserDefaults> defaults;
@@ -79,23 +79,23 @@ struct CameraStage final : QObject {
 // A camera screen in `mode` whose synthetic scene (or the picture `played`)
 // is played until `ready`.
 CameraStage& stage(FixtureContext& context, CaptureMode mode, const std::function<bool(CameraStage&)>& ready,
-                   camera::SyntheticSubject subject = camera::SyntheticSubject::page,
-                   camera::CameraAuthorization access = camera::CameraAuthorization::authorized, bool withDevice = true,
+                   cameradevice::SyntheticSubject subject = cameradevice::SyntheticSubject::page,
+                   cameradevice::CameraAuthorization access = cameradevice::CameraAuthorization::authorized, bool withDevice = true,
                    const std::filesystem::path& played = {})
 {
     fixtureStore();  // the screenshot's own home first
     auto* s = new CameraStage;
     s->setParent(&context.owner);
-    auto script = camera::defaultSyntheticScript();
+    auto script = cameradevice::defaultSyntheticScript();
     script.subject = subject;
     script.videoSize = {480, 640};
     script.photoSize = {1500, 2000};
     script.fps = 10;
-    s->device = std::make_unique<camera::SyntheticCamera>(std::move(script), s->clock);
+    s->device = std::make_unique<cameradevice::SyntheticCamera>(std::move(script), s->clock);
     s->device->access().setStatus(access);
     if (!played.empty())
-        s->played = camera::makeCamera(camera::CameraChoice{camera::CameraChoice::Kind::file, 0, played}, s->clock);
-    camera::CameraDevice* device = s->played ? s->played.get() : s->device.get();
+        s->played = cameradevice::makeCamera(cameradevice::CameraChoice{cameradevice::CameraChoice::Kind::file, 0, played}, s->clock);
+    cameradevice::CameraDevice* device = s->played ? s->played.get() : s->device.get();
     s->controller = std::make_unique<CameraController>(CameraController::Environment{
         withDevice ? device : nullptr, &s->device->access(), &s->clock, &concurrency::MainExecutor::shared(),
         [] { return std::string(); }});
@@ -115,7 +115,7 @@ CameraStage& stage(FixtureContext& context, CaptureMode mode, const std::functio
     capture::CameraFrameProvider::install(context.engine, *s->controller);
     s->screen->appeared();
     s->screen->setActive(true);
-    const bool runs = access == camera::CameraAuthorization::authorized && withDevice;
+    const bool runs = access == cameradevice::CameraAuthorization::authorized && withDevice;
     // A live mode's camera stands down for its scanner and never runs.
     s->playUntil([s, &ready, runs] {
         return (!runs || s->screen->usesLiveScanner() ||
@@ -259,7 +259,7 @@ void addCameraFixtures(FixtureRegistry& fixtures)
         });
         fixtures.add(QStringLiteral("camera-idcard-%1").arg(s), [scheme](FixtureContext& c) {
             useFixtureStyle(scheme);
-            auto& st = stage(c, CaptureMode::idCard, revealed, camera::SyntheticSubject::card);
+            auto& st = stage(c, CaptureMode::idCard, revealed, cameradevice::SyntheticSubject::card);
             st.screen->selectCardTemplate(capture::CardTemplate::bankCard);
             st.screen->setCardSides(2);
         });
@@ -268,7 +268,7 @@ void addCameraFixtures(FixtureRegistry& fixtures)
         fixtures.add(QStringLiteral("camera-translate-%1").arg(s), [scheme](FixtureContext& c) {
             useFixtureStyle(scheme);
             auto& st = stage(c, CaptureMode::translate, [](CameraStage& x) { return x.screen->liveScannerReady(); },
-                             camera::SyntheticSubject::page, camera::CameraAuthorization::authorized, true,
+                             cameradevice::SyntheticSubject::page, cameradevice::CameraAuthorization::authorized, true,
                              noticeOnADesk());
             st.screen->live().model().setTarget(translate::TranslationLanguage{"es"});
             auto since = std::make_shared<std::optional<concurrency::Clock::TimePoint>>();
@@ -298,12 +298,12 @@ void addCameraFixtures(FixtureRegistry& fixtures)
         }
         fixtures.add(QStringLiteral("camera-denied-%1").arg(s), [scheme](FixtureContext& c) {
             useFixtureStyle(scheme);
-            stage(c, CaptureMode::scan, statusShown, camera::SyntheticSubject::page, camera::CameraAuthorization::denied);
+            stage(c, CaptureMode::scan, statusShown, cameradevice::SyntheticSubject::page, cameradevice::CameraAuthorization::denied);
         });
         fixtures.add(QStringLiteral("camera-unavailable-%1").arg(s), [scheme](FixtureContext& c) {
             useFixtureStyle(scheme);
-            stage(c, CaptureMode::scan, statusShown, camera::SyntheticSubject::page,
-                  camera::CameraAuthorization::authorized, false);
+            stage(c, CaptureMode::scan, statusShown, cameradevice::SyntheticSubject::page,
+                  cameradevice::CameraAuthorization::authorized, false);
         });
     }
 }

@@ -36,7 +36,7 @@ using capture::CameraController;
 // The synthetic camera of a camera fixture, kept as long as the rendered screen.
 struct BarCamera final : QObject {
     concurrency::VirtualClock clock;
-    std::unique_ptr<camera::SyntheticCamera> device;
+    std::unique_ptr<cameradevice::SyntheticCamera> device;
     std::unique_ptr<CameraController> controller;
 
     ~BarCamera() override
@@ -60,15 +60,15 @@ BarCamera* barCamera(FixtureContext& context, bool denied)
     // Given to the owner only once the screen is (barScreen): the owner
     // deletes its children in order, and the screen stops the camera as it goes.
     auto* c = new BarCamera;
-    auto script = camera::defaultSyntheticScript();
+    auto script = cameradevice::defaultSyntheticScript();
     script.videoSize = {480, 640};
     script.photoSize = {1500, 2000};
     script.fps = 10;
     if (denied) {
-        script.authorization = camera::CameraAuthorization::denied;
+        script.authorization = cameradevice::CameraAuthorization::denied;
         script.grantOnRequest = false;
     }
-    c->device = std::make_unique<camera::SyntheticCamera>(std::move(script), c->clock);
+    c->device = std::make_unique<cameradevice::SyntheticCamera>(std::move(script), c->clock);
     c->controller = std::make_unique<CameraController>(CameraController::Environment{
         c->device.get(), &c->device->access(), &c->clock, &concurrency::MainExecutor::shared(),
         [] { return std::string(); }});

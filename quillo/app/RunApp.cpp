@@ -71,29 +71,29 @@ std::unique_ptr<quillo::persistence::ModelContainer> openModelContainer()
 // is reported and the default webcam is used instead.
 void chooseCamera()
 {
-    using quillo::camera::CameraChoice;
+    using quillo::cameradevice::CameraChoice;
     const char* value = std::getenv("QUILLO_CAMERA");
     const std::string text = value ? value : "";
-    auto choice = quillo::camera::parseCameraChoice(text);
+    auto choice = quillo::cameradevice::parseCameraChoice(text);
     if (!choice) {
         std::fprintf(stderr, "quillo: QUILLO_CAMERA=%s names no camera; using v4l2:0\n", text.c_str());
         choice = CameraChoice{};
     }
-    static std::unique_ptr<quillo::camera::CameraDevice> device;
+    static std::unique_ptr<quillo::cameradevice::CameraDevice> device;
     try {
-        device = quillo::camera::makeCamera(*choice);
+        device = quillo::cameradevice::makeCamera(*choice);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quillo: %s; using v4l2:0\n", error.what());
-        device = quillo::camera::makeCamera(CameraChoice{});
+        device = quillo::cameradevice::makeCamera(CameraChoice{});
     }
     quillo::capture::CameraController::Environment environment;
     environment.device = device.get();
-    if (auto* synthetic = dynamic_cast<quillo::camera::SyntheticCamera*>(device.get()))
+    if (auto* synthetic = dynamic_cast<quillo::cameradevice::SyntheticCamera*>(device.get()))
         environment.access = &synthetic->access();
     // A webcam this user may not open reads as access refused.
-    static quillo::camera::CameraAccess webcamAccess;
+    static quillo::cameradevice::CameraAccess webcamAccess;
     if (choice->kind == CameraChoice::Kind::webcam) {
-        webcamAccess.setStatus(quillo::camera::FrameSourceCamera::webcamAuthorization(choice->index));
+        webcamAccess.setStatus(quillo::cameradevice::FrameSourceCamera::webcamAuthorization(choice->index));
         environment.access = &webcamAccess;
     }
     quillo::capture::CameraController::setSharedEnvironment(std::move(environment));

@@ -1487,7 +1487,7 @@ void CameraScreenModel::refreshLiveScanner()
     m_live->start();
 }
 
-void CameraScreenModel::startTextScanner(CameraDevice& device)
+void CameraScreenModel::startTextScanner(cameradevice::CameraDevice& device)
 {
     if (m_liveScanner) {
         m_liveScanner->setDelegate(nullptr);

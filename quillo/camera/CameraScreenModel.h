@@ -364,7 +364,7 @@ private:
     void prepareLiveScanner();
     // The text scanner over `device` for the current source language, in place
     // of the one before (whose coordinator goes with it).
-    void startTextScanner(CameraDevice& device);
+    void startTextScanner(cameradevice::CameraDevice& device);
     // A new source language is read by a new scanner; the translation goes on.
     void onLiveSourceChanged();
     std::optional<capture::FrameGuideSpec> drawnGuide() const;

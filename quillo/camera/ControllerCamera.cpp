@@ -48,8 +48,8 @@ std::optional<capture::DetectedQuad> ControllerCamera::detectedQuad() const { re
 double ControllerCamera::zoom() const { return m_controller.zoom(); }
 double ControllerCamera::maximumZoom() const { return m_controller.maximumZoom(); }
 void ControllerCamera::setZoom(double factor) { m_controller.setZoom(factor); }
-CameraDevice* ControllerCamera::device() { return m_controller.device(); }
-const CameraAccess& ControllerCamera::access() const { return m_controller.access(); }
-std::function<void(const PixelBuffer&)> ControllerCamera::previewSink() { return m_controller.previewSink(); }
+cameradevice::CameraDevice* ControllerCamera::device() { return m_controller.device(); }
+const cameradevice::CameraAccess& ControllerCamera::access() const { return m_controller.access(); }
+std::function<void(const cameradevice::PixelBuffer&)> ControllerCamera::previewSink() { return m_controller.previewSink(); }
 
 }  // namespace quillo::camera

@@ -44,9 +44,9 @@ public:
     double zoom() const override;
     double maximumZoom() const override;
     void setZoom(double factor) override;
-    CameraDevice* device() override;
-    const CameraAccess& access() const override;
-    std::function<void(const PixelBuffer&)> previewSink() override;
+    cameradevice::CameraDevice* device() override;
+    const cameradevice::CameraAccess& access() const override;
+    std::function<void(const cameradevice::PixelBuffer&)> previewSink() override;
 
 private:
     capture::CameraController& m_controller;

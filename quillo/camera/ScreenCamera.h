@@ -12,11 +12,13 @@
 #include <functional>
 #include <optional>
 
-namespace quillo::camera {
-
+namespace quillo::cameradevice {
 class CameraAccess;
 class CameraDevice;
 struct PixelBuffer;
+}  // namespace quillo::cameradevice
+
+namespace quillo::camera {
 
 // The camera as the camera screen drives it: the owner protocol, the shot and
 // the settings a capture mode sets up. The app's is the shared controller
@@ -62,12 +64,12 @@ public:
     virtual double maximumZoom() const = 0;
     virtual void setZoom(double factor) = 0;
     // What a live scanner reads after standDown(); none without a camera.
-    virtual CameraDevice* device() = 0;
-    virtual const CameraAccess& access() const = 0;
+    virtual cameradevice::CameraDevice* device() = 0;
+    virtual const cameradevice::CameraAccess& access() const = 0;
     // Where a live scanner hands the frames it reads, to be shown in the
     // camera's own preview; callable from any thread. Empty for a camera
     // without pictures.
-    virtual std::function<void(const PixelBuffer&)> previewSink() = 0;
+    virtual std::function<void(const cameradevice::PixelBuffer&)> previewSink() = 0;
 
 signals:
     void statusChanged();

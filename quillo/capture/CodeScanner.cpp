@@ -28,8 +28,8 @@ void CodeScannerView::Coordinator::becameUnavailable(const std::string& reason)
 }
 
 std::unique_ptr<vision::DataScanner> CodeScannerView::makeScanner(Coordinator& coordinator,
-                                                                  camera::CameraDevice& camera,
-                                                                  const camera::CameraAccess& access,
+                                                                  cameradevice::CameraDevice& camera,
+                                                                  const cameradevice::CameraAccess& access,
                                                                   concurrency::Clock& clock) const
 {
     vision::DataScannerConfiguration configuration;

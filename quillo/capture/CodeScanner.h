@@ -43,8 +43,8 @@ struct CodeScannerView {
     std::unique_ptr<Coordinator> makeCoordinator() const;
     // Barcodes of every symbology, and text when asked; balanced quality,
     // guidance and highlighting on. Not started yet.
-    std::unique_ptr<vision::DataScanner> makeScanner(Coordinator& coordinator, camera::CameraDevice& camera,
-                                                     const camera::CameraAccess& access,
+    std::unique_ptr<vision::DataScanner> makeScanner(Coordinator& coordinator, cameradevice::CameraDevice& camera,
+                                                     const cameradevice::CameraAccess& access,
                                                      concurrency::Clock& clock = concurrency::Clock::system()) const;
     // Starts scanning, or reports why it cannot; a failed start is retried at
     // the next update.

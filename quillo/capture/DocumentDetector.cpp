@@ -29,7 +29,7 @@ DocumentDetector& DocumentDetector::shared()
     return detector;
 }
 
-concurrency::Task<std::optional<DetectedQuad>> DocumentDetector::detect(camera::PixelBuffer buffer, int orientation)
+concurrency::Task<std::optional<DetectedQuad>> DocumentDetector::detect(cameradevice::PixelBuffer buffer, int orientation)
 {
     co_await concurrency::on(m_executor);
     try {

@@ -24,7 +24,7 @@ public:
     static DocumentDetector& shared();
 
     // A frame read under an orientation; no aspect test, no throttle.
-    concurrency::Task<std::optional<DetectedQuad>> detect(camera::PixelBuffer buffer, int orientation);
+    concurrency::Task<std::optional<DetectedQuad>> detect(cameradevice::PixelBuffer buffer, int orientation);
     // The document (or the card, passport or photo of `expectedAspect`, width ÷
     // height) in the upright photo; none when nothing fits or the data is no image.
     virtual concurrency::Task<std::optional<DetectedQuad>> detect(std::vector<std::uint8_t> data,

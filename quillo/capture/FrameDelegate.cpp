@@ -20,7 +20,7 @@ void FrameDelegate::setExpectedAspect(std::optional<double> aspect)
     m_expectedAspect.store(aspect ? *aspect : std::numeric_limits<double>::quiet_NaN(), std::memory_order_release);
 }
 
-void FrameDelegate::handle(const camera::PixelBuffer& frame)
+void FrameDelegate::handle(const cameradevice::PixelBuffer& frame)
 {
     if (isPaused())
         return;

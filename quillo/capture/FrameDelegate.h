@@ -19,7 +19,7 @@ class FrameDelegate {
 public:
     FrameDelegate(std::function<void(std::optional<DetectedQuad>)> onQuad, concurrency::Clock& clock);
 
-    void handle(const camera::PixelBuffer& frame);
+    void handle(const cameradevice::PixelBuffer& frame);
 
     bool isPaused() const { return m_paused.load(std::memory_order_acquire); }
     void setPaused(bool paused) { m_paused.store(paused, std::memory_order_release); }

@@ -12,7 +12,7 @@ LiveQuadDetector::LiveQuadDetector(concurrency::Clock& clock)
 
 LiveQuadDetector::~LiveQuadDetector() = default;
 
-LiveDetection LiveQuadDetector::detect(const camera::PixelBuffer& buffer, int orientation,
+LiveDetection LiveQuadDetector::detect(const cameradevice::PixelBuffer& buffer, int orientation,
                                        std::optional<double> expectedAspect, double frameAspect)
 {
     const auto interval = expectedAspect ? shapeInterval : minimumInterval;

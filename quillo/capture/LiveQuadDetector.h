@@ -39,7 +39,7 @@ public:
 
     // `orientation` turns the buffer upright (6 for the camera's landscape
     // frames); `frameAspect` is width ÷ height of the upright frame.
-    LiveDetection detect(const camera::PixelBuffer& buffer, int orientation, std::optional<double> expectedAspect,
+    LiveDetection detect(const cameradevice::PixelBuffer& buffer, int orientation, std::optional<double> expectedAspect,
                          double frameAspect);
 
 private:

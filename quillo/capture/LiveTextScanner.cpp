@@ -57,8 +57,8 @@ void LiveTranslateScanner::Coordinator::becameUnavailable(const std::string& rea
 }
 
 std::unique_ptr<vision::DataScanner> LiveTranslateScanner::makeScanner(Coordinator& coordinator,
-                                                                       camera::CameraDevice& camera,
-                                                                       const camera::CameraAccess& access,
+                                                                       cameradevice::CameraDevice& camera,
+                                                                       const cameradevice::CameraAccess& access,
                                                                        concurrency::Clock& clock) const
 {
     vision::DataScannerConfiguration configuration;

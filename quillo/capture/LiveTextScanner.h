@@ -52,8 +52,8 @@ struct LiveTranslateScanner {
     std::unique_ptr<Coordinator> makeCoordinator(concurrency::Clock& clock = concurrency::Clock::system()) const;
     // Text only, in the chosen languages; accurate, several lines at once,
     // fast tracking, no guidance or highlighting. Not started yet.
-    std::unique_ptr<vision::DataScanner> makeScanner(Coordinator& coordinator, camera::CameraDevice& camera,
-                                                     const camera::CameraAccess& access,
+    std::unique_ptr<vision::DataScanner> makeScanner(Coordinator& coordinator, cameradevice::CameraDevice& camera,
+                                                     const cameradevice::CameraAccess& access,
                                                      concurrency::Clock& clock = concurrency::Clock::system()) const;
     // Starts scanning (reporting a failure), hands the coordinator this view
     // and serves a new capture request once.

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using concurrency::Task;
 
 struct CameraController::DeviceState {
-    camera::CameraCapabilities capabilities;
+    cameradevice::CameraCapabilities capabilities;
     double zoomFactor = 1;
 };
 
@@ -33,7 +33,7 @@ namespace {
 
 // A photo's result, handed from the device's queue back to the suspended capture.
 struct ShotState {
-    std::optional<camera::PhotoResult> result;
+    std::optional<cameradevice::PhotoResult> result;
     std::coroutine_handle<> handle;
     concurrency::Executor* resumeOn = nullptr;
     concurrency::detail::ChainContext chain;
@@ -41,7 +41,7 @@ struct ShotState {
 
 class ShotAwaiter {
 public:
-    explicit ShotAwaiter(std::function<void(std::function<void(camera::PhotoResult)>)> launch)
+    explicit ShotAwaiter(std::function<void(std::function<void(cameradevice::PhotoResult)>)> launch)
         : m_state(std::make_shared<ShotState>()), m_launch(std::move(launch))
     {
     }
@@ -56,28 +56,28 @@ public:
         if (const auto* chain = concurrency::detail::chainOf(handle))
             m_state->chain = *chain;
         // Launched only once the handle is known, so the result cannot race it.
-        m_launch([state = m_state](camera::PhotoResult result) {
+        m_launch([state = m_state](cameradevice::PhotoResult result) {
             state->result = std::move(result);
             concurrency::detail::scheduleResume(state->resumeOn, state->handle, state->chain);
         });
     }
 
-    camera::PhotoResult await_resume() { return std::move(*m_state->result); }
+    cameradevice::PhotoResult await_resume() { return std::move(*m_state->result); }
 
 private:
     std::shared_ptr<ShotState> m_state;
-    std::function<void(std::function<void(camera::PhotoResult)>)> m_launch;
+    std::function<void(std::function<void(cameradevice::PhotoResult)>)> m_launch;
 };
 
 // 1.0 when the device's ultra-wide lens can focus continuously; otherwise none.
-std::optional<double> ultraWideZoomFactor(const camera::CameraCapabilities& caps)
+std::optional<double> ultraWideZoomFactor(const cameradevice::CameraCapabilities& caps)
 {
     if (caps.switchOverZoomFactors.empty() || !caps.hasUltraWide)
         return std::nullopt;
     return caps.ultraWideAutoFocus ? std::optional<double>(1.0) : std::nullopt;
 }
 
-double firstSwitchOver(const camera::CameraCapabilities& caps)
+double firstSwitchOver(const cameradevice::CameraCapabilities& caps)
 {
     return caps.switchOverZoomFactors.empty() ? 1.0 : caps.switchOverZoomFactors.front();
 }
@@ -115,7 +115,7 @@ CameraController::CameraController(Environment environment, QObject* parent)
 CameraController::~CameraController()
 {
     if (m_env.device) {
-        camera::CameraDevice* device = m_env.device;
+        cameradevice::CameraDevice* device = m_env.device;
         m_sessionQueue.post([device] {
             device->setFrameHandler(nullptr, {});
             device->setEventHandler({});
@@ -137,7 +137,7 @@ CameraController& CameraController::shared()
         }
         if (!env.device) {
             // The machine's webcam; without one the camera reports itself unavailable.
-            static const std::unique_ptr<camera::FrameSourceCamera> webcam = camera::FrameSourceCamera::webcam(0);
+            static const std::unique_ptr<cameradevice::FrameSourceCamera> webcam = cameradevice::FrameSourceCamera::webcam(0);
             env.device = webcam.get();
         }
         if (!env.patience)
@@ -163,9 +163,9 @@ void CameraController::setSharedEnvironment(Environment environment)
     g_sharedEnvironment = std::move(environment);
 }
 
-const camera::CameraAccess& CameraController::access() const
+const cameradevice::CameraAccess& CameraController::access() const
 {
-    static const camera::CameraAccess authorised;
+    static const cameradevice::CameraAccess authorised;
     return m_env.access ? *m_env.access : authorised;
 }
 
@@ -189,7 +189,7 @@ void CameraController::stop(std::optional<foundation::Uuid> owner)
     if (m_frameDelegate)
         m_frameDelegate->setPaused(true);
     resetStability();
-    camera::CameraDevice* device = m_env.device;
+    cameradevice::CameraDevice* device = m_env.device;
     m_sessionQueue.post([device] {
         if (device && device->isRunning())
             device->stopRunning();
@@ -204,7 +204,7 @@ Task<void> CameraController::standDown(std::optional<foundation::Uuid> owner)
     if (m_frameDelegate)
         m_frameDelegate->setPaused(true);
     resetStability();
-    camera::CameraDevice* device = m_env.device;
+    cameradevice::CameraDevice* device = m_env.device;
     co_await concurrency::taskFrom([this, device]() -> Task<void> {
         co_await concurrency::on(m_sessionQueue);
         if (device && device->isRunning())
@@ -218,13 +218,13 @@ Task<void> CameraController::startSession(bool front)
     if (m_status.kind == CameraStatus::Kind::running && co_await isSessionRunning())
         co_return;
 
-    camera::CameraAccess* access = m_env.access;
-    const auto authorization = access ? access->status() : camera::CameraAuthorization::authorized;
-    if (authorization == camera::CameraAuthorization::restricted || authorization == camera::CameraAuthorization::denied) {
+    cameradevice::CameraAccess* access = m_env.access;
+    const auto authorization = access ? access->status() : cameradevice::CameraAuthorization::authorized;
+    if (authorization == cameradevice::CameraAuthorization::restricted || authorization == cameradevice::CameraAuthorization::denied) {
         setStatus(CameraStatus::of(CameraStatus::Kind::denied));
         co_return;
     }
-    if (authorization == camera::CameraAuthorization::notDetermined && !(co_await access->request())) {
+    if (authorization == cameradevice::CameraAuthorization::notDetermined && !(co_await access->request())) {
         setStatus(CameraStatus::of(CameraStatus::Kind::denied));
         co_return;
     }
@@ -251,7 +251,7 @@ Task<void> CameraController::startSession(bool front)
 
 Task<void> CameraController::runStartItem()
 {
-    camera::CameraDevice* device = m_env.device;
+    cameradevice::CameraDevice* device = m_env.device;
     co_await concurrency::taskFrom([this, device]() -> Task<void> {
         co_await concurrency::on(m_sessionQueue);
         if (device && !device->isRunning())
@@ -261,7 +261,7 @@ Task<void> CameraController::runStartItem()
 
 Task<bool> CameraController::isSessionRunning()
 {
-    camera::CameraDevice* device = m_env.device;
+    cameradevice::CameraDevice* device = m_env.device;
     co_return co_await concurrency::taskFrom([this, device]() -> Task<bool> {
         co_await concurrency::on(m_sessionQueue);
         co_return device && device->isRunning();
@@ -275,9 +275,9 @@ Task<void> CameraController::resumeIfOwned()
     co_await startSession(m_usesFrontCamera);
 }
 
-std::function<void(const camera::PixelBuffer&)> CameraController::previewSink() const
+std::function<void(const cameradevice::PixelBuffer&)> CameraController::previewSink() const
 {
-    return [preview = m_preview, alive = m_self, main = &m_main](const camera::PixelBuffer& frame) {
+    return [preview = m_preview, alive = m_self, main = &m_main](const cameradevice::PixelBuffer& frame) {
         preview->store(frame);
         main->post([alive, width = frame.width, height = frame.height] {
             if (CameraController* self = alive->load())
@@ -302,13 +302,13 @@ Task<bool> CameraController::configureSession(bool front)
     const bool ultraWide = m_prefersUltraWide;
     const ConfigureResult result = co_await concurrency::taskFrom([this, front, ultraWide]() -> Task<ConfigureResult> {
         co_await concurrency::on(m_sessionQueue);
-        camera::CameraDevice* device = m_env.device;
+        cameradevice::CameraDevice* device = m_env.device;
         if (device && m_device) {
             device->close();
             m_device.reset();
         }
-        const auto wanted = front ? camera::CameraPosition::front : camera::CameraPosition::back;
-        const auto positions = device ? device->positions() : std::vector<camera::CameraPosition>{};
+        const auto wanted = front ? cameradevice::CameraPosition::front : cameradevice::CameraPosition::back;
+        const auto positions = device ? device->positions() : std::vector<cameradevice::CameraPosition>{};
         if (positions.empty())
             co_return ConfigureResult{false, CameraStatus::of(CameraStatus::Kind::unavailable)};
         // The lens asked for, else whichever the device has.
@@ -336,7 +336,7 @@ Task<bool> CameraController::configureSession(bool front)
         // Subscribed at every configuration: a live scanner that had the
         // device meanwhile took the frames for itself.
         device->setFrameHandler(&m_videoQueue,
-                                [delegate = m_frameDelegate, show = previewSink()](const camera::PixelBuffer& frame) {
+                                [delegate = m_frameDelegate, show = previewSink()](const cameradevice::PixelBuffer& frame) {
                                     show(frame);
                                     delegate->handle(frame);
                                 });
@@ -362,12 +362,12 @@ void CameraController::observeSessionNotifications()
         return;
     std::shared_ptr<std::atomic<CameraController*>> alive = m_self;
     concurrency::Executor* main = &m_main;
-    m_env.device->setEventHandler([alive, main](camera::CameraEvent event) {
+    m_env.device->setEventHandler([alive, main](cameradevice::CameraEvent event) {
         main->post([alive, event] {
             CameraController* controller = alive->load();
             if (!controller)
                 return;
-            if (event == camera::CameraEvent::interrupted)
+            if (event == cameradevice::CameraEvent::interrupted)
                 controller->setStatus(CameraStatus::of(CameraStatus::Kind::idle));
             else
                 controller->m_tasks.spawn(controller->resumeIfOwned(), &controller->m_main);
@@ -385,7 +385,7 @@ void CameraController::refreshDeviceState()
     if (caps.videoSize.width >= 1 && caps.videoSize.height >= 1)
         assign(this, m_previewAspect, static_cast<double>(caps.videoSize.height) / caps.videoSize.width,
                &CameraController::previewAspectChanged);
-    camera::PixelSize photo = caps.maxPhotoSize;
+    cameradevice::PixelSize photo = caps.maxPhotoSize;
     if (photo.width <= 0)
         photo = caps.videoSize;
     assign(this, m_sensorDimensions, SizeF{static_cast<double>(photo.width), static_cast<double>(photo.height)},
@@ -467,7 +467,7 @@ void CameraController::setUltraWide(bool preferred)
         return;
     const auto caps = m_device->capabilities;
     const double target = preferred ? (ultraWideZoomFactor(caps) ? 1.0 : m_zoom) : firstSwitchOver(caps);
-    camera::CameraDevice* device = m_env.device;
+    cameradevice::CameraDevice* device = m_env.device;
     m_sessionQueue.post([this, device, caps, target] {
         if (!device || !device->lockForConfiguration())
             return;
@@ -510,7 +510,7 @@ Task<std::vector<std::uint8_t>> CameraController::capture()
     if (m_frameDelegate)
         m_frameDelegate->setPaused(true);
 
-    camera::PhotoSettings settings;
+    cameradevice::PhotoSettings settings;
     settings.highestQuality = m_prefersMaximumResolution;
     if (m_device) {
         const auto& caps = m_device->capabilities;
@@ -525,14 +525,14 @@ Task<std::vector<std::uint8_t>> CameraController::capture()
     m_inFlight.push_back(id);
     emit inFlightCountChanged();
 
-    camera::CameraDevice* device = m_env.device;
+    cameradevice::CameraDevice* device = m_env.device;
     std::shared_ptr<std::atomic<CameraController*>> alive = m_self;
     concurrency::Executor* main = &m_main;
     // A named awaiter, not a temporary in the co_await: g++ 12 may destroy a
     // temporary holding captures twice.
     ShotAwaiter shot([this, device, settings, alive, main, id](auto complete) {
         m_sessionQueue.post([device, settings, alive, main, id, complete = std::move(complete)] {
-            auto finish = [alive, main, id, complete](camera::PhotoResult r) {
+            auto finish = [alive, main, id, complete](cameradevice::PhotoResult r) {
                 main->post([alive, id] {
                     if (CameraController* self = alive->load())
                         self->removeInFlight(id);
@@ -546,7 +546,7 @@ Task<std::vector<std::uint8_t>> CameraController::capture()
             device->capturePhoto(settings, finish);
         });
     });
-    camera::PhotoResult result = co_await shot;
+    cameradevice::PhotoResult result = co_await shot;
 
     if (m_frameDelegate)
         m_frameDelegate->setPaused(false);

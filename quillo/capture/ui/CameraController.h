@@ -69,8 +69,8 @@ class CameraController final : public QObject {
 
 public:
     struct Environment {
-        camera::CameraDevice* device = nullptr;  // none: no camera at all
-        camera::CameraAccess* access = nullptr;  // none: authorised
+        cameradevice::CameraDevice* device = nullptr;  // none: no camera at all
+        cameradevice::CameraAccess* access = nullptr;  // none: authorised
         concurrency::Clock* clock = nullptr;     // none: the system clock
         concurrency::Executor* main = nullptr;   // none: the main executor
         std::function<std::string()> patience;   // the text of "scan.patience"
@@ -147,12 +147,12 @@ public:
     // nothing once the controller is gone). A live scanner that holds the
     // device after standDown() hands its frames here, so the preview stays the
     // one picture of the camera.
-    std::function<void(const camera::PixelBuffer&)> previewSink() const;
+    std::function<void(const cameradevice::PixelBuffer&)> previewSink() const;
     // The device and its access, for a live scanner that reads the camera
     // after standDown(); none without a camera. Without an access of its own
     // the camera counts as authorised.
-    camera::CameraDevice* device() const { return m_env.device; }
-    const camera::CameraAccess& access() const;
+    cameradevice::CameraDevice* device() const { return m_env.device; }
+    const cameradevice::CameraAccess& access() const;
     int previewFrame() const { return m_previewFrame; }
 
     // For QML.
@@ -227,7 +227,7 @@ private:
     concurrency::Task<void> resumeIfOwned();
     concurrency::Task<bool> configureSession(bool front);
     concurrency::Task<void> runStartItem();
-    concurrency::Task<std::optional<std::string>> takeShot(camera::PhotoSettings settings, std::uint64_t id);
+    concurrency::Task<std::optional<std::string>> takeShot(cameradevice::PhotoSettings settings, std::uint64_t id);
     void refreshDeviceState();
     void observeSessionNotifications();
     void setStatus(CameraStatus status);

@@ -12,15 +12,15 @@ namespace quillo::capture {
 // swap each way; a reader always sees a whole frame.
 class PreviewFrames {
 public:
-    void store(const camera::PixelBuffer& frame)
+    void store(const cameradevice::PixelBuffer& frame)
     {
-        m_latest.store(std::make_shared<const camera::PixelBuffer>(frame), std::memory_order_release);
+        m_latest.store(std::make_shared<const cameradevice::PixelBuffer>(frame), std::memory_order_release);
     }
-    std::shared_ptr<const camera::PixelBuffer> latest() const { return m_latest.load(std::memory_order_acquire); }
+    std::shared_ptr<const cameradevice::PixelBuffer> latest() const { return m_latest.load(std::memory_order_acquire); }
     void clear() { m_latest.store(nullptr, std::memory_order_release); }
 
 private:
-    std::atomic<std::shared_ptr<const camera::PixelBuffer>> m_latest;
+    std::atomic<std::shared_ptr<const cameradevice::PixelBuffer>> m_latest;
 };
 
 }  // namespace quillo::capture

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-namespace quillo::camera {
+namespace quillo::cameradevice {
 namespace {
 
 using Kind = CameraChoice::Kind;
@@ -87,4 +87,4 @@ TEST(CameraChoiceTest, AChoiceThatCannotBePlayedSaysWhy)
 }
 
 }  // namespace
-}  // namespace quillo::camera
+}  // namespace quillo::cameradevice

@@ -8,7 +8,7 @@
 
 #include <future>
 
-namespace quillo::camera {
+namespace quillo::cameradevice {
 namespace {
 
 using namespace std::chrono_literals;
@@ -117,14 +117,14 @@ TEST(JpegOrientation, OnlyTouchesJpegs)
 }
 
 }  // namespace
-}  // namespace quillo::camera
+}  // namespace quillo::cameradevice
 
 #include "platform/camera/FrameSourceCamera.h"
 #include "tests/support/TestHome.h"
 
 #include <fstream>
 
-namespace quillo::camera {
+namespace quillo::cameradevice {
 namespace {
 
 // Two photos of an empty desk as JPEG files, 80 × 60 stored and tagged to turn right.
@@ -223,4 +223,4 @@ TEST(FrameSourceCamera, NothingToPlayOrNoWebcamMeansNoCamera)
 }
 
 }  // namespace
-}  // namespace quillo::camera
+}  // namespace quillo::cameradevice

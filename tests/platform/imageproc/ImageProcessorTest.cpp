@@ -79,7 +79,7 @@ TEST(DecodeBounded, RefusesAHeaderClaimingAHugePicture)
 TEST(DecodeBounded, TurnsTaggedPhotosUpright)
 {
     auto jpeg = encoded(gradient(40, 30), ".jpg");
-    camera::insertOrientationTag(jpeg, 6);
+    cameradevice::insertOrientationTag(jpeg, 6);
     EXPECT_EQ(imaging::imageOrientation(jpeg), 6);
     const auto image = decodeBounded(jpeg);
     ASSERT_TRUE(image);

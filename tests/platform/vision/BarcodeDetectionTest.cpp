@@ -95,7 +95,7 @@ TEST_F(BarcodeTest, ReadsALandscapeCameraFrame)
     const auto image = imaging::decode(qr("frame payload")).value();
     // The sensor's buffer is the upright picture turned left; orientation 6 turns it back.
     const auto buffer = imaging::applyOrientation(image, 8);
-    camera::PixelBuffer frame{buffer.width, buffer.height, nullptr, {}};
+    cameradevice::PixelBuffer frame{buffer.width, buffer.height, nullptr, {}};
     auto bgr = std::make_shared<std::vector<std::uint8_t>>();
     for (std::uint32_t p : buffer.pixels)
         bgr->insert(bgr->end(), {static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 8),
@@ -104,7 +104,7 @@ TEST_F(BarcodeTest, ReadsALandscapeCameraFrame)
     const auto found = BarcodeRequest().perform(frame, 6);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].payloadString, "frame payload");
-    EXPECT_THROW(BarcodeRequest().perform(camera::PixelBuffer{}, 6), VisionError);
+    EXPECT_THROW(BarcodeRequest().perform(cameradevice::PixelBuffer{}, 6), VisionError);
 }
 
 TEST_F(BarcodeTest, NotAPictureOrNoCode)

@@ -12,17 +12,17 @@
 namespace quillo::vision {
 namespace {
 
-using camera::ScenePose;
-using camera::SyntheticCamera;
-using camera::SyntheticScript;
-using camera::SyntheticStep;
-using camera::SyntheticSubject;
+using cameradevice::ScenePose;
+using cameradevice::SyntheticCamera;
+using cameradevice::SyntheticScript;
+using cameradevice::SyntheticStep;
+using cameradevice::SyntheticSubject;
 
 const ScenePose kPage{{{0.2, 0.18}, {0.8, 0.2}, {0.84, 0.8}, {0.16, 0.78}}};
 
-camera::PixelBuffer frameOf(const SyntheticCamera& cam, camera::PixelSize upright, std::uint64_t index)
+cameradevice::PixelBuffer frameOf(const SyntheticCamera& cam, cameradevice::PixelSize upright, std::uint64_t index)
 {
-    camera::PixelBuffer buffer;
+    cameradevice::PixelBuffer buffer;
     buffer.width = upright.width;
     buffer.height = upright.height;
     buffer.bgr = std::make_shared<const std::vector<std::uint8_t>>(cam.render(1.0, upright, index));
@@ -42,7 +42,7 @@ void expectNear(const RectangleObservation& o, const ScenePose& pose, double tol
 TEST(DocumentSegmentation, FindsThePageInEveryNoisyFrame)
 {
     concurrency::VirtualClock clock;
-    for (const auto& [size, frames] : {std::pair{camera::PixelSize{240, 320}, 12}, std::pair{camera::PixelSize{1080, 1440}, 2}}) {
+    for (const auto& [size, frames] : {std::pair{cameradevice::PixelSize{240, 320}, 12}, std::pair{cameradevice::PixelSize{1080, 1440}, 2}}) {
         SCOPED_TRACE(size.width);
         SyntheticScript script;
         script.steps = {SyntheticStep{10, kPage, 0, false}};
@@ -116,7 +116,7 @@ TEST(DocumentSegmentation, NeverOutlinesTheWrongShapeInALiveFrame)
         const auto& c = set[i];
         SCOPED_TRACE(c.name);
         const auto photo = fixture::documentPhoto(c, 1080, 1920);
-        camera::PixelBuffer frame;
+        cameradevice::PixelBuffer frame;
         frame.width = photo.width;
         frame.height = photo.height;
         frame.bgr = std::make_shared<const std::vector<std::uint8_t>>(fixture::framePixels(photo));
@@ -146,7 +146,7 @@ TEST(ImageRequestHandler, TurnsALandscapeSensorFrameUpright)
     SyntheticCamera cam(script, clock);
     // Stored turned left, as the sensor holds it; orientation 6 turns it back.
     const auto upright = frameOf(cam, {240, 320}, 0);
-    camera::PixelBuffer stored;
+    cameradevice::PixelBuffer stored;
     stored.width = 320;
     stored.height = 240;
     std::vector<std::uint8_t> pixels(upright.bgr->size());
@@ -195,7 +195,7 @@ TEST(RectangleRequest, FiltersByAspectSizeAndCount)
 
 TEST(ImageRequestHandler, RefusesAnEmptyFrame)
 {
-    EXPECT_THROW(ImageRequestHandler(camera::PixelBuffer{}, 6), VisionError);
+    EXPECT_THROW(ImageRequestHandler(cameradevice::PixelBuffer{}, 6), VisionError);
     EXPECT_FALSE(ImageRequestHandler::fromImageData(std::vector<std::uint8_t>{1, 2, 3}));
 }
 

@@ -60,9 +60,9 @@ QQuickItem* findVisible(QQuickItem* item, const QString& name)
 // one test.
 class CameraWindowTest : public test::HomeTest {
 protected:
-    static camera::SyntheticScript script()
+    static cameradevice::SyntheticScript script()
     {
-        auto script = camera::defaultSyntheticScript();
+        auto script = cameradevice::defaultSyntheticScript();
         script.videoSize = {320, 240};
         script.photoSize = {1280, 960};
         script.fps = 10;
@@ -125,7 +125,7 @@ protected:
     QQuickItem* visible(const char* name) { return findVisible(window->contentItem(), QString::fromLatin1(name)); }
 
     concurrency::VirtualClock clock;
-    camera::SyntheticCamera device;
+    cameradevice::SyntheticCamera device;
     std::unique_ptr<QQuickWindow> window;
 };
 

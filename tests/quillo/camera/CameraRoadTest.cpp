@@ -73,9 +73,9 @@ protected:
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     }
 
-    void makeCamera(camera::SyntheticScript script)
+    void makeCamera(cameradevice::SyntheticScript script)
     {
-        device = std::make_unique<camera::SyntheticCamera>(std::move(script), clock);
+        device = std::make_unique<cameradevice::SyntheticCamera>(std::move(script), clock);
         controller = std::make_unique<CameraController>(CameraController::Environment{
             device.get(), &device->access(), &clock, &concurrency::MainExecutor::shared(), [] { return std::string(); }});
         adapter = std::make_unique<ControllerCamera>(*controller);
@@ -144,7 +144,7 @@ protected:
 
     QmlHarness harness;
     std::unique_ptr<foundation::UserDefaults> defaults;
-    std::unique_ptr<camera::SyntheticCamera> device;
+    std::unique_ptr<cameradevice::SyntheticCamera> device;
     std::unique_ptr<CameraController> controller;
     std::unique_ptr<ControllerCamera> adapter;
     std::unique_ptr<navigation::ToolRouter> router;
@@ -154,9 +154,9 @@ protected:
     bool dismissed = false;
 };
 
-camera::SyntheticScript roadScript()
+cameradevice::SyntheticScript roadScript()
 {
-    auto script = camera::defaultSyntheticScript();
+    auto script = cameradevice::defaultSyntheticScript();
     script.videoSize = {320, 240};
     script.photoSize = {1280, 960};
     script.fps = 10;
@@ -288,7 +288,7 @@ TEST_F(CameraRoadTest, BothSidesOfACardAreShotReviewedAndSavedAsAnA4Sheet)
     if (!quillo::test::haveTool("qpdf") || !quillo::test::haveTool("pdfimages") || !quillo::test::haveTool("pdfinfo"))
         GTEST_SKIP() << "needs qpdf and poppler-utils";
     auto script = roadScript();
-    script.subject = camera::SyntheticSubject::card;
+    script.subject = cameradevice::SyntheticSubject::card;
     makeCamera(script);
     ASSERT_TRUE(show(CaptureMode::idCard));
     auto& s = *screen;

@@ -30,6 +30,10 @@ namespace quillo::camera {
 namespace {
 
 using namespace std::chrono_literals;
+using cameradevice::CameraAccess;
+using cameradevice::CameraChoice;
+using cameradevice::CameraDevice;
+using cameradevice::makeCamera;
 using capture::CameraJob;
 using capture::CameraStatus;
 using capture::CaptureMode;
@@ -113,11 +117,11 @@ public:
     }
     CameraDevice* device() override { return liveDevice; }
     const CameraAccess& access() const override { return m_access; }
-    void setAccess(camera::CameraAuthorization status) { m_access.setStatus(status); }
+    void setAccess(cameradevice::CameraAuthorization status) { m_access.setStatus(status); }
     // Counts the frames a live scanner hands to the preview.
-    std::function<void(const camera::PixelBuffer&)> previewSink() override
+    std::function<void(const cameradevice::PixelBuffer&)> previewSink() override
     {
-        return [shown = shownFrames](const camera::PixelBuffer& frame) {
+        return [shown = shownFrames](const cameradevice::PixelBuffer& frame) {
             if (!frame.isEmpty())
                 ++*shown;
         };
@@ -1430,13 +1434,13 @@ TEST_F(CameraScreenTest, ALiveScannerThatCannotReadSaysWhyInTheBanner)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        camera::SyntheticScript script;
+        cameradevice::SyntheticScript script;
         script.refuseInput = c.refusesToOpen;
-        camera::SyntheticCamera device(script, clock);
+        cameradevice::SyntheticCamera device(script, clock);
         camera = std::make_unique<FakeCamera>(clock);
         camera->liveDevice = c.device ? &device : nullptr;
         if (c.accessRefused)
-            camera->setAccess(camera::CameraAuthorization::denied);
+            camera->setAccess(cameradevice::CameraAuthorization::denied);
         auto& s = open(c.mode);
         EXPECT_TRUE(s.liveScannerReady());
         EXPECT_EQ(s.session().errorMessage(), c.message);

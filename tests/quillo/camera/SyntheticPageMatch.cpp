@@ -10,7 +10,7 @@ namespace quillo::camera::test {
 
 namespace fs = std::filesystem;
 
-double flatPageNCC(const SyntheticCamera& device, double seconds, int photoWidth, int photoHeight, const fs::path& pdf,
+double flatPageNCC(const cameradevice::SyntheticCamera& device, double seconds, int photoWidth, int photoHeight, const fs::path& pdf,
                    const fs::path& scratch, std::string& failure)
 {
     const auto pose = device.poseAt(seconds);

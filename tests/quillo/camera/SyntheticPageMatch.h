@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace quillo::camera {
+namespace quillo::cameradevice {
 class SyntheticCamera;
 }
 
@@ -15,7 +15,7 @@ namespace quillo::camera::test {
 // in grey, from `compare -metric NCC`, for a camera whose photos are
 // photoWidth × photoHeight. Writes its pictures into `scratch`. -1 when a
 // tool fails, with its output in `failure`.
-double flatPageNCC(const SyntheticCamera& device, double seconds, int photoWidth, int photoHeight,
+double flatPageNCC(const cameradevice::SyntheticCamera& device, double seconds, int photoWidth, int photoHeight,
                    const std::filesystem::path& pdf, const std::filesystem::path& scratch, std::string& failure);
 
 }  // namespace quillo::camera::test

@@ -21,12 +21,12 @@ namespace quillo::capture {
 namespace {
 
 using namespace std::chrono_literals;
-using camera::CameraAuthorization;
-using camera::CameraPosition;
-using camera::ScenePose;
-using camera::SyntheticCamera;
-using camera::SyntheticScript;
-using camera::SyntheticStep;
+using cameradevice::CameraAuthorization;
+using cameradevice::CameraPosition;
+using cameradevice::ScenePose;
+using cameradevice::SyntheticCamera;
+using cameradevice::SyntheticScript;
+using cameradevice::SyntheticStep;
 using concurrency::MainExecutor;
 using concurrency::Task;
 using concurrency::VirtualClock;
@@ -256,7 +256,7 @@ TEST_F(ControllerTest, AReaderThatHadTheDeviceShowsItsFramesAndGivesThemBackAtTh
     concurrency::SerialExecutor readerQueue("reader");
     std::atomic<int> read{0};
     const auto show = controller->previewSink();
-    camera->setFrameHandler(&readerQueue, [&read, show](const camera::PixelBuffer& frame) {
+    camera->setFrameHandler(&readerQueue, [&read, show](const cameradevice::PixelBuffer& frame) {
         ++read;
         show(frame);
     });
@@ -395,18 +395,18 @@ TEST_F(ControllerTest, AnInterruptionEndsIdleAndItsEndRestartsOnlyWithAnOwner)
 {
     make(stillPage());
     run(controller->start(std::nullopt));
-    camera->raise(camera::CameraEvent::interrupted);
+    camera->raise(cameradevice::CameraEvent::interrupted);
     settle();
     EXPECT_EQ(controller->status().kind, Kind::idle);
-    camera->raise(camera::CameraEvent::interruptionEnded);
+    camera->raise(cameradevice::CameraEvent::interruptionEnded);
     settle();
     EXPECT_EQ(controller->status().kind, Kind::idle);  // no owner recorded
 
     run(controller->start(Uuid::random()));
-    camera->raise(camera::CameraEvent::interrupted);
+    camera->raise(cameradevice::CameraEvent::interrupted);
     settle();
     EXPECT_EQ(controller->status().kind, Kind::idle);
-    camera->raise(camera::CameraEvent::runtimeError);
+    camera->raise(cameradevice::CameraEvent::runtimeError);
     for (int i = 0; i < 20 && controller->status().kind != Kind::running; ++i)
         settle();
     EXPECT_EQ(controller->status().kind, Kind::running);
@@ -543,7 +543,7 @@ TEST_F(ControllerTest, AnEmptyFrameOrDisabledDetectionClearsTheQuad)
 TEST_F(ControllerTest, AnExpectedCardIsFoundAndAPageIsNot)
 {
     auto script = stillPage();
-    script.subject = camera::SyntheticSubject::card;
+    script.subject = cameradevice::SyntheticSubject::card;
     // A card held across the upright frame: 0.6 wide, 0.6 × 0.75 ÷ 1.585 tall.
     script.steps = {SyntheticStep{60, ScenePose{{{0.2, 0.4}, {0.8, 0.4}, {0.8, 0.684}, {0.2, 0.684}}}, 0, false}};
     make(script);
@@ -642,7 +642,7 @@ TEST(SharedControllerTest, QueuedDeviceWorkEndsBeforeTheProcessCameraGoes)
         {
             static std::atomic<bool> workEnded = false;
             static const struct ProcessCamera {
-                std::unique_ptr<camera::FrameSourceCamera> device = camera::FrameSourceCamera::webcam(99);
+                std::unique_ptr<cameradevice::FrameSourceCamera> device = cameradevice::FrameSourceCamera::webcam(99);
                 ~ProcessCamera()
                 {
                     if (!workEnded)

@@ -89,10 +89,10 @@ protected:
     void SetUp() override
     {
         app();
-        camera::SyntheticScript script;
+        cameradevice::SyntheticScript script;
         script.videoSize = {320, 240};
-        script.steps = {camera::SyntheticStep{60, camera::ScenePose{{{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}}}, 0, false}};
-        cam = std::make_unique<camera::SyntheticCamera>(script, clock);
+        script.steps = {cameradevice::SyntheticStep{60, cameradevice::ScenePose{{{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}}}, 0, false}};
+        cam = std::make_unique<cameradevice::SyntheticCamera>(script, clock);
         controller = std::make_unique<CameraController>(
             CameraController::Environment{cam.get(), &cam->access(), &clock, &MainExecutor::shared(), {}});
         engine = std::make_unique<QQmlEngine>();
@@ -119,7 +119,7 @@ protected:
     }
 
     concurrency::VirtualClock clock;
-    std::unique_ptr<camera::SyntheticCamera> cam;
+    std::unique_ptr<cameradevice::SyntheticCamera> cam;
     std::unique_ptr<CameraController> controller;
     std::unique_ptr<QQmlEngine> engine;
 };
@@ -192,7 +192,7 @@ TEST(LiveOutline, LiesOnThePageInThePreviewForLandscapePortraitAndSquarePhotos)
         std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
                                                      static_cast<std::streamsize>(jpeg.size()));
         concurrency::VirtualClock clock;
-        auto device = camera::FrameSourceCamera::playing({photo}, 10, clock);
+        auto device = cameradevice::FrameSourceCamera::playing({photo}, 10, clock);
         ASSERT_TRUE(device);
         CameraController controller(CameraController::Environment{device.get(), nullptr, &clock, &MainExecutor::shared(), {}});
         concurrency::syncWait(controller.start(std::nullopt));

@@ -77,8 +77,8 @@ TEST(CodeScannerCoordinator, ReportsEachCodeOnceByItsIdentity)
 
 TEST_F(ScannerTest, CodeScannerReportsUnavailableAtEveryUpdateWithoutCameraAccess)
 {
-    camera::SyntheticCamera camera({});
-    camera::CameraAccess denied(camera::CameraAuthorization::denied);
+    cameradevice::SyntheticCamera camera({});
+    cameradevice::CameraAccess denied(cameradevice::CameraAuthorization::denied);
     std::vector<std::string> messages;
     CodeScannerView view{{}, false, false, [&](const std::string& m) { messages.push_back(m); }};
     auto coordinator = view.makeCoordinator();
@@ -113,9 +113,9 @@ TEST_F(ScannerTest, StillPicturesGiveTheirFirstCodeOrNone)
 
 TEST_F(ScannerTest, ACodeShownToTheCameraIsFoundOnce)
 {
-    auto camera = camera::FrameSourceCamera::playing({qr("https://example.org/live", "live")}, 30);
+    auto camera = cameradevice::FrameSourceCamera::playing({qr("https://example.org/live", "live")}, 30);
     ASSERT_TRUE(camera);
-    camera::CameraAccess access;
+    cameradevice::CameraAccess access;
     std::vector<ScannedCode> found;
     CodeScannerView view{[&](const ScannedCode& code) { found.push_back(code); }, false, false,
                          [](const std::string& m) { ADD_FAILURE() << m; }};
@@ -167,10 +167,10 @@ TEST(LiveTranslateScanner, ThrottlesUpdatesTrimsTextAndBoxesTiltedLines)
 
 TEST_F(ScannerTest, LiveTextServesEachCaptureRequestOnceAndReportsStartFailures)
 {
-    camera::SyntheticScript script;
-    script.subject = camera::SyntheticSubject::textLines;
+    cameradevice::SyntheticScript script;
+    script.subject = cameradevice::SyntheticSubject::textLines;
     script.photoSize = {640, 480};
-    camera::SyntheticCamera camera(script);
+    cameradevice::SyntheticCamera camera(script);
     int photos = 0;
     std::vector<std::string> messages;
     LiveTranslateScanner view;
@@ -197,9 +197,9 @@ TEST_F(ScannerTest, LiveTextServesEachCaptureRequestOnceAndReportsStartFailures)
     LiveTranslateScanner::dismantle(*scanner);
 
     view.captureRequest.reset();  // a new coordinator would serve it again
-    camera::SyntheticScript refusing;
+    cameradevice::SyntheticScript refusing;
     refusing.refuseInput = true;
-    camera::SyntheticCamera broken(refusing);
+    cameradevice::SyntheticCamera broken(refusing);
     auto other = view.makeCoordinator();
     auto failing = view.makeScanner(*other, broken, broken.access());
     view.update(*failing, *other);
@@ -213,9 +213,9 @@ TEST_F(ScannerTest, LiveTextReadsTheLinesTheCameraShows)
 {
     const auto page = test::vision::textImage(960, 720, {{"Live camera text", {80, 200}}, {"Second line here", {80, 400}}},
                                               test::vision::kLatinFamily, 56);
-    auto camera = camera::FrameSourceCamera::playing({writePNG("page.png", page)}, 30);
+    auto camera = cameradevice::FrameSourceCamera::playing({writePNG("page.png", page)}, 30);
     ASSERT_TRUE(camera);
-    camera::CameraAccess access;
+    cameradevice::CameraAccess access;
     std::vector<LiveTextItem> latest;
     int reports = 0;
     LiveTranslateScanner view;

@@ -18,7 +18,7 @@ std::vector<std::uint8_t> encode(const cv::Mat& image, bool png, int orientation
     std::vector<std::uint8_t> out;
     cv::imencode(png ? ".png" : ".jpg", image, out, {cv::IMWRITE_JPEG_QUALITY, 95});
     if (!png && orientation != 1)
-        camera::insertOrientationTag(out, orientation);
+        cameradevice::insertOrientationTag(out, orientation);
     return out;
 }
 

@@ -285,7 +285,7 @@ TEST(SpreadSplitter, CutsTheStoredPixelsOfARotatedPhoto)
     // Stored wide (a spread), tagged to be shown turned a quarter: the cut
     // follows the stored grid and the parts carry no orientation.
     Bytes data = jpeg(spread(1200, 800, 0.45));
-    camera::insertOrientationTag(data, 6);
+    cameradevice::insertOrientationTag(data, 6);
     SpreadSplitter splitter;
     const auto parts = syncWait(splitter.split(data, false, false));
     ASSERT_EQ(parts.size(), 2u);

@@ -52,9 +52,9 @@ protected:
         device.reset();
     }
 
-    void makeCamera(camera::SyntheticScript script = camera::defaultSyntheticScript())
+    void makeCamera(cameradevice::SyntheticScript script = cameradevice::defaultSyntheticScript())
     {
-        device = std::make_unique<camera::SyntheticCamera>(std::move(script), clock);
+        device = std::make_unique<cameradevice::SyntheticCamera>(std::move(script), clock);
         controller = std::make_unique<CameraController>(CameraController::Environment{
             device.get(), &device->access(), &clock, &concurrency::MainExecutor::shared(), [] { return std::string(); }});
     }
@@ -96,7 +96,7 @@ protected:
 
     concurrency::VirtualClock clock;
     camera::test::CaptureEngines engines;
-    std::unique_ptr<camera::SyntheticCamera> device;
+    std::unique_ptr<cameradevice::SyntheticCamera> device;
     std::unique_ptr<CameraController> controller;
     std::unique_ptr<AddPagesCamera> visit;
     std::vector<std::vector<AddPagesCamera::Bytes>> finishes;
@@ -155,8 +155,8 @@ TEST_F(AddPagesCameraTest, CancelHandsOverNoneAndNothingFollowsIt)
 
 TEST_F(AddPagesCameraTest, WithoutAccessItShowsNoCamera)
 {
-    auto script = camera::defaultSyntheticScript();
-    script.authorization = camera::CameraAuthorization::denied;
+    auto script = cameradevice::defaultSyntheticScript();
+    script.authorization = cameradevice::CameraAuthorization::denied;
     script.grantOnRequest = false;
     makeCamera(std::move(script));
     auto& c = open();
