@@ -6,6 +6,7 @@
 #include "quillo/app/RootTabController.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/app/ToolRoutes.h"
+#include "quillo/camera/AddPagesCamera.h"
 #include "quillo/camera/CameraScreenModel.h"
 #include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/camera/ControllerCamera.h"
@@ -509,8 +510,8 @@ QObject* AppShell::makeEditor(const storage::StoredDocument& document, std::opti
         },
         flow.showInFolder,
         static_cast<std::uintmax_t>(ToolRoutes::kMaxImageBytes),
-        nullptr,  // the app's one camera
-        {}};      // shots kept over the app's engines
+        // The app's one camera, the shots kept over the app's engines.
+        camera::AddPagesCamera::opener(capture::CameraController::shared())};
     auto* screen = new editor::DocumentEditorScreen(document, tool, page, std::move(onDocumentChanged), std::move(services));
     QQmlEngine::setObjectOwnership(screen, QQmlEngine::JavaScriptOwnership);
     return screen;

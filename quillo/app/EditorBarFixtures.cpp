@@ -1,6 +1,7 @@
 #include "quillo/app/EditorBarFixtures.h"
 
 #include "quillo/app/EditorFixtures.h"
+#include "quillo/camera/AddPagesCamera.h"
 #include "quillo/camera/CaptureServices.h"
 #include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/capture/ui/CameraController.h"
@@ -99,8 +100,9 @@ editor::DocumentEditorScreen* barScreen(FixtureContext& context, const QString& 
     document.name = "Tenancy terms";
     editor::EditorServices editing{storage::FileStore::shared(), store, pdf::EditStore::shared(),
                                    pdf::PDFEngine::shared(), pdf::PageTextFinder::shared(), fields, {}, {}, {}};
-    editor::DocumentEditorScreen::Services services{std::move(editing), library, nullptr, &still, {}, {}, 1u << 20,
-                                                    camera ? camera->controller.get() : nullptr, {}};
+    editor::DocumentEditorScreen::Services services{
+        std::move(editing), library, nullptr, &still, {}, {}, 1u << 20,
+        camera ? camera::AddPagesCamera::opener(*camera->controller) : navigation::AddPagesOpener{}};
     auto* screen = new editor::DocumentEditorScreen(document, std::nullopt, std::nullopt, {}, std::move(services),
                                                     &context.owner);
     if (camera)

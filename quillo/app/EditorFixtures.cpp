@@ -81,7 +81,7 @@ editor::DocumentEditorScreen* editorScreen(FixtureContext& context, const QStrin
     storage::StoredDocument document;
     document.relativePath = state == QLatin1String("placeholder") ? "Broken scan.pdf" : "Tenancy terms.pdf";
     document.name = state == QLatin1String("placeholder") ? "Broken scan" : "Tenancy terms";
-    editor::DocumentEditorScreen::Services services{editorServices(), library, nullptr, &still, {}, {}, 1u << 20, nullptr, {}};
+    editor::DocumentEditorScreen::Services services{editorServices(), library, nullptr, &still, {}, {}, 1u << 20, {}};
     auto* screen = new editor::DocumentEditorScreen(document, std::nullopt, std::nullopt, {}, std::move(services),
                                                     &context.owner);
     screen->appear();

@@ -6,11 +6,12 @@ import Quillo.EditorScreen
 
 // The editor's full-screen camera for new pages: the live picture with the
 // page's outline, the count of shots and the shutter; Cancel and "Add N" at
-// the top. Without a camera, "No camera" in place of the picture.
+// the top. Without a camera, "No camera" in place of the picture. Its model
+// is the visit of the add-pages camera that the app opened.
 Rectangle {
     id: view
 
-    required property AddPagesCamera model
+    required property QtObject model
     readonly property var camera: model.camera
 
     color: "black"

@@ -1,9 +1,6 @@
 #include "quillo/editor/DocumentEditorScreen.h"
 
-#include "quillo/camera/CaptureSessionModel.h"
-#include "quillo/capture/ui/CameraController.h"
 #include "quillo/design/ErrorText.h"
-#include "quillo/editor/AddPagesCamera.h"
 #include "quillo/editor/EditorBars.h"
 #include "quillo/kit/LibraryListing.h"
 #include "quillo/navigation/ToolRouter.h"
@@ -225,8 +222,6 @@ void DocumentEditorScreen::setShowsCamera(bool shows)
         return;
     m_showsCamera = shows;
     if (shows) {
-        auto session = m_services.makeCaptureSession ? m_services.makeCaptureSession()
-                                                     : std::make_unique<camera::CaptureSessionModel>();
         const auto& editing = m_services.editing;
         auto feedback = [hapticsEnabled = editing.hapticsEnabled, haptics = editing.haptics] {
             if (hapticsEnabled && !hapticsEnabled())
@@ -234,14 +229,18 @@ void DocumentEditorScreen::setShowsCamera(bool shows)
             if (haptics)
                 haptics(EditorHaptic::impact);
         };
-        auto& camera = m_services.camera ? *m_services.camera : capture::CameraController::shared();
+        auto visit = m_services.openAddPagesCamera
+                         ? m_services.openAddPagesCamera(navigation::AddPagesRequest{
+                               std::move(feedback),
+                               [this](std::vector<navigation::AddPagesRequest::Bytes> images) {
+                                   addCameraPages(std::move(images));
+                               }})
+                         : nullptr;
         m_endedCameras.clear();
-        m_addPagesCamera = std::make_unique<AddPagesCamera>(
-            AddPagesCamera::Environment{camera, std::move(session), std::move(feedback)},
-            [this](std::vector<AddPagesCamera::Bytes> images) { addCameraPages(std::move(images)); });
+        m_addPagesCamera = std::move(visit);
     } else if (m_addPagesCamera) {
         m_addPagesCamera->disappear();
-        m_addPagesCamera->session().clear();
+        m_addPagesCamera->dropShots();
         m_endedCameras.push_back(std::move(m_addPagesCamera));
     }
     emit showsCameraChanged();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "quillo/editor/AddPagesCamera.h"
 #include "quillo/editor/EditorModel.h"
 #include "quillo/editor/EditorPageCells.h"
 #include "quillo/editor/EditorScreenBars.h"
@@ -9,6 +8,7 @@
 #ifndef Q_MOC_RUN  // moc cannot read the standard library's concepts
 #include "platform/concurrency/Spawn.h"
 #include "quillo/kit/moresheet/MoreAction.h"
+#include "quillo/navigation/AddPagesRequest.h"
 #include "quillo/navigation/EditorTool.h"
 #include "quillo/navigation/ToolFlowKind.h"
 #endif
@@ -64,7 +64,7 @@ class DocumentEditorScreen final : public QObject {
     Q_PROPERTY(bool showsPhotoPicker READ showsPhotoPicker WRITE setShowsPhotoPicker NOTIFY showsPhotoPickerChanged)
     Q_PROPERTY(bool showsCamera READ showsCamera WRITE setShowsCamera NOTIFY showsCameraChanged)
     // The add-pages camera of this visit of the cover, while it shows.
-    Q_PROPERTY(quillo::editor::AddPagesCamera* addPagesCamera READ addPagesCamera NOTIFY showsCameraChanged)
+    Q_PROPERTY(QObject* addPagesCamera READ addPagesCamera NOTIFY showsCameraChanged)
     Q_PROPERTY(bool showsRename READ showsRename WRITE setShowsRename NOTIFY showsRenameChanged)
     Q_PROPERTY(QString renameText READ renameText WRITE setRenameText NOTIFY renameTextChanged)
     // The file the preview shows, "" for none.
@@ -115,10 +115,8 @@ public:
         std::function<void(const std::filesystem::path&)> showInFolder;
         // The largest picked picture read.
         std::uintmax_t maxImageBytes = 0;
-        // The add-pages camera's camera (none: the app's one) and its
-        // session of shots (none: a session over the app's engines).
-        capture::CameraController* camera = nullptr;
-        std::function<std::unique_ptr<camera::CaptureSessionModel>()> makeCaptureSession;
+        // Opens the add-pages camera; none: the cover shows no camera.
+        navigation::AddPagesOpener openAddPagesCamera;
         // Where the signature sheet keeps signatures; none: the app's store.
         storage::SignatureStore* signatures = nullptr;
     };
@@ -150,7 +148,7 @@ public:
     bool showsCamera() const { return m_showsCamera; }
     // Shown: a new visit of the add-pages camera; hidden: the visit goes.
     void setShowsCamera(bool shows);
-    AddPagesCamera* addPagesCamera() const { return m_addPagesCamera.get(); }
+    QObject* addPagesCamera() const { return m_addPagesCamera ? m_addPagesCamera->model() : nullptr; }
     // Visits that ended: kept (their shots let go) until the next visit or
     // the screen's end, never deleted inside their own call that ended them.
     std::size_t endedCameraVisits() const { return m_endedCameras.size(); }
@@ -336,8 +334,8 @@ private:
     bool m_showsAddPage = false;
     bool m_showsPhotoPicker = false;
     bool m_showsCamera = false;
-    std::unique_ptr<AddPagesCamera> m_addPagesCamera;
-    std::vector<std::unique_ptr<AddPagesCamera>> m_endedCameras;
+    std::unique_ptr<navigation::AddPagesVisit> m_addPagesCamera;
+    std::vector<std::unique_ptr<navigation::AddPagesVisit>> m_endedCameras;
     // The sheet of the cover's visit; an ended one is kept until the next
     // visit, never deleted inside the signal that ended it.
     std::unique_ptr<signature::SignatureSheetModel> m_signatureSheet;

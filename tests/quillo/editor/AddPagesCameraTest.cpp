@@ -1,4 +1,4 @@
-#include "quillo/editor/AddPagesCamera.h"
+#include "quillo/camera/AddPagesCamera.h"
 
 #include "platform/camera/CameraChoice.h"
 #include "platform/camera/SyntheticCamera.h"
@@ -23,6 +23,7 @@
 namespace quillo::editor::test {
 namespace {
 
+using camera::AddPagesCamera;
 using capture::CameraController;
 using Kind = capture::CameraStatus::Kind;
 using namespace std::chrono_literals;
@@ -110,13 +111,13 @@ TEST_F(AddPagesCameraTest, TwoShotsAddTwoPagesAfterTheLastOnce)
     makeCamera();
     const auto typed = makeDocument("Camera", {"One", "Two", "Three"});
     DocumentEditorScreen::Services services{this->services(), library, nullptr, &clock, {}, {}, 1u << 20,
-                                            controller.get(), [this] { return session(); }};
+                                            AddPagesCamera::opener(*controller, [this] { return session(); })};
     screen = std::make_unique<DocumentEditorScreen>(typed, std::nullopt, std::nullopt, nullptr, std::move(services));
     screen->appear();
     ASSERT_TRUE(settleUntil([&] { return screen->model()->pageCount() == 3 && !screen->isWorking(); }));
 
     screen->setShowsCamera(true);
-    AddPagesCamera* c = screen->addPagesCamera();
+    auto* c = qobject_cast<AddPagesCamera*>(screen->addPagesCamera());
     ASSERT_TRUE(c);
     EXPECT_FALSE(c->canAdd());
     EXPECT_EQ(c->addTitle(), "Add 0");

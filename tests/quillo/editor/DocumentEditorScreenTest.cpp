@@ -55,7 +55,7 @@ protected:
         DocumentEditorScreen::Services services{this->services(), library, routed ? &router : nullptr, &clock,
                                                 std::move(print),
                                                 [this](const fs::path& file) { shown.push_back(file); },
-                                                16u << 20, nullptr, {}};
+                                                16u << 20, {}};
         screen = std::make_unique<DocumentEditorScreen>(
             document, tool, std::nullopt,
             [this](const storage::StoredDocument& changed) { changes.push_back(changed); }, std::move(services));
@@ -121,7 +121,7 @@ TEST_F(DocumentEditorScreenTest, TheOpeningPageJumpLandsOnceAndIsClearedOnTheClo
         SCOPED_TRACE(c.name);
         const auto document = makeDocument(std::string("Jump") + std::to_string(c.pages) + c.name[0],
                                            pagesOf(c.pages));
-        DocumentEditorScreen::Services services{this->services(), library, &router, &clock, {}, {}, 1u << 20, nullptr, {}};
+        DocumentEditorScreen::Services services{this->services(), library, &router, &clock, {}, {}, 1u << 20, {}};
         screen = std::make_unique<DocumentEditorScreen>(document, std::nullopt, c.openingPage, nullptr,
                                                         std::move(services));
         QSignalSpy pageWrites(screen->model(), &EditorModel::visiblePageChanged);

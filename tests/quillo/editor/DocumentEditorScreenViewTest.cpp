@@ -53,7 +53,7 @@ protected:
     {
         root.reset();
         window.reset();
-        DocumentEditorScreen::Services services{this->services(), library, &router, nullptr, {}, {}, 16u << 20, nullptr, {},
+        DocumentEditorScreen::Services services{this->services(), library, &router, nullptr, {}, {}, 16u << 20, {},
                                                 &signatures};
         screen = std::make_unique<DocumentEditorScreen>(document, tool, std::nullopt, nullptr, std::move(services));
         openedOnPlaceholder = screen->content() == QLatin1String("placeholder");

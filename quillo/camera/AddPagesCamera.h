@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quillo/navigation/AddPagesRequest.h"
+
 #ifndef Q_MOC_RUN  // moc cannot read the standard library's concepts
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Uuid.h"
@@ -20,10 +22,8 @@ namespace quillo::capture {
 class CameraController;
 }
 namespace quillo::camera {
-class CaptureSessionModel;
-}  // namespace quillo::camera
 
-namespace quillo::editor {
+class CaptureSessionModel;
 
 // The editor's own camera for new pages: the app's one camera under an owner
 // of this visit, live edge detection, and the shots of a scan session of its
@@ -32,7 +32,7 @@ namespace quillo::editor {
 // none. Either ends the visit: nothing is handed over twice, and nothing
 // after Cancel. A failed preparation keeps the camera open with its shots
 // and says what went wrong. Main thread only.
-class AddPagesCamera final : public QObject {
+class AddPagesCamera final : public QObject, public navigation::AddPagesVisit {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the editor")
@@ -53,7 +53,7 @@ public:
     using Bytes = std::vector<std::uint8_t>;
     struct Environment {
         capture::CameraController& camera;
-        std::unique_ptr<camera::CaptureSessionModel> session;
+        std::unique_ptr<CaptureSessionModel> session;
         // Plays the shutter's feedback when the user wants feedback; none plays nothing.
         std::function<void()> shotFeedback;
     };
@@ -63,8 +63,16 @@ public:
                    QObject* parent = nullptr);
     ~AddPagesCamera() override;
 
+    // Opens each visit over `camera`, its shots kept by a session `makeSession`
+    // makes (none: a session over the app's engines).
+    static navigation::AddPagesOpener opener(capture::CameraController& camera,
+                                             std::function<std::unique_ptr<CaptureSessionModel>()> makeSession = {});
+
+    QObject* model() override { return this; }
+    void dropShots() override;
+
     capture::CameraController& camera() { return m_camera; }
-    camera::CaptureSessionModel& session() { return *m_session; }
+    CaptureSessionModel& session() { return *m_session; }
     const foundation::Uuid& owner() const { return m_owner; }
     bool isFinished() const { return m_finished; }
 
@@ -83,7 +91,7 @@ public:
     // The cover came on screen: scan mode, detection on, the camera started under this visit's owner.
     Q_INVOKABLE void appear();
     // The cover went: the camera stops, unless another owner has it now.
-    Q_INVOKABLE void disappear();
+    Q_INVOKABLE void disappear() override;
     Q_INVOKABLE void shoot();
     Q_INVOKABLE void add();
     Q_INVOKABLE void cancel();
@@ -108,7 +116,7 @@ private:
     void setPreparing(bool preparing);
 
     capture::CameraController& m_camera;
-    std::unique_ptr<camera::CaptureSessionModel> m_session;
+    std::unique_ptr<CaptureSessionModel> m_session;
     std::function<void()> m_shotFeedback;
     std::function<void(std::vector<Bytes>)> m_onFinish;
     foundation::Uuid m_owner = foundation::Uuid::random();
@@ -120,4 +128,4 @@ private:
     concurrency::TaskScope m_tasks;
 };
 
-}  // namespace quillo::editor
+}  // namespace quillo::camera

@@ -1,4 +1,4 @@
-#include "quillo/editor/AddPagesCamera.h"
+#include "quillo/camera/AddPagesCamera.h"
 
 #include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/capture/ui/CameraController.h"
@@ -6,7 +6,7 @@
 
 #include "platform/foundation/Localized.h"
 
-namespace quillo::editor {
+namespace quillo::camera {
 
 using concurrency::Task;
 
@@ -16,7 +16,7 @@ AddPagesCamera::AddPagesCamera(Environment environment, std::function<void(std::
       m_shotFeedback(std::move(environment.shotFeedback)), m_onFinish(std::move(onFinish))
 {
     connect(&m_camera, &capture::CameraController::statusChanged, this, &AddPagesCamera::statusChanged);
-    connect(m_session.get(), &camera::CaptureSessionModel::pagesChanged, this, &AddPagesCamera::pagesChanged);
+    connect(m_session.get(), &CaptureSessionModel::pagesChanged, this, &AddPagesCamera::pagesChanged);
 }
 
 AddPagesCamera::~AddPagesCamera()
@@ -24,6 +24,19 @@ AddPagesCamera::~AddPagesCamera()
     m_tasks.cancelAll();
     m_camera.stop(m_owner);
 }
+
+navigation::AddPagesOpener AddPagesCamera::opener(capture::CameraController& camera,
+                                                  std::function<std::unique_ptr<CaptureSessionModel>()> makeSession)
+{
+    return [&camera, makeSession = std::move(makeSession)](
+               navigation::AddPagesRequest request) -> std::unique_ptr<navigation::AddPagesVisit> {
+        auto session = makeSession ? makeSession() : std::make_unique<CaptureSessionModel>();
+        return std::make_unique<AddPagesCamera>(
+            Environment{camera, std::move(session), std::move(request.shotFeedback)}, std::move(request.onFinish));
+    };
+}
+
+void AddPagesCamera::dropShots() { m_session->clear(); }
 
 QObject* AddPagesCamera::cameraObject() { return &m_camera; }
 QObject* AddPagesCamera::sessionObject() { return m_session.get(); }
@@ -150,4 +163,4 @@ void AddPagesCamera::finish(std::vector<Bytes> images)
     emit finished();
 }
 
-}  // namespace quillo::editor
+}  // namespace quillo::camera
