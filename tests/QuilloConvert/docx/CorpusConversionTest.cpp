@@ -42,14 +42,22 @@ else:
 
 class CorpusConversionTest : public test::HomeTest { };
 
-// The corpus's documents of these names, in the corpus's order.
-std::vector<test::convert::OfficeDocument> corpusDocuments(std::initializer_list<std::string_view> names)
+// The corpus's documents that `wanted` takes, in the corpus's order.
+template <typename Wanted>
+std::vector<test::convert::OfficeDocument> corpusDocumentsWhere(Wanted wanted)
 {
     std::vector<test::convert::OfficeDocument> out;
     for (const auto& d : test::convert::officeCorpus())
-        if (std::find(names.begin(), names.end(), d.name) != names.end())
+        if (wanted(d))
             out.push_back(d);
     return out;
+}
+
+// The corpus's documents of these names, in the corpus's order.
+std::vector<test::convert::OfficeDocument> corpusDocuments(std::initializer_list<std::string_view> names)
+{
+    return corpusDocumentsWhere(
+        [&](const test::convert::OfficeDocument& d) { return std::find(names.begin(), names.end(), d.name) != names.end(); });
 }
 
 // Converts `pdf` with paragraphs merged and right-to-left text found, with
@@ -223,10 +231,9 @@ for p in document.paragraphs:
 // paragraphs around it outside the table, read by python-docx.
 TEST_F(CorpusConversionTest, ATableComesBackAsOneTableOfItsRowsAndColumns)
 {
-    std::vector<test::convert::OfficeDocument> documents;
-    for (const auto& d : test::convert::officeCorpus())
-        if (std::any_of(d.body.begin(), d.body.end(), [](const auto& p) { return p.table.has_value(); }))
-            documents.push_back(d);
+    const auto documents = corpusDocumentsWhere([](const auto& d) {
+        return std::any_of(d.body.begin(), d.body.end(), [](const auto& p) { return p.table.has_value(); });
+    });
     ASSERT_EQ(documents.size(), 2u);
     const auto printed = test::convert::printWithOffice(home(), documents);
     if (printed.empty())
@@ -324,10 +331,7 @@ for p in docx.Document(sys.argv[1]).element.body.iter(qn('w:p')):
 // size to itself. Read by python-docx.
 TEST_F(CorpusConversionTest, InlineFormattingKeepsItsOwnRuns)
 {
-    std::vector<test::convert::OfficeDocument> notice;
-    for (const auto& d : test::convert::officeCorpus())
-        if (d.name == "notice")
-            notice.push_back(d);
+    const auto notice = corpusDocuments({"notice"});
     ASSERT_EQ(notice.size(), 1u);
     const auto printed = test::convert::printWithOffice(home(), notice);
     if (printed.empty())
@@ -427,10 +431,7 @@ for n, p in enumerate(docx.Document(sys.argv[1]).paragraphs):
 // places pictures where the page has them, keeps its text above and below.
 TEST_F(CorpusConversionTest, AFigureStandsInLineAboveItsCaption)
 {
-    std::vector<test::convert::OfficeDocument> figure;
-    for (const auto& d : test::convert::officeCorpus())
-        if (d.name == "figure")
-            figure.push_back(d);
+    const auto figure = corpusDocuments({"figure"});
     ASSERT_EQ(figure.size(), 1u);
     const auto printed = test::convert::printWithOffice(home(), figure);
     if (printed.empty())
@@ -479,10 +480,7 @@ print('wrapped', sum(1 for a in body.iter(WP + 'anchor') if a.find(WP + 'wrapTop
 // paragraphs, the right column first, and no frames.
 TEST_F(CorpusConversionTest, AnArabicPagePlacedFromItsRenderingFlowsAsParagraphs)
 {
-    std::vector<test::convert::OfficeDocument> arabic;
-    for (const auto& d : test::convert::officeCorpus())
-        if (d.name == "arabic-columns")
-            arabic.push_back(d);
+    const auto arabic = corpusDocuments({"arabic-columns"});
     ASSERT_EQ(arabic.size(), 1u);
     const auto printed = test::convert::printWithOffice(home(), arabic);
     if (printed.empty())
@@ -530,10 +528,7 @@ for p in body.iter(qn('w:p')):
 // character of the page once.
 TEST_F(CorpusConversionTest, ATurnedPageConvertsAsItIsShown)
 {
-    std::vector<test::convert::OfficeDocument> landscape;
-    for (const auto& d : test::convert::officeCorpus())
-        if (d.landscape)
-            landscape.push_back(d);
+    const auto landscape = corpusDocumentsWhere([](const auto& d) { return d.landscape; });
     ASSERT_FALSE(landscape.empty());
     const auto printed = test::convert::printWithOffice(home(), landscape);
     if (printed.empty())
@@ -564,10 +559,7 @@ TEST_F(CorpusConversionTest, ATurnedPageConvertsAsItIsShown)
 // landscape, whichever engine wrote it.
 TEST_F(CorpusConversionTest, LandscapePagesMakeLandscapeSections)
 {
-    std::vector<test::convert::OfficeDocument> landscape;
-    for (const auto& d : test::convert::officeCorpus())
-        if (d.landscape)
-            landscape.push_back(d);
+    const auto landscape = corpusDocumentsWhere([](const auto& d) { return d.landscape; });
     ASSERT_FALSE(landscape.empty());
     const auto printed = test::convert::printWithOffice(home(), landscape);
     if (printed.empty())
