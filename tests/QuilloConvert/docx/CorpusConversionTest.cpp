@@ -42,23 +42,8 @@ else:
 
 class CorpusConversionTest : public test::HomeTest { };
 
-// The corpus's documents that `wanted` takes, in the corpus's order.
-template <typename Wanted>
-std::vector<test::convert::OfficeDocument> corpusDocumentsWhere(Wanted wanted)
-{
-    std::vector<test::convert::OfficeDocument> out;
-    for (const auto& d : test::convert::officeCorpus())
-        if (wanted(d))
-            out.push_back(d);
-    return out;
-}
-
-// The corpus's documents of these names, in the corpus's order.
-std::vector<test::convert::OfficeDocument> corpusDocuments(std::initializer_list<std::string_view> names)
-{
-    return corpusDocumentsWhere(
-        [&](const test::convert::OfficeDocument& d) { return std::find(names.begin(), names.end(), d.name) != names.end(); });
-}
+using test::convert::corpusDocuments;
+using test::convert::corpusDocumentsWhere;
 
 // Converts `pdf` with paragraphs merged and right-to-left text found, with
 // QUILLO_ENGINE set to `engine` (unset when empty).

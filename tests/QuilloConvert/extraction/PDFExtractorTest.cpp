@@ -303,30 +303,16 @@ TEST_F(PDFExtractorTest, AFileLockedByAPasswordFailsAsLocked)
 // document as written, letters in logical order.
 TEST_F(PDFExtractorTest, ArabicWordsOfAnOfficeDocumentAreItsOwn)
 {
-    std::vector<test::convert::OfficeDocument> documents;
-    for (const auto& d : test::convert::officeCorpus())
-        if (d.name == "bilingual" || d.name == "arabic-columns")
-            documents.push_back(d);
+    const auto documents = test::convert::corpusDocuments({"bilingual", "arabic-columns"});
     ASSERT_EQ(documents.size(), 2u);
     const auto printed = test::convert::printWithOffice(home(), documents);
     if (printed.empty())
         GTEST_SKIP() << "LibreOffice is not installed";
-    auto arabicWords = [](std::string_view text) {
+    // Every Arabic word of a text, whatever its line.
+    auto arabicWords = [](const std::string& text) {
         std::multiset<std::string> out;
-        std::string word;
-        auto flush = [&] {
-            if (std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xD8; }))
-                out.insert(foundation::unicode::composedNFKC(word));
-            word.clear();
-        };
-        for (const std::string_view c : foundation::unicode::graphemes(text)) {
-            const char32_t v = foundation::unicode::firstCodePoint(c).value_or(' ');
-            if (foundation::unicode::isWhiteSpace(v))
-                flush();
-            else if (foundation::unicode::isLetterOrMark(v))
-                word += c;  // punctuation left out
-        }
-        flush();
+        for (const auto& line : test::convert::arabicWordsByLine(text))
+            out.insert(line.begin(), line.end());
         return out;
     };
     for (std::size_t i = 0; i < documents.size(); ++i) {

@@ -146,10 +146,7 @@ TEST_F(TextLayerTest, APagesWordsLaidAgainReadAsThePageShowsThem)
 // rewritten for a redaction or a blur keeps it.
 TEST_F(TextLayerTest, ArabicOfAnOfficeDocumentReadsInLogicalOrder)
 {
-    std::vector<test::convert::OfficeDocument> documents;
-    for (const auto& d : test::convert::officeCorpus())
-        if (d.name == "bilingual" || d.name == "arabic-columns")
-            documents.push_back(d);
+    const auto documents = test::convert::corpusDocuments({"bilingual", "arabic-columns"});
     ASSERT_EQ(documents.size(), 2u);
     const auto printed = test::convert::printWithOffice(home(), documents);
     if (printed.empty())

@@ -189,10 +189,7 @@ TEST_F(BurnInTest, aBlurHidesTheTextUnderItOnUprightAndTurnedPages)
 // the page before.
 TEST_F(BurnInTest, theArabicLinesOfABlurredPageReadInLogicalOrder)
 {
-    std::vector<quillo::test::convert::OfficeDocument> documents;
-    for (const auto& d : quillo::test::convert::officeCorpus())
-        if (d.name == "bilingual")
-            documents.push_back(d);
+    const auto documents = quillo::test::convert::corpusDocuments({"bilingual"});
     ASSERT_EQ(documents.size(), 1u);
     const auto printed = quillo::test::convert::printWithOffice(home(), documents);
     if (printed.empty())
