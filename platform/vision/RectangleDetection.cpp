@@ -48,6 +48,8 @@ struct Scene {
 
     // A difference in levels that is not noise.
     double step() const { return std::max(3.0, 2.5 * noise); }
+    // How far either side of an outline its levels are read.
+    float sideOffset() const { return std::max(2.0f, static_cast<float>(std::max(smooth.cols, smooth.rows)) / 150.0f); }
 };
 
 struct Candidate {
@@ -108,13 +110,13 @@ bool readable(const cv::Mat& smooth, cv::Point2f p)
 // side; a shape that runs on into the desk, a fold, a shadow's soft border or
 // an outline that cuts through a printed background fails on at least one
 // side. A side on the picture's border has nothing outside to compare: it
-// neither helps nor hurts.
-void measureSides(const Scene& scene, Candidate& c)
+// neither helps nor hurts. `depth` is measured only when asked for.
+void measureSides(const Scene& scene, Candidate& c, bool withDepth)
 {
     constexpr int kSamples = 40;
     const cv::Mat& smooth = scene.smooth;
     const cv::Point2f centre = (c.corners[0] + c.corners[1] + c.corners[2] + c.corners[3]) * 0.25f;
-    const float offset = std::max(2.0f, static_cast<float>(std::max(smooth.cols, smooth.rows)) / 150.0f);
+    const float offset = scene.sideOffset();
     const double step = scene.step();
     struct Side {
         double mean = 0;
@@ -147,7 +149,8 @@ void measureSides(const Scene& scene, Candidate& c)
             const cv::Point2f out = p + normal * offset;
             if (!readable(smooth, in) || !readable(smooth, out) || !readable(smooth, p))
                 continue;
-            const double d = levelAt(smooth, in) - levelAt(smooth, out);
+            const double inside = levelAt(smooth, in);
+            const double d = inside - levelAt(smooth, out);
             side.mean += d;
             side.lighter += d > step ? 1 : 0;
             side.darker += d < -step ? 1 : 0;
@@ -155,19 +158,21 @@ void measureSides(const Scene& scene, Candidate& c)
             ++count;
             // A surface goes on beyond a page's side; past the thin ink of
             // a printed rule or a row of text lies paper again.
-            double beyondLightest = -1, beyondDarkest = 256;
-            for (const float far : {2.0f, 3.0f, 4.0f}) {
-                const cv::Point2f q = p + normal * (far * offset);
-                if (!readable(smooth, q)) {
-                    beyondLightest = 256;
-                    beyondDarkest = -1;
-                    break;
+            if (withDepth) {
+                double beyondLightest = -1, beyondDarkest = 256;
+                for (const float far : {2.0f, 3.0f, 4.0f}) {
+                    const cv::Point2f q = p + normal * (far * offset);
+                    if (!readable(smooth, q)) {
+                        beyondLightest = 256;
+                        beyondDarkest = -1;
+                        break;
+                    }
+                    const double beyond = levelAt(smooth, q);
+                    beyondLightest = std::max(beyondLightest, beyond);
+                    beyondDarkest = std::min(beyondDarkest, beyond);
                 }
-                beyondLightest = std::max(beyondLightest, levelAt(smooth, q));
-                beyondDarkest = std::min(beyondDarkest, levelAt(smooth, q));
+                side.deep += (d > 0 ? beyondLightest < inside - step : beyondDarkest > inside + step) ? 1 : 0;
             }
-            const double inside = levelAt(smooth, in);
-            side.deep += (d > 0 ? beyondLightest < inside - step : beyondDarkest > inside + step) ? 1 : 0;
             // How much of the step is made close to the side: most of it at
             // a page's cut edge, little at a shadow's soft border.
             const float near = std::max(1.0f, offset / 3);
@@ -577,7 +582,7 @@ bool isStep(const Scene& scene, const cv::Vec4i& segment)
     const cv::Point2f b(static_cast<float>(segment[2]), static_cast<float>(segment[3]));
     cv::Point2f normal(b.y - a.y, a.x - b.x);
     normal *= 1.0f / std::max(1.0f, std::hypot(normal.x, normal.y));
-    const float offset = std::max(2.0f, static_cast<float>(std::max(smooth.cols, smooth.rows)) / 150.0f);
+    const float offset = scene.sideOffset();
     const double step = scene.step();
     int steps = 0;
     for (int s = 0; s < kSamples; ++s) {
@@ -724,7 +729,7 @@ void collectFromStraightEdges(const Scene& scene, std::size_t mostEdges, std::ve
             if (c.area < 0.04 * smooth.cols * smooth.rows)
                 continue;
             c.fill = 1;
-            measureSides(scene, c);
+            measureSides(scene, c, true);
             if (!c.brighterInside || c.measuredEdges < 3 || c.support < 0.6 || c.consistency < 0.5)
                 continue;
             c.confidence = static_cast<float>(0.45 * c.support + 0.45 * c.consistency + 0.1);
@@ -739,7 +744,7 @@ void collectFromStraightEdges(const Scene& scene, std::size_t mostEdges, std::ve
 // Each outline moved onto the steps in level beside it and measured, the
 // most confident first. An outline found by several cues is measured once;
 // after snapping, the same outline twice keeps the more confident.
-std::vector<Candidate> measured(const Scene& scene, const std::vector<Candidate>& found)
+std::vector<Candidate> measured(const Scene& scene, const std::vector<Candidate>& found, bool withDepth)
 {
     const double same = 0.02 * std::max(scene.smooth.cols, scene.smooth.rows);
     std::vector<Candidate> measured;
@@ -750,7 +755,7 @@ std::vector<Candidate> measured(const Scene& scene, const std::vector<Candidate>
         c.area = cv::contourArea(corners);
         if (c.area <= 0)
             continue;
-        measureSides(scene, c);
+        measureSides(scene, c, withDepth);
         if (c.measuredEdges == 0)
             continue;
         c.confidence = static_cast<float>(0.45 * c.support + 0.45 * c.consistency + 0.1 * c.fill);
@@ -760,7 +765,9 @@ std::vector<Candidate> measured(const Scene& scene, const std::vector<Candidate>
     return distinct(measured, same);
 }
 
-std::vector<Candidate> candidates(const Scene& scene)
+// The outlines the shapes in the picture trace; `withDepth` as for
+// measureSides.
+std::vector<Candidate> candidates(const Scene& scene, bool withDepth)
 {
     std::vector<Candidate> found;
     const cv::Mat& blurred = scene.smooth;
@@ -789,7 +796,7 @@ std::vector<Candidate> candidates(const Scene& scene)
     for (const cv::Mat& region : {paperColourRegion(scene), enclosedByEdges(scene)})
         if (!region.empty())
             collect(region, found);
-    return measured(scene, found);
+    return measured(scene, found, withDepth);
 }
 
 // Outlines made of the picture's long straight steps. They are asked for
@@ -799,7 +806,7 @@ std::vector<Candidate> straightEdgeCandidates(const Scene& scene)
 {
     std::vector<Candidate> found;
     collectFromStraightEdges(scene, 24, found);
-    return measured(scene, found);
+    return measured(scene, found, true);
 }
 
 RectangleObservation observation(const Candidate& c, const cv::Mat& grey)
@@ -877,7 +884,7 @@ struct ImageRequestHandler::Impl {
     const std::vector<Candidate>& candidates() const
     {
         if (!found)
-            found = vision::candidates(measured());
+            found = vision::candidates(measured(), false);
         return *found;
     }
     const std::vector<Candidate>& straightEdgeCandidates() const
@@ -895,7 +902,7 @@ struct ImageRequestHandler::Impl {
     const std::vector<Candidate>& likenessCandidates() const
     {
         if (!foundByLikeness) {
-            foundByLikeness = vision::candidates(likeness());
+            foundByLikeness = vision::candidates(likeness(), true);
             const auto sides = vision::straightEdgeCandidates(likeness());
             foundByLikeness->insert(foundByLikeness->end(), sides.begin(), sides.end());
         }
