@@ -94,6 +94,20 @@ struct LocalShareServer::Link {
     std::optional<std::uint64_t> timer;
 };
 
+// One row of the routing table.
+struct LocalShareServer::Route {
+    std::string_view method;
+    // The path, or a path with one '*' that stands for any text, even none
+    // ("/api/jobs/*/cancel"). The two sides of the '*' may overlap in the
+    // path: "/api/jobs/cancel" fits that pattern, with nothing for the '*'.
+    std::string_view pattern;
+    Access access;
+    // The most a post's body may hold; 0: the request is routed on its head
+    // alone and its body is never read.
+    std::int64_t bodyLimit;
+    void (LocalShareServer::*handle)(const Exchange& call);
+};
+
 LocalShareServer::LocalShareServer(Config config)
     : m_config(std::move(config)),
       m_pairing(SharePairing::fresh(m_config.clock.now())),
@@ -474,19 +488,6 @@ void LocalShareServer::receiveMore(std::uint64_t id)
     });
 }
 
-std::int64_t LocalShareServer::bodyLimit(const http::Request& request) const
-{
-    if (request.method != "POST")
-        return 0;
-    if (request.path == "/auth")
-        return kAuthBodyLimit;
-    if (request.path == "/api/jobs")
-        return kJobBodyLimit;
-    if (request.path == "/upload")
-        return http::kBodyLimit;
-    return 0;
-}
-
 bool LocalShareServer::hostAllowed(const http::Request& request) const
 {
     if (m_state.kind != State::Kind::running)
@@ -570,8 +571,9 @@ void LocalShareServer::process(std::uint64_t id, std::string bytes, bool isCompl
             return;
         }
         link.headLength = *end;
-        const std::int64_t limit = bodyLimit(head->request);
-        const bool pairedRow = head->request.path != "/auth" && head->request.path != "/";
+        const Route* row = routeFor(head->request.method, head->request.path);
+        const std::int64_t limit = row ? row->bodyLimit : 0;
+        const bool pairedRow = !servesUnpaired(head->request.path);
         if (pairedRow && paired && head->request.method == "POST" && !carriesRequestToken(head->request)) {
             send(id, forbidden());  // before any of the body is read
             return;
@@ -704,6 +706,63 @@ Json LocalShareServer::filesJSON() const
     return list;
 }
 
+// ---- the routing table ----
+
+namespace {
+
+// Whether `path` fits `pattern`, and what its '*' stood for.
+bool fits(std::string_view pattern, std::string_view path, std::string_view* wildcard)
+{
+    const std::size_t star = pattern.find('*');
+    if (star == std::string_view::npos)
+        return path == pattern;
+    const std::string_view prefix = pattern.substr(0, star);
+    const std::string_view suffix = pattern.substr(star + 1);
+    if (!startsWith(path, prefix) || !endsWith(path, suffix))
+        return false;
+    if (wildcard)
+        *wildcard = path.size() >= prefix.size() + suffix.size()
+            ? path.substr(prefix.size(), path.size() - prefix.size() - suffix.size())
+            : std::string_view();
+    return true;
+}
+
+}  // namespace
+
+// The first row that fits a request serves it.
+const LocalShareServer::Route LocalShareServer::kRoutes[] = {
+    {"GET", "/", Access::anyone, 0, &LocalShareServer::handleHome},
+    {"POST", "/auth", Access::anyone, kAuthBodyLimit, &LocalShareServer::handleAuth},
+    {"GET", "/api/files", Access::paired, 0, &LocalShareServer::handleFiles},
+    {"GET", "/api/state", Access::paired, 0, &LocalShareServer::handleState},
+    {"GET", "/api/jobs", Access::paired, 0, &LocalShareServer::handleJobs},
+    {"POST", "/api/jobs", Access::paired, kJobBodyLimit, &LocalShareServer::handleNewJob},
+    {"POST", "/api/jobs/*/cancel", Access::paired, 0, &LocalShareServer::handleCancelJob},
+    {"GET", "/api/jobs/*", Access::paired, 0, &LocalShareServer::handleJob},
+    {"GET", "/api/out/*", Access::paired, 0, &LocalShareServer::handleOutput},
+    {"GET", "/api/zip/*", Access::paired, 0, &LocalShareServer::handleArchive},
+    {"GET", "/api/thumb/*", Access::paired, 0, &LocalShareServer::handleThumbnail},
+    {"POST", "/api/session/end", Access::paired, 0, &LocalShareServer::handleEndSession},
+    {"GET", "/file/*", Access::paired, 0, &LocalShareServer::handleFile},
+    {"POST", "/upload", Access::paired, http::kBodyLimit, &LocalShareServer::handleUpload},
+};
+
+const LocalShareServer::Route* LocalShareServer::routeFor(std::string_view method, std::string_view path,
+                                                          std::string_view* wildcard)
+{
+    for (const Route& row : kRoutes)
+        if (row.method == method && fits(row.pattern, path, wildcard))
+            return &row;
+    return nullptr;
+}
+
+bool LocalShareServer::servesUnpaired(std::string_view path)
+{
+    return std::any_of(std::begin(kRoutes), std::end(kRoutes), [&](const Route& row) {
+        return row.access == Access::anyone && fits(row.pattern, path, nullptr);
+    });
+}
+
 void LocalShareServer::route(std::uint64_t id, http::Request request)
 {
     const TimePoint now = m_config.clock.now();
@@ -711,128 +770,119 @@ void LocalShareServer::route(std::uint64_t id, http::Request request)
         m_lastActivity = now;
         changed();
     }
-    const bool paired = isPairedRequest(request, now);
-    const std::string& method = request.method;
-    const std::string& path = request.path;
-    auto rest = [&](std::string_view prefix) { return path.substr(prefix.size()); };
-
-    if (method == "GET" && path == "/") {
-        if (paired)
-            send(id, http::html(200, dashboardPage(m_pairing.requestToken)));
-        else if (now >= m_pairing.expiry)
-            send(id, http::html(200, sessionClosedPage("This sharing session has expired.")));
-        else if (m_pairing.failedAttempts < SharePairing::kAttemptLimit) {
-            const auto c = request.query.find("c");
-            send(id, http::html(200, codePage(c == request.query.end() ? std::nullopt : std::optional(c->second),
-                                              std::nullopt, m_pairing.formToken)));
-        } else
-            send(id, http::html(200, sessionClosedPage("Too many incorrect codes.")));
-        return;
-    }
-    if (method == "POST" && path == "/auth") {
-        // Only our code page knows the form token. Without one the post came
-        // from elsewhere; with an old one, from a page of an earlier session.
-        const auto form = http::formValue(SharePairing::kFormField, request.body);
-        if (!form)
-            send(id, forbidden());
-        else if (!constantTimeEqual(*form, m_pairing.formToken))
-            send(id, http::html(403, codePage(std::nullopt, "This page has expired. Type the code shown on the phone.",
-                                              m_pairing.formToken)));
-        else if (paired)
-            send(id, http::html(200, dashboardPage(m_pairing.requestToken), m_pairing.sessionCookie()));
-        else {
-            const auto link = m_links.find(id);
-            send(id, handleAuth(request, now, link == m_links.end() ? std::string() : link->second->peer));
-        }
-        return;
-    }
-
-    struct Row {
-        const char* method;
-        const char* path;
-        bool prefix;
-    };
-    static constexpr Row pairedRows[] = {
-        {"GET", "/api/files", false},  {"GET", "/api/state", false},  {"GET", "/api/jobs", false},
-        {"POST", "/api/jobs", false},  {"POST", "/api/jobs/", true},  {"GET", "/api/jobs/", true},
-        {"GET", "/api/out/", true},    {"GET", "/api/zip/", true},    {"GET", "/api/thumb/", true},
-        {"POST", "/api/session/end", false}, {"GET", "/file/", true}, {"POST", "/upload", false},
-    };
-    const Row* row = nullptr;
-    for (const Row& candidate : pairedRows) {
-        if (method != candidate.method)
-            continue;
-        const bool matches = candidate.prefix ? startsWith(path, candidate.path) : path == candidate.path;
-        // The cancel row is the POST "/api/jobs/" prefix that ends in "/cancel".
-        if (matches && !(candidate.prefix && std::string_view(candidate.method) == "POST" && !endsWith(path, "/cancel"))) {
-            row = &candidate;
-            break;
-        }
-    }
+    std::string_view wildcard;
+    const Route* row = routeFor(request.method, request.path, &wildcard);
     if (!row) {
         send(id, notFound());
         return;
     }
-    if (!paired) {
+    const bool paired = isPairedRequest(request, now);
+    if (row->access == Access::paired && !paired) {
         send(id, unauthorized());
         return;
     }
-    const std::string_view rowPath = row->path;
-    if (rowPath == "/api/files") {
-        send(id, http::json({{"files", filesJSON()}}));
-    } else if (rowPath == "/api/state") {
-        Json jobs = Json::array();
-        for (const auto& job : m_jobs->jobs())
-            jobs.push_back(job.jsonObject());
-        Json received = Json::array();
-        for (const auto& file : m_received)
-            received.push_back({{"name", file.name}, {"size", file.byteCount}});
-        send(id, http::json({{"files", filesJSON()}, {"jobs", jobs}, {"received", received}, {"paired", m_isPaired}}));
-    } else if (rowPath == "/api/jobs" && method == "GET") {
-        Json jobs = Json::array();
-        for (const auto& job : m_jobs->jobs())
-            jobs.push_back(job.jsonObject());
-        send(id, http::json({{"jobs", jobs}}));
-    } else if (rowPath == "/api/jobs") {
-        send(id, handleNewJob(request));
-    } else if (rowPath == "/api/jobs/" && method == "POST") {
-        const std::string tail = rest("/api/jobs/");
-        const std::string jobId = tail.size() >= 7 ? tail.substr(0, tail.size() - 7) : "";
-        m_jobs->cancel(jobId);
-        send(id, http::json({{"ok", true}}));
-    } else if (rowPath == "/api/jobs/") {
-        const auto job = m_jobs->job(rest("/api/jobs/"));
-        send(id, job ? http::json(job->jsonObject()) : notFound());
-    } else if (rowPath == "/api/out/") {
-        const auto output = m_jobs->output(rest("/api/out/"));
-        if (!output) {
-            send(id, notFound());
-            return;
-        }
-        const std::string name = downloadName(output->name);
-        const bool png = lowerAscii(output->url.extension().string()) == ".png";
-        sendFile(id, output->url, png ? "image/png" : "application/pdf", name);
-    } else if (rowPath == "/api/zip/") {
-        handleArchive(id, rest("/api/zip/"));
-    } else if (rowPath == "/api/thumb/") {
-        handleThumbnail(id, rest("/api/thumb/"), request);
-    } else if (rowPath == "/api/session/end") {
-        endSession();
-        send(id, http::json({{"ok", true}}));
-    } else if (rowPath == "/file/") {
-        const Offered* offered = findOffered(rest("/file/"));
-        const auto file = offered ? documentFile(offered->document) : std::nullopt;
-        if (!file) {
-            send(id, notFound());
-            return;
-        }
-        sendFile(id, *file, "application/pdf", downloadName(safeFileName(offered->document.name) + ".pdf"));
-    } else if (rowPath == "/upload") {
-        handleUpload(id, request);
+    (this->*row->handle)(Exchange{id, request, wildcard, now, paired});
+}
+
+// ---- the routes' handlers ----
+
+void LocalShareServer::handleHome(const Exchange& call)
+{
+    if (call.paired)
+        send(call.link, http::html(200, dashboardPage(m_pairing.requestToken)));
+    else if (call.now >= m_pairing.expiry)
+        send(call.link, http::html(200, sessionClosedPage("This sharing session has expired.")));
+    else if (m_pairing.failedAttempts < SharePairing::kAttemptLimit) {
+        const auto c = call.request.query.find("c");
+        send(call.link, http::html(200, codePage(c == call.request.query.end() ? std::nullopt : std::optional(c->second),
+                                              std::nullopt, m_pairing.formToken)));
+    } else
+        send(call.link, http::html(200, sessionClosedPage("Too many incorrect codes.")));
+}
+
+void LocalShareServer::handleAuth(const Exchange& call)
+{
+    // Only our code page knows the form token. Without one the post came
+    // from elsewhere; with an old one, from a page of an earlier session.
+    const auto form = http::formValue(SharePairing::kFormField, call.request.body);
+    if (!form)
+        send(call.link, forbidden());
+    else if (!constantTimeEqual(*form, m_pairing.formToken))
+        send(call.link, http::html(403, codePage(std::nullopt, "This page has expired. Type the code shown on the phone.",
+                                              m_pairing.formToken)));
+    else if (call.paired)
+        send(call.link, http::html(200, dashboardPage(m_pairing.requestToken), m_pairing.sessionCookie()));
+    else {
+        const auto link = m_links.find(call.link);
+        send(call.link, verifyCode(call.request, call.now, link == m_links.end() ? std::string() : link->second->peer));
     }
 }
 
-http::Response LocalShareServer::handleAuth(const http::Request& request, TimePoint now, const std::string& peer)
+void LocalShareServer::handleFiles(const Exchange& call) { send(call.link, http::json({{"files", filesJSON()}})); }
+
+void LocalShareServer::handleState(const Exchange& call)
+{
+    Json jobs = Json::array();
+    for (const auto& job : m_jobs->jobs())
+        jobs.push_back(job.jsonObject());
+    Json received = Json::array();
+    for (const auto& file : m_received)
+        received.push_back({{"name", file.name}, {"size", file.byteCount}});
+    send(call.link, http::json({{"files", filesJSON()}, {"jobs", jobs}, {"received", received}, {"paired", m_isPaired}}));
+}
+
+void LocalShareServer::handleJobs(const Exchange& call)
+{
+    Json jobs = Json::array();
+    for (const auto& job : m_jobs->jobs())
+        jobs.push_back(job.jsonObject());
+    send(call.link, http::json({{"jobs", jobs}}));
+}
+
+void LocalShareServer::handleNewJob(const Exchange& call) { send(call.link, newJob(call.request)); }
+
+void LocalShareServer::handleCancelJob(const Exchange& call)
+{
+    m_jobs->cancel(std::string(call.wildcard));
+    send(call.link, http::json({{"ok", true}}));
+}
+
+void LocalShareServer::handleJob(const Exchange& call)
+{
+    const auto job = m_jobs->job(std::string(call.wildcard));
+    send(call.link, job ? http::json(job->jsonObject()) : notFound());
+}
+
+void LocalShareServer::handleOutput(const Exchange& call)
+{
+    const auto output = m_jobs->output(std::string(call.wildcard));
+    if (!output) {
+        send(call.link, notFound());
+        return;
+    }
+    const std::string name = downloadName(output->name);
+    const bool png = lowerAscii(output->url.extension().string()) == ".png";
+    sendFile(call.link, output->url, png ? "image/png" : "application/pdf", name);
+}
+
+void LocalShareServer::handleEndSession(const Exchange& call)
+{
+    endSession();
+    send(call.link, http::json({{"ok", true}}));
+}
+
+void LocalShareServer::handleFile(const Exchange& call)
+{
+    const Offered* offered = findOffered(std::string(call.wildcard));
+    const auto file = offered ? documentFile(offered->document) : std::nullopt;
+    if (!file) {
+        send(call.link, notFound());
+        return;
+    }
+    sendFile(call.link, *file, "application/pdf", downloadName(safeFileName(offered->document.name) + ".pdf"));
+}
+
+http::Response LocalShareServer::verifyCode(const http::Request& request, TimePoint now, const std::string& peer)
 {
     const std::string typed = http::formValue("code", request.body).value_or("");
     const bool accepted = m_pairing.verify(typed, now);
@@ -852,7 +902,7 @@ http::Response LocalShareServer::handleAuth(const http::Request& request, TimePo
     return http::html(429, sessionClosedPage("Too many incorrect codes."));
 }
 
-http::Response LocalShareServer::handleNewJob(const http::Request& request)
+http::Response LocalShareServer::newJob(const http::Request& request)
 {
     auto failure = [](int status, const char* message) {
         return http::json({{"ok", false}, {"error", message}}, status);
@@ -901,8 +951,10 @@ http::Response LocalShareServer::handleNewJob(const http::Request& request)
     return http::json({{"ok", true}, {"id", jobId}, {"waiting", hands}});
 }
 
-void LocalShareServer::handleArchive(std::uint64_t id, const std::string& jobId)
+void LocalShareServer::handleArchive(const Exchange& call)
 {
+    const std::uint64_t id = call.link;
+    const std::string jobId(call.wildcard);
     const auto job = m_jobs->job(jobId);
     if (!job || job->outputs.empty()) {
         send(id, notFound());
@@ -924,8 +976,11 @@ void LocalShareServer::handleArchive(std::uint64_t id, const std::string& jobId)
     sendFile(id, archive, "application/zip", name);
 }
 
-void LocalShareServer::handleThumbnail(std::uint64_t id, const std::string& offerId, const http::Request& request)
+void LocalShareServer::handleThumbnail(const Exchange& call)
 {
+    const std::uint64_t id = call.link;
+    const std::string offerId(call.wildcard);
+    const http::Request& request = call.request;
     const std::int64_t width = integerItem(request, "w").value_or(160);
     const std::int64_t page = integerItem(request, "page").value_or(1);
     const int pageIndex = page <= 1 ? 0 : static_cast<int>(std::min<std::int64_t>(page - 1, INT32_MAX));
@@ -964,8 +1019,10 @@ Task<void> LocalShareServer::sendThumbnail(std::uint64_t id, Path file, int page
     send(id, http::Response{200, {{"Content-Type", "image/png"}}, std::move(*png)}, "private, max-age=60");
 }
 
-void LocalShareServer::handleUpload(std::uint64_t id, const http::Request& request)
+void LocalShareServer::handleUpload(const Exchange& call)
 {
+    const std::uint64_t id = call.link;
+    const http::Request& request = call.request;
     const auto parts = http::fileParts(request.body, request.header("content-type").value_or(""));
     if (parts.empty()) {
         send(id, http::json({{"ok", false}, {"error", "No file received."}}, 400));

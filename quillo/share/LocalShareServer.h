@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -174,18 +175,54 @@ private:
     std::size_t headsAwaitedFrom(const std::string& peer) const;
     // A 503 with Retry-After, sent before anything is read.
     void turnAway(std::shared_ptr<net::TcpConnection> connection);
-    std::int64_t bodyLimit(const http::Request& request) const;
+
+    // A request on its way to its route's handler.
+    struct Exchange {
+        std::uint64_t link = 0;
+        const http::Request& request;
+        std::string_view wildcard;  // what the '*' of the route's pattern stood for
+        TimePoint now;
+        bool paired = false;
+    };
+    enum class Access {
+        anyone,  // the pages that pair a browser
+        paired,  // a browser that is not paired is told 401
+    };
+    // One row of the routing table, kRoutes: a method and a path pattern, who
+    // may use it, the body it reads and its handler.
+    struct Route;
+    static const Route kRoutes[];
+    // The row that serves the request, and what its pattern's '*' stood for;
+    // none when no row does.
+    static const Route* routeFor(std::string_view method, std::string_view path, std::string_view* wildcard = nullptr);
+    // Whether a row of some method answers unpaired browsers on this path:
+    // only those paths take posts without the dashboard's request token.
+    static bool servesUnpaired(std::string_view path);
 
     void route(std::uint64_t link, http::Request request);
     void send(std::uint64_t link, const http::Response& response, std::string_view cacheControl = "no-store");
     void sendFile(std::uint64_t link, const Path& file, const std::string& contentType, const std::string& name);
-    http::Response handleAuth(const http::Request& request, TimePoint now, const std::string& peer);
-    http::Response handleNewJob(const http::Request& request);
-    void handleArchive(std::uint64_t link, const std::string& jobId);
-    void handleThumbnail(std::uint64_t link, const std::string& id, const http::Request& request);
+
+    // The handlers of the routes, one per row of kRoutes.
+    void handleHome(const Exchange& call);
+    void handleAuth(const Exchange& call);
+    void handleFiles(const Exchange& call);
+    void handleState(const Exchange& call);
+    void handleJobs(const Exchange& call);
+    void handleNewJob(const Exchange& call);
+    void handleCancelJob(const Exchange& call);
+    void handleJob(const Exchange& call);
+    void handleOutput(const Exchange& call);
+    void handleArchive(const Exchange& call);
+    void handleThumbnail(const Exchange& call);
+    void handleEndSession(const Exchange& call);
+    void handleFile(const Exchange& call);
+    void handleUpload(const Exchange& call);
+
+    http::Response verifyCode(const http::Request& request, TimePoint now, const std::string& peer);
+    http::Response newJob(const http::Request& request);
     concurrency::Task<void> sendThumbnail(std::uint64_t link, Path file, int pageIndex, int width,
                                           std::tuple<std::string, int, int> key);
-    void handleUpload(std::uint64_t link, const http::Request& request);
     foundation::Json filesJSON() const;
     // The document's file in the library; nothing for a path that leaves it.
     std::optional<Path> documentFile(const storage::StoredDocument& document) const;
