@@ -220,8 +220,8 @@ int shutter(int argc, char** argv)
     auto& session = screen.session();
     const auto ours = bench::timeRuns(command.timing, [&] {
         session.clear();
-        concurrency::detach(screen.shoot(), &concurrency::MainExecutor::shared());
-        runUntil([&] { return session.pageCount() == 1 && session.page(0)->thumbnail() && !screen.isShooting(); }, 60s);
+        concurrency::detach(screen.shooting().shoot(), &concurrency::MainExecutor::shared());
+        runUntil([&] { return session.pageCount() == 1 && session.page(0)->thumbnail() && !screen.shooting().isShooting(); }, 60s);
     });
     auto* page = session.page(0);
     if (!page)

@@ -127,15 +127,15 @@ CameraStage& stage(FixtureContext& context, CaptureMode mode, const std::functio
 }
 
 bool outlined(CameraStage& s) { return s.controller->detectedQuad() && s.controller->stabilityProgress() > 0.5; }
-bool revealed(CameraStage& s) { return s.screen->reveal() == 1 && s.controller->previewFrame() > 5; }
+bool revealed(CameraStage& s) { return s.screen->viewfinder().reveal() == 1 && s.controller->previewFrame() > 5; }
 
 // Shoots until the session holds `count` pages.
 void shootPages(CameraStage& s, int count)
 {
     while (s.screen->session().pageCount() < count) {
         const int before = s.screen->session().pageCount();
-        s.screen->shootLater();
-        s.playUntil([&s, before] { return s.screen->session().pageCount() > before && !s.screen->isShooting(); });
+        s.screen->shooting().shootLater();
+        s.playUntil([&s, before] { return s.screen->session().pageCount() > before && !s.screen->shooting().isShooting(); });
     }
     s.playUntil([&s] { return !s.screen->session().isWorking(); });
 }
@@ -180,7 +180,7 @@ std::filesystem::path noticeOnADesk()
 // Whether every line the live translation reads has its translation.
 bool everyLineTranslated(CameraStage& s)
 {
-    const auto& live = s.screen->live().model();
+    const auto& live = s.screen->live().translation().model();
     if (live.items().empty())
         return false;
     for (const auto& item : live.items())
@@ -212,8 +212,8 @@ void addCameraFixtures(FixtureRegistry& fixtures)
         fixtures.add(QStringLiteral("camera-settings-%1").arg(s), [scheme](FixtureContext& c) {
             useFixtureStyle(scheme);
             auto& st = stage(c, CaptureMode::scan, revealed);
-            st.screen->setShowsGrid(true);
-            st.screen->toggleCaptureSettings();
+            st.screen->settings().setShowsGrid(true);
+            st.screen->settings().toggleCaptureSettings();
         });
         fixtures.add(QStringLiteral("camera-banner-%1").arg(s), [scheme](FixtureContext& c) {
             useFixtureStyle(scheme);
@@ -223,8 +223,8 @@ void addCameraFixtures(FixtureRegistry& fixtures)
         fixtures.add(QStringLiteral("camera-processing-%1").arg(s), [scheme](FixtureContext& c) {
             useFixtureStyle(scheme);
             auto& st = stage(c, CaptureMode::scan, outlined);
-            st.screen->shootLater();
-            concurrency::MainExecutor::shared().runUntil([&st] { return st.screen->isProcessingCapture(); }, 10s);
+            st.screen->shooting().shootLater();
+            concurrency::MainExecutor::shared().runUntil([&st] { return st.screen->shooting().isProcessingCapture(); }, 10s);
             // The shot's flash is over; the page is still being prepared.
             st.clock.advance(100ms);
             concurrency::MainExecutor::shared().runUntilIdle();
@@ -234,7 +234,7 @@ void addCameraFixtures(FixtureRegistry& fixtures)
         fixtures.add(QStringLiteral("camera-menu-%1").arg(s), [scheme](FixtureContext& c) {
             useFixtureStyle(scheme);
             auto& st = stage(c, CaptureMode::scan, revealed);
-            st.screen->chooseAutoCapture(true);
+            st.screen->settings().chooseAutoCapture(true);
             c.shown = [](QObject& view) {
                 if (QObject* menu = findFixtureObject(view, QStringLiteral("captureModeMenuPopup")))
                     QMetaObject::invokeMethod(menu, "open");
@@ -261,7 +261,7 @@ void addCameraFixtures(FixtureRegistry& fixtures)
             useFixtureStyle(scheme);
             auto& st = stage(c, CaptureMode::idCard, revealed, cameradevice::SyntheticSubject::card);
             st.screen->selectCardTemplate(capture::CardTemplate::bankCard);
-            st.screen->setCardSides(2);
+            st.screen->shooting().setCardSides(2);
         });
         // The camera films a notice of English lines; the overlay shows them
         // in Spanish once every line is translated and the boxes follow the view.
@@ -270,7 +270,7 @@ void addCameraFixtures(FixtureRegistry& fixtures)
             auto& st = stage(c, CaptureMode::translate, [](CameraStage& x) { return x.screen->liveScannerReady(); },
                              cameradevice::SyntheticSubject::page, cameradevice::CameraAuthorization::authorized, true,
                              noticeOnADesk());
-            st.screen->live().model().setTarget(translate::TranslationLanguage{"es"});
+            st.screen->live().translation().model().setTarget(translate::TranslationLanguage{"es"});
             auto since = std::make_shared<std::optional<concurrency::Clock::TimePoint>>();
             c.ready = [&st, since](QObject&) {
                 // Each frame drawn moves the scene a tenth of a second on.

@@ -11,7 +11,7 @@ Item {
     property bool horizontal: false
     property bool reversed: false
     property real spin: 0
-    readonly property var g: { horizontal; reversed; return model.bookGuide(width, height) }
+    readonly property var g: { horizontal; reversed; return model.viewfinder.bookGuide(width, height) }
 
     enabled: false
     onHorizontalChanged: spin += 360

@@ -54,7 +54,7 @@ Item {
     Rectangle {
         objectName: "zoomStops"
         visible: chromeLayer.chrome.showsZoomStops
-        readonly property rect place: chromeLayer.model.zoomCapsuleFrame(chromeLayer.width, chromeLayer.height,
+        readonly property rect place: chromeLayer.model.viewfinder.zoomCapsuleFrame(chromeLayer.width, chromeLayer.height,
                                                                           stops.implicitWidth + 6, 32,
                                                                           chromeLayer.bottomInset, chromeLayer.avoid)
         x: place.x

@@ -128,7 +128,7 @@ RowLayout {
             height: 40
             Accessible.name: Theme.localized("Page %lld of %lld", "Page %lld of %lld")
                 .replace("%lld", index + 1).replace("%lld", strip.count)
-            onClicked: row.model.showsReview = true
+            onClicked: row.model.covers.showsReview = true
             contentItem: Item {
                 Rectangle { anchors.fill: parent; radius: 8; color: Theme.chipFill }
                 Image {

@@ -21,14 +21,14 @@ Rectangle {
 
     readonly property QtObject camera: model.camera
     readonly property QtObject session: model.session
-    readonly property var layout: model.layoutFor(width, height)
+    readonly property var layout: model.viewfinder.layoutFor(width, height)
     readonly property bool compact: layout.compact
     readonly property bool megaScan: model.mode === "megaScan"
     readonly property bool canRun: ["idle", "configuring", "running"].indexOf(model.status) >= 0
     // What lies over the camera takes every tap: pointer handlers beneath an
     // item that accepts a press still see it, so the layers beneath are off.
-    readonly property bool covered: model.isCovered || model.showsLiveLanguages
-    readonly property bool stageCovered: covered || model.showsQualityPicker
+    readonly property bool covered: model.covers.isCovered || model.live.showsLanguages
+    readonly property bool stageCovered: covered || model.settings.showsPanel
 
     objectName: "cameraScreen"
     color: Theme.backdrop
@@ -244,16 +244,16 @@ Rectangle {
         objectName: "shutterFlash"
         anchors.fill: parent
         color: "white"
-        opacity: screen.model.shutterFlash ? 0.78 : 0
+        opacity: screen.model.shooting.shutterFlash ? 0.78 : 0
         visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: screen.model.shutterFlash ? 60 : 120 } }
+        Behavior on opacity { NumberAnimation { duration: screen.model.shooting.shutterFlash ? 60 : 120 } }
     }
 
     // While a shot becomes a page.
     Rectangle {
         objectName: "processing"
         anchors.centerIn: parent
-        visible: screen.model.isProcessingCapture
+        visible: screen.model.shooting.isProcessingCapture
         width: processingColumn.implicitWidth + 40
         height: processingColumn.implicitHeight + 40
         radius: 14
@@ -281,12 +281,12 @@ Rectangle {
     Item {
         objectName: "captureSettingsSheet"
         anchors.fill: parent
-        visible: screen.model.showsQualityPicker
+        visible: screen.model.settings.showsPanel
         enabled: !screen.covered
         Rectangle {
             anchors.fill: parent
             color: Qt.rgba(0, 0, 0, 0.3)
-            TapHandler { onTapped: screen.model.showsQualityPicker = false }
+            TapHandler { onTapped: screen.model.settings.showsPanel = false }
         }
         Rectangle {
             anchors.left: parent.left
@@ -338,10 +338,10 @@ Rectangle {
     Loader {
         objectName: "liveLanguageSheet"
         anchors.fill: parent
-        active: screen.model.showsLiveLanguages
+        active: screen.model.live.showsLanguages
         sourceComponent: LiveLanguageSheet {
-            model: screen.model.live
-            onClosed: screen.model.showsLiveLanguages = false
+            model: screen.model.live.translation
+            onClosed: screen.model.live.showsLanguages = false
         }
     }
 
@@ -349,34 +349,34 @@ Rectangle {
     Loader {
         objectName: "reviewCover"
         anchors.fill: parent
-        active: screen.model.showsReview && screen.model.review !== null
+        active: screen.model.covers.showsReview && screen.model.covers.review !== null
         sourceComponent: CaptureReviewScreen {
-            router: screen.model.review
-            onClosed: screen.model.dismissReview()
+            router: screen.model.covers.review
+            onClosed: screen.model.covers.dismissReview()
         }
     }
     Loader {
         objectName: "cardReviewCover"
         anchors.fill: parent
-        active: screen.model.showsCardReview && screen.model.cardReview !== null
-        sourceComponent: CardSheetReviewScreen { card: screen.model.cardReview }
+        active: screen.model.covers.showsCardReview && screen.model.covers.cardReview !== null
+        sourceComponent: CardSheetReviewScreen { card: screen.model.covers.cardReview }
     }
     Loader {
         objectName: "codeSheet"
         anchors.fill: parent
-        active: screen.model.showsCodeResult && screen.model.codeResult !== null
+        active: screen.model.covers.showsCodeResult && screen.model.covers.codeResult !== null
         sourceComponent: CodeResultSheet {
-            code: screen.model.codeResult
-            onClosed: screen.model.dismissCodeResult()
+            code: screen.model.covers.codeResult
+            onClosed: screen.model.covers.dismissCodeResult()
         }
     }
     Loader {
         id: arrivalCover
         // The view's own `screen` property hides this file's id inside it.
-        readonly property QtObject arrival: screen.model.arrival
+        readonly property QtObject arrival: screen.model.covers.arrival
         objectName: "arrivalCover"
         anchors.fill: parent
-        active: screen.model.showsArrival && arrival !== null
+        active: screen.model.covers.showsArrival && arrival !== null
         sourceComponent: ArrivalScreenView { screen: arrivalCover.arrival }
     }
 
@@ -389,8 +389,8 @@ Rectangle {
         // The live stamp's resting box, empty outside the timestamp mode.
         readonly property rect stampBox: stampLoader.item ? stampLoader.item.restingBox : Qt.rect(0, 0, 0, 0)
         // The model sets the reveal; the circle grows to it over half a second.
-        property real shownReveal: screen.model.reveal
-        Behavior on shownReveal { NumberAnimation { duration: screen.model.reveal > 0 ? 500 : 0; easing.type: Easing.OutQuad } }
+        property real shownReveal: screen.model.viewfinder.reveal
+        Behavior on shownReveal { NumberAnimation { duration: screen.model.viewfinder.reveal > 0 ? 500 : 0; easing.type: Easing.OutQuad } }
 
         CameraPreview {
             id: preview
@@ -399,14 +399,14 @@ Rectangle {
             // A live scanner holding the camera hands its frames to the same preview.
             visible: (!finder.liveRoute || screen.model.liveScannerReady) && screen.camera !== null
             controller: screen.camera
-            isActive: screen.model.isActive && !screen.model.isCovered
+            isActive: screen.model.isActive && !screen.model.covers.isCovered
         }
         // The opening reveal: black around a circle that grows from the
         // bottom-right corner.
         Shape {
             visible: preview.visible && finder.shownReveal < 1
             anchors.fill: parent
-            readonly property real d: screen.model.revealDiameter(width, height, finder.shownReveal)
+            readonly property real d: screen.model.viewfinder.revealDiameter(width, height, finder.shownReveal)
             ShapePath {
                 fillColor: "black"
                 strokeColor: "transparent"
@@ -430,7 +430,7 @@ Rectangle {
         CodeReticle {
             visible: screen.model.mode === "qrCode" && screen.model.liveScannerReady
             anchors.fill: parent
-            square: screen.model.reticleRect(width, height)
+            square: screen.model.viewfinder.reticleRect(width, height)
         }
 
         DocumentQuadOverlay {
@@ -443,7 +443,7 @@ Rectangle {
                 if (!screen.camera)
                     return {}
                 const tick = screen.camera.detectedQuad  // follows the outline as it moves
-                return idCard ? screen.camera.quadOverlayOf(screen.model.cardQuad, width, height, 1)
+                return idCard ? screen.camera.quadOverlayOf(screen.model.viewfinder.cardQuad, width, height, 1)
                               : screen.camera.quadOverlay(width, height)
             }
             isSteady: idCard || stability >= 1
@@ -451,7 +451,7 @@ Rectangle {
             dark: Theme.dark
         }
         RuleOfThirds {
-            visible: screen.model.showsGrid
+            visible: screen.model.settings.showsGrid
             anchors.fill: parent
         }
         PortraitSilhouette {
@@ -487,13 +487,13 @@ Rectangle {
         FrameGuide {
             objectName: "frameGuide"
             anchors.fill: parent
-            visible: screen.model.frameGuide.aspect !== undefined
+            visible: screen.model.viewfinder.frameGuide.aspect !== undefined
             frame: {
-                screen.model.frameGuide  // a new guide, a new frame
-                return screen.model.guideRect(width, height)
+                screen.model.viewfinder.frameGuide  // a new guide, a new frame
+                return screen.model.viewfinder.guideRect(width, height)
             }
-            showsFold: screen.model.frameGuide.showsFold === true
-            isReady: screen.model.frameGuide.followsDetection === true && screen.camera !== null
+            showsFold: screen.model.viewfinder.frameGuide.showsFold === true
+            isReady: screen.model.viewfinder.frameGuide.followsDetection === true && screen.camera !== null
                      && screen.camera.detectedQuad.length > 0
         }
     }

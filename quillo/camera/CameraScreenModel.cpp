@@ -45,21 +45,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double kShutterPressedScale = 40.0 / 58;
-
-bool isAutoCaptureMode(CaptureMode mode)
-{
-    return mode == CaptureMode::scan || mode == CaptureMode::book || mode == CaptureMode::whiteboard ||
-           mode == CaptureMode::slides || mode == CaptureMode::extractText;
-}
-
-// The modes whose look is saved as the default of the next sessions.
-bool savesDefaultLook(CaptureMode mode)
-{
-    return mode == CaptureMode::scan || mode == CaptureMode::idCard || mode == CaptureMode::passport ||
-           mode == CaptureMode::book || mode == CaptureMode::extractText;
-}
-
 bool isLiveScannerMode(CaptureMode mode)
 {
     const auto kind = capture::route(mode).kind;
@@ -125,38 +110,35 @@ CameraScreenModel::CameraScreenModel(CaptureMode initialMode, std::function<void
     : QObject(parent), m_initialMode(initialMode), m_onClose(std::move(onClose)), m_env(std::move(environment)),
       m_session(std::make_unique<CaptureSessionModel>(m_env.services)), m_screenID(foundation::Uuid::random())
 {
-    m_live = std::make_unique<translate::LiveTranslation>(
-        m_env.catalogue ? *m_env.catalogue : translate::TranslationCatalogue::shared(), m_env.defaults, m_env.clock);
+    auto& camera = m_env.camera;
+    const auto haptics = [this](Haptic kind) { haptic(kind); };
+    m_covers = std::make_unique<CameraCovers>(*m_session, coverMakers(), this);
+    m_shooting = std::make_unique<CameraShooting>(
+        CameraShooting::Environment{camera, *m_session, *m_covers, m_env.services.detector, m_env.clock, haptics}, this);
+    m_looks = std::make_unique<CameraLooks>(*m_session, m_env.defaults, haptics, this);
+    m_settings = std::make_unique<CameraSettings>(camera, *m_session, m_env.defaults, haptics, this);
+    m_viewfinder = std::make_unique<CameraViewfinder>(camera, *m_session, m_env.clock, this);
+    QPointer self(this);
+    m_live = std::make_unique<CameraLive>(
+        CameraLive::Environment{camera, *m_session, m_env.defaults, m_env.clock,
+                                m_env.catalogue ? *m_env.catalogue : translate::TranslationCatalogue::shared(),
+                                [self](const capture::ScannedCode& code) {
+                                    if (self)
+                                        self->codeFound(code);
+                                },
+                                [self](const imaging::Image& image) {
+                                    if (self)
+                                        self->spawn(self->keepLiveCapture(image));
+                                }},
+        this);
     m_wasLiveRoute = usesLiveScanner();
     if (!m_env.readCode)
         m_env.readCode = [](Bytes data) { return capture::CodeScannerView::codes(std::move(data)); };
-    m_wasIDCard = m_session->mode() == CaptureMode::idCard;
     m_lastTrailing = trailingControl();
-    m_canShoot = canShoot();
 
-    auto& camera = m_env.camera;
-    connect(&camera, &ScreenCamera::autoCaptureTickChanged, this, &CameraScreenModel::onAutoCaptureTick);
-    connect(&camera, &ScreenCamera::detectedQuadChanged, this, &CameraScreenModel::onDetectedQuad);
-    connect(&camera, &ScreenCamera::settingsChanged, this, [this] {
-        emit settingsChanged();
-        emit trailingControlChanged();
-    });
-    const auto refreshShooting = [this] {
-        const bool can = canShoot();
-        if (can != m_canShoot) {
-            m_canShoot = can;
-            emit canShootChanged();
-        }
-    };
-    connect(&camera, &ScreenCamera::statusChanged, this, [this, refreshShooting] {
-        emit statusChanged();
-        refreshShooting();
-    });
-    connect(this, &CameraScreenModel::isShootingChanged, this, refreshShooting);
-    connect(m_session.get(), &CaptureSessionModel::isWorkingChanged, this, refreshShooting);
+    connect(&camera, &ScreenCamera::settingsChanged, this, &CameraScreenModel::trailingControlChanged);
+    connect(&camera, &ScreenCamera::statusChanged, this, &CameraScreenModel::statusChanged);
     connect(m_session.get(), &CaptureSessionModel::modeChanged, this, &CameraScreenModel::onModeChanged);
-    connect(m_session.get(), &CaptureSessionModel::cardTemplateChanged, this, &CameraScreenModel::frameGuideChanged);
-    connect(m_session.get(), &CaptureSessionModel::presetFilterChanged, this, &CameraScreenModel::lookChanged);
     const auto refreshTrailing = [this] {
         const QString now = trailingControl();
         if (now != m_lastTrailing) {
@@ -167,39 +149,95 @@ CameraScreenModel::CameraScreenModel(CaptureMode initialMode, std::function<void
     connect(m_session.get(), &CaptureSessionModel::pagesChanged, this, refreshTrailing);
     connect(this, &CameraScreenModel::trailingControlChanged, this, [this] { m_lastTrailing = trailingControl(); });
     connect(this, &CameraScreenModel::modeChanged, this, refreshTrailing);
-    connect(this, &CameraScreenModel::settingsChanged, this, refreshTrailing);
-    for (auto signal : {&CameraScreenModel::showsReviewChanged, &CameraScreenModel::showsCardReviewChanged,
-                        &CameraScreenModel::scannedCodeChanged, &CameraScreenModel::arrivedDocumentChanged})
-        connect(this, signal, this, &CameraScreenModel::onCoverChanged);
+    connect(m_settings.get(), &CameraSettings::settingsChanged, this, refreshTrailing);
+    connect(m_covers.get(), &CameraCovers::isCoveredChanged, this, &CameraScreenModel::onCoverChanged);
 
     // What the chrome shows follows the mode, the card, the camera and the session's options.
-    for (auto signal : {&CameraScreenModel::modeChanged, &CameraScreenModel::cardQuadChanged,
-                        &CameraScreenModel::cardSidesChanged, &CameraScreenModel::capturedSidesChanged,
-                        &CameraScreenModel::settingsChanged, &CameraScreenModel::frameGuideChanged})
-        connect(this, signal, this, &CameraScreenModel::chromeChanged);
+    connect(this, &CameraScreenModel::modeChanged, this, &CameraScreenModel::chromeChanged);
+    connect(m_viewfinder.get(), &CameraViewfinder::cardQuadChanged, this, &CameraScreenModel::chromeChanged);
+    connect(m_viewfinder.get(), &CameraViewfinder::frameGuideChanged, this, &CameraScreenModel::chromeChanged);
+    connect(m_settings.get(), &CameraSettings::settingsChanged, this, &CameraScreenModel::chromeChanged);
+    for (auto signal : {&CameraShooting::cardSidesChanged, &CameraShooting::capturedSidesChanged,
+                        &CameraShooting::retakingSideChanged, &CameraShooting::isProcessingCaptureChanged})
+        connect(m_shooting.get(), signal, this, &CameraScreenModel::chromeChanged);
     for (auto signal : {&CaptureSessionModel::pagesChanged, &CaptureSessionModel::cardTemplateChanged,
                         &CaptureSessionModel::bookOptionsChanged, &CaptureSessionModel::isBatchEnabledChanged,
                         &CaptureSessionModel::timestampPlaceChanged, &CaptureSessionModel::timestampPositionChanged,
                         &CaptureSessionModel::isWorkingChanged})
         connect(m_session.get(), signal, this, &CameraScreenModel::chromeChanged);
     connect(&camera, &ScreenCamera::statusChanged, this, &CameraScreenModel::chromeChanged);
-    connect(this, &CameraScreenModel::isProcessingCaptureChanged, this, &CameraScreenModel::chromeChanged);
-    for (auto signal : {&translate::LiveTranslation::itemsChanged, &translate::LiveTranslation::failureChanged,
-                        &translate::LiveTranslation::targetChanged, &translate::LiveTranslation::sourceChanged})
-        connect(m_live.get(), signal, this, &CameraScreenModel::liveChromeChanged);
-    connect(m_live.get(), &translate::LiveTranslation::sourceChanged, this, &CameraScreenModel::onLiveSourceChanged);
     connect(this, &CameraScreenModel::liveScannerReadyChanged, this, &CameraScreenModel::refreshLiveScanner);
 }
 
 CameraScreenModel::~CameraScreenModel()
 {
-    stopLiveScanner();
+    m_live->read({});
     m_env.camera.stop(m_screenID);
     m_tasks.cancelAll();
-    delete m_review.data();
-    delete m_cardReview.data();
-    delete m_codeResult.data();
-    delete m_arrival.data();
+}
+
+CameraCovers::Makers CameraScreenModel::coverMakers()
+{
+    QPointer self(this);
+    CameraCovers::Makers makers;
+    makers.review = [self](QObject* parent) -> CaptureReviewRouter* {
+        if (!self)
+            return nullptr;
+        return new CaptureReviewRouter(
+            *self->m_session,
+            [self] {
+                if (!self)
+                    return;
+                self->m_covers->setShowsReview(false);
+                self->close();
+            },
+            self->m_env.review, {}, true, parent);
+    };
+    makers.cardReview = [self](QObject* parent) -> CardSheetReviewModel* {
+        if (!self)
+            return nullptr;
+        CardSheetReviewModel::Callbacks callbacks{
+            [self](int side) {
+                if (!self)
+                    return;
+                self->m_shooting->setRetakingSide(side);
+                self->m_covers->setShowsCardReview(false);
+            },
+            [self](std::filesystem::path sheet) {
+                if (!self)
+                    return;
+                self->m_covers->setShowsCardReview(false);
+                self->spawn(self->saveCardSheet(std::move(sheet)));
+            },
+            [self] {
+                if (!self)
+                    return;
+                self->m_covers->setShowsCardReview(false);
+                self->m_shooting->setCapturedSides({});
+            },
+            [self](int index, Bytes side) {
+                if (!self || index < 0 || index >= self->m_shooting->capturedSideCount())
+                    return;
+                auto sides = self->m_shooting->capturedSides();
+                sides[static_cast<std::size_t>(index)] = std::move(side);
+                self->m_shooting->setCapturedSides(std::move(sides));
+            }};
+        return new CardSheetReviewModel(self->m_session->cardTemplate(), self->m_shooting->capturedSides(),
+                                        std::move(callbacks), self->m_env.services, self->m_env.services.now, parent);
+    };
+    makers.arrival = [self](const storage::StoredDocument& document, QObject* parent) -> QObject* {
+        if (!self || !self->m_env.review.makeArrival)
+            return nullptr;
+        return self->m_env.review.makeArrival(document,
+                                              [self] {
+                                                  if (!self)
+                                                      return;
+                                                  self->m_covers->setArrivedDocument(std::nullopt);
+                                                  self->close();
+                                              },
+                                              parent);
+    };
+    return makers;
 }
 
 QObject* CameraScreenModel::sessionObject() const { return m_session.get(); }
@@ -231,7 +269,10 @@ void CameraScreenModel::setActive(bool active)
     spawn(activate());
 }
 
-bool CameraScreenModel::mayRunCamera() const { return m_isActive && m_isShown && !m_hasClosed && !isCovered(); }
+bool CameraScreenModel::mayRunCamera() const
+{
+    return m_isActive && m_isShown && !m_hasClosed && !m_covers->isCovered();
+}
 
 concurrency::Task<void> CameraScreenModel::activate()
 {
@@ -279,14 +320,14 @@ void CameraScreenModel::appeared()
 {
     m_isShown = true;
     refreshLiveScanner();
-    if (m_reveal != 0)
+    if (m_viewfinder->reveal() != 0)
         return;
     spawn([](CameraScreenModel* self) -> concurrency::Task<void> {
         try {
             co_await self->m_env.clock.sleep(40ms);
         } catch (const concurrency::CancellationError&) {
         }
-        self->setReveal(1);
+        self->m_viewfinder->setReveal(1);
     }(this));
 }
 
@@ -295,7 +336,7 @@ void CameraScreenModel::disappeared()
     m_isShown = false;
     m_env.camera.stop(m_screenID);
     refreshLiveScanner();
-    setReveal(0);
+    m_viewfinder->setReveal(0);
 }
 
 void CameraScreenModel::applyCaptureDefaults(CaptureMode mode)
@@ -346,167 +387,12 @@ void CameraScreenModel::setJob(CameraJob job)
     emit jobChanged();
 }
 
-template <class M>
-void CameraScreenModel::swapCoverModel(QPointer<M>& slot, M* made, void (CameraScreenModel::*shown)())
-{
-    if (!made) {
-        // The hidden cover's model stays until the next one takes its place:
-        // the cover's items may still read it while they go.
-        emit(this->*shown)();
-        return;
-    }
-    if (slot)
-        slot->deleteLater();
-    slot = made;
-    emit coverModelsChanged();
-    emit(this->*shown)();
-}
-
-void CameraScreenModel::setShowsReview(bool shows)
-{
-    if (m_showsReview == shows)
-        return;
-    m_showsReview = shows;
-    CaptureReviewRouter* made = nullptr;
-    if (shows) {
-        made = new CaptureReviewRouter(
-            *m_session,
-            [self = QPointer(this)] {
-                if (!self)
-                    return;
-                self->setShowsReview(false);
-                self->close();
-            },
-            m_env.review, {}, true, this);
-    }
-    swapCoverModel(m_review, made, &CameraScreenModel::showsReviewChanged);
-}
-
-void CameraScreenModel::setShowsCardReview(bool shows)
-{
-    if (m_showsCardReview == shows)
-        return;
-    m_showsCardReview = shows;
-    CardSheetReviewModel* made = nullptr;
-    if (shows) {
-        QPointer self(this);
-        CardSheetReviewModel::Callbacks callbacks{
-            [self](int side) {
-                if (!self)
-                    return;
-                self->setRetakingSide(side);
-                self->setShowsCardReview(false);
-            },
-            [self](std::filesystem::path sheet) {
-                if (!self)
-                    return;
-                self->setShowsCardReview(false);
-                self->spawn(self->saveCardSheet(std::move(sheet)));
-            },
-            [self] {
-                if (!self)
-                    return;
-                self->setShowsCardReview(false);
-                self->setCapturedSides({});
-            },
-            [self](int index, Bytes side) {
-                if (!self || index < 0 || index >= self->capturedSideCount())
-                    return;
-                auto sides = self->m_capturedSides;
-                sides[static_cast<std::size_t>(index)] = std::move(side);
-                self->setCapturedSides(std::move(sides));
-            }};
-        made = new CardSheetReviewModel(m_session->cardTemplate(), m_capturedSides, std::move(callbacks),
-                                        m_env.services, m_env.services.now, this);
-    }
-    swapCoverModel(m_cardReview, made, &CameraScreenModel::showsCardReviewChanged);
-}
-
-void CameraScreenModel::setShowsQualityPicker(bool shows)
-{
-    if (m_showsQualityPicker == shows)
-        return;
-    m_showsQualityPicker = shows;
-    emit showsQualityPickerChanged();
-}
-
 void CameraScreenModel::setShowsLibraryPicker(bool shows)
 {
     if (m_showsLibraryPicker == shows)
         return;
     m_showsLibraryPicker = shows;
     emit showsLibraryPickerChanged();
-}
-
-void CameraScreenModel::setShutter(bool flash, double scale)
-{
-    if (m_shutterFlash == flash && m_shutterScale == scale)
-        return;
-    m_shutterFlash = flash;
-    m_shutterScale = scale;
-    emit shutterChanged();
-}
-
-void CameraScreenModel::setProcessingCapture(bool processing)
-{
-    if (m_isProcessingCapture == processing)
-        return;
-    m_isProcessingCapture = processing;
-    emit isProcessingCaptureChanged();
-}
-
-void CameraScreenModel::setShooting(bool shooting)
-{
-    if (m_isShooting == shooting)
-        return;
-    m_isShooting = shooting;
-    emit isShootingChanged();
-}
-
-bool CameraScreenModel::canShoot() const
-{
-    return m_env.camera.status().kind == CameraStatus::Kind::running && !m_session->isWorking() && !m_isShooting;
-}
-
-void CameraScreenModel::setReveal(double reveal)
-{
-    if (m_reveal == reveal)
-        return;
-    m_reveal = reveal;
-    emit revealChanged();
-}
-
-void CameraScreenModel::setShowsGrid(bool shows)
-{
-    if (m_showsGrid == shows)
-        return;
-    m_showsGrid = shows;
-    emit showsGridChanged();
-}
-
-void CameraScreenModel::setCardSides(int sides)
-{
-    sides = std::clamp(sides, 1, 2);
-    if (m_cardSides == sides)
-        return;
-    m_cardSides = sides;
-    emit cardSidesChanged();
-}
-
-void CameraScreenModel::setCapturedSides(std::vector<Bytes> sides)
-{
-    if (m_capturedSides == sides)
-        return;
-    m_capturedSides = std::move(sides);
-    emit capturedSidesChanged();
-}
-
-void CameraScreenModel::setRetakingSide(std::optional<int> side)
-{
-    if (m_retakingSide == side)
-        return;
-    m_retakingSide = side;
-    emit chromeChanged();
 }
 
 void CameraScreenModel::setLiveScannerReady(bool ready)
@@ -517,113 +403,9 @@ void CameraScreenModel::setLiveScannerReady(bool ready)
     emit liveScannerReadyChanged();
 }
 
-void CameraScreenModel::setCardQuad(std::optional<capture::DetectedQuad> quad)
-{
-    if (m_cardQuad == quad)
-        return;
-    const bool hadQuad = m_cardQuad.has_value();
-    m_cardQuad = quad;
-    emit cardQuadChanged();
-    if (hadQuad != m_cardQuad.has_value())
-        emit frameGuideChanged();
-}
-
-QVariantList CameraScreenModel::cardQuadQt() const
-{
-    QVariantList corners;
-    if (m_cardQuad)
-        for (const auto& p : m_cardQuad->corners())
-            corners.append(QPointF(p.x, p.y));
-    return corners;
-}
-
-void CameraScreenModel::setScannedCode(std::optional<capture::ScannedCode> code)
-{
-    if (m_scannedCode == code)
-        return;
-    m_scannedCode = std::move(code);
-    CodeResultModel* made = nullptr;
-    if (m_scannedCode)
-        made = new CodeResultModel(m_scannedCode->payload, m_scannedCode->symbology,
-                                   [self = QPointer(this)] {
-                                       if (self)
-                                           self->dismissCode();
-                                   },
-                                   false, this);
-    swapCoverModel(m_codeResult, made, &CameraScreenModel::scannedCodeChanged);
-}
-
-void CameraScreenModel::setArrivedDocument(std::optional<storage::StoredDocument> document)
-{
-    if (!document && !m_arrivedDocument)
-        return;
-    m_arrivedDocument = std::move(document);
-    QObject* made = nullptr;
-    if (m_arrivedDocument && m_env.review.makeArrival)
-        made = m_env.review.makeArrival(*m_arrivedDocument,
-                                        [self = QPointer(this)] {
-                                            if (!self)
-                                                return;
-                                            self->setArrivedDocument(std::nullopt);
-                                            self->close();
-                                        },
-                                        this);
-    swapCoverModel(m_arrival, made, &CameraScreenModel::arrivedDocumentChanged);
-}
-
-QObject* CameraScreenModel::reviewObject() const { return m_review.data(); }
-QObject* CameraScreenModel::cardReviewObject() const { return m_cardReview.data(); }
-QObject* CameraScreenModel::codeResultObject() const { return m_codeResult.data(); }
-QObject* CameraScreenModel::arrivalObject() const { return m_arrival.data(); }
-
 // Derived -----------------------------------------------------------------------
 
-bool CameraScreenModel::isCovered() const
-{
-    return m_showsReview || m_showsCardReview || m_arrivedDocument.has_value() || m_scannedCode.has_value();
-}
-
 bool CameraScreenModel::usesLiveScanner() const { return isLiveScannerMode(m_session->mode()); }
-
-std::optional<capture::FrameGuideSpec> CameraScreenModel::frameGuideSpec() const
-{
-    return camera::frameGuideSpec(m_session->mode(), m_session->cardTemplate());
-}
-
-std::optional<capture::FrameGuideSpec> CameraScreenModel::drawnGuide() const
-{
-    // The card guide while no card is outlined, the mode's own frame
-    // otherwise; the ID photo has its silhouette instead.
-    const CaptureMode mode = m_session->mode();
-    if (mode == CaptureMode::idCard) {
-        if (m_cardQuad)
-            return std::nullopt;
-        return capture::FrameGuideSpec{cardGuideAspect(m_session->cardTemplate()), 0.84, false};
-    }
-    if (mode == CaptureMode::idPhoto || mode == CaptureMode::megaScan)
-        return std::nullopt;
-    return frameGuideSpec();
-}
-
-QVariantMap CameraScreenModel::frameGuideQt() const
-{
-    const auto spec = drawnGuide();
-    if (!spec)
-        return {};
-    return {{QStringLiteral("aspect"), spec->aspect},
-            {QStringLiteral("widthFraction"), spec->widthFraction},
-            {QStringLiteral("showsFold"), spec->showsFold},
-            {QStringLiteral("followsDetection"), m_session->mode() != CaptureMode::idCard}};
-}
-
-QString CameraScreenModel::shutterKind() const
-{
-    switch (capture::route(m_session->mode()).kind) {
-    case capture::ProcessingRoute::Kind::liveTranslate: return QStringLiteral("keep");
-    case capture::ProcessingRoute::Kind::liveCode: return QStringLiteral("live");
-    default: return QStringLiteral("shutter");
-    }
-}
 
 QString CameraScreenModel::trailingControl() const
 {
@@ -636,171 +418,7 @@ QString CameraScreenModel::trailingControl() const
     return QStringLiteral("look");
 }
 
-ScanFilter CameraScreenModel::shownLookFilter() const
-{
-    return m_session->presetFilter().value_or(capture::defaultFilter(m_session->mode()));
-}
-
-QString CameraScreenModel::shownLook() const { return toQString(capture::rawValue(shownLookFilter())); }
-QString CameraScreenModel::shownLookTitle() const { return QString::fromStdString(capture::title(shownLookFilter())); }
-QString CameraScreenModel::shownLookSymbol() const { return toQString(symbol(shownLookFilter())); }
-bool CameraScreenModel::hasPresetLook() const { return m_session->presetFilter().has_value(); }
-bool CameraScreenModel::showsLookSection() const { return CaptureSessionModel::isDocumentMode(m_session->mode()); }
-
-QVariantList CameraScreenModel::lookChips() const
-{
-    const ScanFilter marked = shownLookFilter();
-    QVariantList chips;
-    for (const ScanFilter filter : CardSheetReviewModel::kFilterChoices)
-        chips.append(QVariantMap{{QStringLiteral("filter"), toQString(capture::rawValue(filter))},
-                                 {QStringLiteral("title"), QString::fromStdString(capture::title(filter))},
-                                 {QStringLiteral("symbol"), toQString(symbol(filter))},
-                                 {QStringLiteral("selected"), filter == marked}});
-    return chips;
-}
-
-bool CameraScreenModel::showsCaptureModeMenu() const { return isAutoCaptureMode(m_session->mode()); }
-bool CameraScreenModel::autoCapture() const { return m_env.camera.isAutoCaptureEnabled(); }
-
-QString CameraScreenModel::patience() const
-{
-    return toQString(ScanPatience::current(m_env.defaults).rawValue());
-}
-
-QString CameraScreenModel::qualityName() const { return toQString(capture::rawValue(m_env.camera.quality())); }
-
-QString CameraScreenModel::sizeLabel(const QString& quality) const
-{
-    const auto q = capture::cameraQualityFromRawValue(quality.toStdString());
-    return q ? QString::fromStdString(capture::sizeLabel(*q, m_env.camera.sensorDimensions())) : QString();
-}
-
-QVariantMap CameraScreenModel::layoutFor(double width, double height) const
-{
-    const auto layout = stageLayout(width, height);
-    return {{QStringLiteral("compact"), layout.compact},
-            {QStringLiteral("viewfinderHeight"), layout.viewfinderHeight},
-            {QStringLiteral("modeStripHeight"), layout.modeStripHeight},
-            {QStringLiteral("shutterRowHeight"), layout.shutterRowHeight}};
-}
-
-QRectF CameraScreenModel::guideRect(double width, double height) const
-{
-    const auto spec = drawnGuide();
-    if (!spec)
-        return {};
-    const auto r = frameGuideRect(*spec, width, height);
-    return {r.x, r.y, r.width, r.height};
-}
-
-QRectF CameraScreenModel::reticleRect(double width, double height) const
-{
-    const auto r = codeReticleRect(width, height);
-    return {r.x, r.y, r.width, r.height};
-}
-
-QRectF CameraScreenModel::zoomCapsuleFrame(double width, double height, double capsuleWidth, double capsuleHeight,
-                                           double bottomInset, const QRectF& stamp) const
-{
-    std::optional<Rect> box;
-    if (!stamp.isEmpty())
-        box = Rect{stamp.x(), stamp.y(), stamp.width(), stamp.height()};
-    const auto r = camera::zoomCapsuleFrame(width, height, {capsuleWidth, capsuleHeight}, bottomInset, box);
-    return {r.x, r.y, r.width, r.height};
-}
-
-double CameraScreenModel::revealDiameter(double width, double height, double reveal) const
-{
-    return camera::revealDiameter(width, height, reveal);
-}
-
 // Shots -------------------------------------------------------------------------
-
-concurrency::Task<void> CameraScreenModel::shoot()
-{
-    // One shot at a time: a second tap or a tick during a shot would make two
-    // pages of one sheet, or two sides of a one-sided card.
-    if (m_isShooting)
-        co_return;
-    setShooting(true);
-    QPointer self(this);
-    Bytes photo;
-    try {
-        photo = co_await m_env.camera.capture();
-    } catch (const std::exception& error) {
-        if (!self)
-            co_return;
-        m_session->setErrorMessage(std::string(error.what()));
-        setShooting(false);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    haptic(Haptic::impact);
-    flashShutter();
-    if (m_session->mode() == CaptureMode::idCard) {
-        co_await captureCardSide(std::move(photo));
-        if (self)
-            setShooting(false);
-        co_return;
-    }
-    setProcessingCapture(true);
-    co_await m_session->addPage(std::move(photo));
-    if (!self)
-        co_return;
-    setProcessingCapture(false);
-    setShooting(false);
-    if (m_session->mode() == CaptureMode::idPhoto)
-        setShowsReview(true);
-}
-
-void CameraScreenModel::flashShutter()
-{
-    setShutter(true, kShutterPressedScale);
-    spawn([](CameraScreenModel* self) -> concurrency::Task<void> {
-        try {
-            co_await self->m_env.clock.sleep(90ms);
-        } catch (const concurrency::CancellationError&) {
-        }
-        self->setShutter(false, 1);
-    }(this));
-}
-
-concurrency::Task<void> CameraScreenModel::captureCardSide(Bytes photo)
-{
-    setProcessingCapture(true);
-    QPointer self(this);
-    Bytes image = co_await cardSideImage(std::move(photo), cardTemplateAspect(m_session->cardTemplate()),
-                                         m_env.services.detector);
-    if (!self)
-        co_return;
-
-    auto sides = m_capturedSides;
-    if (m_retakingSide && *m_retakingSide >= 0 && *m_retakingSide < static_cast<int>(sides.size())) {
-        sides[static_cast<std::size_t>(*m_retakingSide)] = std::move(image);
-        setCapturedSides(std::move(sides));
-        setRetakingSide(std::nullopt);
-        setShowsCardReview(true);
-    } else {
-        sides.push_back(std::move(image));
-        setCapturedSides(std::move(sides));
-        if (capturedSideCount() >= m_cardSides)
-            setShowsCardReview(true);
-    }
-    setProcessingCapture(false);
-}
-
-void CameraScreenModel::shootLater() { spawn(shoot()); }
-
-void CameraScreenModel::onAutoCaptureTick()
-{
-    if (!m_env.camera.isAutoCaptureEnabled() || !isAutoCaptureMode(m_session->mode()))
-        return;
-    spawn([](CameraScreenModel* self) -> concurrency::Task<void> {
-        co_await self->shoot();
-        self->m_env.camera.rearmAutoCapture();
-    }(this));
-}
 
 // Imports -----------------------------------------------------------------------
 
@@ -829,7 +447,7 @@ concurrency::Task<void> CameraScreenModel::importPicked(std::vector<std::filesys
     if (m_session->mode() != CaptureMode::qrCode) {
         co_await m_session->addPages(std::move(loaded));
         if (self)
-            setShowsReview(true);
+            m_covers->setShowsReview(true);
         co_return;
     }
     for (auto& image : loaded) {
@@ -838,7 +456,7 @@ concurrency::Task<void> CameraScreenModel::importPicked(std::vector<std::filesys
             co_return;
         if (code) {
             m_session->setScannedCode(code->payload);
-            setScannedCode(std::move(*code));
+            m_covers->setScannedCode(std::move(*code));
             haptic(Haptic::success);
             co_return;
         }
@@ -859,7 +477,7 @@ void CameraScreenModel::selectJob(const CameraJob& job)
     haptic(Haptic::selection);
     auto& camera = m_env.camera;
     setJob(job);
-    setShowsQualityPicker(false);
+    m_settings->setShowsQualityPicker(false);
     if (const auto mode = job.captureMode()) {
         m_session->setMode(*mode);
         m_session->setBatchEnabled(*mode == CaptureMode::book);
@@ -885,8 +503,8 @@ void CameraScreenModel::selectJob(const CameraJob& job)
     camera.setExpectedQuadAspect(jobQuadAspect(mode, m_session->cardTemplate()));
     if (mode == CaptureMode::idCard) {
         camera.setDetectionEnabled(true);
-        setCapturedSides({});
-        setRetakingSide(std::nullopt);
+        m_shooting->setCapturedSides({});
+        m_shooting->setRetakingSide(std::nullopt);
     } else {
         const bool detects = capture::usesLiveDetection(mode);
         camera.setDetectionEnabled(detects);
@@ -913,51 +531,13 @@ void CameraScreenModel::onModeChanged()
 {
     onLiveRouteChanged();
     emit modeChanged();
-    emit frameGuideChanged();
-    emit lookChanged();
-    const bool isIDCard = m_session->mode() == CaptureMode::idCard;
-    if (isIDCard == m_wasIDCard)
-        return;
-    m_wasIDCard = isIDCard;
-    if (!isIDCard) {
-        m_cardQuadClear.cancel();
-        m_hasCardQuadClear = false;
-        setCardQuad(std::nullopt);
-    }
-}
-
-void CameraScreenModel::onDetectedQuad()
-{
-    if (m_session->mode() != CaptureMode::idCard)
-        return;
-    const auto quad = m_env.camera.detectedQuad();
-    if (quad) {
-        m_cardQuadClear.cancel();
-        m_hasCardQuadClear = false;
-        setCardQuad(quad);
-        return;
-    }
-    if (!m_cardQuad || m_hasCardQuadClear)
-        return;
-    // A lost card stays outlined a moment; finding it again cancels the clearing.
-    m_hasCardQuadClear = true;
-    m_cardQuadClear = m_tasks.spawn([](CameraScreenModel* self) -> concurrency::Task<void> {
-        co_await self->m_env.clock.sleep(450ms);  // a cancelled sleep ends the task quietly
-        self->setCardQuad(std::nullopt);
-        self->m_hasCardQuadClear = false;
-    }(this));
 }
 
 // Hand-offs ---------------------------------------------------------------------
 
 void CameraScreenModel::onCoverChanged()
 {
-    const bool covered = isCovered();
-    if (covered == m_wasCovered)
-        return;
-    m_wasCovered = covered;
-    emit isCoveredChanged();
-    if (covered)
+    if (m_covers->isCovered())
         m_env.camera.stop(m_screenID);
     else
         spawn(restartAfterCover());
@@ -1010,22 +590,16 @@ concurrency::Task<void> CameraScreenModel::saveCardSheet(std::filesystem::path s
         co_return;
     }
     haptic(Haptic::success);
-    setArrivedDocument(std::move(*saved.document));
+    m_covers->setArrivedDocument(std::move(*saved.document));
 }
 
 void CameraScreenModel::codeFound(const capture::ScannedCode& code)
 {
-    if (m_scannedCode)
+    if (m_covers->scannedCode())
         return;
-    setScannedCode(code);
+    m_covers->setScannedCode(code);
     m_session->setScannedCode(code.payload);
     haptic(Haptic::success);
-}
-
-void CameraScreenModel::dismissCode()
-{
-    setScannedCode(std::nullopt);
-    m_session->setScannedCode(std::nullopt);
 }
 
 // Rows, menu and sheet ----------------------------------------------------------
@@ -1036,70 +610,10 @@ void CameraScreenModel::toggleTorch()
     haptic(Haptic::selection);
 }
 
-void CameraScreenModel::openCaptureSettings()
-{
-    setShowsQualityPicker(true);
-    haptic(Haptic::selection);
-}
-
-void CameraScreenModel::toggleCaptureSettings()
-{
-    setShowsQualityPicker(!m_showsQualityPicker);
-    haptic(Haptic::selection);
-}
-
 void CameraScreenModel::switchCamera()
 {
     spawn([](ScreenCamera& c) -> concurrency::Task<void> { co_await c.useFrontCamera(!c.usesFrontCamera()); }(
         m_env.camera));
-    haptic(Haptic::selection);
-}
-
-void CameraScreenModel::undoLastStrip()
-{
-    if (m_session->pageCount() == 0)
-        return;
-    m_session->removeLastPage();
-    haptic(Haptic::selection);
-}
-
-void CameraScreenModel::chooseLookFilter(ScanFilter filter)
-{
-    m_session->setPresetFilter(filter);
-    if (savesDefaultLook(m_session->mode()))
-        ScanDefaults::setDefaultFilter(m_env.defaults, filter);
-    haptic(Haptic::selection);
-}
-
-void CameraScreenModel::chooseLook(const QString& filter)
-{
-    if (const auto f = capture::scanFilterFromRawValue(filter.toStdString()))
-        chooseLookFilter(*f);
-}
-
-void CameraScreenModel::chooseAutoCapture(bool on)
-{
-    m_env.camera.setAutoCaptureEnabled(on);
-    ScanDefaults::setAutoCapture(m_env.defaults, on);
-    haptic(Haptic::selection);
-}
-
-void CameraScreenModel::choosePatience(const QString& patience)
-{
-    const auto level = ScanPatience::fromRawValue(patience.toStdString());
-    if (!level)
-        return;
-    m_env.defaults.set(ScanPatience::kKey, level->rawValue());
-    haptic(Haptic::selection);
-    emit settingsChanged();
-}
-
-void CameraScreenModel::chooseQuality(const QString& quality)
-{
-    const auto q = capture::cameraQualityFromRawValue(quality.toStdString());
-    if (!q)
-        return;
-    m_env.camera.setQuality(*q);
     haptic(Haptic::selection);
 }
 
@@ -1131,8 +645,6 @@ QString pageRowItemName(PageRowItem item)
     return {};
 }
 
-QVariantMap pointMap(const Point& p) { return {{QStringLiteral("x"), p.x}, {QStringLiteral("y"), p.y}}; }
-QRectF rectOf(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
 }  // namespace
 
@@ -1148,7 +660,7 @@ QVariantMap CameraScreenModel::chrome() const
                                      {QStringLiteral("title"), q(capture::title(t))},
                                      {QStringLiteral("selected"), t == card}});
     c.insert(QStringLiteral("templates"), templates);
-    c.insert(QStringLiteral("cardHint"), q(cardHint(m_cardSides, m_retakingSide, capturedSideCount())).toUpper());
+    c.insert(QStringLiteral("cardHint"), q(cardHint(m_shooting->cardSides(), m_shooting->retakingSide(), m_shooting->capturedSideCount())).toUpper());
     const auto label = cardSizeLabel(mode, card);
     c.insert(QStringLiteral("cardSizeLabel"), label ? q(*label) : QString());
     const auto badge = cardBadge(mode, m_env.camera.detectedQuad().has_value());
@@ -1162,7 +674,7 @@ QVariantMap CameraScreenModel::chrome() const
                                  {QStringLiteral("label"), q(zoomStopLabel(step))},
                                  {QStringLiteral("selected"), isZoomStopSelected(zoom, step)}});
     c.insert(QStringLiteral("zoomStops"), stops);
-    c.insert(QStringLiteral("showsZoomStops"), showsZoomStops(mode, frameGuideSpec().has_value(), maximum));
+    c.insert(QStringLiteral("showsZoomStops"), showsZoomStops(mode, frameGuideSpec(mode, card).has_value(), maximum));
 
     const int pages = m_session->pageCount();
     QStringList items;
@@ -1171,7 +683,7 @@ QVariantMap CameraScreenModel::chrome() const
             items.append(pageRowItemName(item));
     c.insert(QStringLiteral("pageRowItems"), items);
     c.insert(QStringLiteral("pageCountText"), q(pageCountText(pages)));
-    c.insert(QStringLiteral("cardSidesChoice"), railChoice(cardSidesChoice(m_cardSides)));
+    c.insert(QStringLiteral("cardSidesChoice"), railChoice(cardSidesChoice(m_shooting->cardSides())));
     c.insert(QStringLiteral("bookChoice"), railChoice(bookChoice(m_session->bookSplitsSpread())));
     c.insert(QStringLiteral("batchChoice"), railChoice(batchChoice(m_session->isBatchEnabled())));
     const bool horizontal = m_session->bookSplitHorizontal(), reversed = m_session->bookRightToLeft();
@@ -1205,31 +717,6 @@ QVariantMap CameraScreenModel::statusPanelQt() const
             {QStringLiteral("message"), q(panel->message)}};
 }
 
-QVariantMap CameraScreenModel::liveChrome() const
-{
-    const auto& model = m_live->model();
-    int translated = 0;
-    for (const auto& item : model.items())
-        if (model.translations().contains(item.transcript))
-            ++translated;
-    const LivePill pill = livePill(model.failure(), static_cast<int>(model.items().size()), translated);
-    QString source;
-    if (model.source().fixed)
-        source = q(model.source().fixed->name());
-    else if (model.detected())
-        source = q(model.detected()->name());
-    else
-        source = q(localized("camera.scanner.autoLanguageFallback", "Auto"));
-    const char* kind = pill.kind == LivePill::Kind::failure ? "failure"
-                       : pill.kind == LivePill::Kind::status ? "status"
-                                                             : "none";
-    return {{QStringLiteral("source"), source},
-            {QStringLiteral("target"), q(model.target().name())},
-            {QStringLiteral("pill"), QString::fromLatin1(kind)},
-            {QStringLiteral("pillText"), q(pill.text)},
-            {QStringLiteral("spinner"), pill.spinner}};
-}
-
 QVariantMap CameraScreenModel::timestampRows() const
 {
     const auto texts = timestampTexts(m_env.services.now(), m_session->timestampPlace());
@@ -1237,38 +724,6 @@ QVariantMap CameraScreenModel::timestampRows() const
             {QStringLiteral("time"), q(texts.time)},
             {QStringLiteral("date"), q(texts.date)},
             {QStringLiteral("place"), texts.place ? q(*texts.place) : QString()}};
-}
-
-QVariantMap CameraScreenModel::silhouette(double width, double height) const
-{
-    const auto g = portraitSilhouette(kViewfinderIDPhoto, kViewfinderReferenceHeightMM, width, height);
-    QVariantList left, right;
-    for (const auto& p : g.leftShoulder)
-        left.append(pointMap(p));
-    for (const auto& p : g.rightShoulder)
-        right.append(pointMap(p));
-    return {{QStringLiteral("head"), rectOf(g.head)},
-            {QStringLiteral("leftShoulder"), left},
-            {QStringLiteral("rightShoulder"), right}};
-}
-
-QVariantMap CameraScreenModel::bookGuide(double width, double height) const
-{
-    const auto g = bookSpread(m_session->bookSplitHorizontal(), m_session->bookRightToLeft(), width, height);
-    QVariantList brackets;
-    for (const auto& bracket : g.brackets) {
-        QVariantList points;
-        for (const auto& p : bracket)
-            points.append(pointMap(p));
-        brackets.append(QVariant(points));
-    }
-    return {{QStringLiteral("brackets"), brackets},
-            {QStringLiteral("splitFrom"), pointMap(g.splitFrom)},
-            {QStringLiteral("splitTo"), pointMap(g.splitTo)},
-            {QStringLiteral("firstAt"), pointMap(g.firstLetterAt)},
-            {QStringLiteral("secondAt"), pointMap(g.secondLetterAt)},
-            {QStringLiteral("first"), q(g.firstLetter)},
-            {QStringLiteral("second"), q(g.secondLetter)}};
 }
 
 // Chrome actions ----------------------------------------------------------------
@@ -1294,7 +749,7 @@ void CameraScreenModel::chooseZoomStop(double step)
 
 void CameraScreenModel::chooseCardSides(int index)
 {
-    setCardSides(index + 1);
+    m_shooting->setCardSides(index + 1);
     haptic(Haptic::selection);
 }
 
@@ -1348,18 +803,6 @@ void CameraScreenModel::dropTimestamp(double dx, double dy, double width, double
     haptic(Haptic::selection);
 }
 
-void CameraScreenModel::setShowsLiveLanguages(bool shows)
-{
-    if (m_showsLiveLanguages == shows)
-        return;
-    m_showsLiveLanguages = shows;
-    if (shows)
-        m_live->resetQuery();
-    emit showsLiveLanguagesChanged();
-}
-
-QObject* CameraScreenModel::liveObject() const { return m_live.get(); }
-
 // Live scanners -----------------------------------------------------------------
 
 void CameraScreenModel::onLiveRouteChanged()
@@ -1403,46 +846,6 @@ concurrency::Task<void> CameraScreenModel::handOver()
         m_env.camera.stop(m_screenID);
 }
 
-std::string CameraScreenModel::liveScannerKind() const { return m_liveKind; }
-
-void CameraScreenModel::stopLiveScanner()
-{
-    if (m_liveScanner) {
-        m_liveScanner->setDelegate(nullptr);
-        m_liveScanner->stopScanning();
-        m_liveScanner.reset();
-    }
-    m_codeCoordinator.reset();
-    m_textCoordinator.reset();
-    if (m_liveKind == "text")
-        m_live->stop();
-    m_liveKind.clear();
-}
-
-capture::LiveTranslateScanner CameraScreenModel::textScannerView()
-{
-    const auto& source = m_live->model().source();
-    std::vector<std::string> languages;
-    if (source.fixed)
-        languages.push_back(source.fixed->code);
-    QPointer self(this);
-    return capture::LiveTranslateScanner{
-        std::move(languages),
-        [self](const std::vector<capture::LiveTextItem>& items) {
-            if (self)
-                self->m_live->model().ingest(items);
-        },
-        [self](const std::string& message) {
-            if (self)
-                self->m_session->setErrorMessage(message);
-        },
-        m_liveCapture,
-        [self](const imaging::Image& image) {
-            if (self)
-                self->spawn(self->keepLiveCapture(image));
-        }};
-}
-
 void CameraScreenModel::refreshLiveScanner()
 {
     // The live scanner is the camera of its mode: it reads only while the
@@ -1453,98 +856,20 @@ void CameraScreenModel::refreshLiveScanner()
         wanted = "code";
     else if (reads && m_session->mode() == CaptureMode::translate)
         wanted = "text";
-    if (wanted == m_liveKind)
-        return;
-    stopLiveScanner();
-    if (wanted.empty())
-        return;
-    auto* device = m_env.camera.device();
-    if (!device) {
-        m_session->setErrorMessage(std::string(wanted == "code" ? capture::CodeScannerView::kUnavailableMessage
-                                                                : capture::LiveTranslateScanner::kUnavailableMessage));
-        return;
-    }
-    QPointer self(this);
-    m_liveKind = wanted;
-    if (wanted == "code") {
-        const capture::CodeScannerView view{
-            [self](const capture::ScannedCode& code) {
-                if (self)
-                    self->codeFound(code);
-            },
-            false, false,
-            [self](const std::string& message) {
-                if (self)
-                    self->m_session->setErrorMessage(message);
-            }};
-        m_codeCoordinator = view.makeCoordinator();
-        m_liveScanner = view.makeScanner(*m_codeCoordinator, *device, m_env.camera.access(), m_env.clock);
-        prepareLiveScanner();
-        view.update(*m_liveScanner);
-        return;
-    }
-    startTextScanner(*device);
-    m_live->start();
-}
-
-void CameraScreenModel::startTextScanner(cameradevice::CameraDevice& device)
-{
-    if (m_liveScanner) {
-        m_liveScanner->setDelegate(nullptr);
-        m_liveScanner->stopScanning();
-        m_liveScanner.reset();
-    }
-    const auto view = textScannerView();
-    m_textCoordinator = view.makeCoordinator(m_env.clock);
-    m_liveScanner = view.makeScanner(*m_textCoordinator, device, m_env.camera.access(), m_env.clock);
-    prepareLiveScanner();
-    view.update(*m_liveScanner, *m_textCoordinator);
-}
-
-void CameraScreenModel::prepareLiveScanner()
-{
-    // The scanner holds the device now; its frames are the preview's picture.
-    m_liveScanner->setViewSize({m_liveViewWidth, m_liveViewHeight});
-    m_liveScanner->setFrameObserver(m_env.camera.previewSink());
-}
-
-void CameraScreenModel::onLiveSourceChanged()
-{
-    // The scanner is known by the languages it reads: the same list keeps it.
-    if (m_liveKind != "text" || !m_textCoordinator || !m_env.camera.device())
-        return;
-    if (textScannerView().recognisedLanguages == m_textCoordinator->parent().recognisedLanguages)
-        return;
-    startTextScanner(*m_env.camera.device());
-}
-
-void CameraScreenModel::setLiveViewSize(double width, double height)
-{
-    m_liveViewWidth = width;
-    m_liveViewHeight = height;
-    if (m_liveScanner)
-        m_liveScanner->setViewSize({width, height});
-}
-
-void CameraScreenModel::requestLiveCapture()
-{
-    if (m_liveKind != "text" || !m_liveScanner)
-        return;
-    m_liveCapture = foundation::Uuid::random();
-    textScannerView().update(*m_liveScanner, *m_textCoordinator);
+    m_live->read(wanted);
 }
 
 concurrency::Task<void> CameraScreenModel::keepLiveCapture(imaging::Image image)
 {
-    if (m_isProcessingCapture)
+    if (m_shooting->isProcessingCapture())
         co_return;
-    setProcessingCapture(true);
+    m_shooting->setProcessingCapture(true);
     QPointer self(this);
     auto jpeg = co_await runOn(concurrency::ThreadPool::shared(), [&] { return imaging::encodeJPEG(image, 0.9); });
     if (!self)
         co_return;
     if (!jpeg) {
-        setProcessingCapture(false);
+        m_shooting->setProcessingCapture(false);
         co_return;
     }
     std::optional<storage::StoredDocument> document;
@@ -1559,7 +884,7 @@ concurrency::Task<void> CameraScreenModel::keepLiveCapture(imaging::Image image)
     } catch (const std::exception& error) {
         if (self) {
             m_session->setErrorMessage(design::userMessage(error));
-            setProcessingCapture(false);
+            m_shooting->setProcessingCapture(false);
         }
         co_return;
     }
@@ -1579,7 +904,7 @@ concurrency::Task<void> CameraScreenModel::keepLiveCapture(imaging::Image image)
         router->setFlow(navigation::ToolFlowKind::translate);
     }
     if (self)
-        setProcessingCapture(false);
+        m_shooting->setProcessingCapture(false);
 }
 
 }  // namespace quillo::camera

@@ -48,15 +48,15 @@ RowLayout {
         implicitHeight: 72
         Controls.AbstractButton {
             objectName: "shutter"
-            visible: row.model.shutterKind === "shutter"
+            visible: row.model.shooting.shutterKind === "shutter"
             anchors.fill: parent
-            enabled: row.model.canShoot
+            enabled: row.model.shooting.canShoot
             Accessible.name: Theme.localized("Capture", "Capture")
-            onClicked: row.model.shootLater()
+            onClicked: row.model.shooting.shootLater()
             contentItem: Item {
                 Rectangle {
                     anchors.centerIn: parent
-                    width: 58 * row.model.shutterScale
+                    width: 58 * row.model.shooting.shutterScale
                     height: width
                     radius: width / 2
                     color: Theme.ink
@@ -80,10 +80,10 @@ RowLayout {
         }
         Controls.AbstractButton {
             objectName: "keepTranslation"
-            visible: row.model.shutterKind === "keep"
+            visible: row.model.shooting.shutterKind === "keep"
             anchors.fill: parent
-            enabled: !row.model.isProcessingCapture
-            onClicked: row.model.requestLiveCapture()
+            enabled: !row.model.shooting.isProcessingCapture
+            onClicked: row.model.live.requestCapture()
             Accessible.name: Theme.localized("camera.liveTranslate.keep", "Keep this as a translated document")
             contentItem: Item {
                 Rectangle { anchors.centerIn: parent; width: 58; height: 58; radius: 29; color: Theme.ink }
@@ -93,7 +93,7 @@ RowLayout {
         }
         Item {
             objectName: "liveBadge"
-            visible: row.model.shutterKind === "live"
+            visible: row.model.shooting.shutterKind === "live"
             anchors.fill: parent
             Accessible.ignored: true
             Rectangle {
@@ -126,7 +126,7 @@ RowLayout {
             implicitHeight: 44
             implicitWidth: finishText.implicitWidth + 36
             Accessible.name: finishText.text
-            onClicked: row.model.finish()
+            onClicked: row.model.covers.finish()
             background: Rectangle { radius: height / 2; color: Theme.accent }
             contentItem: Text {
                 id: finishText
@@ -158,19 +158,19 @@ RowLayout {
             implicitWidth: 58
             implicitHeight: 58
             Accessible.name: Theme.localized("Look", "Look")
-            onClicked: row.model.openCaptureSettings()
-            readonly property color tint: row.model.hasPresetLook ? Theme.accent : Theme.ink
+            onClicked: row.model.settings.openCaptureSettings()
+            readonly property color tint: row.model.looks.hasPreset ? Theme.accent : Theme.ink
             background: Rectangle { radius: width / 2; color: Theme.chipFill }
             contentItem: Column {
                 spacing: 2
                 topPadding: 11
-                SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; name: row.model.shownLookSymbol; size: 17; color: parent.parent.tint }
+                SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; name: row.model.looks.shownSymbol; size: 17; color: parent.parent.tint }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 52
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight
-                    text: row.model.shownLookTitle
+                    text: row.model.looks.shownTitle
                     font.pixelSize: 9
                     font.weight: Font.DemiBold
                     color: parent.parent.tint

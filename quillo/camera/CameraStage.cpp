@@ -67,6 +67,23 @@ std::optional<FrameGuideSpec> frameGuideSpec(CaptureMode mode, CardTemplate card
     return FrameGuideSpec{cardGuideAspect(card), 0.9, false};
 }
 
+ViewfinderLayout viewfinderLayout(const ViewfinderScene& scene, double width, double height)
+{
+    ViewfinderLayout layout;
+    if (scene.mode == CaptureMode::idCard) {
+        if (!scene.cardOutlined)
+            layout.guide = FrameGuideSpec{cardGuideAspect(scene.card), 0.84, false};
+    } else if (scene.mode != CaptureMode::idPhoto && scene.mode != CaptureMode::megaScan) {
+        layout.guide = frameGuideSpec(scene.mode, scene.card);
+        layout.guideFollowsDetection = layout.guide.has_value();
+    }
+    if (layout.guide)
+        layout.guideRect = frameGuideRect(*layout.guide, width, height);
+    layout.reticle = codeReticleRect(width, height);
+    layout.revealDiameter = revealDiameter(width, height, scene.reveal);
+    return layout;
+}
+
 std::optional<double> jobQuadAspect(CaptureMode mode, CardTemplate card)
 {
     switch (mode) {

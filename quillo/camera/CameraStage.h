@@ -51,6 +51,31 @@ double cardGuideAspect(capture::CardTemplate card);
 // general template and for modes without a guide).
 std::optional<capture::FrameGuideSpec> frameGuideSpec(capture::CaptureMode mode, capture::CardTemplate card);
 
+// What the viewfinder draws over the picture, and where, for one w × h
+// viewfinder: the frame guide, the code reticle's square and the reveal
+// circle. The ID-card mode draws its card guide only while no card is
+// outlined (the outline takes its place) and the guide stays still there;
+// the ID photo and the mega scan draw figures of their own instead.
+struct ViewfinderLayout {
+    std::optional<capture::FrameGuideSpec> guide;
+    bool guideFollowsDetection = false;  // the guide turns ready when the detector holds a page under it
+    std::optional<GuideRect> guideRect;  // the guide's frame; none without a guide
+    GuideRect reticle;
+    double revealDiameter = 1;
+
+    friend bool operator==(const ViewfinderLayout&, const ViewfinderLayout&) = default;
+};
+
+// What the layout depends on besides the viewfinder's size.
+struct ViewfinderScene {
+    capture::CaptureMode mode = capture::CaptureMode::scan;
+    capture::CardTemplate card = capture::CardTemplate::general;
+    bool cardOutlined = false;  // the detector outlines a card (ID-card mode)
+    double reveal = 1;          // 0 … 1, how far the opening reveal has gone
+};
+
+ViewfinderLayout viewfinderLayout(const ViewfinderScene& scene, double width, double height);
+
 // The width ÷ height the live detector looks for when a job is chosen: the
 // card template's in the ID-card mode, 7 ÷ 9 for an ID photo.
 std::optional<double> jobQuadAspect(capture::CaptureMode mode, capture::CardTemplate card);

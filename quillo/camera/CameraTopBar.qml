@@ -48,11 +48,11 @@ RowLayout {
     Item { Layout.fillWidth: true }
 
     CaptureModeMenu {
-        visible: bar.model.showsCaptureModeMenu
+        visible: bar.model.settings.showsCaptureModeMenu
         model: bar.model
     }
     Text {
-        visible: !bar.model.showsCaptureModeMenu
+        visible: !bar.model.settings.showsCaptureModeMenu
         text: bar.model.modeTitle.toUpperCase()
         font.pixelSize: 12
         font.weight: Font.Black
@@ -86,8 +86,8 @@ RowLayout {
         objectName: "captureSettings"
         symbol: "slider.horizontal.3"
         size: 17
-        tint: bar.model.showsQualityPicker ? Theme.accent : bar.ink
+        tint: bar.model.settings.showsPanel ? Theme.accent : bar.ink
         Accessible.name: Theme.localized("Capture settings", "Capture settings")
-        onClicked: bar.model.toggleCaptureSettings()
+        onClicked: bar.model.settings.toggleCaptureSettings()
     }
 }

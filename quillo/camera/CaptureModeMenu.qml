@@ -12,7 +12,7 @@ Controls.AbstractButton {
     objectName: "captureModeMenu"
     implicitWidth: label.implicitWidth + 28
     implicitHeight: 30
-    Accessible.name: model.autoCapture
+    Accessible.name: model.settings.autoCapture
                      ? Theme.localized("camera.scanner.captureModeAutomaticLabel", "Capture mode: automatic")
                      : Theme.localized("camera.scanner.captureModeManualLabel", "Capture mode: manual")
     background: Rectangle { radius: height / 2; color: Theme.chipFill }
@@ -22,7 +22,7 @@ Controls.AbstractButton {
         anchors.centerIn: parent
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: capsule.model.autoCapture ? Theme.localized("camera.scanner.autoBadge", "AUTO")
+            text: capsule.model.settings.autoCapture ? Theme.localized("camera.scanner.autoBadge", "AUTO")
                                             : Theme.localized("camera.scanner.manualBadge", "MANUAL")
             font.pixelSize: 12
             font.weight: Font.Black
@@ -36,10 +36,10 @@ Controls.AbstractButton {
     // A speed, shown only while automatic capture is on.
     component SpeedItem: ChoiceItem {
         property string value
-        visible: capsule.model.autoCapture
+        visible: capsule.model.settings.autoCapture
         height: visible ? implicitHeight : 0
-        marked: capsule.model.patience === value
-        onTriggered: capsule.model.patience = value
+        marked: capsule.model.settings.patience === value
+        onTriggered: capsule.model.settings.patience = value
     }
     // A choice with a check mark drawn from the state, not toggled by the item.
     component ChoiceItem: Controls.MenuItem {
@@ -57,17 +57,17 @@ Controls.AbstractButton {
         ChoiceItem {
             objectName: "autoCaptureOn"
             title: Theme.localized("Auto", "Auto")
-            marked: capsule.model.autoCapture
-            onTriggered: capsule.model.autoCapture = true
+            marked: capsule.model.settings.autoCapture
+            onTriggered: capsule.model.settings.autoCapture = true
         }
         ChoiceItem {
             objectName: "autoCaptureOff"
             title: Theme.localized("Manual", "Manual")
-            marked: !capsule.model.autoCapture
-            onTriggered: capsule.model.autoCapture = false
+            marked: !capsule.model.settings.autoCapture
+            onTriggered: capsule.model.settings.autoCapture = false
         }
         Controls.MenuSeparator {
-            visible: capsule.model.autoCapture
+            visible: capsule.model.settings.autoCapture
             height: visible ? implicitHeight : 0
             contentItem: Text { text: Theme.localized("Speed", "Speed"); font.pixelSize: 12; color: Theme.inkMuted }
         }

@@ -41,12 +41,12 @@ ColumnLayout {
             model: panel.qualities
             Controls.AbstractButton {
                 required property var modelData
-                readonly property bool chosen: panel.model.quality === modelData.value
+                readonly property bool chosen: panel.model.settings.quality === modelData.value
                 objectName: "quality-" + modelData.value
                 Layout.fillWidth: true
                 implicitHeight: 32
                 Accessible.name: modelData.label
-                onClicked: panel.model.quality = modelData.value
+                onClicked: panel.model.settings.quality = modelData.value
                 background: Rectangle { radius: 8; color: parent.chosen ? Theme.surface : Theme.chipFill; border.width: parent.chosen ? 1 : 0; border.color: Theme.hairline }
                 contentItem: Text {
                     text: parent.modelData.label
@@ -64,20 +64,20 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.topMargin: 8
         horizontalAlignment: Text.AlignHCenter
-        text: panel.model.sizeLabel(panel.model.quality)
+        text: panel.model.settings.sizeLabel(panel.model.settings.quality)
         font.pixelSize: 13
         font.family: "monospace"
         color: Theme.inkFaint
     }
 
     Caps {
-        visible: panel.model.showsLookSection
+        visible: panel.model.looks.showsSection
         Layout.topMargin: 14
         Layout.bottomMargin: 10
         text: Theme.localized("camera.scanner.lookBeforeShot", "LOOK · BEFORE THE SHOT")
     }
     Flickable {
-        visible: panel.model.showsLookSection
+        visible: panel.model.looks.showsSection
         Layout.fillWidth: true
         Layout.preferredHeight: 92
         contentWidth: chips.implicitWidth
@@ -86,7 +86,7 @@ ColumnLayout {
             id: chips
             spacing: 10
             Repeater {
-                model: panel.model.lookChips
+                model: panel.model.looks.chips
                 Controls.AbstractButton {
                     required property var modelData
                     objectName: "look-" + modelData.filter
@@ -94,7 +94,7 @@ ColumnLayout {
                     implicitHeight: 86
                     Accessible.name: modelData.title
                     Accessible.selected: modelData.selected
-                    onClicked: panel.model.chooseLook(modelData.filter)
+                    onClicked: panel.model.looks.chooseLook(modelData.filter)
                     contentItem: Column {
                         spacing: 6
                         Rectangle {
@@ -134,8 +134,8 @@ ColumnLayout {
         }
         AccentSwitch {
             objectName: "gridToggle"
-            checked: panel.model.showsGrid
-            onToggled: panel.model.showsGrid = checked
+            checked: panel.model.settings.showsGrid
+            onToggled: panel.model.settings.showsGrid = checked
         }
     }
 }

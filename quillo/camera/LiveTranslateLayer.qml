@@ -10,15 +10,15 @@ Item {
     id: chromeLayer
 
     required property QtObject model
-    readonly property var chrome: model.liveChrome
+    readonly property var chrome: model.live.chrome
 
-    onWidthChanged: model.setLiveViewSize(width, height)
-    onHeightChanged: model.setLiveViewSize(width, height)
-    Component.onCompleted: model.setLiveViewSize(width, height)
+    onWidthChanged: model.live.setViewSize(width, height)
+    onHeightChanged: model.live.setViewSize(width, height)
+    Component.onCompleted: model.live.setViewSize(width, height)
 
     LiveTranslateOverlay {
         anchors.fill: parent
-        model: chromeLayer.model.live
+        model: chromeLayer.model.live.translation
     }
 
     Rectangle {
@@ -39,7 +39,7 @@ Item {
                 objectName: "targetButton"
                 implicitWidth: targetRow.implicitWidth
                 implicitHeight: 30
-                onClicked: chromeLayer.model.showsLiveLanguages = true
+                onClicked: chromeLayer.model.live.showsLanguages = true
                 contentItem: Row {
                     id: targetRow
                     spacing: 4

@@ -13,7 +13,7 @@ Item {
     readonly property QtObject session: model.session
     readonly property var chrome: model.chrome
     readonly property int count: session.pageCount
-    readonly property bool capturing: model.isProcessingCapture
+    readonly property bool capturing: model.shooting.isProcessingCapture
 
     implicitHeight: panel.height + 10
 
@@ -123,7 +123,7 @@ Item {
                     enabled: controls.count > 0
                     opacity: enabled ? 1 : 0.35
                     Accessible.name: Theme.localized("Undo the last strip", "Undo the last strip")
-                    onClicked: controls.model.undoLastStrip()
+                    onClicked: controls.model.shooting.undoLastStrip()
                     background: Rectangle { radius: 24; color: Qt.rgba(1, 1, 1, 0.16) }
                     contentItem: SymbolIcon { name: "arrow.uturn.backward"; size: 17; color: "white" }
                 }
@@ -134,7 +134,7 @@ Item {
                     height: 72
                     enabled: controls.chrome.canCaptureStrip && !controls.capturing
                     Accessible.name: controls.chrome.megaCaptureLabel
-                    onClicked: controls.model.shootLater()
+                    onClicked: controls.model.shooting.shootLater()
                     contentItem: Item {
                         Rectangle { anchors.centerIn: parent; width: 58; height: 58; radius: 29; color: "white" }
                         Rectangle { anchors.fill: parent; radius: 36; color: "transparent"; border.width: 3; border.color: "white" }
@@ -155,7 +155,7 @@ Item {
                     implicitWidth: stitchLabel.implicitWidth + 36
                     implicitHeight: 42
                     Accessible.name: Theme.localized("Stop and stitch the strips into one page", "Stop and stitch the strips into one page")
-                    onClicked: controls.model.finish()
+                    onClicked: controls.model.covers.finish()
                     background: Rectangle { radius: height / 2; color: parent.ready ? Theme.accent : Qt.rgba(1, 1, 1, 0.14) }
                     contentItem: Text {
                         id: stitchLabel

@@ -7,7 +7,7 @@ Shape {
     id: guide
 
     required property QtObject model
-    readonly property var g: model.silhouette(width, height)
+    readonly property var g: model.viewfinder.silhouette(width, height)
     readonly property rect head: g.head
     readonly property var leftCurve: g.leftShoulder
     readonly property var rightCurve: g.rightShoulder

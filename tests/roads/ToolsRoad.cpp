@@ -904,7 +904,8 @@ TEST_F(ToolsRoad, LiveTranslate)
         openTile("liveTranslate");
         QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
         QObject* screen = camera.property("model").value<QObject*>();
-        QObject* live = screen ? screen->property("live").value<QObject*>() : nullptr;
+        QObject* liveModes = screen ? screen->property("live").value<QObject*>() : nullptr;
+        QObject* live = liveModes ? liveModes->property("translation").value<QObject*>() : nullptr;
         if (!live)
             fail("the camera screen has no live translation");
 
@@ -1275,16 +1276,17 @@ TEST_F(ToolsRoad, IdCards)
         QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
         QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
         QObject* screen = camera.property("model").value<QObject*>();
+        QObject* shooting = screen->property("shooting").value<QObject*>();
         step("choose front and back");
         tap(item(QStringLiteral("railOption1"), &item(QStringLiteral("cardSidesToggle"), &camera)));
-        waitUntil([&] { return screen->property("cardSides").toInt() == 2; }, "two sides make the card");
+        waitUntil([&] { return shooting->property("cardSides").toInt() == 2; }, "two sides make the card");
         for (const char* side : {"front", "back"}) {
             step(std::string("shoot the card's ") + side);
             waitUntil([&] { return shutter.isEnabled() && !coveringReview(QStringLiteral("cardReviewCover"), camera); },
                       "the camera is ready to shoot", 60s);
-            const int before = screen->property("capturedSideCount").toInt();
+            const int before = shooting->property("capturedSideCount").toInt();
             tap(shutter);
-            waitUntil([&] { return screen->property("capturedSideCount").toInt() > before; }, "the side is kept", 60s);
+            waitUntil([&] { return shooting->property("capturedSideCount").toInt() > before; }, "the side is kept", 60s);
         }
         step("the card sheet's review saves");
         QQuickItem* review = nullptr;

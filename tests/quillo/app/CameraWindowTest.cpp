@@ -163,7 +163,7 @@ TEST_F(CameraWindowTest, TheScanTabShootsAGlidingPageByItselfAndSavesItIntoTheLi
 
     // The page glides in, holds, and automatic capture takes it once it is steady.
     const auto started = clock.now();
-    ASSERT_TRUE(playUntil([&] { return screen->session().pageCount() == 1 && !screen->isShooting(); }));
+    ASSERT_TRUE(playUntil([&] { return screen->session().pageCount() == 1 && !screen->shooting().isShooting(); }));
     EXPECT_EQ(controller().autoCaptureTick(), 1);
     EXPECT_GE(clock.now() - started, 2000ms) << "not before the page held still";
     ASSERT_TRUE(settleUntil([&] { return screen->session().page(0)->thumbnail() != nullptr; }));
@@ -171,9 +171,9 @@ TEST_F(CameraWindowTest, TheScanTabShootsAGlidingPageByItselfAndSavesItIntoTheLi
     // Finish, as the user taps it, covers the camera with the review.
     ASSERT_TRUE(settleUntil([&] { return visible("finish") != nullptr; }));
     tap(visible("finish"));
-    ASSERT_TRUE(settleUntil([&] { return screen->showsReview(); }));
+    ASSERT_TRUE(settleUntil([&] { return screen->covers().showsReview(); }));
     ASSERT_TRUE(settleUntil([&] { return controller().status().kind == Kind::idle; })) << "the review covers the camera";
-    auto* router = qobject_cast<camera::CaptureReviewRouter*>(screen->reviewObject());
+    auto* router = qobject_cast<camera::CaptureReviewRouter*>(screen->covers().reviewObject());
     ASSERT_TRUE(router);
     ASSERT_TRUE(settleUntil([&] { return router->review() != nullptr; }));
     auto* review = router->review();
@@ -192,7 +192,7 @@ TEST_F(CameraWindowTest, TheScanTabShootsAGlidingPageByItselfAndSavesItIntoTheLi
     const auto listed = awaitOnMain(services.documentStore().allDocuments());
     ASSERT_EQ(listed.size(), 1u);
     tap(back);
-    ASSERT_TRUE(settleUntil([&] { return !screen->showsReview() && shell.root().selection() != RootTab::scan; }));
+    ASSERT_TRUE(settleUntil([&] { return !screen->covers().showsReview() && shell.root().selection() != RootTab::scan; }));
     EXPECT_FALSE(shell.router().cameraMode());
     ASSERT_TRUE(settleUntil([&] { return controller().status().kind == Kind::idle; }));
 

@@ -176,15 +176,15 @@ TEST_F(CameraRoadTest, AGlidingPageIsShotByItselfReviewedCroppedAndSavedIntoTheL
     EXPECT_EQ(controller->stability().framesRequired(), 7);
 
     // The page glides in, holds, and auto-capture takes it once it is steady.
-    ASSERT_TRUE(playUntil([&] { return s.session().pageCount() == 1 && !s.isShooting(); }));
+    ASSERT_TRUE(playUntil([&] { return s.session().pageCount() == 1 && !s.shooting().isShooting(); }));
     EXPECT_EQ(controller->autoCaptureTick(), 1);
     EXPECT_GE(clock.now() - concurrency::VirtualClock().now(), 2500ms) << "not before the page held still";
     ASSERT_TRUE(settleUntil([&] { return s.session().page(0)->thumbnail() != nullptr; }));
 
     tap("finish");
-    ASSERT_TRUE(settleUntil([&] { return s.showsReview(); }));
+    ASSERT_TRUE(settleUntil([&] { return s.covers().showsReview(); }));
     EXPECT_EQ(controller->status().kind, RoadStatusKind::idle) << "the review covers the camera";
-    auto* router = qobject_cast<CaptureReviewRouter*>(s.reviewObject());
+    auto* router = qobject_cast<CaptureReviewRouter*>(s.covers().reviewObject());
     ASSERT_TRUE(router);
     ASSERT_TRUE(settleUntil([&] { return router->review() != nullptr; }));
     auto* review = router->review();
@@ -201,7 +201,7 @@ TEST_F(CameraRoadTest, AGlidingPageIsShotByItselfReviewedCroppedAndSavedIntoTheL
     const auto document = arrivals.front();
     closeArrival();
     ASSERT_TRUE(settleUntil([&] { return dismissed; }));
-    EXPECT_FALSE(s.showsReview());
+    EXPECT_FALSE(s.covers().showsReview());
     EXPECT_FALSE(this->router->cameraMode());
     EXPECT_EQ(controller->status().kind, RoadStatusKind::idle);
 
@@ -227,11 +227,11 @@ TEST_F(CameraRoadTest, ATapOnACoverIsTakenByTheTopScreenOnly)
     makeCamera(roadScript());
     ASSERT_TRUE(show(CaptureMode::scan));
     auto& s = *screen;
-    ASSERT_TRUE(playUntil([&] { return s.session().pageCount() == 1 && !s.isShooting(); }));
+    ASSERT_TRUE(playUntil([&] { return s.session().pageCount() == 1 && !s.shooting().isShooting(); }));
     ASSERT_TRUE(settleUntil([&] { return s.session().page(0)->thumbnail() != nullptr; }));
     tap("finish");
-    ASSERT_TRUE(settleUntil([&] { return s.showsReview(); }));
-    auto* router = qobject_cast<CaptureReviewRouter*>(s.reviewObject());
+    ASSERT_TRUE(settleUntil([&] { return s.covers().showsReview(); }));
+    auto* router = qobject_cast<CaptureReviewRouter*>(s.covers().reviewObject());
     ASSERT_TRUE(router);
     ASSERT_TRUE(settleUntil([&] { return router->review() != nullptr; }));
     auto* review = router->review();
@@ -246,7 +246,7 @@ TEST_F(CameraRoadTest, ATapOnACoverIsTakenByTheTopScreenOnly)
     }));
     tap("cancelButton");
     ASSERT_TRUE(settleUntil([&] { return review->crop() == nullptr && !s.session().isWorking(); }));
-    EXPECT_TRUE(s.showsReview()) << "the review went back too";
+    EXPECT_TRUE(s.covers().showsReview()) << "the review went back too";
     EXPECT_FALSE(dismissed) << "the camera closed too";
     EXPECT_EQ(s.session().page(0)->sourceData(), before);
 
@@ -259,13 +259,13 @@ TEST_F(CameraRoadTest, ATapOnACoverIsTakenByTheTopScreenOnly)
     ASSERT_TRUE(settleUntil([&] { return review->crop() == nullptr && !s.session().isWorking(); }));
     EXPECT_TRUE(arrivals.empty()) << "the tap saved the capture too";
     EXPECT_EQ(review->outcomeName(), QStringLiteral("none"));
-    EXPECT_FALSE(s.showsQualityPicker()) << "the tap opened the camera's settings too";
+    EXPECT_FALSE(s.settings().showsQualityPicker()) << "the tap opened the camera's settings too";
     EXPECT_NE(s.session().page(0)->sourceData(), before) << "the page takes the new outline";
 
     // The review's own Save, over the camera's settings button, saves only.
     tap("saveButton");
     ASSERT_TRUE(settleUntil([&] { return !arrivals.empty(); }));
-    EXPECT_FALSE(s.showsQualityPicker());
+    EXPECT_FALSE(s.settings().showsQualityPicker());
 }
 
 TEST_F(CameraRoadTest, AFailedStartShowsItsMessageInPlaceOfTheStage)
@@ -295,14 +295,14 @@ TEST_F(CameraRoadTest, BothSidesOfACardAreShotReviewedAndSavedAsAnA4Sheet)
     ASSERT_TRUE(playUntil([&] { return controller->status().kind == RoadStatusKind::running; }));
     tap("railOption1");  // Both sides
     settle();
-    EXPECT_EQ(s.cardSides(), 2);
+    EXPECT_EQ(s.shooting().cardSides(), 2);
 
     tap("shutter");
-    ASSERT_TRUE(settleUntil([&] { return s.capturedSideCount() == 1 && !s.isShooting(); }));
-    EXPECT_FALSE(s.showsCardReview()) << "the back is still to come";
+    ASSERT_TRUE(settleUntil([&] { return s.shooting().capturedSideCount() == 1 && !s.shooting().isShooting(); }));
+    EXPECT_FALSE(s.covers().showsCardReview()) << "the back is still to come";
     tap("shutter");
-    ASSERT_TRUE(settleUntil([&] { return s.showsCardReview() && !s.isShooting(); }));
-    auto* card = qobject_cast<CardSheetReviewModel*>(s.cardReviewObject());
+    ASSERT_TRUE(settleUntil([&] { return s.covers().showsCardReview() && !s.shooting().isShooting(); }));
+    auto* card = qobject_cast<CardSheetReviewModel*>(s.covers().cardReviewObject());
     ASSERT_TRUE(card);
     test::runOnMain(card->save());
     ASSERT_TRUE(settleUntil([&] { return !arrivals.empty(); }));
@@ -368,7 +368,7 @@ TEST_F(CameraRoadTest, EachModeShowsItsGuidesAndRowsWithoutWarnings)
     EXPECT_TRUE(shown("megaScanControls"));
     EXPECT_FALSE(shown("pageRow"));
     tap("captureStrip");
-    ASSERT_TRUE(settleUntil([&] { return s.session().pageCount() == 1 && !s.isShooting(); }));
+    ASSERT_TRUE(settleUntil([&] { return s.session().pageCount() == 1 && !s.shooting().isShooting(); }));
     EXPECT_TRUE(shown("stripCount"));
     tap("undoStrip");
     settle();
@@ -460,7 +460,7 @@ TEST_F(CameraRoadTest, TheLiveScannersFramesAreTheViewfindersPictureAndTheCamera
     const auto finding = [&] { return controller->status().kind == RoadStatusKind::running && controller->detectedQuad(); };
     ASSERT_TRUE(playUntil(finding));
     // The opening reveal has grown over the whole picture.
-    ASSERT_TRUE(settleUntil([&] { return s.reveal() == 1; }));
+    ASSERT_TRUE(settleUntil([&] { return s.viewfinder().reveal() == 1; }));
     QTest::qWait(700);
     auto* preview = design::test::findVisibleItem(qobject_cast<QQuickItem*>(root.get()), QStringLiteral("preview"));
     ASSERT_TRUE(preview);
@@ -478,7 +478,7 @@ TEST_F(CameraRoadTest, TheLiveScannersFramesAreTheViewfindersPictureAndTheCamera
     for (const CaptureMode mode : {CaptureMode::qrCode, CaptureMode::translate}) {
         SCOPED_TRACE(std::string(capture::rawValue(mode)));
         s.selectJob(capture::CameraJob::of(mode));
-        ASSERT_TRUE(settleUntil([&] { return s.liveScannerReady() && !s.liveScannerKind().empty(); }));
+        ASSERT_TRUE(settleUntil([&] { return s.liveScannerReady() && !s.live().scannerKind().empty(); }));
         EXPECT_EQ(controller->status().kind, RoadStatusKind::idle) << "the shared camera stood down for the scanner";
         EXPECT_FALSE(controller->detectedQuad());
         const int before = controller->previewFrame();
@@ -491,7 +491,7 @@ TEST_F(CameraRoadTest, TheLiveScannersFramesAreTheViewfindersPictureAndTheCamera
         // Back to scanning: the shared camera reads the frames again and finds the page anew.
         s.selectJob(capture::CameraJob::of(CaptureMode::scan));
         ASSERT_TRUE(playUntil(finding)) << "no outline after the scanner gave the device back";
-        EXPECT_EQ(s.liveScannerKind(), "");
+        EXPECT_EQ(s.live().scannerKind(), "");
     }
 }
 
@@ -502,7 +502,7 @@ TEST_F(CameraRoadTest, TheLiveTargetSheetOpensOnOneTapAndARowChosenClosesIt)
     auto& s = *screen;
     ASSERT_TRUE(settleUntil([&] { return s.liveScannerReady(); }));
     tap("targetButton");
-    ASSERT_TRUE(settleUntil([&] { return s.showsLiveLanguages(); }));
+    ASSERT_TRUE(settleUntil([&] { return s.live().showsLanguages(); }));
     // A row of another language than the target, as the sheet lists them.
     QQuickItem* row = nullptr;
     QString code;
@@ -520,8 +520,8 @@ TEST_F(CameraRoadTest, TheLiveTargetSheetOpensOnOneTapAndARowChosenClosesIt)
     })) << "the sheet lists no other language";
     const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
-    ASSERT_TRUE(settleUntil([&] { return !s.showsLiveLanguages(); })) << "the sheet stayed open";
-    EXPECT_EQ(s.live().targetCode(), code);
+    ASSERT_TRUE(settleUntil([&] { return !s.live().showsLanguages(); })) << "the sheet stayed open";
+    EXPECT_EQ(s.live().translation().targetCode(), code);
 }
 
 TEST_F(CameraRoadTest, TheTimestampFollowsADragOfTenPointsOrMoreAndDropsWithTheSettingsHaptic)

@@ -228,7 +228,7 @@ protected:
     }
     void shootAndWait()
     {
-        runOnMain(screen->shoot());
+        runOnMain(screen->shooting().shoot());
         settle();
     }
     fs::path writeFile(const std::string& name, const Bytes& bytes)
@@ -261,7 +261,7 @@ protected:
         EXPECT_FALSE(router->flowKind());
         advance(10ms);
         EXPECT_EQ(router->flowKind(), navigation::ToolFlowKind::translate);
-        EXPECT_FALSE(screen->isProcessingCapture());
+        EXPECT_FALSE(screen->shooting().isProcessingCapture());
         int listed = 0;
         for (const auto& d : runOnMain(engines().store.allDocuments()))
             listed += d.name == "Translate";
@@ -407,14 +407,14 @@ TEST_F(CameraScreenTest, CameraLeftOnWhileHiddenIsStoppedAfterItsStart)
     settle();
     advance(100ms);
     ASSERT_EQ(camera->status().kind, StatusKind::running);
-    s.finish();
+    s.covers().finish();
     EXPECT_EQ(camera->status().kind, StatusKind::idle) << "covered: stopped at once";
-    s.dismissReview();
+    s.covers().dismissReview();
     settle();
-    s.finish();
+    s.covers().finish();
     advance(100ms);
     EXPECT_EQ(camera->status().kind, StatusKind::idle) << "the restart found the screen covered again";
-    s.dismissReview();
+    s.covers().dismissReview();
     settle();
     advance(100ms);
     EXPECT_EQ(camera->status().kind, StatusKind::running);
@@ -439,7 +439,7 @@ TEST_F(CameraScreenTest, TheCameraRunsAgainEachTimeAClosedTabScreenIsChosenAgain
         s.appeared();
         const bool live = mode == CaptureMode::qrCode || mode == CaptureMode::translate;
         const auto runs = [&] {
-            return live ? !s.liveScannerKind().empty() : camera->status().kind == StatusKind::running;
+            return live ? !s.live().scannerKind().empty() : camera->status().kind == StatusKind::running;
         };
         for (int visit = 1; visit <= 3; ++visit) {
             SCOPED_TRACE("visit " + std::to_string(visit));
@@ -450,16 +450,16 @@ TEST_F(CameraScreenTest, TheCameraRunsAgainEachTimeAClosedTabScreenIsChosenAgain
             s.close();
             settle();
             EXPECT_EQ(camera->status().kind, StatusKind::idle);
-            EXPECT_EQ(s.liveScannerKind(), "");
+            EXPECT_EQ(s.live().scannerKind(), "");
             s.setActive(false);
             settle();
         }
         // A restart still to come when the screen closed stays off.
         s.setActive(true);
         settle();
-        s.finish();
+        s.covers().finish();
         s.close();
-        s.dismissReview();
+        s.covers().dismissReview();
         settle();
         EXPECT_FALSE(runs()) << "closed: nothing runs until the screen is chosen again";
         s.setActive(false);
@@ -472,18 +472,18 @@ TEST_F(CameraScreenTest, TheCameraRunsAgainEachTimeAClosedTabScreenIsChosenAgain
 TEST_F(CameraScreenTest, TheRevealPlaysOncePerAppearance)
 {
     auto& s = make(CaptureMode::scan);
-    QSignalSpy reveals(&s, &CameraScreenModel::revealChanged);
+    QSignalSpy reveals(&s.viewfinder(), &CameraViewfinder::revealChanged);
     s.appeared();
     settle();
     advance(39ms);
-    EXPECT_EQ(s.reveal(), 0);
+    EXPECT_EQ(s.viewfinder().reveal(), 0);
     advance(1ms);
-    EXPECT_EQ(s.reveal(), 1);
+    EXPECT_EQ(s.viewfinder().reveal(), 1);
     s.appeared();
     advance(100ms);
     EXPECT_EQ(reveals.count(), 1);
     s.disappeared();
-    EXPECT_EQ(s.reveal(), 0);
+    EXPECT_EQ(s.viewfinder().reveal(), 0);
 }
 
 // Jobs --------------------------------------------------------------------------
@@ -514,13 +514,13 @@ TEST_F(CameraScreenTest, SelectingAJobSetsTheCameraUp)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.job.id() + " " + std::string(capture::rawValue(c.card)));
         s.session().setCardTemplate(c.card);
-        s.setShowsQualityPicker(true);
+        s.settings().setShowsQualityPicker(true);
         camera->calls.clear();
         haptics.clear();
         s.selectJob(c.job);
         settle();
         EXPECT_EQ(s.job(), c.job);
-        EXPECT_FALSE(s.showsQualityPicker());
+        EXPECT_FALSE(s.settings().showsQualityPicker());
         EXPECT_EQ(camera->aspect.has_value(), c.aspect.has_value());
         if (c.aspect && camera->aspect) {
             EXPECT_DOUBLE_EQ(*camera->aspect, *c.aspect);
@@ -548,37 +548,37 @@ TEST_F(CameraScreenTest, SelectingAJobSetsTheCameraUp)
 TEST_F(CameraScreenTest, EnteringIDCardModeStartsFromTheFirstSide)
 {
     auto& s = open(CaptureMode::idCard);
-    s.setCardSides(2);
+    s.shooting().setCardSides(2);
     shootAndWait();
-    EXPECT_EQ(s.capturedSideCount(), 1);
+    EXPECT_EQ(s.shooting().capturedSideCount(), 1);
     s.selectJob(CameraJob::of(CaptureMode::scan));
     s.selectJob(CameraJob::of(CaptureMode::idCard));
-    EXPECT_EQ(s.capturedSideCount(), 0);
+    EXPECT_EQ(s.shooting().capturedSideCount(), 0);
 }
 
 TEST_F(CameraScreenTest, TheCardOutlineIsHeldForAMomentAfterTheCardIsLost)
 {
     auto& s = open(CaptureMode::idCard);
     camera->see(kCard);
-    EXPECT_EQ(s.cardQuad(), kCard);
-    EXPECT_TRUE(s.frameGuideQt().isEmpty()) << "the outline stands in for the guide";
+    EXPECT_EQ(s.viewfinder().cardQuad(), kCard);
+    EXPECT_TRUE(s.viewfinder().frameGuideQt().isEmpty()) << "the outline stands in for the guide";
     camera->see(std::nullopt);
     advance(300ms);
     camera->see(kCard);  // found again in time: the clearing is cancelled
     advance(300ms);
-    EXPECT_EQ(s.cardQuad(), kCard);
+    EXPECT_EQ(s.viewfinder().cardQuad(), kCard);
     camera->see(std::nullopt);
     advance(449ms);
-    EXPECT_TRUE(s.cardQuad());
+    EXPECT_TRUE(s.viewfinder().cardQuad());
     advance(1ms);
-    EXPECT_FALSE(s.cardQuad());
-    EXPECT_FALSE(s.frameGuideQt().isEmpty());
+    EXPECT_FALSE(s.viewfinder().cardQuad());
+    EXPECT_FALSE(s.viewfinder().frameGuideQt().isEmpty());
 
     camera->see(kCard);
     s.selectJob(CameraJob::of(CaptureMode::scan));
-    EXPECT_FALSE(s.cardQuad()) << "leaving the mode clears it at once";
+    EXPECT_FALSE(s.viewfinder().cardQuad()) << "leaving the mode clears it at once";
     camera->see(kCard);
-    EXPECT_FALSE(s.cardQuad()) << "other modes hold no card outline";
+    EXPECT_FALSE(s.viewfinder().cardQuad()) << "other modes hold no card outline";
 }
 
 // Shots -------------------------------------------------------------------------
@@ -586,25 +586,25 @@ TEST_F(CameraScreenTest, TheCardOutlineIsHeldForAMomentAfterTheCardIsLost)
 TEST_F(CameraScreenTest, AShotAddsAPageAndFlashes)
 {
     auto& s = open(CaptureMode::scan);
-    QSignalSpy shutter(&s, &CameraScreenModel::shutterChanged);
-    QSignalSpy processing(&s, &CameraScreenModel::isProcessingCaptureChanged);
+    QSignalSpy shutter(&s.shooting(), &CameraShooting::shutterChanged);
+    QSignalSpy processing(&s.shooting(), &CameraShooting::isProcessingCaptureChanged);
     shootAndWait();
     EXPECT_EQ(s.session().pageCount(), 1);
-    EXPECT_FALSE(s.showsReview()) << "a scan keeps shooting";
+    EXPECT_FALSE(s.covers().showsReview()) << "a scan keeps shooting";
     EXPECT_EQ(processing.count(), 2);
     EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::impact});
-    EXPECT_TRUE(s.shutterFlash());
-    EXPECT_DOUBLE_EQ(s.shutterScale(), 40.0 / 58);
+    EXPECT_TRUE(s.shooting().shutterFlash());
+    EXPECT_DOUBLE_EQ(s.shooting().shutterScale(), 40.0 / 58);
     advance(90ms);
-    EXPECT_FALSE(s.shutterFlash());
-    EXPECT_DOUBLE_EQ(s.shutterScale(), 1);
+    EXPECT_FALSE(s.shooting().shutterFlash());
+    EXPECT_DOUBLE_EQ(s.shooting().shutterScale(), 1);
     EXPECT_EQ(s.trailingControl(), "finish");
 
     s.selectJob(CameraJob::of(CaptureMode::idPhoto));
     shootAndWait();
     EXPECT_EQ(s.session().pageCount(), 2);
-    EXPECT_TRUE(s.showsReview()) << "an ID photo goes to its editor at once";
-    EXPECT_TRUE(s.reviewObject());
+    EXPECT_TRUE(s.covers().showsReview()) << "an ID photo goes to its editor at once";
+    EXPECT_TRUE(s.covers().reviewObject());
 }
 
 TEST_F(CameraScreenTest, AFailedShotShowsTheCamerasTextAndNothingElse)
@@ -615,9 +615,9 @@ TEST_F(CameraScreenTest, AFailedShotShowsTheCamerasTextAndNothingElse)
     shootAndWait();
     EXPECT_EQ(s.session().errorMessage(), capture::errorText(capture::CaptureError::notRunning));
     EXPECT_TRUE(haptics.empty());
-    EXPECT_FALSE(s.shutterFlash());
-    EXPECT_FALSE(s.isProcessingCapture());
-    EXPECT_FALSE(s.isShooting());
+    EXPECT_FALSE(s.shooting().shutterFlash());
+    EXPECT_FALSE(s.shooting().isProcessingCapture());
+    EXPECT_FALSE(s.shooting().isShooting());
     EXPECT_EQ(s.session().pageCount(), 0);
 }
 
@@ -625,31 +625,31 @@ TEST_F(CameraScreenTest, ASecondShotDuringAShotTakesNoPhoto)
 {
     auto& s = open(CaptureMode::scan);
     camera->shotDelay = 50ms;
-    EXPECT_TRUE(s.canShoot());
-    s.shootLater();
+    EXPECT_TRUE(s.shooting().canShoot());
+    s.shooting().shootLater();
     settle();
-    EXPECT_TRUE(s.isShooting());
-    EXPECT_FALSE(s.canShoot()) << "the shutter is disabled meanwhile";
-    s.shootLater();  // a double tap
+    EXPECT_TRUE(s.shooting().isShooting());
+    EXPECT_FALSE(s.shooting().canShoot()) << "the shutter is disabled meanwhile";
+    s.shooting().shootLater();  // a double tap
     camera->tick();  // and auto-capture firing
     settle();
     advance(50ms);
-    ASSERT_TRUE(runMainUntil([&] { return !s.isShooting(); }));
+    ASSERT_TRUE(runMainUntil([&] { return !s.shooting().isShooting(); }));
     settle();
     EXPECT_EQ(camera->shots, 1);
     EXPECT_EQ(s.session().pageCount(), 1);
     EXPECT_EQ(camera->count("rearm"), 1) << "the refused tick still rearms auto-capture";
-    EXPECT_TRUE(s.canShoot());
+    EXPECT_TRUE(s.shooting().canShoot());
 
     // A one-sided card gets one side from a double tap.
     s.selectJob(CameraJob::of(CaptureMode::idCard));
-    s.shootLater();
-    s.shootLater();
+    s.shooting().shootLater();
+    s.shooting().shootLater();
     settle();
     advance(50ms);
-    ASSERT_TRUE(runMainUntil([&] { return !s.isShooting(); }));
-    EXPECT_EQ(s.capturedSideCount(), 1);
-    EXPECT_TRUE(s.showsCardReview());
+    ASSERT_TRUE(runMainUntil([&] { return !s.shooting().isShooting(); }));
+    EXPECT_EQ(s.shooting().capturedSideCount(), 1);
+    EXPECT_TRUE(s.covers().showsCardReview());
 }
 
 TEST_F(CameraScreenTest, AutoCaptureShootsInTheFiveDocumentModesOnly)
@@ -661,7 +661,7 @@ TEST_F(CameraScreenTest, AutoCaptureShootsInTheFiveDocumentModesOnly)
         s.selectJob(CameraJob::of(mode));
         settle();
         if (mode == CaptureMode::idPhoto)
-            s.dismissReview();
+            s.covers().dismissReview();
         camera->autoCapture = true;
         const bool fires = mode == CaptureMode::scan || mode == CaptureMode::book ||
                            mode == CaptureMode::whiteboard || mode == CaptureMode::slides ||
@@ -669,7 +669,7 @@ TEST_F(CameraScreenTest, AutoCaptureShootsInTheFiveDocumentModesOnly)
         // the fake is running in every mode here, so a shot would succeed
         runOnMain(camera->start(s.screenID()));
         camera->tick();
-        ASSERT_TRUE(runMainUntil([&] { return !s.isShooting(); }));
+        ASSERT_TRUE(runMainUntil([&] { return !s.shooting().isShooting(); }));
         settle();
         expected += fires ? 1 : 0;
         EXPECT_EQ(camera->shots, expected);
@@ -704,7 +704,7 @@ TEST_F(CameraScreenTest, PickedPicturesBecomePagesAndBadOnesAreSkipped)
     auto& s = open(CaptureMode::scan);
     runOnMain(s.importPicked({notImage, cut, big, home() / "missing.jpg"}));
     EXPECT_EQ(s.session().pageCount(), 0);
-    EXPECT_FALSE(s.showsReview());
+    EXPECT_FALSE(s.covers().showsReview());
     EXPECT_FALSE(s.session().errorMessage()) << "nothing loaded: no message";
 
     std::vector<fs::path> many;
@@ -715,9 +715,9 @@ TEST_F(CameraScreenTest, PickedPicturesBecomePagesAndBadOnesAreSkipped)
     s.selectJob(CameraJob::of(CaptureMode::idCard));
     runOnMain(s.importPicked(many));
     EXPECT_EQ(s.session().pageCount(), 11) << "the first twelve taken, the cut one skipped";
-    EXPECT_EQ(s.capturedSideCount(), 0) << "picked photos are pages, not card sides";
-    EXPECT_TRUE(s.showsReview());
-    EXPECT_FALSE(s.isProcessingCapture());
+    EXPECT_EQ(s.shooting().capturedSideCount(), 0) << "picked photos are pages, not card sides";
+    EXPECT_TRUE(s.covers().showsReview());
+    EXPECT_FALSE(s.shooting().isProcessingCapture());
 }
 
 TEST_F(CameraScreenTest, AQRImportReadsTheFirstCodeOnly)
@@ -732,17 +732,17 @@ TEST_F(CameraScreenTest, AQRImportReadsTheFirstCodeOnly)
     const auto second = writeFile("second.jpg", qrPhoto("second code"));
     haptics.clear();
     runOnMain(s.importPicked({plain, first, second}));
-    ASSERT_TRUE(s.scannedCode());
-    EXPECT_EQ(s.scannedCode()->payload, "https://example.org/first");
+    ASSERT_TRUE(s.covers().scannedCode());
+    EXPECT_EQ(s.covers().scannedCode()->payload, "https://example.org/first");
     EXPECT_EQ(s.session().scannedCode(), "https://example.org/first");
-    EXPECT_TRUE(s.codeResultObject());
+    EXPECT_TRUE(s.covers().codeResultObject());
     EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::success});
-    EXPECT_TRUE(s.isCovered());
+    EXPECT_TRUE(s.covers().isCovered());
 
     s.codeFound({"other", "qr"});
-    EXPECT_EQ(s.scannedCode()->payload, "https://example.org/first") << "a pending code is kept";
-    s.dismissCode();
-    EXPECT_FALSE(s.scannedCode());
+    EXPECT_EQ(s.covers().scannedCode()->payload, "https://example.org/first") << "a pending code is kept";
+    s.covers().dismissCodeResult();
+    EXPECT_FALSE(s.covers().scannedCode());
     EXPECT_FALSE(s.session().scannedCode());
 }
 
@@ -754,33 +754,33 @@ TEST_F(CameraScreenTest, TheCardReviewKeepsReplacesOrDropsTheSides)
     // No card in a plain picture and no shape to cut: each side is the photo.
     s.selectCardTemplate(CardTemplate::general);
     camera->photo = test::flatPhoto(120, 80);
-    s.setCardSides(2);
+    s.shooting().setCardSides(2);
     shootAndWait();
-    EXPECT_FALSE(s.showsCardReview());
+    EXPECT_FALSE(s.covers().showsCardReview());
     shootAndWait();
-    ASSERT_TRUE(s.showsCardReview());
-    auto* review = qobject_cast<CardSheetReviewModel*>(s.cardReviewObject());
+    ASSERT_TRUE(s.covers().showsCardReview());
+    auto* review = qobject_cast<CardSheetReviewModel*>(s.covers().cardReviewObject());
     ASSERT_TRUE(review);
     EXPECT_EQ(camera->status().kind, StatusKind::idle) << "covered";
 
     const Bytes edited = test::flatPhoto(40, 30);
     for (const int bad : {-1, 2})
         review->callbacks().onReplace(bad, edited);
-    EXPECT_EQ(s.capturedSides()[0], camera->photo);
+    EXPECT_EQ(s.shooting().capturedSides()[0], camera->photo);
     review->callbacks().onReplace(1, edited);
-    EXPECT_EQ(s.capturedSides()[1], edited);
+    EXPECT_EQ(s.shooting().capturedSides()[1], edited);
 
     review->callbacks().onRetake(0);
-    EXPECT_FALSE(s.showsCardReview());
-    EXPECT_EQ(s.retakingSide(), 0);
-    EXPECT_EQ(s.capturedSideCount(), 2);
+    EXPECT_FALSE(s.covers().showsCardReview());
+    EXPECT_EQ(s.shooting().retakingSide(), 0);
+    EXPECT_EQ(s.shooting().capturedSideCount(), 2);
     settle();
     camera->photo = test::flatPhoto(80, 50);
     shootAndWait();
-    EXPECT_EQ(s.capturedSides()[0], camera->photo) << "the retake replaced the first side";
-    ASSERT_TRUE(s.showsCardReview());
-    qobject_cast<CardSheetReviewModel*>(s.cardReviewObject())->callbacks().onCancel();
-    EXPECT_EQ(s.capturedSideCount(), 0);
+    EXPECT_EQ(s.shooting().capturedSides()[0], camera->photo) << "the retake replaced the first side";
+    ASSERT_TRUE(s.covers().showsCardReview());
+    qobject_cast<CardSheetReviewModel*>(s.covers().cardReviewObject())->callbacks().onCancel();
+    EXPECT_EQ(s.shooting().capturedSideCount(), 0);
     settle();
     EXPECT_EQ(camera->status().kind, StatusKind::running) << "back to the live camera";
 }
@@ -795,21 +795,21 @@ TEST_F(CameraScreenTest, ASavedCardSheetArrivesAndAFailedOneSaysSo)
     const auto sheet = made.parent_path() / "ID Card 2027.pdf";
     fs::rename(made, sheet);
     haptics.clear();
-    qobject_cast<CardSheetReviewModel*>(s.cardReviewObject())->callbacks().onDone(sheet);
-    EXPECT_FALSE(s.showsCardReview());
-    ASSERT_TRUE(runMainUntil([&] { return s.arrivedDocument().has_value(); }));
-    EXPECT_EQ(s.arrivedDocument()->name, "ID Card 2027");
+    qobject_cast<CardSheetReviewModel*>(s.covers().cardReviewObject())->callbacks().onDone(sheet);
+    EXPECT_FALSE(s.covers().showsCardReview());
+    ASSERT_TRUE(runMainUntil([&] { return s.covers().arrivedDocument().has_value(); }));
+    EXPECT_EQ(s.covers().arrivedDocument()->name, "ID Card 2027");
     EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::success});
     ASSERT_EQ(arrivals.size(), 1u);
     closeArrival();
-    EXPECT_FALSE(s.arrivedDocument());
+    EXPECT_FALSE(s.covers().arrivedDocument());
     EXPECT_EQ(closes, std::vector<std::string>{"dismiss"});
     EXPECT_FALSE(router->cameraMode());
 
     haptics.clear();
     runOnMain(s.saveCardSheet(home() / "gone.pdf"));
     EXPECT_EQ(s.session().errorMessage(), "The card sheet could not be saved.");
-    EXPECT_FALSE(s.arrivedDocument());
+    EXPECT_FALSE(s.covers().arrivedDocument());
     EXPECT_TRUE(haptics.empty());
 }
 
@@ -843,8 +843,8 @@ TEST_F(CameraScreenTest, AReviewThatCompletesClosesTheScreen)
     auto& s = open(CaptureMode::scan, true);
     router->setCameraMode(CaptureMode::scan);
     shootAndWait();
-    s.finish();
-    auto* review = qobject_cast<CaptureReviewRouter*>(s.reviewObject());
+    s.covers().finish();
+    auto* review = qobject_cast<CaptureReviewRouter*>(s.covers().reviewObject());
     ASSERT_TRUE(review);
     EXPECT_EQ(review->destination(), "review");
     // The document review's save ends in its completion.
@@ -852,7 +852,7 @@ TEST_F(CameraScreenTest, AReviewThatCompletesClosesTheScreen)
     review->review()->save();
     ASSERT_TRUE(runMainUntil([&] { return !arrivals.empty(); }));
     closeArrival();
-    EXPECT_FALSE(s.showsReview());
+    EXPECT_FALSE(s.covers().showsReview());
     EXPECT_EQ(closes, std::vector<std::string>{"dismiss"});
     EXPECT_FALSE(router->cameraMode());
     EXPECT_EQ(camera->status().kind, StatusKind::idle);
@@ -863,42 +863,42 @@ TEST_F(CameraScreenTest, AReviewThatCompletesClosesTheScreen)
 TEST_F(CameraScreenTest, ChoicesAreStoredUnderTheirKeys)
 {
     auto& s = open(CaptureMode::scan);
-    s.chooseLookFilter(ScanFilter::grayscale);
+    s.looks().chooseLookFilter(ScanFilter::grayscale);
     EXPECT_EQ(defaults->getString("scan.defaultFilter", ""), "grayscale");
-    EXPECT_EQ(s.shownLookFilter(), ScanFilter::grayscale);
-    EXPECT_TRUE(s.hasPresetLook());
+    EXPECT_EQ(s.looks().shownLookFilter(), ScanFilter::grayscale);
+    EXPECT_TRUE(s.looks().hasPresetLook());
 
     s.selectJob(CameraJob::of(CaptureMode::whiteboard));
-    EXPECT_EQ(s.shownLookFilter(), ScanFilter::whiteboard);
-    EXPECT_FALSE(s.hasPresetLook());
-    for (const auto& chip : s.lookChips())
+    EXPECT_EQ(s.looks().shownLookFilter(), ScanFilter::whiteboard);
+    EXPECT_FALSE(s.looks().hasPresetLook());
+    for (const auto& chip : s.looks().lookChips())
         EXPECT_FALSE(chip.toMap().value("selected").toBool()) << "the whiteboard look is not a chip";
-    s.chooseLookFilter(ScanFilter::enhance);
+    s.looks().chooseLookFilter(ScanFilter::enhance);
     EXPECT_EQ(defaults->getString("scan.defaultFilter", ""), "grayscale") << "whiteboard saves no default";
 
-    s.chooseAutoCapture(false);
+    s.settings().chooseAutoCapture(false);
     EXPECT_FALSE(camera->autoCapture);
     EXPECT_FALSE(defaults->getBool("scan.autoCapture", true));
-    EXPECT_EQ(s.patience(), "balanced");
+    EXPECT_EQ(s.settings().patience(), "balanced");
     defaults->set("scan.patience", "sluggish");
-    EXPECT_EQ(s.patience(), "balanced");
-    s.choosePatience("snappy");
+    EXPECT_EQ(s.settings().patience(), "balanced");
+    s.settings().choosePatience("snappy");
     EXPECT_EQ(defaults->getString("scan.patience", ""), "snappy");
-    s.chooseQuality("small");
+    s.settings().chooseQuality("small");
     EXPECT_EQ(camera->quality(), capture::CameraQuality::small);
-    EXPECT_EQ(s.sizeLabel("small"), "1919×1439");
+    EXPECT_EQ(s.settings().sizeLabel("small"), "1919×1439");
 
-    s.toggleCaptureSettings();
-    EXPECT_TRUE(s.showsQualityPicker());
-    s.toggleCaptureSettings();
-    EXPECT_FALSE(s.showsQualityPicker());
+    s.settings().toggleCaptureSettings();
+    EXPECT_TRUE(s.settings().showsQualityPicker());
+    s.settings().toggleCaptureSettings();
+    EXPECT_FALSE(s.settings().showsQualityPicker());
     EXPECT_EQ(haptics.size(), 8u) << "selection, two looks, auto, speed, quality, settings twice";
 
     defaults->set("haptics.enabled", false);
     haptics.clear();
-    s.chooseLookFilter(ScanFilter::original);
+    s.looks().chooseLookFilter(ScanFilter::original);
     s.toggleTorch();
-    s.openCaptureSettings();
+    s.settings().openCaptureSettings();
     s.selectJob(CameraJob::of(CaptureMode::scan));
     camera->startsTo = CameraStatus::of(StatusKind::running);
     shootAndWait();
@@ -926,13 +926,13 @@ TEST_F(CameraScreenTest, TheShutterRowFollowsTheModeAndThePages)
         SCOPED_TRACE(std::string(capture::rawValue(c.mode)));
         camera->torchAvailable = c.torch;
         s.selectJob(CameraJob::of(c.mode));
-        EXPECT_EQ(s.shutterKind(), c.shutter);
+        EXPECT_EQ(s.shooting().shutterKind(), c.shutter);
         EXPECT_EQ(s.trailingControl(), c.trailing);
     }
     s.session().addPageData(QByteArray::fromStdString(std::string(camera->photo.begin(), camera->photo.end())));
     ASSERT_TRUE(runMainUntil([&] { return s.session().pageCount() == 1; }));
     EXPECT_EQ(s.trailingControl(), "finish") << "pages: Finish in every mode";
-    EXPECT_TRUE(s.showsCaptureModeMenu() == false) << "megaScan shows its title";
+    EXPECT_TRUE(s.settings().showsCaptureModeMenu() == false) << "megaScan shows its title";
 }
 
 // Geometry ----------------------------------------------------------------------
@@ -998,6 +998,44 @@ TEST(CameraStageGeometry, TheGuideFollowsTheModeAndTheCard)
         EXPECT_FALSE(frameGuideSpec(mode, CardTemplate::idCard)) << capture::rawValue(mode);
 }
 
+// What the viewfinder draws, by mode, card and outline, in a 366 × 488 viewfinder.
+TEST(CameraStageGeometry, TheViewfinderDrawsTheGuideItsSceneCallsFor)
+{
+    using M = CaptureMode;
+    using Spec = capture::FrameGuideSpec;
+    struct Case {
+        const char* name;
+        ViewfinderScene scene;
+        std::optional<Spec> guide;
+        bool follows;
+    };
+    const Case cases[] = {
+        // The card guide is drawn smaller than the template's own, and holds still.
+        {"card_waiting", {M::idCard, CardTemplate::bankCard, false, 1}, Spec{85.6 / 54, 0.84, false}, false},
+        {"general_card_waiting", {M::idCard, CardTemplate::general, false, 1}, Spec{85.6 / 54, 0.84, false}, false},
+        {"card_outlined", {M::idCard, CardTemplate::bankCard, true, 1}, std::nullopt, false},
+        {"passport", {M::passport, CardTemplate::general, false, 1}, Spec{0.704, 0.86, true}, true},
+        // The silhouette and the mega scan's own guide take the frame's place.
+        {"id_photo", {M::idPhoto, CardTemplate::general, false, 1}, std::nullopt, false},
+        {"mega_scan", {M::megaScan, CardTemplate::general, false, 1}, std::nullopt, false},
+        {"scan", {M::scan, CardTemplate::bankCard, false, 1}, std::nullopt, false},
+        {"qr_code", {M::qrCode, CardTemplate::general, false, 1}, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ViewfinderLayout layout = viewfinderLayout(c.scene, 366, 488);
+        EXPECT_EQ(layout.guide, c.guide);
+        EXPECT_EQ(layout.guideFollowsDetection, c.follows);
+        EXPECT_EQ(layout.guideRect.has_value(), c.guide.has_value());
+        if (c.guide) {
+            EXPECT_EQ(*layout.guideRect, frameGuideRect(*c.guide, 366, 488));
+        }
+        EXPECT_EQ(layout.reticle, codeReticleRect(366, 488));
+    }
+    EXPECT_DOUBLE_EQ(viewfinderLayout({M::scan, CardTemplate::general, false, 0}, 300, 400).revealDiameter, 1);
+    EXPECT_DOUBLE_EQ(viewfinderLayout({M::scan, CardTemplate::general, false, 1}, 300, 400).revealDiameter, 1100);
+}
+
 // Card capture ------------------------------------------------------------------
 
 TEST_F(CameraScreenTest, ACardNotFoundIsCutToItsTemplatesShape)
@@ -1020,14 +1058,14 @@ TEST_F(CameraScreenTest, ACardNotFoundIsCutToItsTemplatesShape)
         SCOPED_TRACE(std::string(capture::rawValue(c.card)));
         s.selectCardTemplate(c.card);
         shootAndWait();
-        ASSERT_EQ(s.capturedSideCount(), 1);
-        EXPECT_EQ(test::pixelSize(s.capturedSides()[0]), c.size);
+        ASSERT_EQ(s.shooting().capturedSideCount(), 1);
+        EXPECT_EQ(test::pixelSize(s.shooting().capturedSides()[0]), c.size);
         if (c.card == CardTemplate::general) {
-            EXPECT_EQ(s.capturedSides()[0], plain) << "the upright photo as it came";
+            EXPECT_EQ(s.shooting().capturedSides()[0], plain) << "the upright photo as it came";
         }
-        EXPECT_TRUE(s.showsCardReview());
-        EXPECT_FALSE(s.isProcessingCapture());
-        qobject_cast<CardSheetReviewModel*>(s.cardReviewObject())->callbacks().onCancel();
+        EXPECT_TRUE(s.covers().showsCardReview());
+        EXPECT_FALSE(s.shooting().isProcessingCapture());
+        qobject_cast<CardSheetReviewModel*>(s.covers().cardReviewObject())->callbacks().onCancel();
         settle();
     }
 }
@@ -1071,11 +1109,11 @@ TEST_F(CameraScreenTest, AFoundCardThatCannotBeFlattenedIsCutFromTheMiddle)
         s.selectCardTemplate(c.card);
         shootAndWait();
         EXPECT_EQ(cards.flattenings, before + 1) << "the found card was tried first";
-        ASSERT_EQ(s.capturedSideCount(), 1);
-        EXPECT_EQ(test::pixelSize(s.capturedSides()[0]), c.size);
-        EXPECT_TRUE(s.showsCardReview());
-        EXPECT_FALSE(s.isProcessingCapture());
-        qobject_cast<CardSheetReviewModel*>(s.cardReviewObject())->callbacks().onCancel();
+        ASSERT_EQ(s.shooting().capturedSideCount(), 1);
+        EXPECT_EQ(test::pixelSize(s.shooting().capturedSides()[0]), c.size);
+        EXPECT_TRUE(s.covers().showsCardReview());
+        EXPECT_FALSE(s.shooting().isProcessingCapture());
+        qobject_cast<CardSheetReviewModel*>(s.covers().cardReviewObject())->callbacks().onCancel();
         settle();
     }
 }
@@ -1087,10 +1125,10 @@ TEST_F(CameraScreenTest, AnUndecodableCardPhotoIsStoredUnchanged)
     for (const CardTemplate card : {CardTemplate::general, CardTemplate::bankCard}) {
         s.selectCardTemplate(card);
         shootAndWait();
-        ASSERT_EQ(s.capturedSideCount(), 1);
-        EXPECT_EQ(s.capturedSides()[0], camera->photo);
-        EXPECT_FALSE(s.isProcessingCapture());
-        qobject_cast<CardSheetReviewModel*>(s.cardReviewObject())->callbacks().onCancel();
+        ASSERT_EQ(s.shooting().capturedSideCount(), 1);
+        EXPECT_EQ(s.shooting().capturedSides()[0], camera->photo);
+        EXPECT_FALSE(s.shooting().isProcessingCapture());
+        qobject_cast<CardSheetReviewModel*>(s.covers().cardReviewObject())->callbacks().onCancel();
         settle();
     }
 }
@@ -1099,26 +1137,26 @@ TEST_F(CameraScreenTest, ARetakeReplacesTheBackOnly)
 {
     auto& s = open(CaptureMode::idCard);
     s.selectCardTemplate(CardTemplate::general);
-    s.setCardSides(2);
+    s.shooting().setCardSides(2);
     QVariantMap chrome = s.chrome();
     EXPECT_EQ(chrome["cardHint"], "FRONT — FIT THE CARD, THEN SHOOT");
     camera->photo = test::flatPhoto(120, 80, 0xFF112233u);
     shootAndWait();
-    EXPECT_FALSE(s.showsCardReview()) << "the camera stays for the back";
+    EXPECT_FALSE(s.covers().showsCardReview()) << "the camera stays for the back";
     EXPECT_EQ(s.chrome()["cardHint"], "BACK — FLIP THE CARD, THEN SHOOT");
-    const Bytes front = s.capturedSides()[0];
+    const Bytes front = s.shooting().capturedSides()[0];
     shootAndWait();
-    ASSERT_TRUE(s.showsCardReview());
-    qobject_cast<CardSheetReviewModel*>(s.cardReviewObject())->callbacks().onRetake(1);
+    ASSERT_TRUE(s.covers().showsCardReview());
+    qobject_cast<CardSheetReviewModel*>(s.covers().cardReviewObject())->callbacks().onRetake(1);
     settle();
     EXPECT_EQ(s.chrome()["cardHint"], "RESHOOT THE BACK");
     camera->photo = test::flatPhoto(90, 60, 0xFF445566u);
     shootAndWait();
-    ASSERT_EQ(s.capturedSideCount(), 2);
-    EXPECT_EQ(s.capturedSides()[0], front);
-    EXPECT_EQ(s.capturedSides()[1], camera->photo);
-    EXPECT_FALSE(s.retakingSide());
-    EXPECT_TRUE(s.showsCardReview());
+    ASSERT_EQ(s.shooting().capturedSideCount(), 2);
+    EXPECT_EQ(s.shooting().capturedSides()[0], front);
+    EXPECT_EQ(s.shooting().capturedSides()[1], camera->photo);
+    EXPECT_FALSE(s.shooting().retakingSide());
+    EXPECT_TRUE(s.covers().showsCardReview());
 }
 
 // Chrome --------------------------------------------------------------------------
@@ -1175,13 +1213,13 @@ TEST_F(CameraScreenTest, ThePageRowTogglesTheSessionsOptions)
     EXPECT_EQ(bookChanges.count(), 2);
     EXPECT_EQ(s.chrome()["bookSplitSymbol"], "rectangle.split.1x2");
     EXPECT_EQ(s.chrome()["bookOrderLabel"], "B → A");
-    const auto guide = s.bookGuide(400, 600);
+    const auto guide = s.viewfinder().bookGuide(400, 600);
     EXPECT_EQ(guide["first"], "B") << "the second half comes first";
 
     s.selectJob(CameraJob::of(CaptureMode::idCard));
     EXPECT_EQ(s.chrome()["cardSidesChoice"].toMap()["selection"], 0);
     s.chooseCardSides(1);
-    EXPECT_EQ(s.cardSides(), 2);
+    EXPECT_EQ(s.shooting().cardSides(), 2);
 
     s.selectJob(CameraJob::of(CaptureMode::scan));
     s.chooseBatch(1);
@@ -1335,23 +1373,23 @@ TEST_F(CameraScreenTest, TheLiveCodeScannerReadsAPlayedCode)
     auto device = makeCamera(CameraChoice{CameraChoice::Kind::file, 0, picture}, system);
     camera->liveDevice = device.get();
     auto& s = open(CaptureMode::scan);
-    s.setLiveViewSize(366, 488);
+    s.live().setViewSize(366, 488);
     s.selectJob(CameraJob::of(CaptureMode::qrCode));
-    ASSERT_TRUE(runMainUntil([&] { return s.showsCodeResult(); }));
-    EXPECT_EQ(s.scannedCode()->payload, zbar.output);
-    EXPECT_EQ(s.liveScannerKind(), "code");
+    ASSERT_TRUE(runMainUntil([&] { return s.covers().showsCodeResult(); }));
+    EXPECT_EQ(s.covers().scannedCode()->payload, zbar.output);
+    EXPECT_EQ(s.live().scannerKind(), "code");
     EXPECT_GT(camera->shownFrames->load(), 0) << "the scanner's frames are the preview's";
     const auto standDown = std::find(camera->calls.begin(), camera->calls.end(), "standDown");
     ASSERT_NE(standDown, camera->calls.end());
     EXPECT_EQ(std::find(standDown, camera->calls.end(), "start"), camera->calls.end());
-    s.dismissCode();
+    s.covers().dismissCodeResult();
     settle();
     EXPECT_EQ(std::find(standDown, camera->calls.end(), "start"), camera->calls.end())
         << "the device stays with the scanner";
     const Uuid owner = *camera->owner();
     s.selectJob(CameraJob::of(CaptureMode::scan));
     settle();
-    EXPECT_EQ(s.liveScannerKind(), "");
+    EXPECT_EQ(s.live().scannerKind(), "");
     EXPECT_EQ(camera->calls.back(), "start");
     EXPECT_EQ(*camera->owner(), owner);
 }
@@ -1365,7 +1403,7 @@ TEST_F(CameraScreenTest, AKeptLiveTranslationBecomesADocumentForTheTranslationFl
     const auto [w, h] = test::pixelSize(test::textLinePhoto("Good morning"));
     concurrency::detach(s.keepLiveCapture(*image), &concurrency::MainExecutor::shared());
     settle();
-    EXPECT_TRUE(s.isProcessingCapture());
+    EXPECT_TRUE(s.shooting().isProcessingCapture());
     concurrency::detach(s.keepLiveCapture(*image), &concurrency::MainExecutor::shared());  // returns at once
     ASSERT_TRUE(runMainUntil([&] { return !closes.empty(); }));
     EXPECT_EQ(closes, (std::vector<std::string>{"dismiss"}));
@@ -1401,13 +1439,13 @@ TEST_F(CameraScreenTest, WithoutTranslationLanguagesThePillSaysSo)
     auto& s = make(CaptureMode::translate, false, false, &catalogue);
     s.appeared();
     s.setActive(true);
-    ASSERT_TRUE(runMainUntil([&] { return s.liveChrome()["pill"] == "failure"; }));
-    EXPECT_EQ(s.liveChrome()["pillText"],
+    ASSERT_TRUE(runMainUntil([&] { return s.live().chrome()["pill"] == "failure"; }));
+    EXPECT_EQ(s.live().chrome()["pillText"],
               "Translation isn't available on this device: no translation languages are installed.");
-    EXPECT_EQ(s.liveChrome()["source"], "Auto");
+    EXPECT_EQ(s.live().chrome()["source"], "Auto");
     s.selectJob(CameraJob::of(CaptureMode::scan));
     settle();
-    EXPECT_EQ(s.liveScannerKind(), "") << "leaving the mode ends the scanner";
+    EXPECT_EQ(s.live().scannerKind(), "") << "leaving the mode ends the scanner";
 }
 
 TEST_F(CameraScreenTest, ALiveScannerThatCannotReadSaysWhyInTheBanner)
@@ -1479,16 +1517,16 @@ TEST_F(CameraScreenTest, EnglishLinesOfAPlayedPictureAreTranslatedIntoSpanishAnd
     defaults->set("translate.target", "es");
     auto& s = make(CaptureMode::translate, true, false, &catalogue);
     router->setCameraMode(CaptureMode::translate);
-    s.setLiveViewSize(480, 360);
+    s.live().setViewSize(480, 360);
     std::vector<QString> pills;
-    QObject::connect(&s, &CameraScreenModel::liveChromeChanged, [&] {
-        const QString pill = s.liveChrome()["pillText"].toString();
+    QObject::connect(&s.live(), &CameraLive::chromeChanged, [&] {
+        const QString pill = s.live().chrome()["pillText"].toString();
         if (pills.empty() || pills.back() != pill)
             pills.push_back(pill);
     });
     s.appeared();
     s.setActive(true);
-    const auto& live = s.live().model();
+    const auto& live = s.live().translation().model();
     const auto translated = [&] {
         if (live.items().size() != lines.size())
             return false;
@@ -1505,7 +1543,7 @@ TEST_F(CameraScreenTest, EnglishLinesOfAPlayedPictureAreTranslatedIntoSpanishAnd
     }
     ASSERT_TRUE(translated()) << live.items().size() << " lines, " << live.translations().size() << " translated";
     EXPECT_EQ(live.detected(), translate::TranslationLanguage{"en"});
-    const QVariantList overlay = s.live().items();
+    const QVariantList overlay = s.live().translation().items();
     ASSERT_EQ(overlay.size(), 2);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]);
@@ -1514,7 +1552,7 @@ TEST_F(CameraScreenTest, EnglishLinesOfAPlayedPictureAreTranslatedIntoSpanishAnd
         EXPECT_TRUE(row["hasTranslation"].toBool());
         EXPECT_EQ(row["translation"].toString().toStdString(), spanishByTheTool(home(), lines[i]));
     }
-    const QVariantMap chrome = s.liveChrome();
+    const QVariantMap chrome = s.live().chrome();
     EXPECT_EQ(chrome["source"], "English");
     EXPECT_EQ(chrome["target"], "Spanish");
     EXPECT_EQ(chrome["pill"], "none") << "every line translated";
@@ -1522,13 +1560,13 @@ TEST_F(CameraScreenTest, EnglishLinesOfAPlayedPictureAreTranslatedIntoSpanishAnd
         << pills.size() << " pills, the last: " << pills.back().toStdString();
 
     // The shutter twice: the first still becomes the document, the second keep returns at once.
-    s.requestLiveCapture();
-    s.requestLiveCapture();
+    s.live().requestCapture();
+    s.live().requestCapture();
     ASSERT_TRUE(runMainUntil([&] { return !closes.empty(); }));
     EXPECT_EQ(closes, (std::vector<std::string>{"dismiss"}));
     EXPECT_FALSE(router->cameraMode());
     EXPECT_EQ(camera->calls.back(), "stop");
-    EXPECT_EQ(s.liveScannerKind(), "") << "the live scanner is the camera here: it stops too";
+    EXPECT_EQ(s.live().scannerKind(), "") << "the live scanner is the camera here: it stops too";
     const auto pdf = translateFlowOpensOnTheKeptDocument();
     ASSERT_FALSE(pdf.empty());
     const auto images = quillo::test::listedImages(pdf);
