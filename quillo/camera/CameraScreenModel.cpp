@@ -5,13 +5,11 @@
 #include "quillo/camera/CaptureReviewRouter.h"
 #include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/camera/CardSheetReviewModel.h"
-#include "quillo/camera/CodeResultModel.h"
 #include "quillo/camera/RunOn.h"
 #include "quillo/capture/DocumentDetector.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/FileStore.h"
-#include "quillo/translate/LiveTranslation.h"
 #include "quillo/translate/TranslationCatalogue.h"
 #include "quillo/navigation/QtStrings.h"
 #include "quillo/navigation/ScanPreferences.h"
@@ -35,11 +33,9 @@ using capture::CameraJob;
 using capture::CameraStatus;
 using capture::CaptureMode;
 using capture::CardTemplate;
-using capture::ScanFilter;
 using foundation::localized;
 using navigation::HapticSettings;
 using navigation::ScanDefaults;
-using navigation::ScanPatience;
 using navigation::toQString;
 using namespace std::chrono_literals;
 
