@@ -1,7 +1,5 @@
 #include "quillo/library/DocumentLibrary.h"
 
-#include "quillo/library/DocumentRows.h"
-
 #include "platform/foundation/Log.h"
 
 #include <exception>
@@ -9,7 +7,8 @@
 namespace quillo::library {
 
 DocumentLibrary::DocumentLibrary(storage::DocumentStore& store, Publisher publish, QObject* parent)
-    : QObject(parent), m_store(store), m_publish(std::move(publish))
+    : QObject(parent), m_store(store), m_publish(std::move(publish)), m_documentList(new DocumentListModel(this)),
+      m_recentList(new DocumentListModel(this))
 {
 }
 
@@ -65,14 +64,13 @@ concurrency::Task<storage::FolderContents> DocumentLibrary::contents(std::string
 
 void DocumentLibrary::refresh() { m_tasks.spawn(reload()); }
 
-QVariantList DocumentLibrary::documentRows() const { return rows(m_documents); }
-QVariantList DocumentLibrary::recentRows() const { return rows(recentDocuments()); }
-
 void DocumentLibrary::setDocuments(std::vector<storage::StoredDocument> documents)
 {
     if (documents == m_documents)
         return;
     m_documents = std::move(documents);
+    m_documentList->setDocuments(m_documents);
+    m_recentList->setDocuments(recentDocuments());
     emit documentsChanged();
 }
 

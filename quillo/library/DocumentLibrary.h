@@ -1,12 +1,12 @@
 #pragma once
 
 #include "quillo/kit/LibraryListing.h"
+#include "quillo/library/DocumentListModel.h"
 #include "quillo/storage/DocumentStore.h"
 
 #include "platform/concurrency/Spawn.h"
 
 #include <QObject>
-#include <QVariantList>
 
 #include <functional>
 #include <string>
@@ -22,11 +22,12 @@ namespace quillo::library {
 //
 // Overlapping reloads are neither refused nor merged: the one that resumes
 // last decides the list, and the first to finish clears isLoading.
-// Main thread only.
+// The views read it as two list models, all documents and the recent ones,
+// which change row by row. Main thread only.
 class DocumentLibrary final : public QObject, public LibraryListing {
     Q_OBJECT
-    Q_PROPERTY(QVariantList documents READ documentRows NOTIFY documentsChanged)
-    Q_PROPERTY(QVariantList recentDocuments READ recentRows NOTIFY documentsChanged)
+    Q_PROPERTY(DocumentListModel* documents READ documentList CONSTANT)
+    Q_PROPERTY(DocumentListModel* recentDocuments READ recentList CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
 
 public:
@@ -54,8 +55,8 @@ public:
     // A reload that no caller awaits (pull to refresh, a screen appearing).
     Q_INVOKABLE void refresh();
 
-    QVariantList documentRows() const;
-    QVariantList recentRows() const;
+    DocumentListModel* documentList() const { return m_documentList; }
+    DocumentListModel* recentList() const { return m_recentList; }
 
 signals:
     void documentsChanged();
@@ -68,6 +69,8 @@ private:
     storage::DocumentStore& m_store;
     Publisher m_publish;
     std::vector<storage::StoredDocument> m_documents;
+    DocumentListModel* m_documentList;  // children of the library
+    DocumentListModel* m_recentList;
     bool m_loading = false;
     concurrency::TaskScope m_tasks;
 };

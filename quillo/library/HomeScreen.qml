@@ -157,7 +157,7 @@ Controls.StackView {
                 ColumnLayout {
                     objectName: "continueBlock"
                     Layout.fillWidth: true
-                    visible: stack.library.recentDocuments.length > 0
+                    visible: stack.library.recentDocuments.count > 0
                     spacing: 10
 
                     Text {
@@ -178,16 +178,16 @@ Controls.StackView {
                                 model: stack.library.recentDocuments
                                 delegate: Column {
                                     id: recentItem
-                                    required property var modelData
+                                    required property var document
                                     required property int index
                                     width: recentColumn.width
                                     ContinueRow {
                                         width: recentItem.width
-                                        document: recentItem.modelData
-                                        onTapped: stack.push(viewerPage, { document: recentItem.modelData })
+                                        document: recentItem.document
+                                        onTapped: stack.push(viewerPage, { document: recentItem.document })
                                     }
                                     Rectangle {
-                                        visible: recentItem.index < stack.library.recentDocuments.length - 1
+                                        visible: recentItem.index < stack.library.recentDocuments.count - 1
                                         x: 68
                                         width: recentItem.width - 68
                                         height: 1

@@ -127,6 +127,38 @@ TEST_F(LibraryModelTest, ReloadListsNewestFirstAndNotifiesOnlyWhenTheListChanged
     EXPECT_EQ(library.documents().front().relativePath, "old.pdf");
 }
 
+// The views read the list as row models: a reload inserts, removes or
+// updates the rows it changed and leaves the others alone.
+TEST_F(LibraryModelTest, TheListModelsFollowAReloadRowByRow)
+{
+    addDocument("old.pdf", 30);
+    addDocument("middle.pdf", 10);
+    wait(library.reload());
+    DocumentListModel& all = *library.documentList();
+    DocumentListModel& recent = *library.recentList();
+    ASSERT_EQ(all.count(), 2);
+    QSignalSpy inserted(&all, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&all, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&all, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&all, &QAbstractItemModel::modelReset);
+    QSignalSpy recentInserted(&recent, &QAbstractItemModel::rowsInserted);
+
+    addDocument("new.pdf", 1);
+    wait(library.reload());
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.front().at(1).toInt(), 0);
+    EXPECT_EQ(inserted.front().at(2).toInt(), 0);
+    EXPECT_EQ(recentInserted.count(), 1);
+    EXPECT_EQ(paths(all.documents()), paths(library.documents()));
+    EXPECT_EQ(paths(recent.documents()), paths(library.recentDocuments()));
+
+    wait(library.reload());  // nothing new on disk
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+}
+
 // A top-level "Locked" without its marker is listed by the store, but its
 // documents are never recent.
 TEST_F(LibraryModelTest, RecentDocumentsAreTheThreeNewestOutsideTheVaultPath)
