@@ -64,7 +64,7 @@ struct Candidate {
     double consistency = 0;       // of its weakest edge: the share of it that is lighter (or darker) on the inside
     double sharpness = 0;         // of its softest edge: the share of the step made close to it
     double depth = 0;             // of its shallowest edge: the share of it still darker (or lighter) well outside
-    double medianStep = 0;        // of its weakest edge: the median of inside minus outside, in grey levels
+    double medianStep = 0;        // of its weakest edge: the median of inside minus outside, in grey levels (with depth)
     double medianDepth = 0;       // of its shallowest edge: the median of inside minus the lightest well outside
     int measuredEdges = 0;        // edges not on the picture's border
 };
@@ -157,7 +157,6 @@ void measureSides(const Scene& scene, Candidate& c, bool withDepth)
             const double inside = levelAt(smooth, in);
             const double d = inside - levelAt(smooth, out);
             side.mean += d;
-            steps.push_back(d);
             side.lighter += d > step ? 1 : 0;
             side.darker += d < -step ? 1 : 0;
             side.support += scene.nearEdges.at<std::uint8_t>(cv::Point(p)) ? 1 : 0;
@@ -178,6 +177,7 @@ void measureSides(const Scene& scene, Candidate& c, bool withDepth)
                     beyondDarkest = std::min(beyondDarkest, beyond);
                 }
                 side.deep += (d > 0 ? beyondLightest < inside - step : beyondDarkest > inside + step) ? 1 : 0;
+                steps.push_back(d);
                 depths.push_back(d > 0 ? inside - beyondLightest : inside - beyondDarkest);
             }
             // How much of the step is made close to the side: most of it at
