@@ -426,7 +426,8 @@ double percentile(const cv::Mat& values, double fraction, const cv::Mat& mask = 
 
 double median(const cv::Mat& values) { return percentile(values, 0.5); }
 
-// The picture's levels (`grey`, of `colour`) and the edges in them.
+// The picture's levels (`grey`, of `colour`) and the edges in them, found
+// at `edgeScale` times the thresholds the picture's own texture sets.
 Scene sceneOf(const cv::Mat& colour, const cv::Mat& grey, double edgeScale = 1.0)
 {
     Scene scene;
