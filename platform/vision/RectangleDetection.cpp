@@ -64,6 +64,8 @@ struct Candidate {
     double consistency = 0;       // of its weakest edge: the share of it that is lighter (or darker) on the inside
     double sharpness = 0;         // of its softest edge: the share of the step made close to it
     double depth = 0;             // of its shallowest edge: the share of it still darker (or lighter) well outside
+    double medianStep = 0;        // of its weakest edge: the median of inside minus outside, in grey levels (with depth)
+    double medianDepth = 0;       // of its shallowest edge: the median of inside minus the lightest well outside
     int measuredEdges = 0;        // edges not on the picture's border
 };
 
@@ -125,6 +127,8 @@ void measureSides(const Scene& scene, Candidate& c, bool withDepth)
         double support = 0;
         double sharpness = 1;
         double deep = 0;
+        double medianStep = 0;
+        double medianDepth = 0;
     };
     std::array<Side, 4> sides;
     std::array<bool, 4> measured{};
@@ -143,6 +147,7 @@ void measureSides(const Scene& scene, Candidate& c, bool withDepth)
         int count = 0;
         Side side;
         std::vector<double> sharpness;
+        std::vector<double> steps, depths;
         for (int s = 0; s < kSamples; ++s) {
             const cv::Point2f p = a + (b - a) * (0.06f + 0.88f * static_cast<float>(s) / (kSamples - 1));  // away from the corners
             const cv::Point2f in = p - normal * offset;
@@ -172,6 +177,8 @@ void measureSides(const Scene& scene, Candidate& c, bool withDepth)
                     beyondDarkest = std::min(beyondDarkest, beyond);
                 }
                 side.deep += (d > 0 ? beyondLightest < inside - step : beyondDarkest > inside + step) ? 1 : 0;
+                steps.push_back(d);
+                depths.push_back(d > 0 ? inside - beyondLightest : inside - beyondDarkest);
             }
             // How much of the step is made close to the side: most of it at
             // a page's cut edge, little at a shadow's soft border.
@@ -191,6 +198,14 @@ void measureSides(const Scene& scene, Candidate& c, bool withDepth)
         }
         if (count < kSamples / 3)
             continue;
+        const auto medianOf = [](std::vector<double>& v) {
+            if (v.empty())
+                return 0.0;
+            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        side.medianStep = medianOf(steps);
+        side.medianDepth = medianOf(depths);
         side.mean /= count;
         side.lighter /= count;
         side.darker /= count;
@@ -205,7 +220,7 @@ void measureSides(const Scene& scene, Candidate& c, bool withDepth)
         return;
     const int sign = total > 0 ? 1 : -1;
     c.brighterInside = sign > 0;
-    c.contrast = c.support = c.consistency = c.sharpness = c.depth = 1e9;
+    c.contrast = c.support = c.consistency = c.sharpness = c.depth = c.medianStep = c.medianDepth = 1e9;
     for (std::size_t e = 0; e < 4; ++e) {
         if (!measured[e])
             continue;
@@ -215,6 +230,8 @@ void measureSides(const Scene& scene, Candidate& c, bool withDepth)
         c.consistency = std::min(c.consistency, sign > 0 ? side.lighter : side.darker);
         c.sharpness = std::min(c.sharpness, side.sharpness);
         c.depth = std::min(c.depth, side.deep);
+        c.medianStep = std::min(c.medianStep, side.medianStep * sign);
+        c.medianDepth = std::min(c.medianDepth, side.medianDepth * sign);
     }
     c.contrast = std::max(0.0, c.contrast);
 }
@@ -409,8 +426,9 @@ double percentile(const cv::Mat& values, double fraction, const cv::Mat& mask = 
 
 double median(const cv::Mat& values) { return percentile(values, 0.5); }
 
-// The picture's levels (`grey`, of `colour`) and the edges in them.
-Scene sceneOf(const cv::Mat& colour, const cv::Mat& grey)
+// The picture's levels (`grey`, of `colour`) and the edges in them, found
+// at `edgeScale` times the thresholds the picture's own texture sets.
+Scene sceneOf(const cv::Mat& colour, const cv::Mat& grey, double edgeScale = 1.0)
 {
     Scene scene;
     scene.colour = colour;
@@ -430,7 +448,7 @@ Scene sceneOf(const cv::Mat& colour, const cv::Mat& grey)
     cv::convertScaleAbs(gy, ay);
     cv::add(ax, ay, magnitude);
     const double typical = std::max(2.0, median(magnitude));
-    cv::Canny(gx, gy, scene.edges, std::max(5.0, 1.6 * typical), std::max(10.0, 3.2 * typical));
+    cv::Canny(gx, gy, scene.edges, std::max(5.0, 1.6 * edgeScale * typical), std::max(10.0, 3.2 * edgeScale * typical));
     cv::dilate(scene.edges, scene.nearEdges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
     return scene;
 }
@@ -518,6 +536,98 @@ cv::Mat paperColourRegion(const Scene& scene)
     const int neck = std::max(3, std::max(region.cols, region.rows) / 90) | 1;
     cv::morphologyEx(region, region, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(neck, neck)));
     return pieceAtMiddle(region, paperMask);
+}
+
+// The band along the picture's border, a twentieth of its short side wide:
+// the surface, wherever on it the page lies.
+cv::Mat borderBand(cv::Size size)
+{
+    const int width = std::max(2, std::min(size.width, size.height) / 20);
+    cv::Mat band(size, CV_8U, cv::Scalar(255));
+    band(cv::Rect(width, width, std::max(1, size.width - 2 * width), std::max(1, size.height - 2 * width))).setTo(0);
+    return band;
+}
+
+// The paper's region cut from a surface of nearly its colour, and what the
+// surface looks like.
+struct SurfaceCut {
+    std::vector<cv::Mat> pieces;  // the paper's region, cut at necks of every width
+    cv::Mat distance;             // each pixel's distance from the paper's colour
+    double nearest = 0;           // the distances the surface shows, most of them between these
+    double farthest = 0;
+};
+
+// The paper's colour region around the picture's centre, cut from the
+// surface halfway between the paper's colour and the surface's own, as the
+// band along the border shows it: a cloth or board whose colour is close to
+// the paper's, but closer to itself than to the paper. Text and pictures on
+// the page are filled in. Nothing when the surface is not told from the
+// paper by more than the paper strays from itself.
+SurfaceCut paperAgainstSurface(const cv::Mat& colour)
+{
+    const cv::Mat band = borderBand(colour.size());
+    const auto [distance, paperMask] = distanceFromPaper(colour);
+    const cv::Rect middle = middleOf(distance);
+    const double paper = percentile(distance(middle), 0.9, paperMask);
+    const double surface = percentile(distance, 0.5, band);
+    if (surface < 2 * paper + 2)
+        return {};
+    SurfaceCut cut{{}, distance, percentile(distance, 0.05, band), percentile(distance, 0.95, band)};
+    cv::Mat region = distance <= (paper + surface) / 2;
+    const int longSide = std::max(region.cols, region.rows);
+    const auto disc = [](int size) { return cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(size | 1, size | 1)); };
+    // The page's text and rules closed over first, so that opening keeps the page whole.
+    cv::morphologyEx(region, region, cv::MORPH_CLOSE, disc(std::max(3, longSide / 90)));
+    // Opened ever wider: the surface's own paper-coloured parts (the ground
+    // between a cloth's motifs, a board's light streaks) meet the page along
+    // necks of every width.
+    for (const int parts : {90, 40, 20}) {
+        const int neck = std::max(3, longSide / parts);
+        cv::Mat opened;
+        cv::morphologyEx(region, opened, cv::MORPH_OPEN, disc(neck));
+        cv::Mat piece = pieceAtMiddle(opened, paperMask);
+        if (piece.empty())
+            continue;
+        std::vector<std::vector<cv::Point>> outer;
+        cv::findContours(piece, outer, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+        cv::Mat filled = cv::Mat::zeros(piece.size(), CV_8U);
+        cv::drawContours(filled, outer, -1, cv::Scalar(255), cv::FILLED);
+        // Its border evened out: the cut through a weave or grain is ragged.
+        cv::GaussianBlur(filled, filled, cv::Size(0, 0), std::max(1.0, neck / 4.0));
+        filled = filled > 127;
+        cut.pieces.push_back(filled);
+    }
+    return cut;
+}
+
+// Whether the surface lies just beyond each of the outline's sides: a
+// distance from the paper's colour that the surface shows, along most of
+// each side. A picture printed across the page cuts the paper's region as
+// straight as the page's side does, but past it lie the picture's colours.
+bool surfaceBeyond(const Candidate& c, const SurfaceCut& cut, float offset)
+{
+    constexpr int kSamples = 24;
+    const cv::Point2f centre = (c.corners[0] + c.corners[1] + c.corners[2] + c.corners[3]) * 0.25f;
+    for (std::size_t e = 0; e < 4; ++e) {
+        const cv::Point2f a = c.corners[e];
+        const cv::Point2f b = c.corners[(e + 1) % 4];
+        cv::Point2f normal(b.y - a.y, a.x - b.x);
+        normal *= 1.0f / std::max(1.0f, std::hypot(normal.x, normal.y));
+        if ((centre - (a + b) * 0.5f).dot(normal) > 0)
+            normal = -normal;  // pointing outwards
+        int seen = 0, surface = 0;
+        for (int s = 0; s < kSamples; ++s) {
+            const cv::Point2f p = a + (b - a) * (0.1f + 0.8f * static_cast<float>(s) / (kSamples - 1)) + normal * (2 * offset);
+            if (!readable(cut.distance, p))
+                continue;
+            ++seen;
+            const double d = cut.distance.at<std::uint8_t>(cv::Point(p));
+            surface += d >= cut.nearest && d <= cut.farthest ? 1 : 0;
+        }
+        if (seen >= kSamples / 3 && surface < 0.6 * seen)  // fewer: a side on the picture's border
+            return false;
+    }
+    return true;
 }
 
 // How like the paper each pixel is, as levels: white at the paper's colour,
@@ -677,12 +787,24 @@ std::optional<cv::Point2d> crossing(const StraightEdge& a, const StraightEdge& b
     return cv::Point2d((a.offset * sb - b.offset * sa) / det, (ca * b.offset - cb * a.offset) / det);
 }
 
+// Whether an outline is lighter inside on all four sides by a faint but sure
+// step: medians along each side, where grain, veins and noise cross some of
+// its points either way, of the level inside minus outside and of the level
+// inside minus the lightest well outside. A page on a white board or stone
+// a few levels darker than the paper shows no more than this.
+bool faintlyLighterInside(const Candidate& c, const Scene& scene)
+{
+    return c.brighterInside && c.measuredEdges == 4 && c.medianStep >= 2.5 * std::max(1.0, scene.noise)
+           && c.medianDepth >= 1.5 * std::max(1.0, scene.noise);
+}
+
 // Outlines made of four long straight edges around the middle: two nearly
 // parallel ones on either side of the centre, crossed by two more. A page's
 // sides are straight however its outline is broken by grain, veins or a
 // printed surface touching it, where no traced shape closes. Only outlines
 // lighter inside along most of their sides are kept, the largest first.
-void collectFromStraightEdges(const Scene& scene, std::size_t mostEdges, std::vector<Candidate>& out)
+template <typename Keep>
+void collectFromStraightEdges(const Scene& scene, std::size_t mostEdges, std::vector<Candidate>& out, Keep keep)
 {
     const auto lines = straightEdges(scene, mostEdges);
     const cv::Mat& smooth = scene.smooth;
@@ -730,7 +852,7 @@ void collectFromStraightEdges(const Scene& scene, std::size_t mostEdges, std::ve
                 continue;
             c.fill = 1;
             measureSides(scene, c, true);
-            if (!c.brighterInside || c.measuredEdges < 3 || c.support < 0.6 || c.consistency < 0.5)
+            if (!keep(c))
                 continue;
             c.confidence = static_cast<float>(0.45 * c.support + 0.45 * c.consistency + 0.1);
             kept.push_back(c);
@@ -739,6 +861,14 @@ void collectFromStraightEdges(const Scene& scene, std::size_t mostEdges, std::ve
               [](const Candidate& a, const Candidate& b) { return a.area * a.confidence > b.area * b.confidence; });
     const auto most = std::min<std::size_t>(kept.size(), 6);
     out.insert(out.end(), kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(most));
+}
+
+// Those lighter inside along most of their sides.
+void collectFromStraightEdges(const Scene& scene, std::size_t mostEdges, std::vector<Candidate>& out)
+{
+    collectFromStraightEdges(scene, mostEdges, out, [](const Candidate& c) {
+        return c.brighterInside && c.measuredEdges >= 3 && c.support >= 0.6 && c.consistency >= 0.5;
+    });
 }
 
 // Each outline moved onto the steps in level beside it and measured, the
@@ -809,6 +939,14 @@ std::vector<Candidate> straightEdgeCandidates(const Scene& scene)
     return measured(scene, found, true);
 }
 
+// Outlines made of straight edges that are only faintly lighter inside.
+std::vector<Candidate> faintStraightEdgeCandidates(const Scene& scene)
+{
+    std::vector<Candidate> found;
+    collectFromStraightEdges(scene, 24, found, [&](const Candidate& c) { return faintlyLighterInside(c, scene); });
+    return measured(scene, found, true);
+}
+
 RectangleObservation observation(const Candidate& c, const cv::Mat& grey)
 {
     const double w = grey.cols;
@@ -823,15 +961,21 @@ RectangleObservation observation(const Candidate& c, const cv::Mat& grey)
 // straight edges must also have the surface go on well beyond each side:
 // rows of text and rules on the page make straight edges too, with paper
 // just past their ink.
-bool isDocument(const Candidate& c, const Scene& scene, bool fromStraightEdges)
+// Corners far beyond the picture come from sides extended past what was seen.
+bool cornersInPicture(const Candidate& c, const Scene& scene)
 {
-    // Corners far beyond the picture come from sides extended past what was seen.
     const float marginX = 0.02f * static_cast<float>(scene.smooth.cols);
     const float marginY = 0.02f * static_cast<float>(scene.smooth.rows);
-    for (const auto& p : c.corners)
-        if (p.x < -marginX || p.y < -marginY || p.x > static_cast<float>(scene.smooth.cols) + marginX
-            || p.y > static_cast<float>(scene.smooth.rows) + marginY)
-            return false;
+    return std::all_of(c.corners.begin(), c.corners.end(), [&](const cv::Point2f& p) {
+        return p.x >= -marginX && p.y >= -marginY && p.x <= static_cast<float>(scene.smooth.cols) + marginX
+               && p.y <= static_cast<float>(scene.smooth.rows) + marginY;
+    });
+}
+
+bool isDocument(const Candidate& c, const Scene& scene, bool fromStraightEdges)
+{
+    if (!cornersInPicture(c, scene))
+        return false;
     // An outline crisp and seen along nearly all of every side may be
     // fainter, as a page on a white table is: grain, veins and the fall of
     // light then cross its sides in places.
@@ -846,6 +990,26 @@ bool isDocument(const Candidate& c, const Scene& scene, bool fromStraightEdges)
            && c.contrast >= (crisp ? std::max(3.5, 2.5 * scene.noise) : std::max(5.0, 3 * scene.noise))
            && c.sharpness >= 0.5  // a shadow's border is soft
            && (!fromStraightEdges || c.depth >= 0.5);
+}
+
+// An outline cut from the surface by the paper's colour (`scene` is the
+// picture's likeness to the paper) is a page when the cut fills it and its
+// sides stand out in colour all round by far more than the picture's noise,
+// with the surface going on well past each. A cloth's motifs touch the page
+// in places, so fewer of its sides are seen as edges, and the step at a side
+// may be softened where the print meets it.
+bool isPaperAgainstSurface(const Candidate& c, const Scene& scene, const SurfaceCut& cut)
+{
+    return cornersInPicture(c, scene) && c.brighterInside && c.measuredEdges == 4 && c.fill >= 0.9
+           && c.consistency >= 0.8 && c.depth >= 0.7 && c.contrast >= std::max(24.0, 8 * scene.noise)
+           && c.support >= 0.45 && c.sharpness >= 0.2 && surfaceBeyond(c, cut, scene.sideOffset());
+}
+
+// An outline of straight edges faintly lighter inside all round is a page
+// when its sides are crisp steps, seen as edges along most of them.
+bool isFaintDocument(const Candidate& c, const Scene& scene)
+{
+    return cornersInPicture(c, scene) && faintlyLighterInside(c, scene) && c.support >= 0.5 && c.sharpness >= 0.5;
 }
 
 double largestCornerSkew(const Candidate& c)
@@ -898,6 +1062,34 @@ struct ImageRequestHandler::Impl {
         if (!likenessScene)
             likenessScene = sceneOf(colour, paperLikeness(colour));
         return *likenessScene;
+    }
+    mutable std::optional<std::vector<Candidate>> foundFaintly;
+    const std::vector<Candidate>& faintCandidates() const
+    {
+        if (!foundFaintly)
+            foundFaintly = vision::faintStraightEdgeCandidates(measured());
+        return *foundFaintly;
+    }
+    mutable std::optional<SurfaceCut> surfaceCut;
+    mutable std::optional<std::vector<Candidate>> foundAgainstSurface;
+    const SurfaceCut& cutFromSurface() const
+    {
+        if (!surfaceCut)
+            surfaceCut = paperAgainstSurface(colour);
+        return *surfaceCut;
+    }
+    const std::vector<Candidate>& candidatesAgainstSurface() const
+    {
+        if (!foundAgainstSurface) {
+            std::vector<Candidate> found;
+            for (const cv::Mat& region : cutFromSurface().pieces)
+                collect(region, found);
+            // The likeness's edges down to a third of the usual thresholds:
+            // a cloth's weave and motifs raise those above a page's side.
+            collectFromStraightEdges(sceneOf(colour, paperLikeness(colour), 1.0 / 3), 24, found);
+            foundAgainstSurface = vision::measured(likeness(), found, true);
+        }
+        return *foundAgainstSurface;
     }
     const std::vector<Candidate>& likenessCandidates() const
     {
@@ -978,6 +1170,16 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
     // A page that differs from the surface in colour more than in lightness.
     if (!best && impl.still)
         best = likeliestDocument(impl.likenessCandidates(), impl.likeness(), true);
+    // A page only a few levels lighter than a board or stone.
+    if (!best && impl.still)
+        for (const auto& c : impl.faintCandidates())
+            if (isFaintDocument(c, impl.measured()) && (!best || c.area * c.confidence > best->area * best->confidence))
+                best = &c;
+    // A page on a surface nearly of its colour: cut from it by colour.
+    if (!best && impl.still)
+        for (const auto& c : impl.candidatesAgainstSurface())  // a page holds what is printed on it: the largest
+            if (isPaperAgainstSurface(c, impl.likeness(), impl.cutFromSurface()) && (!best || c.area > best->area))
+                best = &c;
     if (!best)
         return {};
     return {observation(*best, impl.colour)};

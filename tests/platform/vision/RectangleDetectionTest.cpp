@@ -9,6 +9,11 @@
 #include <algorithm>
 #include <string>
 
+namespace quillo::test::vision {
+// Verdicts by name in failure messages.
+inline void PrintTo(Verdict verdict, std::ostream* out) { *out << verdictName(verdict); }
+}  // namespace quillo::test::vision
+
 namespace quillo::vision {
 namespace {
 
@@ -71,6 +76,27 @@ TEST(DocumentSegmentation, FindsNothingOnAnEmptyDesk)
                                << found[0].bottomRight.y << " confidence " << found[0].confidence;
 }
 
+// The still detector's outline of the hard-background picture `name`, judged
+// against the page's true corners; `error` says how far off it is.
+test::vision::Verdict stillVerdict(const std::string& name, test::vision::OutlineError& error)
+{
+    namespace fixture = test::vision;
+    const auto set = fixture::hardBackgroundSet();
+    const auto c = std::find_if(set.begin(), set.end(), [&](const auto& each) { return each.name == name; });
+    if (c == set.end()) {
+        ADD_FAILURE() << "no picture named " << name;
+        return fixture::Verdict::missed;
+    }
+    const auto photo = fixture::documentPhoto(*c, 960, 1280);
+    const auto found = DocumentSegmentationRequest().perform(*ImageRequestHandler::fromImageData(photo.jpeg));
+    if (found.empty())
+        return fixture::judge(photo, std::nullopt, &error);
+    const auto& o = found.front();
+    return fixture::judge(photo, fixture::Corners{{{o.topLeft.x, o.topLeft.y}, {o.topRight.x, o.topRight.y},
+                                                   {o.bottomRight.x, o.bottomRight.y}, {o.bottomLeft.x, o.bottomLeft.y}}},
+                          &error);
+}
+
 TEST(DocumentSegmentation, FindsAPageWhoseTracedOutlineNeverCloses)
 {
     // Each a page the still detector once missed:
@@ -82,21 +108,38 @@ TEST(DocumentSegmentation, FindsAPageWhoseTracedOutlineNeverCloses)
     //   by its colour more than by its lightness;
     // - on a newspaper, the page's sides are seen as edges only between the
     //   print's columns.
-    namespace fixture = test::vision;
-    const auto set = fixture::hardBackgroundSet();
     for (const std::string name : {"linen, 6 levels", "linen, 9 levels", "patterned cloth 2", "newspaper 2"}) {
         SCOPED_TRACE(name);
-        const auto c = std::find_if(set.begin(), set.end(), [&](const auto& each) { return each.name == name; });
-        ASSERT_NE(c, set.end());
-        const auto photo = fixture::documentPhoto(*c, 960, 1280);
-        const auto found = DocumentSegmentationRequest().perform(*ImageRequestHandler::fromImageData(photo.jpeg));
-        ASSERT_EQ(found.size(), 1u);
-        const auto& o = found.front();
-        fixture::OutlineError error;
-        EXPECT_EQ(fixture::judge(photo, fixture::Corners{{{o.topLeft.x, o.topLeft.y}, {o.topRight.x, o.topRight.y},
-                                                          {o.bottomRight.x, o.bottomRight.y}, {o.bottomLeft.x, o.bottomLeft.y}}},
-                                 &error),
-                  fixture::Verdict::hit)
+        test::vision::OutlineError error;
+        EXPECT_EQ(stillVerdict(name, error), test::vision::Verdict::hit)
+            << "corner error " << error.corner << ", IoU " << error.iou;
+    }
+}
+
+TEST(DocumentSegmentation, FindsAFaintPageAndOneCutFromASurfaceOfItsColour)
+{
+    // Each a page the still detector once missed, and why it is found now:
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    const Case cases[] = {
+        // Veins cross its sides, and its steps are seen along too little of
+        // them to count, but along each the median step inside is sure.
+        {"white marble, 5 levels", "lighter inside by a faint step the median shows"},
+        // The right side in shadow is no lighter than the print beyond it,
+        // but the page's colour is not the newsprint's.
+        {"newspaper 1", "cut from the newsprint by colour"},
+        // A light ground as light as the paper, whose weave and motifs hide
+        // the page's sides among their edges.
+        {"patterned cloth 3", "sides seen in the likeness to the paper at low thresholds"},
+        {"patterned cloth 4", "cut from the cloth's ground at its narrow necks"},
+        {"patterned cloth 5", "cut from the cloth's ground at its narrow necks"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.why);
+        test::vision::OutlineError error;
+        EXPECT_EQ(stillVerdict(c.name, error), test::vision::Verdict::hit)
             << "corner error " << error.corner << ", IoU " << error.iou;
     }
 }
