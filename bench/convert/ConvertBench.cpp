@@ -15,8 +15,9 @@
 //
 // corpus prints the office documents of the converter's tests (a report, a
 // newsletter, English beside Arabic, Arabic prose in two columns, a landscape
-// page, a formatted notice, a figure, a ruled table and an invoice's columns
-// without rules) with LibreOffice and scores, per document, our conversion
+// page, a formatted notice, a figure, a ruled table, an invoice's columns
+// without rules, lists, a paragraph over a page break, several faces and a
+// scanned letter) with LibreOffice and scores, per document, our conversion
 // beside LibreOffice's import and pdftotext: how alike the text reads to the
 // true text by words and by characters, the tables found and their shapes
 // (beside the document's own), the
