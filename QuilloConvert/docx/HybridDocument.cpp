@@ -249,7 +249,7 @@ private:
         if (!bilingual) {
             std::vector<std::vector<TextLine>> paragraphLines;
             if (m_in.mergeParagraphs)
-                paragraphLines = paragraphs(prose);
+                paragraphLines = paragraphs(prose, look.glyphs);
             else
                 for (TextLine& line : prose)
                     paragraphLines.push_back({std::move(line)});

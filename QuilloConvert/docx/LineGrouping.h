@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuilloConvert/docx/RunLooks.h"
 #include "QuilloConvert/docx/WriterHelpers.h"
 
 #include <optional>
@@ -31,7 +32,12 @@ std::vector<Run> pairRuns(std::span<const TextLine> lines);
 // leading allows (the smallest step between such lines that recurs,
 // plus a quarter line height): a heading in a larger face, or a line after
 // the wider space that ends a paragraph, starts a paragraph of its own, and
-// so does a line that begins with a list label ("ii.", "b)", "3.", a bullet).
-std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines);
+// so does a line that begins with a list label ("ii.", "b)", "3.", a bullet)
+// and one after a left-to-right line that stops short of the right edge of
+// the lines it would join with room for the line's first word and half its
+// height (a line that was ended, not wrapped). Where `glyphs` show the
+// lines' fonts, a line set in none of the fonts of the line before starts
+// a paragraph too (a bold heading, a line in another face).
+std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines, const PageGlyphs& glyphs = {});
 
 }  // namespace quillo::convert::DocxWriter

@@ -643,6 +643,39 @@ TEST_F(CorpusConversionTest, ListItemsStandOnLinesOfTheirOwnAfterTheirLabels)
     }
 }
 
+// The hybrid engine, routed or alone, ends a paragraph where its last line
+// stops short of the column's edge with room for the next line's first word,
+// and where the next line is set in another face: a one-line heading over a
+// one-line paragraph, each of the one-line paragraphs around a list, the
+// paragraphs of a page set in several faces and the heading over an invoice
+// come back as paragraphs of their own, read by python-docx.
+TEST_F(CorpusConversionTest, ShortLinesAndOtherFacesEndTheirParagraphs)
+{
+    const auto documents = corpusDocuments({"invoice", "lists", "mixed-fonts"});
+    ASSERT_EQ(documents.size(), 3u);
+    const auto printed = test::convert::printWithOffice(home(), documents);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    for (std::size_t d = 0; d < documents.size(); ++d)
+        for (const char* engine : {"", "hybrid only"}) {
+            SCOPED_TRACE(documents[d].name + ", " + (*engine ? engine : "routed"));
+            const auto out = home() / (documents[d].name + ".docx");
+            const auto run = convertWith(engine, printed[d], out);
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const auto paragraphs = bodyParagraphs(out, false);
+            std::string all;
+            for (const auto& paragraph : paragraphs)
+                all += paragraph + "\n";
+            for (const auto* list : {&documents[d].heading, &documents[d].body})
+                for (const auto& p : *list) {
+                    if (p.table)
+                        continue;
+                    EXPECT_NE(std::find(paragraphs.begin(), paragraphs.end(), spacedText(p)), paragraphs.end())
+                        << spacedText(p) << " in\n" << all;
+                }
+        }
+}
+
 // A paragraph that runs on from the foot of the first page to the head of
 // the second comes back with every word once and in order, nothing between
 // its two parts but the break between the pages.
