@@ -82,13 +82,13 @@ bool isListLabel(const std::string& word)
 
 }  // namespace
 
-std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines, const PageGlyphs& glyphs)
+std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines, const PageGlyphs& glyphs, double sizeTolerance)
 {
     // Whether two lines are alike enough to be lines of one paragraph: one
     // below the other within 2.2 line heights, starting together (right to
     // left lines on the right, or set flush left, on the left), of one size
     // and colour.
-    auto alike = [](const TextLine& earlier, const TextLine& later, double& step) {
+    auto alike = [sizeTolerance](const TextLine& earlier, const TextLine& later, double& step) {
         const Rect a = earlier.box(), b = later.box();
         const double h = std::max(1.0, earlier.medianCharHeight());
         step = a.minY() - b.minY();
@@ -96,7 +96,7 @@ std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines, c
         const double starts = std::min(std::abs(a.minX() - b.minX()),
                                        rightToLeft ? std::abs(a.maxX() - b.maxX()) : INFINITY);
         return step > 0 && step < 2.2 * h && starts < 0.6 * h
-            && std::abs(earlier.medianCharHeight() - later.medianCharHeight()) < 0.06 * h
+            && std::abs(earlier.medianCharHeight() - later.medianCharHeight()) < sizeTolerance * h
             && earlier.colourHex == later.colourHex;
     };
     // The page's leading: the smallest step that alike neighbours keep at

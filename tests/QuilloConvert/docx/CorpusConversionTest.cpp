@@ -719,7 +719,8 @@ TEST_F(CorpusConversionTest, AParagraphOverAPageBreakKeepsItsWordsInOrder)
 
 // A page that is only a picture of text (no text layer: pdftotext reads
 // nothing) is read by recognition on the default route: its words and
-// characters read as the letter's own, read back by python-docx.
+// characters read as the letter's own, each paragraph whole in one, read
+// back by python-docx.
 TEST_F(CorpusConversionTest, AScannedPageIsReadByRecognition)
 {
     const auto scans = corpusDocumentsWhere([](const test::convert::OfficeDocument& d) { return d.scanned; });
@@ -746,6 +747,12 @@ TEST_F(CorpusConversionTest, AScannedPageIsReadByRecognition)
         EXPECT_GE(Scoring::similarity(Scoring::normalisedWords(lines), Scoring::normalisedWords(expected)), 0.97) << read;
         EXPECT_GE(Scoring::similarity(Scoring::normalisedCharacters(lines), Scoring::normalisedCharacters(expected)), 0.99)
             << read;
+        // Each paragraph of the letter, read whole, is one paragraph.
+        const auto paragraphs = bodyParagraphs(out, false);
+        for (const auto* list : {&scans[d].heading, &scans[d].body})
+            for (const auto& p : *list)
+                EXPECT_NE(std::find(paragraphs.begin(), paragraphs.end(), spacedText(p)), paragraphs.end())
+                    << spacedText(p) << " in\n" << read;
     }
 }
 

@@ -166,6 +166,33 @@ TEST(LineGroupingTest, ParagraphMerging)
     }
 }
 
+// Heights measured from ink vary with each line's letters: lines 8 per
+// cent apart in height join there, not where the heights come from fonts;
+// a heading 30 per cent larger stands apart from both.
+TEST(LineGroupingTest, InkHeightsJoinWithinAWiderTolerance)
+{
+    struct Case {
+        const char* name;
+        double second;  // the second line's height, the first's 10
+        double tolerance;
+        std::vector<std::size_t> want;
+    };
+    const Case cases[] = {
+        {"8 per cent from fonts", 10.8, DocxWriter::kFontSizeTolerance, {1, 1}},
+        {"8 per cent from ink", 10.8, DocxWriter::kInkSizeTolerance, {2}},
+        {"30 per cent from fonts", 13, DocxWriter::kFontSizeTolerance, {1, 1}},
+        {"30 per cent from ink", 13, DocxWriter::kInkSizeTolerance, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TextLine> lines{textLine("a", 72, 40, 700), textLine("b", 72, 40, 687, c.second)};
+        std::vector<std::size_t> sizes;
+        for (const auto& p : DocxWriter::paragraphs(lines, {}, c.tolerance))
+            sizes.push_back(p.size());
+        EXPECT_EQ(sizes, c.want);
+    }
+}
+
 // Where the page's glyphs show the lines' fonts, a line set in none of the
 // fonts of the line before starts a paragraph; a line sharing one of them,
 // or one whose font is unknown, may join it.
