@@ -678,7 +678,8 @@ TEST_F(CorpusConversionTest, ShortLinesAndOtherFacesEndTheirParagraphs)
 
 // A paragraph that runs on from the foot of the first page to the head of
 // the second comes back with every word once and in order, nothing between
-// its two parts but the break between the pages.
+// its two parts but the break between the pages; the hybrid engine writes it
+// as one paragraph, broken where the page broke.
 TEST_F(CorpusConversionTest, AParagraphOverAPageBreakKeepsItsWordsInOrder)
 {
     const auto documents = corpusDocuments({"page-break"});
@@ -714,6 +715,10 @@ TEST_F(CorpusConversionTest, AParagraphOverAPageBreakKeepsItsWordsInOrder)
             if (!line.empty())
                 all += (all.empty() ? "" : " ") + line;
         EXPECT_NE(all.find(text), std::string::npos) << text << " in\n" << all;
+        if (std::string_view(engine) == "port")
+            continue;
+        const auto paragraphs = bodyParagraphs(out, false);
+        EXPECT_NE(std::find(paragraphs.begin(), paragraphs.end(), text), paragraphs.end()) << text << " in\n" << all;
     }
 }
 
