@@ -436,7 +436,7 @@ int benchCorpus(const bench::FileCommand& o)
         std::vector<std::string> bold, italic;
         int rightToLeft = 0;
         std::string shapes;
-        std::vector<std::string> truthParagraphs;  // outside tables, words joined by single spaces
+        std::vector<std::string> truthParagraphs;  // of text outside tables, words joined by single spaces
         for (const auto* list : {&document.heading, &document.body})
             for (const auto& p : *list) {
                 if (p.table) {
@@ -444,7 +444,7 @@ int benchCorpus(const bench::FileCommand& o)
                     shapes += (shapes.empty() ? "" : " ") + std::to_string(grid.size()) + "x" + std::to_string(grid[0].size());
                 }
                 truthText += test::convert::plainText(p) + "\n";
-                if (!p.table) {
+                if (!p.table && !p.picture) {
                     std::string joined;
                     for (const auto& line : convert::Scoring::linesOfText(test::convert::plainText(p)))
                         for (const auto& word : line)
