@@ -80,6 +80,19 @@ bool isListLabel(const std::string& word)
     return number || TextGrouping::isRomanNumeral(body) || (body.size() == 1 && std::isalpha(static_cast<unsigned char>(body[0])));
 }
 
+// The box of the line's characters but those more than twice its median
+// height (a dropped capital at its start); the whole box when none is left.
+Rect bodyBox(const TextLine& line)
+{
+    const double h = line.medianCharHeight();
+    std::optional<Rect> box;
+    for (const TextWord& word : line.words)
+        for (const ExtractedChar& c : word.chars)
+            if (c.box.standardized().height <= 2 * h)
+                box = box ? box->unionWith(c.box) : c.box.standardized();
+    return box.value_or(line.box());
+}
+
 }  // namespace
 
 std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines, const PageGlyphs& glyphs, double sizeTolerance)
@@ -89,7 +102,7 @@ std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines, c
     // left lines on the right, or set flush left, on the left), of one size
     // and colour.
     auto alike = [sizeTolerance](const TextLine& earlier, const TextLine& later, double& step) {
-        const Rect a = earlier.box(), b = later.box();
+        const Rect a = bodyBox(earlier), b = bodyBox(later);
         const double h = std::max(1.0, earlier.medianCharHeight());
         step = a.minY() - b.minY();
         const bool rightToLeft = isRightToLeftText(earlier.text()) && isRightToLeftText(later.text());

@@ -26,7 +26,8 @@ std::optional<std::pair<TextLine, TextLine>> splitLabelValue(const TextLine& lin
 std::vector<Run> pairRuns(std::span<const TextLine> lines);
 
 // Consecutive lines joined while each lies less than 2.2 line heights below
-// the one before, starts within 0.6 of its height (on the left, or, when
+// the one before (a dropped capital left out of both), starts within 0.6 of
+// its height (on the left, or, when
 // both read right to left, on the right), is of its height (within
 // `sizeTolerance` of it: 0.06 where the boxes come from the fonts, more for
 // heights measured from a rendering's ink, which vary with each line's

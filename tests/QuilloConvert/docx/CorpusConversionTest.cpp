@@ -323,7 +323,7 @@ for p in docx.Document(sys.argv[1]).element.body.iter(qn('w:p')):
 // The words a document underlines, strikes through, raises, lowers, sets
 // larger or colours come back as runs of their own with that look, and the
 // words around them plain at the body's size; a dropped capital keeps its
-// size to itself. Read by python-docx.
+// size to itself and begins its paragraph, whole. Read by python-docx.
 TEST_F(CorpusConversionTest, InlineFormattingKeepsItsOwnRuns)
 {
     const auto notice = corpusDocuments({"notice"});
@@ -418,6 +418,17 @@ for n, p in enumerate(docx.Document(sys.argv[1]).paragraphs):
         EXPECT_GT(cap->size, 2 * next->size) << listed.output;
         EXPECT_GE(next->size, 10.5);
         EXPECT_LE(next->size, 12.5);
+        // The lines beside the capital and the one below them are the rest
+        // of its paragraph, whole.
+        std::string paragraph;
+        for (const Run& r : runs)
+            if (r.paragraph == cap->paragraph)
+                paragraph += r.text;
+        std::istringstream words(paragraph);
+        std::string spaced;
+        for (std::string word; words >> word;)
+            spaced += (spaced.empty() ? "" : " ") + word;
+        EXPECT_EQ(spaced, test::convert::plainText(body[0])) << listed.output;
     }
 }
 
