@@ -240,8 +240,8 @@ TEST(LineGroupingTest, ALineInNoFontOfTheLineBeforeStartsAParagraph)
 
 // A paragraph at the foot of a page runs on into the first paragraph of the
 // next when its last line was wrapped (it falls short of the edge by less
-// than the next line's first word) and the next line starts where it does,
-// in its size and colour, with no list label.
+// than the next line's first word) and ends no sentence, and the next line
+// starts where it does, in its size and colour, with no list label.
 TEST(LineGroupingTest, AParagraphAtTheFootOfAPageRunsOnIntoTheNext)
 {
     const std::vector<TextLine> foot{textLine({{"a", 72, 228}}, 80), textLine({{"b", 72, 198}}, 68)};
@@ -261,6 +261,14 @@ TEST(LineGroupingTest, AParagraphAtTheFootOfAPageRunsOnIntoTheNext)
         {"right to left", {textLine("\u0633\u0637\u0631", 72, 228, 80), textLine("\u0633\u0637\u0631", 72, 198, 68)},
          {textLine("\u0633\u0637\u0631", 72, 36, 760)}, false},
         {"nothing next", foot, {}, false},
+        {"the foot ends a sentence", {textLine({{"a", 72, 228}}, 80), textLine({{"b", 72, 160}, {"end.", 236, 34}}, 68)},
+         {textLine({{"harbour", 72, 36}}, 760)}, false},
+        {"the foot ends a quoted question",
+         {textLine({{"a", 72, 228}}, 80), textLine({{"b", 72, 160}, {"why?\u201D", 236, 34}}, 68)},
+         {textLine({{"harbour", 72, 36}}, 760)}, false},
+        {"the foot ends inside a sentence",
+         {textLine({{"a", 72, 228}}, 80), textLine({{"b", 72, 160}, {"the", 236, 34}}, 68)},
+         {textLine({{"harbour", 72, 36}}, 760)}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
