@@ -323,7 +323,9 @@ for p in docx.Document(sys.argv[1]).element.body.iter(qn('w:p')):
 // The words a document underlines, strikes through, raises, lowers, sets
 // larger or colours come back as runs of their own with that look, and the
 // words around them plain at the body's size; a dropped capital keeps its
-// size to itself and begins its paragraph, whole. Read by python-docx.
+// size to itself and begins its paragraph, whole; every paragraph reads
+// whole, a space between every two words (the port engine aside). Read
+// by python-docx.
 TEST_F(CorpusConversionTest, InlineFormattingKeepsItsOwnRuns)
 {
     const auto notice = corpusDocuments({"notice"});
@@ -400,12 +402,31 @@ for n, p in enumerate(docx.Document(sys.argv[1]).paragraphs):
         EXPECT_EQ(red, "red warning\n");
         for (const char* plain : {"The notice names", "from the list of berths.", "Water is H", "beside the gate."})
             EXPECT_NE(body11.find(plain), std::string::npos) << plain << " in plain runs of the body's size:\n" << body11;
-        // The dropped capital: a run of one letter, more than twice the size
-        // of the rest of its paragraph (after any tab), which stands at the
-        // body's size. (The port engine's lines join the capital to the
-        // line beside its foot, so it is not looked for there.)
+        // The port engine's lines join the capital to the line beside its
+        // foot, and its paragraphs run together: neither the paragraphs nor
+        // the capital are looked for there.
         if (std::string_view(engine) == "port")
             continue;
+        // Each paragraph after it reads whole, with a space between every
+        // two words whatever their sizes ("a large notice").
+        std::vector<std::string> read;
+        for (const Run& r : runs) {
+            if (read.size() <= static_cast<std::size_t>(r.paragraph))
+                read.resize(static_cast<std::size_t>(r.paragraph) + 1);
+            read[static_cast<std::size_t>(r.paragraph)] += r.text;
+        }
+        for (auto& paragraph : read) {
+            std::istringstream words(paragraph);
+            paragraph.clear();
+            for (std::string word; words >> word;)
+                paragraph += (paragraph.empty() ? "" : " ") + word;
+        }
+        for (std::size_t p = 1; p < body.size(); ++p)
+            EXPECT_NE(std::find(read.begin(), read.end(), test::convert::plainText(body[p])), read.end())
+                << test::convert::plainText(body[p]) << " in\n" << listed.output;
+        // The dropped capital: a run of one letter, more than twice the size
+        // of the rest of its paragraph (after any tab), which stands at the
+        // body's size.
         const std::string first = body[0].text.substr(0, 1), rest = body[0].text.substr(1, 20);
         const auto cap = std::find_if(runs.begin(), runs.end(), [&](const Run& r) { return r.text == first; });
         ASSERT_NE(cap, runs.end()) << listed.output;
