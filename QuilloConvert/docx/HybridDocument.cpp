@@ -98,7 +98,6 @@ std::optional<std::pair<double, double>> rowExtent(const PairRow& row)
     return extent;
 }
 
-constexpr std::string_view kParagraphEnd = "</w:p>";
 const std::string kSpacerStart = "<w:p><w:pPr><w:spacing w:before=\"";
 const std::string kSpacerEnd = "\" w:after=\"0\" w:line=\"14\" w:lineRule=\"exact\"/></w:pPr></w:p>";
 
@@ -307,49 +306,18 @@ private:
             }
         }
 
-        // The paragraph at the foot of the page before, when nothing has
-        // been written since its page's break.
-        std::optional<Foot> foot = std::move(m_foot);
-        m_foot.reset();
-        if (foot && (m_text.size() != foot->breakEnd || foot->size != page.size || !canvas.empty()))
-            foot.reset();
-        bool footParagraph = false;  // whether the last item written is a paragraph
-
         double bottom = height - 14.2;
         for (const auto& [key, item] : items) {
             const double gap = bottom - key;
             const std::int64_t space = gap > 18 ? twips(std::min(gap - 10, 500.0)) : 0;
-            footParagraph = false;
             if (const auto* paragraph = std::get_if<std::vector<TextLine>>(&item)) {
                 // Spaced from its own top: one at the head of a column stands below nothing.
                 const double top = paragraph->empty() ? key : paragraph->front().box().maxY();
                 const double above = bottom - top;
                 const std::int64_t own = above > 18 ? twips(std::min(above - 10, 500.0)) : 0;
-                const std::string xml = proseParagraphXML(*paragraph, m_in.detectRTL, own, look, width);
-                if (foot && !xml.empty() && runsOn(foot->lines, *paragraph)) {
-                    // The paragraph the page before ends with runs on: its
-                    // runs join it after a page break, in place of the
-                    // section break between the pages (their sections are
-                    // alike), so the page keeps its first lines.
-                    const std::string_view properties = "</w:pPr>", text = "<w:t xml:space=\"preserve\">";
-                    std::string runs = xml.substr(xml.find(properties) + properties.size());
-                    runs.erase(runs.size() - kParagraphEnd.size());
-                    if (const auto at = runs.find(text); at != std::string::npos)
-                        runs.insert(at + text.size(), " ");
-                    m_text.erase(foot->paragraphEnd);
-                    m_text += "<w:r><w:br w:type=\"page\"/></w:r>";
-                    m_text += runs;
-                    m_text += kParagraphEnd;
-                } else {
-                    m_text += xml;
-                }
-                foot.reset();
-                if (!paragraph->empty()) {
+                m_text += proseParagraphXML(*paragraph, m_in.detectRTL, own, look, width);
+                if (!paragraph->empty())
                     bottom = paragraph->back().box().minY();
-                    footParagraph = !xml.empty();
-                }
-                if (footParagraph)
-                    m_foot = Foot{*paragraph, m_text.size() - kParagraphEnd.size(), 0, page.size};
             } else if (const auto* table = std::get_if<const DetectedTable*>(&item)) {
                 bottom = (*table)->box.minY();
                 if (space > 0)
@@ -378,14 +346,9 @@ private:
                     spacer(space);
                 m_text += pairTableXML(run.rows, m_in.detectRTL, look, width);
             }
-            foot.reset();
         }
-        if (!footParagraph || !canvas.empty())
-            m_foot.reset();
         if (!last)
             sectionBreak(page, std::nullopt);
-        if (m_foot)
-            m_foot->breakEnd = m_text.size();
         return std::nullopt;
     }
 
@@ -511,17 +474,8 @@ private:
         m_text += "</w:pPr></w:p>";
     }
 
-    // The paragraph a page ends with, which the next page's first may run on from.
-    struct Foot {
-        std::vector<TextLine> lines;
-        std::size_t paragraphEnd = 0;  // where its closing tag starts in the text
-        std::size_t breakEnd = 0;      // the text's length after the break that follows it
-        Size size;                     // of its page
-    };
-
     const HybridInput& m_in;
     const HybridAnalysis& m_analysis;
-    std::optional<Foot> m_foot;
     Recognition m_recognition;
     const ProductionQuality m_quality;
     std::string m_text;

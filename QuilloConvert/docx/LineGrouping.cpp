@@ -176,30 +176,4 @@ std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines, c
     return out;
 }
 
-bool runsOn(std::span<const TextLine> foot, std::span<const TextLine> next)
-{
-    if (foot.size() < 2 || next.empty() || next.front().words.empty())
-        return false;
-    for (const auto* lines : {&foot, &next})
-        for (const TextLine& line : *lines)
-            if (isRightToLeftText(line.text()))
-                return false;
-    const TextLine &last = foot.back(), &first = next.front();
-    const double h = std::max(1.0, last.medianCharHeight());
-    double edge = -INFINITY;
-    for (const TextLine& line : foot)
-        edge = std::max(edge, line.box().maxX());
-    // A last line that ends a sentence most likely ends its paragraph too.
-    std::string end = last.words.empty() ? std::string() : last.words.back().text();
-    for (const std::string_view closing : {"\u201D", "\u2019", "\"", "'", ")"})
-        while (end.ends_with(closing))
-            end.erase(end.size() - closing.size());
-    if (!end.empty() && std::string_view(".!?:").find(end.back()) != std::string_view::npos)
-        return false;
-    const TextWord& word = first.words.front();
-    return edge - last.box().maxX() <= word.box().width + 0.5 * h && std::abs(first.box().minX() - last.box().minX()) < 0.6 * h
-        && std::abs(first.medianCharHeight() - last.medianCharHeight()) < kFontSizeTolerance * h
-        && first.colourHex == last.colourHex && !isListLabel(word.text());
-}
-
 }  // namespace quillo::convert::DocxWriter

@@ -46,15 +46,4 @@ inline constexpr double kInkSizeTolerance = 0.12;  // of lines read by recogniti
 std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines, const PageGlyphs& glyphs = {},
                                               double sizeTolerance = kFontSizeTolerance);
 
-// Whether `next`, the first paragraph of a page, runs on from `foot`, the
-// last paragraph of the page before: `foot` has two lines or more, its last
-// line falls short of the right edge of its lines by no more than the first
-// word of `next` and half a line height (it was wrapped, not ended) and
-// does not end a sentence (with ".", "!", "?" or ":", before any closing
-// quotes and brackets), and the
-// first line of `next` starts where that last line starts (within 0.6 of its
-// height), is of its height (within the fonts' tolerance) and colour and
-// begins with no list label; all of them read left to right.
-bool runsOn(std::span<const TextLine> foot, std::span<const TextLine> next);
-
 }  // namespace quillo::convert::DocxWriter

@@ -710,8 +710,7 @@ TEST_F(CorpusConversionTest, ShortLinesAndOtherFacesEndTheirParagraphs)
 
 // A paragraph that runs on from the foot of the first page to the head of
 // the second comes back with every word once and in order, nothing between
-// its two parts but the break between the pages; the hybrid engine writes it
-// as one paragraph, broken where the page broke.
+// its two parts but the break between the pages.
 TEST_F(CorpusConversionTest, AParagraphOverAPageBreakKeepsItsWordsInOrder)
 {
     const auto documents = corpusDocuments({"page-break"});
@@ -747,10 +746,6 @@ TEST_F(CorpusConversionTest, AParagraphOverAPageBreakKeepsItsWordsInOrder)
             if (!line.empty())
                 all += (all.empty() ? "" : " ") + line;
         EXPECT_NE(all.find(text), std::string::npos) << text << " in\n" << all;
-        if (std::string_view(engine) == "port")
-            continue;
-        const auto paragraphs = bodyParagraphs(out, false);
-        EXPECT_NE(std::find(paragraphs.begin(), paragraphs.end(), text), paragraphs.end()) << text << " in\n" << all;
     }
 }
 

@@ -238,43 +238,5 @@ TEST(LineGroupingTest, ALineInNoFontOfTheLineBeforeStartsAParagraph)
     }
 }
 
-// A paragraph at the foot of a page runs on into the first paragraph of the
-// next when its last line was wrapped (it falls short of the edge by less
-// than the next line's first word) and ends no sentence, and the next line
-// starts where it does, in its size and colour, with no list label.
-TEST(LineGroupingTest, AParagraphAtTheFootOfAPageRunsOnIntoTheNext)
-{
-    const std::vector<TextLine> foot{textLine({{"a", 72, 228}}, 80), textLine({{"b", 72, 198}}, 68)};
-    struct Case {
-        const char* name;
-        std::vector<TextLine> foot, next;
-        bool want;
-    };
-    const Case cases[] = {
-        {"wrapped before a long word", foot, {textLine({{"harbour", 72, 36}, {"c", 112, 100}}, 760)}, true},
-        {"ended with room for the next word", foot, {textLine({{"at", 72, 20}, {"c", 96, 100}}, 760)}, false},
-        {"one line: no edge to tell by", {textLine({{"b", 72, 198}}, 68)}, {textLine({{"harbour", 72, 36}}, 760)}, false},
-        {"the next starts indented", foot, {textLine({{"harbour", 90, 36}}, 760)}, false},
-        {"the next in a larger face", foot, {textLine({{"harbour", 72, 36}}, 760, 14)}, false},
-        {"the next in another colour", foot, {textLine({{"harbour", 72, 36}}, 760, 10, "C00000")}, false},
-        {"the next a list item", foot, {textLine({{"ii.", 72, 36}, {"c", 112, 100}}, 760)}, false},
-        {"right to left", {textLine("\u0633\u0637\u0631", 72, 228, 80), textLine("\u0633\u0637\u0631", 72, 198, 68)},
-         {textLine("\u0633\u0637\u0631", 72, 36, 760)}, false},
-        {"nothing next", foot, {}, false},
-        {"the foot ends a sentence", {textLine({{"a", 72, 228}}, 80), textLine({{"b", 72, 160}, {"end.", 236, 34}}, 68)},
-         {textLine({{"harbour", 72, 36}}, 760)}, false},
-        {"the foot ends a quoted question",
-         {textLine({{"a", 72, 228}}, 80), textLine({{"b", 72, 160}, {"why?\u201D", 236, 34}}, 68)},
-         {textLine({{"harbour", 72, 36}}, 760)}, false},
-        {"the foot ends inside a sentence",
-         {textLine({{"a", 72, 228}}, 80), textLine({{"b", 72, 160}, {"the", 236, 34}}, 68)},
-         {textLine({{"harbour", 72, 36}}, 760)}, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(DocxWriter::runsOn(c.foot, c.next), c.want);
-    }
-}
-
 }  // namespace
 }  // namespace quillo::convert
