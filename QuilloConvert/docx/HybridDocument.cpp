@@ -249,7 +249,7 @@ private:
         if (!bilingual) {
             std::vector<std::vector<TextLine>> paragraphLines;
             if (m_in.mergeParagraphs)
-                paragraphLines = paragraphs(prose);
+                paragraphLines = paragraphs(prose, look.glyphs);
             else
                 for (TextLine& line : prose)
                     paragraphLines.push_back({std::move(line)});
@@ -289,7 +289,8 @@ private:
         if (!canvas.empty())
             flowing = proseBlocks(canvas);
         if (flowing) {
-            writeFlowing(*flowing, anchored, {page.sizeSpots, page.styleSpots, page.colourPanels}, width, height);
+            writeFlowing(*flowing, anchored, {page.sizeSpots, page.styleSpots, page.colourPanels}, width, height,
+                         recognised);
         } else if (!canvas.empty()) {
             std::vector<ColourPanel> panels = std::move(picturePanels);
             for (ColourPanel& panel : canvasPanels(page))
@@ -354,14 +355,14 @@ private:
     // A canvas page of prose: its blocks' paragraphs in reading order, each
     // framed table among the paragraphs of the block it stands in, by height.
     void writeFlowing(std::vector<ProseBlock>& blocks, const std::vector<DetectedTable>& tables, const PageLook& look,
-                      double width, double height)
+                      double width, double height, bool recognised)
     {
         using Entry = std::variant<std::vector<TextLine>, const DetectedTable*>;
         std::vector<std::vector<std::pair<double, Entry>>> entries(blocks.size());
         for (std::size_t b = 0; b < blocks.size(); ++b) {
             std::vector<std::vector<TextLine>> paragraphLines;
             if (m_in.mergeParagraphs)
-                paragraphLines = paragraphs(blocks[b].lines);
+                paragraphLines = paragraphs(blocks[b].lines, {}, recognised ? kInkSizeTolerance : kFontSizeTolerance);
             else
                 for (TextLine& line : blocks[b].lines)
                     paragraphLines.push_back({std::move(line)});

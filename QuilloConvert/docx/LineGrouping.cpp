@@ -8,6 +8,7 @@
 #include <string_view>
 #include <cmath>
 #include <optional>
+#include <set>
 
 namespace quillo::convert::DocxWriter {
 
@@ -79,23 +80,36 @@ bool isListLabel(const std::string& word)
     return number || TextGrouping::isRomanNumeral(body) || (body.size() == 1 && std::isalpha(static_cast<unsigned char>(body[0])));
 }
 
+// The box of the line's characters but those more than twice its median
+// height (a dropped capital at its start); the whole box when none is left.
+Rect bodyBox(const TextLine& line)
+{
+    const double h = line.medianCharHeight();
+    std::optional<Rect> box;
+    for (const TextWord& word : line.words)
+        for (const ExtractedChar& c : word.chars)
+            if (c.box.standardized().height <= 2 * h)
+                box = box ? box->unionWith(c.box) : c.box.standardized();
+    return box.value_or(line.box());
+}
+
 }  // namespace
 
-std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines)
+std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines, const PageGlyphs& glyphs, double sizeTolerance)
 {
     // Whether two lines are alike enough to be lines of one paragraph: one
     // below the other within 2.2 line heights, starting together (right to
     // left lines on the right, or set flush left, on the left), of one size
     // and colour.
-    auto alike = [](const TextLine& earlier, const TextLine& later, double& step) {
-        const Rect a = earlier.box(), b = later.box();
+    auto alike = [sizeTolerance](const TextLine& earlier, const TextLine& later, double& step) {
+        const Rect a = bodyBox(earlier), b = bodyBox(later);
         const double h = std::max(1.0, earlier.medianCharHeight());
         step = a.minY() - b.minY();
         const bool rightToLeft = isRightToLeftText(earlier.text()) && isRightToLeftText(later.text());
         const double starts = std::min(std::abs(a.minX() - b.minX()),
                                        rightToLeft ? std::abs(a.maxX() - b.maxX()) : INFINITY);
         return step > 0 && step < 2.2 * h && starts < 0.6 * h
-            && std::abs(earlier.medianCharHeight() - later.medianCharHeight()) < 0.06 * h
+            && std::abs(earlier.medianCharHeight() - later.medianCharHeight()) < sizeTolerance * h
             && earlier.colourHex == later.colourHex;
     };
     // The page's leading: the smallest step that alike neighbours keep at
@@ -111,18 +125,53 @@ std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines)
         if (steps[i] - steps[i - 1] < 0.1)
             leading = steps[i - 1];
 
+    // Whether each line may continue the one before it: not when the two
+    // share no font.
+    std::vector<std::set<std::string>> fonts;
+    if (!glyphs.glyphs.empty())
+        for (const TextLine& line : lines)
+            fonts.push_back(lineFonts(line, glyphs));
+    auto shareAFont = [&](std::size_t a, std::size_t b) {
+        if (fonts.empty() || fonts[a].empty() || fonts[b].empty())
+            return true;
+        return std::any_of(fonts[a].begin(), fonts[a].end(), [&](const std::string& f) { return fonts[b].contains(f); });
+    };
+    std::vector<bool> continues(lines.size(), false);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        double step = 0;
+        const double h = std::max(1.0, lines[i - 1].medianCharHeight());
+        const bool item = !lines[i].words.empty() && isListLabel(lines[i].words.front().text());
+        continues[i] = !item && alike(lines[i - 1], lines[i], step) && (!leading || step / h < *leading + 0.25)
+                       && shareAFont(i - 1, i);
+    }
+    // A line set left to right that stops short of the right edge of the
+    // lines it runs with, with room left for the next line's first word and
+    // a space, was ended, not wrapped: the next line starts a paragraph.
+    for (std::size_t start = 0; start < lines.size();) {
+        std::size_t end = start + 1;
+        while (end < lines.size() && continues[end])
+            ++end;
+        double edge = -INFINITY;
+        for (std::size_t i = start; i < end; ++i)
+            edge = std::max(edge, lines[i].box().maxX());
+        for (std::size_t i = start + 1; i < end; ++i) {
+            const TextLine &earlier = lines[i - 1], &later = lines[i];
+            if (later.words.empty() || isRightToLeftText(earlier.text()) || isRightToLeftText(later.text()))
+                continue;
+            const double room = edge - earlier.box().maxX();
+            const double space = 0.5 * std::max(1.0, earlier.medianCharHeight());
+            if (room > later.words.front().box().width + space)
+                continues[i] = false;
+        }
+        start = end;
+    }
+
     std::vector<std::vector<TextLine>> out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) {
-            double step = 0;
-            const double h = std::max(1.0, lines[i - 1].medianCharHeight());
-            const bool item = !lines[i].words.empty() && isListLabel(lines[i].words.front().text());
-            if (!item && alike(lines[i - 1], lines[i], step) && (!leading || step / h < *leading + 0.25)) {
-                out.back().push_back(lines[i]);
-                continue;
-            }
-        }
-        out.push_back({lines[i]});
+        if (i > 0 && continues[i])
+            out.back().push_back(lines[i]);
+        else
+            out.push_back({lines[i]});
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuilloConvert/docx/RunLooks.h"
 #include "QuilloConvert/docx/WriterHelpers.h"
 
 #include <optional>
@@ -25,13 +26,24 @@ std::optional<std::pair<TextLine, TextLine>> splitLabelValue(const TextLine& lin
 std::vector<Run> pairRuns(std::span<const TextLine> lines);
 
 // Consecutive lines joined while each lies less than 2.2 line heights below
-// the one before, starts within 0.6 of its height (on the left, or, when
-// both read right to left, on the right), is of its height (within 0.06 of
-// it) and of the same colour, and lies no further below it than the page's
+// the one before (a dropped capital left out of both), starts within 0.6 of
+// its height (on the left, or, when
+// both read right to left, on the right), is of its height (within
+// `sizeTolerance` of it: 0.06 where the boxes come from the fonts, more for
+// heights measured from a rendering's ink, which vary with each line's
+// letters) and of the same colour, and lies no further below it than the page's
 // leading allows (the smallest step between such lines that recurs,
 // plus a quarter line height): a heading in a larger face, or a line after
 // the wider space that ends a paragraph, starts a paragraph of its own, and
-// so does a line that begins with a list label ("ii.", "b)", "3.", a bullet).
-std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines);
+// so does a line that begins with a list label ("ii.", "b)", "3.", a bullet)
+// and one after a left-to-right line that stops short of the right edge of
+// the lines it would join with room for the line's first word and half its
+// height (a line that was ended, not wrapped). Where `glyphs` show the
+// lines' fonts, a line set in none of the fonts of the line before starts
+// a paragraph too (a bold heading, a line in another face).
+inline constexpr double kFontSizeTolerance = 0.06;
+inline constexpr double kInkSizeTolerance = 0.12;  // of lines read by recognition
+std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines, const PageGlyphs& glyphs = {},
+                                              double sizeTolerance = kFontSizeTolerance);
 
 }  // namespace quillo::convert::DocxWriter

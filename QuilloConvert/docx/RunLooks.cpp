@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace quillo::convert::DocxWriter {
 
@@ -49,23 +50,40 @@ const ExtractedGlyph* glyphOf(const ExtractedChar& c, std::span<const ExtractedG
     return best;
 }
 
+// The glyph of each character of the line, in word and character order;
+// null for a character without one.
+std::vector<const ExtractedGlyph*> glyphsOf(const TextLine& line, const PageGlyphs& page)
+{
+    const Rect lineBox = line.box().standardized();
+    const Rect area = layout::grown(lineBox, std::max(2.0, 0.5 * lineBox.height));
+    std::vector<const ExtractedGlyph*> candidates;
+    for (const ExtractedGlyph& g : page.glyphs)
+        if (!g.hidden && g.size > 0 && layout::holds(area, g.origin))
+            candidates.push_back(&g);
+    std::vector<const ExtractedGlyph*> found;
+    for (const TextWord& word : line.words)
+        for (const ExtractedChar& c : word.chars)
+            found.push_back(glyphOf(c, candidates));
+    return found;
+}
+
 }  // namespace
+
+std::set<std::string> lineFonts(const TextLine& line, const PageGlyphs& page)
+{
+    std::set<std::string> out;
+    for (const ExtractedGlyph* g : glyphsOf(line, page))
+        if (g && g->style < page.styles.size() && !page.styles[g->style].font.empty())
+            out.insert(page.styles[g->style].font);
+    return out;
+}
 
 std::vector<CharLook> charLooks(std::span<const TextLine> lines, const PageGlyphs& page)
 {
     std::vector<CharLook> out;
     for (const TextLine& line : lines) {
         const Rect lineBox = line.box().standardized();
-        const Rect area = layout::grown(lineBox, std::max(2.0, 0.5 * lineBox.height));
-        std::vector<const ExtractedGlyph*> candidates;
-        for (const ExtractedGlyph& g : page.glyphs)
-            if (!g.hidden && g.size > 0 && layout::holds(area, g.origin))
-                candidates.push_back(&g);
-
-        std::vector<const ExtractedGlyph*> found;
-        for (const TextWord& word : line.words)
-            for (const ExtractedChar& c : word.chars)
-                found.push_back(glyphOf(c, candidates));
+        const std::vector<const ExtractedGlyph*> found = glyphsOf(line, page);
 
         // The line's common size, and the median baseline of its glyphs of that size.
         std::map<std::int64_t, std::size_t> sizes;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ struct CharLook {
 // looks as the nearest character of its word that has one, the earlier of
 // two as near.
 std::vector<CharLook> charLooks(std::span<const TextLine> lines, const PageGlyphs& page);
+
+// The names of the fonts of the glyphs that show the line's characters
+// (found as for their looks); empty when no glyph shows one.
+std::set<std::string> lineFonts(const TextLine& line, const PageGlyphs& page);
 
 // The size most characters of the looks carry, as half-points rounded half
 // away from zero (the larger of sizes as common); superscripts and

@@ -186,6 +186,39 @@ std::vector<ExtractedChar> fixRightToLeftWords(std::vector<ExtractedChar> chars,
     return chars;
 }
 
+std::vector<ExtractedChar> restoreDroppedSpaces(std::vector<ExtractedChar> chars, std::span<const ExtractedGlyph> glyphs)
+{
+    std::vector<const ExtractedGlyph*> spaces;
+    for (const ExtractedGlyph& g : glyphs)
+        if (!g.hidden && g.text && unicode::isWhiteSpace(unicode::firstCodePoint(*g.text).value_or(0)))
+            spaces.push_back(&g);
+    if (spaces.empty() || chars.size() < 2)
+        return chars;
+    auto blank = [](const ExtractedChar& c) { return unicode::isWhiteSpace(firstOf(c)); };
+    auto leftToRight = [](const ExtractedChar& c) { return !unicode::isInRightToLeftBlocks(firstOf(c)); };
+    std::vector<ExtractedChar> out;
+    out.reserve(chars.size());
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+        out.push_back(std::move(chars[k]));
+        if (k + 1 == chars.size())
+            break;
+        const ExtractedChar &a = out.back(), &b = chars[k + 1];
+        const Rect ra = a.box.standardized(), rb = b.box.standardized();
+        const double gap = rb.minX() - ra.maxX();
+        if (blank(a) || blank(b) || !leftToRight(a) || !leftToRight(b) || !sameLine(a, b) || !(gap > 0.5))
+            continue;
+        const double low = std::max(ra.minY(), rb.minY()) - 0.2 * std::min(ra.height, rb.height);
+        const double high = std::min(ra.maxY(), rb.maxY());
+        const bool drawn = std::any_of(spaces.begin(), spaces.end(), [&](const ExtractedGlyph* g) {
+            return g->origin.x >= ra.maxX() - 0.5 && g->origin.x < rb.minX() && g->end.x <= rb.minX() + 0.5
+                && g->origin.y >= low && g->origin.y <= high;
+        });
+        if (drawn)
+            out.push_back({" ", {ra.maxX(), ra.minY(), gap, ra.height}});
+    }
+    return out;
+}
+
 std::vector<ExtractedChar> removeHiddenText(std::vector<ExtractedChar> chars, std::span<const Rect> hidden,
                                             std::span<const ColourPanel> panels)
 {
@@ -241,7 +274,9 @@ ExtractedDocument extractPages(const std::filesystem::path& url, int pageCount, 
                 collected = GraphicsCollector::collect(pageObject, catalog, {}, workspace);
         }
         auto chars = removeHiddenText(
-            fixLamAlefOrder(fixRightToLeftWords(pageCharacters(page->text, page->boxes), collected.glyphRecords)),
+            restoreDroppedSpaces(
+                fixLamAlefOrder(fixRightToLeftWords(pageCharacters(page->text, page->boxes), collected.glyphRecords)),
+                collected.glyphRecords),
             collected.hiddenRects, collected.panels);
         chars.shrink_to_fit();
         const TextSource source = textSource(chars, collected.images, bounds.width * bounds.height);

@@ -77,6 +77,13 @@ std::vector<ExtractedChar> fixRightToLeftWords(std::vector<ExtractedChar> chars,
 // that are mostly right-to-left.
 std::vector<ExtractedChar> fixLamAlefOrder(std::vector<ExtractedChar> chars);
 
+// The text layer can drop the space between two words where the size
+// changes (a word set larger after a space set at the text's size). Between
+// two characters read left to right on one line with a gap and no white
+// space between them, a visible space glyph the content stream draws in the
+// gap, on their line, comes back as a space filling the gap.
+std::vector<ExtractedChar> restoreDroppedSpaces(std::vector<ExtractedChar> chars, std::span<const ExtractedGlyph> glyphs);
+
 // Drops characters whose centre lies in hidden text and on no dark panel.
 std::vector<ExtractedChar> removeHiddenText(std::vector<ExtractedChar> chars, std::span<const Rect> hidden,
                                             std::span<const ColourPanel> panels);

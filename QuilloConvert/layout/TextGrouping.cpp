@@ -137,17 +137,23 @@ std::vector<std::vector<ExtractedChar>> lines(std::span<const ExtractedChar> cha
     const double m = M.value_or(0);
     const double threshold = M && 0.35 * *M > 0.5 ? 0.35 * *M : 0.5;
 
-    std::vector<std::size_t> tall, small;
-    for (std::size_t i = 0; i < chars.size(); ++i)
-        (height(chars[i].box) >= threshold ? tall : small).push_back(i);
+    // Characters more than 2.5 times the median height (a dropped capital,
+    // a title far larger than the text) would bridge the lines beside them:
+    // they are grouped among themselves.
+    std::vector<std::size_t> tall, small, outsized;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const double h = height(chars[i].box);
+        (M && h > 2.5 * *M ? outsized : h >= threshold ? tall : small).push_back(i);
+    }
     if (tall.empty())
         std::swap(tall, small);
-    std::stable_sort(tall.begin(), tall.end(),
-                     [&](std::size_t a, std::size_t b) { return chars[a].box.midY() > chars[b].box.midY(); });
+    if (tall.empty())
+        std::swap(tall, outsized);
 
     // Lines as indices into `chars`, in creation order, with their unions.
-    std::vector<std::vector<std::size_t>> groups;
-    std::vector<Rect> unions;
+    using Groups = std::vector<std::vector<std::size_t>>;
+    Groups groups, outsizedGroups;
+    std::vector<Rect> unions, outsizedUnions;
     auto startLine = [&](std::size_t i) {
         groups.push_back({i});
         unions.push_back(chars[i].box.standardized());
@@ -157,29 +163,39 @@ std::vector<std::vector<ExtractedChar>> lines(std::span<const ExtractedChar> cha
         unions[line] = unions[line].unionWith(chars[i].box);
     };
 
-    for (const std::size_t i : tall) {
-        if (groups.empty()) {
-            startLine(i);
-            continue;
+    // The characters from the top down, each joining the line of the one
+    // before when the two stand on one line.
+    auto groupInto = [&](std::vector<std::size_t> order, Groups& into, std::vector<Rect>& intoUnions) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return chars[a].box.midY() > chars[b].box.midY(); });
+        const std::size_t first = into.size();
+        for (const std::size_t i : order) {
+            bool same = false;
+            if (into.size() > first) {
+                const Rect& a = chars[into.back().back()].box;
+                const Rect& b = chars[i].box;
+                const double H = std::max(height(a), height(b)), h = std::min(height(a), height(b));
+                const double dy = std::abs(a.midY() - b.midY());
+                if (H > 0 && h < 0.3 * H) {
+                    same = dy <= 0.7 * H;
+                } else if (!(h > 0)) {
+                    same = dy <= 1;
+                } else {
+                    const double overlap = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
+                    same = overlap > 0 && overlap / h >= 0.5;
+                }
+            }
+            if (same) {
+                into.back().push_back(i);
+                intoUnions.back() = intoUnions.back().unionWith(chars[i].box);
+            } else {
+                into.push_back({i});
+                intoUnions.push_back(chars[i].box.standardized());
+            }
         }
-        const Rect& a = chars[groups.back().back()].box;
-        const Rect& b = chars[i].box;
-        const double H = std::max(height(a), height(b)), h = std::min(height(a), height(b));
-        const double dy = std::abs(a.midY() - b.midY());
-        bool same;
-        if (H > 0 && h < 0.3 * H) {
-            same = dy <= 0.7 * H;
-        } else if (!(h > 0)) {
-            same = dy <= 1;
-        } else {
-            const double overlap = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
-            same = overlap > 0 && overlap / h >= 0.5;
-        }
-        if (same)
-            addTo(groups.size() - 1, i);
-        else
-            startLine(i);
-    }
+    };
+    groupInto(tall, groups, unions);
+    groupInto(outsized, outsizedGroups, outsizedUnions);
 
     for (const std::size_t i : small) {
         std::optional<std::size_t> candidate;
@@ -221,6 +237,29 @@ std::vector<std::vector<ExtractedChar>> lines(std::span<const ExtractedChar> cha
             addTo(*candidate, i);
         groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(l));
         unions.erase(unions.begin() + static_cast<std::ptrdiff_t>(l));
+    }
+
+    // A lone outsized letter (a dropped capital) begins the top line of
+    // those that stand beside it, starting within two median heights right
+    // of it, across its height; the line keeps its own place among the
+    // others. Any other group of outsized characters is a line.
+    for (std::size_t o = 0; o < outsizedGroups.size(); ++o) {
+        const Rect cap = outsizedUnions[o];
+        std::optional<std::size_t> beside;
+        if (outsizedGroups[o].size() == 1 && isLetter(chars[outsizedGroups[o].front()].value))
+            for (std::size_t l = 0; l < groups.size(); ++l) {
+                const Rect& line = unions[l];
+                const double after = line.minX() - cap.maxX();
+                const bool across = line.minY() < cap.maxY() && line.maxY() > cap.minY();
+                if (after > -0.5 * m && after <= 2 * m && across && (!beside || line.midY() > unions[*beside].midY()))
+                    beside = l;
+            }
+        if (beside) {
+            groups[*beside].push_back(outsizedGroups[o].front());
+        } else {
+            groups.push_back(std::move(outsizedGroups[o]));
+            unions.push_back(cap);
+        }
     }
 
     std::vector<std::size_t> order(groups.size());

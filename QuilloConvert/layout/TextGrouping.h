@@ -35,7 +35,10 @@ struct TextLine {
 // y grows upwards, so the top line is the one with the larger mid-y.
 namespace TextGrouping {
 
-// The characters grouped into lines, top line first, each line in input order.
+// The characters grouped into lines, top line first, each line in input
+// order. A lone letter more than 2.5 times the characters' median height (a
+// dropped capital) begins the top line of those beside it, and never joins
+// the lines it stands beside into one.
 std::vector<std::vector<ExtractedChar>> lines(std::span<const ExtractedChar> chars);
 // One line's characters cut into words at gaps and spaces.
 std::vector<TextWord> words(std::span<const ExtractedChar> line);

@@ -15,13 +15,15 @@
 //
 // corpus prints the office documents of the converter's tests (a report, a
 // newsletter, English beside Arabic, Arabic prose in two columns, a landscape
-// page, a formatted notice, a figure, a ruled table and an invoice's columns
-// without rules) with LibreOffice and scores, per document, our conversion
+// page, a formatted notice, a figure, a ruled table, an invoice's columns
+// without rules, lists, a paragraph over a page break, several faces and a
+// scanned letter) with LibreOffice and scores, per document, our conversion
 // beside LibreOffice's import and pdftotext: how alike the text reads to the
 // true text by words and by characters, the tables found and their shapes
 // (beside the document's own), the
-// Arabic paragraphs marked right to left, the bold and italic stretches kept
-// and the characters lost or doubled.
+// Arabic paragraphs marked right to left, the bold and italic stretches kept,
+// the characters lost or doubled and the paragraphs outside tables that come
+// back whole, each as one paragraph of its own.
 //
 // speed times one conversion per page beside
 // `soffice --infilter=writer_pdf_import --convert-to docx`; pages without a
@@ -364,6 +366,7 @@ print(json.dumps({'text': '\n'.join(text for text, _ in paragraphs),
 
 struct Read {
     Lines lines;
+    std::optional<std::vector<std::string>> paragraphs;  // each paragraph's words joined by single spaces
     std::optional<int> tables, arabic, marked;
     std::string bold, italic, shapes = "-";
     bool faces = false;  // whether bold and italic were read
@@ -379,6 +382,13 @@ Read readDocx(const fs::path& file)
         throw std::runtime_error("python-docx could not read " + file.string());
     const auto json = foundation::parseJson(run.output);
     out.lines = convert::Scoring::linesOfText(json.at("text").get<std::string>());
+    out.paragraphs.emplace();
+    for (const auto& line : convert::Scoring::linesOfText(json.at("text").get<std::string>())) {
+        std::string joined;
+        for (const auto& word : line)
+            joined += (joined.empty() ? "" : " ") + word;
+        out.paragraphs->push_back(std::move(joined));
+    }
     out.tables = json.at("tables").get<int>();
     if (const auto shapes = json.at("shapes").get<std::string>(); !shapes.empty())
         out.shapes = shapes;
@@ -416,8 +426,8 @@ int benchCorpus(const bench::FileCommand& o)
         importArguments.push_back(pdf.string());
     runOffice(work, importArguments);
 
-    std::printf("%-15s %-11s %6s %6s %6s %-9s %9s %9s %9s %9s\n", "document", "method", "chars", "words", "tables",
-                "shapes", "rtl", "bold", "italic", "lost/dbl");
+    std::printf("%-15s %-11s %6s %6s %6s %-9s %9s %9s %9s %9s %7s\n", "document", "method", "chars", "words", "tables",
+                "shapes", "rtl", "bold", "italic", "lost/dbl", "whole");
     bool holds = true;
     for (std::size_t d = 0; d < corpus.size(); ++d) {
         const auto& document = corpus[d];
@@ -426,6 +436,7 @@ int benchCorpus(const bench::FileCommand& o)
         std::vector<std::string> bold, italic;
         int rightToLeft = 0;
         std::string shapes;
+        std::vector<std::string> truthParagraphs;  // of text outside tables, words joined by single spaces
         for (const auto* list : {&document.heading, &document.body})
             for (const auto& p : *list) {
                 if (p.table) {
@@ -433,6 +444,13 @@ int benchCorpus(const bench::FileCommand& o)
                     shapes += (shapes.empty() ? "" : " ") + std::to_string(grid.size()) + "x" + std::to_string(grid[0].size());
                 }
                 truthText += test::convert::plainText(p) + "\n";
+                if (!p.table && !p.picture) {
+                    std::string joined;
+                    for (const auto& line : convert::Scoring::linesOfText(test::convert::plainText(p)))
+                        for (const auto& word : line)
+                            joined += (joined.empty() ? "" : " ") + word;
+                    truthParagraphs.push_back(std::move(joined));
+                }
                 const auto b = test::convert::emphasised(p, true), i = test::convert::emphasised(p, false);
                 bold.insert(bold.end(), b.begin(), b.end());
                 italic.insert(italic.end(), i.begin(), i.end());
@@ -468,11 +486,18 @@ int benchCorpus(const bench::FileCommand& o)
                 return read.faces ? std::to_string(stretchesKept(stretches, runs)) + "/" + std::to_string(stretches.size())
                                   : std::string("-");
             };
-            std::printf("%-15s %-11s %6s %6s %6s %-9s %9s %9s %9s %9s\n", document.name.c_str(), method,
+            // The document's paragraphs that come back whole, each as one paragraph.
+            std::string whole = "-";
+            if (read.paragraphs)
+                whole = std::to_string(std::count_if(truthParagraphs.begin(), truthParagraphs.end(), [&](const std::string& t) {
+                            return std::find(read.paragraphs->begin(), read.paragraphs->end(), t) != read.paragraphs->end();
+                        }))
+                        + "/" + std::to_string(truthParagraphs.size());
+            std::printf("%-15s %-11s %6s %6s %6s %-9s %9s %9s %9s %9s %7s\n", document.name.c_str(), method,
                         fixed(charSimilarity).c_str(), fixed(wordSimilarity).c_str(), count(read.tables).c_str(),
                         read.tables ? read.shapes.c_str() : "-",
                         rtl.c_str(), kept(bold, read.bold).c_str(), kept(italic, read.italic).c_str(),
-                        (std::to_string(census.lost) + "/" + std::to_string(census.doubled)).c_str());
+                        (std::to_string(census.lost) + "/" + std::to_string(census.doubled)).c_str(), whole.c_str());
             if (std::string_view(method) == "pdftotext") {
                 floor[0] = charSimilarity;
                 floor[1] = wordSimilarity;

@@ -1,3 +1,4 @@
+#include "QuilloConvert/bench/Scoring.h"
 #include "tests/QuilloConvert/docx/PackageChecks.h"
 #include "tests/QuilloConvert/extraction/fixtures/OfficeDocuments.h"
 #include "tests/support/TestHome.h"
@@ -57,7 +58,9 @@ test::ToolResult convertWith(std::string_view engine, const fs::path& pdf, const
 // character of the page's text layer once: none lost, none doubled.
 TEST_F(CorpusConversionTest, NoCharacterOfTheTextLayerIsLostOrDoubled)
 {
-    const auto printed = test::convert::printWithOffice(home(), test::convert::officeCorpus());
+    // A scan has no text layer to compare with: it is read by recognition.
+    const auto printed = test::convert::printWithOffice(
+        home(), corpusDocumentsWhere([](const test::convert::OfficeDocument& d) { return !d.scanned; }));
     if (printed.empty())
         GTEST_SKIP() << "LibreOffice is not installed";
     struct Engine {
@@ -82,23 +85,17 @@ TEST_F(CorpusConversionTest, NoCharacterOfTheTextLayerIsLostOrDoubled)
     }
 }
 
-// The words a document shows bold or italic come back in bold or italic
-// runs, and the words around them in plain ones, read by python-docx.
+// The words a document shows bold or italic, in any face, come back in bold
+// or italic runs, and the words before them in plain ones, read by
+// python-docx.
 TEST_F(CorpusConversionTest, BoldAndItalicWordsKeepTheirFace)
 {
-    std::vector<test::convert::OfficeDocument> documents;
-    std::vector<std::string> bold, italic;
-    for (const auto& d : test::convert::officeCorpus())
-        for (const auto& p : d.body)
-            if (const auto b = test::convert::emphasised(p, true), i = test::convert::emphasised(p, false); !b.empty() || !i.empty()) {
-                documents.push_back(d);
-                bold.insert(bold.end(), b.begin(), b.end());
-                italic.insert(italic.end(), i.begin(), i.end());
-                break;
-            }
-    ASSERT_FALSE(documents.empty());
-    ASSERT_FALSE(bold.empty());
-    ASSERT_FALSE(italic.empty());
+    const auto documents = corpusDocumentsWhere([](const test::convert::OfficeDocument& d) {
+        return std::any_of(d.body.begin(), d.body.end(), [](const auto& p) {
+            return !test::convert::emphasised(p, true).empty() || !test::convert::emphasised(p, false).empty();
+        });
+    });
+    ASSERT_GE(documents.size(), 2u);
     const auto printed = test::convert::printWithOffice(home(), documents);
     if (printed.empty())
         GTEST_SKIP() << "LibreOffice is not installed";
@@ -113,27 +110,40 @@ for r in docx.Document(sys.argv[1]).element.body.iter(qn('w:r')):
     i = pr is not None and pr.find(qn('w:i')) is not None
     print(('B' if b else '-') + ('I' if i else '-') + text)
 )";
-    for (const char* engine : {"", "hybrid only", "port"}) {
-        SCOPED_TRACE(*engine ? engine : "routed");
-        const auto out = home() / "emphasis.docx";
-        std::vector<std::string> argv{"/usr/bin/env", *engine ? std::string("QUILLO_ENGINE=") + engine : "-uQUILLO_ENGINE",
-                                      QUILLO_CONVERT_EXECUTABLE, "--merge-paragraphs", printed[0].string(), out.string()};
-        ASSERT_EQ(test::runTool(argv).exitCode, 0);
-        const auto runs = test::runTool({"/usr/bin/python3", "-c", kRuns, out.string()});
-        ASSERT_EQ(runs.exitCode, 0) << runs.output;
-        std::string boldText, italicText, plainText;
-        std::istringstream in(runs.output);
-        for (std::string line; std::getline(in, line);) {
-            if (line.size() < 2)
-                continue;
-            (line[0] == 'B' ? boldText : line[1] == 'I' ? italicText : plainText) += line.substr(2) + "\n";
+    for (std::size_t d = 0; d < documents.size(); ++d) {
+        std::vector<std::string> bold, italic, plain;
+        for (const auto& p : documents[d].body) {
+            const auto b = test::convert::emphasised(p, true), i = test::convert::emphasised(p, false);
+            bold.insert(bold.end(), b.begin(), b.end());
+            italic.insert(italic.end(), i.begin(), i.end());
+            // The words before the paragraph's first emphasis.
+            if (const auto mark = std::min(p.text.find("**"), p.text.find("__")); mark != std::string::npos && mark > 1)
+                plain.push_back(p.text.substr(0, p.text.rfind(' ', mark - 1)));
         }
-        for (const auto& words : bold)
-            EXPECT_NE(boldText.find(words), std::string::npos) << words << " in bold runs:\n" << boldText;
-        for (const auto& words : italic)
-            EXPECT_NE(italicText.find(words), std::string::npos) << words << " in italic runs:\n" << italicText;
-        EXPECT_NE(plainText.find("The board thanks the"), std::string::npos) << plainText;
-        EXPECT_EQ(boldText.find("board"), std::string::npos) << boldText;
+        for (const char* engine : {"", "hybrid only", "port"}) {
+            SCOPED_TRACE(documents[d].name + ", " + (*engine ? engine : "routed"));
+            const auto out = home() / "emphasis.docx";
+            std::vector<std::string> argv{"/usr/bin/env", *engine ? std::string("QUILLO_ENGINE=") + engine : "-uQUILLO_ENGINE",
+                                          QUILLO_CONVERT_EXECUTABLE, "--merge-paragraphs", printed[d].string(), out.string()};
+            ASSERT_EQ(test::runTool(argv).exitCode, 0);
+            const auto runs = test::runTool({"/usr/bin/python3", "-c", kRuns, out.string()});
+            ASSERT_EQ(runs.exitCode, 0) << runs.output;
+            std::string boldText, italicText, plainText;
+            std::istringstream in(runs.output);
+            for (std::string line; std::getline(in, line);) {
+                if (line.size() < 2)
+                    continue;
+                (line[0] == 'B' ? boldText : line[1] == 'I' ? italicText : plainText) += line.substr(2) + "\n";
+            }
+            for (const auto& words : bold)
+                EXPECT_NE(boldText.find(words), std::string::npos) << words << " in bold runs:\n" << boldText;
+            for (const auto& words : italic)
+                EXPECT_NE(italicText.find(words), std::string::npos) << words << " in italic runs:\n" << italicText;
+            for (const auto& words : plain) {
+                EXPECT_NE(plainText.find(words), std::string::npos) << words << " in plain runs:\n" << plainText;
+                EXPECT_EQ(boldText.find(words.substr(0, words.find(' '))), std::string::npos) << boldText;
+            }
+        }
     }
 }
 
@@ -313,7 +323,9 @@ for p in docx.Document(sys.argv[1]).element.body.iter(qn('w:p')):
 // The words a document underlines, strikes through, raises, lowers, sets
 // larger or colours come back as runs of their own with that look, and the
 // words around them plain at the body's size; a dropped capital keeps its
-// size to itself. Read by python-docx.
+// size to itself and begins its paragraph, whole; every paragraph reads
+// whole, a space between every two words (the port engine aside). Read
+// by python-docx.
 TEST_F(CorpusConversionTest, InlineFormattingKeepsItsOwnRuns)
 {
     const auto notice = corpusDocuments({"notice"});
@@ -390,12 +402,31 @@ for n, p in enumerate(docx.Document(sys.argv[1]).paragraphs):
         EXPECT_EQ(red, "red warning\n");
         for (const char* plain : {"The notice names", "from the list of berths.", "Water is H", "beside the gate."})
             EXPECT_NE(body11.find(plain), std::string::npos) << plain << " in plain runs of the body's size:\n" << body11;
-        // The dropped capital: a run of one letter, more than twice the size
-        // of the rest of its paragraph (after any tab), which stands at the
-        // body's size. (The port engine's lines join the capital to the
-        // line beside its foot, so it is not looked for there.)
+        // The port engine's lines join the capital to the line beside its
+        // foot, and its paragraphs run together: neither the paragraphs nor
+        // the capital are looked for there.
         if (std::string_view(engine) == "port")
             continue;
+        // Each paragraph after it reads whole, with a space between every
+        // two words whatever their sizes ("a large notice").
+        std::vector<std::string> read;
+        for (const Run& r : runs) {
+            if (read.size() <= static_cast<std::size_t>(r.paragraph))
+                read.resize(static_cast<std::size_t>(r.paragraph) + 1);
+            read[static_cast<std::size_t>(r.paragraph)] += r.text;
+        }
+        for (auto& paragraph : read) {
+            std::istringstream words(paragraph);
+            paragraph.clear();
+            for (std::string word; words >> word;)
+                paragraph += (paragraph.empty() ? "" : " ") + word;
+        }
+        for (std::size_t p = 1; p < body.size(); ++p)
+            EXPECT_NE(std::find(read.begin(), read.end(), test::convert::plainText(body[p])), read.end())
+                << test::convert::plainText(body[p]) << " in\n" << listed.output;
+        // The dropped capital: a run of one letter, more than twice the size
+        // of the rest of its paragraph (after any tab), which stands at the
+        // body's size.
         const std::string first = body[0].text.substr(0, 1), rest = body[0].text.substr(1, 20);
         const auto cap = std::find_if(runs.begin(), runs.end(), [&](const Run& r) { return r.text == first; });
         ASSERT_NE(cap, runs.end()) << listed.output;
@@ -408,6 +439,17 @@ for n, p in enumerate(docx.Document(sys.argv[1]).paragraphs):
         EXPECT_GT(cap->size, 2 * next->size) << listed.output;
         EXPECT_GE(next->size, 10.5);
         EXPECT_LE(next->size, 12.5);
+        // The lines beside the capital and the one below them are the rest
+        // of its paragraph, whole.
+        std::string paragraph;
+        for (const Run& r : runs)
+            if (r.paragraph == cap->paragraph)
+                paragraph += r.text;
+        std::istringstream words(paragraph);
+        std::string spaced;
+        for (std::string word; words >> word;)
+            spaced += (spaced.empty() ? "" : " ") + word;
+        EXPECT_EQ(spaced, test::convert::plainText(body[0])) << listed.output;
     }
 }
 
@@ -564,6 +606,185 @@ for s in docx.Document(sys.argv[1]).sections:
         const auto sections = test::runTool({"/usr/bin/python3", "-c", kSections, out.string()});
         ASSERT_EQ(sections.exitCode, 0) << sections.output;
         EXPECT_EQ(sections.output, "wide landscape\n");
+    }
+}
+
+// The body's paragraphs as python-docx reads them, white space inside each
+// run together, one a line; with `breaks`, a line break inside a paragraph
+// also ends a line.
+constexpr const char* kBodyParagraphs = R"(
+import sys, docx
+for p in docx.Document(sys.argv[1]).paragraphs:
+    for line in (p.text.split('\n') if sys.argv[2] == 'breaks' else [p.text]):
+        print(' '.join(line.split()))
+)";
+
+std::vector<std::string> bodyParagraphs(const fs::path& docx, bool breaks)
+{
+    const auto read = test::runTool({"/usr/bin/python3", "-c", kBodyParagraphs, docx.string(), breaks ? "breaks" : "whole"});
+    EXPECT_EQ(read.exitCode, 0) << read.output;
+    std::vector<std::string> out;
+    std::istringstream in(read.output);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+std::string spacedText(const test::convert::OfficeParagraph& paragraph)
+{
+    std::istringstream in(test::convert::plainText(paragraph));
+    std::string out;
+    for (std::string word; in >> word;)
+        out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+// Every item of a list, Roman-numbered, bulleted, numbered or nested, comes
+// back on a line of its own that begins with its label, whichever engine
+// wrote it: no label is joined to the last word of the item before it (as
+// "agreementii.") and no item runs on into the next.
+TEST_F(CorpusConversionTest, ListItemsStandOnLinesOfTheirOwnAfterTheirLabels)
+{
+    const auto lists = corpusDocumentsWhere([](const test::convert::OfficeDocument& d) {
+        return std::any_of(d.body.begin(), d.body.end(), [](const auto& p) { return !p.listLabel.empty(); });
+    });
+    ASSERT_FALSE(lists.empty());
+    const auto printed = test::convert::printWithOffice(home(), lists);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    for (std::size_t d = 0; d < lists.size(); ++d) {
+        std::vector<std::string> items, nested;
+        for (const auto& p : lists[d].body)
+            if (!p.listLabel.empty())
+                (p.listLevel > 1 ? nested : items).push_back(spacedText(p));
+        ASSERT_GE(items.size(), 6u);
+        ASSERT_GE(nested.size(), 2u);
+        for (const char* engine : {"", "hybrid only", "port"}) {
+            SCOPED_TRACE(lists[d].name + ", " + (*engine ? engine : "routed"));
+            const auto out = home() / (lists[d].name + ".docx");
+            const auto run = convertWith(engine, printed[d], out);
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const auto lines = bodyParagraphs(out, true);
+            std::string all;
+            for (const auto& line : lines)
+                all += line + "\n";
+            for (const auto* group : {&items, &nested})
+                for (const auto& item : *group)
+                    EXPECT_NE(std::find(lines.begin(), lines.end(), item), lines.end()) << item << " in\n" << all;
+        }
+    }
+}
+
+// The hybrid engine, routed or alone, ends a paragraph where its last line
+// stops short of the column's edge with room for the next line's first word,
+// and where the next line is set in another face: a one-line heading over a
+// one-line paragraph, each of the one-line paragraphs around a list, the
+// paragraphs of a page set in several faces and the heading over an invoice
+// come back as paragraphs of their own, read by python-docx.
+TEST_F(CorpusConversionTest, ShortLinesAndOtherFacesEndTheirParagraphs)
+{
+    const auto documents = corpusDocuments({"invoice", "lists", "mixed-fonts"});
+    ASSERT_EQ(documents.size(), 3u);
+    const auto printed = test::convert::printWithOffice(home(), documents);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    for (std::size_t d = 0; d < documents.size(); ++d)
+        for (const char* engine : {"", "hybrid only"}) {
+            SCOPED_TRACE(documents[d].name + ", " + (*engine ? engine : "routed"));
+            const auto out = home() / (documents[d].name + ".docx");
+            const auto run = convertWith(engine, printed[d], out);
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const auto paragraphs = bodyParagraphs(out, false);
+            std::string all;
+            for (const auto& paragraph : paragraphs)
+                all += paragraph + "\n";
+            for (const auto* list : {&documents[d].heading, &documents[d].body})
+                for (const auto& p : *list) {
+                    if (p.table)
+                        continue;
+                    EXPECT_NE(std::find(paragraphs.begin(), paragraphs.end(), spacedText(p)), paragraphs.end())
+                        << spacedText(p) << " in\n" << all;
+                }
+        }
+}
+
+// A paragraph that runs on from the foot of the first page to the head of
+// the second comes back with every word once and in order, nothing between
+// its two parts but the break between the pages.
+TEST_F(CorpusConversionTest, AParagraphOverAPageBreakKeepsItsWordsInOrder)
+{
+    const auto documents = corpusDocuments({"page-break"});
+    ASSERT_EQ(documents.size(), 1u);
+    const auto printed = test::convert::printWithOffice(home(), documents);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const auto& body = documents[0].body;
+    const auto running = std::max_element(body.begin(), body.end(), [](const auto& a, const auto& b) {
+        return a.text.size() < b.text.size();
+    });
+    const std::string text = spacedText(*running);
+    // The document as printed: the paragraph begins on the first page and ends on the second.
+    auto page = [&](int n) {
+        const auto run = test::runTool({"pdftotext", "-f", std::to_string(n), "-l", std::to_string(n), printed[0].string(), "-"});
+        std::istringstream in(run.output);
+        std::string out;
+        for (std::string word; in >> word;)
+            out += (out.empty() ? "" : " ") + word;
+        return out;
+    };
+    const std::string first = page(1), second = page(2);
+    ASSERT_NE(first.find(text.substr(0, 60)), std::string::npos) << first;
+    ASSERT_EQ(first.find(text.substr(text.size() - 40)), std::string::npos) << first;
+    ASSERT_NE(second.find(text.substr(text.size() - 40)), std::string::npos) << second;
+    for (const char* engine : {"", "hybrid only", "port"}) {
+        SCOPED_TRACE(*engine ? engine : "routed");
+        const auto out = home() / "page-break.docx";
+        const auto run = convertWith(engine, printed[0], out);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::string all;
+        for (const auto& line : bodyParagraphs(out, true))
+            if (!line.empty())
+                all += (all.empty() ? "" : " ") + line;
+        EXPECT_NE(all.find(text), std::string::npos) << text << " in\n" << all;
+    }
+}
+
+// A page that is only a picture of text (no text layer: pdftotext reads
+// nothing) is read by recognition on the default route: its words and
+// characters read as the letter's own, each paragraph whole in one, read
+// back by python-docx.
+TEST_F(CorpusConversionTest, AScannedPageIsReadByRecognition)
+{
+    const auto scans = corpusDocumentsWhere([](const test::convert::OfficeDocument& d) { return d.scanned; });
+    ASSERT_FALSE(scans.empty());
+    const auto printed = test::convert::printWithOffice(home(), scans);
+    if (printed.empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    for (std::size_t d = 0; d < scans.size(); ++d) {
+        SCOPED_TRACE(scans[d].name);
+        const auto layer = test::runTool({"pdftotext", printed[d].string(), "-"});
+        ASSERT_EQ(layer.exitCode, 0);
+        ASSERT_TRUE(Scoring::normalisedWords(Scoring::linesOfText(layer.output)).empty()) << layer.output;
+        std::string truth;
+        for (const auto* list : {&scans[d].heading, &scans[d].body})
+            for (const auto& p : *list)
+                truth += test::convert::plainText(p) + "\n";
+        const auto out = home() / (scans[d].name + ".docx");
+        const auto run = convertWith("", printed[d], out);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::string read;
+        for (const auto& line : bodyParagraphs(out, true))
+            read += line + "\n";
+        const auto lines = Scoring::linesOfText(read), expected = Scoring::linesOfText(truth);
+        EXPECT_GE(Scoring::similarity(Scoring::normalisedWords(lines), Scoring::normalisedWords(expected)), 0.97) << read;
+        EXPECT_GE(Scoring::similarity(Scoring::normalisedCharacters(lines), Scoring::normalisedCharacters(expected)), 0.99)
+            << read;
+        // Each paragraph of the letter, read whole, is one paragraph.
+        const auto paragraphs = bodyParagraphs(out, false);
+        for (const auto* list : {&scans[d].heading, &scans[d].body})
+            for (const auto& p : *list)
+                EXPECT_NE(std::find(paragraphs.begin(), paragraphs.end(), spacedText(p)), paragraphs.end())
+                    << spacedText(p) << " in\n" << read;
     }
 }
 

@@ -130,8 +130,17 @@ TEST(LineGroupingTest, ParagraphMerging)
          {textLine("Parties", 72, 40, 712), textLine("i.", 72, 8, 700), textLine("ii.", 72, 8, 688), textLine("b)", 72, 8, 676),
           textLine("3.", 72, 8, 664), textLine("\u2022", 72, 8, 652), textLine("more", 72, 40, 640)},
          {1, 1, 1, 1, 1, 2}},
-        {"words that are no labels do not", {textLine("Parties", 72, 40, 712), textLine("mix.", 72, 8, 700), textLine("ab)", 72, 8, 688)},
+        {"words that are no labels do not", {textLine("Parties", 72, 40, 712), textLine("mix.", 72, 40, 700), textLine("ab)", 72, 40, 688)},
          {3}},
+        {"a line ended short, with room for the next line's first word",
+         {textLine({{"Invoice", 72, 40}, {"2041", 116, 20}}, 700), textLine({{"For", 72, 16}, {"the", 92, 14}, {"repairs", 110, 200}}, 688)},
+         {1, 1}},
+        {"a line short of the edge by less than the next line's first word wrapped",
+         {textLine({{"a", 72, 228}}, 700), textLine({{"b", 72, 198}}, 688), textLine({{"harbour", 72, 36}, {"c", 112, 100}}, 676)},
+         {3}},
+        {"a line short of the edge by more than the next line's first word ended",
+         {textLine({{"a", 72, 228}}, 700), textLine({{"b", 72, 198}}, 688), textLine({{"at", 72, 20}, {"c", 96, 100}}, 676)},
+         {2, 1}},
         {"double spacing throughout", {textLine("a", 72, 40, 700), textLine("b", 72, 40, 680), textLine("c", 72, 40, 660)}, {3}},
         {"a line above the previous", {textLine("a", 72, 40, 688), textLine("b", 72, 40, 700)}, {1, 1}},
         {"right to left: aligned on the right, ragged on the left",
@@ -152,6 +161,78 @@ TEST(LineGroupingTest, ParagraphMerging)
         SCOPED_TRACE(c.name);
         std::vector<std::size_t> sizes;
         for (const auto& p : DocxWriter::paragraphs(c.lines))
+            sizes.push_back(p.size());
+        EXPECT_EQ(sizes, c.want);
+    }
+}
+
+// Heights measured from ink vary with each line's letters: lines 8 per
+// cent apart in height join there, not where the heights come from fonts;
+// a heading 30 per cent larger stands apart from both.
+TEST(LineGroupingTest, InkHeightsJoinWithinAWiderTolerance)
+{
+    struct Case {
+        const char* name;
+        double second;  // the second line's height, the first's 10
+        double tolerance;
+        std::vector<std::size_t> want;
+    };
+    const Case cases[] = {
+        {"8 per cent from fonts", 10.8, DocxWriter::kFontSizeTolerance, {1, 1}},
+        {"8 per cent from ink", 10.8, DocxWriter::kInkSizeTolerance, {2}},
+        {"30 per cent from fonts", 13, DocxWriter::kFontSizeTolerance, {1, 1}},
+        {"30 per cent from ink", 13, DocxWriter::kInkSizeTolerance, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TextLine> lines{textLine("a", 72, 40, 700), textLine("b", 72, 40, 687, c.second)};
+        std::vector<std::size_t> sizes;
+        for (const auto& p : DocxWriter::paragraphs(lines, {}, c.tolerance))
+            sizes.push_back(p.size());
+        EXPECT_EQ(sizes, c.want);
+    }
+}
+
+// Where the page's glyphs show the lines' fonts, a line set in none of the
+// fonts of the line before starts a paragraph; a line sharing one of them,
+// or one whose font is unknown, may join it.
+TEST(LineGroupingTest, ALineInNoFontOfTheLineBeforeStartsAParagraph)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> fonts;  // of each line's words, in turn; none for no glyphs
+        std::vector<std::size_t> want;                // paragraph sizes
+    };
+    const Case cases[] = {
+        {"one face", {{"Serif", "Serif"}, {"Serif", "Serif"}}, {2}},
+        {"another face", {{"Serif", "Serif"}, {"Mono", "Mono"}}, {1, 1}},
+        {"a bold word, then plain", {{"Serif", "Serif-Bold"}, {"Serif", "Serif"}}, {2}},
+        {"a bold heading over plain text", {{"Serif-Bold", "Serif-Bold"}, {"Serif", "Serif"}}, {1, 1}},
+        {"a line without glyphs joins", {{}, {"Mono", "Mono"}}, {2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TextLine> lines;
+        std::vector<ExtractedGlyph> glyphs;
+        std::vector<GlyphStyle> styles;
+        for (std::size_t l = 0; l < c.fonts.size(); ++l) {
+            const double bottom = 700 - 12.0 * static_cast<double>(l);
+            lines.push_back(textLine({{"ab", 72, 100}, {"cd", 180, 100}}, bottom));
+            for (std::size_t w = 0; w < c.fonts[l].size(); ++w) {
+                styles.push_back({c.fonts[l][w]});
+                for (const auto& ch : lines.back().words[w].chars) {
+                    ExtractedGlyph g;
+                    g.text = ch.value;
+                    g.origin = {ch.box.minX(), bottom};
+                    g.end = {ch.box.maxX(), bottom};
+                    g.size = 10;
+                    g.style = static_cast<std::uint32_t>(styles.size() - 1);
+                    glyphs.push_back(g);
+                }
+            }
+        }
+        std::vector<std::size_t> sizes;
+        for (const auto& p : DocxWriter::paragraphs(lines, {glyphs, styles, {}}))
             sizes.push_back(p.size());
         EXPECT_EQ(sizes, c.want);
     }

@@ -146,7 +146,9 @@ class ProducersTest : public test::HomeTest { };
 // one, far apart, does not.
 TEST_F(ProducersTest, OrdinaryPDFsRateGoodAndLetterSpacedOnesPoor)
 {
-    const auto printed = test::convert::printWithOffice(home(), test::convert::officeCorpus());
+    // The corpus's documents with a text layer (a scan has none).
+    const auto printed = test::convert::printWithOffice(
+        home(), test::convert::corpusDocumentsWhere([](const test::convert::OfficeDocument& d) { return !d.scanned; }));
     if (printed.empty())
         GTEST_SKIP() << "LibreOffice is not installed";
     std::vector<std::pair<std::filesystem::path, ProductionQuality>> files;

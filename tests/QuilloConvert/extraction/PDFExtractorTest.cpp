@@ -165,6 +165,50 @@ TEST(PDFExtractorRepairTest, RightToLeftWordsFollowTheirDrawing)
     EXPECT_EQ(fixed[2].box.minX(), 130);
 }
 
+// "a" at 11 points, then "large" at 18, 3 points to its right: the text
+// layer gives no space between them; a space glyph drawn in the gap brings
+// one back.
+TEST(PDFExtractorRepairTest, ASpaceGlyphInAGapTheTextLayerLeftEmptyIsASpace)
+{
+    const std::vector<ExtractedChar> chars{{"a", {100, 698, 5, 14}}, {"l", {108, 696, 4, 23}}, {"g", {112, 696, 8, 23}}};
+    auto glyph = [](const char* text, double x, double end, double y) {
+        ExtractedGlyph g;
+        g.text = text;
+        g.origin = {x, y};
+        g.end = {end, y};
+        g.size = 11;
+        return g;
+    };
+    struct Case {
+        const char* name;
+        std::vector<ExtractedGlyph> glyphs;
+        std::string want;
+    };
+    ExtractedGlyph hidden = glyph(" ", 105, 108, 701);
+    hidden.hidden = true;
+    const Case cases[] = {
+        {"a space drawn in the gap", {glyph(" ", 105, 108, 701)}, "a lg"},
+        {"no glyph in the gap", {glyph("a", 100, 105, 701)}, "alg"},
+        {"a space drawn elsewhere on the line", {glyph(" ", 140, 143, 701)}, "alg"},
+        {"a space drawn in the gap on another line", {glyph(" ", 105, 108, 660)}, "alg"},
+        {"a hidden space", {hidden}, "alg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = PDFExtractor::restoreDroppedSpaces(chars, c.glyphs);
+        EXPECT_EQ(textOf(out), c.want);
+        if (out.size() == 4) {
+            EXPECT_EQ(out[1].box, (Rect{105, 698, 3, 14}));
+        }
+    }
+    // Right to left, or with white space already in the gap, nothing changes.
+    const std::vector<ExtractedGlyph> gap{glyph(" ", 105, 108, 701)};
+    const std::vector<ExtractedChar> arabic{{"\u0628", {100, 698, 5, 14}}, {"\u0627", {108, 698, 5, 14}}};
+    EXPECT_EQ(PDFExtractor::restoreDroppedSpaces(arabic, gap).size(), 2u);
+    const std::vector<ExtractedChar> spaced{{"a", {100, 698, 5, 14}}, {" ", {105, 698, 3, 14}}, {"l", {108, 696, 4, 23}}};
+    EXPECT_EQ(textOf(PDFExtractor::restoreDroppedSpaces(spaced, gap)), "a l");
+}
+
 TEST(PDFExtractorRepairTest, HiddenTextIsRemovedUnlessItSitsOnADarkPanel)
 {
     const auto chars = charsOf({{"a", {10, 10, 5, 10}}, {"b", {100, 10, 5, 10}}});

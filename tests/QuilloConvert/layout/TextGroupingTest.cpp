@@ -46,6 +46,15 @@ TEST(TextGroupingLinesTest, GroupsCharactersIntoLinesTopFirst)
         {"a symbol line too far from text stays",
          joined({row("Ab", 0, 95), row("\u2014\u2014", 20, 111, 6, 4)}), {"\u2014\u2014", "Ab"}},
         {"a lone symbol line stays", row("...", 0, 0), {"..."}},
+        // Over 2.5 × the median height: grouped apart.
+        {"a dropped capital begins the top line beside it and joins no lines",
+         joined({{ch("V", 0, 60, 20, 45)}, row("olunteers", 22, 95), row("are needed", 22, 80), row("for all", 22, 65)}),
+         {"Volunteers", "are needed", "for all"}},
+        {"a title of outsized letters is a line of its own",
+         joined({row("Title", 0, 100, 20, 40), row("body text here", 0, 60), row("more body", 0, 45)}),
+         {"Title", "body text here", "more body"}},
+        {"an outsized letter with no line just right of it stands alone",
+         joined({{ch("A", 0, 100, 20, 45)}, row("far away", 200, 110), row("text", 200, 95)}), {"A", "far away", "text"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
