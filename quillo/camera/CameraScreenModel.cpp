@@ -110,7 +110,9 @@ CameraScreenModel::CameraScreenModel(CaptureMode initialMode, std::function<void
     const auto haptics = [this](Haptic kind) { haptic(kind); };
     m_covers = std::make_unique<CameraCovers>(*m_session, coverMakers(), this);
     m_shooting = std::make_unique<CameraShooting>(
-        CameraShooting::Environment{camera, *m_session, *m_covers, m_env.services.detector, m_env.clock, haptics}, this);
+        CameraShooting::Environment{camera, *m_session, *m_covers, m_env.services.detector, m_env.clock, haptics,
+                                    [this] { return mayRunCamera(); }},
+        this);
     m_looks = std::make_unique<CameraLooks>(*m_session, m_env.defaults, haptics, this);
     m_settings = std::make_unique<CameraSettings>(camera, *m_session, m_env.defaults, haptics, this);
     m_viewfinder = std::make_unique<CameraViewfinder>(camera, *m_session, m_env.clock, this);

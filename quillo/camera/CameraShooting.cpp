@@ -188,7 +188,7 @@ void CameraShooting::shootLater() { m_tasks.spawn(shoot()); }
 
 void CameraShooting::onAutoCaptureTick()
 {
-    if (!m_env.camera.isAutoCaptureEnabled() || !isAutoCaptureMode(m_env.session.mode()))
+    if (!m_env.camera.isAutoCaptureEnabled() || !isAutoCaptureMode(m_env.session.mode()) || !m_env.runsCamera())
         return;
     m_tasks.spawn([](CameraShooting* self) -> concurrency::Task<void> {
         co_await self->shoot();

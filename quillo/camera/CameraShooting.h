@@ -52,6 +52,10 @@ public:
         capture::DocumentDetector& detector;
         concurrency::Clock& clock;
         std::function<void(Haptic)> haptic;
+        // Whether the screen runs the camera now (active, shown, uncovered).
+        // The camera is shared: every screen hears its auto-capture ticks,
+        // and only the one running it shoots on them.
+        std::function<bool()> runsCamera;
     };
 
     explicit CameraShooting(Environment environment, QObject* parent = nullptr);

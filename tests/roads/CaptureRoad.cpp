@@ -311,15 +311,26 @@ protected:
     void saveAndGoBack(const std::string& visit)
     {
         step("save, " + visit);
+        reviewedPages.push_back(item(QStringLiteral("pager")).property("count").toInt());
         tap(QStringLiteral("saveButton"));
         tap(item(QStringLiteral("backButton"), nullptr, 60s));
         waitUntil([&] { return find(QStringLiteral("tab-scan")) != nullptr; }, "the tabs show again");
     }
 
-    void shootAndReview(const PagePhoto& photo, const std::string& what)
+    enum class CameraFrom { scanTab, homeTile };
+    void shootAndReview(const PagePhoto& photo, const std::string& what, CameraFrom from = CameraFrom::scanTab)
     {
-        step("open the Scan tab: " + what);
-        tap(QStringLiteral("tab-scan"));
+        if (from == CameraFrom::homeTile) {
+            step("open the camera from Home's Scan a page: " + what);
+            tap(itemWithText(QStringLiteral("Scan a page")));
+        } else {
+            step("open the Scan tab: " + what);
+            tap(QStringLiteral("tab-scan"));
+            // A capture starts with no pages: the page counter shows only once
+            // this visit has shot one, which takes longer than this look.
+            if (find(QStringLiteral("pageCounter"), &item(QStringLiteral("scanTab"))))
+                fail("the Scan tab opens with pages shot before it showed");
+        }
         checkOutlineOnPreview(photo, what);
         step("wait for the " + what + " to be shot by itself");
         tap(item(QStringLiteral("finish"), nullptr, 60s));
@@ -330,7 +341,20 @@ protected:
         waitUntil([&] { return shownPage(item(QStringLiteral("pager"))).contains(QStringLiteral("/thumbnail/")); },
                   "the page shows filtered", 60s);
     }
+
+    // How many pages each saved visit's review held, in the order saved.
+    std::vector<int> reviewedPages;
 };
+
+// Each saved document holds the pages its review showed, and no others.
+void expectPageCounts(const std::vector<std::filesystem::path>& pdfs, const std::vector<int>& reviewed)
+{
+    ASSERT_EQ(pdfs.size(), reviewed.size()) << "one document a visit";
+    for (std::size_t i = 0; i < pdfs.size(); ++i) {
+        const auto shown = test::runTool({"qpdf", "--show-npages", pdfs[i].string()});
+        EXPECT_EQ(shown.output, std::to_string(reviewed[i]) + "\n") << pdfs[i].string();
+    }
+}
 
 // The saved documents' first pages match their references, the printed
 // page flattened at each crop; each passes qpdf --check.
@@ -366,8 +390,10 @@ constexpr QSize kReferenceSize(620, 877);
 // outline drawn on the preview lies on the page, the page is shot by itself,
 // its crop's corners lie on it, Cancel leaves the review as it was and Done
 // returns to it with a dragged corner, Save files it; the Scan tab films
-// again and a second document arrives. Their pages match the printed page
-// flattened at the dragged crop and at the page's own corners.
+// again and a second document arrives with only its own pages: the Scan
+// tab's camera, hidden while Home's camera shot the first, took none of
+// them. Their pages match the printed page flattened at the dragged crop and
+// at the page's own corners.
 TEST_F(CaptureRoad, ALandscapePhotosPageIsOutlinedCroppedSavedAndShotAgain)
 {
     if (!haveTools())
@@ -384,7 +410,7 @@ TEST_F(CaptureRoad, ALandscapePhotosPageIsOutlinedCroppedSavedAndShotAgain)
         [&] {
             step("skip the introduction");
             skipOnboarding();
-            shootAndReview(photo, "page");
+            shootAndReview(photo, "page", CameraFrom::homeTile);
 
             step("crop: the corners lie on the page");
             const QString before = shownPage(item(QStringLiteral("pager")));
@@ -425,6 +451,7 @@ TEST_F(CaptureRoad, ALandscapePhotosPageIsOutlinedCroppedSavedAndShotAgain)
         },
         Start{Platform::xcb, {}, 480s});
 
+    expectPageCounts(savedDocuments(documents()), reviewedPages);
     expectPagesMatch(savedDocuments(documents()),
                      {rectified(photo.page, onPage(photo, cropped), kReferenceSize),
                       rectified(photo.page, onPage(photo, photo.corners), kReferenceSize)});

@@ -200,6 +200,14 @@ protected:
         std::function<void()> onClose;
         if (withOnClose)
             onClose = [this] { closes.push_back("onClose"); };
+        screen = another(mode, std::move(onClose), catalogue);
+        return *screen;
+    }
+    // A screen of its own on the same camera, as the Scan tab's screen and a
+    // camera opened from a tool are.
+    std::unique_ptr<CameraScreenModel> another(CaptureMode mode, std::function<void()> onClose = {},
+                                               translate::TranslationCatalogue* catalogue = nullptr)
+    {
         CameraScreenModel::Environment env{*camera,
                                            engines().services(detector),
                                            environment(router.get()),
@@ -208,8 +216,7 @@ protected:
                                            [this] { closes.push_back("dismiss"); },
                                            {},
                                            catalogue};
-        screen = std::make_unique<CameraScreenModel>(mode, std::move(onClose), std::move(env));
-        return *screen;
+        return std::make_unique<CameraScreenModel>(mode, std::move(onClose), std::move(env));
     }
     // Shows the screen active and lets its activation end.
     CameraScreenModel& open(CaptureMode mode, bool withRouter = false)
@@ -681,6 +688,32 @@ TEST_F(CameraScreenTest, AutoCaptureShootsInTheFiveDocumentModesOnly)
     camera->tick();
     settle();
     EXPECT_EQ(camera->shots, expected) << "auto-capture off";
+}
+
+// The Scan tab keeps its screen while it is hidden, and a camera opened from
+// a tool runs over the same camera: its auto-capture ticks reach both. Only
+// the screen running the camera shoots, so the hidden one gathers no pages
+// that its next visit would save with its own.
+TEST_F(CameraScreenTest, OnlyTheScreenRunningTheCameraShootsOnAutoCapture)
+{
+    auto scanTab = another(CaptureMode::scan);
+    scanTab->appeared();
+    scanTab->setActive(false);
+    settle();
+    auto& shown = open(CaptureMode::scan);
+    camera->tick();
+    ASSERT_TRUE(runMainUntil([&] { return !shown.shooting().isShooting() && shown.session().pageCount() == 1; }));
+    settle();
+    EXPECT_EQ(camera->shots, 1);
+    EXPECT_EQ(scanTab->session().pageCount(), 0) << "the hidden screen shot too";
+
+    // Covered by its review, the shown screen takes no shot either.
+    shown.covers().setShowsReview(true);
+    settle();
+    camera->tick();
+    settle();
+    EXPECT_EQ(camera->shots, 1);
+    EXPECT_EQ(shown.session().pageCount(), 1);
 }
 
 // Imports -----------------------------------------------------------------------
