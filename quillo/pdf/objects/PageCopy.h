@@ -1,0 +1,96 @@
+#pragma once
+
+#include "quillo/pdf/objects/PDFSource.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace quillo::pdf {
+
+// Pages of plain PDF files (a classic cross-reference table, no encryption)
+// copied into new files without either file being parsed whole: a page's
+// objects, and every object they refer to, are written again byte for byte
+// under new numbers, stream data included, the page given what it inherits
+// from its page tree. References to other pages and to page-tree nodes become
+// null, as a page copied on its own has no such pages. Files of any other
+// kind, and pages whose annotations include form fields (the fields belong to
+// the document's form, which a copied page would lose), are left to the
+// document layer.
+class PageCopySource {
+public:
+    // Absent when the file's pages cannot be copied this way: it cannot be
+    // read, does not begin like a PDF, is not a plain classic file, has no
+    // pages, has a page tree that is not a plain tree, or has form fields on
+    // its pages. Never throws.
+    static std::shared_ptr<const PageCopySource> open(const std::filesystem::path& file);
+
+    std::size_t pageCount() const { return m_pages.size(); }
+
+private:
+    friend class PageCopyWriter;
+    // What a page takes from the nodes above it when it does not say
+    // itself: /Resources, /MediaBox, /CropBox and /Rotate, each the value
+    // text of the nearest node that has it (empty when none has).
+    using Inherited = std::array<std::string_view, 4>;
+    struct Page {
+        ObjectRef ref;
+        Inherited inherited;
+    };
+
+    explicit PageCopySource(PDFSource source) : m_source(std::move(source)) { }
+    bool readPageTree();
+
+    PDFSource m_source;
+    std::vector<Page> m_pages;
+    std::unordered_set<std::int64_t> m_treeNodes;  // the pages and the nodes above them
+    std::string m_version;  // from the header, "1.4" say
+};
+
+// Writes one new PDF made of copied pages, in order, to a sink (the file's
+// bytes from the first to the last). Not shared between threads; sources
+// are, since nothing changes them.
+class PageCopyWriter {
+public:
+    using Sink = std::function<void(std::string_view)>;
+    explicit PageCopyWriter(Sink sink);
+
+    // Appends a copy of page `index` (0-based) of `source`. Throws
+    // PDFFormWriter::Failure::unsupportedLayout when an object the page needs
+    // cannot be copied as it stands (a stream whose length does not match its
+    // data, say); what went to the sink then is no file, and the writer is
+    // not to be used again.
+    void addPage(const std::shared_ptr<const PageCopySource>& source, std::size_t index);
+    std::size_t pageCount() const { return m_kids.size(); }
+
+    // Ends the file: its page tree, its catalogue, its document information
+    // holding only `producer`, its cross-reference table and trailer.
+    void finish(std::string_view producer);
+
+private:
+    void emit(std::string_view bytes);
+    void beginObject(std::int64_t number);
+    std::int64_t newNumber();
+    std::string renumbered(const PageCopySource& source, std::string_view text, std::int64_t page,
+                           std::int64_t pageCopy, std::vector<std::pair<std::int64_t, std::int64_t>>& queue);
+
+    Sink m_sink;
+    std::uint64_t m_position = 0;
+    std::vector<std::uint64_t> m_offsets;  // by new number - 1
+    std::vector<std::int64_t> m_kids;
+    std::string m_headerVersion;  // the version the header gives
+    std::string m_version;        // the newest of the pages' files
+    // The numbers given to each source's objects, so that what its pages
+    // share is written once.
+    std::vector<std::shared_ptr<const PageCopySource>> m_sources;
+    std::unordered_map<const PageCopySource*, std::unordered_map<std::int64_t, std::int64_t>> m_numbers;
+};
+
+}  // namespace quillo::pdf
