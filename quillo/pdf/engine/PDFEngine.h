@@ -494,6 +494,14 @@ private:
                                    const PageScope& scope, const std::string& outputName,
                                    const ProgressHandler& progress, const PageDrawing& draw,
                                    const concurrency::CancellationToken& cancellation, bool drawsAlike = false);
+    // The same pass over a plain file, its pages copied as they are stored;
+    // absent when a page needs the document layer after all.
+    std::optional<std::filesystem::path> stampCopies(const std::shared_ptr<const PageCopySource>& copies,
+                                                     const std::optional<std::string>& password,
+                                                     const PageScope& scope, const std::string& outputName,
+                                                     const ProgressHandler& progress, const PageDrawing& draw,
+                                                     const concurrency::CancellationToken& cancellation,
+                                                     bool drawsAlike);
 
     // Appends to `file` the appearances of its text and choice fields
     // (FormAppearances), under its own protection. Throws what the form

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,6 +34,13 @@ public:
     static std::shared_ptr<const PageCopySource> open(const std::filesystem::path& file);
 
     std::size_t pageCount() const { return m_pages.size(); }
+
+    // A page's media box as stored (or inherited), its corners in order
+    // (lower left x and y, upper right x and y), 612 by 792 points when it
+    // has none; absent when it cannot be read. Its /Rotate as stored, 0 when
+    // it has none.
+    std::optional<std::array<double, 4>> mediaBox(std::size_t index) const;
+    int rotation(std::size_t index) const;
 
 private:
     friend class PageCopyWriter;
@@ -70,12 +78,36 @@ public:
     void addPage(const std::shared_ptr<const PageCopySource>& source, std::size_t index);
     std::size_t pageCount() const { return m_kids.size(); }
 
+    // Appends a new page that shows page `index` of `source` as a form,
+    // drawn through `matrix` (a b c d e f: the page turned upright, say),
+    // and over it page `drawingIndex` of `drawing` (a drawing of the new
+    // page's size, which its media box gives): in the new page's own
+    // content, or `drawingAsForm` as a form of its own, which pages whose
+    // drawings are alike share (a watermark). The new page has no
+    // annotations and no turn. A drawing that an earlier page drew the same
+    // is written once either way. Throws as
+    // addPage does, and also when the page's content is not one stream or
+    // the drawing uses forms or pictures of its own.
+    void addStampedPage(const std::shared_ptr<const PageCopySource>& source, std::size_t index,
+                        const std::array<double, 6>& matrix, const std::shared_ptr<const PageCopySource>& drawing,
+                        std::size_t drawingIndex, bool drawingAsForm = false);
+
     // Ends the file: its page tree, its catalogue, its document information
     // holding only `producer`, its cross-reference table and trailer.
     void finish(std::string_view producer);
 
 private:
     void emit(std::string_view bytes);
+    void remember(const std::shared_ptr<const PageCopySource>& source);
+    // Copies the objects `queue` names (source number, new number), and
+    // those they name in turn.
+    void copyQueued(const PageCopySource& source, std::int64_t page, std::int64_t pageCopy,
+                    std::vector<std::pair<std::int64_t, std::int64_t>>& queue);
+    // The number of an object written as `text` (in this file's numbers),
+    // written now unless it was before.
+    std::int64_t sharedObject(const std::string& text);
+    // Writes a stream object: `dictionary` (renumbered already) and the data.
+    void writeStream(std::int64_t number, std::string_view dictionary, std::string_view data);
     void beginObject(std::int64_t number);
     std::int64_t newNumber();
     std::string renumbered(const PageCopySource& source, std::string_view text, std::int64_t page,
@@ -91,6 +123,15 @@ private:
     // share is written once.
     std::vector<std::shared_ptr<const PageCopySource>> m_sources;
     std::unordered_map<const PageCopySource*, std::unordered_map<std::int64_t, std::int64_t>> m_numbers;
+    // Drawings' content streams by what they hold, and the two pieces of
+    // content around every stamped page's drawing.
+    std::unordered_map<std::string, std::int64_t> m_drawingContents;
+    std::unordered_map<std::string, std::int64_t> m_sharedObjects;
+    // Each source's small objects by their text, the number each was copied to.
+    std::unordered_map<const PageCopySource*, std::unordered_map<std::string_view, std::int64_t>> m_alikeObjects;
+    std::int64_t m_beforeDrawing = 0;
+    std::int64_t m_afterDrawing = 0;
+    std::int64_t m_drawingForms = 0;  // the content that draws both forms
 };
 
 }  // namespace quillo::pdf
