@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace quillo::pdf {
 namespace {
 
@@ -37,10 +39,18 @@ protected:
     fs::path copied(const std::string& name,
                     const std::vector<std::pair<std::shared_ptr<const PageCopySource>, std::size_t>>& pages)
     {
+        return written(name, [&](PageCopyWriter& writer) {
+            for (const auto& [from, index] : pages)
+                writer.addPage(from, index);
+        });
+    }
+
+    // What `add` puts into a writer, as a file that qpdf finds sound.
+    fs::path written(const std::string& name, const std::function<void(PageCopyWriter&)>& add)
+    {
         std::string bytes;
         PageCopyWriter writer([&](std::string_view piece) { bytes.append(piece); });
-        for (const auto& [from, index] : pages)
-            writer.addPage(from, index);
+        add(writer);
         writer.finish("Quillo test");
         const auto file = put(name, bytes);
         const auto check = quillo::test::runTool({"qpdf", "--check", file.string()});
@@ -167,6 +177,75 @@ TEST_F(PageCopyTest, aStreamIsCopiedOnlyWhenItsLengthEndsAtItsEnd)
             EXPECT_THROW(writer.addPage(from, 0), PDFFormWriter::Failure);
         }
     }
+}
+
+// Drawings as a drawing pass leaves them: a page for each stamped page, of
+// its upright size, the last two alike.
+std::string drawingFile(const std::string& extraResources = "")
+{
+    const std::string stamp = "BT /F1 10 Tf 5 5 Td (Stamp) Tj ET";
+    PdfBuilder b;
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .object(2, "<< /Type /Pages /Kids [ 3 0 R 4 0 R 5 0 R ] /Count 3 >>")
+        .object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 400 300 ] /Contents 7 0 R /Resources 6 0 R >>")
+        .object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 500 600 ] /Contents 8 0 R /Resources 6 0 R >>")
+        .object(5, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 500 600 ] /Contents 9 0 R /Resources 6 0 R >>")
+        .object(6, "<< /Font << /F1 10 0 R >> " + extraResources + ">>")
+        .object(7, contentStream("BT /F1 10 Tf 5 5 Td (Number one) Tj ET"))
+        .object(8, contentStream(stamp))
+        .object(9, contentStream(stamp))
+        .object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    return b.build("/Root 1 0 R");
+}
+
+TEST_F(PageCopyTest, stampedPagesAreTheirPagesUprightUnderTheirDrawings)
+{
+    const auto from = source("two.pdf", twoPageFile());
+    const auto drawings = source("drawings.pdf", drawingFile());
+    ASSERT_TRUE(from && drawings);
+    ASSERT_EQ(from->mediaBox(0), (std::array<double, 4>{0, 0, 300, 400}));
+    EXPECT_EQ(from->rotation(0), 90);
+    EXPECT_EQ(from->rotation(1), 0);
+
+    // The first page turned a quarter: upright it is 400 by 300.
+    const std::array<double, 6> upright{0, -1, 1, 0, 0, 300};
+    const std::array<double, 6> identity{1, 0, 0, 1, 0, 0};
+    for (const bool asForm : {false, true}) {
+        SCOPED_TRACE(asForm ? "drawings as forms" : "drawings in the pages' content");
+        const auto stamped = written(asForm ? "forms.pdf" : "inline.pdf", [&](PageCopyWriter& writer) {
+            writer.addStampedPage(from, 0, upright, drawings, 0, asForm);
+            writer.addStampedPage(from, 1, identity, drawings, 1, asForm);
+            writer.addStampedPage(from, 1, identity, drawings, 2, asForm);
+        });
+        const std::string info = squeezed(tool({"pdfinfo", "-f", "1", "-l", "3", stamped.string()}));
+        for (const char* line : {"Pages: 3", "Page 1 size: 400 x 300 pts", "Page 1 rot: 0", "Page 2 size: 500 x 600 pts"})
+            EXPECT_NE(info.find(line), std::string::npos) << line << " in " << info;
+        const std::string text = tool({"pdftotext", stamped.string(), "-"});
+        for (const char* word : {"First page", "Number one", "Second page", "Stamp"})
+            EXPECT_NE(text.find(word), std::string::npos) << word << " in " << text;
+        // The two alike drawings are written once.
+        const std::string bytes = foundation::files::readFile(stamped);
+        EXPECT_EQ(occurrences(bytes, "(Stamp)"), 1u);
+        EXPECT_EQ(occurrences(bytes, "/Subtype /Form"), asForm ? 5u : 3u);
+    }
+}
+
+TEST_F(PageCopyTest, stampedPagesThatNeedTheDocumentLayerAreRefused)
+{
+    PdfBuilder b = PdfBuilder::basic();
+    b.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Contents [ 4 0 R 5 0 R ] >>")
+        .object(4, contentStream("q"))
+        .object(5, contentStream("Q"));
+    const auto split = source("split.pdf", b.build("/Root 1 0 R"));
+    const auto plain = source("two.pdf", twoPageFile());
+    const auto drawings = source("drawings.pdf", drawingFile());
+    const auto withPictures = source("pictures.pdf", drawingFile("/XObject << /Im0 10 0 R >> "));
+    ASSERT_TRUE(split && plain && drawings && withPictures);
+    const std::array<double, 6> identity{1, 0, 0, 1, 0, 0};
+    PageCopyWriter first([](std::string_view) { });
+    EXPECT_THROW(first.addStampedPage(split, 0, identity, drawings, 1), PDFFormWriter::Failure);
+    PageCopyWriter second([](std::string_view) { });
+    EXPECT_THROW(second.addStampedPage(plain, 1, identity, withPictures, 1), PDFFormWriter::Failure);
 }
 
 TEST_F(PageCopyTest, filesWhosePagesNeedTheDocumentLayerAreRefused)
