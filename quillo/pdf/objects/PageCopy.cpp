@@ -296,6 +296,7 @@ bool PageCopySource::readPageTree()
                 return false;
         }
         m_pages.push_back({visit.ref, visit.inherited});
+        m_pageNumbers.insert(visit.ref.number);
     }
     return !m_pages.empty();
 }
@@ -347,14 +348,20 @@ std::string PageCopyWriter::renumbered(const PageCopySource& source, std::string
                     out += decimalText(static_cast<std::uint64_t>(pageCopy)) + " 0 R";
                     continue;
                 }
-                // Missing objects are null; so are the other pages and the
-                // tree above them, which the new file does not have.
-                if (source.m_source.generation(*number) != *generation || source.m_treeNodes.contains(*number)) {
+                // Missing objects are null; so is the tree above the pages,
+                // which the new file has a page tree of its own for.
+                const bool isPage = source.m_pageNumbers.contains(*number);
+                if (source.m_source.generation(*number) != *generation
+                    || (!isPage && source.m_treeNodes.contains(*number))) {
                     out += "null";
                     continue;
                 }
                 auto [it, added] = numbers.try_emplace(*number, 0);
-                if (added) {
+                if (added && isPage) {
+                    // Another page: it takes this number when it is copied
+                    // too, and is null in a file without it.
+                    it->second = newNumber();
+                } else if (added) {
                     // A small object written the same as one copied before
                     // (each page's own copy of the same resources, say) is
                     // that one.
@@ -408,7 +415,7 @@ void PageCopyWriter::addPage(const std::shared_ptr<const PageCopySource>& source
     }
 
     std::vector<std::pair<std::int64_t, std::int64_t>> queue;
-    const std::int64_t copy = newNumber();
+    const std::int64_t copy = pageNumber(*source, page.ref.number);
     std::string text = renumbered(*source, dictionary, page.ref.number, copy, queue);
     text = ObjectWriter::addingEntry("/Parent 1 0 R", text);
     beginObject(copy);
@@ -438,6 +445,20 @@ void PageCopyWriter::writeStream(std::int64_t number, std::string_view dictionar
     emit("\nstream\n");
     emit(data);
     emit("\nendstream\nendobj\n");
+}
+
+std::int64_t PageCopyWriter::pageNumber(const PageCopySource& source, std::int64_t page)
+{
+    auto& numbers = m_numbers[&source];
+    const auto [it, added] = numbers.try_emplace(page, 0);
+    if (added) {
+        it->second = newNumber();
+        return it->second;
+    }
+    // A page copied a second time is a page of its own.
+    if (m_offsets[static_cast<std::size_t>(it->second - 1)] != 0)
+        return newNumber();
+    return it->second;
 }
 
 std::int64_t PageCopyWriter::sharedObject(const std::string& text)
@@ -519,7 +540,7 @@ void PageCopyWriter::addStampedPage(const std::shared_ptr<const PageCopySource>&
         form += " ]";
     }
     std::vector<std::pair<std::int64_t, std::int64_t>> queue;
-    const std::int64_t copy = newNumber();
+    const std::int64_t copy = pageNumber(*source, page.ref.number);
     const std::int64_t formNumber = newNumber();
     const auto own = [&](std::string_view text) { return renumbered(*source, text, page.ref.number, copy, queue); };
     std::string_view resources = entryText(*pageBody, "Resources");
@@ -661,6 +682,13 @@ void PageCopyWriter::finish(std::string_view producer)
     const std::int64_t info = newNumber();
     beginObject(info);
     emit("<< /Producer " + PDFFormWriter::textString(producer) + " >>\nendobj\n");
+
+    // Pages referred to but never copied are null here.
+    for (std::size_t k = 1; k < m_offsets.size(); ++k)
+        if (m_offsets[k] == 0) {
+            beginObject(static_cast<std::int64_t>(k + 1));
+            emit("null\nendobj\n");
+        }
 
     const std::uint64_t table = m_position;
     std::string section = "xref\n0 " + decimalText(m_offsets.size() + 1) + "\n0000000000 65535 f \n";

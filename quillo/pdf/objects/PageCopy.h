@@ -59,6 +59,7 @@ private:
     PDFSource m_source;
     std::vector<Page> m_pages;
     std::unordered_set<std::int64_t> m_treeNodes;  // the pages and the nodes above them
+    std::unordered_set<std::int64_t> m_pageNumbers;  // the pages alone
     std::string m_version;  // from the header, "1.4" say
 };
 
@@ -98,6 +99,9 @@ public:
 
 private:
     void emit(std::string_view bytes);
+    // The number the copy of `page` of `source` takes: the one that
+    // references to it were given before it came, else a new one.
+    std::int64_t pageNumber(const PageCopySource& source, std::int64_t page);
     void remember(const std::shared_ptr<const PageCopySource>& source);
     // Copies the objects `queue` names (source number, new number), and
     // those they name in turn.

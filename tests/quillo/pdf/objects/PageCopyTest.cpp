@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 
 namespace quillo::pdf {
 namespace {
@@ -118,13 +119,20 @@ TEST_F(PageCopyTest, pagesKeepWhatTheyInheritAndShareWhatTheyShare)
     EXPECT_EQ(occurrences(foundation::files::readFile(both), "SharedFontMarker"), 1u);
     const std::string text = tool({"pdftotext", both.string(), "-"});
     EXPECT_LT(text.find("Second page"), text.find("First page")) << text;
+    // The first page's link leads to the second page's copy.
+    const std::string bothBytes = foundation::files::readFile(both);
+    std::smatch link, second;
+    ASSERT_TRUE(std::regex_search(bothBytes, link, std::regex("/Dest \\[ (\\d+) 0 R /Fit \\]")));
+    ASSERT_TRUE(std::regex_search(bothBytes, second, std::regex("(\\d+) 0 obj\n<< /Type /Page ")));
+    EXPECT_EQ(link[1], second[1]);
 
-    // The first page alone: its link's destination was the other page, which
-    // the new file does not have.
+    // The first page alone: its link's destination is the other page, which
+    // the new file does not have: null.
     const auto first = copied("first.pdf", {{from, 0}});
     const std::string bytes = foundation::files::readFile(first);
     EXPECT_EQ(occurrences(bytes, "/Type /Page "), 1u) << bytes;
-    EXPECT_NE(bytes.find("/Dest [ null /Fit ]"), std::string::npos) << bytes;
+    ASSERT_TRUE(std::regex_search(bytes, link, std::regex("/Dest \\[ (\\d+) 0 R /Fit \\]"))) << bytes;
+    EXPECT_NE(bytes.find("\n" + link[1].str() + " 0 obj\nnull\nendobj"), std::string::npos) << bytes;
     EXPECT_NE(tool({"pdftotext", first.string(), "-"}).find("First page"), std::string::npos);
 }
 
