@@ -7,7 +7,6 @@
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <memory>
@@ -81,16 +80,7 @@ bool Document::write(const std::filesystem::path& file, const WriteOptions& opti
                                              (bits & access::documentChanges) != 0, print, true);
         }
         writer.write();
-        // Whatever opens the copy again: the new passwords, or those the
-        // document and the source of its protection were opened with.
-        std::vector<std::string> passwords;
-        for (const auto& password : {options.userPassword, options.ownerPassword})
-            if (password)
-                passwords.push_back(*password);
-        passwords.push_back(m_state->password);
-        if (options.protectionOf)
-            passwords.push_back(options.protectionOf->m_state->password);
-        output.commit(passwords, static_cast<int>(QPDFPageDocumentHelper(written).getAllPages().size()));
+        output.commit();
         return true;
     } catch (const std::exception&) {
         return false;

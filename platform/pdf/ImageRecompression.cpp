@@ -222,23 +222,31 @@ std::optional<imaging::Image> decodePicture(const Picture& picture, int wantedWi
     return image;
 }
 
-// An area average down to w × h (each side at most the source's).
+// An area average down to w × h (each side at most the source's). The
+// columns each output pixel covers are worked out once, not for every row.
 imaging::Image scaledDown(const imaging::Image& source, int w, int h)
 {
     imaging::Image out(w, h);
     const double sx = double(source.width) / w, sy = double(source.height) / h;
+    std::vector<std::pair<int, int>> columns(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        const int x0 = int(x * sx);
+        columns[static_cast<std::size_t>(x)] = {x0, std::max(x0 + 1, std::min(source.width, int((x + 1) * sx)))};
+    }
     for (int y = 0; y < h; ++y) {
         const int y0 = int(y * sy), y1 = std::max(y0 + 1, std::min(source.height, int((y + 1) * sy)));
         for (int x = 0; x < w; ++x) {
-            const int x0 = int(x * sx), x1 = std::max(x0 + 1, std::min(source.width, int((x + 1) * sx)));
+            const auto [x0, x1] = columns[static_cast<std::size_t>(x)];
             std::uint64_t r = 0, g = 0, b = 0;
-            for (int yy = y0; yy < y1; ++yy)
+            for (int yy = y0; yy < y1; ++yy) {
+                const std::uint32_t* row = source.pixels.data() + std::size_t(yy) * std::size_t(source.width);
                 for (int xx = x0; xx < x1; ++xx) {
-                    const std::uint32_t p = source.at(xx, yy);
+                    const std::uint32_t p = row[xx];
                     r += (p >> 16) & 0xFF;
                     g += (p >> 8) & 0xFF;
                     b += p & 0xFF;
                 }
+            }
             const std::uint64_t n = std::uint64_t(x1 - x0) * std::uint64_t(y1 - y0);
             out.at(x, y) = 0xFF000000u | std::uint32_t((r / n) << 16) | std::uint32_t((g / n) << 8) | std::uint32_t(b / n);
         }
@@ -331,7 +339,7 @@ void recompressImages(QPDF& qpdf, const ImageRecompression& options, const std::
     for (auto& [id, candidate] : candidates)
         order.push_back(&candidate);
     const unsigned helpers = concurrency::parallelHelpers(order.size());
-    const std::size_t batch = 2 * (std::size_t(helpers) + 1);
+    const std::size_t batch = 4 * (std::size_t(helpers) + 1);
     for (std::size_t start = 0; start < order.size(); start += batch) {
         const std::size_t end = std::min(order.size(), start + batch);
         std::vector<std::optional<Picture>> pictures(end - start);

@@ -1,18 +1,115 @@
 #include "platform/pdf/PDFOutput.h"
 
-#include "platform/pdf/FileSource.h"
+#include "platform/pdf/CheckedPDF.h"
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <optional>
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace quillo::pdfdoc {
 
 namespace files = foundation::files;
+
+namespace {
+
+constexpr std::size_t kHead = 16;
+constexpr std::size_t kSection = 256;  // what the check reads where "startxref" points
+constexpr std::size_t kTail = 1024;  // what the check reads of the end, at least
+
+bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The offset "startxref" gives at the end of a PDF: the keyword, the number
+// and "%%EOF", nothing but white space after it.
+std::optional<std::uint64_t> startXref(std::string_view tail)
+{
+    const std::size_t keyword = tail.rfind("startxref");
+    if (keyword == std::string_view::npos)
+        return std::nullopt;
+    std::size_t at = keyword + 9;
+    while (at < tail.size() && isSpace(tail[at]))
+        ++at;
+    std::uint64_t offset = 0;
+    const auto [end, error] = std::from_chars(tail.data() + at, tail.data() + tail.size(), offset);
+    if (error != std::errc() || end == tail.data() + at)
+        return std::nullopt;
+    at = static_cast<std::size_t>(end - tail.data());
+    while (at < tail.size() && isSpace(tail[at]))
+        ++at;
+    if (tail.substr(at, 5) != "%%EOF")
+        return std::nullopt;
+    for (at += 5; at < tail.size(); ++at)
+        if (!isSpace(tail[at]))
+            return std::nullopt;
+    return offset;
+}
+
+// "xref" (a table) or "N G obj" of a cross-reference stream at the start of
+// `text`, which holds the first bytes there.
+bool startsCrossReference(std::string_view text)
+{
+    if (text.starts_with("xref"))
+        return true;
+    std::size_t at = 0;
+    for (int number = 0; number < 2; ++number) {
+        const std::size_t digits = at;
+        while (at < text.size() && isDigit(text[at]))
+            ++at;
+        if (at == digits || at >= text.size() || !isSpace(text[at]))
+            return false;
+        while (at < text.size() && isSpace(text[at]))
+            ++at;
+    }
+    return text.substr(at, 3) == "obj" && text.find("/XRef", at) != std::string_view::npos;
+}
+
+bool readAt(int fd, std::string& out, std::size_t length, std::uint64_t offset)
+{
+    out.assign(length, '\0');
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Whether `file` holds exactly `size` bytes, begins with `head` and ends with
+// `tail`, and `tail` ends a PDF whose "startxref" finds a cross-reference
+// section inside the file.
+bool isWholePDF(const std::filesystem::path& file, std::uint64_t size, const std::string& head, const std::string& tail)
+{
+    if (!head.starts_with("%PDF-") || tail.size() > size)
+        return false;
+    const auto offset = startXref(tail);
+    if (!offset || *offset >= size)
+        return false;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    std::string onDisk, section;
+    const bool whole = ::fstat(fd, &status) == 0 && static_cast<std::uint64_t>(status.st_size) == size
+        && readAt(fd, onDisk, head.size(), 0) && onDisk == head
+        && readAt(fd, onDisk, tail.size(), size - tail.size()) && onDisk == tail
+        && readAt(fd, section, static_cast<std::size_t>(std::min<std::uint64_t>(kSection, size - *offset)), *offset)
+        && startsCrossReference(section);
+    ::close(fd);
+    return whole;
+}
+
+}  // namespace
 
 PDFOutput::PDFOutput(const std::filesystem::path& destination, files::Durability durability)
     : Pipeline("checked output", nullptr), m_file(destination, files::FileProtection::complete, durability)
@@ -21,48 +118,42 @@ PDFOutput::PDFOutput(const std::filesystem::path& destination, files::Durability
 
 void PDFOutput::write(unsigned char const* data, size_t length)
 {
-    m_file.write(std::string_view(reinterpret_cast<const char*>(data), length));
+    const std::string_view bytes(reinterpret_cast<const char*>(data), length);
+    m_file.write(bytes);
+    m_size += length;
+    if (m_head.size() < kHead)
+        m_head.append(bytes.substr(0, kHead - m_head.size()));
+    // qpdf writes in pieces of a few bytes: the tail is cut back only now
+    // and then, holding between one and two of its lengths.
+    if (bytes.size() >= kTail) {
+        m_tail.assign(bytes.substr(bytes.size() - kTail));
+    } else {
+        m_tail.append(bytes);
+        if (m_tail.size() > 2 * kTail)
+            m_tail.erase(0, m_tail.size() - kTail);
+    }
 }
 
-void PDFOutput::commit(std::span<const std::string> passwords, std::optional<int> expectedPages)
+void PDFOutput::commit()
 {
     m_file.commit([&](const std::filesystem::path& written) {
-        const auto pages = readablePageCount(written, passwords);
-        if (!pages || (expectedPages && *pages != *expectedPages))
+        if (!isWholePDF(written, m_size, m_head, m_tail))
             throw files::FileError(files::FileOperation::write, std::make_error_code(std::errc::io_error), written);
     });
 }
 
-std::optional<int> readablePageCount(const std::filesystem::path& file, std::span<const std::string> passwords)
+}  // namespace quillo::pdfdoc
+
+namespace quillo::pdfdoc {
+
+void writeCheckedPDF(const std::filesystem::path& destination, foundation::files::Durability durability,
+                     const std::function<void(const ByteSink&)>& produce)
 {
-    // Read through our own source: qpdf's asks the system at every seek.
-    auto count = [&](const char* password) -> std::optional<int> {
-        const auto source = FileSource::open(file);
-        if (!source)
-            return std::nullopt;
-        QPDF qpdf;
-        qpdf.setSuppressWarnings(true);
-        qpdf.processInputSource(source, password);
-        return static_cast<int>(QPDFPageDocumentHelper(qpdf).getAllPages().size());
-    };
-    try {
-        try {
-            return count(nullptr);
-        } catch (const QPDFExc& e) {
-            if (e.getErrorCode() != qpdf_e_password)
-                return std::nullopt;
-        }
-        for (const std::string& password : passwords) {
-            try {
-                return count(password.c_str());
-            } catch (const QPDFExc& e) {
-                if (e.getErrorCode() != qpdf_e_password)
-                    return std::nullopt;
-            }
-        }
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
+    PDFOutput output(destination, durability);
+    produce([&](std::string_view bytes) {
+        output.write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    });
+    output.commit();
 }
 
 }  // namespace quillo::pdfdoc

@@ -4,7 +4,6 @@
 #include "platform/pdf/PDFOutput.h"
 
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
@@ -48,7 +47,7 @@ bool writeUpdatableCopy(const std::filesystem::path& input, const std::filesyste
         else
             writer.setPreserveEncryption(false);
         writer.write();
-        out.commit(std::span(&key, 1), static_cast<int>(QPDFPageDocumentHelper(source).getAllPages().size()));
+        out.commit();
         return true;
     } catch (const std::exception&) {
         return false;

@@ -5,13 +5,77 @@
 #include "quillo/pdf/engine/EngineFiles.h"
 
 #include "platform/concurrency/ParallelFor.h"
+#include "platform/foundation/Files.h"
+#include "platform/pdf/CheckedPDF.h"
+#include "quillo/pdf/objects/PDFFormWriter.h"
+#include "quillo/pdf/objects/PDFMetadataWriter.h"
+#include "quillo/pdf/objects/PageCopy.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <optional>
 #include <set>
 
 namespace quillo::pdf {
+
+namespace {
+
+// The pages `add` puts into a writer, as a new file at `location` carrying
+// the producer entry, checked and in place but not yet synced: the caller
+// makes it durable. PDFFormWriter::Failure when a page cannot be copied as
+// it is stored (nothing is then left at `location`); writeFailed when the
+// file cannot be written.
+void writeCopiedPages(const std::filesystem::path& location, const std::function<void(PageCopyWriter&)>& add)
+{
+    try {
+        pdfdoc::writeCheckedPDF(location, foundation::files::Durability::deferred, [&](const pdfdoc::ByteSink& sink) {
+            PageCopyWriter writer(sink);
+            add(writer);
+            writer.finish(PDFMetadataWriter::producer());
+        });
+    } catch (const foundation::files::FileError&) {
+        throw PDFEngineFailure(PDFEngineError::writeFailed, location);
+    }
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> PDFEngine::mergeCopies(
+    const std::vector<std::filesystem::path>& files, const std::vector<std::shared_ptr<const PageCopySource>>& copies,
+    const std::string& outputName, const ProgressHandler& progress, const concurrency::CancellationToken& cancellation)
+{
+    const std::filesystem::path location = temporaryURL(outputName, "pdf");
+    if (files.size() == 1) {
+        // One input is the merge: its bytes as they are, unstamped.
+        files::copy(files.front(), location);
+        concurrency::report(progress, 1.0);
+        return location;
+    }
+    double total = 0;
+    for (const auto& copy : copies)
+        total += static_cast<double>(copy->pageCount());
+    try {
+        writeCopiedPages(location, [&](PageCopyWriter& writer) {
+            double done = 0;
+            for (const auto& copy : copies) {
+                cancellation.check();
+                for (std::size_t i = 0; i < copy->pageCount(); ++i) {
+                    cancellation.check();
+                    writer.addPage(copy, i);
+                    done += 1;
+                    concurrency::report(progress, done / std::max(total, 1.0) * 0.95);
+                }
+            }
+        });
+    } catch (const PDFFormWriter::Failure&) {
+        return std::nullopt;  // a page the document layer reads instead
+    }
+    stampMetadata(location, std::nullopt, std::nullopt, false);
+    makeDurable({&location, 1});
+    concurrency::report(progress, 1.0);
+    return location;
+}
 
 std::filesystem::path PDFEngine::mergeNow(const std::vector<std::filesystem::path>& files, const std::string& outputName,
                                           const ProgressHandler& progress,
@@ -19,6 +83,18 @@ std::filesystem::path PDFEngine::mergeNow(const std::vector<std::filesystem::pat
 {
     if (files.empty())
         throw PDFEngineFailure::noInputProvided();
+
+    // Plain files have their pages copied as they are stored; when every
+    // input is one, that reading is also the check that each is a readable,
+    // unlocked PDF with pages.
+    std::vector<std::shared_ptr<const PageCopySource>> copies(files.size());
+    concurrency::parallelFor(files.size(), concurrency::parallelHelpers(files.size() / 4), [&](std::size_t i, unsigned) {
+        copies[i] = PageCopySource::open(files[i]);
+    });
+    if (std::all_of(copies.begin(), copies.end(), [](const auto& copy) { return copy != nullptr; })) {
+        if (auto merged = mergeCopies(files, copies, outputName, progress, cancellation))
+            return *merged;
+    }
 
     // Every input is checked before anything is written, a single one too:
     // a file that is not a readable, unlocked PDF with pages never passes as
@@ -96,8 +172,13 @@ std::vector<std::filesystem::path> PDFEngine::splitNow(const std::filesystem::pa
                                                        const ProgressHandler& progress,
                                                        const concurrency::CancellationToken& cancellation)
 {
-    const auto document = openDocument(file, password);
-    const auto groups = mode.pageGroups(document->pageCount());
+    // A plain file's pages are copied as they are stored, every worker
+    // reading the one reading of it; any other file, or a page that cannot
+    // be copied that way, goes through the document layer.
+    const auto copies = PageCopySource::open(file);
+    std::unique_ptr<pdfdoc::Document> document = copies ? nullptr : openDocument(file, password);
+    const int pageCount = copies ? static_cast<int>(copies->pageCount()) : document->pageCount();
+    const auto groups = mode.pageGroups(pageCount);
     if (groups.empty())
         throw PDFEngineFailure::emptyPageSelection();
 
@@ -110,8 +191,8 @@ std::vector<std::filesystem::path> PDFEngine::splitNow(const std::filesystem::pa
     const bool distinct = std::set<std::filesystem::path>(locations.begin(), locations.end()).size() == locations.size();
 
     // A part is written on its own: the parts are written side by side, each
-    // worker reading the source through a document of its own, since one
-    // document is never shared between threads.
+    // worker reading the source through a document of its own (when it needs
+    // one), since one document is never shared between threads.
     const unsigned helpers = distinct ? concurrency::parallelHelpers(groups.size() / 8) : 0;
     std::vector<std::unique_ptr<pdfdoc::Document>> sources(helpers + 1);
     std::vector<char> writtenPart(groups.size(), 0);
@@ -129,21 +210,49 @@ std::vector<std::filesystem::path> PDFEngine::splitNow(const std::filesystem::pa
     try {
         concurrency::parallelFor(groups.size(), helpers, [&](std::size_t g, unsigned worker) {
             cancellation.check();
-            auto& source = sources[worker];
-            if (!source)
-                source = worker == 0 ? nullptr : openDocument(file, password);
-            const pdfdoc::Document& from = worker == 0 ? *document : *source;
-            const auto part = pdfdoc::Document::create();
-            for (const int index : groups[g])
-                if (const auto page = from.page(index))
-                    part->insertPage(*page, part->pageCount());
-            if (part->pageCount() > 0) {
+            const auto place = [&] {
                 const auto& location = distinct ? locations[g]
                     : temporaryURL(baseName + mode.fileSuffix(groups[g], static_cast<int>(g)), "pdf");
-                write(*part, from, location, password, true);
                 if (!distinct)
                     locations[g] = location;
-                writtenPart[g] = 1;
+                return location;
+            };
+            bool copied = false;
+            if (copies) {
+                std::vector<std::size_t> pages;
+                for (const int index : groups[g])
+                    if (index >= 0 && index < pageCount)
+                        pages.push_back(static_cast<std::size_t>(index));
+                if (pages.empty()) {
+                    copied = true;  // nothing to write, as when no page can be taken
+                } else {
+                    const auto location = place();
+                    try {
+                        writeCopiedPages(location, [&](PageCopyWriter& writer) {
+                            for (const std::size_t index : pages)
+                                writer.addPage(copies, index);
+                        });
+                        stampMetadata(location, std::nullopt, password, false);
+                        writtenPart[g] = 1;
+                        copied = true;
+                    } catch (const PDFFormWriter::Failure&) {
+                    }
+                }
+            }
+            if (!copied) {
+                auto& source = sources[worker];
+                if (!source && (worker != 0 || !document))
+                    source = openDocument(file, password);
+                const pdfdoc::Document& from = source ? *source : *document;
+                const auto part = pdfdoc::Document::create();
+                for (const int index : groups[g])
+                    if (const auto page = from.page(index))
+                        part->insertPage(*page, part->pageCount());
+                if (part->pageCount() > 0) {
+                    const auto location = copies ? locations[g] : place();
+                    write(*part, from, location, password, true);
+                    writtenPart[g] = 1;
+                }
             }
             const std::size_t done = finished.fetch_add(1) + 1;
             // Progress is reported on the engine's executor only; the whole, once

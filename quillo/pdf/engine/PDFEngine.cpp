@@ -21,6 +21,8 @@ constexpr double kMaximumDPI = 600;
 // About a 600 dpi A3 page; more would only exhaust memory.
 constexpr double kMaximumRenderPixels = 60'000'000;
 constexpr int kMaximumRenderSide = 20'000;
+// Syncs in flight at once when many files are made durable together.
+constexpr std::size_t kSyncsAtOnce = 12;
 
 MetadataStamp& metadataStamp()
 {
@@ -89,9 +91,12 @@ void PDFEngine::write(const pdfdoc::Document& document, const std::filesystem::p
 
 void PDFEngine::makeDurable(std::span<const std::filesystem::path> files)
 {
-    // Side by side: the system flushes concurrent syncs together. The
-    // folders come after every file in them is on disk, each once.
-    concurrency::parallelFor(files.size(), concurrency::parallelHelpers(files.size() / 4), [&](std::size_t i, unsigned) {
+    // Side by side: the system flushes concurrent syncs together, in one
+    // journal commit for all that wait at once, and a sync waits on the
+    // disk, not on a core, so there are more of them than cores. The folders
+    // come after every file in them is on disk, each once.
+    const auto helpers = static_cast<unsigned>(std::min<std::size_t>(files.size() / 4, kSyncsAtOnce - 1));
+    concurrency::parallelFor(files.size(), helpers, [&](std::size_t i, unsigned) {
         try {
             foundation::files::synchronizeFile(files[i]);
         } catch (const std::exception&) {

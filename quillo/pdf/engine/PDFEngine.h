@@ -51,6 +51,7 @@ struct Image;
 
 namespace quillo::pdf {
 
+class PageCopySource;
 class PageTextLines;
 using concurrency::ProgressHandler;
 using concurrency::Task;
@@ -460,6 +461,12 @@ public:
     std::filesystem::path temporaryURL(const std::string& name, const std::string& pathExtension) const;
 
 private:
+    // The merge of plain files, their pages copied as they are stored;
+    // absent when a page needs the document layer after all.
+    std::optional<std::filesystem::path> mergeCopies(const std::vector<std::filesystem::path>& files,
+                                                     const std::vector<std::shared_ptr<const PageCopySource>>& copies,
+                                                     const std::string& outputName, const ProgressHandler& progress,
+                                                     const concurrency::CancellationToken& cancellation);
     std::filesystem::path mergeNow(const std::vector<std::filesystem::path>& files, const std::string& outputName,
                                    const ProgressHandler& progress, const concurrency::CancellationToken& cancellation);
     std::vector<std::filesystem::path> splitNow(const std::filesystem::path& file, const SplitMode& mode,
@@ -487,6 +494,14 @@ private:
                                    const PageScope& scope, const std::string& outputName,
                                    const ProgressHandler& progress, const PageDrawing& draw,
                                    const concurrency::CancellationToken& cancellation, bool drawsAlike = false);
+    // The same pass over a plain file, its pages copied as they are stored;
+    // absent when a page needs the document layer after all.
+    std::optional<std::filesystem::path> stampCopies(const std::shared_ptr<const PageCopySource>& copies,
+                                                     const std::optional<std::string>& password,
+                                                     const PageScope& scope, const std::string& outputName,
+                                                     const ProgressHandler& progress, const PageDrawing& draw,
+                                                     const concurrency::CancellationToken& cancellation,
+                                                     bool drawsAlike);
 
     // Appends to `file` the appearances of its text and choice fields
     // (FormAppearances), under its own protection. Throws what the form

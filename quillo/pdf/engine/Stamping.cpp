@@ -9,6 +9,12 @@
 #include "quillo/pdf/engine/EngineFiles.h"
 #include "quillo/pdf/engine/PDFGeometry.h"
 #include "quillo/pdf/engine/TextHelpers.h"
+#include "platform/foundation/Files.h"
+#include "platform/pdf/CheckedPDF.h"
+#include "platform/pdf/PageGeometry.h"
+#include "quillo/pdf/objects/PDFFormWriter.h"
+#include "quillo/pdf/objects/PDFMetadataWriter.h"
+#include "quillo/pdf/objects/PageCopy.h"
 
 #include <cmath>
 #include <numbers>
@@ -24,6 +30,31 @@ void replaceAll(std::string& text, std::string_view token, const std::string& va
 {
     for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
         text.replace(at, token.size(), value);
+}
+
+// Draws one page of each size into `file`, as vectors, each drawing told its
+// ordinal; the pass's stamps, read back as pages to lay over others.
+void drawStamps(const std::filesystem::path& file, const std::vector<graphics::Size>& sizes,
+                const std::vector<int>& ordinals, int count, const PageDrawing& draw,
+                const concurrency::CancellationToken& cancellation)
+{
+    graphics::PDFContext context(file);
+    if (!context.isValid())
+        throw PDFEngineFailure(PDFEngineError::writeFailed, file);
+    try {
+        for (std::size_t d = 0; d < sizes.size(); ++d) {
+            cancellation.check();
+            graphics::Canvas& canvas = context.beginPage(sizes[d]);
+            canvas.save();
+            draw(canvas, ordinals[d], count, sizes[d]);
+            canvas.restore();
+        }
+    } catch (...) {
+        context.finish();
+        throw;
+    }
+    if (!context.finish() && !sizes.empty())
+        throw PDFEngineFailure(PDFEngineError::writeFailed, file);
 }
 
 graphics::TextStyle singleLine(graphics::Font font, graphics::Color color)
@@ -183,6 +214,13 @@ std::filesystem::path PDFEngine::stampNow(const std::filesystem::path& file, con
                                           const ProgressHandler& progress, const PageDrawing& draw,
                                           const concurrency::CancellationToken& cancellation, bool drawsAlike)
 {
+    // A plain file's pages are copied as they are stored, the stamped ones
+    // drawn as forms under their stamps; any other file goes through the
+    // document layer, as does a page that cannot be copied so.
+    if (const auto copies = PageCopySource::open(file)) {
+        if (auto stamped = stampCopies(copies, password, scope, outputName, progress, draw, cancellation, drawsAlike))
+            return *stamped;
+    }
     const auto document = openDocument(file, password);
     const int count = document->pageCount();
     const std::set<int> selected = scope.resolved(count);
@@ -222,28 +260,9 @@ std::filesystem::path PDFEngine::stampNow(const std::filesystem::path& file, con
     }
     const int drawn = static_cast<int>(sizes.size());
     const auto output = pdfdoc::Document::create();
-    const auto drawAll = [&] {
-        graphics::PDFContext context(drawings.file);
-        if (!context.isValid())
-            throw PDFEngineFailure(PDFEngineError::writeFailed, drawings.file);
-        try {
-            for (std::size_t d = 0; d < sizes.size(); ++d) {
-                cancellation.check();
-                graphics::Canvas& canvas = context.beginPage(sizes[d]);
-                canvas.save();
-                draw(canvas, ordinals[d], count, sizes[d]);
-                canvas.restore();
-            }
-        } catch (...) {
-            context.finish();
-            throw;
-        }
-        if (!context.finish() && drawn > 0)
-            throw PDFEngineFailure(PDFEngineError::writeFailed, drawings.file);
-    };
     concurrency::parallelFor(2, drawn > 0 ? 1 : 0, [&](std::size_t task, unsigned) {
         if (task == 0)
-            drawAll();
+            drawStamps(drawings.file, sizes, ordinals, count, draw, cancellation);
         else
             output->prepareLayers(stamped);
     });
@@ -270,6 +289,80 @@ std::filesystem::path PDFEngine::stampNow(const std::filesystem::path& file, con
         concurrency::report(progress, double(i + 1) / double(count) * 0.95);
     }
     return writePages(*output, *document, file, password, outputName, progress);
+}
+
+std::optional<std::filesystem::path> PDFEngine::stampCopies(const std::shared_ptr<const PageCopySource>& copies,
+                                                            const std::optional<std::string>& password,
+                                                            const PageScope& scope, const std::string& outputName,
+                                                            const ProgressHandler& progress, const PageDrawing& draw,
+                                                            const concurrency::CancellationToken& cancellation,
+                                                            bool drawsAlike)
+{
+    const int count = static_cast<int>(copies->pageCount());
+    const std::set<int> selected = scope.resolved(count);
+    if (selected.empty())
+        throw PDFEngineFailure::emptyPageSelection();
+
+    // Each selected page with area, its drawing's place and how it turns upright.
+    struct Stamped {
+        int drawing = -1;
+        std::array<double, 6> upright{1, 0, 0, 1, 0, 0};
+    };
+    std::vector<Stamped> stamped(static_cast<std::size_t>(count));
+    std::vector<graphics::Size> sizes;
+    std::vector<int> ordinals;  // every selected page counts, drawn or not
+    int ordinal = 0;
+    for (const int i : selected) {
+        if (i < 0 || i >= count)
+            continue;
+        const auto corners = copies->mediaBox(static_cast<std::size_t>(i));
+        if (!corners)
+            return std::nullopt;
+        const graphics::Rect media =
+            graphics::Rect{(*corners)[0], (*corners)[1], (*corners)[2] - (*corners)[0], (*corners)[3] - (*corners)[1]}
+                .standardized();
+        const int rotation = copies->rotation(static_cast<std::size_t>(i));
+        const graphics::Size size = pdfdoc::displaySize(media, rotation);
+        if (size.width > 0 && size.height > 0 && std::isfinite(size.width) && std::isfinite(size.height)) {
+            const auto t = pdfdoc::pageToDisplayTransform(rotation, media);
+            stamped[static_cast<std::size_t>(i)] = {static_cast<int>(sizes.size()), {t.a, t.b, t.c, t.d, t.tx, t.ty}};
+            sizes.push_back(size);
+            ordinals.push_back(ordinal);
+        }
+        ++ordinal;
+    }
+
+    const files::RemoveOnExit drawings{temporaryURL(outputName + " stamps", "pdf")};
+    drawStamps(drawings.file, sizes, ordinals, count, draw, cancellation);
+    const auto overlays = sizes.empty() ? nullptr : PageCopySource::open(drawings.file);
+    if (!sizes.empty() && (!overlays || overlays->pageCount() != sizes.size()))
+        return std::nullopt;
+
+    const auto location = temporaryURL(outputName, "pdf");
+    try {
+        pdfdoc::writeCheckedPDF(location, foundation::files::Durability::deferred, [&](const pdfdoc::ByteSink& sink) {
+            PageCopyWriter writer(sink);
+            for (int i = 0; i < count; ++i) {
+                cancellation.check();
+                const Stamped& page = stamped[static_cast<std::size_t>(i)];
+                if (page.drawing >= 0)
+                    writer.addStampedPage(copies, static_cast<std::size_t>(i), page.upright, overlays,
+                                          static_cast<std::size_t>(page.drawing), drawsAlike);
+                else
+                    writer.addPage(copies, static_cast<std::size_t>(i));
+                concurrency::report(progress, double(i + 1) / double(count) * 0.95);
+            }
+            writer.finish(PDFMetadataWriter::producer());
+        });
+    } catch (const PDFFormWriter::Failure&) {
+        return std::nullopt;
+    } catch (const foundation::files::FileError&) {
+        throw PDFEngineFailure(PDFEngineError::writeFailed, location);
+    }
+    stampMetadata(location, std::nullopt, password, false);
+    makeDurable({&location, 1});
+    concurrency::report(progress, 1.0);
+    return location;
 }
 
 Task<std::filesystem::path> PDFEngine::stampPages(std::filesystem::path file, std::optional<std::string> password,

@@ -3,6 +3,9 @@
 #include "platform/concurrency/Spawn.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
+#include "tests/quillo/pdf/objects/PdfBuilder.h"
+#include "tests/support/Tools.h"
+#include "quillo/pdf/objects/PDFMetadataWriter.h"
 
 #include <climits>
 #include <fstream>
@@ -211,6 +214,56 @@ TEST_F(MergeSplitTest, partsThatCannotBeSyncedFailWithTheirLocation)
     const auto failure = failureOf([&] { PDFEngine::makeDurable(withMissing); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(*failure, PDFEngineFailure(PDFEngineError::writeFailed, workspace() / "gone.pdf"));
+}
+
+TEST_F(MergeSplitTest, filesOfEveryLayoutMergeAndSplitAlike)
+{
+    // Plain files have their pages copied as stored; one with
+    // cross-reference streams, and one whose stream lengths are wrong, go
+    // through the document layer, whole or page by page. The results are
+    // the same.
+    const auto packed = file("packed.pdf");
+    ASSERT_EQ(quillo::test::runTool({"qpdf", "--object-streams=generate", three.string(), packed.string()}).exitCode, 0);
+    const auto page = [](int number) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 200 200 ] /Contents " + std::to_string(number)
+            + " 0 R /Resources << /Font << /F1 6 0 R >> >> >>";
+    };
+    const auto content = [](const std::string& text, std::size_t length) {
+        const std::string drawing = "BT /F1 12 Tf 20 100 Td (" + text + ") Tj ET";
+        return "<< /Length " + std::to_string(length ? length : drawing.size()) + " >>\nstream\n" + drawing + "\nendstream";
+    };
+    pdf::test::PdfBuilder builder;
+    builder.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .object(2, "<< /Type /Pages /Kids [ 3 0 R 4 0 R ] /Count 2 >>")
+        .object(3, page(7))
+        .object(4, page(8))
+        .object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+        .object(7, content("Foxtrot", 0))
+        .object(8, content("Golf", 5));  // the length misses the data
+    const auto damaged = file("damaged.pdf");
+    fx::writeBytes(damaged, builder.build("/Root 1 0 R"));
+
+    const auto merged = syncWait(engine.merge({two, packed, damaged}, "Joined"));
+    expectQpdfCheck(merged);
+    EXPECT_EQ(toolPageTexts(merged), words({"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf"}));
+    const auto copied = syncWait(engine.merge({two, three}, "Copied"));
+    EXPECT_EQ(toolPageTexts(copied), words({"Alpha", "Bravo", "Charlie", "Delta", "Echo"}));
+    EXPECT_EQ(syncWait(engine.info(copied, std::nullopt)).producer, PDFMetadataWriter::producer());
+
+    for (const auto& [source, texts] : {std::pair{packed, words({"Charlie", "Delta", "Echo"})},
+                                        std::pair{damaged, words({"Foxtrot", "Golf"})},
+                                        std::pair{three, words({"Charlie", "Delta", "Echo"})}}) {
+        SCOPED_TRACE(source.filename().string());
+        const std::size_t stampsBefore = stamps().size();
+        const auto parts = splitOf(source, SplitMode::eachPage());
+        ASSERT_EQ(parts.size(), texts.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            expectQpdfCheck(parts[i]);
+            EXPECT_EQ(toolPageTexts(parts[i]), std::vector<std::string>{texts[i]});
+        }
+        EXPECT_EQ(stamps().size() - stampsBefore, parts.size());
+        std::filesystem::remove_all(workspace());
+    }
 }
 
 TEST_F(MergeSplitTest, editPlanReordersRepeatsAndTurnsPages)

@@ -138,6 +138,28 @@ TEST_F(PDFMetadataWriterTest, StampsTheInformationDictionary)
     }
 }
 
+TEST_F(PDFMetadataWriterTest, AFileWrittenWithTheStampIsLeftAloneUnlessACreatorIsWanted)
+{
+    const std::string stamped = "(" + PDFMetadataWriter::producer() + ")";
+    const std::string bytes = PdfBuilder::basic().object(4, "<< /Producer " + stamped + " >>").build("/Root 1 0 R /Info 4 0 R");
+    const auto file = put("written.pdf", bytes);
+    PDFMetadataWriter::stamp(file);
+    EXPECT_EQ(readFile(file), bytes);
+
+    // Asked for a creator it does not have, it gets one.
+    PDFMetadataWriter::stamp(file, "Quillo");
+    const std::string after = readFile(file);
+    ASSERT_GT(after.size(), bytes.size());
+    EXPECT_EQ(trimmed(*PDFSource(after).body(4)), "<< /Producer " + stamped + "  /Creator (Quillo) >>");
+
+    // Another producer in the last table's object is replaced, whatever an
+    // earlier one said.
+    const std::string other = PdfBuilder::basic().object(4, "<< /Producer (Other) >>").build("/Root 1 0 R /Info 4 0 R");
+    const auto otherFile = put("other.pdf", other);
+    PDFMetadataWriter::stamp(otherFile);
+    EXPECT_EQ(trimmed(*PDFSource(readFile(otherFile)).body(4)), "<< /Producer " + stamped + " >>");
+}
+
 TEST_F(PDFMetadataWriterTest, UnicodeCreatorIsAHexString)
 {
     const auto file = put("unicode.pdf", PdfBuilder::basic().build("/Root 1 0 R"));
