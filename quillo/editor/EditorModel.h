@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quillo/editor/EditorBarStates.h"
 #include "quillo/editor/EditorListModels.h"
 
 #ifndef Q_MOC_RUN  // moc cannot read the standard library's concepts
@@ -22,7 +23,8 @@ namespace quillo::editor {
 
 // The editing session as the editor's views bind to it, on the main thread:
 // every property of the session that a screen reads, with a signal sent only
-// on a real change, the items list and the history as list models, and the
+// on a real change, each bar's own settings as a constant part of its own
+// (EditorBarStates.h), the items list and the history as list models, and the
 // page pictures served to Image elements through the "quilloeditor" image
 // provider (pageImageSource). Colours are "#rrggbb" texts; an absent page,
 // id or text is -1 or an empty text. All logic stays in EditorSession; the
@@ -72,33 +74,23 @@ class EditorModel final : public QObject {
     Q_PROPERTY(int textLineCount READ textLineCount NOTIFY textLinesChanged)
     // [{index, string, x, y, width, height}]: the found lines, rectangles as page fractions.
     Q_PROPERTY(QVariantList textLines READ textLineList NOTIFY textLinesChanged)
-    Q_PROPERTY(QString markupTool READ markupTool WRITE setMarkupTool NOTIFY markupToolChanged)
-    Q_PROPERTY(QString markupColor READ markupColor WRITE setMarkupColor NOTIFY markupColorChanged)
-    Q_PROPERTY(double markupWidth READ markupWidth WRITE setMarkupWidth NOTIFY markupWidthChanged)
     Q_PROPERTY(bool isEditingWatermark READ isEditingWatermark NOTIFY isEditingWatermarkChanged)
-    Q_PROPERTY(QString watermarkText READ watermarkText WRITE setWatermarkText NOTIFY watermarkTextChanged)
-    Q_PROPERTY(bool watermarkTiled READ watermarkTiled WRITE setWatermarkTiled NOTIFY watermarkTiledChanged)
-    Q_PROPERTY(QString watermarkColor READ watermarkColor WRITE setWatermarkColor NOTIFY watermarkColorChanged)
-    Q_PROPERTY(double watermarkSize READ watermarkSize WRITE setWatermarkSize NOTIFY watermarkSizeChanged)
-    Q_PROPERTY(double watermarkOpacity READ watermarkOpacity WRITE setWatermarkOpacity NOTIFY watermarkOpacityChanged)
     Q_PROPERTY(bool isEditingNumbering READ isEditingNumbering NOTIFY isEditingNumberingChanged)
-    Q_PROPERTY(QString numberStyle READ numberStyle WRITE setNumberStyle NOTIFY numberStyleChanged)
-    Q_PROPERTY(QString numberSpot READ numberSpot WRITE setNumberSpot NOTIFY numberSpotChanged)
-    Q_PROPERTY(QString numberColor READ numberColor WRITE setNumberColor NOTIFY numberColorChanged)
-    Q_PROPERTY(double numberSize READ numberSize WRITE setNumberSize NOTIFY numberSizeChanged)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoStateChanged)
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY undoStateChanged)
     Q_PROPERTY(QString undoLabel READ undoLabel NOTIFY undoStateChanged)
     Q_PROPERTY(QString redoLabel READ redoLabel NOTIFY undoStateChanged)
     Q_PROPERTY(QStringList history READ history NOTIFY historyChanged)
+    // The bars' own settings: `editor.watermark.text`, `editor.numbering.style`, `editor.markup.tool`.
+    Q_PROPERTY(quillo::editor::WatermarkBarState* watermark READ watermark CONSTANT)
+    Q_PROPERTY(quillo::editor::NumberingBarState* numbering READ numbering CONSTANT)
+    Q_PROPERTY(quillo::editor::MarkupBarState* markup READ markup CONSTANT)
     Q_PROPERTY(quillo::editor::ItemRowsModel* itemRows READ itemRows CONSTANT)
     Q_PROPERTY(quillo::editor::HistoryModel* historyModel READ historyModel CONSTANT)
     // The page grid's thumbnails: "image://quillogrid/<gridKey>/<page>/<gridRevision>";
     // the revision moves on whenever the library file may have changed.
     Q_PROPERTY(QString gridKey READ gridKey CONSTANT)
     Q_PROPERTY(int gridRevision READ gridRevision NOTIFY gridRevisionChanged)
-    // The markup canvas for an ink canvas item (an InkSurface).
-    Q_PROPERTY(QObject* markupSurface READ markupSurface CONSTANT)
 
 public:
     EditorModel(storage::StoredDocument document, EditorServices services, QObject* parent = nullptr);
@@ -160,32 +152,8 @@ public:
     bool isFindingText() const { return m_session.isFindingText(); }
     int textLineCount() const { return static_cast<int>(m_session.textLines().size()); }
     QVariantList textLineList() const;
-    QString markupTool() const;
-    void setMarkupTool(const QString& tool);
-    QString markupColor() const;
-    void setMarkupColor(const QString& color);
-    double markupWidth() const { return m_session.markupWidth(); }
-    void setMarkupWidth(double width) { m_session.setMarkupWidth(width); }
     bool isEditingWatermark() const { return m_session.isEditingWatermark(); }
-    QString watermarkText() const;
-    void setWatermarkText(const QString& text);
-    bool watermarkTiled() const { return m_session.watermarkTiled(); }
-    void setWatermarkTiled(bool tiled) { m_session.setWatermarkTiled(tiled); }
-    QString watermarkColor() const;
-    void setWatermarkColor(const QString& color);
-    double watermarkSize() const { return m_session.watermarkSize(); }
-    void setWatermarkSize(double size) { m_session.setWatermarkSize(size); }
-    double watermarkOpacity() const { return m_session.watermarkOpacity(); }
-    void setWatermarkOpacity(double opacity) { m_session.setWatermarkOpacity(opacity); }
     bool isEditingNumbering() const { return m_session.isEditingNumbering(); }
-    QString numberStyle() const;
-    void setNumberStyle(const QString& style);
-    QString numberSpot() const;
-    void setNumberSpot(const QString& spot);
-    QString numberColor() const;
-    void setNumberColor(const QString& color);
-    double numberSize() const { return m_session.numberSize(); }
-    void setNumberSize(double size) { m_session.setNumberSize(size); }
     bool canUndo() const { return !m_session.undoStack().empty(); }
     bool canRedo() const { return !m_session.redoStack().empty(); }
     QString undoLabel() const;
@@ -193,7 +161,9 @@ public:
     QStringList history() const;
     ItemRowsModel* itemRows() { return &m_itemRows; }
     HistoryModel* historyModel() { return &m_historyModel; }
-    QObject* markupSurface() { return m_markupSurface; }
+    WatermarkBarState* watermark() { return &m_watermark; }
+    NumberingBarState* numbering() { return &m_numbering; }
+    MarkupBarState* markup() { return &m_markup; }
     QString gridKey() const { return QString::fromStdString(m_imageKey); }
     int gridRevision() const { return m_gridRevision; }
 
@@ -288,25 +258,11 @@ signals:
     void isEditingPageTextChanged();
     void isFindingTextChanged();
     void textLinesChanged();
-    void markupToolChanged();
-    void markupColorChanged();
-    void markupWidthChanged();
     void isEditingWatermarkChanged();
-    void watermarkTextChanged();
-    void watermarkTiledChanged();
-    void watermarkColorChanged();
-    void watermarkSizeChanged();
-    void watermarkOpacityChanged();
     void isEditingNumberingChanged();
-    void numberStyleChanged();
-    void numberSpotChanged();
-    void numberColorChanged();
-    void numberSizeChanged();
     void undoStateChanged();
     void historyChanged();
     void gridRevisionChanged();
-    // The markup canvas's drawing or tool changed.
-    void markupCanvasChanged();
 
 private:
     // What the grouped signals stand for, to tell only real changes.
@@ -333,7 +289,9 @@ private:
     std::string m_imageKey;
     ItemRowsModel m_itemRows;
     HistoryModel m_historyModel;
-    QObject* m_markupSurface = nullptr;  // a child
+    WatermarkBarState m_watermark{m_session, this};
+    NumberingBarState m_numbering{m_session, this};
+    MarkupBarState m_markup{m_session, this};
     int m_gridRevision = 0;
     Derived m_derived;
     std::map<std::int64_t, const imaging::Image*> m_published;

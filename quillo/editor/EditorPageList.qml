@@ -151,7 +151,7 @@ Item {
         onActiveChanged: if (active) list.editor.layOutMarkup(list.width)
         sourceComponent: InkCanvas {
             objectName: "markupLayer"
-            drawing: list.editor.markupSurface
+            drawing: list.editor.markup.surface
             viewScale: scroller.viewScale
             viewOrigin: Qt.point(scroller.contentX / Math.max(scroller.viewScale, 0.01),
                                  scroller.contentY / Math.max(scroller.viewScale, 0.01))

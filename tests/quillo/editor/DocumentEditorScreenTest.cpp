@@ -868,8 +868,8 @@ TEST_F(DocumentEditorScreenTest, TheBarsArmWhatTheyOfferAndTheSavedFileShowsIt)
     // Page numbers, "Page N of M" at the bottom centre.
     model().beginNumbering();
     EXPECT_EQ(s.bottomBar(), "numbering");
-    model().setNumberStyle(QStringLiteral("pageNofM"));
-    model().setNumberSpot(QStringLiteral("bottomCenter"));
+    model().numbering()->setStyle(QStringLiteral("pageNofM"));
+    model().numbering()->setSpot(QStringLiteral("bottomCenter"));
     model().applyPageNumbers();
     EXPECT_EQ(s.bottomBar(), "toolbar");
     model().save();

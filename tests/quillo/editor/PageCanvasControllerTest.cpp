@@ -293,7 +293,7 @@ TEST_F(PageCanvasControllerTest, RowsFollowTheSelectionAndTheOpenBarWithoutReset
 
     // The watermark bar hides the document's watermark and previews the settings.
     model.beginWatermark();
-    model.setWatermarkText("NEW");
+    model.watermark()->setText("NEW");
     ASSERT_EQ(canvas.items()->rowCount(), 2);
     const auto preview = canvas.items()->index(1);
     EXPECT_TRUE(canvas.items()->data(preview, CanvasItemsModel::PassiveRole).toBool());

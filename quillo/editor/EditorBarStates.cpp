@@ -1,0 +1,101 @@
+#include "quillo/editor/EditorBarStates.h"
+
+#include "quillo/editor/EditorSession.h"
+#include "quillo/editor/MarkupInkSurface.h"
+#include "quillo/editor/ModelTexts.h"
+
+namespace quillo::editor {
+
+namespace {
+
+// The colour as the session takes it; none for a text that is no "#rrggbb".
+std::optional<graphics::Color> colorFrom(const QString& color)
+{
+    const auto hex = hexFrom(color);
+    return hex ? std::optional(graphics::Color::rgb(*hex)) : std::nullopt;
+}
+
+QString rawText(std::string_view raw) { return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())); }
+
+}  // namespace
+
+// --- watermark ---
+
+WatermarkBarState::WatermarkBarState(EditorSession& session, QObject* parent) : QObject(parent), m_session(session) { }
+
+QString WatermarkBarState::text() const { return modelText(m_session.watermarkText()); }
+void WatermarkBarState::setText(const QString& text) { m_session.setWatermarkText(text.toStdString()); }
+bool WatermarkBarState::tiled() const { return m_session.watermarkTiled(); }
+void WatermarkBarState::setTiled(bool tiled) { m_session.setWatermarkTiled(tiled); }
+QString WatermarkBarState::color() const { return colorText(m_session.watermarkColor()); }
+
+void WatermarkBarState::setColor(const QString& color)
+{
+    if (const auto value = colorFrom(color))
+        m_session.setWatermarkColor(*value);
+}
+
+double WatermarkBarState::size() const { return m_session.watermarkSize(); }
+void WatermarkBarState::setSize(double size) { m_session.setWatermarkSize(size); }
+double WatermarkBarState::opacity() const { return m_session.watermarkOpacity(); }
+void WatermarkBarState::setOpacity(double opacity) { m_session.setWatermarkOpacity(opacity); }
+
+// --- page numbers ---
+
+NumberingBarState::NumberingBarState(EditorSession& session, QObject* parent) : QObject(parent), m_session(session) { }
+
+QString NumberingBarState::style() const { return rawText(rawValue(m_session.numberStyle())); }
+
+void NumberingBarState::setStyle(const QString& style)
+{
+    if (const auto value = pageNumberStyle(style.toStdString()))
+        m_session.setNumberStyle(*value);
+}
+
+QString NumberingBarState::spot() const { return rawText(rawValue(m_session.numberSpot())); }
+
+void NumberingBarState::setSpot(const QString& spot)
+{
+    if (const auto value = pageNumberSpot(spot.toStdString()))
+        m_session.setNumberSpot(*value);
+}
+
+QString NumberingBarState::color() const { return colorText(m_session.numberColor()); }
+
+void NumberingBarState::setColor(const QString& color)
+{
+    if (const auto value = colorFrom(color))
+        m_session.setNumberColor(*value);
+}
+
+double NumberingBarState::size() const { return m_session.numberSize(); }
+void NumberingBarState::setSize(double size) { m_session.setNumberSize(size); }
+
+// --- markup ---
+
+MarkupBarState::MarkupBarState(EditorSession& session, QObject* parent)
+    : QObject(parent), m_session(session), m_surface(new MarkupInkSurface(session, this))
+{
+}
+
+QString MarkupBarState::tool() const { return rawText(rawValue(m_session.markupTool())); }
+
+void MarkupBarState::setTool(const QString& tool)
+{
+    if (const auto value = markupTool(tool.toStdString()))
+        m_session.setMarkupTool(*value);
+}
+
+QString MarkupBarState::color() const { return colorText(m_session.markupColor()); }
+
+void MarkupBarState::setColor(const QString& color)
+{
+    if (const auto value = colorFrom(color))
+        m_session.setMarkupColor(*value);
+}
+
+QObject* MarkupBarState::surface() const { return m_surface; }
+double MarkupBarState::width() const { return m_session.markupWidth(); }
+void MarkupBarState::setWidth(double width) { m_session.setMarkupWidth(width); }
+
+}  // namespace quillo::editor
