@@ -133,9 +133,9 @@ DocumentEditorScreen::DocumentEditorScreen(storage::StoredDocument document,
                               &EditorModel::isEditingPageTextChanged, &EditorModel::isEditingWatermarkChanged,
                               &EditorModel::isEditingNumberingChanged, &EditorModel::openPanelChanged,
                               &EditorModel::selectedItemChanged, &EditorModel::isWorkingChanged,
-                              &EditorModel::visiblePageChanged, &EditorModel::itemsChanged,
-                              &EditorModel::undoStateChanged})
+                              &EditorModel::visiblePageChanged, &EditorModel::itemsChanged})
         connect(model, signal, this, refresh);
+    connect(model->undoHistory(), &UndoHistoryState::changed, this, refresh);
     connect(model, &EditorModel::isMarkingUpChanged, this, [this, refresh] {
         if (m_model->isMarkingUp())
             setZoom(1.0);
@@ -415,16 +415,16 @@ QString DocumentEditorScreen::renameAccessibleName() const
 
 QString DocumentEditorScreen::undoAccessibleName() const
 {
-    const QString label = m_model->undoLabel();
-    if (!m_model->canUndo())
+    const QString label = m_model->undoHistory()->undoLabel();
+    if (!m_model->undoHistory()->canUndo())
         return qtext(localized("editor.toolbar.undoFallback", "Undo"));
     return qtext(localizedFormat("editor.toolbar.undoAccessibility", "Undo %@", label.toStdString()));
 }
 
 QString DocumentEditorScreen::redoAccessibleName() const
 {
-    const QString label = m_model->redoLabel();
-    if (!m_model->canRedo())
+    const QString label = m_model->undoHistory()->redoLabel();
+    if (!m_model->undoHistory()->canRedo())
         return qtext(localized("editor.toolbar.redoFallback", "Redo"));
     return qtext(localizedFormat("editor.toolbar.redoAccessibility", "Redo %@", label.toStdString()));
 }

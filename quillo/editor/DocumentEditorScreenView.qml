@@ -256,7 +256,7 @@ Rectangle {
         visible: view.screen.openSheet === "items" || view.screen.openSheet === "history"
                  || view.screen.openSheet === "fieldSettings"
         title: view.screen.openSheet === "items" ? Theme.localized("Items", "Items")
-             : view.screen.openSheet === "history" ? EditorScreenInfo.historyTitle(view.editor.history.length) : ""
+             : view.screen.openSheet === "history" ? EditorScreenInfo.historyTitle(view.editor.undoHistory.labels.length) : ""
         onClosed: view.screen.sheetDismissed()
         Controls.AbstractButton {
             objectName: "sheetDone"
@@ -287,7 +287,7 @@ Rectangle {
             objectName: "historySheet"
             width: parent.width
             visible: view.screen.openSheet === "history"
-            steps: view.editor.history
+            steps: view.editor.undoHistory.labels
         }
         FieldSettingsSheet {
             width: parent.width

@@ -98,4 +98,67 @@ QObject* MarkupBarState::surface() const { return m_surface; }
 double MarkupBarState::width() const { return m_session.markupWidth(); }
 void MarkupBarState::setWidth(double width) { m_session.setMarkupWidth(width); }
 
+// --- the selected item ---
+
+SelectedItemState::SelectedItemState(EditorSession& session, QObject* parent) : QObject(parent), m_session(session) { }
+
+QString SelectedItemState::title() const { return modelText(m_session.selectedItemTitle()); }
+bool SelectedItemState::isText() const { return m_session.selectionIsText(); }
+bool SelectedItemState::isBlur() const { return m_session.selectionIsBlur(); }
+bool SelectedItemState::isField() const { return m_session.selectionIsField(); }
+bool SelectedItemState::hasColor() const { return m_session.selectionHasColor(); }
+
+QVariantMap SelectedItemState::field() const
+{
+    const auto style = m_session.selectedFieldStyle();
+    if (!style)
+        return {};
+    return {{"label", modelText(style->label)}, {"name", modelText(style->name)}, {"required", style->required}};
+}
+
+QString SelectedItemState::color() const { return colorText(m_session.selectedItemColor()); }
+double SelectedItemState::opacity() const { return m_session.selectedItemOpacity(); }
+bool SelectedItemState::isBold() const { return m_session.selectedTextIsBold(); }
+int SelectedItemState::fontPointSize() const { return m_session.selectedFontPointSize(); }
+void SelectedItemState::toggleBold() { m_session.toggleSelectedBold(); }
+void SelectedItemState::setFontSize(int points) { m_session.setSelectedFontSize(points); }
+
+void SelectedItemState::setColor(const QString& color)
+{
+    if (const auto hex = hexFrom(color))
+        m_session.setSelectedColor(*hex);
+}
+
+void SelectedItemState::setOpacity(double opacity) { m_session.setSelectedOpacity(opacity); }
+void SelectedItemState::duplicate() { m_session.duplicateSelected(); }
+void SelectedItemState::remove() { m_session.deleteSelected(); }
+
+// --- undo and redo ---
+
+UndoHistoryState::UndoHistoryState(EditorSession& session, HistoryModel& rows, QObject* parent)
+    : QObject(parent), m_session(session), m_rows(rows)
+{
+}
+
+bool UndoHistoryState::canUndo() const { return !m_session.undoStack().empty(); }
+bool UndoHistoryState::canRedo() const { return !m_session.redoStack().empty(); }
+
+QString UndoHistoryState::undoLabel() const
+{
+    return m_session.undoStack().empty() ? QString() : modelText(m_session.undoStack().back().label);
+}
+
+QString UndoHistoryState::redoLabel() const
+{
+    return m_session.redoStack().empty() ? QString() : modelText(m_session.redoStack().back().label);
+}
+
+QStringList UndoHistoryState::labels() const
+{
+    QStringList labels;
+    for (const auto& label : m_session.history())
+        labels.append(modelText(label));
+    return labels;
+}
+
 }  // namespace quillo::editor

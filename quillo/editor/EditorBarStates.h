@@ -1,7 +1,11 @@
 #pragma once
 
+#include "quillo/editor/EditorListModels.h"
+
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 namespace quillo::editor {
 
@@ -112,6 +116,85 @@ signals:
 private:
     EditorSession& m_session;
     MarkupInkSurface* m_surface = nullptr;  // a child
+};
+
+// The item inspector and the text editing bar: the selected item as they
+// show it, and what they change of it. One signal for all of it, as the
+// selection changes them together; without a selection every value is its
+// empty default and every change does nothing.
+class SelectedItemState final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(bool isText READ isText NOTIFY changed)
+    Q_PROPERTY(bool isBlur READ isBlur NOTIFY changed)
+    Q_PROPERTY(bool isField READ isField NOTIFY changed)
+    Q_PROPERTY(bool hasColor READ hasColor NOTIFY changed)
+    // {label, name, required} of the selected form field; empty for none.
+    Q_PROPERTY(QVariantMap field READ field NOTIFY changed)
+    Q_PROPERTY(QString color READ color NOTIFY changed)
+    Q_PROPERTY(double opacity READ opacity NOTIFY changed)
+    Q_PROPERTY(bool isBold READ isBold NOTIFY changed)
+    Q_PROPERTY(int fontPointSize READ fontPointSize NOTIFY changed)
+
+public:
+    SelectedItemState(EditorSession& session, QObject* parent);
+
+    QString title() const;
+    bool isText() const;
+    bool isBlur() const;
+    bool isField() const;
+    bool hasColor() const;
+    QVariantMap field() const;
+    QString color() const;
+    double opacity() const;
+    bool isBold() const;
+    int fontPointSize() const;
+
+    Q_INVOKABLE void toggleBold();
+    Q_INVOKABLE void setFontSize(int points);
+    Q_INVOKABLE void setColor(const QString& color);
+    Q_INVOKABLE void setOpacity(double opacity);
+    Q_INVOKABLE void duplicate();
+    Q_INVOKABLE void remove();
+
+signals:
+    void changed();
+
+private:
+    EditorSession& m_session;
+};
+
+// The undo and redo buttons and the history sheet: whether a step can be
+// taken back or done again, their labels, and the steps undo can take back,
+// oldest first (as texts and as a list model). The EditorModel tells
+// `changed` when the labels or the possibility changed and `labelsChanged`
+// when the history's steps did.
+class UndoHistoryState final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY changed)
+    Q_PROPERTY(QString undoLabel READ undoLabel NOTIFY changed)
+    Q_PROPERTY(QString redoLabel READ redoLabel NOTIFY changed)
+    Q_PROPERTY(QStringList labels READ labels NOTIFY labelsChanged)
+    Q_PROPERTY(quillo::editor::HistoryModel* rows READ rows CONSTANT)
+
+public:
+    UndoHistoryState(EditorSession& session, HistoryModel& rows, QObject* parent);
+
+    bool canUndo() const;
+    bool canRedo() const;
+    QString undoLabel() const;
+    QString redoLabel() const;
+    QStringList labels() const;
+    HistoryModel* rows() const { return &m_rows; }
+
+signals:
+    void changed();
+    void labelsChanged();
+
+private:
+    EditorSession& m_session;
+    HistoryModel& m_rows;
 };
 
 }  // namespace quillo::editor

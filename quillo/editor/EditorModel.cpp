@@ -186,8 +186,8 @@ void EditorModel::changed(EditorProperty property)
     case P::numberColor: emit m_numbering.colorChanged(); break;
     case P::numberSize: emit m_numbering.sizeChanged(); break;
     case P::history:
-        emit historyChanged();
         m_historyModel.setLabels(m_session.history());
+        emit m_undoHistory.labelsChanged();
         break;
     default: break;  // state no view reads directly: stacks, pictures in waiting, the edit
     }
@@ -200,14 +200,16 @@ void EditorModel::changed(EditorProperty property)
         before.hasPageNumbers != now.hasPageNumbers)
         emit itemsChanged();
     if (before.selectedItem != now.selectedItem || before.editingText != now.editingText ||
-        before.selectedFontPointSize != now.selectedFontPointSize)
+        before.selectedFontPointSize != now.selectedFontPointSize) {
         emit selectedItemChanged();
+        emit m_selected.changed();
+    }
     if (before.isPlacing != now.isPlacing || before.pendingHint != now.pendingHint ||
         before.pendingWidth != now.pendingWidth || before.pendingHeight != now.pendingHeight ||
         before.pendingRotation != now.pendingRotation)
         emit pendingChanged();
     if (before.undoLabel != now.undoLabel || before.redoLabel != now.redoLabel)
-        emit undoStateChanged();
+        emit m_undoHistory.changed();
 }
 
 void EditorModel::publishImages()
@@ -271,20 +273,8 @@ int EditorModel::selectedPage() const { return index(m_session.selectedPage()); 
 QString EditorModel::editingTextID() const { return idText(m_session.editingTextID()); }
 QString EditorModel::editingText() const { return text(m_session.editingText()); }
 void EditorModel::setEditingText(const QString& value) { m_session.setEditingText(value.toStdString()); }
-QString EditorModel::selectedItemTitle() const { return text(m_session.selectedItemTitle()); }
-QString EditorModel::selectedItemColor() const { return colorText(m_session.selectedItemColor()); }
 QString EditorModel::pendingHint() const { return text(m_session.pendingHint()); }
 QSizeF EditorModel::pendingSize() const { return {m_session.pendingSize().width, m_session.pendingSize().height}; }
-QString EditorModel::undoLabel() const { return text(m_derived.undoLabel); }
-QString EditorModel::redoLabel() const { return text(m_derived.redoLabel); }
-
-QStringList EditorModel::history() const
-{
-    QStringList labels;
-    for (const auto& label : m_session.history())
-        labels.append(text(label));
-    return labels;
-}
 
 // --- what the views call ---
 
@@ -350,16 +340,6 @@ void EditorModel::startPlacingField(const QString& shape)
 void EditorModel::detectFields(int page) { spawn(m_session.detectFields(page)); }
 void EditorModel::findTextLines() { spawn(m_session.findTextLines()); }
 
-QVariantMap EditorModel::selectedField() const
-{
-    const auto style = m_session.selectedFieldStyle();
-    if (!style)
-        return {};
-    return {{"label", QString::fromStdString(style->label)},
-            {"name", QString::fromStdString(style->name)},
-            {"required", style->required}};
-}
-
 QVariantList EditorModel::textLineList() const
 {
     QVariantList out;
@@ -379,12 +359,6 @@ void EditorModel::editTextLine(int lineIndex)
     const auto& lines = m_session.textLines();
     if (lineIndex >= 0 && static_cast<std::size_t>(lineIndex) < lines.size())
         m_session.editTextLine(pdf::FoundTextLine(lines[static_cast<std::size_t>(lineIndex)]));
-}
-
-void EditorModel::setSelectedColor(const QString& color)
-{
-    if (const auto hex = hexFrom(color))
-        m_session.setSelectedColor(*hex);
 }
 
 void EditorModel::deleteItem(const QString& id)

@@ -53,17 +53,6 @@ class EditorModel final : public QObject {
     Q_PROPERTY(QString editingTextID READ editingTextID NOTIFY editingTextIDChanged)
     Q_PROPERTY(QString editingText READ editingText WRITE setEditingText NOTIFY selectedItemChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedItemChanged)
-    Q_PROPERTY(QString selectedItemTitle READ selectedItemTitle NOTIFY selectedItemChanged)
-    Q_PROPERTY(bool selectionIsText READ selectionIsText NOTIFY selectedItemChanged)
-    Q_PROPERTY(bool selectionIsBlur READ selectionIsBlur NOTIFY selectedItemChanged)
-    Q_PROPERTY(bool selectionIsField READ selectionIsField NOTIFY selectedItemChanged)
-    Q_PROPERTY(bool selectionHasColor READ selectionHasColor NOTIFY selectedItemChanged)
-    // {label, name, required} of the selected form field; empty for none.
-    Q_PROPERTY(QVariantMap selectedField READ selectedField NOTIFY selectedItemChanged)
-    Q_PROPERTY(QString selectedItemColor READ selectedItemColor NOTIFY selectedItemChanged)
-    Q_PROPERTY(double selectedItemOpacity READ selectedItemOpacity NOTIFY selectedItemChanged)
-    Q_PROPERTY(bool selectedTextIsBold READ selectedTextIsBold NOTIFY selectedItemChanged)
-    Q_PROPERTY(int selectedFontPointSize READ selectedFontPointSize NOTIFY selectedItemChanged)
     Q_PROPERTY(bool isPlacing READ isPlacing NOTIFY pendingChanged)
     Q_PROPERTY(QString pendingHint READ pendingHint NOTIFY pendingChanged)
     Q_PROPERTY(QSizeF pendingSize READ pendingSize NOTIFY pendingChanged)
@@ -76,17 +65,14 @@ class EditorModel final : public QObject {
     Q_PROPERTY(QVariantList textLines READ textLineList NOTIFY textLinesChanged)
     Q_PROPERTY(bool isEditingWatermark READ isEditingWatermark NOTIFY isEditingWatermarkChanged)
     Q_PROPERTY(bool isEditingNumbering READ isEditingNumbering NOTIFY isEditingNumberingChanged)
-    Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoStateChanged)
-    Q_PROPERTY(bool canRedo READ canRedo NOTIFY undoStateChanged)
-    Q_PROPERTY(QString undoLabel READ undoLabel NOTIFY undoStateChanged)
-    Q_PROPERTY(QString redoLabel READ redoLabel NOTIFY undoStateChanged)
-    Q_PROPERTY(QStringList history READ history NOTIFY historyChanged)
     // The bars' own settings: `editor.watermark.text`, `editor.numbering.style`, `editor.markup.tool`.
     Q_PROPERTY(quillo::editor::WatermarkBarState* watermark READ watermark CONSTANT)
     Q_PROPERTY(quillo::editor::NumberingBarState* numbering READ numbering CONSTANT)
     Q_PROPERTY(quillo::editor::MarkupBarState* markup READ markup CONSTANT)
+    // The item inspector's and the text bar's selected item; undo, redo and the history sheet.
+    Q_PROPERTY(quillo::editor::SelectedItemState* selected READ selected CONSTANT)
+    Q_PROPERTY(quillo::editor::UndoHistoryState* undoHistory READ undoHistory CONSTANT)
     Q_PROPERTY(quillo::editor::ItemRowsModel* itemRows READ itemRows CONSTANT)
-    Q_PROPERTY(quillo::editor::HistoryModel* historyModel READ historyModel CONSTANT)
     // The page grid's thumbnails: "image://quillogrid/<gridKey>/<page>/<gridRevision>";
     // the revision moves on whenever the library file may have changed.
     Q_PROPERTY(QString gridKey READ gridKey CONSTANT)
@@ -133,16 +119,6 @@ public:
     QString editingText() const;
     void setEditingText(const QString& text);
     bool hasSelection() const { return m_session.hasSelection(); }
-    QString selectedItemTitle() const;
-    bool selectionIsText() const { return m_session.selectionIsText(); }
-    bool selectionIsBlur() const { return m_session.selectionIsBlur(); }
-    bool selectionIsField() const { return m_session.selectionIsField(); }
-    bool selectionHasColor() const { return m_session.selectionHasColor(); }
-    QVariantMap selectedField() const;
-    QString selectedItemColor() const;
-    double selectedItemOpacity() const { return m_session.selectedItemOpacity(); }
-    bool selectedTextIsBold() const { return m_session.selectedTextIsBold(); }
-    int selectedFontPointSize() const { return m_session.selectedFontPointSize(); }
     bool isPlacing() const { return m_session.isPlacing(); }
     QString pendingHint() const;
     QSizeF pendingSize() const;
@@ -154,16 +130,12 @@ public:
     QVariantList textLineList() const;
     bool isEditingWatermark() const { return m_session.isEditingWatermark(); }
     bool isEditingNumbering() const { return m_session.isEditingNumbering(); }
-    bool canUndo() const { return !m_session.undoStack().empty(); }
-    bool canRedo() const { return !m_session.redoStack().empty(); }
-    QString undoLabel() const;
-    QString redoLabel() const;
-    QStringList history() const;
     ItemRowsModel* itemRows() { return &m_itemRows; }
-    HistoryModel* historyModel() { return &m_historyModel; }
     WatermarkBarState* watermark() { return &m_watermark; }
     NumberingBarState* numbering() { return &m_numbering; }
     MarkupBarState* markup() { return &m_markup; }
+    SelectedItemState* selected() { return &m_selected; }
+    UndoHistoryState* undoHistory() { return &m_undoHistory; }
     QString gridKey() const { return QString::fromStdString(m_imageKey); }
     int gridRevision() const { return m_gridRevision; }
 
@@ -194,12 +166,6 @@ public:
     Q_INVOKABLE void findTextLines();
     Q_INVOKABLE void editTextLine(int index);
     Q_INVOKABLE void endPageTextEditing() { m_session.endPageTextEditing(); }
-    Q_INVOKABLE void toggleSelectedBold() { m_session.toggleSelectedBold(); }
-    Q_INVOKABLE void setSelectedFontSize(int points) { m_session.setSelectedFontSize(points); }
-    Q_INVOKABLE void setSelectedColor(const QString& color);
-    Q_INVOKABLE void setSelectedOpacity(double opacity) { m_session.setSelectedOpacity(opacity); }
-    Q_INVOKABLE void duplicateSelected() { m_session.duplicateSelected(); }
-    Q_INVOKABLE void deleteSelected() { m_session.deleteSelected(); }
     Q_INVOKABLE void deleteItem(const QString& id);
     Q_INVOKABLE void toggleLock(const QString& id);
     Q_INVOKABLE void reveal(const QString& id);
@@ -260,8 +226,6 @@ signals:
     void textLinesChanged();
     void isEditingWatermarkChanged();
     void isEditingNumberingChanged();
-    void undoStateChanged();
-    void historyChanged();
     void gridRevisionChanged();
 
 private:
@@ -292,6 +256,8 @@ private:
     WatermarkBarState m_watermark{m_session, this};
     NumberingBarState m_numbering{m_session, this};
     MarkupBarState m_markup{m_session, this};
+    SelectedItemState m_selected{m_session, this};
+    UndoHistoryState m_undoHistory{m_session, m_historyModel, this};
     int m_gridRevision = 0;
     Derived m_derived;
     std::map<std::int64_t, const imaging::Image*> m_published;

@@ -271,11 +271,11 @@ TEST_F(DocumentEditorScreenTest, WhatTheFrameShowsFollowsTheModel)
     EXPECT_EQ(s.openSheet(), "items");
     EXPECT_EQ(haptics, std::vector<EditorHaptic>{EditorHaptic::selection});
 
-    EXPECT_EQ(s.undoAccessibleName(), "Undo " + model().undoLabel());
+    EXPECT_EQ(s.undoAccessibleName(), "Undo " + model().undoHistory()->undoLabel());
     EXPECT_EQ(s.redoAccessibleName(), "Redo");
     model().undo();
-    EXPECT_EQ(s.redoAccessibleName(), "Redo " + model().redoLabel());
-    EXPECT_FALSE(model().redoLabel().isEmpty());
+    EXPECT_EQ(s.redoAccessibleName(), "Redo " + model().undoHistory()->redoLabel());
+    EXPECT_FALSE(model().undoHistory()->redoLabel().isEmpty());
 
     s.setImmersive(true);
     EXPECT_FALSE(s.showsHeader());
@@ -925,7 +925,7 @@ TEST_F(DocumentEditorScreenTest, ABlurredLineIsGoneFromTheSavedTextAndItsNeighbo
     EXPECT_EQ(s.bottomBar(), "placing");
     model().placePending(0, centre.x, centre.y);
     EXPECT_EQ(s.bottomBar(), "inspector");
-    EXPECT_TRUE(model().selectionIsBlur());
+    EXPECT_TRUE(model().selected()->isBlur());
     model().save();
     settle();
     ASSERT_TRUE(model().errorMessage().isEmpty()) << model().errorMessage().toStdString();

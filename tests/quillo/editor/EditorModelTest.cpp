@@ -98,26 +98,36 @@ TEST_F(EditorModelTest, TheSelectionAndHistoryTellTheirGroups)
 {
     const auto item = textItem("a", {0.5, 0.5});
     QSignalSpy selected(&model, SIGNAL(selectedItemChanged()));
-    QSignalSpy undoState(&model, SIGNAL(undoStateChanged()));
+    QSignalSpy inspected(model.selected(), SIGNAL(changed()));
+    QSignalSpy undoState(model.undoHistory(), SIGNAL(changed()));
+    QSignalSpy steps(model.undoHistory(), SIGNAL(labelsChanged()));
+    EXPECT_EQ(model.selected()->title(), "") << "nothing selected";
     model.session().commit({item}, 0);
     EXPECT_EQ(selected.count(), 0);
+    EXPECT_EQ(inspected.count(), 0);
     EXPECT_EQ(undoState.count(), 1);
-    EXPECT_EQ(model.undoLabel(), "Text");
+    EXPECT_EQ(steps.count(), 1);
+    EXPECT_TRUE(model.undoHistory()->canUndo());
+    EXPECT_FALSE(model.undoHistory()->canRedo());
+    EXPECT_EQ(model.undoHistory()->undoLabel(), "Text");
     model.select(QString::fromStdString(item.id.text()), 0);
     EXPECT_EQ(selected.count(), 1);
-    EXPECT_EQ(model.selectedItemTitle(), "Text");
+    EXPECT_EQ(inspected.count(), 1);
+    EXPECT_EQ(model.selected()->title(), "Text");
+    EXPECT_TRUE(model.selected()->isText());
     model.select(QString::fromStdString(item.id.text()), 0);
     EXPECT_EQ(selected.count(), 1) << "the same selection again";
-    model.setSelectedColor("#ff0000");
-    EXPECT_EQ(model.selectedItemColor(), "#ff0000");
-    EXPECT_EQ(model.undoLabel(), "Move");
+    EXPECT_EQ(inspected.count(), 1) << "the same selection again";
+    model.selected()->setColor("#ff0000");
+    EXPECT_EQ(model.selected()->color(), "#ff0000");
+    EXPECT_EQ(model.undoHistory()->undoLabel(), "Move");
     EXPECT_EQ(model.itemsOnPage(0).size(), 1);
 }
 
 TEST_F(EditorModelTest, ListModelsChangeRowByRow)
 {
     QAbstractItemModelTester rowsTester(model.itemRows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QAbstractItemModelTester historyTester(model.historyModel(),
+    QAbstractItemModelTester historyTester(model.undoHistory()->rows(),
                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(model.itemRows(), SIGNAL(rowsInserted(QModelIndex, int, int)));
     QSignalSpy changed(model.itemRows(), SIGNAL(dataChanged(QModelIndex, QModelIndex, QList<int>)));
@@ -132,10 +142,10 @@ TEST_F(EditorModelTest, ListModelsChangeRowByRow)
     ASSERT_EQ(model.itemRows()->rowCount(), 2);
     EXPECT_EQ(model.itemRows()->data(model.itemRows()->index(1), ItemRowsModel::LockedRole), true);
 
-    EXPECT_EQ(model.historyModel()->rowCount(), 3);
+    EXPECT_EQ(model.undoHistory()->rows()->rowCount(), 3);
     model.undo();
-    EXPECT_EQ(model.historyModel()->rowCount(), 2);
-    EXPECT_EQ(model.history(), (QStringList{"Text", "Shape"}));
+    EXPECT_EQ(model.undoHistory()->rows()->rowCount(), 2);
+    EXPECT_EQ(model.undoHistory()->labels(), (QStringList{"Text", "Shape"}));
 }
 
 TEST_F(EditorModelTest, PicturesAreServedFromMemory)
