@@ -38,6 +38,7 @@
 #include "quillo/editor/DocumentEditorScreen.h"
 #include "quillo/editor/EditorSession.h"
 #include "quillo/editor/PageGridImages.h"
+#include "quillo/editor/PagePictures.h"
 #include "quillo/kit/LibraryListing.h"
 #include "platform/concurrency/Executor.h"
 #include "quillo/pdf/engine/PDFEngine.h"
@@ -191,7 +192,7 @@ int benchRender(const Options& o)
     fs::create_directories(theirsDir);
     const auto ours = bench::timeRuns(o.timing, [&] {
         for (int i = 0; i < pages; ++i)
-            if (!syncWait(editor::EditorSession::renderPage(engine, pdf, i, editor::EditorSession::sharpDPI)))
+            if (!syncWait(editor::PagePictures::renderPage(engine, pdf, i, editor::PagePictures::sharpDPI)))
                 throw std::runtime_error("page " + std::to_string(i + 1) + " did not render");
     });
     const auto theirs = bench::timeRuns(o.timing, [&] {

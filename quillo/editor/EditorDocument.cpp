@@ -214,12 +214,7 @@ concurrency::Task<void> EditorSession::replaceOriginal(Path file)
     } catch (const std::exception&) {
         // The count stays as it was.
     }
-    m_renders.clear();
-    m_quickRenders.clear();
-    m_sharpPages.clear();
-    notify(EditorProperty::renders);
-    notify(EditorProperty::quickRenders);
-    notify(EditorProperty::sharpPages);
+    m_pictures.clear();
     co_await loadPageSizes();
     co_await render(m_visiblePage);
     markChanged();
