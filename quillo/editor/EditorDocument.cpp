@@ -117,11 +117,8 @@ void EditorSession::remapAllPages(const PageRemap& remap)
         return out;
     };
     setPages(mapAll(m_pages));
-    for (auto& step : m_undoStack)
-        step.pages = mapAll(step.pages);
+    m_editHistory.remapPages(mapAll);
     notify(EditorProperty::undoStack);
-    for (auto& step : m_redoStack)
-        step.pages = mapAll(step.pages);
     notify(EditorProperty::redoStack);
 }
 

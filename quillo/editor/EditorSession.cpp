@@ -184,7 +184,7 @@ void EditorSession::setPageItems(std::int64_t page, std::vector<OverlayItem> ite
 
 void EditorSession::clearRedoStack()
 {
-    m_redoStack.clear();
+    m_editHistory.clearRedo();
     notify(EditorProperty::redoStack);
 }
 
@@ -304,9 +304,8 @@ void EditorSession::commit(std::vector<OverlayItem> newItems, std::int64_t page,
 
 void EditorSession::pushUndo(std::string label)
 {
-    m_undoStack.push_back({label, m_pages, std::nullopt});
+    m_editHistory.push({std::move(label), m_pages, std::nullopt});
     notify(EditorProperty::undoStack);
-    m_history.push_back(std::move(label));
     notify(EditorProperty::history);
 }
 
@@ -327,34 +326,37 @@ std::string EditorSession::undoLabel(const std::vector<OverlayItem>& before, con
     return localized("editor.undo.move", "Move");
 }
 
+// What a step undone or redone leaves for the way back: the pages now, and
+// the markup now when the step carried markup.
+EditHistory::Counterpart EditorSession::currentState() const
+{
+    return [this](const UndoStep& taken) {
+        return UndoStep{taken.label, m_pages, taken.markup ? std::optional(m_committedMarkup) : std::nullopt};
+    };
+}
+
 void EditorSession::undo()
 {
-    if (m_undoStack.empty())
+    const auto labels = m_editHistory.labels().size();
+    auto step = m_editHistory.undo(currentState());
+    if (!step)
         return;
-    UndoStep step = std::move(m_undoStack.back());
-    m_undoStack.pop_back();
-    m_redoStack.push_back({step.label, m_pages, step.markup ? std::optional(m_committedMarkup) : std::nullopt});
     notify(EditorProperty::undoStack);
     notify(EditorProperty::redoStack);
-    if (!m_history.empty()) {
-        m_history.pop_back();
+    if (m_editHistory.labels().size() != labels)
         notify(EditorProperty::history);
-    }
-    restore(std::move(step));
+    restore(std::move(*step));
 }
 
 void EditorSession::redo()
 {
-    if (m_redoStack.empty())
+    auto step = m_editHistory.redo(currentState());
+    if (!step)
         return;
-    UndoStep step = std::move(m_redoStack.back());
-    m_redoStack.pop_back();
-    m_undoStack.push_back({step.label, m_pages, step.markup ? std::optional(m_committedMarkup) : std::nullopt});
     notify(EditorProperty::redoStack);
     notify(EditorProperty::undoStack);
-    m_history.push_back(step.label);
     notify(EditorProperty::history);
-    restore(std::move(step));
+    restore(std::move(*step));
 }
 
 void EditorSession::restore(UndoStep step)

@@ -7,6 +7,7 @@
 #include "platform/imaging/Image.h"
 #include "platform/ink/InkDrawing.h"
 #include "quillo/design/LocalizedException.h"
+#include "quillo/editor/EditHistory.h"
 #include "quillo/editor/EditorTypes.h"
 #include "quillo/editor/PagePictures.h"
 #include "quillo/pdf/engine/FormFilling.h"
@@ -86,8 +87,8 @@ private:
 };
 
 // The editing session of one library document: its items on every page with
-// undo and redo, the page pictures kept ready around the visible page (its
-// PagePictures), the
+// undo and redo (its EditHistory), the page pictures kept ready around the
+// visible page (its PagePictures), the
 // armed placement, markup, watermark and page numbers, and the operations on
 // the whole document that end in a save. Free of Qt; confined to the main
 // thread, where its asynchronous operations also resume. It tells its one
@@ -192,9 +193,9 @@ public:
     bool isMarkingUp() const { return m_isMarkingUp; }
     std::optional<std::int64_t> draggingPage() const { return m_draggingPage; }
     void setDraggingPage(std::optional<std::int64_t> page);
-    const std::vector<UndoStep>& undoStack() const { return m_undoStack; }
-    const std::vector<UndoStep>& redoStack() const { return m_redoStack; }
-    const std::vector<std::string>& history() const { return m_history; }
+    const std::vector<UndoStep>& undoStack() const { return m_editHistory.undoStack(); }
+    const std::vector<UndoStep>& redoStack() const { return m_editHistory.redoStack(); }
+    const std::vector<std::string>& history() const { return m_editHistory.labels(); }
     const std::optional<std::string>& statusMessage() const { return m_statusMessage; }
     void setStatusMessage(std::optional<std::string> message);
 
@@ -369,6 +370,7 @@ private:
     void setPageItems(std::int64_t page, std::vector<OverlayItem> items);
     void clearRedoStack();
     void restore(UndoStep step);
+    EditHistory::Counterpart currentState() const;
     void markChanged();
     void setWorking(bool working);
     void fail(const std::exception_ptr& error);
@@ -427,9 +429,7 @@ private:
     MarkupTool m_markupTool = MarkupTool::highlighter;
     graphics::Color m_markupColor{245 / 255.0, 197 / 255.0, 24 / 255.0, 1};
     double m_markupWidth = 6;
-    std::vector<UndoStep> m_undoStack;
-    std::vector<UndoStep> m_redoStack;
-    std::vector<std::string> m_history;
+    EditHistory m_editHistory;
     bool m_isEditingWatermark = false;
     std::string m_watermarkText;
     bool m_watermarkTiled = false;
