@@ -500,7 +500,7 @@ void DocumentEditorScreen::requestScroll(int page, bool clearsModelTarget)
 
 void DocumentEditorScreen::dismiss()
 {
-    m_dismissed = true;
+    m_leaveGuard.markGone();
     emit dismissed();
     disappeared();
 }
@@ -839,20 +839,19 @@ void DocumentEditorScreen::leaveWithoutSaving()
 
 Task<void> DocumentEditorScreen::leaveTask(bool saving)
 {
-    if (m_leaving || m_dismissed)
+    if (!m_leaveGuard.begin())
         co_return;
-    m_leaving = true;
-    if (saving && session().hasUnsavedChanges()) {
-        co_await session().save();
-        if (session().hasUnsavedChanges()) {
-            // The work is not safe: stay, with the save's error and a way out.
-            m_leaving = false;
-            setOffersLeaveWithoutSaving(true);
-            co_return;
-        }
+    bool safe = true;
+    if (saving)
+        safe = co_await m_leaveGuard.saveUnsaved();
+    if (!safe) {
+        // The work is not safe: stay, with the save's error and a way out.
+        m_leaveGuard.end();
+        setOffersLeaveWithoutSaving(true);
+        co_return;
     }
     co_await m_services.library.reload();
-    m_leaving = false;
+    m_leaveGuard.end();
     dismiss();
 }
 
@@ -948,16 +947,13 @@ void DocumentEditorScreen::performMoreAction(moresheet::MoreAction action)
 
 Task<void> DocumentEditorScreen::handOffTask(std::optional<navigation::ToolFlowKind> flow)
 {
-    if (m_leaving || m_dismissed)
+    if (!m_leaveGuard.begin())
         co_return;
-    m_leaving = true;
     // The next tool reads the file: what is only in the editor would be lost to it.
-    if (session().hasUnsavedChanges()) {
-        co_await session().save();
-        if (session().hasUnsavedChanges()) {
-            m_leaving = false;
-            co_return;  // the save's error shows; the editor stays
-        }
+    const bool saved = co_await m_leaveGuard.saveUnsaved();
+    if (!saved) {
+        m_leaveGuard.end();
+        co_return;  // the save's error shows; the editor stays
     }
     const storage::StoredDocument document = session().stored();
     if (auto* router = m_services.router) {
@@ -971,7 +967,7 @@ Task<void> DocumentEditorScreen::handOffTask(std::optional<navigation::ToolFlowK
     else
         m_handingOffToShare = true;
     co_await m_services.library.reload();
-    m_leaving = false;
+    m_leaveGuard.end();
     dismiss();
 }
 
@@ -987,16 +983,15 @@ void DocumentEditorScreen::cancelDelete() { setConfirmsDelete(false); }
 
 Task<void> DocumentEditorScreen::deleteTask()
 {
-    if (m_leaving || m_dismissed)
+    if (!m_leaveGuard.begin())
         co_return;
-    m_leaving = true;
     std::exception_ptr failure;
     try {
         co_await m_services.editing.documents.deleteDocument(session().stored());
     } catch (...) {
         failure = std::current_exception();
     }
-    m_leaving = false;
+    m_leaveGuard.end();
     if (failure) {
         session().setErrorMessage(design::userMessage(failure));
         co_return;

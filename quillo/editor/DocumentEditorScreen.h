@@ -7,6 +7,7 @@
 
 #ifndef Q_MOC_RUN  // moc cannot read the standard library's concepts
 #include "platform/concurrency/Spawn.h"
+#include "quillo/editor/EditorLeaveGuard.h"
 #include "quillo/kit/moresheet/MoreAction.h"
 #include "quillo/navigation/AddPagesRequest.h"
 #include "quillo/navigation/EditorTool.h"
@@ -138,7 +139,7 @@ public:
     std::optional<navigation::ToolFlowKind> handingOff() const { return m_handingOff; }
     bool handingOffToShare() const { return m_handingOffToShare; }
     bool hasJumped() const { return m_hasJumped; }
-    bool isDismissed() const { return m_dismissed; }
+    bool isDismissed() const { return m_leaveGuard.isGone(); }
     std::size_t runningTasks() const { return m_tasks.runningCount(); }
 
     bool showsAddPage() const { return m_showsAddPage; }
@@ -329,6 +330,7 @@ private:
     concurrency::Clock& m_clock;
     std::unique_ptr<EditorModel> m_model;
     EditorPageCells m_cells;
+    EditorLeaveGuard m_leaveGuard{m_model->session()};
 
     bool m_appeared = false;
     bool m_showsAddPage = false;
@@ -352,10 +354,8 @@ private:
     std::optional<navigation::ToolFlowKind> m_handingOff;
     bool m_handingOffToShare = false;
     bool m_changing = false;
-    bool m_leaving = false;
     bool m_offersLeaveWithoutSaving = false;
     bool m_confirmsDelete = false;
-    bool m_dismissed = false;
     // What the grouped signals last told.
     QString m_lastContent, m_lastCover, m_lastCounter, m_lastBadge, m_lastZoomText, m_lastUndo;
     bool m_lastHeader = true, m_lastZoomReset = false, m_lastWorking = false;
