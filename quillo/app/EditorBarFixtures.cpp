@@ -165,7 +165,7 @@ editor::DocumentEditorScreen* barScreen(FixtureContext& context, const QString& 
         screen->armBlurPlacement();
     else if (camera)
         // The cover starts the camera once it is on screen (cameraPlayed plays it on).
-        screen->setShowsCamera(true);
+        screen->addPages()->setShowsCamera(true);
     return screen;
 }
 

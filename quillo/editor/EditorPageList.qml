@@ -85,7 +85,7 @@ Item {
                 y: list.cells.tileY
                 width: list.cells.pageWidth
                 height: 150
-                onClicked: list.screen.showsAddPage = true
+                onClicked: list.screen.addPages.showsAddPage = true
                 background: Shape {
                     ShapePath {
                         id: dash

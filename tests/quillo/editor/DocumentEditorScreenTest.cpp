@@ -142,7 +142,7 @@ TEST_F(DocumentEditorScreenTest, TheOpeningPageJumpLandsOnceAndIsClearedOnTheClo
 
         // Pages added later change the count again: the list does not jump again.
         session().setVisiblePage(1);
-        screen->addBlankPage();
+        screen->addPages()->addBlankPage();
         settle();
         EXPECT_EQ(model().pageCount(), c.pages + 1);
         EXPECT_EQ(asks.count(), c.asksFor >= 0 ? 2 : 0) << "no second jump";
@@ -464,7 +464,7 @@ TEST_F(DocumentEditorScreenTest, OneWholeDocumentChangeAtATime)
     s.performTool("rotate");
     EXPECT_TRUE(s.isWorking()) << "the overlay comes up at once";
     s.performTool("rotate");
-    s.addBlankPage();
+    s.addPages()->addBlankPage();
     s.chooseMoreAction(QStringLiteral("rotateAll"));
     s.sheetDismissed();
     s.leave();
@@ -533,10 +533,10 @@ TEST_F(DocumentEditorScreenTest, PagesAreAddedBlankAfterTheVisiblePageAndFromPic
     auto& s = open(document);
     session().commit({textItem("on four", {0.5, 0.5})}, 3);
     model().setVisiblePage(2);
-    s.setShowsAddPage(true);
-    s.addBlankPage();
+    s.addPages()->setShowsAddPage(true);
+    s.addPages()->addBlankPage();
     settle();
-    EXPECT_FALSE(s.showsAddPage());
+    EXPECT_FALSE(s.addPages()->showsAddPage());
     EXPECT_EQ(model().pageCount(), 6);
     const fs::path file = libraryFile(document);
     EXPECT_EQ(toolPageText(file, 3), "Page 3");
@@ -551,7 +551,7 @@ TEST_F(DocumentEditorScreenTest, PagesAreAddedBlankAfterTheVisiblePageAndFromPic
     quillo::test::pdf::writeBytes(picked / "b.jpg", quillo::test::pdf::makeJPEG(100, 300));
     quillo::test::pdf::writeBytes(picked / "fake.png", std::string("not a picture at all"));
     quillo::test::pdf::writeBytes(picked / "c.png", quillo::test::pdf::makePNG(200, 200));
-    s.addPhotoPages({QString::fromStdString((picked / "a.png").string()),
+    s.addPages()->addPhotoPages({QString::fromStdString((picked / "a.png").string()),
                      QString::fromStdString((picked / "b.jpg").string()),
                      QString::fromStdString((picked / "fake.png").string()),
                      QString::fromStdString((picked / "c.png").string())});
@@ -567,15 +567,15 @@ TEST_F(DocumentEditorScreenTest, PagesAreAddedBlankAfterTheVisiblePageAndFromPic
     expectQpdfCheck(file);
 
     // None of them a picture: no change at all.
-    s.addPhotoPages({QString::fromStdString((picked / "fake.png").string())});
+    s.addPages()->addPhotoPages({QString::fromStdString((picked / "fake.png").string())});
     settle();
     EXPECT_EQ(model().pageCount(), 9);
     EXPECT_TRUE(model().errorMessage().isEmpty());
 
     // The camera's pages go after the last page; none closes the camera only.
-    s.setShowsCamera(true);
-    s.finishCameraPages({});
-    EXPECT_FALSE(s.showsCamera());
+    s.addPages()->setShowsCamera(true);
+    s.addPages()->finishCameraPages({});
+    EXPECT_FALSE(s.addPages()->showsCamera());
     EXPECT_FALSE(s.isWorking());
 }
 
