@@ -149,6 +149,8 @@ public:
     // Page fractions of the item at the page's index, with its kind and text:
     // the page canvas draws these.
     Q_INVOKABLE QVariantList itemsOnPage(int page) const;
+    // Whether the page carries any item (the grid's badge), without building the list.
+    Q_INVOKABLE bool pageHasItems(int page) const { return page >= 0 && !m_session.items(page).empty(); }
     Q_INVOKABLE bool hidesItem(const QString& id, int page) const;
     // Lays the markup canvas over a page column of this width.
     Q_INVOKABLE void layOutMarkup(double columnWidth);

@@ -122,6 +122,9 @@ TEST_F(EditorModelTest, TheSelectionAndHistoryTellTheirGroups)
     EXPECT_EQ(model.selected()->color(), "#ff0000");
     EXPECT_EQ(model.undoHistory()->undoLabel(), "Move");
     EXPECT_EQ(model.itemsOnPage(0).size(), 1);
+    EXPECT_TRUE(model.pageHasItems(0));
+    EXPECT_FALSE(model.pageHasItems(1));
+    EXPECT_FALSE(model.pageHasItems(-1));
 }
 
 TEST_F(EditorModelTest, ListModelsChangeRowByRow)
