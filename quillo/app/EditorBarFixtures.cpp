@@ -140,7 +140,7 @@ editor::DocumentEditorScreen* barScreen(FixtureContext& context, const QString& 
         session.commit({text}, 0);
         model->beginTextEditing(QString::fromStdString(text.id.text()), 0);
     } else if (state == QLatin1String("pageText")) {
-        model->findTextLines();
+        model->pageText()->find();
         settle();
     } else if (state == QLatin1String("inspector-text"))
         select(text);

@@ -678,7 +678,7 @@ void DocumentEditorScreen::performTool(const QString& id)
     else if (id == u"signature")
         s.setOpenPanel(EditorPanel::signature);
     else if (id == u"editText")
-        m_model->findTextLines();
+        m_model->pageText()->find();
     else if (id == u"numbering")
         s.beginNumbering();
     else if (id == u"image")

@@ -161,4 +161,37 @@ QStringList UndoHistoryState::labels() const
     return labels;
 }
 
+// --- page text ---
+
+PageTextState::PageTextState(EditorSession& session, Start find, QObject* parent)
+    : QObject(parent), m_session(session), m_find(std::move(find))
+{
+}
+
+bool PageTextState::isFinding() const { return m_session.isFindingText(); }
+int PageTextState::lineCount() const { return static_cast<int>(m_session.textLines().size()); }
+
+QVariantList PageTextState::lines() const
+{
+    QVariantList out;
+    int index = 0;
+    for (const auto& line : m_session.textLines())
+        out.append(QVariantMap{{"index", index++},
+                               {"string", modelText(line.string)},
+                               {"x", line.rect.x},
+                               {"y", line.rect.y},
+                               {"width", line.rect.width},
+                               {"height", line.rect.height}});
+    return out;
+}
+
+void PageTextState::editLine(int index)
+{
+    const auto& lines = m_session.textLines();
+    if (index >= 0 && static_cast<std::size_t>(index) < lines.size())
+        m_session.editTextLine(pdf::FoundTextLine(lines[static_cast<std::size_t>(index)]));
+}
+
+void PageTextState::end() { m_session.endPageTextEditing(); }
+
 }  // namespace quillo::editor

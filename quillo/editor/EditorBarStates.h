@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
+
+#include <functional>
 
 namespace quillo::editor {
 
@@ -195,6 +198,40 @@ signals:
 private:
     EditorSession& m_session;
     HistoryModel& m_rows;
+};
+
+// The text finding bar and the page's text boxes: the lines of text found
+// on the visible page, as rectangles in page fractions, and the edit of one
+// of them. Finding runs as a task of the EditorModel's.
+class PageTextState final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isFinding READ isFinding NOTIFY isFindingChanged)
+    Q_PROPERTY(int lineCount READ lineCount NOTIFY linesChanged)
+    // [{index, string, x, y, width, height}]: the found lines.
+    Q_PROPERTY(QVariantList lines READ lines NOTIFY linesChanged)
+
+public:
+    // Starts the finding; the caller keeps the task until it ends.
+    using Start = std::function<void()>;
+
+    PageTextState(EditorSession& session, Start find, QObject* parent);
+
+    bool isFinding() const;
+    int lineCount() const;
+    QVariantList lines() const;
+
+    Q_INVOKABLE void find() { m_find(); }
+    // The found line at `index` turned into a text item to edit; any other index does nothing.
+    Q_INVOKABLE void editLine(int index);
+    Q_INVOKABLE void end();
+
+signals:
+    void isFindingChanged();
+    void linesChanged();
+
+private:
+    EditorSession& m_session;
+    Start m_find;
 };
 
 }  // namespace quillo::editor

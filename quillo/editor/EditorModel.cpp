@@ -169,8 +169,8 @@ void EditorModel::changed(EditorProperty property)
     case P::editingTextID: emit editingTextIDChanged(); break;
     case P::isMarkingUp: emit isMarkingUpChanged(); break;
     case P::isEditingPageText: emit isEditingPageTextChanged(); break;
-    case P::isFindingText: emit isFindingTextChanged(); break;
-    case P::textLines: emit textLinesChanged(); break;
+    case P::isFindingText: emit m_pageText.isFindingChanged(); break;
+    case P::textLines: emit m_pageText.linesChanged(); break;
     case P::markupTool: emit m_markup.toolChanged(); break;
     case P::markupColor: emit m_markup.colorChanged(); break;
     case P::markupWidth: emit m_markup.widthChanged(); break;
@@ -338,29 +338,6 @@ void EditorModel::startPlacingField(const QString& shape)
 }
 
 void EditorModel::detectFields(int page) { spawn(m_session.detectFields(page)); }
-void EditorModel::findTextLines() { spawn(m_session.findTextLines()); }
-
-QVariantList EditorModel::textLineList() const
-{
-    QVariantList out;
-    int index = 0;
-    for (const auto& line : m_session.textLines())
-        out.append(QVariantMap{{"index", index++},
-                               {"string", QString::fromStdString(line.string)},
-                               {"x", line.rect.x},
-                               {"y", line.rect.y},
-                               {"width", line.rect.width},
-                               {"height", line.rect.height}});
-    return out;
-}
-
-void EditorModel::editTextLine(int lineIndex)
-{
-    const auto& lines = m_session.textLines();
-    if (lineIndex >= 0 && static_cast<std::size_t>(lineIndex) < lines.size())
-        m_session.editTextLine(pdf::FoundTextLine(lines[static_cast<std::size_t>(lineIndex)]));
-}
-
 void EditorModel::deleteItem(const QString& id)
 {
     if (const auto value = idFrom(id))

@@ -59,10 +59,6 @@ class EditorModel final : public QObject {
     Q_PROPERTY(double pendingRotation READ pendingRotation NOTIFY pendingChanged)
     Q_PROPERTY(bool isMarkingUp READ isMarkingUp NOTIFY isMarkingUpChanged)
     Q_PROPERTY(bool isEditingPageText READ isEditingPageText NOTIFY isEditingPageTextChanged)
-    Q_PROPERTY(bool isFindingText READ isFindingText NOTIFY isFindingTextChanged)
-    Q_PROPERTY(int textLineCount READ textLineCount NOTIFY textLinesChanged)
-    // [{index, string, x, y, width, height}]: the found lines, rectangles as page fractions.
-    Q_PROPERTY(QVariantList textLines READ textLineList NOTIFY textLinesChanged)
     Q_PROPERTY(bool isEditingWatermark READ isEditingWatermark NOTIFY isEditingWatermarkChanged)
     Q_PROPERTY(bool isEditingNumbering READ isEditingNumbering NOTIFY isEditingNumberingChanged)
     // The bars' own settings: `editor.watermark.text`, `editor.numbering.style`, `editor.markup.tool`.
@@ -72,6 +68,8 @@ class EditorModel final : public QObject {
     // The item inspector's and the text bar's selected item; undo, redo and the history sheet.
     Q_PROPERTY(quillo::editor::SelectedItemState* selected READ selected CONSTANT)
     Q_PROPERTY(quillo::editor::UndoHistoryState* undoHistory READ undoHistory CONSTANT)
+    // The text finding bar's found lines.
+    Q_PROPERTY(quillo::editor::PageTextState* pageText READ pageText CONSTANT)
     Q_PROPERTY(quillo::editor::ItemRowsModel* itemRows READ itemRows CONSTANT)
     // The page grid's thumbnails: "image://quillogrid/<gridKey>/<page>/<gridRevision>";
     // the revision moves on whenever the library file may have changed.
@@ -125,9 +123,6 @@ public:
     double pendingRotation() const { return m_session.pendingRotation(); }
     bool isMarkingUp() const { return m_session.isMarkingUp(); }
     bool isEditingPageText() const { return m_session.isEditingPageText(); }
-    bool isFindingText() const { return m_session.isFindingText(); }
-    int textLineCount() const { return static_cast<int>(m_session.textLines().size()); }
-    QVariantList textLineList() const;
     bool isEditingWatermark() const { return m_session.isEditingWatermark(); }
     bool isEditingNumbering() const { return m_session.isEditingNumbering(); }
     ItemRowsModel* itemRows() { return &m_itemRows; }
@@ -136,6 +131,7 @@ public:
     MarkupBarState* markup() { return &m_markup; }
     SelectedItemState* selected() { return &m_selected; }
     UndoHistoryState* undoHistory() { return &m_undoHistory; }
+    PageTextState* pageText() { return &m_pageText; }
     QString gridKey() const { return QString::fromStdString(m_imageKey); }
     int gridRevision() const { return m_gridRevision; }
 
@@ -165,9 +161,6 @@ public:
     Q_INVOKABLE void placePending(int page, double x, double y) { m_session.placePending(page, {x, y}); }
     Q_INVOKABLE void startPlacingField(const QString& shape);
     Q_INVOKABLE void detectFields(int page);
-    Q_INVOKABLE void findTextLines();
-    Q_INVOKABLE void editTextLine(int index);
-    Q_INVOKABLE void endPageTextEditing() { m_session.endPageTextEditing(); }
     Q_INVOKABLE void deleteItem(const QString& id);
     Q_INVOKABLE void toggleLock(const QString& id);
     Q_INVOKABLE void reveal(const QString& id);
@@ -224,8 +217,6 @@ signals:
     void pendingChanged();
     void isMarkingUpChanged();
     void isEditingPageTextChanged();
-    void isFindingTextChanged();
-    void textLinesChanged();
     void isEditingWatermarkChanged();
     void isEditingNumberingChanged();
     void gridRevisionChanged();
@@ -260,6 +251,7 @@ private:
     MarkupBarState m_markup{m_session, this};
     SelectedItemState m_selected{m_session, this};
     UndoHistoryState m_undoHistory{m_session, m_historyModel, this};
+    PageTextState m_pageText{m_session, [this] { spawn(m_session.findTextLines()); }, this};
     int m_gridRevision = 0;
     Derived m_derived;
     std::map<std::int64_t, const imaging::Image*> m_published;

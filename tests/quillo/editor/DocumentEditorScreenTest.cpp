@@ -910,15 +910,24 @@ TEST_F(DocumentEditorScreenTest, ABlurredLineIsGoneFromTheSavedTextAndItsNeighbo
     auto& s = open(typed);
 
     // The page-text bar finds the lines of the visible page and where they are.
-    model().findTextLines();
+    model().pageText()->find();
     settle();
     EXPECT_EQ(s.bottomBar(), "pageText");
     const auto& lines = session().textLines();
     const auto secret = std::find_if(lines.begin(), lines.end(),
                                      [](const pdf::FoundTextLine& l) { return l.string == "Account 7741 secret"; });
     ASSERT_NE(secret, lines.end()) << lines.size() << " lines found";
+    // What the bar and the text boxes read of it.
+    const auto* pageText = model().pageText();
+    EXPECT_FALSE(pageText->isFinding());
+    EXPECT_EQ(pageText->lineCount(), static_cast<int>(lines.size()));
+    const auto box = pageText->lines().at(static_cast<int>(secret - lines.begin())).toMap();
+    EXPECT_EQ(box["string"].toString(), "Account 7741 secret");
+    EXPECT_DOUBLE_EQ(box["y"].toDouble(), secret->rect.y);
+    model().pageText()->editLine(static_cast<int>(lines.size()));
+    EXPECT_EQ(s.bottomBar(), "pageText") << "a line past the last edits nothing";
     const graphics::Point centre{secret->rect.midX(), secret->rect.midY()};
-    model().endPageTextEditing();
+    model().pageText()->end();
 
     // The toolbar's blur, tapped onto that line: the inspector warns.
     s.performTool(QStringLiteral("blur"));
