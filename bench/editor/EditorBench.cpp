@@ -10,9 +10,9 @@
 //   editor_bench scroll FILE.pdf [--keep DIR]
 //       the editor screen stepped through every page as a reader scrolls:
 //       time to each page's quick picture and to its sharp window, the
-//       longest main-thread job, the live cells and the resident set at page
-//       50 and at the last, beside pdftoppm -r 40 and -r 150 (PPM) of the
-//       same pages one call each
+//       longest main-thread job, the live cells, the resident set at page
+//       50 and at the last and its peak, beside pdftoppm -r 40 and -r 150
+//       (PPM) of the same pages one call each
 //   editor_bench grid FILE.pdf [--keep DIR]
 //       the page grid's thumbnails (260 pixels): time until the 15 visible
 //       cells show after a jump to the middle and after a fling there (each
@@ -22,17 +22,23 @@
 //       a save of a text and a shape on every page beside qpdf --overlay of
 //       a page of the same marks
 //
-// Each command runs in its own process inside a library of its own.
+// Each command runs in its own process inside a library of its own, with the
+// allocator set as the app sets it (foundation::configureAllocator): without
+// that, the pictures the pool's threads draw and the main thread drops stay
+// parked in one arena per thread, and the resident set grows with the pages
+// scrolled past although the editor keeps only those around the visible one.
 
 #include "bench/editor/EditorLibrary.h"
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/Files.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
 #include "quillo/editor/DocumentEditorScreen.h"
 #include "quillo/editor/EditorSession.h"
 #include "quillo/editor/PageGridImages.h"
+#include "quillo/editor/PagePictures.h"
 #include "quillo/kit/LibraryListing.h"
 #include "platform/concurrency/Executor.h"
 #include "quillo/pdf/engine/PDFEngine.h"
@@ -87,6 +93,17 @@ std::vector<std::uint8_t> readBytes(const fs::path& file)
     if (!bytes)
         throw std::runtime_error("cannot read " + file.string());
     return *bytes;
+}
+
+// The largest resident set of this process so far.
+long peakResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
 }
 
 long residentKiB()
@@ -175,7 +192,7 @@ int benchRender(const Options& o)
     fs::create_directories(theirsDir);
     const auto ours = bench::timeRuns(o.timing, [&] {
         for (int i = 0; i < pages; ++i)
-            if (!syncWait(editor::EditorSession::renderPage(engine, pdf, i, editor::EditorSession::sharpDPI)))
+            if (!syncWait(editor::PagePictures::renderPage(engine, pdf, i, editor::PagePictures::sharpDPI)))
                 throw std::runtime_error("page " + std::to_string(i + 1) + " did not render");
     });
     const auto theirs = bench::timeRuns(o.timing, [&] {
@@ -305,6 +322,7 @@ int benchScroll(const Options& o)
     }
     runUntil([&] { return screen.model()->runningTasks() == 0; });
     const long rssLast = residentKiB();
+    const long rssPeak = peakResidentKiB();
 
     // The same pages one call each, as pictures without compression.
     const fs::path theirsDir = o.keep ? *o.keep / "pdftoppm" : scratch("scroll-pdftoppm");
@@ -334,6 +352,7 @@ int benchScroll(const Options& o)
     std::printf("  resident set:               %ld KiB at page %lld, %ld KiB at page %lld (%+.1f%%)\n", rss50,
                 static_cast<long long>(std::min<std::int64_t>(50, pages)), rssLast, static_cast<long long>(pages),
                 rss50 > 0 ? 100.0 * (rssLast - rss50) / rss50 : 0.0);
+    std::printf("  peak resident set:          %ld KiB\n", rssPeak);
     return 0;
 }
 
@@ -428,6 +447,7 @@ int benchGrid(const Options& o)
 
 int main(int argc, char** argv)
 {
+    foundation::configureAllocator();  // as the app has it
     return quillo::bench::runCommands(argc, argv, {
         {"make-inputs", "DIR", [&] { return makeInputs(argv[2]); }},
         {"commits", "FILE.pdf PICTURE [--count N]", [&] { return benchCommits(parse(argc, argv, 2)); }},

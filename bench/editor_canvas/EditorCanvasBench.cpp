@@ -13,6 +13,7 @@
 #include "bench/editor/EditorLibrary.h"
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/graphics/Canvas.h"
 #include "quillo/editor/EditorImageProvider.h"
 #include "quillo/editor/EditorModel.h"
@@ -164,6 +165,7 @@ int benchTiled(const Options& o)
 
 int main(int argc, char** argv)
 {
+    foundation::configureAllocator();  // as the app has it
     const std::string command = argc > 1 ? argv[1] : "";
     try {
         if (command == "drag")

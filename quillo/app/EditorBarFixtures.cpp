@@ -140,7 +140,7 @@ editor::DocumentEditorScreen* barScreen(FixtureContext& context, const QString& 
         session.commit({text}, 0);
         model->beginTextEditing(QString::fromStdString(text.id.text()), 0);
     } else if (state == QLatin1String("pageText")) {
-        model->findTextLines();
+        model->pageText()->find();
         settle();
     } else if (state == QLatin1String("inspector-text"))
         select(text);
@@ -165,7 +165,7 @@ editor::DocumentEditorScreen* barScreen(FixtureContext& context, const QString& 
         screen->armBlurPlacement();
     else if (camera)
         // The cover starts the camera once it is on screen (cameraPlayed plays it on).
-        screen->setShowsCamera(true);
+        screen->addPages()->setShowsCamera(true);
     return screen;
 }
 

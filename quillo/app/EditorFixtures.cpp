@@ -105,7 +105,7 @@ editor::DocumentEditorScreen* editorScreen(FixtureContext& context, const QStrin
     else if (state == QLatin1String("immersive"))
         screen->setImmersive(true);
     else if (state == QLatin1String("dialog"))
-        screen->setShowsAddPage(true);
+        screen->addPages()->setShowsAddPage(true);
     else if (state == QLatin1String("rename"))
         screen->beginRename();
     else if (state == QLatin1String("status"))

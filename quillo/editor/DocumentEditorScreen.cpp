@@ -87,7 +87,12 @@ DocumentEditorScreen::DocumentEditorScreen(storage::StoredDocument document,
     : QObject(parent), m_document(std::move(document)), m_openingTool(openingTool), m_openingPage(openingPage),
       m_onDocumentChanged(std::move(onDocumentChanged)), m_services(std::move(services)),
       m_clock(m_services.clock ? *m_services.clock : concurrency::Clock::system()),
-      m_model(std::make_unique<EditorModel>(m_document, m_services.editing))
+      m_model(std::make_unique<EditorModel>(m_document, m_services.editing)),
+      m_addPages({m_services.openAddPagesCamera, m_services.maxImageBytes, m_services.editing.hapticsEnabled,
+                  m_services.editing.haptics},
+                 [this](std::function<Task<void>(EditorSession&)> change) {
+                     return changeDocument(std::move(change));
+                 })
 {
     EditorModel* model = m_model.get();
     // Every grouped value is taken before any signal goes out: a view that
@@ -133,9 +138,9 @@ DocumentEditorScreen::DocumentEditorScreen(storage::StoredDocument document,
                               &EditorModel::isEditingPageTextChanged, &EditorModel::isEditingWatermarkChanged,
                               &EditorModel::isEditingNumberingChanged, &EditorModel::openPanelChanged,
                               &EditorModel::selectedItemChanged, &EditorModel::isWorkingChanged,
-                              &EditorModel::visiblePageChanged, &EditorModel::itemsChanged,
-                              &EditorModel::undoStateChanged})
+                              &EditorModel::visiblePageChanged, &EditorModel::itemsChanged})
         connect(model, signal, this, refresh);
+    connect(model->undoHistory(), &UndoHistoryState::changed, this, refresh);
     connect(model, &EditorModel::isMarkingUpChanged, this, [this, refresh] {
         if (m_model->isMarkingUp())
             setZoom(1.0);
@@ -199,52 +204,6 @@ void DocumentEditorScreen::playSelection() const
 }
 
 // --- fields ---
-
-void DocumentEditorScreen::setShowsAddPage(bool shows)
-{
-    if (m_showsAddPage == shows)
-        return;
-    m_showsAddPage = shows;
-    emit showsAddPageChanged();
-}
-
-void DocumentEditorScreen::setShowsPhotoPicker(bool shows)
-{
-    if (m_showsPhotoPicker == shows)
-        return;
-    m_showsPhotoPicker = shows;
-    emit showsPhotoPickerChanged();
-}
-
-void DocumentEditorScreen::setShowsCamera(bool shows)
-{
-    if (m_showsCamera == shows)
-        return;
-    m_showsCamera = shows;
-    if (shows) {
-        const auto& editing = m_services.editing;
-        auto feedback = [hapticsEnabled = editing.hapticsEnabled, haptics = editing.haptics] {
-            if (hapticsEnabled && !hapticsEnabled())
-                return;
-            if (haptics)
-                haptics(EditorHaptic::impact);
-        };
-        auto visit = m_services.openAddPagesCamera
-                         ? m_services.openAddPagesCamera(navigation::AddPagesRequest{
-                               std::move(feedback),
-                               [this](std::vector<navigation::AddPagesRequest::Bytes> images) {
-                                   addCameraPages(std::move(images));
-                               }})
-                         : nullptr;
-        m_endedCameras.clear();
-        m_addPagesCamera = std::move(visit);
-    } else if (m_addPagesCamera) {
-        m_addPagesCamera->disappear();
-        m_addPagesCamera->dropShots();
-        m_endedCameras.push_back(std::move(m_addPagesCamera));
-    }
-    emit showsCameraChanged();
-}
 
 void DocumentEditorScreen::setShowsRename(bool shows)
 {
@@ -415,16 +374,16 @@ QString DocumentEditorScreen::renameAccessibleName() const
 
 QString DocumentEditorScreen::undoAccessibleName() const
 {
-    const QString label = m_model->undoLabel();
-    if (!m_model->canUndo())
+    const QString label = m_model->undoHistory()->undoLabel();
+    if (!m_model->undoHistory()->canUndo())
         return qtext(localized("editor.toolbar.undoFallback", "Undo"));
     return qtext(localizedFormat("editor.toolbar.undoAccessibility", "Undo %@", label.toStdString()));
 }
 
 QString DocumentEditorScreen::redoAccessibleName() const
 {
-    const QString label = m_model->redoLabel();
-    if (!m_model->canRedo())
+    const QString label = m_model->undoHistory()->redoLabel();
+    if (!m_model->undoHistory()->canRedo())
         return qtext(localized("editor.toolbar.redoFallback", "Redo"));
     return qtext(localizedFormat("editor.toolbar.redoAccessibility", "Redo %@", label.toStdString()));
 }
@@ -500,7 +459,7 @@ void DocumentEditorScreen::requestScroll(int page, bool clearsModelTarget)
 
 void DocumentEditorScreen::dismiss()
 {
-    m_dismissed = true;
+    m_leaveGuard.markGone();
     emit dismissed();
     disappeared();
 }
@@ -695,70 +654,13 @@ bool DocumentEditorScreen::changeDocument(std::function<Task<void>(EditorSession
     return true;
 }
 
-void DocumentEditorScreen::addBlankPage()
-{
-    setShowsAddPage(false);
-    changeDocument([](EditorSession& s) { return s.insertBlankPage(); });
-}
-
-void DocumentEditorScreen::addPhotoPages(const QStringList& localFiles)
-{
-    setShowsPhotoPicker(false);
-    std::vector<std::filesystem::path> files;
-    for (const QString& file : localFiles)
-        files.emplace_back(file.toStdString());
-    if (files.empty())
-        return;
-    changeDocument([this, files = std::move(files)](EditorSession&) { return addPhotoPagesTask(files); });
-}
-
-Task<void> DocumentEditorScreen::addPhotoPagesTask(std::vector<std::filesystem::path> files)
-{
-    const std::uintmax_t limit = m_services.maxImageBytes;
-    auto* main = concurrency::currentExecutor();
-    co_await concurrency::on(concurrency::ThreadPool::shared());
-    std::vector<std::vector<std::uint8_t>> images;
-    const imaging::DecodeLimits limits;
-    for (const auto& file : files) {
-        auto bytes = imaging::readFile(file, limit);
-        if (!bytes)
-            continue;
-        // A file that is no picture, or one too large to decode, is skipped.
-        const auto info = imaging::probe(*bytes);
-        if (!info || info->width < 1 || info->height < 1 || info->width > limits.maxSide ||
-            info->height > limits.maxSide ||
-            static_cast<std::uint64_t>(info->width) * static_cast<std::uint64_t>(info->height) > limits.maxPixels)
-            continue;
-        images.push_back(std::move(*bytes));
-    }
-    co_await concurrency::on(*main);
-    if (!images.empty())
-        co_await session().addImagePages(std::move(images));
-}
-
-void DocumentEditorScreen::finishCameraPages(const QList<QByteArray>& images)
-{
-    std::vector<std::vector<std::uint8_t>> pages;
-    for (const QByteArray& image : images)
-        pages.emplace_back(image.begin(), image.end());
-    addCameraPages(std::move(pages));
-}
-
-void DocumentEditorScreen::addCameraPages(std::vector<std::vector<std::uint8_t>> pages)
-{
-    setShowsCamera(false);
-    if (pages.empty())
-        return;
-    changeDocument([pages = std::move(pages)](EditorSession& s) { return s.addImagePages(pages); });
-}
-
 // --- toolbar and page list ---
 
 void DocumentEditorScreen::performTool(const QString& id)
 {
     EditorSession& s = session();
     if (id == u"add")
-        setShowsAddPage(true);
+        m_addPages.setShowsAddPage(true);
     else if (id == u"pages")
         s.setShowsPageGrid(!s.showsPageGrid());
     else if (id == u"preview")
@@ -776,7 +678,7 @@ void DocumentEditorScreen::performTool(const QString& id)
     else if (id == u"signature")
         s.setOpenPanel(EditorPanel::signature);
     else if (id == u"editText")
-        m_model->findTextLines();
+        m_model->pageText()->find();
     else if (id == u"numbering")
         s.beginNumbering();
     else if (id == u"image")
@@ -839,20 +741,19 @@ void DocumentEditorScreen::leaveWithoutSaving()
 
 Task<void> DocumentEditorScreen::leaveTask(bool saving)
 {
-    if (m_leaving || m_dismissed)
+    if (!m_leaveGuard.begin())
         co_return;
-    m_leaving = true;
-    if (saving && session().hasUnsavedChanges()) {
-        co_await session().save();
-        if (session().hasUnsavedChanges()) {
-            // The work is not safe: stay, with the save's error and a way out.
-            m_leaving = false;
-            setOffersLeaveWithoutSaving(true);
-            co_return;
-        }
+    bool safe = true;
+    if (saving)
+        safe = co_await m_leaveGuard.saveUnsaved();
+    if (!safe) {
+        // The work is not safe: stay, with the save's error and a way out.
+        m_leaveGuard.end();
+        setOffersLeaveWithoutSaving(true);
+        co_return;
     }
     co_await m_services.library.reload();
-    m_leaving = false;
+    m_leaveGuard.end();
     dismiss();
 }
 
@@ -948,16 +849,13 @@ void DocumentEditorScreen::performMoreAction(moresheet::MoreAction action)
 
 Task<void> DocumentEditorScreen::handOffTask(std::optional<navigation::ToolFlowKind> flow)
 {
-    if (m_leaving || m_dismissed)
+    if (!m_leaveGuard.begin())
         co_return;
-    m_leaving = true;
     // The next tool reads the file: what is only in the editor would be lost to it.
-    if (session().hasUnsavedChanges()) {
-        co_await session().save();
-        if (session().hasUnsavedChanges()) {
-            m_leaving = false;
-            co_return;  // the save's error shows; the editor stays
-        }
+    const bool saved = co_await m_leaveGuard.saveUnsaved();
+    if (!saved) {
+        m_leaveGuard.end();
+        co_return;  // the save's error shows; the editor stays
     }
     const storage::StoredDocument document = session().stored();
     if (auto* router = m_services.router) {
@@ -971,7 +869,7 @@ Task<void> DocumentEditorScreen::handOffTask(std::optional<navigation::ToolFlowK
     else
         m_handingOffToShare = true;
     co_await m_services.library.reload();
-    m_leaving = false;
+    m_leaveGuard.end();
     dismiss();
 }
 
@@ -987,16 +885,15 @@ void DocumentEditorScreen::cancelDelete() { setConfirmsDelete(false); }
 
 Task<void> DocumentEditorScreen::deleteTask()
 {
-    if (m_leaving || m_dismissed)
+    if (!m_leaveGuard.begin())
         co_return;
-    m_leaving = true;
     std::exception_ptr failure;
     try {
         co_await m_services.editing.documents.deleteDocument(session().stored());
     } catch (...) {
         failure = std::current_exception();
     }
-    m_leaving = false;
+    m_leaveGuard.end();
     if (failure) {
         session().setErrorMessage(design::userMessage(failure));
         co_return;

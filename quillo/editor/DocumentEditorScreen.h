@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quillo/editor/EditorAddPages.h"
 #include "quillo/editor/EditorModel.h"
 #include "quillo/editor/EditorPageCells.h"
 #include "quillo/editor/EditorScreenBars.h"
@@ -7,6 +8,7 @@
 
 #ifndef Q_MOC_RUN  // moc cannot read the standard library's concepts
 #include "platform/concurrency/Spawn.h"
+#include "quillo/editor/EditorLeaveGuard.h"
 #include "quillo/kit/moresheet/MoreAction.h"
 #include "quillo/navigation/AddPagesRequest.h"
 #include "quillo/navigation/EditorTool.h"
@@ -60,11 +62,8 @@ class DocumentEditorScreen final : public QObject {
     QML_UNCREATABLE("made by the app shell")
     Q_PROPERTY(quillo::editor::EditorModel* model READ model CONSTANT)
     Q_PROPERTY(quillo::editor::EditorPageCells* cells READ cells CONSTANT)
-    Q_PROPERTY(bool showsAddPage READ showsAddPage WRITE setShowsAddPage NOTIFY showsAddPageChanged)
-    Q_PROPERTY(bool showsPhotoPicker READ showsPhotoPicker WRITE setShowsPhotoPicker NOTIFY showsPhotoPickerChanged)
-    Q_PROPERTY(bool showsCamera READ showsCamera WRITE setShowsCamera NOTIFY showsCameraChanged)
-    // The add-pages camera of this visit of the cover, while it shows.
-    Q_PROPERTY(QObject* addPagesCamera READ addPagesCamera NOTIFY showsCameraChanged)
+    // The "Add pages" dialog, the photo picker and the add-pages camera.
+    Q_PROPERTY(quillo::editor::EditorAddPages* addPages READ addPages CONSTANT)
     Q_PROPERTY(bool showsRename READ showsRename WRITE setShowsRename NOTIFY showsRenameChanged)
     Q_PROPERTY(QString renameText READ renameText WRITE setRenameText NOTIFY renameTextChanged)
     // The file the preview shows, "" for none.
@@ -138,20 +137,10 @@ public:
     std::optional<navigation::ToolFlowKind> handingOff() const { return m_handingOff; }
     bool handingOffToShare() const { return m_handingOffToShare; }
     bool hasJumped() const { return m_hasJumped; }
-    bool isDismissed() const { return m_dismissed; }
+    bool isDismissed() const { return m_leaveGuard.isGone(); }
     std::size_t runningTasks() const { return m_tasks.runningCount(); }
 
-    bool showsAddPage() const { return m_showsAddPage; }
-    void setShowsAddPage(bool shows);
-    bool showsPhotoPicker() const { return m_showsPhotoPicker; }
-    void setShowsPhotoPicker(bool shows);
-    bool showsCamera() const { return m_showsCamera; }
-    // Shown: a new visit of the add-pages camera; hidden: the visit goes.
-    void setShowsCamera(bool shows);
-    QObject* addPagesCamera() const { return m_addPagesCamera ? m_addPagesCamera->model() : nullptr; }
-    // Visits that ended: kept (their shots let go) until the next visit or
-    // the screen's end, never deleted inside their own call that ended them.
-    std::size_t endedCameraVisits() const { return m_endedCameras.size(); }
+    EditorAddPages* addPages() { return &m_addPages; }
     bool showsRename() const { return m_showsRename; }
     void setShowsRename(bool shows);
     QString renameText() const { return m_renameText; }
@@ -232,15 +221,8 @@ public:
     // The items sheet's lock button: the item's lock turned, with feedback.
     Q_INVOKABLE void toggleItemLock(const QString& id);
 
-    // --- adding pages ---
+    // --- placing a picked picture ---
 
-    Q_INVOKABLE void addBlankPage();
-    // Picked files, in order: every one that reads as a picture becomes a
-    // page after the last; the others are skipped.
-    Q_INVOKABLE void addPhotoPages(const QStringList& localFiles);
-    concurrency::Task<void> addPhotoPagesTask(std::vector<std::filesystem::path> files);
-    Q_INVOKABLE void finishCameraPages(const QList<QByteArray>& images);
-    void addCameraPages(std::vector<std::vector<std::uint8_t>> pages);
     // The first picked picture, armed for placing.
     Q_INVOKABLE void placePickedImage(const QStringList& localFiles);
     concurrency::Task<void> placePickedImageTask(std::filesystem::path file);
@@ -281,9 +263,6 @@ public:
     bool changeDocument(std::function<concurrency::Task<void>(EditorSession&)> change);
 
 signals:
-    void showsAddPageChanged();
-    void showsPhotoPickerChanged();
-    void showsCameraChanged();
     void showsRenameChanged();
     void renameTextChanged();
     void previewURLChanged();
@@ -329,13 +308,10 @@ private:
     concurrency::Clock& m_clock;
     std::unique_ptr<EditorModel> m_model;
     EditorPageCells m_cells;
+    EditorLeaveGuard m_leaveGuard{m_model->session()};
+    EditorAddPages m_addPages;
 
     bool m_appeared = false;
-    bool m_showsAddPage = false;
-    bool m_showsPhotoPicker = false;
-    bool m_showsCamera = false;
-    std::unique_ptr<navigation::AddPagesVisit> m_addPagesCamera;
-    std::vector<std::unique_ptr<navigation::AddPagesVisit>> m_endedCameras;
     // The sheet of the cover's visit; an ended one is kept until the next
     // visit, never deleted inside the signal that ended it.
     std::unique_ptr<signature::SignatureSheetModel> m_signatureSheet;
@@ -352,10 +328,8 @@ private:
     std::optional<navigation::ToolFlowKind> m_handingOff;
     bool m_handingOffToShare = false;
     bool m_changing = false;
-    bool m_leaving = false;
     bool m_offersLeaveWithoutSaving = false;
     bool m_confirmsDelete = false;
-    bool m_dismissed = false;
     // What the grouped signals last told.
     QString m_lastContent, m_lastCover, m_lastCounter, m_lastBadge, m_lastZoomText, m_lastUndo;
     bool m_lastHeader = true, m_lastZoomReset = false, m_lastWorking = false;

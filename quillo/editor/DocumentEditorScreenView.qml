@@ -195,7 +195,7 @@ Rectangle {
     EditorAlert {
         objectName: "addPagesDialog"
         title: Theme.localized("Add pages", "Add pages")
-        visible: view.screen.showsAddPage
+        visible: view.screen.addPages.showsAddPage
         buttons: [
             { text: Theme.localized("Add Pages with Camera", "Add Pages with Camera") },
             { text: Theme.localized("Add Pages from Photos", "Add Pages from Photos") },
@@ -203,10 +203,10 @@ Rectangle {
             { text: Theme.localized("Cancel", "Cancel"), role: "cancel" }
         ]
         onChosen: (index) => {
-            view.screen.showsAddPage = false
-            if (index === 0) view.screen.showsCamera = true
-            else if (index === 1) view.screen.showsPhotoPicker = true
-            else if (index === 2) view.screen.addBlankPage()
+            view.screen.addPages.showsAddPage = false
+            if (index === 0) view.screen.addPages.showsCamera = true
+            else if (index === 1) view.screen.addPages.showsPhotoPicker = true
+            else if (index === 2) view.screen.addPages.addBlankPage()
         }
     }
 
@@ -215,8 +215,8 @@ Rectangle {
         title: Theme.localized("Add Pages from Photos", "Add Pages from Photos")
         fileMode: FileDialog.OpenFiles
         nameFilters: ["Images (*.jpg *.jpeg *.png *.heic *.tif *.tiff *.webp *.gif *.bmp)"]
-        onAccepted: view.screen.addPhotoPages(selectedFiles.map(f => decodeURIComponent(f.toString().replace(/^file:\/\//, ""))))
-        onRejected: view.screen.showsPhotoPicker = false
+        onAccepted: view.screen.addPages.addPhotoPages(selectedFiles.map(f => decodeURIComponent(f.toString().replace(/^file:\/\//, ""))))
+        onRejected: view.screen.addPages.showsPhotoPicker = false
     }
     FileDialog {
         id: imagePicker
@@ -227,8 +227,8 @@ Rectangle {
         onRejected: view.editor.showsImagePicker = false
     }
     Connections {
-        target: view.screen
-        function onShowsPhotoPickerChanged() { if (view.screen.showsPhotoPicker) DialogPresenter.open(photoPicker) }
+        target: view.screen.addPages
+        function onShowsPhotoPickerChanged() { if (view.screen.addPages.showsPhotoPicker) DialogPresenter.open(photoPicker) }
     }
     Connections {
         target: view.editor
@@ -256,7 +256,7 @@ Rectangle {
         visible: view.screen.openSheet === "items" || view.screen.openSheet === "history"
                  || view.screen.openSheet === "fieldSettings"
         title: view.screen.openSheet === "items" ? Theme.localized("Items", "Items")
-             : view.screen.openSheet === "history" ? EditorScreenInfo.historyTitle(view.editor.history.length) : ""
+             : view.screen.openSheet === "history" ? EditorScreenInfo.historyTitle(view.editor.undoHistory.labels.length) : ""
         onClosed: view.screen.sheetDismissed()
         Controls.AbstractButton {
             objectName: "sheetDone"
@@ -287,7 +287,7 @@ Rectangle {
             objectName: "historySheet"
             width: parent.width
             visible: view.screen.openSheet === "history"
-            steps: view.editor.history
+            steps: view.editor.undoHistory.labels
         }
         FieldSettingsSheet {
             width: parent.width
@@ -369,10 +369,10 @@ Rectangle {
         objectName: "addPagesCameraLoader"
         anchors.fill: parent
         z: 1
-        active: view.screen.showsCamera && view.screen.addPagesCamera !== null
+        active: view.screen.addPages.showsCamera && view.screen.addPages.camera !== null
         sourceComponent: AddPagesCameraView {
             objectName: "addPagesCamera"
-            model: view.screen.addPagesCamera
+            model: view.screen.addPages.camera
         }
     }
 

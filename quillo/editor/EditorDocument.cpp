@@ -117,11 +117,8 @@ void EditorSession::remapAllPages(const PageRemap& remap)
         return out;
     };
     setPages(mapAll(m_pages));
-    for (auto& step : m_undoStack)
-        step.pages = mapAll(step.pages);
+    m_editHistory.remapPages(mapAll);
     notify(EditorProperty::undoStack);
-    for (auto& step : m_redoStack)
-        step.pages = mapAll(step.pages);
     notify(EditorProperty::redoStack);
 }
 
@@ -214,12 +211,7 @@ concurrency::Task<void> EditorSession::replaceOriginal(Path file)
     } catch (const std::exception&) {
         // The count stays as it was.
     }
-    m_renders.clear();
-    m_quickRenders.clear();
-    m_sharpPages.clear();
-    notify(EditorProperty::renders);
-    notify(EditorProperty::quickRenders);
-    notify(EditorProperty::sharpPages);
+    m_pictures.clear();
     co_await loadPageSizes();
     co_await render(m_visiblePage);
     markChanged();

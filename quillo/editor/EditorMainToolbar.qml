@@ -25,7 +25,7 @@ Column {
             Controls.AbstractButton {
                 id: undoChip
                 objectName: "undoChip"
-                enabled: toolbar.editor.canUndo
+                enabled: toolbar.editor.undoHistory.canUndo
                 implicitWidth: undoRow.implicitWidth + 24
                 implicitHeight: 34
                 Accessible.name: toolbar.screen.undoAccessibleName
@@ -39,8 +39,8 @@ Column {
                         opacity: undoChip.enabled ? 1 : 0.45
                         SymbolIcon { name: "arrow.uturn.backward"; size: 13; font.weight: Font.DemiBold; color: Theme.ink }
                         Text {
-                            visible: toolbar.editor.canUndo
-                            text: toolbar.editor.undoLabel
+                            visible: toolbar.editor.undoHistory.canUndo
+                            text: toolbar.editor.undoHistory.undoLabel
                             font.pixelSize: 13
                             font.weight: Font.Medium
                             color: Theme.ink
@@ -58,7 +58,7 @@ Column {
             }
             Controls.AbstractButton {
                 objectName: "redoChip"
-                visible: toolbar.editor.canRedo
+                visible: toolbar.editor.undoHistory.canRedo
                 implicitWidth: 38
                 implicitHeight: 34
                 Accessible.name: toolbar.screen.redoAccessibleName

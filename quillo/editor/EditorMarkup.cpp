@@ -94,7 +94,7 @@ void EditorSession::finishMarkup()
     // The step carries the drawing the pages showed before this pass, so
     // that undoing it also takes the pass's ink off the canvas.
     pushUndo(foundation::localized("editor.undo.markup", "Markup"));
-    m_undoStack.back().markup = m_committedMarkup;
+    m_editHistory.newest().markup = m_committedMarkup;
     clearRedoStack();
 
     // Only the pictures this canvas made give way: markup stored with the

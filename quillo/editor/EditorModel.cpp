@@ -1,6 +1,7 @@
 #include "quillo/editor/EditorModel.h"
 
 #include "quillo/editor/MarkupInkSurface.h"
+#include "quillo/editor/ModelTexts.h"
 #include "quillo/editor/PageGridSources.h"
 
 #include "quillo/editor/PageColumn.h"
@@ -9,9 +10,7 @@
 #include <QVariantMap>
 
 #include <atomic>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace quillo::editor {
 
@@ -19,36 +18,12 @@ using foundation::Uuid;
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
-QString text(const std::optional<std::string>& value) { return value ? text(*value) : QString(); }
-std::optional<std::string> optionalText(const QString& value)
-{
-    return value.isEmpty() ? std::nullopt : std::optional(value.toStdString());
-}
-QString idText(const std::optional<Uuid>& id) { return id ? text(id->text()) : QString(); }
+QString text(const std::string& value) { return modelText(value); }
+QString text(const std::optional<std::string>& value) { return modelText(value); }
+std::optional<std::string> optionalText(const QString& value) { return optionalModelText(value); }
 std::optional<Uuid> idFrom(const QString& value) { return Uuid::parse(value.toStdString()); }
 int index(const std::optional<std::int64_t>& value) { return value ? static_cast<int>(*value) : -1; }
 std::optional<std::int64_t> indexFrom(int value) { return value < 0 ? std::nullopt : std::optional<std::int64_t>(value); }
-
-QString colorText(const graphics::Color& color)
-{
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "#%06x", static_cast<unsigned>(pdf::hexRGB(color)));
-    return QString::fromLatin1(buffer);
-}
-
-// "#rrggbb" (the "#" optional); none for anything else.
-std::optional<std::uint32_t> hexFrom(const QString& value)
-{
-    std::string raw = value.toStdString();
-    if (!raw.empty() && raw.front() == '#')
-        raw.erase(0, 1);
-    std::uint32_t hex = 0;
-    const auto [end, error] = std::from_chars(raw.data(), raw.data() + raw.size(), hex, 16);
-    if (raw.size() != 6 || error != std::errc() || end != raw.data() + raw.size())
-        return std::nullopt;
-    return hex;
-}
 
 std::string nextImageKey()
 {
@@ -104,11 +79,9 @@ EditorModel::EditorModel(storage::StoredDocument document, EditorServices servic
 {
     m_derived = derived();
     m_session.setObserver([this](EditorProperty property) { changed(property); });
-    auto* surface = new MarkupInkSurface(m_session, this);
-    m_markupSurface = surface;
-    m_session.markupCanvas().setObserver([this, surface] {
-        emit markupCanvasChanged();
-        emit surface->drawingChanged();
+    m_session.markupCanvas().setObserver([this] {
+        emit m_markup.canvasChanged();
+        emit m_markup.inkSurface()->drawingChanged();
     });
     publishGridSource();
 }
@@ -196,25 +169,25 @@ void EditorModel::changed(EditorProperty property)
     case P::editingTextID: emit editingTextIDChanged(); break;
     case P::isMarkingUp: emit isMarkingUpChanged(); break;
     case P::isEditingPageText: emit isEditingPageTextChanged(); break;
-    case P::isFindingText: emit isFindingTextChanged(); break;
-    case P::textLines: emit textLinesChanged(); break;
-    case P::markupTool: emit markupToolChanged(); break;
-    case P::markupColor: emit markupColorChanged(); break;
-    case P::markupWidth: emit markupWidthChanged(); break;
+    case P::isFindingText: emit m_pageText.isFindingChanged(); break;
+    case P::textLines: emit m_pageText.linesChanged(); break;
+    case P::markupTool: emit m_markup.toolChanged(); break;
+    case P::markupColor: emit m_markup.colorChanged(); break;
+    case P::markupWidth: emit m_markup.widthChanged(); break;
     case P::isEditingWatermark: emit isEditingWatermarkChanged(); break;
-    case P::watermarkText: emit watermarkTextChanged(); break;
-    case P::watermarkTiled: emit watermarkTiledChanged(); break;
-    case P::watermarkColor: emit watermarkColorChanged(); break;
-    case P::watermarkSize: emit watermarkSizeChanged(); break;
-    case P::watermarkOpacity: emit watermarkOpacityChanged(); break;
+    case P::watermarkText: emit m_watermark.textChanged(); break;
+    case P::watermarkTiled: emit m_watermark.tiledChanged(); break;
+    case P::watermarkColor: emit m_watermark.colorChanged(); break;
+    case P::watermarkSize: emit m_watermark.sizeChanged(); break;
+    case P::watermarkOpacity: emit m_watermark.opacityChanged(); break;
     case P::isEditingNumbering: emit isEditingNumberingChanged(); break;
-    case P::numberStyle: emit numberStyleChanged(); break;
-    case P::numberSpot: emit numberSpotChanged(); break;
-    case P::numberColor: emit numberColorChanged(); break;
-    case P::numberSize: emit numberSizeChanged(); break;
+    case P::numberStyle: emit m_numbering.styleChanged(); break;
+    case P::numberSpot: emit m_numbering.spotChanged(); break;
+    case P::numberColor: emit m_numbering.colorChanged(); break;
+    case P::numberSize: emit m_numbering.sizeChanged(); break;
     case P::history:
-        emit historyChanged();
         m_historyModel.setLabels(m_session.history());
+        emit m_undoHistory.labelsChanged();
         break;
     default: break;  // state no view reads directly: stacks, pictures in waiting, the edit
     }
@@ -227,14 +200,16 @@ void EditorModel::changed(EditorProperty property)
         before.hasPageNumbers != now.hasPageNumbers)
         emit itemsChanged();
     if (before.selectedItem != now.selectedItem || before.editingText != now.editingText ||
-        before.selectedFontPointSize != now.selectedFontPointSize)
+        before.selectedFontPointSize != now.selectedFontPointSize) {
         emit selectedItemChanged();
+        emit m_selected.changed();
+    }
     if (before.isPlacing != now.isPlacing || before.pendingHint != now.pendingHint ||
         before.pendingWidth != now.pendingWidth || before.pendingHeight != now.pendingHeight ||
         before.pendingRotation != now.pendingRotation)
         emit pendingChanged();
     if (before.undoLabel != now.undoLabel || before.redoLabel != now.redoLabel)
-        emit undoStateChanged();
+        emit m_undoHistory.changed();
 }
 
 void EditorModel::publishImages()
@@ -298,70 +273,8 @@ int EditorModel::selectedPage() const { return index(m_session.selectedPage()); 
 QString EditorModel::editingTextID() const { return idText(m_session.editingTextID()); }
 QString EditorModel::editingText() const { return text(m_session.editingText()); }
 void EditorModel::setEditingText(const QString& value) { m_session.setEditingText(value.toStdString()); }
-QString EditorModel::selectedItemTitle() const { return text(m_session.selectedItemTitle()); }
-QString EditorModel::selectedItemColor() const { return colorText(m_session.selectedItemColor()); }
 QString EditorModel::pendingHint() const { return text(m_session.pendingHint()); }
 QSizeF EditorModel::pendingSize() const { return {m_session.pendingSize().width, m_session.pendingSize().height}; }
-QString EditorModel::markupTool() const { return text(std::string(rawValue(m_session.markupTool()))); }
-
-void EditorModel::setMarkupTool(const QString& tool)
-{
-    if (const auto value = editor::markupTool(tool.toStdString()))
-        m_session.setMarkupTool(*value);
-}
-
-QString EditorModel::markupColor() const { return colorText(m_session.markupColor()); }
-
-void EditorModel::setMarkupColor(const QString& color)
-{
-    if (const auto hex = hexFrom(color))
-        m_session.setMarkupColor(graphics::Color::rgb(*hex));
-}
-
-QString EditorModel::watermarkText() const { return text(m_session.watermarkText()); }
-void EditorModel::setWatermarkText(const QString& value) { m_session.setWatermarkText(value.toStdString()); }
-QString EditorModel::watermarkColor() const { return colorText(m_session.watermarkColor()); }
-
-void EditorModel::setWatermarkColor(const QString& color)
-{
-    if (const auto hex = hexFrom(color))
-        m_session.setWatermarkColor(graphics::Color::rgb(*hex));
-}
-
-QString EditorModel::numberStyle() const { return text(std::string(rawValue(m_session.numberStyle()))); }
-
-void EditorModel::setNumberStyle(const QString& style)
-{
-    if (const auto value = pageNumberStyle(style.toStdString()))
-        m_session.setNumberStyle(*value);
-}
-
-QString EditorModel::numberSpot() const { return text(std::string(rawValue(m_session.numberSpot()))); }
-
-void EditorModel::setNumberSpot(const QString& spot)
-{
-    if (const auto value = pageNumberSpot(spot.toStdString()))
-        m_session.setNumberSpot(*value);
-}
-
-QString EditorModel::numberColor() const { return colorText(m_session.numberColor()); }
-
-void EditorModel::setNumberColor(const QString& color)
-{
-    if (const auto hex = hexFrom(color))
-        m_session.setNumberColor(graphics::Color::rgb(*hex));
-}
-
-QString EditorModel::undoLabel() const { return text(m_derived.undoLabel); }
-QString EditorModel::redoLabel() const { return text(m_derived.redoLabel); }
-
-QStringList EditorModel::history() const
-{
-    QStringList labels;
-    for (const auto& label : m_session.history())
-        labels.append(text(label));
-    return labels;
-}
 
 // --- what the views call ---
 
@@ -425,45 +338,6 @@ void EditorModel::startPlacingField(const QString& shape)
 }
 
 void EditorModel::detectFields(int page) { spawn(m_session.detectFields(page)); }
-void EditorModel::findTextLines() { spawn(m_session.findTextLines()); }
-
-QVariantMap EditorModel::selectedField() const
-{
-    const auto style = m_session.selectedFieldStyle();
-    if (!style)
-        return {};
-    return {{"label", QString::fromStdString(style->label)},
-            {"name", QString::fromStdString(style->name)},
-            {"required", style->required}};
-}
-
-QVariantList EditorModel::textLineList() const
-{
-    QVariantList out;
-    int index = 0;
-    for (const auto& line : m_session.textLines())
-        out.append(QVariantMap{{"index", index++},
-                               {"string", QString::fromStdString(line.string)},
-                               {"x", line.rect.x},
-                               {"y", line.rect.y},
-                               {"width", line.rect.width},
-                               {"height", line.rect.height}});
-    return out;
-}
-
-void EditorModel::editTextLine(int lineIndex)
-{
-    const auto& lines = m_session.textLines();
-    if (lineIndex >= 0 && static_cast<std::size_t>(lineIndex) < lines.size())
-        m_session.editTextLine(pdf::FoundTextLine(lines[static_cast<std::size_t>(lineIndex)]));
-}
-
-void EditorModel::setSelectedColor(const QString& color)
-{
-    if (const auto hex = hexFrom(color))
-        m_session.setSelectedColor(*hex);
-}
-
 void EditorModel::deleteItem(const QString& id)
 {
     if (const auto value = idFrom(id))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quillo/editor/EditorBarStates.h"
 #include "quillo/editor/EditorListModels.h"
 
 #ifndef Q_MOC_RUN  // moc cannot read the standard library's concepts
@@ -22,7 +23,8 @@ namespace quillo::editor {
 
 // The editing session as the editor's views bind to it, on the main thread:
 // every property of the session that a screen reads, with a signal sent only
-// on a real change, the items list and the history as list models, and the
+// on a real change, each bar's own settings as a constant part of its own
+// (EditorBarStates.h), the items list and the history as list models, and the
 // page pictures served to Image elements through the "quilloeditor" image
 // provider (pageImageSource). Colours are "#rrggbb" texts; an absent page,
 // id or text is -1 or an empty text. All logic stays in EditorSession; the
@@ -51,54 +53,28 @@ class EditorModel final : public QObject {
     Q_PROPERTY(QString editingTextID READ editingTextID NOTIFY editingTextIDChanged)
     Q_PROPERTY(QString editingText READ editingText WRITE setEditingText NOTIFY selectedItemChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedItemChanged)
-    Q_PROPERTY(QString selectedItemTitle READ selectedItemTitle NOTIFY selectedItemChanged)
-    Q_PROPERTY(bool selectionIsText READ selectionIsText NOTIFY selectedItemChanged)
-    Q_PROPERTY(bool selectionIsBlur READ selectionIsBlur NOTIFY selectedItemChanged)
-    Q_PROPERTY(bool selectionIsField READ selectionIsField NOTIFY selectedItemChanged)
-    Q_PROPERTY(bool selectionHasColor READ selectionHasColor NOTIFY selectedItemChanged)
-    // {label, name, required} of the selected form field; empty for none.
-    Q_PROPERTY(QVariantMap selectedField READ selectedField NOTIFY selectedItemChanged)
-    Q_PROPERTY(QString selectedItemColor READ selectedItemColor NOTIFY selectedItemChanged)
-    Q_PROPERTY(double selectedItemOpacity READ selectedItemOpacity NOTIFY selectedItemChanged)
-    Q_PROPERTY(bool selectedTextIsBold READ selectedTextIsBold NOTIFY selectedItemChanged)
-    Q_PROPERTY(int selectedFontPointSize READ selectedFontPointSize NOTIFY selectedItemChanged)
     Q_PROPERTY(bool isPlacing READ isPlacing NOTIFY pendingChanged)
     Q_PROPERTY(QString pendingHint READ pendingHint NOTIFY pendingChanged)
     Q_PROPERTY(QSizeF pendingSize READ pendingSize NOTIFY pendingChanged)
     Q_PROPERTY(double pendingRotation READ pendingRotation NOTIFY pendingChanged)
     Q_PROPERTY(bool isMarkingUp READ isMarkingUp NOTIFY isMarkingUpChanged)
     Q_PROPERTY(bool isEditingPageText READ isEditingPageText NOTIFY isEditingPageTextChanged)
-    Q_PROPERTY(bool isFindingText READ isFindingText NOTIFY isFindingTextChanged)
-    Q_PROPERTY(int textLineCount READ textLineCount NOTIFY textLinesChanged)
-    // [{index, string, x, y, width, height}]: the found lines, rectangles as page fractions.
-    Q_PROPERTY(QVariantList textLines READ textLineList NOTIFY textLinesChanged)
-    Q_PROPERTY(QString markupTool READ markupTool WRITE setMarkupTool NOTIFY markupToolChanged)
-    Q_PROPERTY(QString markupColor READ markupColor WRITE setMarkupColor NOTIFY markupColorChanged)
-    Q_PROPERTY(double markupWidth READ markupWidth WRITE setMarkupWidth NOTIFY markupWidthChanged)
     Q_PROPERTY(bool isEditingWatermark READ isEditingWatermark NOTIFY isEditingWatermarkChanged)
-    Q_PROPERTY(QString watermarkText READ watermarkText WRITE setWatermarkText NOTIFY watermarkTextChanged)
-    Q_PROPERTY(bool watermarkTiled READ watermarkTiled WRITE setWatermarkTiled NOTIFY watermarkTiledChanged)
-    Q_PROPERTY(QString watermarkColor READ watermarkColor WRITE setWatermarkColor NOTIFY watermarkColorChanged)
-    Q_PROPERTY(double watermarkSize READ watermarkSize WRITE setWatermarkSize NOTIFY watermarkSizeChanged)
-    Q_PROPERTY(double watermarkOpacity READ watermarkOpacity WRITE setWatermarkOpacity NOTIFY watermarkOpacityChanged)
     Q_PROPERTY(bool isEditingNumbering READ isEditingNumbering NOTIFY isEditingNumberingChanged)
-    Q_PROPERTY(QString numberStyle READ numberStyle WRITE setNumberStyle NOTIFY numberStyleChanged)
-    Q_PROPERTY(QString numberSpot READ numberSpot WRITE setNumberSpot NOTIFY numberSpotChanged)
-    Q_PROPERTY(QString numberColor READ numberColor WRITE setNumberColor NOTIFY numberColorChanged)
-    Q_PROPERTY(double numberSize READ numberSize WRITE setNumberSize NOTIFY numberSizeChanged)
-    Q_PROPERTY(bool canUndo READ canUndo NOTIFY undoStateChanged)
-    Q_PROPERTY(bool canRedo READ canRedo NOTIFY undoStateChanged)
-    Q_PROPERTY(QString undoLabel READ undoLabel NOTIFY undoStateChanged)
-    Q_PROPERTY(QString redoLabel READ redoLabel NOTIFY undoStateChanged)
-    Q_PROPERTY(QStringList history READ history NOTIFY historyChanged)
+    // The bars' own settings: `editor.watermark.text`, `editor.numbering.style`, `editor.markup.tool`.
+    Q_PROPERTY(quillo::editor::WatermarkBarState* watermark READ watermark CONSTANT)
+    Q_PROPERTY(quillo::editor::NumberingBarState* numbering READ numbering CONSTANT)
+    Q_PROPERTY(quillo::editor::MarkupBarState* markup READ markup CONSTANT)
+    // The item inspector's and the text bar's selected item; undo, redo and the history sheet.
+    Q_PROPERTY(quillo::editor::SelectedItemState* selected READ selected CONSTANT)
+    Q_PROPERTY(quillo::editor::UndoHistoryState* undoHistory READ undoHistory CONSTANT)
+    // The text finding bar's found lines.
+    Q_PROPERTY(quillo::editor::PageTextState* pageText READ pageText CONSTANT)
     Q_PROPERTY(quillo::editor::ItemRowsModel* itemRows READ itemRows CONSTANT)
-    Q_PROPERTY(quillo::editor::HistoryModel* historyModel READ historyModel CONSTANT)
     // The page grid's thumbnails: "image://quillogrid/<gridKey>/<page>/<gridRevision>";
     // the revision moves on whenever the library file may have changed.
     Q_PROPERTY(QString gridKey READ gridKey CONSTANT)
     Q_PROPERTY(int gridRevision READ gridRevision NOTIFY gridRevisionChanged)
-    // The markup canvas for an ink canvas item (an InkSurface).
-    Q_PROPERTY(QObject* markupSurface READ markupSurface CONSTANT)
 
 public:
     EditorModel(storage::StoredDocument document, EditorServices services, QObject* parent = nullptr);
@@ -141,59 +117,21 @@ public:
     QString editingText() const;
     void setEditingText(const QString& text);
     bool hasSelection() const { return m_session.hasSelection(); }
-    QString selectedItemTitle() const;
-    bool selectionIsText() const { return m_session.selectionIsText(); }
-    bool selectionIsBlur() const { return m_session.selectionIsBlur(); }
-    bool selectionIsField() const { return m_session.selectionIsField(); }
-    bool selectionHasColor() const { return m_session.selectionHasColor(); }
-    QVariantMap selectedField() const;
-    QString selectedItemColor() const;
-    double selectedItemOpacity() const { return m_session.selectedItemOpacity(); }
-    bool selectedTextIsBold() const { return m_session.selectedTextIsBold(); }
-    int selectedFontPointSize() const { return m_session.selectedFontPointSize(); }
     bool isPlacing() const { return m_session.isPlacing(); }
     QString pendingHint() const;
     QSizeF pendingSize() const;
     double pendingRotation() const { return m_session.pendingRotation(); }
     bool isMarkingUp() const { return m_session.isMarkingUp(); }
     bool isEditingPageText() const { return m_session.isEditingPageText(); }
-    bool isFindingText() const { return m_session.isFindingText(); }
-    int textLineCount() const { return static_cast<int>(m_session.textLines().size()); }
-    QVariantList textLineList() const;
-    QString markupTool() const;
-    void setMarkupTool(const QString& tool);
-    QString markupColor() const;
-    void setMarkupColor(const QString& color);
-    double markupWidth() const { return m_session.markupWidth(); }
-    void setMarkupWidth(double width) { m_session.setMarkupWidth(width); }
     bool isEditingWatermark() const { return m_session.isEditingWatermark(); }
-    QString watermarkText() const;
-    void setWatermarkText(const QString& text);
-    bool watermarkTiled() const { return m_session.watermarkTiled(); }
-    void setWatermarkTiled(bool tiled) { m_session.setWatermarkTiled(tiled); }
-    QString watermarkColor() const;
-    void setWatermarkColor(const QString& color);
-    double watermarkSize() const { return m_session.watermarkSize(); }
-    void setWatermarkSize(double size) { m_session.setWatermarkSize(size); }
-    double watermarkOpacity() const { return m_session.watermarkOpacity(); }
-    void setWatermarkOpacity(double opacity) { m_session.setWatermarkOpacity(opacity); }
     bool isEditingNumbering() const { return m_session.isEditingNumbering(); }
-    QString numberStyle() const;
-    void setNumberStyle(const QString& style);
-    QString numberSpot() const;
-    void setNumberSpot(const QString& spot);
-    QString numberColor() const;
-    void setNumberColor(const QString& color);
-    double numberSize() const { return m_session.numberSize(); }
-    void setNumberSize(double size) { m_session.setNumberSize(size); }
-    bool canUndo() const { return !m_session.undoStack().empty(); }
-    bool canRedo() const { return !m_session.redoStack().empty(); }
-    QString undoLabel() const;
-    QString redoLabel() const;
-    QStringList history() const;
     ItemRowsModel* itemRows() { return &m_itemRows; }
-    HistoryModel* historyModel() { return &m_historyModel; }
-    QObject* markupSurface() { return m_markupSurface; }
+    WatermarkBarState* watermark() { return &m_watermark; }
+    NumberingBarState* numbering() { return &m_numbering; }
+    MarkupBarState* markup() { return &m_markup; }
+    SelectedItemState* selected() { return &m_selected; }
+    UndoHistoryState* undoHistory() { return &m_undoHistory; }
+    PageTextState* pageText() { return &m_pageText; }
     QString gridKey() const { return QString::fromStdString(m_imageKey); }
     int gridRevision() const { return m_gridRevision; }
 
@@ -207,6 +145,8 @@ public:
     // Page fractions of the item at the page's index, with its kind and text:
     // the page canvas draws these.
     Q_INVOKABLE QVariantList itemsOnPage(int page) const;
+    // Whether the page carries any item (the grid's badge), without building the list.
+    Q_INVOKABLE bool pageHasItems(int page) const { return page >= 0 && !m_session.items(page).empty(); }
     Q_INVOKABLE bool hidesItem(const QString& id, int page) const;
     // Lays the markup canvas over a page column of this width.
     Q_INVOKABLE void layOutMarkup(double columnWidth);
@@ -221,15 +161,6 @@ public:
     Q_INVOKABLE void placePending(int page, double x, double y) { m_session.placePending(page, {x, y}); }
     Q_INVOKABLE void startPlacingField(const QString& shape);
     Q_INVOKABLE void detectFields(int page);
-    Q_INVOKABLE void findTextLines();
-    Q_INVOKABLE void editTextLine(int index);
-    Q_INVOKABLE void endPageTextEditing() { m_session.endPageTextEditing(); }
-    Q_INVOKABLE void toggleSelectedBold() { m_session.toggleSelectedBold(); }
-    Q_INVOKABLE void setSelectedFontSize(int points) { m_session.setSelectedFontSize(points); }
-    Q_INVOKABLE void setSelectedColor(const QString& color);
-    Q_INVOKABLE void setSelectedOpacity(double opacity) { m_session.setSelectedOpacity(opacity); }
-    Q_INVOKABLE void duplicateSelected() { m_session.duplicateSelected(); }
-    Q_INVOKABLE void deleteSelected() { m_session.deleteSelected(); }
     Q_INVOKABLE void deleteItem(const QString& id);
     Q_INVOKABLE void toggleLock(const QString& id);
     Q_INVOKABLE void reveal(const QString& id);
@@ -286,27 +217,9 @@ signals:
     void pendingChanged();
     void isMarkingUpChanged();
     void isEditingPageTextChanged();
-    void isFindingTextChanged();
-    void textLinesChanged();
-    void markupToolChanged();
-    void markupColorChanged();
-    void markupWidthChanged();
     void isEditingWatermarkChanged();
-    void watermarkTextChanged();
-    void watermarkTiledChanged();
-    void watermarkColorChanged();
-    void watermarkSizeChanged();
-    void watermarkOpacityChanged();
     void isEditingNumberingChanged();
-    void numberStyleChanged();
-    void numberSpotChanged();
-    void numberColorChanged();
-    void numberSizeChanged();
-    void undoStateChanged();
-    void historyChanged();
     void gridRevisionChanged();
-    // The markup canvas's drawing or tool changed.
-    void markupCanvasChanged();
 
 private:
     // What the grouped signals stand for, to tell only real changes.
@@ -333,7 +246,12 @@ private:
     std::string m_imageKey;
     ItemRowsModel m_itemRows;
     HistoryModel m_historyModel;
-    QObject* m_markupSurface = nullptr;  // a child
+    WatermarkBarState m_watermark{m_session, this};
+    NumberingBarState m_numbering{m_session, this};
+    MarkupBarState m_markup{m_session, this};
+    SelectedItemState m_selected{m_session, this};
+    UndoHistoryState m_undoHistory{m_session, m_historyModel, this};
+    PageTextState m_pageText{m_session, [this] { spawn(m_session.findTextLines()); }, this};
     int m_gridRevision = 0;
     Derived m_derived;
     std::map<std::int64_t, const imaging::Image*> m_published;

@@ -85,7 +85,7 @@ Item {
                 y: list.cells.tileY
                 width: list.cells.pageWidth
                 height: 150
-                onClicked: list.screen.showsAddPage = true
+                onClicked: list.screen.addPages.showsAddPage = true
                 background: Shape {
                     ShapePath {
                         id: dash
@@ -151,7 +151,7 @@ Item {
         onActiveChanged: if (active) list.editor.layOutMarkup(list.width)
         sourceComponent: InkCanvas {
             objectName: "markupLayer"
-            drawing: list.editor.markupSurface
+            drawing: list.editor.markup.surface
             viewScale: scroller.viewScale
             viewOrigin: Qt.point(scroller.contentX / Math.max(scroller.viewScale, 0.01),
                                  scroller.contentY / Math.max(scroller.viewScale, 0.01))

@@ -5,8 +5,6 @@
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Localized.h"
 #include "platform/foundation/Unicode.h"
-#include "platform/pdf/Document.h"
-#include "platform/pdf/RenderLimits.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/overlay/EditStore.h"
@@ -98,10 +96,12 @@ void MarkupCanvas::setTool(const ink::InkingTool& tool)
 // --- state ---
 
 EditorSession::EditorSession(storage::StoredDocument document, EditorServices services)
-    : m_stored(std::move(document)), m_services(std::move(services)), m_name(m_stored.name),
+    : m_stored(std::move(document)), m_services(std::move(services)),
+      m_pictures(m_services.engine, [this] { return documentURL(); },
+                 [this](EditorProperty property) { notify(property); }),
+      m_name(m_stored.name),
       m_watermarkText(localized("editor.watermark.defaultText", "CONFIDENTIAL"))
 {
-    m_pageSource = std::make_shared<pdf::KeptDocument>();
     m_markupCanvas.setTool(currentMarkupTool());
 }
 
@@ -184,7 +184,7 @@ void EditorSession::setPageItems(std::int64_t page, std::vector<OverlayItem> ite
 
 void EditorSession::clearRedoStack()
 {
-    m_redoStack.clear();
+    m_editHistory.clearRedo();
     notify(EditorProperty::redoStack);
 }
 
@@ -288,102 +288,8 @@ concurrency::Task<void> EditorSession::loadPageSizes()
     }
 }
 
-concurrency::Task<void> EditorSession::render(std::int64_t v)
-{
-    if (m_pageCount < 1)
-        co_return;
-    const std::int64_t last = m_pageCount - 1;
-    const std::int64_t lo2 = std::max<std::int64_t>(v - 2, 0), hi2 = std::min(v + 2, last);
-    const std::int64_t lo8 = std::max<std::int64_t>(v - 8, 0), hi8 = std::min(v + 8, last);
-
-    bool droppedSharp = false;
-    for (auto it = m_sharpPages.begin(); it != m_sharpPages.end();) {
-        if (*it < lo2 - 1 || *it > hi2 + 1) {
-            m_renders.erase(*it);
-            it = m_sharpPages.erase(it);
-            droppedSharp = true;
-        } else {
-            ++it;
-        }
-    }
-    if (droppedSharp) {
-        notify(EditorProperty::renders);
-        notify(EditorProperty::sharpPages);
-    }
-    const auto before = m_quickRenders.size();
-    std::erase_if(m_quickRenders, [&](const auto& entry) { return entry.first < lo8 - 4 || entry.first > hi8 + 4; });
-    if (m_quickRenders.size() != before)
-        notify(EditorProperty::quickRenders);
-
-    for (std::int64_t p = v; p <= hi8; ++p)
-        if (!m_quickRenders.contains(p))
-            co_await renderQuick(p);
-    for (std::int64_t p = v - 1; p >= lo8; --p)
-        if (!m_quickRenders.contains(p))
-            co_await renderQuick(p);
-
-    for (std::int64_t p = lo2; p <= hi2; ++p) {
-        if (m_sharpPages.contains(p))
-            continue;
-        auto picture = co_await renderPage(m_services.engine, m_pageSource, documentURL(), p, sharpDPI);
-        if (!picture)
-            continue;
-        m_renders[p] = std::move(picture);
-        m_sharpPages.insert(p);
-        notify(EditorProperty::renders);
-        notify(EditorProperty::sharpPages);
-    }
-}
-
-concurrency::Task<void> EditorSession::renderQuick(std::int64_t p)
-{
-    if (m_pendingPages.insert(p).second)
-        notify(EditorProperty::pendingPages);
-    auto picture = co_await renderPage(m_services.engine, m_pageSource, documentURL(), p, quickDPI);
-    if (picture) {
-        m_quickRenders[p] = std::move(picture);
-        notify(EditorProperty::quickRenders);
-    }
-    if (m_pendingPages.erase(p))
-        notify(EditorProperty::pendingPages);
-}
-
-concurrency::Task<EditorSession::Image> EditorSession::renderPage(pdf::PDFEngine& engine, std::filesystem::path file,
-                                                                 std::int64_t index, double dpi)
-{
-    co_return co_await renderPage(engine, std::make_shared<pdf::KeptDocument>(), std::move(file), index, dpi);
-}
-
-concurrency::Task<EditorSession::Image> EditorSession::renderPage(pdf::PDFEngine& engine,
-                                                                 std::shared_ptr<pdf::KeptDocument> source,
-                                                                 std::filesystem::path file, std::int64_t index,
-                                                                 double dpi)
-{
-    co_await concurrency::on(engine.executor());
-    // The editor going away stops the render, wherever the page has it.
-    const auto token = co_await concurrency::currentCancellation();
-    const pdfdoc::RenderCancellation stoppable(token);
-    try {
-        const auto page = source->of(file).page(static_cast<int>(index));
-        if (!page)
-            co_return nullptr;
-        auto picture = pdf::PDFEngine::pageImage(*page, dpi);
-        if (!picture || picture->isEmpty())
-            co_return nullptr;
-        co_return std::make_shared<const imaging::Image>(std::move(*picture));
-    } catch (const std::exception&) {
-        co_return nullptr;
-    }
-}
-
-EditorSession::Image EditorSession::pageImage(std::int64_t page) const
-{
-    if (const auto found = m_renders.find(page); found != m_renders.end())
-        return found->second;
-    if (const auto found = m_quickRenders.find(page); found != m_quickRenders.end())
-        return found->second;
-    return nullptr;
-}
+concurrency::Task<void> EditorSession::render(std::int64_t page) { co_await m_pictures.render(page, m_pageCount); }
+concurrency::Task<void> EditorSession::renderQuick(std::int64_t page) { co_await m_pictures.renderQuick(page); }
 
 // --- committing and undo ---
 
@@ -398,9 +304,8 @@ void EditorSession::commit(std::vector<OverlayItem> newItems, std::int64_t page,
 
 void EditorSession::pushUndo(std::string label)
 {
-    m_undoStack.push_back({label, m_pages, std::nullopt});
+    m_editHistory.push({std::move(label), m_pages, std::nullopt});
     notify(EditorProperty::undoStack);
-    m_history.push_back(std::move(label));
     notify(EditorProperty::history);
 }
 
@@ -421,34 +326,37 @@ std::string EditorSession::undoLabel(const std::vector<OverlayItem>& before, con
     return localized("editor.undo.move", "Move");
 }
 
+// What a step undone or redone leaves for the way back: the pages now, and
+// the markup now when the step carried markup.
+EditHistory::Counterpart EditorSession::currentState() const
+{
+    return [this](const UndoStep& taken) {
+        return UndoStep{taken.label, m_pages, taken.markup ? std::optional(m_committedMarkup) : std::nullopt};
+    };
+}
+
 void EditorSession::undo()
 {
-    if (m_undoStack.empty())
+    const auto labels = m_editHistory.labels().size();
+    auto step = m_editHistory.undo(currentState());
+    if (!step)
         return;
-    UndoStep step = std::move(m_undoStack.back());
-    m_undoStack.pop_back();
-    m_redoStack.push_back({step.label, m_pages, step.markup ? std::optional(m_committedMarkup) : std::nullopt});
     notify(EditorProperty::undoStack);
     notify(EditorProperty::redoStack);
-    if (!m_history.empty()) {
-        m_history.pop_back();
+    if (m_editHistory.labels().size() != labels)
         notify(EditorProperty::history);
-    }
-    restore(std::move(step));
+    restore(std::move(*step));
 }
 
 void EditorSession::redo()
 {
-    if (m_redoStack.empty())
+    auto step = m_editHistory.redo(currentState());
+    if (!step)
         return;
-    UndoStep step = std::move(m_redoStack.back());
-    m_redoStack.pop_back();
-    m_undoStack.push_back({step.label, m_pages, step.markup ? std::optional(m_committedMarkup) : std::nullopt});
     notify(EditorProperty::redoStack);
     notify(EditorProperty::undoStack);
-    m_history.push_back(step.label);
     notify(EditorProperty::history);
-    restore(std::move(step));
+    restore(std::move(*step));
 }
 
 void EditorSession::restore(UndoStep step)

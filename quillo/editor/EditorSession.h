@@ -7,7 +7,9 @@
 #include "platform/imaging/Image.h"
 #include "platform/ink/InkDrawing.h"
 #include "quillo/design/LocalizedException.h"
+#include "quillo/editor/EditHistory.h"
 #include "quillo/editor/EditorTypes.h"
+#include "quillo/editor/PagePictures.h"
 #include "quillo/pdf/engine/FormFilling.h"
 #include "quillo/pdf/engine/KeptDocument.h"
 #include "quillo/pdf/engine/PaperFit.h"
@@ -85,7 +87,8 @@ private:
 };
 
 // The editing session of one library document: its items on every page with
-// undo and redo, the page pictures kept ready around the visible page, the
+// undo and redo (its EditHistory), the page pictures kept ready around the
+// visible page (its PagePictures), the
 // armed placement, markup, watermark and page numbers, and the operations on
 // the whole document that end in a save. Free of Qt; confined to the main
 // thread, where its asynchronous operations also resume. It tells its one
@@ -98,11 +101,11 @@ private:
 // library file.
 class EditorSession {
 public:
-    using Image = std::shared_ptr<const imaging::Image>;
+    using Image = PagePictures::Image;
     using Observer = std::function<void(EditorProperty)>;
 
-    static constexpr double sharpDPI = 150;
-    static constexpr double quickDPI = 40;
+    static constexpr double sharpDPI = PagePictures::sharpDPI;
+    static constexpr double quickDPI = PagePictures::quickDPI;
     static constexpr double fallbackAspect = 595.0 / 842.0;
 
     EditorSession(storage::StoredDocument document, EditorServices services);
@@ -120,26 +123,19 @@ public:
     concurrency::Task<void> load();
     std::filesystem::path documentURL() const;
     concurrency::Task<void> loadPageSizes();
-    // Keeps sharp pictures for the pages within 2 of `page` (dropping those
-    // more than 3 away) and quick ones within 8 (dropping beyond 12); the
-    // quick ones first, forwards from the page, then backwards.
+    // Keeps the pictures around `page` (PagePictures::render): sharp ones
+    // within 2 of it (dropping those more than 3 away) and quick ones within
+    // 8 (dropping beyond 12); the quick ones first, forwards from the page,
+    // then backwards.
     concurrency::Task<void> render(std::int64_t page);
     concurrency::Task<void> renderQuick(std::int64_t page);
     // The sharp picture, else the quick one, else none.
-    Image pageImage(std::int64_t page) const;
-    // Page `index` of `file` at `dpi`, decoded, made on the engine's
-    // executor; none when the file does not open, is locked, lacks the page
-    // or the page has no area.
-    static concurrency::Task<Image> renderPage(pdf::PDFEngine& engine, std::filesystem::path file, std::int64_t index,
-                                               double dpi);
-    // The same from the document `source` keeps open between renders.
-    static concurrency::Task<Image> renderPage(pdf::PDFEngine& engine, std::shared_ptr<pdf::KeptDocument> source,
-                                               std::filesystem::path file, std::int64_t index, double dpi);
+    Image pageImage(std::int64_t page) const { return m_pictures.pageImage(page); }
 
     const EditorServices& services() const { return m_services; }
     // The document the session's pictures are drawn from, kept open on the
     // engine's executor; only work on that executor may use it.
-    const std::shared_ptr<pdf::KeptDocument>& pageSource() const { return m_pageSource; }
+    const std::shared_ptr<pdf::KeptDocument>& pageSource() const { return m_pictures.source(); }
 
     // --- state ---
 
@@ -156,10 +152,11 @@ public:
     const std::vector<OverlayItem>& items(std::int64_t page) const;
     const std::map<std::int64_t, double>& aspects() const { return m_aspects; }
     const std::map<std::int64_t, graphics::Size>& pointSizes() const { return m_pointSizes; }
-    const std::map<std::int64_t, Image>& renders() const { return m_renders; }
-    const std::map<std::int64_t, Image>& quickRenders() const { return m_quickRenders; }
-    const std::set<std::int64_t>& sharpPages() const { return m_sharpPages; }
-    const std::set<std::int64_t>& pendingPages() const { return m_pendingPages; }
+    const PagePictures& pictures() const { return m_pictures; }
+    const std::map<std::int64_t, Image>& renders() const { return m_pictures.renders(); }
+    const std::map<std::int64_t, Image>& quickRenders() const { return m_pictures.quickRenders(); }
+    const std::set<std::int64_t>& sharpPages() const { return m_pictures.sharpPages(); }
+    const std::set<std::int64_t>& pendingPages() const { return m_pictures.pendingPages(); }
     const std::optional<pdf::DocumentEdit>& edit() const { return m_edit; }
     const std::optional<std::filesystem::path>& originalURL() const { return m_originalURL; }
     const std::optional<foundation::Uuid>& selection() const { return m_selection; }
@@ -196,9 +193,9 @@ public:
     bool isMarkingUp() const { return m_isMarkingUp; }
     std::optional<std::int64_t> draggingPage() const { return m_draggingPage; }
     void setDraggingPage(std::optional<std::int64_t> page);
-    const std::vector<UndoStep>& undoStack() const { return m_undoStack; }
-    const std::vector<UndoStep>& redoStack() const { return m_redoStack; }
-    const std::vector<std::string>& history() const { return m_history; }
+    const std::vector<UndoStep>& undoStack() const { return m_editHistory.undoStack(); }
+    const std::vector<UndoStep>& redoStack() const { return m_editHistory.redoStack(); }
+    const std::vector<std::string>& history() const { return m_editHistory.labels(); }
     const std::optional<std::string>& statusMessage() const { return m_statusMessage; }
     void setStatusMessage(std::optional<std::string> message);
 
@@ -373,6 +370,7 @@ private:
     void setPageItems(std::int64_t page, std::vector<OverlayItem> items);
     void clearRedoStack();
     void restore(UndoStep step);
+    EditHistory::Counterpart currentState() const;
     void markChanged();
     void setWorking(bool working);
     void fail(const std::exception_ptr& error);
@@ -386,6 +384,7 @@ private:
     storage::StoredDocument m_stored;
     EditorServices m_services;
     Observer m_observer;
+    PagePictures m_pictures;
     bool m_loadStarted = false;
     // Counts every change of the items or the untouched copy, so a save can
     // tell whether the document changed while it ran.
@@ -399,11 +398,6 @@ private:
     EditorPages m_pages;
     std::map<std::int64_t, double> m_aspects;
     std::map<std::int64_t, graphics::Size> m_pointSizes;
-    std::map<std::int64_t, Image> m_renders;
-    std::map<std::int64_t, Image> m_quickRenders;
-    std::shared_ptr<pdf::KeptDocument> m_pageSource;
-    std::set<std::int64_t> m_sharpPages;
-    std::set<std::int64_t> m_pendingPages;
     std::optional<pdf::DocumentEdit> m_edit;
     std::optional<std::filesystem::path> m_originalURL;
     std::optional<foundation::Uuid> m_selection;
@@ -435,9 +429,7 @@ private:
     MarkupTool m_markupTool = MarkupTool::highlighter;
     graphics::Color m_markupColor{245 / 255.0, 197 / 255.0, 24 / 255.0, 1};
     double m_markupWidth = 6;
-    std::vector<UndoStep> m_undoStack;
-    std::vector<UndoStep> m_redoStack;
-    std::vector<std::string> m_history;
+    EditHistory m_editHistory;
     bool m_isEditingWatermark = false;
     std::string m_watermarkText;
     bool m_watermarkTiled = false;

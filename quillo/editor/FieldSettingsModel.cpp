@@ -165,7 +165,7 @@ void FieldSettingsModel::commit()
 void FieldSettingsModel::deleteField()
 {
     if (m_model)
-        m_model->deleteSelected();
+        m_model->selected()->remove();
 }
 
 }  // namespace quillo::editor

@@ -21,7 +21,7 @@ EditorBarSurface {
 
         Rectangle {
             objectName: "blurWarning"
-            visible: bar.editor.selectionIsBlur
+            visible: bar.editor.selected.isBlur
             x: -4
             width: parent.width + 8
             height: visible ? warningRow.implicitHeight + 18 : 0
@@ -52,7 +52,7 @@ EditorBarSurface {
             spacing: 16
             Text {
                 objectName: "inspectorTitle"
-                text: bar.editor.selectedItemTitle
+                text: bar.editor.selected.title
                 font.pixelSize: Theme.scaled(13, "footnote")
                 font.weight: Font.DemiBold
                 color: Theme.inkSecondary
@@ -60,13 +60,13 @@ EditorBarSurface {
                 elide: Text.ElideRight
             }
             BarSymbolButton {
-                visible: bar.editor.selectionIsText
+                visible: bar.editor.selected.isText
                 symbol: "character.cursor.ibeam"
                 accessibleName: Theme.localized("Edit the text", "Edit the text")
                 onClicked: bar.editor.beginTextEditing(bar.editor.selection, bar.editor.selectedPage)
             }
             BarSymbolButton {
-                visible: bar.editor.selectionIsField
+                visible: bar.editor.selected.isField
                 symbol: "slider.horizontal.3"
                 accessibleName: Theme.localized("Field settings", "Field settings")
                 onClicked: bar.openFieldSettings()
@@ -74,13 +74,13 @@ EditorBarSurface {
             BarSymbolButton {
                 symbol: "plus.square.on.square"
                 accessibleName: Theme.localized("Duplicate", "Duplicate")
-                onClicked: bar.editor.duplicateSelected()
+                onClicked: bar.editor.selected.duplicate()
             }
             BarSymbolButton {
                 symbol: "trash"
                 accessibleName: Theme.localized("Delete", "Delete")
                 tint: Theme.red
-                onClicked: bar.editor.deleteSelected()
+                onClicked: bar.editor.selected.remove()
             }
             BarSymbolButton {
                 objectName: "inspectorDone"
@@ -96,7 +96,7 @@ EditorBarSurface {
 
         Controls.AbstractButton {
             objectName: "fieldSummary"
-            visible: bar.editor.selectedField.name !== undefined
+            visible: bar.editor.selected.field.name !== undefined
             width: parent.width
             height: visible ? summaryRow.implicitHeight + 20 : 0
             onClicked: bar.openFieldSettings()
@@ -108,7 +108,7 @@ EditorBarSurface {
                     width: parent.width - 24
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
-                    readonly property string label: bar.editor.selectedField.label || ""
+                    readonly property string label: bar.editor.selected.field.label || ""
                     Text {
                         text: summaryRow.label !== "" ? summaryRow.label : Theme.localized("No label yet", "No label yet")
                         color: summaryRow.label !== "" ? Theme.ink : Theme.inkTertiary
@@ -117,7 +117,7 @@ EditorBarSurface {
                         elide: Text.ElideRight
                     }
                     Text {
-                        visible: bar.editor.selectedField.required === true
+                        visible: bar.editor.selected.field.required === true
                         text: Theme.localized("REQUIRED", "REQUIRED")
                         font.pixelSize: Theme.scaled(12, "caption1")
                         font.weight: Font.DemiBold
@@ -125,7 +125,7 @@ EditorBarSurface {
                     }
                     Item { Layout.fillWidth: true }
                     Text {
-                        text: bar.editor.selectedField.name || ""
+                        text: bar.editor.selected.field.name || ""
                         font.pixelSize: Theme.scaled(12, "caption1")
                         color: Theme.inkTertiary
                         maximumLineCount: 1
@@ -137,22 +137,22 @@ EditorBarSurface {
 
         ColorChoices {
             objectName: "inspectorColours"
-            visible: bar.editor.selectionHasColor
+            visible: bar.editor.selected.hasColor
             width: parent.width
             label: ""
-            selection: bar.editor.selectedItemColor
-            onChosen: (c) => bar.editor.setSelectedColor(c.toString())
+            selection: bar.editor.selected.color
+            onChosen: (c) => bar.editor.selected.setColor(c.toString())
         }
         ValueSlider {
             objectName: "opacitySlider"
-            visible: bar.editor.selectionHasColor
+            visible: bar.editor.selected.hasColor
             width: parent.width
             label: Theme.localized("editor.inspector.opacity", "Opacity")
-            value: bar.editor.selectedItemOpacity
+            value: bar.editor.selected.opacity
             from: 0.1
             to: 1
             format: (v) => EditorBarsInfo.percentReadout(v)
-            onMoved: (v) => bar.editor.setSelectedOpacity(v)
+            onMoved: (v) => bar.editor.selected.setOpacity(v)
         }
     }
 }

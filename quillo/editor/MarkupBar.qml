@@ -30,12 +30,12 @@ EditorBarSurface {
                 model: EditorScreenInfo.markupTools
                 delegate: Controls.AbstractButton {
                     required property var modelData
-                    readonly property bool chosen: bar.editor.markupTool === modelData.tool
+                    readonly property bool chosen: bar.editor.markup.tool === modelData.tool
                     objectName: "markupTool-" + modelData.tool
                     implicitWidth: 34
                     implicitHeight: 32
                     Accessible.name: modelData.title
-                    onClicked: bar.editor.markupTool = modelData.tool
+                    onClicked: bar.editor.markup.tool = modelData.tool
                     background: Rectangle {
                         radius: 9
                         color: parent.chosen ? Qt.alpha(Theme.accent, 0.14) : "transparent"
@@ -52,12 +52,12 @@ EditorBarSurface {
                 model: bar.widths
                 delegate: Controls.AbstractButton {
                     required property var modelData
-                    readonly property bool chosen: bar.editor.markupWidth === modelData
+                    readonly property bool chosen: bar.editor.markup.width === modelData
                     objectName: "markupWidth-" + modelData
                     implicitWidth: 26
                     implicitHeight: 30
                     Accessible.name: EditorScreenInfo.lineWidthAccessibility(modelData)
-                    onClicked: bar.editor.markupWidth = modelData
+                    onClicked: bar.editor.markup.width = modelData
                     background: null
                     contentItem: Item {
                         Rectangle {
@@ -109,14 +109,14 @@ EditorBarSurface {
                     objectName: "markupColour-" + index
                     implicitWidth: 26
                     implicitHeight: 26
-                    enabled: bar.editor.markupTool !== "eraser"
+                    enabled: bar.editor.markup.tool !== "eraser"
                     opacity: enabled ? 1 : 0.35
-                    onClicked: bar.editor.markupColor = modelData
+                    onClicked: bar.editor.markup.color = modelData
                     background: Rectangle {
                         radius: 13
                         color: modelData
                         border.width: 2
-                        border.color: Qt.colorEqual(modelData, bar.editor.markupColor) ? Theme.ink : "transparent"
+                        border.color: Qt.colorEqual(modelData, bar.editor.markup.color) ? Theme.ink : "transparent"
                     }
                 }
             }

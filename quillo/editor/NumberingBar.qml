@@ -37,12 +37,12 @@ EditorBarSurface {
                 model: EditorScreenInfo.numberStyles
                 delegate: Controls.AbstractButton {
                     required property var modelData
-                    readonly property bool chosen: bar.editor.numberStyle === modelData.style
+                    readonly property bool chosen: bar.editor.numbering.style === modelData.style
                     objectName: "style-" + modelData.style
                     width: bar.width > 40 ? (bar.width - 40) / 3 : 0
                     height: 32
                     Accessible.name: modelData.title
-                    onClicked: bar.editor.numberStyle = modelData.style
+                    onClicked: bar.editor.numbering.style = modelData.style
                     background: Rectangle {
                         radius: 8
                         color: parent.chosen ? Theme.surface : Theme.inputFill
@@ -68,11 +68,11 @@ EditorBarSurface {
                 model: EditorScreenInfo.numberSpots
                 delegate: Controls.AbstractButton {
                     required property var modelData
-                    readonly property bool chosen: bar.editor.numberSpot === modelData.spot
+                    readonly property bool chosen: bar.editor.numbering.spot === modelData.spot
                     objectName: "spot-" + modelData.spot
                     Layout.fillWidth: true
                     implicitHeight: 36
-                    onClicked: bar.editor.numberSpot = modelData.spot
+                    onClicked: bar.editor.numbering.spot = modelData.spot
                     background: Rectangle {
                         radius: 12
                         color: parent.chosen ? Qt.alpha(Theme.accent, 0.14) : Theme.card
@@ -91,8 +91,8 @@ EditorBarSurface {
             spacing: 12
             AnnotationColorDots {
                 colours: bar.colours
-                selection: bar.editor.numberColor
-                onChosen: (c) => bar.editor.numberColor = c.toString()
+                selection: bar.editor.numbering.color
+                onChosen: (c) => bar.editor.numbering.color = c.toString()
             }
             Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
         }
@@ -101,11 +101,11 @@ EditorBarSurface {
             objectName: "numberSizeSlider"
             Layout.fillWidth: true
             label: Theme.localized("editor.numbering.sizeLabel", "Size")
-            value: bar.editor.numberSize
+            value: bar.editor.numbering.size
             from: 0.02
             to: 0.08
             format: (v) => EditorScreenInfo.numberSizeReadout(v)
-            onMoved: (v) => bar.editor.numberSize = v
+            onMoved: (v) => bar.editor.numbering.size = v
         }
     }
 }

@@ -219,12 +219,16 @@ void PageCanvasController::setModel(EditorModel* model)
              {&EditorModel::pagesChanged, &EditorModel::selectionChanged, &EditorModel::selectedPageChanged,
               &EditorModel::editingTextIDChanged, &EditorModel::isEditingWatermarkChanged,
               &EditorModel::isEditingNumberingChanged, &EditorModel::isMarkingUpChanged,
-              &EditorModel::watermarkTextChanged, &EditorModel::watermarkTiledChanged,
-              &EditorModel::watermarkColorChanged, &EditorModel::watermarkSizeChanged,
-              &EditorModel::watermarkOpacityChanged, &EditorModel::numberStyleChanged,
-              &EditorModel::numberSpotChanged, &EditorModel::numberColorChanged, &EditorModel::numberSizeChanged,
               &EditorModel::pageCountChanged, &EditorModel::selectedItemChanged})
             m_connections.push_back(connect(model, signal, this, items));
+        // The live preview of the watermark and the page numbers follows their bars.
+        for (const auto signal : {&WatermarkBarState::textChanged, &WatermarkBarState::tiledChanged,
+                                  &WatermarkBarState::colorChanged, &WatermarkBarState::sizeChanged,
+                                  &WatermarkBarState::opacityChanged})
+            m_connections.push_back(connect(model->watermark(), signal, this, items));
+        for (const auto signal : {&NumberingBarState::styleChanged, &NumberingBarState::spotChanged,
+                                  &NumberingBarState::colorChanged, &NumberingBarState::sizeChanged})
+            m_connections.push_back(connect(model->numbering(), signal, this, items));
         m_connections.push_back(connect(model, &EditorModel::pageImageChanged, this, [this](int page) {
             if (page != m_pageIndex)
                 return;

@@ -77,7 +77,7 @@ GridView {
                 }
                 SymbolIcon {
                     objectName: "itemsBadge"
-                    visible: grid.editor.itemCount >= 0 && grid.editor.itemsOnPage(cell.index).length > 0
+                    visible: grid.editor.itemCount >= 0 && grid.editor.pageHasItems(cell.index)
                     anchors.verticalCenter: parent.verticalCenter
                     name: "square.stack.3d.up.fill"
                     size: 9

@@ -28,8 +28,8 @@ EditorBarSurface {
                 objectName: "boldToggle"
                 symbol: "bold"
                 accessibleName: Theme.localized("Bold", "Bold")
-                tint: bar.editor.selectedTextIsBold ? Theme.accent : Theme.ink
-                onClicked: bar.editor.toggleSelectedBold()
+                tint: bar.editor.selected.isBold ? Theme.accent : Theme.ink
+                onClicked: bar.editor.selected.toggleBold()
             }
             Controls.AbstractButton {
                 id: sizeButton
@@ -45,12 +45,12 @@ EditorBarSurface {
                         Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 14; height: 14; radius: 7
-                            color: bar.editor.selectedItemColor
+                            color: bar.editor.selected.color
                         }
                         Text {
                             objectName: "sizeLabel"
                             anchors.verticalCenter: parent.verticalCenter
-                            text: Theme.localized("Aa %lld pt", "Aa %lld pt").replace("%lld", bar.editor.selectedFontPointSize)
+                            text: Theme.localized("Aa %lld pt", "Aa %lld pt").replace("%lld", bar.editor.selected.fontPointSize)
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
                             color: Theme.ink
@@ -70,7 +70,7 @@ EditorBarSurface {
                         delegate: Controls.MenuItem {
                             required property var modelData
                             text: Theme.localized("%lld pt", "%lld pt").replace("%lld", modelData)
-                            onTriggered: bar.editor.setSelectedFontSize(modelData)
+                            onTriggered: bar.editor.selected.setFontSize(modelData)
                         }
                     }
                 }
@@ -91,8 +91,8 @@ EditorBarSurface {
             x: 18
             width: parent.width - 36
             label: ""
-            selection: bar.editor.selectedItemColor
-            onChosen: (c) => bar.editor.setSelectedColor(c.toString())
+            selection: bar.editor.selected.color
+            onChosen: (c) => bar.editor.selected.setColor(c.toString())
         }
     }
 }

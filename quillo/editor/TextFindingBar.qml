@@ -17,14 +17,14 @@ EditorBarSurface {
         width: bar.width - 40
         spacing: 12
         Controls.BusyIndicator {
-            visible: bar.editor.isFindingText
+            visible: bar.editor.pageText.isFinding
             running: visible
             implicitWidth: 26; implicitHeight: 26
             palette.dark: Theme.accent
         }
         Text {
             objectName: "findingText"
-            text: EditorScreenInfo.textFindingText(bar.editor.isFindingText, bar.editor.textLineCount)
+            text: EditorScreenInfo.textFindingText(bar.editor.pageText.isFinding, bar.editor.pageText.lineCount)
             font.pixelSize: Theme.scaled(13, "footnote")
             color: Theme.inkSecondary
             Layout.fillWidth: true
@@ -34,7 +34,7 @@ EditorBarSurface {
             objectName: "findingDone"
             implicitWidth: doneText.implicitWidth + 40
             implicitHeight: doneText.implicitHeight + 16
-            onClicked: bar.editor.endPageTextEditing()
+            onClicked: bar.editor.pageText.end()
             background: Rectangle { radius: height / 2; color: Theme.accent }
             contentItem: Text {
                 id: doneText

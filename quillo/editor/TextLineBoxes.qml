@@ -11,7 +11,7 @@ Item {
     required property EditorModel editor
 
     Repeater {
-        model: boxes.editor.textLines
+        model: boxes.editor.pageText.lines
         delegate: Rectangle {
             required property var modelData
             readonly property rect box: EditorScreenInfo.lineBox(modelData.x, modelData.y, modelData.width,
@@ -23,7 +23,7 @@ Item {
             border.color: Qt.alpha(Theme.accent, 0.85)
             Accessible.role: Accessible.Button
             Accessible.name: Theme.localized("editor.canvas.editLineAccessibility", "Edit: %@").replace("%@", modelData.string)
-            TapHandler { onTapped: boxes.editor.editTextLine(modelData.index) }
+            TapHandler { onTapped: boxes.editor.pageText.editLine(modelData.index) }
         }
     }
 }

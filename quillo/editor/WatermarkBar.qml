@@ -44,7 +44,7 @@ Rectangle {
                         { "title": Theme.localized("Tiled", "Tiled"), "tiled": true }]
                 delegate: Rectangle {
                     required property var modelData
-                    readonly property bool chosen: bar.editor.watermarkTiled === modelData.tiled
+                    readonly property bool chosen: bar.editor.watermark.tiled === modelData.tiled
                     objectName: "segment-" + modelData.title
                     width: column.width / 2
                     height: 32
@@ -62,7 +62,7 @@ Rectangle {
                         font.pixelSize: Theme.scaled(13, "footnote")
                         font.weight: parent.chosen ? Font.DemiBold : Font.Normal
                     }
-                    TapHandler { onTapped: bar.editor.watermarkTiled = modelData.tiled }
+                    TapHandler { onTapped: bar.editor.watermark.tiled = modelData.tiled }
                 }
             }
         }
@@ -84,9 +84,9 @@ Rectangle {
                     spacing: 8
                     Text {
                         Layout.fillWidth: true
-                        text: bar.editor.watermarkText !== "" ? bar.editor.watermarkText
+                        text: bar.editor.watermark.text !== "" ? bar.editor.watermark.text
                                                               : Theme.localized("watermark.addTextPlaceholder", "Add text")
-                        color: bar.editor.watermarkText !== "" ? Theme.primaryText : Theme.tertiaryText
+                        color: bar.editor.watermark.text !== "" ? Theme.primaryText : Theme.tertiaryText
                         font.pixelSize: Theme.scaled(15, "body")
                         maximumLineCount: 1
                         elide: Text.ElideRight
@@ -100,7 +100,7 @@ Rectangle {
                 }
                 TapHandler {
                     onTapped: {
-                        bar.draftText = bar.editor.watermarkText
+                        bar.draftText = bar.editor.watermark.text
                         bar.editingText = true
                     }
                 }
@@ -112,7 +112,7 @@ Rectangle {
                 color: Theme.tertiaryText
                 Accessible.role: Accessible.Button
                 Accessible.name: Theme.localized("Clear", "Clear")
-                TapHandler { onTapped: bar.editor.watermarkText = "" }
+                TapHandler { onTapped: bar.editor.watermark.text = "" }
             }
         }
 
@@ -121,8 +121,8 @@ Rectangle {
             spacing: 12
             AnnotationColorDots {
                 colours: bar.colours
-                selection: bar.editor.watermarkColor
-                onChosen: (colour) => bar.editor.watermarkColor = colour.toString()
+                selection: bar.editor.watermark.color
+                onChosen: (colour) => bar.editor.watermark.color = colour.toString()
             }
             Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
         }
@@ -131,21 +131,21 @@ Rectangle {
             objectName: "sizeSlider"
             Layout.fillWidth: true
             label: Theme.localized("watermark.sizeLabel", "Size")
-            value: bar.editor.watermarkSize
+            value: bar.editor.watermark.size
             from: 0.03
             to: 0.2
             format: (v) => EditorBarsInfo.percentReadout(v)
-            onMoved: (v) => bar.editor.watermarkSize = v
+            onMoved: (v) => bar.editor.watermark.size = v
         }
         CompactSlider {
             objectName: "opacitySlider"
             Layout.fillWidth: true
             label: Theme.localized("watermark.opacityLabel", "Opacity")
-            value: bar.editor.watermarkOpacity
+            value: bar.editor.watermark.opacity
             from: 0.05
             to: 1
             format: (v) => EditorBarsInfo.percentReadout(v)
-            onMoved: (v) => bar.editor.watermarkOpacity = v
+            onMoved: (v) => bar.editor.watermark.opacity = v
         }
     }
 
@@ -176,7 +176,7 @@ Rectangle {
                     objectName: "alertClear"
                     Layout.fillWidth: true
                     text: Theme.localized("Clear", "Clear")
-                    onClicked: { bar.editor.watermarkText = ""; bar.editingText = false }
+                    onClicked: { bar.editor.watermark.text = ""; bar.editingText = false }
                 }
                 Button {
                     objectName: "alertCancel"
@@ -188,7 +188,7 @@ Rectangle {
                     objectName: "alertOK"
                     Layout.fillWidth: true
                     text: Theme.localized("OK", "OK")
-                    onClicked: { bar.editor.watermarkText = bar.draftText; bar.editingText = false }
+                    onClicked: { bar.editor.watermark.text = bar.draftText; bar.editingText = false }
                 }
             }
         }

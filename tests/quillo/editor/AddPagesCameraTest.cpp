@@ -116,8 +116,8 @@ TEST_F(AddPagesCameraTest, TwoShotsAddTwoPagesAfterTheLastOnce)
     screen->appear();
     ASSERT_TRUE(settleUntil([&] { return screen->model()->pageCount() == 3 && !screen->isWorking(); }));
 
-    screen->setShowsCamera(true);
-    auto* c = qobject_cast<AddPagesCamera*>(screen->addPagesCamera());
+    screen->addPages()->setShowsCamera(true);
+    auto* c = qobject_cast<AddPagesCamera*>(screen->addPages()->camera());
     ASSERT_TRUE(c);
     EXPECT_FALSE(c->canAdd());
     EXPECT_EQ(c->addTitle(), "Add 0");
@@ -132,7 +132,7 @@ TEST_F(AddPagesCameraTest, TwoShotsAddTwoPagesAfterTheLastOnce)
     c->add();
     c->add();
     EXPECT_TRUE(c->isPreparing());
-    ASSERT_TRUE(settleUntil([&] { return !screen->showsCamera() && !screen->isWorking(); }));
+    ASSERT_TRUE(settleUntil([&] { return !screen->addPages()->showsCamera() && !screen->isWorking(); }));
     EXPECT_EQ(pdf::test::toolPageCount(libraryFile(typed)), 5);
     EXPECT_EQ(screen->model()->pageCount(), 5);
     EXPECT_EQ(controller->status().kind, Kind::idle) << "the visit stopped its camera";

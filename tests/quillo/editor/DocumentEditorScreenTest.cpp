@@ -142,7 +142,7 @@ TEST_F(DocumentEditorScreenTest, TheOpeningPageJumpLandsOnceAndIsClearedOnTheClo
 
         // Pages added later change the count again: the list does not jump again.
         session().setVisiblePage(1);
-        screen->addBlankPage();
+        screen->addPages()->addBlankPage();
         settle();
         EXPECT_EQ(model().pageCount(), c.pages + 1);
         EXPECT_EQ(asks.count(), c.asksFor >= 0 ? 2 : 0) << "no second jump";
@@ -271,11 +271,11 @@ TEST_F(DocumentEditorScreenTest, WhatTheFrameShowsFollowsTheModel)
     EXPECT_EQ(s.openSheet(), "items");
     EXPECT_EQ(haptics, std::vector<EditorHaptic>{EditorHaptic::selection});
 
-    EXPECT_EQ(s.undoAccessibleName(), "Undo " + model().undoLabel());
+    EXPECT_EQ(s.undoAccessibleName(), "Undo " + model().undoHistory()->undoLabel());
     EXPECT_EQ(s.redoAccessibleName(), "Redo");
     model().undo();
-    EXPECT_EQ(s.redoAccessibleName(), "Redo " + model().redoLabel());
-    EXPECT_FALSE(model().redoLabel().isEmpty());
+    EXPECT_EQ(s.redoAccessibleName(), "Redo " + model().undoHistory()->redoLabel());
+    EXPECT_FALSE(model().undoHistory()->redoLabel().isEmpty());
 
     s.setImmersive(true);
     EXPECT_FALSE(s.showsHeader());
@@ -464,7 +464,7 @@ TEST_F(DocumentEditorScreenTest, OneWholeDocumentChangeAtATime)
     s.performTool("rotate");
     EXPECT_TRUE(s.isWorking()) << "the overlay comes up at once";
     s.performTool("rotate");
-    s.addBlankPage();
+    s.addPages()->addBlankPage();
     s.chooseMoreAction(QStringLiteral("rotateAll"));
     s.sheetDismissed();
     s.leave();
@@ -533,10 +533,10 @@ TEST_F(DocumentEditorScreenTest, PagesAreAddedBlankAfterTheVisiblePageAndFromPic
     auto& s = open(document);
     session().commit({textItem("on four", {0.5, 0.5})}, 3);
     model().setVisiblePage(2);
-    s.setShowsAddPage(true);
-    s.addBlankPage();
+    s.addPages()->setShowsAddPage(true);
+    s.addPages()->addBlankPage();
     settle();
-    EXPECT_FALSE(s.showsAddPage());
+    EXPECT_FALSE(s.addPages()->showsAddPage());
     EXPECT_EQ(model().pageCount(), 6);
     const fs::path file = libraryFile(document);
     EXPECT_EQ(toolPageText(file, 3), "Page 3");
@@ -551,7 +551,7 @@ TEST_F(DocumentEditorScreenTest, PagesAreAddedBlankAfterTheVisiblePageAndFromPic
     quillo::test::pdf::writeBytes(picked / "b.jpg", quillo::test::pdf::makeJPEG(100, 300));
     quillo::test::pdf::writeBytes(picked / "fake.png", std::string("not a picture at all"));
     quillo::test::pdf::writeBytes(picked / "c.png", quillo::test::pdf::makePNG(200, 200));
-    s.addPhotoPages({QString::fromStdString((picked / "a.png").string()),
+    s.addPages()->addPhotoPages({QString::fromStdString((picked / "a.png").string()),
                      QString::fromStdString((picked / "b.jpg").string()),
                      QString::fromStdString((picked / "fake.png").string()),
                      QString::fromStdString((picked / "c.png").string())});
@@ -567,15 +567,15 @@ TEST_F(DocumentEditorScreenTest, PagesAreAddedBlankAfterTheVisiblePageAndFromPic
     expectQpdfCheck(file);
 
     // None of them a picture: no change at all.
-    s.addPhotoPages({QString::fromStdString((picked / "fake.png").string())});
+    s.addPages()->addPhotoPages({QString::fromStdString((picked / "fake.png").string())});
     settle();
     EXPECT_EQ(model().pageCount(), 9);
     EXPECT_TRUE(model().errorMessage().isEmpty());
 
     // The camera's pages go after the last page; none closes the camera only.
-    s.setShowsCamera(true);
-    s.finishCameraPages({});
-    EXPECT_FALSE(s.showsCamera());
+    s.addPages()->setShowsCamera(true);
+    s.addPages()->finishCameraPages({});
+    EXPECT_FALSE(s.addPages()->showsCamera());
     EXPECT_FALSE(s.isWorking());
 }
 
@@ -868,8 +868,8 @@ TEST_F(DocumentEditorScreenTest, TheBarsArmWhatTheyOfferAndTheSavedFileShowsIt)
     // Page numbers, "Page N of M" at the bottom centre.
     model().beginNumbering();
     EXPECT_EQ(s.bottomBar(), "numbering");
-    model().setNumberStyle(QStringLiteral("pageNofM"));
-    model().setNumberSpot(QStringLiteral("bottomCenter"));
+    model().numbering()->setStyle(QStringLiteral("pageNofM"));
+    model().numbering()->setSpot(QStringLiteral("bottomCenter"));
     model().applyPageNumbers();
     EXPECT_EQ(s.bottomBar(), "toolbar");
     model().save();
@@ -910,22 +910,31 @@ TEST_F(DocumentEditorScreenTest, ABlurredLineIsGoneFromTheSavedTextAndItsNeighbo
     auto& s = open(typed);
 
     // The page-text bar finds the lines of the visible page and where they are.
-    model().findTextLines();
+    model().pageText()->find();
     settle();
     EXPECT_EQ(s.bottomBar(), "pageText");
     const auto& lines = session().textLines();
     const auto secret = std::find_if(lines.begin(), lines.end(),
                                      [](const pdf::FoundTextLine& l) { return l.string == "Account 7741 secret"; });
     ASSERT_NE(secret, lines.end()) << lines.size() << " lines found";
+    // What the bar and the text boxes read of it.
+    const auto* pageText = model().pageText();
+    EXPECT_FALSE(pageText->isFinding());
+    EXPECT_EQ(pageText->lineCount(), static_cast<int>(lines.size()));
+    const auto box = pageText->lines().at(static_cast<int>(secret - lines.begin())).toMap();
+    EXPECT_EQ(box["string"].toString(), "Account 7741 secret");
+    EXPECT_DOUBLE_EQ(box["y"].toDouble(), secret->rect.y);
+    model().pageText()->editLine(static_cast<int>(lines.size()));
+    EXPECT_EQ(s.bottomBar(), "pageText") << "a line past the last edits nothing";
     const graphics::Point centre{secret->rect.midX(), secret->rect.midY()};
-    model().endPageTextEditing();
+    model().pageText()->end();
 
     // The toolbar's blur, tapped onto that line: the inspector warns.
     s.performTool(QStringLiteral("blur"));
     EXPECT_EQ(s.bottomBar(), "placing");
     model().placePending(0, centre.x, centre.y);
     EXPECT_EQ(s.bottomBar(), "inspector");
-    EXPECT_TRUE(model().selectionIsBlur());
+    EXPECT_TRUE(model().selected()->isBlur());
     model().save();
     settle();
     ASSERT_TRUE(model().errorMessage().isEmpty()) << model().errorMessage().toStdString();

@@ -36,40 +36,59 @@ protected:
 TEST_F(EditorModelTest, SignalsMeanRealChanges)
 {
     ASSERT_EQ(model.pageCount(), 2);
+    // Who tells the signal: the model itself or one of its bars.
+    const auto itself = [](EditorModel& m) -> QObject* { return &m; };
+    const auto markup = [](EditorModel& m) -> QObject* { return m.markup(); };
+    const auto numbering = [](EditorModel& m) -> QObject* { return m.numbering(); };
+    const auto watermark = [](EditorModel& m) -> QObject* { return m.watermark(); };
     struct Case {
         const char* name;
+        std::function<QObject*(EditorModel&)> sender;
         const char* signal;
         std::function<void(EditorModel&)> same;
         std::function<void(EditorModel&)> different;
     } cases[] = {
-        {"visible page", SIGNAL(visiblePageChanged()), [](EditorModel& m) { m.setVisiblePage(0); },
+        {"visible page", itself, SIGNAL(visiblePageChanged()), [](EditorModel& m) { m.setVisiblePage(0); },
          [](EditorModel& m) { m.setVisiblePage(1); }},
-        {"markup width", SIGNAL(markupWidthChanged()), [](EditorModel& m) { m.setMarkupWidth(6); },
-         [](EditorModel& m) { m.setMarkupWidth(3); }},
-        {"markup colour", SIGNAL(markupColorChanged()), [](EditorModel& m) { m.setMarkupColor("#f5c518"); },
-         [](EditorModel& m) { m.setMarkupColor("#2e6be6"); }},
-        {"number style", SIGNAL(numberStyleChanged()), [](EditorModel& m) { m.setNumberStyle("pageN"); },
-         [](EditorModel& m) { m.setNumberStyle("plain"); }},
-        {"open panel", SIGNAL(openPanelChanged()), [](EditorModel& m) { m.setOpenPanel(""); },
+        {"markup width", markup, SIGNAL(widthChanged()), [](EditorModel& m) { m.markup()->setWidth(6); },
+         [](EditorModel& m) { m.markup()->setWidth(3); }},
+        {"markup colour", markup, SIGNAL(colorChanged()), [](EditorModel& m) { m.markup()->setColor("#f5c518"); },
+         [](EditorModel& m) { m.markup()->setColor("#2e6be6"); }},
+        {"a colour that is no #rrggbb changes nothing", markup, SIGNAL(colorChanged()),
+         [](EditorModel& m) { m.markup()->setColor("#2e6be"); }, [](EditorModel& m) { m.markup()->setColor("f5c518"); }},
+        {"number style", numbering, SIGNAL(styleChanged()), [](EditorModel& m) { m.numbering()->setStyle("pageN"); },
+         [](EditorModel& m) { m.numbering()->setStyle("plain"); }},
+        {"an unknown spot changes nothing", numbering, SIGNAL(spotChanged()),
+         [](EditorModel& m) { m.numbering()->setSpot("middle"); },
+         [](EditorModel& m) { m.numbering()->setSpot("topCenter"); }},
+        {"watermark text", watermark, SIGNAL(textChanged()), [](EditorModel& m) { m.watermark()->setText(m.watermark()->text()); },
+         [](EditorModel& m) { m.watermark()->setText("DRAFT"); }},
+        {"watermark opacity", watermark, SIGNAL(opacityChanged()),
+         [](EditorModel& m) { m.watermark()->setOpacity(0.3); }, [](EditorModel& m) { m.watermark()->setOpacity(0.5); }},
+        {"open panel", itself, SIGNAL(openPanelChanged()), [](EditorModel& m) { m.setOpenPanel(""); },
          [](EditorModel& m) { m.setOpenPanel("shapes"); }},
-        {"an unknown tool changes nothing", SIGNAL(markupToolChanged()),
-         [](EditorModel& m) { m.setMarkupTool("crayon"); }, [](EditorModel& m) { m.setMarkupTool("pen"); }},
-        {"item count", SIGNAL(itemsChanged()),
+        {"an unknown tool changes nothing", markup, SIGNAL(toolChanged()),
+         [](EditorModel& m) { m.markup()->setTool("crayon"); }, [](EditorModel& m) { m.markup()->setTool("pen"); }},
+        {"item count", itself, SIGNAL(itemsChanged()),
          [](EditorModel& m) { m.session().commit({}, 0); },
          [](EditorModel& m) { m.session().commit({textItem("a", {0.5, 0.5})}, 0); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QSignalSpy spy(&model, c.signal);
+        QSignalSpy spy(c.sender(model), c.signal);
+        ASSERT_TRUE(spy.isValid());
         c.same(model);
         EXPECT_EQ(spy.count(), 0);
         c.different(model);
         EXPECT_EQ(spy.count(), 1);
     }
+    EXPECT_EQ(model.markup()->color(), "#f5c518");
+    EXPECT_EQ(model.numbering()->spot(), "topCenter");
+    EXPECT_EQ(model.watermark()->text(), "DRAFT");
 
-    QSignalSpy canvas(&model, SIGNAL(markupCanvasChanged()));
-    QSignalSpy width(&model, SIGNAL(markupWidthChanged()));
-    model.setMarkupWidth(3);
+    QSignalSpy canvas(model.markup(), SIGNAL(canvasChanged()));
+    QSignalSpy width(model.markup(), SIGNAL(widthChanged()));
+    model.markup()->setWidth(3);
     EXPECT_EQ(width.count(), 0);
     EXPECT_EQ(canvas.count(), 1) << "the canvas is handed its tool again all the same";
     finishTasks();
@@ -79,26 +98,39 @@ TEST_F(EditorModelTest, TheSelectionAndHistoryTellTheirGroups)
 {
     const auto item = textItem("a", {0.5, 0.5});
     QSignalSpy selected(&model, SIGNAL(selectedItemChanged()));
-    QSignalSpy undoState(&model, SIGNAL(undoStateChanged()));
+    QSignalSpy inspected(model.selected(), SIGNAL(changed()));
+    QSignalSpy undoState(model.undoHistory(), SIGNAL(changed()));
+    QSignalSpy steps(model.undoHistory(), SIGNAL(labelsChanged()));
+    EXPECT_EQ(model.selected()->title(), "") << "nothing selected";
     model.session().commit({item}, 0);
     EXPECT_EQ(selected.count(), 0);
+    EXPECT_EQ(inspected.count(), 0);
     EXPECT_EQ(undoState.count(), 1);
-    EXPECT_EQ(model.undoLabel(), "Text");
+    EXPECT_EQ(steps.count(), 1);
+    EXPECT_TRUE(model.undoHistory()->canUndo());
+    EXPECT_FALSE(model.undoHistory()->canRedo());
+    EXPECT_EQ(model.undoHistory()->undoLabel(), "Text");
     model.select(QString::fromStdString(item.id.text()), 0);
     EXPECT_EQ(selected.count(), 1);
-    EXPECT_EQ(model.selectedItemTitle(), "Text");
+    EXPECT_EQ(inspected.count(), 1);
+    EXPECT_EQ(model.selected()->title(), "Text");
+    EXPECT_TRUE(model.selected()->isText());
     model.select(QString::fromStdString(item.id.text()), 0);
     EXPECT_EQ(selected.count(), 1) << "the same selection again";
-    model.setSelectedColor("#ff0000");
-    EXPECT_EQ(model.selectedItemColor(), "#ff0000");
-    EXPECT_EQ(model.undoLabel(), "Move");
+    EXPECT_EQ(inspected.count(), 1) << "the same selection again";
+    model.selected()->setColor("#ff0000");
+    EXPECT_EQ(model.selected()->color(), "#ff0000");
+    EXPECT_EQ(model.undoHistory()->undoLabel(), "Move");
     EXPECT_EQ(model.itemsOnPage(0).size(), 1);
+    EXPECT_TRUE(model.pageHasItems(0));
+    EXPECT_FALSE(model.pageHasItems(1));
+    EXPECT_FALSE(model.pageHasItems(-1));
 }
 
 TEST_F(EditorModelTest, ListModelsChangeRowByRow)
 {
     QAbstractItemModelTester rowsTester(model.itemRows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QAbstractItemModelTester historyTester(model.historyModel(),
+    QAbstractItemModelTester historyTester(model.undoHistory()->rows(),
                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(model.itemRows(), SIGNAL(rowsInserted(QModelIndex, int, int)));
     QSignalSpy changed(model.itemRows(), SIGNAL(dataChanged(QModelIndex, QModelIndex, QList<int>)));
@@ -113,10 +145,10 @@ TEST_F(EditorModelTest, ListModelsChangeRowByRow)
     ASSERT_EQ(model.itemRows()->rowCount(), 2);
     EXPECT_EQ(model.itemRows()->data(model.itemRows()->index(1), ItemRowsModel::LockedRole), true);
 
-    EXPECT_EQ(model.historyModel()->rowCount(), 3);
+    EXPECT_EQ(model.undoHistory()->rows()->rowCount(), 3);
     model.undo();
-    EXPECT_EQ(model.historyModel()->rowCount(), 2);
-    EXPECT_EQ(model.history(), (QStringList{"Text", "Shape"}));
+    EXPECT_EQ(model.undoHistory()->rows()->rowCount(), 2);
+    EXPECT_EQ(model.undoHistory()->labels(), (QStringList{"Text", "Shape"}));
 }
 
 TEST_F(EditorModelTest, PicturesAreServedFromMemory)

@@ -103,6 +103,30 @@ TEST_F(EditorSessionTest, PicturesArriveAroundTheVisiblePageAndLeaveBeyondTheKee
     EXPECT_FALSE(session->pageImage(29));
 }
 
+// A reader scrolling through the whole document leaves behind no more
+// pictures than the window around the page in view: the memory they hold
+// does not grow with the pages passed.
+TEST_F(EditorSessionTest, ThePicturesHeldStayTheFewAroundThePageInView)
+{
+    std::vector<std::string> texts;
+    for (int i = 1; i <= 30; ++i)
+        texts.push_back("Page " + std::to_string(i));
+    auto session = open(makeDocument("Thirty", texts));
+    ASSERT_EQ(session->pageCount(), 30);
+    for (std::int64_t page = 0; page < 30; ++page) {
+        SCOPED_TRACE(page);
+        syncWait(session->render(page));
+        EXPECT_LE(session->renders().size(), 7u) << "sharp: within 3 of the page";
+        EXPECT_LE(session->quickRenders().size(), 25u) << "quick: within 12 of the page";
+        for (const auto& [held, image] : session->renders())
+            EXPECT_LE(std::abs(held - page), 3);
+        for (const auto& [held, image] : session->quickRenders())
+            EXPECT_LE(std::abs(held - page), 12);
+        EXPECT_TRUE(session->pageImage(page)) << "the page in view has its picture";
+    }
+    EXPECT_EQ(keys(session->renders()), (std::set<std::int64_t>{26, 27, 28, 29})) << "26 is one beyond 27 … 29";
+}
+
 TEST_F(EditorSessionTest, AOnePageDocumentRendersOnceEachWay)
 {
     auto session = open(makeDocument("One", std::vector<std::string>{"Only page"}), false);

@@ -340,7 +340,7 @@ TEST_F(EditorViewsTest, ASelectedShapeShowsItsNewColour)
     const QColor blue = colourAtCentre();
     EXPECT_GT(blue.blue(), 150);
     EXPECT_LT(blue.red(), 80);
-    model->setSelectedColor(QStringLiteral("#D0302A"));
+    model->selected()->setColor(QStringLiteral("#D0302A"));
     ASSERT_FALSE(model->selection().isEmpty()) << "still selected";
     const QColor red = colourAtCentre();
     EXPECT_GT(red.red(), 150) << red.name().toStdString();

@@ -158,7 +158,7 @@ TEST_F(PageCanvasControllerTest, EachFinishedGestureIsOneStepAndNothingIsWritten
         shape = stored(shape);
         const auto before = steps();
         QSignalSpy pages(&model, &EditorModel::pagesChanged);
-        QSignalSpy undo(&model, &EditorModel::undoStateChanged);
+        QSignalSpy undo(model.undoHistory(), &UndoHistoryState::changed);
         QSignalSpy gesture(&canvas, &PageCanvasController::gestureChanged);
         c.during();
         EXPECT_EQ(pages.count(), 0) << "nothing reaches the editor while the finger moves";
@@ -215,7 +215,7 @@ TEST_F(PageCanvasControllerTest, ADropHalfAPitchDownIsOneMoveToTheNextPage)
     EXPECT_TRUE(model.session().items(0).empty());
     ASSERT_EQ(model.session().items(1).size(), 1u);
     EXPECT_EQ(steps(), before + 2) << "one step, the move's own";
-    EXPECT_EQ(model.undoLabel(), "Move to page 2");
+    EXPECT_EQ(model.undoHistory()->undoLabel(), "Move to page 2");
     EXPECT_NEAR(model.session().items(1)[0].center.y, (800 * moved.center.y + 407 - 814) / 800, 1e-12);
     EXPECT_EQ(model.selectedPage(), 1);
 
@@ -293,7 +293,7 @@ TEST_F(PageCanvasControllerTest, RowsFollowTheSelectionAndTheOpenBarWithoutReset
 
     // The watermark bar hides the document's watermark and previews the settings.
     model.beginWatermark();
-    model.setWatermarkText("NEW");
+    model.watermark()->setText("NEW");
     ASSERT_EQ(canvas.items()->rowCount(), 2);
     const auto preview = canvas.items()->index(1);
     EXPECT_TRUE(canvas.items()->data(preview, CanvasItemsModel::PassiveRole).toBool());

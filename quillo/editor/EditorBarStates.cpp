@@ -1,0 +1,197 @@
+#include "quillo/editor/EditorBarStates.h"
+
+#include "quillo/editor/EditorSession.h"
+#include "quillo/editor/MarkupInkSurface.h"
+#include "quillo/editor/ModelTexts.h"
+
+namespace quillo::editor {
+
+namespace {
+
+// The colour as the session takes it; none for a text that is no "#rrggbb".
+std::optional<graphics::Color> colorFrom(const QString& color)
+{
+    const auto hex = hexFrom(color);
+    return hex ? std::optional(graphics::Color::rgb(*hex)) : std::nullopt;
+}
+
+QString rawText(std::string_view raw) { return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())); }
+
+}  // namespace
+
+// --- watermark ---
+
+WatermarkBarState::WatermarkBarState(EditorSession& session, QObject* parent) : QObject(parent), m_session(session) { }
+
+QString WatermarkBarState::text() const { return modelText(m_session.watermarkText()); }
+void WatermarkBarState::setText(const QString& text) { m_session.setWatermarkText(text.toStdString()); }
+bool WatermarkBarState::tiled() const { return m_session.watermarkTiled(); }
+void WatermarkBarState::setTiled(bool tiled) { m_session.setWatermarkTiled(tiled); }
+QString WatermarkBarState::color() const { return colorText(m_session.watermarkColor()); }
+
+void WatermarkBarState::setColor(const QString& color)
+{
+    if (const auto value = colorFrom(color))
+        m_session.setWatermarkColor(*value);
+}
+
+double WatermarkBarState::size() const { return m_session.watermarkSize(); }
+void WatermarkBarState::setSize(double size) { m_session.setWatermarkSize(size); }
+double WatermarkBarState::opacity() const { return m_session.watermarkOpacity(); }
+void WatermarkBarState::setOpacity(double opacity) { m_session.setWatermarkOpacity(opacity); }
+
+// --- page numbers ---
+
+NumberingBarState::NumberingBarState(EditorSession& session, QObject* parent) : QObject(parent), m_session(session) { }
+
+QString NumberingBarState::style() const { return rawText(rawValue(m_session.numberStyle())); }
+
+void NumberingBarState::setStyle(const QString& style)
+{
+    if (const auto value = pageNumberStyle(style.toStdString()))
+        m_session.setNumberStyle(*value);
+}
+
+QString NumberingBarState::spot() const { return rawText(rawValue(m_session.numberSpot())); }
+
+void NumberingBarState::setSpot(const QString& spot)
+{
+    if (const auto value = pageNumberSpot(spot.toStdString()))
+        m_session.setNumberSpot(*value);
+}
+
+QString NumberingBarState::color() const { return colorText(m_session.numberColor()); }
+
+void NumberingBarState::setColor(const QString& color)
+{
+    if (const auto value = colorFrom(color))
+        m_session.setNumberColor(*value);
+}
+
+double NumberingBarState::size() const { return m_session.numberSize(); }
+void NumberingBarState::setSize(double size) { m_session.setNumberSize(size); }
+
+// --- markup ---
+
+MarkupBarState::MarkupBarState(EditorSession& session, QObject* parent)
+    : QObject(parent), m_session(session), m_surface(new MarkupInkSurface(session, this))
+{
+}
+
+QString MarkupBarState::tool() const { return rawText(rawValue(m_session.markupTool())); }
+
+void MarkupBarState::setTool(const QString& tool)
+{
+    if (const auto value = markupTool(tool.toStdString()))
+        m_session.setMarkupTool(*value);
+}
+
+QString MarkupBarState::color() const { return colorText(m_session.markupColor()); }
+
+void MarkupBarState::setColor(const QString& color)
+{
+    if (const auto value = colorFrom(color))
+        m_session.setMarkupColor(*value);
+}
+
+QObject* MarkupBarState::surface() const { return m_surface; }
+double MarkupBarState::width() const { return m_session.markupWidth(); }
+void MarkupBarState::setWidth(double width) { m_session.setMarkupWidth(width); }
+
+// --- the selected item ---
+
+SelectedItemState::SelectedItemState(EditorSession& session, QObject* parent) : QObject(parent), m_session(session) { }
+
+QString SelectedItemState::title() const { return modelText(m_session.selectedItemTitle()); }
+bool SelectedItemState::isText() const { return m_session.selectionIsText(); }
+bool SelectedItemState::isBlur() const { return m_session.selectionIsBlur(); }
+bool SelectedItemState::isField() const { return m_session.selectionIsField(); }
+bool SelectedItemState::hasColor() const { return m_session.selectionHasColor(); }
+
+QVariantMap SelectedItemState::field() const
+{
+    const auto style = m_session.selectedFieldStyle();
+    if (!style)
+        return {};
+    return {{"label", modelText(style->label)}, {"name", modelText(style->name)}, {"required", style->required}};
+}
+
+QString SelectedItemState::color() const { return colorText(m_session.selectedItemColor()); }
+double SelectedItemState::opacity() const { return m_session.selectedItemOpacity(); }
+bool SelectedItemState::isBold() const { return m_session.selectedTextIsBold(); }
+int SelectedItemState::fontPointSize() const { return m_session.selectedFontPointSize(); }
+void SelectedItemState::toggleBold() { m_session.toggleSelectedBold(); }
+void SelectedItemState::setFontSize(int points) { m_session.setSelectedFontSize(points); }
+
+void SelectedItemState::setColor(const QString& color)
+{
+    if (const auto hex = hexFrom(color))
+        m_session.setSelectedColor(*hex);
+}
+
+void SelectedItemState::setOpacity(double opacity) { m_session.setSelectedOpacity(opacity); }
+void SelectedItemState::duplicate() { m_session.duplicateSelected(); }
+void SelectedItemState::remove() { m_session.deleteSelected(); }
+
+// --- undo and redo ---
+
+UndoHistoryState::UndoHistoryState(EditorSession& session, HistoryModel& rows, QObject* parent)
+    : QObject(parent), m_session(session), m_rows(rows)
+{
+}
+
+bool UndoHistoryState::canUndo() const { return !m_session.undoStack().empty(); }
+bool UndoHistoryState::canRedo() const { return !m_session.redoStack().empty(); }
+
+QString UndoHistoryState::undoLabel() const
+{
+    return m_session.undoStack().empty() ? QString() : modelText(m_session.undoStack().back().label);
+}
+
+QString UndoHistoryState::redoLabel() const
+{
+    return m_session.redoStack().empty() ? QString() : modelText(m_session.redoStack().back().label);
+}
+
+QStringList UndoHistoryState::labels() const
+{
+    QStringList labels;
+    for (const auto& label : m_session.history())
+        labels.append(modelText(label));
+    return labels;
+}
+
+// --- page text ---
+
+PageTextState::PageTextState(EditorSession& session, Start find, QObject* parent)
+    : QObject(parent), m_session(session), m_find(std::move(find))
+{
+}
+
+bool PageTextState::isFinding() const { return m_session.isFindingText(); }
+int PageTextState::lineCount() const { return static_cast<int>(m_session.textLines().size()); }
+
+QVariantList PageTextState::lines() const
+{
+    QVariantList out;
+    int index = 0;
+    for (const auto& line : m_session.textLines())
+        out.append(QVariantMap{{"index", index++},
+                               {"string", modelText(line.string)},
+                               {"x", line.rect.x},
+                               {"y", line.rect.y},
+                               {"width", line.rect.width},
+                               {"height", line.rect.height}});
+    return out;
+}
+
+void PageTextState::editLine(int index)
+{
+    const auto& lines = m_session.textLines();
+    if (index >= 0 && static_cast<std::size_t>(index) < lines.size())
+        m_session.editTextLine(pdf::FoundTextLine(lines[static_cast<std::size_t>(index)]));
+}
+
+void PageTextState::end() { m_session.endPageTextEditing(); }
+
+}  // namespace quillo::editor
