@@ -1,5 +1,6 @@
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/LibraryEnvironment.h"
+#include "quillo/library/LibraryScreenModel.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/kit/AppLock.h"
 
@@ -130,6 +131,59 @@ TEST_F(LibraryViewTest, PagesOfLockedFoldersCloseWhenTheAppLockComesBack)
     lock.lock();
     EXPECT_EQ(depth(), 1) << "every page of the vault closed";
     EXPECT_EQ(currentFolder(), "");
+    EXPECT_EQ(harness.takeWarnings(), QStringList());
+}
+
+// The item named `name` below `view`, none when there is none.
+QQuickItem* itemNamed(QQuickItem& view, const QString& name)
+{
+    for (auto* child : design::test::itemsBelow(view)) {
+        if (child->objectName() == name)
+            return child;
+    }
+    return nullptr;
+}
+
+// The Files page's rows and cards follow the screen's lists row by row: a
+// selected document marks its own row or card, and every other one stays
+// the item it was.
+TEST_F(LibraryViewTest, FilesRowsAndCardsFollowASelectionInPlace)
+{
+    addPdf("Lease.pdf", 3);
+    addPdf("Notes.pdf", 1);
+    addPdf("Work/Plan.pdf", 2);
+    wait(library.reload());
+    LibraryScreenModel files(environment, "", "");
+    wait(files.reload());
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("testFiles"), &files);
+    auto object = harness.create(QStringLiteral("import QtQuick\nimport Quillo.Library\n"
+                                                "LibraryFolderPage { environment: testEnvironment; model: testFiles;"
+                                                " width: 393; height: 852 }\n"));
+    auto* page = qobject_cast<QQuickItem*>(object.get());
+    ASSERT_TRUE(page);
+    const auto selected = [&](const char* name) {
+        QQuickItem* item = itemNamed(*page, QString::fromUtf8(name));
+        return item ? std::optional<bool>(item->property("isSelected").toBool()) : std::nullopt;
+    };
+
+    for (const bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        files.setUsesGrid(grid);
+        const char* lease = grid ? "card-Lease.pdf" : "row-Lease.pdf";
+        const char* notes = grid ? "card-Notes.pdf" : "row-Notes.pdf";
+        QQuickItem* notesItem = itemNamed(*page, QString::fromUtf8(notes));
+        ASSERT_TRUE(notesItem);
+        EXPECT_EQ(selected(lease), false);
+
+        files.toggleSelecting();
+        files.openDocument(QStringLiteral("Lease.pdf"));
+        EXPECT_EQ(selected(lease), true);
+        EXPECT_EQ(selected(notes), false);
+        EXPECT_EQ(itemNamed(*page, QString::fromUtf8(notes)), notesItem) << "the other row stays as it was";
+        files.toggleSelecting();  // Done clears the selection
+        EXPECT_EQ(selected(lease), false);
+    }
+    EXPECT_EQ(itemNamed(*page, QStringLiteral("row-Lease.pdf")), nullptr) << "the grid shows no rows";
     EXPECT_EQ(harness.takeWarnings(), QStringList());
 }
 
