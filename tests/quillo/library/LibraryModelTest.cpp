@@ -658,8 +658,12 @@ TEST_F(LibraryModelTest, LockedFolderScreensListUnlockAndMoveOut)
     LockedFolderContentsModel contents(environment, folders.folders().front());
     wait(contents.reload());
     ASSERT_EQ(paths(contents.documents()), std::vector<std::string>{"Locked/report.pdf"});
+    EXPECT_EQ(listedPaths(*contents.documentList()), paths(contents.documents()));
+    test::RowSignals rows(contents.documentList());
     wait(contents.moveOut(contents.documents().front()));
     EXPECT_TRUE(contents.documents().empty());
+    EXPECT_EQ(rows.removedRows(), 1) << "the row model loses the one row";
+    EXPECT_EQ(rows.insertedRows() + rows.wholesale(), 0);
     EXPECT_TRUE(fs::exists(documents() / "report 2.pdf"));
     lock.lock();
 
@@ -692,7 +696,7 @@ TEST_F(LibraryModelTest, TheVaultsListEmptiesAndClosesWhenTheAppLockComesBack)
     QSignalSpy closes(&contents, &LockedFolderContentsModel::lockEngaged);
     lock.lock();  // the app went to the background
     EXPECT_TRUE(contents.documents().empty());
-    EXPECT_TRUE(contents.documentList().isEmpty());
+    EXPECT_EQ(contents.documentList()->count(), 0);
     EXPECT_TRUE(contents.editingRow().isEmpty()) << "the open viewer closes too";
     EXPECT_EQ(closes.count(), 1);
 

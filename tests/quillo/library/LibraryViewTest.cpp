@@ -1,6 +1,7 @@
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/library/LibraryScreenModel.h"
+#include "quillo/library/LockedFoldersModel.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/kit/AppLock.h"
 
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -185,6 +188,46 @@ TEST_F(LibraryViewTest, FilesRowsAndCardsFollowASelectionInPlace)
     }
     EXPECT_EQ(itemNamed(*page, QStringLiteral("row-Lease.pdf")), nullptr) << "the grid shows no rows";
     EXPECT_EQ(harness.takeWarnings(), QStringList());
+}
+
+// A locked folder's page lists its documents as rows, and loses one row
+// when one is moved out.
+TEST_F(LibraryViewTest, ALockedFoldersRowsFollowAMoveOut)
+{
+    addPdf("Locked/report.pdf", 2);
+    addPdf("Locked/contract.pdf", 1);
+    wait(store.ensureVault());
+    lock.setUnlocked(true);
+    storage::Folder vault;
+    vault.relativePath = "Locked";
+    vault.name = "Locked";
+    vault.isLocked = true;
+    LockedFolderContentsModel contents(environment, vault);
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("testContents"), &contents);
+    auto object = harness.create(QStringLiteral("import QtQuick\nimport Quillo.Library\n"
+                                                "LockedFolderContents { environment: testEnvironment;"
+                                                " model: testContents; width: 393; height: 852 }\n"));
+    auto* page = qobject_cast<QQuickItem*>(object.get());
+    ASSERT_TRUE(page);
+    wait(contents.reload());  // the page's own listing has started too; this one is awaited
+    ASSERT_EQ(contents.documents().size(), 2u);
+    QQuickItem* contract = itemNamed(*page, QStringLiteral("row-Locked/contract.pdf"));
+    ASSERT_TRUE(contract);
+    // Both pictures arrive before a file goes: a picture asked of a file
+    // that has left is a warning of its own.
+    const QDeadlineTimer deadline(std::chrono::minutes(1));
+    while (picturesSettled(*page) < 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(picturesSettled(*page), 2);
+    ASSERT_TRUE(itemNamed(*page, QStringLiteral("row-Locked/report.pdf")));
+
+    wait(contents.moveOut(contents.documents().front().relativePath == "Locked/report.pdf"
+                              ? contents.documents().front()
+                              : contents.documents().back()));
+    EXPECT_EQ(itemNamed(*page, QStringLiteral("row-Locked/report.pdf")), nullptr);
+    EXPECT_EQ(itemNamed(*page, QStringLiteral("row-Locked/contract.pdf")), contract) << "the other row stays";
+    concurrency::MainExecutor::shared().runUntilIdle();
+    EXPECT_EQ(harness.takeWarnings().join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST_F(LibraryViewTest, TheSearchScreenRendersWithoutWarnings)
