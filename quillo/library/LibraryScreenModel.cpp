@@ -75,8 +75,11 @@ void LibraryScreenModel::setQuery(std::string query)
 {
     if (m_query == query)
         return;
+    const bool wasSearching = !m_query.empty();
     m_query = std::move(query);
     emit queryChanged();
+    if (wasSearching != !m_query.empty())
+        emit visibleFoldersChanged();
     emit contentChanged();
     updateSearch();
 }
@@ -158,6 +161,7 @@ void LibraryScreenModel::setFolders(std::vector<Folder> folders)
     if (m_folders == folders)
         return;
     m_folders = std::move(folders);
+    emit visibleFoldersChanged();
     emit contentChanged();
 }
 

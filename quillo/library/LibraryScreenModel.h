@@ -51,7 +51,8 @@ class LibraryScreenModel final : public QObject {
     Q_PROPERTY(QStringList selection READ selectionList NOTIFY selectionChanged)
     Q_PROPERTY(QString selectionText READ selectionText NOTIFY selectionChanged)
     Q_PROPERTY(bool showsSelectionBar READ showsSelectionBar NOTIFY selectionChanged)
-    Q_PROPERTY(QVariantList visibleFolders READ visibleFolderRows NOTIFY contentChanged)
+    // Told apart from the documents: a selection or a new document leaves the strip's tabs alone.
+    Q_PROPERTY(QVariantList visibleFolders READ visibleFolderRows NOTIFY visibleFoldersChanged)
     // The visible documents and their day sections as row models, which
     // follow every change of the content row by row.
     Q_PROPERTY(DocumentListModel* visibleDocuments READ visibleDocumentList CONSTANT)
@@ -209,6 +210,7 @@ signals:
     void usesGridChanged();
     void selectionChanged();
     void contentChanged();
+    void visibleFoldersChanged();
     void unlockPhaseChanged();
     void unlockedDestinationChanged();
     void unlockProblemChanged();

@@ -234,6 +234,39 @@ TEST_F(LibraryModelTest, TheFilesListsFollowAChangeRowByRow)
     expectListsMirror(*root);
 }
 
+// The folder strip is told of the folders only when they change: a
+// selection or a new document elsewhere leaves its tabs as they are.
+TEST_F(LibraryModelTest, TheFolderStripIsToldOnlyWhenItsFoldersChange)
+{
+    addDocument("Work/a.pdf", 10);
+    addDocument("b.pdf", 20);
+    auto root = screen();
+    wait(root->reload());
+    QSignalSpy told(root.get(), &LibraryScreenModel::visibleFoldersChanged);
+    const auto folders = [&] { return root->visibleFolderRows().size(); };
+    ASSERT_EQ(folders(), 2);  // the vault and Work
+
+    root->toggleSelecting();
+    root->open(root->visibleDocuments().back());
+    root->toggleSelecting();
+    addDocument("c.pdf", 5);
+    wait(root->reload());
+    EXPECT_EQ(told.count(), 0);
+
+    root->setQuery("b");  // no folders while searching
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(folders(), 0);
+    root->setQuery("bc");
+    EXPECT_EQ(told.count(), 1);
+    root->setQuery("");
+    EXPECT_EQ(told.count(), 2);
+    EXPECT_EQ(folders(), 2);
+
+    addDocument("Work/d.pdf", 5);  // Work counts one more
+    wait(root->reload());
+    EXPECT_EQ(told.count(), 3);
+}
+
 // Whatever the sort or the query, the row models show the same rows, order
 // and sections as the listing.
 TEST_F(LibraryModelTest, TheFilesListsShowTheListingForEverySortAndQuery)

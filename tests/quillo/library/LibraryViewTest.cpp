@@ -148,8 +148,8 @@ QQuickItem* itemNamed(QQuickItem& view, const QString& name)
 }
 
 // The Files page's rows and cards follow the screen's lists row by row: a
-// selected document marks its own row or card, and every other one stays
-// the item it was.
+// selected document marks its own row or card, and every other one, and
+// every folder tab, stays the item it was.
 TEST_F(LibraryViewTest, FilesRowsAndCardsFollowASelectionInPlace)
 {
     addPdf("Lease.pdf", 3);
@@ -169,6 +169,8 @@ TEST_F(LibraryViewTest, FilesRowsAndCardsFollowASelectionInPlace)
         return item ? std::optional<bool>(item->property("isSelected").toBool()) : std::nullopt;
     };
 
+    QQuickItem* workTab = itemNamed(*page, QStringLiteral("folder-Work"));
+    ASSERT_TRUE(workTab);
     for (const bool grid : {false, true}) {
         SCOPED_TRACE(grid ? "grid" : "list");
         files.setUsesGrid(grid);
@@ -183,6 +185,7 @@ TEST_F(LibraryViewTest, FilesRowsAndCardsFollowASelectionInPlace)
         EXPECT_EQ(selected(lease), true);
         EXPECT_EQ(selected(notes), false);
         EXPECT_EQ(itemNamed(*page, QString::fromUtf8(notes)), notesItem) << "the other row stays as it was";
+        EXPECT_EQ(itemNamed(*page, QStringLiteral("folder-Work")), workTab);
         files.toggleSelecting();  // Done clears the selection
         EXPECT_EQ(selected(lease), false);
     }
