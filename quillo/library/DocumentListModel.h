@@ -1,32 +1,49 @@
 #pragma once
 
+#include "quillo/library/KeyedListModel.h"
+#include "quillo/storage/DocumentIndex.h"
 #include "quillo/storage/StoredDocument.h"
 
-#include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
 #include <QVariant>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace quillo::library {
 
+// A document as a list shows it: its record and the marks a listing screen
+// puts on it (whether it is selected, the meta line in place of its
+// subtitle, the page-text hit it was found by).
+struct ListedDocument {
+    storage::StoredDocument document;
+    bool isSelected = false;
+    std::string metaOverride;  // "" for the document's own subtitle
+    std::optional<storage::SearchHit> hit;
+
+    friend bool operator==(const ListedDocument&, const ListedDocument&) = default;
+};
+
 // Library documents as rows with roles, kept in step with a list that is
-// handed over whole: a document whose record changed updates its one row,
-// one that came or went inserts or removes its row, one that moved is
-// removed where it was and inserted where it is now, and a list handed over
-// unchanged emits nothing. Rows are known by their relative paths, which the
-// store keeps unique; never a reset. Main thread only.
-class DocumentListModel final : public QAbstractListModel {
+// handed over whole: a document whose record or marks changed updates its
+// one row, one that came or went inserts or removes its row, one that moved
+// is removed where it was and inserted where it is now, and a list handed
+// over unchanged emits nothing. Rows are known by their relative paths,
+// which the store keeps unique; never a reset. Main thread only.
+class DocumentListModel final : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the document library")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    // The fields of DocumentRows' row(), one role each, and the whole row as
-    // "document" for the screens that hand it on.
+    // The fields of DocumentRows' row(), one role each, the marks
+    // "isSelected", "metaOverride" and "hit" (hitRow(), an empty map for
+    // none), and the whole row with its marks as "document" for the screens
+    // that hand it on.
     enum Role {
         relativePathRole = Qt::UserRole + 1,
         nameRole,
@@ -36,14 +53,21 @@ public:
         pageCountRole,
         byteCountRole,
         modifiedRole,
+        isSelectedRole,
+        metaOverrideRole,
+        hitRole,
         documentRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
 
-    const std::vector<storage::StoredDocument>& documents() const { return m_documents; }
+    const std::vector<ListedDocument>& rows() const { return m_rows; }
+    // The records of the rows, in order.
+    std::vector<storage::StoredDocument> documents() const;
+    // Unmarked rows of the documents.
     void setDocuments(const std::vector<storage::StoredDocument>& documents);
-    int count() const { return static_cast<int>(m_documents.size()); }
+    void setRows(const std::vector<ListedDocument>& rows);
+    int count() const { return static_cast<int>(m_rows.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -53,7 +77,7 @@ signals:
     void countChanged();
 
 private:
-    std::vector<storage::StoredDocument> m_documents;
+    std::vector<ListedDocument> m_rows;
 };
 
 }  // namespace quillo::library

@@ -199,12 +199,13 @@ Rectangle {
                 model: page.model.usesGrid ? [] : page.model.dayGroups
                 delegate: ColumnLayout {
                     id: section
-                    required property var modelData
+                    required property string title
+                    required property var documents
                     Layout.fillWidth: true
                     spacing: 8
                     SectionLabel {
-                        visible: section.modelData.title !== ""
-                        text: section.modelData.title
+                        visible: section.title !== ""
+                        text: section.title
                     }
                     Rectangle {
                         Layout.fillWidth: true
@@ -215,23 +216,23 @@ Rectangle {
                             id: sectionRows
                             width: parent.width
                             Repeater {
-                                model: section.modelData.documents
+                                model: section.documents
                                 delegate: Column {
                                     id: rowItem
-                                    required property var modelData
+                                    required property var document
                                     required property int index
                                     width: sectionRows.width
                                     StoredDocumentRow {
                                         x: 16
                                         width: rowItem.width - 32
-                                        document: rowItem.modelData
-                                        isSelected: rowItem.modelData.isSelected
+                                        document: rowItem.document
+                                        isSelected: rowItem.document.isSelected
                                         showsSelection: page.model.isSelecting
-                                        metaOverride: rowItem.modelData.metaOverride
-                                        hit: rowItem.modelData.hit
-                                        onTapped: page.model.openDocument(rowItem.modelData.relativePath)
+                                        metaOverride: rowItem.document.metaOverride
+                                        hit: rowItem.document.hit
+                                        onTapped: page.model.openDocument(rowItem.document.relativePath)
                                         Drag.dragType: Drag.Automatic
-                                        Drag.mimeData: { "text/plain": rowItem.modelData.relativePath }
+                                        Drag.mimeData: { "text/plain": rowItem.document.relativePath }
                                         Drag.keys: ["text/plain"]
                                         DragHandler {
                                             target: null
@@ -240,7 +241,7 @@ Rectangle {
                                         }
                                     }
                                     DashedRule {
-                                        visible: rowItem.index < section.modelData.documents.length - 1
+                                        visible: rowItem.index < section.documents.count - 1
                                         x: 78
                                         width: rowItem.width - 78
                                         height: 1
@@ -265,16 +266,16 @@ Rectangle {
                 rowSpacing: 14
                 Repeater {
                     model: page.model.usesGrid ? page.model.visibleDocuments : []
+                    // The card takes its document from the row's "document" role.
                     delegate: DocumentCard {
-                        required property var modelData
+                        id: card
                         Layout.fillWidth: true
                         Layout.preferredWidth: 150
-                        document: modelData
                         isSelecting: page.model.isSelecting
-                        isSelected: modelData.isSelected
-                        onTapped: page.model.openDocument(modelData.relativePath)
+                        isSelected: card.document.isSelected
+                        onTapped: page.model.openDocument(card.document.relativePath)
                         Drag.dragType: Drag.Automatic
-                        Drag.mimeData: { "text/plain": modelData.relativePath }
+                        Drag.mimeData: { "text/plain": card.document.relativePath }
                         Drag.keys: ["text/plain"]
                         DragHandler {
                             target: null

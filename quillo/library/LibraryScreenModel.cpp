@@ -47,8 +47,11 @@ concurrency::Task<void> pause(concurrency::Clock& clock, concurrency::Clock::Dur
 LibraryScreenModel::LibraryScreenModel(LibraryEnvironment& environment, std::string currentFolder,
                                        std::string initialQuery, QObject* parent)
     : QObject(parent), m_environment(environment), m_currentFolder(std::move(currentFolder)),
-      m_initialQuery(std::move(initialQuery))
+      m_initialQuery(std::move(initialQuery)), m_visibleList(new DocumentListModel(this)),
+      m_dayGroupList(new DayGroupListModel(this))
 {
+    // First of all, so that whoever hears of a change reads the rows as they are.
+    connect(this, &LibraryScreenModel::contentChanged, this, &LibraryScreenModel::updateLists);
     m_search = std::make_unique<PageTextSearch>(
         m_environment.index(), m_environment.clock(), [this] { return m_environment.library().documents(); },
         [this](std::vector<storage::SearchHit> hits) { setHits(std::move(hits)); });
@@ -72,8 +75,11 @@ void LibraryScreenModel::setQuery(std::string query)
 {
     if (m_query == query)
         return;
+    const bool wasSearching = !m_query.empty();
     m_query = std::move(query);
     emit queryChanged();
+    if (wasSearching != !m_query.empty())
+        emit visibleFoldersChanged();
     emit contentChanged();
     updateSearch();
 }
@@ -155,6 +161,7 @@ void LibraryScreenModel::setFolders(std::vector<Folder> folders)
     if (m_folders == folders)
         return;
     m_folders = std::move(folders);
+    emit visibleFoldersChanged();
     emit contentChanged();
 }
 
@@ -263,10 +270,18 @@ std::vector<Folder> LibraryScreenModel::visibleFolders() const
     return folders;
 }
 
-std::vector<DayGroup> LibraryScreenModel::dayGroups() const
+std::vector<DayGroup> LibraryScreenModel::dayGroups() const { return dayGroupsOf(visibleDocuments()); }
+
+std::vector<DayGroup> LibraryScreenModel::dayGroupsOf(const std::vector<StoredDocument>& visible) const
 {
     const foundation::DayCalendar calendar = m_calendar.value_or(foundation::DayCalendar());
-    return library::dayGroups(visibleDocuments(), m_query, m_sort, calendar, m_environment.clock().now());
+    return library::dayGroups(visible, m_query, m_sort, calendar, m_environment.clock().now());
+}
+
+void LibraryScreenModel::setCalendar(foundation::DayCalendar calendar)
+{
+    m_calendar = std::move(calendar);
+    updateLists();
 }
 
 std::optional<std::string> LibraryScreenModel::rowMeta(const StoredDocument& document) const
@@ -648,37 +663,30 @@ QString LibraryScreenModel::selectionText() const
 
 QVariantList LibraryScreenModel::visibleFolderRows() const { return folderRows(visibleFolders()); }
 
-QVariantMap LibraryScreenModel::documentRow(const StoredDocument& document) const
+ListedDocument LibraryScreenModel::listed(const StoredDocument& document) const
 {
-    QVariantMap map = row(document);
-    map.insert(QStringLiteral("isSelected"), m_selection.count(document.relativePath) > 0);
-    const auto meta = rowMeta(document);
-    map.insert(QStringLiteral("metaOverride"), meta ? QString::fromStdString(*meta) : QString());
-    const auto found = hit(document);
-    map.insert(QStringLiteral("hit"), found ? hitRow(*found) : QVariantMap());
-    return map;
+    return ListedDocument{document, m_selection.count(document.relativePath) > 0, rowMeta(document).value_or(""),
+                          hit(document)};
 }
 
-QVariantList LibraryScreenModel::visibleDocumentRows() const
+void LibraryScreenModel::updateLists()
 {
-    QVariantList list;
-    for (const auto& document : visibleDocuments())
-        list.append(documentRow(document));
-    return list;
-}
+    const std::vector<StoredDocument> visible = visibleDocuments();
+    std::vector<ListedDocument> rows;
+    rows.reserve(visible.size());
+    for (const auto& document : visible)
+        rows.push_back(listed(document));
+    m_visibleList->setRows(rows);
 
-QVariantList LibraryScreenModel::dayGroupRows() const
-{
-    QVariantList list;
-    for (const auto& group : dayGroups()) {
-        QVariantList documents;
+    std::vector<ListedDayGroup> groups;
+    for (auto& group : dayGroupsOf(visible)) {
+        std::vector<ListedDocument> documents;
+        documents.reserve(group.documents.size());
         for (const auto& document : group.documents)
-            documents.append(documentRow(document));
-        list.append(QVariantMap{{QStringLiteral("id"), QString::fromStdString(group.id)},
-                                {QStringLiteral("title"), group.title ? QString::fromStdString(*group.title) : QString()},
-                                {QStringLiteral("documents"), documents}});
+            documents.push_back(listed(document));
+        groups.push_back(ListedDayGroup{std::move(group.id), group.title.value_or(""), std::move(documents)});
     }
-    return list;
+    m_dayGroupList->setGroups(groups);
 }
 
 QString LibraryScreenModel::scopeTitle() const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "quillo/library/DayGroupListModel.h"
 #include "quillo/library/DayGroups.h"
+#include "quillo/library/DocumentListModel.h"
 #include "quillo/library/LibrarySort.h"
 #include "quillo/storage/DocumentIndex.h"
 #include "quillo/storage/StoredDocument.h"
@@ -49,9 +51,12 @@ class LibraryScreenModel final : public QObject {
     Q_PROPERTY(QStringList selection READ selectionList NOTIFY selectionChanged)
     Q_PROPERTY(QString selectionText READ selectionText NOTIFY selectionChanged)
     Q_PROPERTY(bool showsSelectionBar READ showsSelectionBar NOTIFY selectionChanged)
-    Q_PROPERTY(QVariantList visibleFolders READ visibleFolderRows NOTIFY contentChanged)
-    Q_PROPERTY(QVariantList visibleDocuments READ visibleDocumentRows NOTIFY contentChanged)
-    Q_PROPERTY(QVariantList dayGroups READ dayGroupRows NOTIFY contentChanged)
+    // Told apart from the documents: a selection or a new document leaves the strip's tabs alone.
+    Q_PROPERTY(QVariantList visibleFolders READ visibleFolderRows NOTIFY visibleFoldersChanged)
+    // The visible documents and their day sections as row models, which
+    // follow every change of the content row by row.
+    Q_PROPERTY(DocumentListModel* visibleDocuments READ visibleDocumentList CONSTANT)
+    Q_PROPERTY(DayGroupListModel* dayGroups READ dayGroupList CONSTANT)
     Q_PROPERTY(QString scopeTitle READ scopeTitle CONSTANT)
     Q_PROPERTY(QString countText READ countText NOTIFY contentChanged)
     Q_PROPERTY(bool showsSelectButton READ showsSelectButton NOTIFY contentChanged)
@@ -122,8 +127,8 @@ public:
     std::vector<DayGroup> dayGroups() const;
     // The time-and-pages line of a row while the list is grouped by day.
     std::optional<std::string> rowMeta(const storage::StoredDocument& document) const;
-    // Stands in for the user's calendar and the current time (tests).
-    void setCalendar(foundation::DayCalendar calendar) { m_calendar = std::move(calendar); }
+    // Stands in for the user's calendar (tests).
+    void setCalendar(foundation::DayCalendar calendar);
 
     // Operations; each changes the library only through the store.
     concurrency::Task<void> reload();
@@ -180,8 +185,8 @@ public:
     QString selectionText() const;
     bool showsSelectionBar() const { return m_selecting && !m_selection.empty(); }
     QVariantList visibleFolderRows() const;
-    QVariantList visibleDocumentRows() const;
-    QVariantList dayGroupRows() const;
+    DocumentListModel* visibleDocumentList() const { return m_visibleList; }
+    DayGroupListModel* dayGroupList() const { return m_dayGroupList; }
     QString scopeTitle() const;
     QString countText() const;
     bool showsSelectButton() const { return !visibleDocuments().empty(); }
@@ -205,6 +210,7 @@ signals:
     void usesGridChanged();
     void selectionChanged();
     void contentChanged();
+    void visibleFoldersChanged();
     void unlockPhaseChanged();
     void unlockedDestinationChanged();
     void unlockProblemChanged();
@@ -234,7 +240,10 @@ private:
     std::vector<storage::StoredDocument> selectedVisible() const;
     std::optional<storage::Folder> folderAt(const QString& relativePath) const;
     std::optional<storage::StoredDocument> documentAt(const std::string& relativePath) const;
-    QVariantMap documentRow(const storage::StoredDocument& document) const;
+    std::vector<DayGroup> dayGroupsOf(const std::vector<storage::StoredDocument>& visible) const;
+    ListedDocument listed(const storage::StoredDocument& document) const;
+    // Brings the row models to the content as it is now.
+    void updateLists();
 
     LibraryEnvironment& m_environment;
     const std::string m_currentFolder;
@@ -261,6 +270,8 @@ private:
     bool m_listed = false;  // the appearing reload has finished
     std::optional<std::size_t> m_indexedCount;
     std::unique_ptr<PageTextSearch> m_search;
+    DocumentListModel* m_visibleList;  // children of the screen
+    DayGroupListModel* m_dayGroupList;
     concurrency::TaskScope m_tasks;
 };
 

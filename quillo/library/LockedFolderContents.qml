@@ -89,18 +89,18 @@ Rectangle {
                     model: screen.model.documents
                     delegate: Column {
                         id: entry
-                        required property var modelData
+                        required property var document
                         required property int index
                         width: rows.width
                         StoredDocumentRow {
                             x: 16
                             width: entry.width - 32
-                            document: entry.modelData
-                            onTapped: screen.model.openDocument(entry.modelData.relativePath)
-                            onPressAndHold: screen.model.moveOutDocument(entry.modelData.relativePath)
+                            document: entry.document
+                            onTapped: screen.model.openDocument(entry.document.relativePath)
+                            onPressAndHold: screen.model.moveOutDocument(entry.document.relativePath)
                         }
                         Rectangle {
-                            visible: entry.index < screen.model.documents.length - 1
+                            visible: entry.index < screen.model.documents.count - 1
                             x: 78
                             width: entry.width - 78
                             height: 1

@@ -87,7 +87,8 @@ QVariantMap LockedFoldersModel::openedRow() const { return m_opened ? folderRow(
 
 LockedFolderContentsModel::LockedFolderContentsModel(LibraryEnvironment& environment, storage::Folder folder,
                                                      QObject* parent)
-    : QObject(parent), m_environment(environment), m_folder(std::move(folder))
+    : QObject(parent), m_environment(environment), m_folder(std::move(folder)),
+      m_documentList(new DocumentListModel(this))
 {
     connect(&m_environment.appLock(), &storage::AppLock::isUnlockedChanged, this, [this] {
         if (!m_environment.appLock().isUnlocked())
@@ -117,7 +118,7 @@ void LockedFolderContentsModel::setDocuments(std::vector<storage::StoredDocument
     if (documents == m_documents)
         return;
     m_documents = std::move(documents);
-    emit documentsChanged();
+    m_documentList->setDocuments(m_documents);
 }
 
 void LockedFolderContentsModel::forgetOnLock()
@@ -175,7 +176,6 @@ void LockedFolderContentsModel::closeViewer()
 }
 
 QString LockedFolderContentsModel::title() const { return QString::fromStdString(m_folder.displayName()); }
-QVariantList LockedFolderContentsModel::documentList() const { return rows(m_documents); }
 QVariantMap LockedFolderContentsModel::editingRow() const { return m_editing ? row(*m_editing) : QVariantMap(); }
 
 }  // namespace quillo::library

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quillo/library/DocumentListModel.h"
 #include "quillo/storage/StoredDocument.h"
 
 #include "platform/concurrency/Spawn.h"
@@ -58,7 +59,8 @@ private:
     concurrency::TaskScope m_tasks;
 };
 
-// The documents directly inside one locked folder, newest first. "Unlock
+// The documents directly inside one locked folder, newest first, as a row
+// model that follows every listing row by row. "Unlock
 // (move out)" moves a document to the library root. It lists nothing while
 // the app lock is shut: when the lock comes back it forgets its documents and
 // the open viewer, and says `lockEngaged` so that its screen closes. Main
@@ -66,7 +68,7 @@ private:
 class LockedFolderContentsModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QVariantList documents READ documentList NOTIFY documentsChanged)
+    Q_PROPERTY(DocumentListModel* documents READ documentList CONSTANT)
     Q_PROPERTY(QVariantMap editing READ editingRow NOTIFY editingChanged)
 
 public:
@@ -83,11 +85,10 @@ public:
     Q_INVOKABLE void closeViewer();
 
     QString title() const;
-    QVariantList documentList() const;
+    DocumentListModel* documentList() const { return m_documentList; }
     QVariantMap editingRow() const;
 
 signals:
-    void documentsChanged();
     void editingChanged();
     void lockEngaged();
 
@@ -100,6 +101,7 @@ private:
     const storage::Folder m_folder;
     std::vector<storage::StoredDocument> m_documents;
     std::optional<storage::StoredDocument> m_editing;
+    DocumentListModel* m_documentList;  // a child of the model
     concurrency::TaskScope m_tasks;
 };
 

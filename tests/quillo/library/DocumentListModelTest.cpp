@@ -1,5 +1,7 @@
 #include "quillo/library/DocumentListModel.h"
 
+#include "tests/quillo/library/RowSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
@@ -12,18 +14,10 @@ namespace quillo::library {
 namespace {
 
 using storage::StoredDocument;
+using test::listed;
+using test::RowSignals;
 
-// A document known by its path; `pages` stands for any change of its record.
-StoredDocument doc(const std::string& path, std::int64_t pages = 1)
-{
-    StoredDocument document;
-    document.relativePath = path + ".pdf";
-    document.name = path;
-    document.pageCount = pages;
-    return document;
-}
-
-std::vector<std::string> shownPaths(const DocumentListModel& model)
+std::vector<std::string> rolePaths(const DocumentListModel& model)
 {
     std::vector<std::string> out;
     for (int i = 0; i < model.rowCount(); ++i)
@@ -31,11 +25,23 @@ std::vector<std::string> shownPaths(const DocumentListModel& model)
     return out;
 }
 
-std::vector<std::string> pathsOf(const std::vector<StoredDocument>& documents)
+ListedDocument marked(ListedDocument row)
+{
+    row.isSelected = true;
+    return row;
+}
+
+ListedDocument found(ListedDocument row)
+{
+    row.hit = storage::SearchHit{row.document.relativePath, 2, 1, "the lease ends", "lease"};
+    return row;
+}
+
+std::vector<std::string> pathsOf(const std::vector<ListedDocument>& rows)
 {
     std::vector<std::string> out;
-    for (const auto& document : documents)
-        out.push_back(document.relativePath);
+    for (const auto& row : rows)
+        out.push_back(row.document.relativePath);
     return out;
 }
 
@@ -45,68 +51,62 @@ TEST(DocumentListModelTest, AChangeTouchesOnlyTheRowsItChanges)
 {
     struct Case {
         const char* name;
-        std::vector<StoredDocument> before;
-        std::vector<StoredDocument> after;
+        std::vector<ListedDocument> before;
+        std::vector<ListedDocument> after;
         int inserted;
         int removed;
         int changed;
     };
-    const auto a = doc("a"), b = doc("b"), c = doc("c"), d = doc("d");
+    const ListedDocument a = listed("a"), b = listed("b"), c = listed("c"), d = listed("d");
     const Case cases[] = {
         {"unchanged", {a, b, c}, {a, b, c}, 0, 0, 0},  // a reload that found nothing new
-        {"one_record_changed", {a, b, c}, {a, doc("b", 7), c}, 0, 0, 1},
-        {"one_added_on_top", {a, b}, {doc("n"), a, b}, 1, 0, 0},
+        {"one_record_changed", {a, b, c}, {a, listed("b", 7), c}, 0, 0, 1},
+        {"one_added_on_top", {a, b}, {listed("n"), a, b}, 1, 0, 0},
         {"one_removed", {a, b, c}, {a, c}, 0, 1, 0},
         // A document modified moves to the top: out where it was, in where it is.
-        {"one_moved_up", {a, b, c, d}, {doc("c", 2), a, b, d}, 1, 1, 0},
+        {"one_moved_up", {a, b, c, d}, {listed("c", 2), a, b, d}, 1, 1, 0},
         {"one_moved_down", {a, b, c, d}, {b, c, d, a}, 1, 1, 0},
         {"two_swapped", {a, b, c}, {b, a, c}, 1, 1, 0},
-        {"all_replaced", {a, b}, {doc("x"), doc("y")}, 2, 2, 0},
+        {"all_replaced", {a, b}, {listed("x"), listed("y")}, 2, 2, 0},
         {"from_empty", {}, {a, b}, 2, 0, 0},
         {"to_empty", {a, b}, {}, 0, 2, 0},
-        {"added_removed_and_changed", {a, b, c}, {doc("n"), doc("a", 3), c}, 1, 1, 1},
+        {"added_removed_and_changed", {a, b, c}, {listed("n"), listed("a", 3), c}, 1, 1, 1},
+        // A listing screen's marks are the row's content too.
+        {"one_selected", {a, b, c}, {a, marked(b), c}, 0, 0, 1},
+        {"one_found_by_its_text", {a, b}, {a, found(b)}, 0, 0, 1},
+        {"listed_twice", {a, b}, {a, b, a}, 1, 0, 0},
     };
     for (const Case& step : cases) {
         SCOPED_TRACE(step.name);
         DocumentListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-        model.setDocuments(step.before);
-        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        model.setRows(step.before);
+        RowSignals told(&model);
         QSignalSpy counted(&model, &DocumentListModel::countChanged);
 
-        model.setDocuments(step.after);
-        const auto rows = [](const QSignalSpy& spy) {
-            int total = 0;
-            for (const auto& args : spy)
-                total += args.at(2).toInt() - args.at(1).toInt() + 1;
-            return total;
-        };
-        EXPECT_EQ(rows(inserted), step.inserted);
-        EXPECT_EQ(rows(removed), step.removed);
-        int changedRows = 0;
-        for (const auto& args : changed)
-            changedRows += args.at(1).toModelIndex().row() - args.at(0).toModelIndex().row() + 1;
-        EXPECT_EQ(changedRows, step.changed);
-        EXPECT_EQ(reset.count(), 0);
-        EXPECT_EQ(moved.count(), 0);
+        model.setRows(step.after);
+        EXPECT_EQ(told.insertedRows(), step.inserted);
+        EXPECT_EQ(told.removedRows(), step.removed);
+        EXPECT_EQ(static_cast<int>(told.changedRows().size()), step.changed);
+        EXPECT_EQ(told.wholesale(), 0);
         EXPECT_EQ(counted.count(), step.before.size() == step.after.size() ? 0 : 1);
-        EXPECT_EQ(shownPaths(model), pathsOf(step.after));
-        EXPECT_EQ(model.documents(), step.after);
+        EXPECT_EQ(rolePaths(model), pathsOf(step.after));
+        EXPECT_EQ(model.rows(), step.after);
     }
 }
 
 TEST(DocumentListModelTest, EachRoleReadsTheRowsField)
 {
     DocumentListModel model;
-    StoredDocument report = doc("Work/Report", 12);
+    StoredDocument report = listed("Work/Report", 12).document;
     report.byteCount = 4096;
-    model.setDocuments({report});
+    model.setRows({found(ListedDocument{report, true, "9:41  ·  12 pages", std::nullopt})});
     const QModelIndex first = model.index(0);
     EXPECT_EQ(model.count(), 1);
+    EXPECT_TRUE(model.data(first, DocumentListModel::isSelectedRole).toBool());
+    EXPECT_EQ(model.data(first, DocumentListModel::metaOverrideRole).toString(), QStringLiteral("9:41  ·  12 pages"));
+    EXPECT_EQ(model.data(first, DocumentListModel::hitRole).toMap().value(QStringLiteral("snippet")).toString(),
+              QStringLiteral("the lease ends"));
     EXPECT_EQ(model.data(first, DocumentListModel::nameRole).toString(), QStringLiteral("Work/Report"));
     EXPECT_EQ(model.data(first, DocumentListModel::pageCountRole).toLongLong(), 12);
     EXPECT_EQ(model.data(first, DocumentListModel::byteCountRole).toLongLong(), 4096);
@@ -119,6 +119,13 @@ TEST(DocumentListModelTest, EachRoleReadsTheRowsField)
     }
     EXPECT_FALSE(model.data(model.index(1), DocumentListModel::nameRole).isValid());
     EXPECT_FALSE(model.data(first, Qt::DisplayRole).isValid());
+
+    // The library's own lists carry no marks.
+    model.setDocuments({report});
+    EXPECT_FALSE(model.data(first, DocumentListModel::isSelectedRole).toBool());
+    EXPECT_EQ(model.data(first, DocumentListModel::metaOverrideRole).toString(), QString());
+    EXPECT_TRUE(model.data(first, DocumentListModel::hitRole).toMap().isEmpty());
+    EXPECT_EQ(model.documents(), std::vector<StoredDocument>{report});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "quillo/kit/AppLock.h"
 
 #include "tests/quillo/app/ShellFakes.h"
+#include "tests/quillo/library/RowSignals.h"
 #include "tests/quillo/storage/LibraryFixture.h"
 #include "tests/support/Tools.h"
 
@@ -161,6 +162,136 @@ TEST_F(LibraryModelTest, TheListModelsFollowAReloadRowByRow)
 
 // A top-level "Locked" without its marker is listed by the store, but its
 // documents are never recent.
+std::vector<std::string> listedPaths(const DocumentListModel& model)
+{
+    return paths(model.documents());
+}
+
+// The Files screen's row models show what its listing says: the visible
+// documents in order, and the day sections with their documents.
+void expectListsMirror(const LibraryScreenModel& screen)
+{
+    EXPECT_EQ(listedPaths(*screen.visibleDocumentList()), paths(screen.visibleDocuments()));
+    const auto groups = screen.dayGroups();
+    const DayGroupListModel& sections = *screen.dayGroupList();
+    ASSERT_EQ(sections.count(), static_cast<int>(groups.size()));
+    for (int i = 0; i < sections.count(); ++i) {
+        const auto& group = groups[static_cast<std::size_t>(i)];
+        EXPECT_EQ(sections.data(sections.index(i), DayGroupListModel::groupIdRole).toString().toStdString(), group.id);
+        EXPECT_EQ(sections.data(sections.index(i), DayGroupListModel::titleRole).toString().toStdString(),
+                  group.title.value_or(""));
+        EXPECT_EQ(listedPaths(*sections.documentsAt(i)), paths(group.documents));
+    }
+}
+
+// The Files screen's lists change by the rows a change touches: selecting a
+// document or a new record of it updates its one row, in the flat list and
+// in its day section, and never resets a list.
+TEST_F(LibraryModelTest, TheFilesListsFollowAChangeRowByRow)
+{
+    addDocument("a.pdf", 10);
+    addDocument("b.pdf", 20, 2);
+    addDocument("c.pdf", 60 * 24 + 5);  // the day before
+    auto root = screen();
+    wait(root->reload());
+    expectListsMirror(*root);
+    DocumentListModel& flat = *root->visibleDocumentList();
+    DayGroupListModel& sections = *root->dayGroupList();
+    ASSERT_EQ(sections.count(), 2);
+    DocumentListModel& firstDay = *sections.documentsAt(0);
+    ASSERT_EQ(listedPaths(firstDay), (std::vector<std::string>{"a.pdf", "b.pdf"}));
+    test::RowSignals flatSignals(&flat), sectionSignals(&sections), daySignals(&firstDay);
+    const auto untouched = [](const test::RowSignals& spies) {
+        return spies.insertedRows() + spies.removedRows() + spies.wholesale();
+    };
+
+    root->toggleSelecting();
+    EXPECT_TRUE(flatSignals.changed.isEmpty()) << "selection mode alone marks no row";
+    root->open(root->visibleDocuments()[1]);
+    EXPECT_EQ(flatSignals.changedRows(), std::vector<int>{1});
+    EXPECT_TRUE(flat.data(flat.index(1), DocumentListModel::isSelectedRole).toBool());
+    EXPECT_EQ(daySignals.changedRows(), std::vector<int>{1});
+    EXPECT_TRUE(firstDay.data(firstDay.index(1), DocumentListModel::isSelectedRole).toBool());
+
+    // b is written again, bigger, at the same time of day: only its row changes.
+    const auto bytesBefore = flat.data(flat.index(1), DocumentListModel::byteCountRole).toLongLong();
+    addDocument("b.pdf", 20, 5);
+    wait(root->reload());
+    EXPECT_EQ(flatSignals.changedRows(), (std::vector<int>{1, 1}));
+    EXPECT_GT(flat.data(flat.index(1), DocumentListModel::byteCountRole).toLongLong(), bytesBefore);
+    EXPECT_EQ(daySignals.changedRows(), (std::vector<int>{1, 1}));
+    EXPECT_EQ(untouched(flatSignals) + untouched(daySignals), 0);
+    EXPECT_EQ(sectionSignals.changed.count() + untouched(sectionSignals), 0);
+    expectListsMirror(*root);
+
+    // A new document of the same day goes in as one row.
+    addDocument("n.pdf", 5);
+    wait(root->reload());
+    EXPECT_EQ(flatSignals.insertedRows(), 1);
+    EXPECT_EQ(daySignals.insertedRows(), 1);
+    EXPECT_EQ(flatSignals.wholesale() + daySignals.wholesale() + sectionSignals.wholesale(), 0);
+    EXPECT_EQ(untouched(sectionSignals), 0);
+    expectListsMirror(*root);
+}
+
+// The folder strip is told of the folders only when they change: a
+// selection or a new document elsewhere leaves its tabs as they are.
+TEST_F(LibraryModelTest, TheFolderStripIsToldOnlyWhenItsFoldersChange)
+{
+    addDocument("Work/a.pdf", 10);
+    addDocument("b.pdf", 20);
+    auto root = screen();
+    wait(root->reload());
+    QSignalSpy told(root.get(), &LibraryScreenModel::visibleFoldersChanged);
+    const auto folders = [&] { return root->visibleFolderRows().size(); };
+    ASSERT_EQ(folders(), 2);  // the vault and Work
+
+    root->toggleSelecting();
+    root->open(root->visibleDocuments().back());
+    root->toggleSelecting();
+    addDocument("c.pdf", 5);
+    wait(root->reload());
+    EXPECT_EQ(told.count(), 0);
+
+    root->setQuery("b");  // no folders while searching
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(folders(), 0);
+    root->setQuery("bc");
+    EXPECT_EQ(told.count(), 1);
+    root->setQuery("");
+    EXPECT_EQ(told.count(), 2);
+    EXPECT_EQ(folders(), 2);
+
+    addDocument("Work/d.pdf", 5);  // Work counts one more
+    wait(root->reload());
+    EXPECT_EQ(told.count(), 3);
+}
+
+// Whatever the sort or the query, the row models show the same rows, order
+// and sections as the listing.
+TEST_F(LibraryModelTest, TheFilesListsShowTheListingForEverySortAndQuery)
+{
+    addDocument("Lease.pdf", 10, 3);
+    addDocument("Work/Invoice lease.pdf", 30);
+    addDocument("b.pdf", 60 * 24 * 3, 2);
+    addDocument("a.pdf", 60 * 24 * 40);
+    auto root = screen();
+    wait(root->reload());
+    wait(library.reload());
+    test::RowSignals flatSignals(root->visibleDocumentList()), sectionSignals(root->dayGroupList());
+    for (LibrarySort sort : kAllLibrarySorts) {
+        SCOPED_TRACE(rawValue(sort).data());
+        root->setSort(sort);
+        expectListsMirror(*root);
+        root->setQuery("lease");
+        expectListsMirror(*root);
+        EXPECT_EQ(root->dayGroupList()->count(), 1);
+        root->setQuery("");
+        expectListsMirror(*root);
+    }
+    EXPECT_EQ(flatSignals.wholesale() + sectionSignals.wholesale(), 0);
+}
+
 TEST_F(LibraryModelTest, RecentDocumentsAreTheThreeNewestOutsideTheVaultPath)
 {
     addDocument("Locked/secret.pdf", 0);
@@ -560,8 +691,12 @@ TEST_F(LibraryModelTest, LockedFolderScreensListUnlockAndMoveOut)
     LockedFolderContentsModel contents(environment, folders.folders().front());
     wait(contents.reload());
     ASSERT_EQ(paths(contents.documents()), std::vector<std::string>{"Locked/report.pdf"});
+    EXPECT_EQ(listedPaths(*contents.documentList()), paths(contents.documents()));
+    test::RowSignals rows(contents.documentList());
     wait(contents.moveOut(contents.documents().front()));
     EXPECT_TRUE(contents.documents().empty());
+    EXPECT_EQ(rows.removedRows(), 1) << "the row model loses the one row";
+    EXPECT_EQ(rows.insertedRows() + rows.wholesale(), 0);
     EXPECT_TRUE(fs::exists(documents() / "report 2.pdf"));
     lock.lock();
 
@@ -594,7 +729,7 @@ TEST_F(LibraryModelTest, TheVaultsListEmptiesAndClosesWhenTheAppLockComesBack)
     QSignalSpy closes(&contents, &LockedFolderContentsModel::lockEngaged);
     lock.lock();  // the app went to the background
     EXPECT_TRUE(contents.documents().empty());
-    EXPECT_TRUE(contents.documentList().isEmpty());
+    EXPECT_EQ(contents.documentList()->count(), 0);
     EXPECT_TRUE(contents.editingRow().isEmpty()) << "the open viewer closes too";
     EXPECT_EQ(closes.count(), 1);
 

@@ -1,5 +1,7 @@
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/LibraryEnvironment.h"
+#include "quillo/library/LibraryScreenModel.h"
+#include "quillo/library/LockedFoldersModel.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/kit/AppLock.h"
 
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -131,6 +135,102 @@ TEST_F(LibraryViewTest, PagesOfLockedFoldersCloseWhenTheAppLockComesBack)
     EXPECT_EQ(depth(), 1) << "every page of the vault closed";
     EXPECT_EQ(currentFolder(), "");
     EXPECT_EQ(harness.takeWarnings(), QStringList());
+}
+
+// The item named `name` below `view`, none when there is none.
+QQuickItem* itemNamed(QQuickItem& view, const QString& name)
+{
+    for (auto* child : design::test::itemsBelow(view)) {
+        if (child->objectName() == name)
+            return child;
+    }
+    return nullptr;
+}
+
+// The Files page's rows and cards follow the screen's lists row by row: a
+// selected document marks its own row or card, and every other one, and
+// every folder tab, stays the item it was.
+TEST_F(LibraryViewTest, FilesRowsAndCardsFollowASelectionInPlace)
+{
+    addPdf("Lease.pdf", 3);
+    addPdf("Notes.pdf", 1);
+    addPdf("Work/Plan.pdf", 2);
+    wait(library.reload());
+    LibraryScreenModel files(environment, "", "");
+    wait(files.reload());
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("testFiles"), &files);
+    auto object = harness.create(QStringLiteral("import QtQuick\nimport Quillo.Library\n"
+                                                "LibraryFolderPage { environment: testEnvironment; model: testFiles;"
+                                                " width: 393; height: 852 }\n"));
+    auto* page = qobject_cast<QQuickItem*>(object.get());
+    ASSERT_TRUE(page);
+    const auto selected = [&](const char* name) {
+        QQuickItem* item = itemNamed(*page, QString::fromUtf8(name));
+        return item ? std::optional<bool>(item->property("isSelected").toBool()) : std::nullopt;
+    };
+
+    QQuickItem* workTab = itemNamed(*page, QStringLiteral("folder-Work"));
+    ASSERT_TRUE(workTab);
+    for (const bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        files.setUsesGrid(grid);
+        const char* lease = grid ? "card-Lease.pdf" : "row-Lease.pdf";
+        const char* notes = grid ? "card-Notes.pdf" : "row-Notes.pdf";
+        QQuickItem* notesItem = itemNamed(*page, QString::fromUtf8(notes));
+        ASSERT_TRUE(notesItem);
+        EXPECT_EQ(selected(lease), false);
+
+        files.toggleSelecting();
+        files.openDocument(QStringLiteral("Lease.pdf"));
+        EXPECT_EQ(selected(lease), true);
+        EXPECT_EQ(selected(notes), false);
+        EXPECT_EQ(itemNamed(*page, QString::fromUtf8(notes)), notesItem) << "the other row stays as it was";
+        EXPECT_EQ(itemNamed(*page, QStringLiteral("folder-Work")), workTab);
+        files.toggleSelecting();  // Done clears the selection
+        EXPECT_EQ(selected(lease), false);
+    }
+    EXPECT_EQ(itemNamed(*page, QStringLiteral("row-Lease.pdf")), nullptr) << "the grid shows no rows";
+    EXPECT_EQ(harness.takeWarnings(), QStringList());
+}
+
+// A locked folder's page lists its documents as rows, and loses one row
+// when one is moved out.
+TEST_F(LibraryViewTest, ALockedFoldersRowsFollowAMoveOut)
+{
+    addPdf("Locked/report.pdf", 2);
+    addPdf("Locked/contract.pdf", 1);
+    wait(store.ensureVault());
+    lock.setUnlocked(true);
+    storage::Folder vault;
+    vault.relativePath = "Locked";
+    vault.name = "Locked";
+    vault.isLocked = true;
+    LockedFolderContentsModel contents(environment, vault);
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("testContents"), &contents);
+    auto object = harness.create(QStringLiteral("import QtQuick\nimport Quillo.Library\n"
+                                                "LockedFolderContents { environment: testEnvironment;"
+                                                " model: testContents; width: 393; height: 852 }\n"));
+    auto* page = qobject_cast<QQuickItem*>(object.get());
+    ASSERT_TRUE(page);
+    wait(contents.reload());  // the page's own listing has started too; this one is awaited
+    ASSERT_EQ(contents.documents().size(), 2u);
+    QQuickItem* contract = itemNamed(*page, QStringLiteral("row-Locked/contract.pdf"));
+    ASSERT_TRUE(contract);
+    // Both pictures arrive before a file goes: a picture asked of a file
+    // that has left is a warning of its own.
+    const QDeadlineTimer deadline(std::chrono::minutes(1));
+    while (picturesSettled(*page) < 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(picturesSettled(*page), 2);
+    ASSERT_TRUE(itemNamed(*page, QStringLiteral("row-Locked/report.pdf")));
+
+    wait(contents.moveOut(contents.documents().front().relativePath == "Locked/report.pdf"
+                              ? contents.documents().front()
+                              : contents.documents().back()));
+    EXPECT_EQ(itemNamed(*page, QStringLiteral("row-Locked/report.pdf")), nullptr);
+    EXPECT_EQ(itemNamed(*page, QStringLiteral("row-Locked/contract.pdf")), contract) << "the other row stays";
+    concurrency::MainExecutor::shared().runUntilIdle();
+    EXPECT_EQ(harness.takeWarnings().join(QLatin1Char('\n')).toStdString(), "");
 }
 
 TEST_F(LibraryViewTest, TheSearchScreenRendersWithoutWarnings)
