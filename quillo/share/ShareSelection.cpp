@@ -34,10 +34,12 @@ void ShareSelection::setDocuments(std::vector<std::string> relativePaths)
             continue;  // a second listing of one path counts once
         const std::size_t slash = path.rfind('/');
         const std::string_view parent(path.data(), slash == std::string::npos ? 0 : slash);
-        auto [chain, isNew] = foldersOfParent.try_emplace(parent);
+        const auto [entry, isNew] = foldersOfParent.try_emplace(parent);
+        // A reference of its own for the lambda: clang 14 captures no structured binding.
+        std::vector<Counts*>& chain = entry->second;
         if (isNew)
-            forEachFolder(path, [&](const std::string& folder) { chain->second.push_back(&m_folders[folder]); });
-        for (Counts* counts : chain->second)
+            forEachFolder(path, [&](const std::string& folder) { chain.push_back(&m_folders[folder]); });
+        for (Counts* counts : chain)
             counts->documents.push_back(i);
     }
     recount();
