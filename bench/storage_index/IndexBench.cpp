@@ -226,7 +226,7 @@ int searchOnce(const fs::path& home, const fs::path& documents, std::string quer
     library::LibraryScreenModel filesTab(screens.environment, "", "");
     flipCase(query);
     screens.type(filesTab, query);
-    const auto listed = filesTab.visibleDocumentRows().size();
+    const auto listed = filesTab.visibleDocumentList()->rowCount();
     std::printf("search screen: %lld rows, Files tab: %lld rows\n", static_cast<long long>(found),
                 static_cast<long long>(listed));
     return found > 0 && listed > 0 ? 0 : 1;
@@ -440,7 +440,7 @@ int main(int argc, char** argv)
         const auto oursFiles = bench::timeRuns(searchOptions, [&] {
             retype();
             screens.type(filesTab, typed);
-            if (filesTab.visibleDocumentRows().isEmpty())
+            if (filesTab.visibleDocumentList()->rowCount() == 0)
                 throw std::runtime_error("the Files tab found nothing");
         });
         inTheApp("Files tab: text to result rows", oursFiles);
