@@ -394,8 +394,13 @@ concurrency::Task<void> CloudConvert::poll(const Service& service, std::string i
             const int pages = foundation::required<int>(status, "pages");
             const auto error = foundation::optional<std::string>(status, "error");
             failedInARow = 0;
-            if (state == "done")
+            if (state == "done") {
+                // A short job can end between two polls: its last phase is
+                // still shown whole before the download starts.
+                if (pages > 0)
+                    onStage(Stage::converting(Stage::Phase::writing, pages, pages, 1.0));
                 co_return;
+            }
             if (state == "failed" || state == "cancelled")
                 throw Failure(error ? "The server could not convert this file. " + *error
                                     : "The server could not convert this file.");

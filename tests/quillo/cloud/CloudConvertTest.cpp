@@ -243,6 +243,32 @@ TEST_F(CloudConvertTest, PollingReportsEachStatusUntilDone)
     EXPECT_EQ(fake.requests().at(0)["headers"]["X-API-Key"], "key-123");
 }
 
+TEST_F(CloudConvertTest, AJobDoneBeforeTheFirstPollStillShowsItsPagesConverted)
+{
+    // A short document can be converted between two polls; the user still
+    // sees its pages converted before the download, and a status without a
+    // page count adds nothing.
+    struct Case {
+        const char* name;
+        std::vector<Json> answers;
+        std::vector<Stage> want;
+    };
+    const Case cases[] = {
+        {"done at once", {status("done", 1.0, 12, 12)}, {Stage::converting(Stage::Phase::writing, 12, 12, 1.0)}},
+        {"done after reading",
+         {status("reading", 0.5, 3, 12), status("done", 1.0, 12, 12)},
+         {Stage::converting(Stage::Phase::reading, 3, 12, 0.5), Stage::converting(Stage::Phase::writing, 12, 12, 1.0)}},
+        {"done without a page count", {status("done")}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stages.clear();
+        fake.setRoutes(Json::array({route("GET", "/v1/convert/j2", c.answers)}));
+        syncWait(CloudConvert::poll(service, "j2", record));
+        EXPECT_EQ(stages, c.want);
+    }
+}
+
 TEST_F(CloudConvertTest, PollingEndsOnFailuresAndRetriesFiveBrokenAttempts)
 {
     // Every answer closes its connection, so a dropped one is never a
