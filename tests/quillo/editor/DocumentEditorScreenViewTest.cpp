@@ -23,6 +23,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,11 @@ protected:
             std::chrono::minutes(2));
     }
     QQuickItem* find(const QString& name) { return findVisibleItem(qobject_cast<QQuickItem*>(root.get()), name); }
+    // Where a point of the item is once the window has laid it out: a
+    // positioner moves what it holds only when the window polishes.
     QPoint centreOf(QQuickItem* item, QPointF at = {0.5, 0.5})
     {
+        waitFor([&] { return !QQuickTest::qIsPolishScheduled(window.get()); });
         return item->mapToScene({item->width() * at.x(), item->height() * at.y()}).toPoint();
     }
     void click(QPoint at)
@@ -471,6 +475,7 @@ TEST_F(DocumentEditorScreenViewTest, ASignatureFromTheCoverIsPlacedMovedResizedA
             QQuickItem* name = find("nameField");
             ASSERT_TRUE(name);
             click(centreOf(name));
+            ASSERT_TRUE(name->hasActiveFocus());
             for (const char ch : std::string("Ada Byron"))
                 QTest::keyClick(window.get(), ch);
             waitFor([] { return true; });
