@@ -119,14 +119,15 @@ std::variant<QImage, ScreenshotFailure> renderScreenshot(const ScreenshotRequest
     if (!component)
         return ScreenshotFailure{ScreenshotError::badComponentName, request.component};
 
-    // Declared in this order so that the component goes before its window
-    // and both before the engine and the fixture's models.
+    // Declared in this order so that the component goes before its window,
+    // both before the engine, and the engine (with the models its scripts
+    // own, which use the fixture's services) before the fixture's models.
+    QObject owner;
     QQmlEngine engine;
     connectLibraryToEngine();
     storage::ui::registerThumbnailProvider(engine);
     // PDFs preview inside the app.
     design::FilePreviewController::setDefaultPdfScreen(QUrl(QString::fromLatin1(viewer::kPDFPreviewScreenUrl)));
-    QObject owner;
     QVariantMap properties;
     FixtureContext context{engine, owner, properties};
     if (!request.fixture.isEmpty()) {

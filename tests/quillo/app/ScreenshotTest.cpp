@@ -194,6 +194,20 @@ TEST_F(ScreenshotToolTest, WritesAPNGOfTheEmptyRoot)
     EXPECT_TRUE(isFilledWith(image, Qt::white));
 }
 
+// The app's root over a fixture's library makes screen models the scripts
+// own, which stop the fixture's camera as they go: the tool ends cleanly.
+TEST_F(ScreenshotToolTest, WritesTheAppsRootOverAFixturesLibraryAndEndsCleanly)
+{
+    const auto out = home() / "home.png";
+    const auto run = test::runTool({QUILLO_SCREENSHOT_EXECUTABLE, "--component", "AppRoot", "--out", out.string(),
+                                    "--fixture", "home-documents-light"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(out.string()), "PNG"));
+    EXPECT_EQ(image.size(), QSize(393, 852));
+    EXPECT_FALSE(isFilledWith(image, Qt::white));
+}
+
 TEST_F(ScreenshotToolTest, BadArgumentsFailWithoutWritingAFile)
 {
     const auto out = (home() / "never.png").string();
