@@ -338,6 +338,40 @@ bool writeAll(int fd, std::string_view bytes) noexcept
     return true;
 }
 
+bool writeAllAt(int fd, std::string_view bytes, std::uint64_t offset) noexcept
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+std::optional<std::size_t> readAt(int fd, char* buffer, std::size_t length, std::uint64_t offset) noexcept
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, buffer + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 FileError::FileError(FileOperation operation, std::error_code code, Path path, Path otherPath)
     : std::runtime_error(describe(operation, path) + " (" + path.string() + ": " + code.message() + ")")
     , m_operation(operation)

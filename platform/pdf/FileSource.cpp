@@ -1,5 +1,7 @@
 #include "platform/pdf/FileSource.h"
 
+#include "platform/foundation/FileDescriptors.h"
+
 #include <qpdf/QUtil.hh>
 
 #include <algorithm>
@@ -62,19 +64,10 @@ void FileSource::seek(qpdf_offset_t offset, int whence)
 
 size_t FileSource::readAt(char* buffer, size_t length, qpdf_offset_t offset) const
 {
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t got = ::pread(m_descriptor, buffer + done, length - done, static_cast<off_t>(offset) + done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            QUtil::throw_system_error("read " + m_name);
-        }
-        if (got == 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    return done;
+    const auto done = foundation::files::readAt(m_descriptor, buffer, length, static_cast<std::uint64_t>(offset));
+    if (!done)
+        QUtil::throw_system_error("read " + m_name);
+    return *done;
 }
 
 bool FileSource::fill()

@@ -1,6 +1,7 @@
 #include "platform/pdf/ImageRecompression.h"
 
 #include "platform/concurrency/ParallelFor.h"
+#include "platform/foundation/FileDescriptors.h"
 #include "platform/imaging/Image.h"
 #include "platform/pdf/PageGeometry.h"
 
@@ -45,13 +46,10 @@ public:
     std::optional<off_t> append(std::span<const std::uint8_t> bytes)
     {
         const off_t at = m_end;
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::pwrite(m_fd, bytes.data() + done, bytes.size() - done, m_end);
-            if (n <= 0)
-                return std::nullopt;
-            done += std::size_t(n);
-            m_end += n;
-        }
+        if (!foundation::files::writeAllAt(m_fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                                           static_cast<std::uint64_t>(at)))
+            return std::nullopt;
+        m_end += static_cast<off_t>(bytes.size());
         return at;
     }
 

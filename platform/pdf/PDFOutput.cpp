@@ -2,6 +2,8 @@
 
 #include "platform/pdf/CheckedPDF.h"
 
+#include "platform/foundation/FileDescriptors.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -70,19 +72,11 @@ bool startsCrossReference(std::string_view text)
     return text.substr(at, 3) == "obj" && text.find("/XRef", at) != std::string_view::npos;
 }
 
+// Exactly `length` bytes from `offset`; false where the file is shorter.
 bool readAt(int fd, std::string& out, std::size_t length, std::uint64_t offset)
 {
     out.assign(length, '\0');
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return files::readAt(fd, out.data(), length, offset) == length;
 }
 
 // Whether `file` holds exactly `size` bytes, begins with `head` and ends with

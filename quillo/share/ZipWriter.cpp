@@ -57,20 +57,6 @@ bool isAscii(const std::string& text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool writeAt(int fd, std::span<const std::uint8_t> bytes, off_t offset)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::string foldedKey(const std::string& name)
 {
     return foundation::unicode::fold(name, foundation::unicode::TextOptions::caseInsensitive);
@@ -192,7 +178,8 @@ std::filesystem::path archive(const std::vector<Entry>& entries, const std::file
             const zip::StoredEntry stored{name.size(), crc, copied, utf8Name};
             const auto patched = zip::localHeader(stored);
             const std::span<const std::uint8_t> patch(patched.data() + zip::kLocalHeaderCrcOffset, 12);
-            if (!writeAt(out.get(), patch, static_cast<off_t>(offset + zip::kLocalHeaderCrcOffset)))
+            if (!foundation::files::writeAllAt(out.get(), {reinterpret_cast<const char*>(patch.data()), patch.size()},
+                                               offset + zip::kLocalHeaderCrcOffset))
                 throw Fail{ZipError::writeFailed};
 
             append(directory, zip::centralHeader(stored, offset));

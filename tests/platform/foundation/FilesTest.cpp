@@ -627,3 +627,37 @@ TEST(WriteAll, WritesEveryByteThroughShortWritesAndReportsTheFailingWrite)
     EXPECT_FALSE(writeAll(-1, "x"));
     EXPECT_EQ(errno, EBADF);
 }
+
+// Writes and reads at an offset leave the descriptor's position alone (an
+// archive patches a header behind what it streams); a read that meets the
+// file's end returns what is there, and one that fails says so.
+TEST(WriteAll, WritesAndReadsAtAnOffsetWithoutMovingTheDescriptor)
+{
+    char name[] = "/tmp/quillo-at-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ::unlink(name);
+    ASSERT_TRUE(writeAll(fd, "0123456789"));
+    ASSERT_TRUE(writeAllAt(fd, "abc", 4));
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 10) << "the position stays after the streamed bytes";
+    ASSERT_TRUE(writeAll(fd, "XY"));
+
+    char buffer[32] = {};
+    EXPECT_EQ(readAt(fd, buffer, 12, 0), std::optional<std::size_t>(12));
+    EXPECT_EQ(std::string(buffer, 12), "0123abc789XY");
+    EXPECT_EQ(readAt(fd, buffer, sizeof buffer, 9), std::optional<std::size_t>(3)) << "short only at the end";
+    EXPECT_EQ(std::string(buffer, 3), "9XY");
+    EXPECT_EQ(readAt(fd, buffer, 4, 100), std::optional<std::size_t>(0));
+    ::close(fd);
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    errno = 0;
+    EXPECT_FALSE(writeAllAt(ends[1], "x", 0));
+    EXPECT_EQ(errno, ESPIPE);
+    errno = 0;
+    EXPECT_EQ(readAt(ends[0], buffer, 1, 0), std::nullopt);
+    EXPECT_EQ(errno, ESPIPE);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
