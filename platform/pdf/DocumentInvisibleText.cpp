@@ -4,6 +4,8 @@
 #include "platform/pdf/DocumentState.h"
 #include "platform/pdf/PageGeometry.h"
 
+#include "platform/foundation/Unicode.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -29,29 +31,6 @@ constexpr double kDescent = 0.2;
 // alone, since readers give the space code a meaning of its own.
 constexpr int kFirstCode = 33;
 constexpr int kCodesPerFont = 256 - kFirstCode;
-
-std::vector<char32_t> codePoints(std::string_view utf8)
-{
-    std::vector<char32_t> out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        int length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        char32_t value = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= utf8.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-            valid = (next & 0xC0) == 0x80;
-            value = (value << 6) | (next & 0x3F);
-        }
-        if (!valid || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-            value = 0xFFFD;
-            length = 1;
-        }
-        out.push_back(value);
-        i += static_cast<std::size_t>(length);
-    }
-    return out;
-}
 
 void appendHex(std::string& out, unsigned value, int digits)
 {
@@ -156,14 +135,14 @@ void Page::addInvisibleText(std::span<const InvisibleText> runs)
     // Each character gets a code of one of the layer's fonts, in order of
     // first use.
     struct Placed {
-        std::vector<char32_t> characters;  // in drawing order: left to right on the page
+        std::u32string characters;  // in drawing order: left to right on the page
         Rect box;
     };
     std::vector<Placed> placed;
     std::map<char32_t, int> slots;  // character → index into `characters`
     std::vector<char32_t> characters;
     for (const auto& run : runs) {
-        auto chars = codePoints(run.string);
+        auto chars = foundation::unicode::decodeUtf8(run.string);
         const Rect box = run.box.standardized();
         if (chars.empty() || !(box.width > 0) || !(box.height > 0) || !std::isfinite(box.width)
             || !std::isfinite(box.height) || !std::isfinite(box.x) || !std::isfinite(box.y))
