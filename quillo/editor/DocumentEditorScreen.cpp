@@ -133,16 +133,21 @@ DocumentEditorScreen::DocumentEditorScreen(storage::StoredDocument document,
     m_refresh = refresh;
 
     for (const auto signal : {&EditorModel::pageCountChanged, &EditorModel::openFailureChanged,
-                              &EditorModel::showsPageGridChanged,
-                              &EditorModel::pendingChanged, &EditorModel::editingTextIDChanged,
-                              &EditorModel::isEditingPageTextChanged, &EditorModel::isEditingWatermarkChanged,
-                              &EditorModel::isEditingNumberingChanged, &EditorModel::openPanelChanged,
-                              &EditorModel::selectedItemChanged, &EditorModel::isWorkingChanged,
-                              &EditorModel::visiblePageChanged, &EditorModel::itemsChanged})
+                              &EditorModel::showsPageGridChanged, &EditorModel::openPanelChanged,
+                              &EditorModel::isWorkingChanged, &EditorModel::visiblePageChanged,
+                              &EditorModel::itemsChanged})
         connect(model, signal, this, refresh);
+    connect(model->placing(), &PlacingState::changed, this, refresh);
+    connect(model->selected(), &SelectedItemState::editingIDChanged, this, refresh);
+    connect(model->selected(), &SelectedItemState::changed, this, refresh);
+    connect(model->pageText(), &PageTextState::isEditingChanged, this, refresh);
+    connect(model->watermark(), &WatermarkBarState::isEditingChanged, this, refresh);
+    connect(model->watermark(), &WatermarkBarState::isAppliedChanged, this, refresh);
+    connect(model->numbering(), &NumberingBarState::isEditingChanged, this, refresh);
+    connect(model->numbering(), &NumberingBarState::isAppliedChanged, this, refresh);
     connect(model->undoHistory(), &UndoHistoryState::changed, this, refresh);
-    connect(model, &EditorModel::isMarkingUpChanged, this, [this, refresh] {
-        if (m_model->isMarkingUp())
+    connect(model->markup(), &MarkupBarState::isActiveChanged, this, [this, refresh] {
+        if (m_model->markup()->isActive())
             setZoom(1.0);
         refresh();
     });
@@ -306,9 +311,9 @@ QString DocumentEditorScreen::content() const
 
 bool DocumentEditorScreen::showsHeader() const
 {
-    const EditorModel& m = *m_model;
-    return !m.isPlacing() && m.editingTextID().isEmpty() && !m.isMarkingUp() && !m.isEditingPageText() &&
-           !m_isImmersive && !m.isEditingWatermark() && !m.isEditingNumbering();
+    const EditorSession& s = session();
+    return !s.isPlacing() && !s.editingTextID() && !s.isMarkingUp() && !s.isEditingPageText() && !m_isImmersive &&
+           !s.isEditingWatermark() && !s.isEditingNumbering();
 }
 
 BottomBarState DocumentEditorScreen::bottomBarState() const
@@ -341,7 +346,7 @@ QString DocumentEditorScreen::pageCounterText() const
                                  static_cast<long long>(std::max(m_model->pageCount(), 1))));
 }
 
-bool DocumentEditorScreen::showsZoomReset() const { return !m_model->isMarkingUp() && m_zoom > 1.01; }
+bool DocumentEditorScreen::showsZoomReset() const { return !session().isMarkingUp() && m_zoom > 1.01; }
 
 QString DocumentEditorScreen::zoomResetText() const
 {
@@ -706,7 +711,7 @@ void DocumentEditorScreen::scrolledToPage(int page)
     if (page == m_model->visiblePage() || m_cells.isRelayingOut())
         return;
     m_model->setVisiblePage(page);
-    if (!m_model->isMarkingUp())
+    if (!session().isMarkingUp())
         playSelection();
 }
 

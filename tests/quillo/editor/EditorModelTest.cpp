@@ -41,6 +41,7 @@ TEST_F(EditorModelTest, SignalsMeanRealChanges)
     const auto markup = [](EditorModel& m) -> QObject* { return m.markup(); };
     const auto numbering = [](EditorModel& m) -> QObject* { return m.numbering(); };
     const auto watermark = [](EditorModel& m) -> QObject* { return m.watermark(); };
+    const auto placing = [](EditorModel& m) -> QObject* { return m.placing(); };
     struct Case {
         const char* name;
         std::function<QObject*(EditorModel&)> sender;
@@ -72,6 +73,17 @@ TEST_F(EditorModelTest, SignalsMeanRealChanges)
         {"item count", itself, SIGNAL(itemsChanged()),
          [](EditorModel& m) { m.session().commit({}, 0); },
          [](EditorModel& m) { m.session().commit({textItem("a", {0.5, 0.5})}, 0); }},
+        {"watermark bar open", watermark, SIGNAL(isEditingChanged()), [](EditorModel& m) { m.closeWatermark(); },
+         [](EditorModel& m) { m.beginWatermark(); }},
+        {"watermark on the pages", watermark, SIGNAL(isAppliedChanged()), [](EditorModel& m) { m.closeWatermark(); },
+         [](EditorModel& m) { m.applyWatermark(); }},
+        {"numbering bar open", numbering, SIGNAL(isEditingChanged()), [](EditorModel& m) { m.closeNumbering(); },
+         [](EditorModel& m) { m.beginNumbering(); }},
+        {"an armed placement", placing, SIGNAL(changed()),
+         [](EditorModel& m) { m.session().setPendingHint(std::nullopt); },
+         [](EditorModel& m) { m.session().setPendingHint("Tap a page."); }},
+        {"markup on", markup, SIGNAL(isActiveChanged()), [](EditorModel& m) { m.cancelMarkup(); },
+         [](EditorModel& m) { m.beginMarkup(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,6 +97,10 @@ TEST_F(EditorModelTest, SignalsMeanRealChanges)
     EXPECT_EQ(model.markup()->color(), "#f5c518");
     EXPECT_EQ(model.numbering()->spot(), "topCenter");
     EXPECT_EQ(model.watermark()->text(), "DRAFT");
+    EXPECT_TRUE(model.watermark()->isApplied());
+    EXPECT_FALSE(model.numbering()->isApplied());
+    EXPECT_TRUE(model.markup()->isActive());
+    EXPECT_EQ(model.placing()->hint(), "") << "markup lets the hint go";
 
     QSignalSpy canvas(model.markup(), SIGNAL(canvasChanged()));
     QSignalSpy width(model.markup(), SIGNAL(widthChanged()));
@@ -97,11 +113,13 @@ TEST_F(EditorModelTest, SignalsMeanRealChanges)
 TEST_F(EditorModelTest, TheSelectionAndHistoryTellTheirGroups)
 {
     const auto item = textItem("a", {0.5, 0.5});
-    QSignalSpy selected(&model, SIGNAL(selectedItemChanged()));
+    QSignalSpy selected(model.selected(), SIGNAL(idChanged()));
     QSignalSpy inspected(model.selected(), SIGNAL(changed()));
     QSignalSpy undoState(model.undoHistory(), SIGNAL(changed()));
     QSignalSpy steps(model.undoHistory(), SIGNAL(labelsChanged()));
     EXPECT_EQ(model.selected()->title(), "") << "nothing selected";
+    EXPECT_FALSE(model.selected()->exists());
+    EXPECT_EQ(model.selected()->page(), -1);
     model.session().commit({item}, 0);
     EXPECT_EQ(selected.count(), 0);
     EXPECT_EQ(inspected.count(), 0);
@@ -115,6 +133,9 @@ TEST_F(EditorModelTest, TheSelectionAndHistoryTellTheirGroups)
     EXPECT_EQ(inspected.count(), 1);
     EXPECT_EQ(model.selected()->title(), "Text");
     EXPECT_TRUE(model.selected()->isText());
+    EXPECT_TRUE(model.selected()->exists());
+    EXPECT_EQ(model.selected()->id(), QString::fromStdString(item.id.text()));
+    EXPECT_EQ(model.selected()->page(), 0);
     model.select(QString::fromStdString(item.id.text()), 0);
     EXPECT_EQ(selected.count(), 1) << "the same selection again";
     EXPECT_EQ(inspected.count(), 1) << "the same selection again";
