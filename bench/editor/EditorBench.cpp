@@ -232,7 +232,7 @@ int benchSave(const Options& o)
                          {0.7, 0.08}, {0.44, 0.08}, 0, false, false, std::nullopt}},
                        page);
     const auto ours = bench::timeRuns(o.timing, [&] {
-        syncWait(session.save());
+        syncWait(session.document().save());
         if (session.errorMessage())
             throw std::runtime_error(*session.errorMessage());
     });

@@ -614,7 +614,7 @@ void DocumentEditorScreen::submitPaperSize(const QString& paper, const QString& 
     const auto how = pdf::paperFitFromRawValue(fit.toStdString());
     if (!size || !how)
         return;
-    changeDocument([size = *size, how = *how](EditorSession& s) { return s.changePaperSize(size, how); });
+    changeDocument([size = *size, how = *how](EditorSession& s) { return s.document().changePaperSize(size, how); });
 }
 
 void DocumentEditorScreen::placePickedImage(const QStringList& localFiles)
@@ -694,7 +694,7 @@ void DocumentEditorScreen::performTool(const QString& id)
         s.setOpenPanel(EditorPanel::fields);
     else if (id == u"rotate") {
         const std::int64_t page = s.visiblePage();
-        changeDocument([page](EditorSession& session) { return session.rotatePage(page, 90); });
+        changeDocument([page](EditorSession& session) { return session.document().rotatePage(page, 90); });
     }
 }
 
@@ -779,7 +779,7 @@ Task<void> DocumentEditorScreen::commitRenameTask()
     const QString typed = m_renameText;
     if (isBlank(typed))
         co_return;
-    co_await session().rename(typed.toStdString());
+    co_await session().document().rename(typed.toStdString());
     const storage::StoredDocument& now = session().stored();
     if (now.relativePath != m_document.relativePath && m_onDocumentChanged)
         m_onDocumentChanged(now);
@@ -834,10 +834,14 @@ void DocumentEditorScreen::performMoreAction(moresheet::MoreAction action)
     case A::preview: setPreviewURL(QUrl::fromLocalFile(QString::fromStdString(fileURL().string())).toString()); break;
     case A::allPages: s.setShowsPageGrid(true); break;
     case A::paperSize: s.setOpenPanel(EditorPanel::paperSize); break;
-    case A::rotateAll: changeDocument([](EditorSession& session) { return session.rotateAllPages(90); }); break;
+    case A::rotateAll:
+        changeDocument([](EditorSession& session) { return session.document().rotateAllPages(90); });
+        break;
     case A::extractPages: handOff(F::split); break;
     case A::reorder: handOff(F::reorder); break;
-    case A::searchable: changeDocument([](EditorSession& session) { return session.makeSearchable(); }); break;
+    case A::searchable:
+        changeDocument([](EditorSession& session) { return session.document().makeSearchable(); });
+        break;
     case A::toWord: handOff(F::toWord); break;
     case A::translate: handOff(F::translate); break;
     case A::fillForm: handOff(F::fillForm); break;
@@ -846,7 +850,7 @@ void DocumentEditorScreen::performMoreAction(moresheet::MoreAction action)
         if (m_services.print)
             m_services.print(fileURL(), "Quillo");
         break;
-    case A::compress: changeDocument([](EditorSession& session) { return session.compress(); }); break;
+    case A::compress: changeDocument([](EditorSession& session) { return session.document().compress(); }); break;
     case A::protect: handOff(F::password); break;
     case A::delete_: setConfirmsDelete(true); break;
     }

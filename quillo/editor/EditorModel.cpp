@@ -354,20 +354,20 @@ void EditorModel::moveItem(const QString& id, int fromPage, int toPage, double x
         m_session.moveItem(*value, fromPage, toPage, {x, y});
 }
 
-void EditorModel::save() { spawn(m_session.save()); }
-void EditorModel::rename(const QString& newName) { spawn(m_session.rename(newName.toStdString())); }
-void EditorModel::compress() { spawn(m_session.compress()); }
-void EditorModel::rotatePage(int page, int degrees) { spawn(m_session.rotatePage(page, degrees)); }
-void EditorModel::rotateAllPages(int degrees) { spawn(m_session.rotateAllPages(degrees)); }
-void EditorModel::makeSearchable() { spawn(m_session.makeSearchable()); }
-void EditorModel::insertBlankPage() { spawn(m_session.insertBlankPage()); }
+void EditorModel::save() { spawn(m_session.document().save()); }
+void EditorModel::rename(const QString& newName) { spawn(m_session.document().rename(newName.toStdString())); }
+void EditorModel::compress() { spawn(m_session.document().compress()); }
+void EditorModel::rotatePage(int page, int degrees) { spawn(m_session.document().rotatePage(page, degrees)); }
+void EditorModel::rotateAllPages(int degrees) { spawn(m_session.document().rotateAllPages(degrees)); }
+void EditorModel::makeSearchable() { spawn(m_session.document().makeSearchable()); }
+void EditorModel::insertBlankPage() { spawn(m_session.document().insertBlankPage()); }
 
 void EditorModel::changePaperSize(const QString& paper, const QString& fit)
 {
     const auto size = pdf::paperSizeFromRawValue(paper.toStdString());
     const auto how = pdf::paperFitFromRawValue(fit.toStdString());
     if (size && how)
-        spawn(m_session.changePaperSize(*size, *how));
+        spawn(m_session.document().changePaperSize(*size, *how));
 }
 
 }  // namespace quillo::editor
