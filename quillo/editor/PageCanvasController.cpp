@@ -187,7 +187,7 @@ void CanvasItemsModel::setRows(std::vector<CanvasItemRow> rows, Size pageSize)
         if (!m_rows.empty())
             emit dataChanged(index(0), index(static_cast<int>(m_rows.size()) - 1));
     }
-    replaceRows(m_rows, std::move(rows), [](const CanvasItemRow& a, const CanvasItemRow& b) { return a.key == b.key; });
+    followRows(m_rows, std::move(rows), [](const CanvasItemRow& row, std::size_t) { return row.key; });
 }
 
 // --- the controller ---

@@ -172,6 +172,29 @@ TEST_F(EditorModelTest, ListModelsChangeRowByRow)
     EXPECT_EQ(model.undoHistory()->labels(), (QStringList{"Text", "Shape"}));
 }
 
+// The items sheet follows its rows by the items' ids: a row that stays
+// stays, even when it changed while another came in before it.
+TEST_F(EditorModelTest, ItemRowsStayByTheirItemsIDs)
+{
+    ItemRowsModel rows;
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto row = [](const std::string& title) { return ItemRow{foundation::Uuid::random(), 0, title, "", false}; };
+    const ItemRow a = row("A"), b = row("B"), c = row("C");
+    rows.setRows({a, b});
+    QSignalSpy inserted(&rows, SIGNAL(rowsInserted(QModelIndex, int, int)));
+    QSignalSpy removed(&rows, SIGNAL(rowsRemoved(QModelIndex, int, int)));
+    QSignalSpy changed(&rows, SIGNAL(dataChanged(QModelIndex, QModelIndex, QList<int>)));
+    ItemRow lockedA = a;
+    lockedA.locked = true;
+    rows.setRows({c, lockedA, b});
+    EXPECT_EQ(removed.count(), 0) << "no row left";
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 0) << "the new row went in at the top";
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1) << "the locked row changed in place";
+    EXPECT_EQ(rows.rows(), (std::vector<ItemRow>{c, lockedA, b}));
+}
+
 TEST_F(EditorModelTest, PicturesAreServedFromMemory)
 {
     const QString source = model.pageImageSource(0);
