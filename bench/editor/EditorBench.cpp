@@ -380,7 +380,7 @@ int benchGrid(const Options& o)
     if (pages < 30)
         throw std::runtime_error("the grid bench wants 30 pages or more");
     editor::PageGridImageProvider provider;
-    const QString key = screen.model()->gridKey();
+    const QString key = screen.model()->pageGrid()->key();
     constexpr int kVisible = 15;  // three columns of five rows on a phone
     using Responses = std::vector<std::unique_ptr<QQuickImageResponse>>;
     const auto ask = [&](int first, Responses& into, int& finished) {

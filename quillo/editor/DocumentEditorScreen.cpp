@@ -133,10 +133,10 @@ DocumentEditorScreen::DocumentEditorScreen(storage::StoredDocument document,
     m_refresh = refresh;
 
     for (const auto signal : {&EditorModel::pageCountChanged, &EditorModel::openFailureChanged,
-                              &EditorModel::showsPageGridChanged, &EditorModel::openPanelChanged,
-                              &EditorModel::isWorkingChanged, &EditorModel::visiblePageChanged,
-                              &EditorModel::itemsChanged})
+                              &EditorModel::openPanelChanged, &EditorModel::isWorkingChanged,
+                              &EditorModel::visiblePageChanged, &EditorModel::itemsChanged})
         connect(model, signal, this, refresh);
+    connect(model->pageGrid(), &PageGridState::isShownChanged, this, refresh);
     connect(model->placing(), &PlacingState::changed, this, refresh);
     connect(model->selected(), &SelectedItemState::editingIDChanged, this, refresh);
     connect(model->selected(), &SelectedItemState::changed, this, refresh);
@@ -306,7 +306,7 @@ QString DocumentEditorScreen::content() const
 {
     if (m_model->pageCount() < 1)
         return m_model->openFailure().isEmpty() ? QStringLiteral("placeholder") : QStringLiteral("unreadable");
-    return m_model->showsPageGrid() ? QStringLiteral("grid") : QStringLiteral("pages");
+    return m_model->pageGrid()->isShown() ? QStringLiteral("grid") : QStringLiteral("pages");
 }
 
 bool DocumentEditorScreen::showsHeader() const
@@ -548,7 +548,7 @@ void DocumentEditorScreen::choosePageInGrid(int page)
 {
     if (page < 0 || page >= m_model->pageCount())
         return;
-    m_model->setShowsPageGrid(false);
+    m_model->pageGrid()->setShown(false);
     if (m_model->visiblePage() != page)
         m_model->setVisiblePage(page);
     else

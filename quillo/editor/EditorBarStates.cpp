@@ -216,4 +216,20 @@ QString PlacingState::hint() const { return modelText(m_session.pendingHint()); 
 QSizeF PlacingState::size() const { return {m_session.pendingSize().width, m_session.pendingSize().height}; }
 double PlacingState::rotation() const { return m_session.pendingRotation(); }
 
+// --- the page grid ---
+
+PageGridState::PageGridState(EditorSession& session, QString key, QObject* parent)
+    : QObject(parent), m_session(session), m_key(std::move(key))
+{
+}
+
+bool PageGridState::isShown() const { return m_session.showsPageGrid(); }
+void PageGridState::setShown(bool shown) { m_session.setShowsPageGrid(shown); }
+
+void PageGridState::advance()
+{
+    ++m_revision;
+    emit revisionChanged();
+}
+
 }  // namespace quillo::editor

@@ -299,4 +299,33 @@ private:
     EditorSession& m_session;
 };
 
+// The page grid: whether it shows in place of the pages, and where its
+// thumbnails come from: "image://quillogrid/<key>/<page>/<revision>", the
+// revision moving on whenever the library file may have changed.
+class PageGridState final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isShown READ isShown WRITE setShown NOTIFY isShownChanged)
+    Q_PROPERTY(QString key READ key CONSTANT)
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+
+public:
+    PageGridState(EditorSession& session, QString key, QObject* parent);
+
+    bool isShown() const;
+    void setShown(bool shown);
+    QString key() const { return m_key; }
+    int revision() const { return m_revision; }
+    // The library file may have changed: the thumbnails are asked for anew.
+    void advance();
+
+signals:
+    void isShownChanged();
+    void revisionChanged();
+
+private:
+    EditorSession& m_session;
+    QString m_key;
+    int m_revision = 0;
+};
+
 }  // namespace quillo::editor

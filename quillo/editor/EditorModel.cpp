@@ -93,8 +93,7 @@ void EditorModel::publishGridSource()
 void EditorModel::fileMayHaveChanged()
 {
     publishGridSource();
-    ++m_gridRevision;
-    emit gridRevisionChanged();
+    m_pageGrid.advance();
 }
 
 EditorModel::~EditorModel()
@@ -158,7 +157,7 @@ void EditorModel::changed(EditorProperty property)
     case P::errorMessage: emit errorMessageChanged(); break;
     case P::openFailure: emit openFailureChanged(); break;
     case P::statusMessage: emit statusMessageChanged(); break;
-    case P::showsPageGrid: emit showsPageGridChanged(); break;
+    case P::showsPageGrid: emit m_pageGrid.isShownChanged(); break;
     case P::openPanel: emit openPanelChanged(); break;
     case P::showsImagePicker: emit showsImagePickerChanged(); break;
     case P::draggingPage: emit draggingPageChanged(); break;

@@ -41,7 +41,6 @@ class EditorModel final : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QString openFailure READ openFailure NOTIFY openFailureChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage WRITE setStatusMessage NOTIFY statusMessageChanged)
-    Q_PROPERTY(bool showsPageGrid READ showsPageGrid WRITE setShowsPageGrid NOTIFY showsPageGridChanged)
     Q_PROPERTY(QString openPanel READ openPanel WRITE setOpenPanel NOTIFY openPanelChanged)
     Q_PROPERTY(bool showsImagePicker READ showsImagePicker WRITE setShowsImagePicker NOTIFY showsImagePickerChanged)
     Q_PROPERTY(int draggingPage READ draggingPage WRITE setDraggingPage NOTIFY draggingPageChanged)
@@ -58,10 +57,8 @@ class EditorModel final : public QObject {
     // The text finding bar's found lines.
     Q_PROPERTY(quillo::editor::PageTextState* pageText READ pageText CONSTANT)
     Q_PROPERTY(quillo::editor::ItemRowsModel* itemRows READ itemRows CONSTANT)
-    // The page grid's thumbnails: "image://quillogrid/<gridKey>/<page>/<gridRevision>";
-    // the revision moves on whenever the library file may have changed.
-    Q_PROPERTY(QString gridKey READ gridKey CONSTANT)
-    Q_PROPERTY(int gridRevision READ gridRevision NOTIFY gridRevisionChanged)
+    // The page grid and its thumbnails.
+    Q_PROPERTY(quillo::editor::PageGridState* pageGrid READ pageGrid CONSTANT)
 
 public:
     EditorModel(storage::StoredDocument document, EditorServices services, QObject* parent = nullptr);
@@ -88,8 +85,6 @@ public:
     void setErrorMessage(const QString& message);
     QString statusMessage() const;
     void setStatusMessage(const QString& message);
-    bool showsPageGrid() const { return m_session.showsPageGrid(); }
-    void setShowsPageGrid(bool shows) { m_session.setShowsPageGrid(shows); }
     QString openPanel() const;
     void setOpenPanel(const QString& panel);
     bool showsImagePicker() const { return m_session.showsImagePicker(); }
@@ -104,8 +99,7 @@ public:
     UndoHistoryState* undoHistory() { return &m_undoHistory; }
     PlacingState* placing() { return &m_placing; }
     PageTextState* pageText() { return &m_pageText; }
-    QString gridKey() const { return QString::fromStdString(m_imageKey); }
-    int gridRevision() const { return m_gridRevision; }
+    PageGridState* pageGrid() { return &m_pageGrid; }
 
     // --- what the views call ---
 
@@ -178,11 +172,9 @@ signals:
     void errorMessageChanged();
     void openFailureChanged();
     void statusMessageChanged();
-    void showsPageGridChanged();
     void openPanelChanged();
     void showsImagePickerChanged();
     void draggingPageChanged();
-    void gridRevisionChanged();
 
 private:
     // What the grouped signals stand for, to tell only real changes.
@@ -215,8 +207,8 @@ private:
     SelectedItemState m_selected{m_session, this};
     UndoHistoryState m_undoHistory{m_session, m_historyModel, this};
     PlacingState m_placing{m_session, this};
+    PageGridState m_pageGrid{m_session, QString::fromStdString(m_imageKey), this};
     PageTextState m_pageText{m_session, [this] { spawn(m_session.findTextLines()); }, this};
-    int m_gridRevision = 0;
     Derived m_derived;
     std::map<std::int64_t, const imaging::Image*> m_published;
     std::map<std::int64_t, int> m_imageVersions;

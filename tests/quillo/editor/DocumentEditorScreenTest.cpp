@@ -983,7 +983,7 @@ TEST_F(DocumentEditorScreenTest, TheGridMakesTheChosenPageVisibleAndClosesItself
     EXPECT_TRUE(session().pageImage(4)) << "the renders around the page ran";
 
     // The page already visible: the grid still closes, the page is not written again.
-    model().setShowsPageGrid(true);
+    model().pageGrid()->setShown(true);
     s.choosePageInGrid(4);
     EXPECT_EQ(s.content(), "pages");
     EXPECT_EQ(pageWrites.count(), 1);

@@ -361,7 +361,7 @@ TEST_F(DocumentEditorScreenViewTest, GridThumbnailsAreThePagesAsSavedAndFollowTh
         auto* provider = static_cast<QQuickAsyncImageProvider*>(harness.engine().imageProvider("quillogrid"));
         ASSERT_TRUE(provider);
         std::unique_ptr<QQuickImageResponse> response(provider->requestImageResponse(
-            screen->model()->gridKey() + QStringLiteral("/%1/0").arg(page - 1), {}));
+            screen->model()->pageGrid()->key() + QStringLiteral("/%1/0").arg(page - 1), {}));
         QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
         ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
         std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
@@ -381,18 +381,18 @@ TEST_F(DocumentEditorScreenViewTest, GridThumbnailsAreThePagesAsSavedAndFollowTh
     EXPECT_EQ(screen->model()->visiblePage(), 4);
 
     // Turned all round while the grid is open, the thumbnails draw the new file.
-    screen->model()->setShowsPageGrid(true);
+    screen->model()->pageGrid()->setShown(true);
     ASSERT_TRUE(waitFor([&] { return find("gridCell-0") != nullptr; }));
-    const int before = screen->model()->gridRevision();
+    const int before = screen->model()->pageGrid()->revision();
     screen->chooseMoreAction(QStringLiteral("rotateAll"));
     screen->sheetDismissed();
     ASSERT_TRUE(waitFor([&] { return !screen->isWorking() && screen->model()->runningTasks() == 0; }));
-    EXPECT_GT(screen->model()->gridRevision(), before);
+    EXPECT_GT(screen->model()->pageGrid()->revision(), before);
     QQuickItem* first = nullptr;
     ASSERT_TRUE(waitFor([&] {
         first = find("gridCell-0") ? thumbnailOf(find("gridCell-0")) : nullptr;
         return first && first->property("status").toInt() == 1 &&
-               first->property("source").toString().endsWith(QStringLiteral("/%1").arg(screen->model()->gridRevision()));
+               first->property("source").toString().endsWith(QStringLiteral("/%1").arg(screen->model()->pageGrid()->revision()));
     }));
     const QSize turned = first->property("sourceSize").toSize();
     EXPECT_GT(turned.width(), turned.height()) << "the first page is landscape now";

@@ -42,6 +42,7 @@ TEST_F(EditorModelTest, SignalsMeanRealChanges)
     const auto numbering = [](EditorModel& m) -> QObject* { return m.numbering(); };
     const auto watermark = [](EditorModel& m) -> QObject* { return m.watermark(); };
     const auto placing = [](EditorModel& m) -> QObject* { return m.placing(); };
+    const auto pageGrid = [](EditorModel& m) -> QObject* { return m.pageGrid(); };
     struct Case {
         const char* name;
         std::function<QObject*(EditorModel&)> sender;
@@ -82,6 +83,8 @@ TEST_F(EditorModelTest, SignalsMeanRealChanges)
         {"an armed placement", placing, SIGNAL(changed()),
          [](EditorModel& m) { m.session().setPendingHint(std::nullopt); },
          [](EditorModel& m) { m.session().setPendingHint("Tap a page."); }},
+        {"page grid shown", pageGrid, SIGNAL(isShownChanged()), [](EditorModel& m) { m.pageGrid()->setShown(false); },
+         [](EditorModel& m) { m.pageGrid()->setShown(true); }},
         {"markup on", markup, SIGNAL(isActiveChanged()), [](EditorModel& m) { m.cancelMarkup(); },
          [](EditorModel& m) { m.beginMarkup(); }},
     };
