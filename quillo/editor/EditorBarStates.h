@@ -16,8 +16,9 @@ namespace quillo::editor {
 class EditorSession;
 class MarkupInkSurface;
 
-// The settings of the editor's bars as the bars bind to them, one object per
-// bar, each a constant part of the EditorModel (`editor.watermark.text`).
+// The state of the editor's bars as the bars bind to them, one object per
+// bar (and for the selection, the armed placement and the page grid), each a
+// constant part of the EditorModel (`editor.watermark.text`).
 // They read and write the session; the EditorModel tells their signals when
 // the session reports a change, so each signal means a real one. Unknown
 // names and colours that are not "#rrggbb" change nothing.
