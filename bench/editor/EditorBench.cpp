@@ -232,7 +232,7 @@ int benchSave(const Options& o)
                          {0.7, 0.08}, {0.44, 0.08}, 0, false, false, std::nullopt}},
                        page);
     const auto ours = bench::timeRuns(o.timing, [&] {
-        syncWait(session.save());
+        syncWait(session.document().save());
         if (session.errorMessage())
             throw std::runtime_error(*session.errorMessage());
     });
@@ -380,7 +380,7 @@ int benchGrid(const Options& o)
     if (pages < 30)
         throw std::runtime_error("the grid bench wants 30 pages or more");
     editor::PageGridImageProvider provider;
-    const QString key = screen.model()->gridKey();
+    const QString key = screen.model()->pageGrid()->key();
     constexpr int kVisible = 15;  // three columns of five rows on a phone
     using Responses = std::vector<std::unique_ptr<QQuickImageResponse>>;
     const auto ask = [&](int first, Responses& into, int& finished) {

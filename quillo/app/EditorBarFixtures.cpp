@@ -160,7 +160,7 @@ editor::DocumentEditorScreen* barScreen(FixtureContext& context, const QString& 
         session.commit({text, shape, blur}, 1);
     } else if (state == QLatin1String("grid")) {
         session.commit({text}, 1);
-        model->setShowsPageGrid(true);
+        model->pageGrid()->setShown(true);
     } else if (state == QLatin1String("hint"))
         screen->armBlurPlacement();
     else if (camera)

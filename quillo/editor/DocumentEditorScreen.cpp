@@ -133,16 +133,21 @@ DocumentEditorScreen::DocumentEditorScreen(storage::StoredDocument document,
     m_refresh = refresh;
 
     for (const auto signal : {&EditorModel::pageCountChanged, &EditorModel::openFailureChanged,
-                              &EditorModel::showsPageGridChanged,
-                              &EditorModel::pendingChanged, &EditorModel::editingTextIDChanged,
-                              &EditorModel::isEditingPageTextChanged, &EditorModel::isEditingWatermarkChanged,
-                              &EditorModel::isEditingNumberingChanged, &EditorModel::openPanelChanged,
-                              &EditorModel::selectedItemChanged, &EditorModel::isWorkingChanged,
+                              &EditorModel::openPanelChanged, &EditorModel::isWorkingChanged,
                               &EditorModel::visiblePageChanged, &EditorModel::itemsChanged})
         connect(model, signal, this, refresh);
+    connect(model->pageGrid(), &PageGridState::isShownChanged, this, refresh);
+    connect(model->placing(), &PlacingState::changed, this, refresh);
+    connect(model->selected(), &SelectedItemState::editingIDChanged, this, refresh);
+    connect(model->selected(), &SelectedItemState::changed, this, refresh);
+    connect(model->pageText(), &PageTextState::isEditingChanged, this, refresh);
+    connect(model->watermark(), &WatermarkBarState::isEditingChanged, this, refresh);
+    connect(model->watermark(), &WatermarkBarState::isAppliedChanged, this, refresh);
+    connect(model->numbering(), &NumberingBarState::isEditingChanged, this, refresh);
+    connect(model->numbering(), &NumberingBarState::isAppliedChanged, this, refresh);
     connect(model->undoHistory(), &UndoHistoryState::changed, this, refresh);
-    connect(model, &EditorModel::isMarkingUpChanged, this, [this, refresh] {
-        if (m_model->isMarkingUp())
+    connect(model->markup(), &MarkupBarState::isActiveChanged, this, [this, refresh] {
+        if (m_model->markup()->isActive())
             setZoom(1.0);
         refresh();
     });
@@ -301,14 +306,14 @@ QString DocumentEditorScreen::content() const
 {
     if (m_model->pageCount() < 1)
         return m_model->openFailure().isEmpty() ? QStringLiteral("placeholder") : QStringLiteral("unreadable");
-    return m_model->showsPageGrid() ? QStringLiteral("grid") : QStringLiteral("pages");
+    return m_model->pageGrid()->isShown() ? QStringLiteral("grid") : QStringLiteral("pages");
 }
 
 bool DocumentEditorScreen::showsHeader() const
 {
-    const EditorModel& m = *m_model;
-    return !m.isPlacing() && m.editingTextID().isEmpty() && !m.isMarkingUp() && !m.isEditingPageText() &&
-           !m_isImmersive && !m.isEditingWatermark() && !m.isEditingNumbering();
+    const EditorSession& s = session();
+    return !s.isPlacing() && !s.editingTextID() && !s.isMarkingUp() && !s.isEditingPageText() && !m_isImmersive &&
+           !s.isEditingWatermark() && !s.isEditingNumbering();
 }
 
 BottomBarState DocumentEditorScreen::bottomBarState() const
@@ -341,7 +346,7 @@ QString DocumentEditorScreen::pageCounterText() const
                                  static_cast<long long>(std::max(m_model->pageCount(), 1))));
 }
 
-bool DocumentEditorScreen::showsZoomReset() const { return !m_model->isMarkingUp() && m_zoom > 1.01; }
+bool DocumentEditorScreen::showsZoomReset() const { return !session().isMarkingUp() && m_zoom > 1.01; }
 
 QString DocumentEditorScreen::zoomResetText() const
 {
@@ -543,7 +548,7 @@ void DocumentEditorScreen::choosePageInGrid(int page)
 {
     if (page < 0 || page >= m_model->pageCount())
         return;
-    m_model->setShowsPageGrid(false);
+    m_model->pageGrid()->setShown(false);
     if (m_model->visiblePage() != page)
         m_model->setVisiblePage(page);
     else
@@ -609,7 +614,7 @@ void DocumentEditorScreen::submitPaperSize(const QString& paper, const QString& 
     const auto how = pdf::paperFitFromRawValue(fit.toStdString());
     if (!size || !how)
         return;
-    changeDocument([size = *size, how = *how](EditorSession& s) { return s.changePaperSize(size, how); });
+    changeDocument([size = *size, how = *how](EditorSession& s) { return s.document().changePaperSize(size, how); });
 }
 
 void DocumentEditorScreen::placePickedImage(const QStringList& localFiles)
@@ -689,7 +694,7 @@ void DocumentEditorScreen::performTool(const QString& id)
         s.setOpenPanel(EditorPanel::fields);
     else if (id == u"rotate") {
         const std::int64_t page = s.visiblePage();
-        changeDocument([page](EditorSession& session) { return session.rotatePage(page, 90); });
+        changeDocument([page](EditorSession& session) { return session.document().rotatePage(page, 90); });
     }
 }
 
@@ -706,7 +711,7 @@ void DocumentEditorScreen::scrolledToPage(int page)
     if (page == m_model->visiblePage() || m_cells.isRelayingOut())
         return;
     m_model->setVisiblePage(page);
-    if (!m_model->isMarkingUp())
+    if (!session().isMarkingUp())
         playSelection();
 }
 
@@ -774,7 +779,7 @@ Task<void> DocumentEditorScreen::commitRenameTask()
     const QString typed = m_renameText;
     if (isBlank(typed))
         co_return;
-    co_await session().rename(typed.toStdString());
+    co_await session().document().rename(typed.toStdString());
     const storage::StoredDocument& now = session().stored();
     if (now.relativePath != m_document.relativePath && m_onDocumentChanged)
         m_onDocumentChanged(now);
@@ -829,10 +834,14 @@ void DocumentEditorScreen::performMoreAction(moresheet::MoreAction action)
     case A::preview: setPreviewURL(QUrl::fromLocalFile(QString::fromStdString(fileURL().string())).toString()); break;
     case A::allPages: s.setShowsPageGrid(true); break;
     case A::paperSize: s.setOpenPanel(EditorPanel::paperSize); break;
-    case A::rotateAll: changeDocument([](EditorSession& session) { return session.rotateAllPages(90); }); break;
+    case A::rotateAll:
+        changeDocument([](EditorSession& session) { return session.document().rotateAllPages(90); });
+        break;
     case A::extractPages: handOff(F::split); break;
     case A::reorder: handOff(F::reorder); break;
-    case A::searchable: changeDocument([](EditorSession& session) { return session.makeSearchable(); }); break;
+    case A::searchable:
+        changeDocument([](EditorSession& session) { return session.document().makeSearchable(); });
+        break;
     case A::toWord: handOff(F::toWord); break;
     case A::translate: handOff(F::translate); break;
     case A::fillForm: handOff(F::fillForm); break;
@@ -841,7 +850,7 @@ void DocumentEditorScreen::performMoreAction(moresheet::MoreAction action)
         if (m_services.print)
             m_services.print(fileURL(), "Quillo");
         break;
-    case A::compress: changeDocument([](EditorSession& session) { return session.compress(); }); break;
+    case A::compress: changeDocument([](EditorSession& session) { return session.document().compress(); }); break;
     case A::protect: handOff(F::password); break;
     case A::delete_: setConfirmsDelete(true); break;
     }

@@ -64,7 +64,7 @@ QObject* EditorAddPages::camera() const { return m_camera ? m_camera->model() : 
 void EditorAddPages::addBlankPage()
 {
     setShowsAddPage(false);
-    m_changeDocument([](EditorSession& s) { return s.insertBlankPage(); });
+    m_changeDocument([](EditorSession& s) { return s.document().insertBlankPage(); });
 }
 
 void EditorAddPages::addPhotoPages(const QStringList& localFiles)
@@ -102,7 +102,7 @@ concurrency::Task<void> EditorAddPages::addPhotoPagesTask(EditorSession& session
     }
     co_await concurrency::on(*main);
     if (!images.empty())
-        co_await session.addImagePages(std::move(images));
+        co_await session.document().addImagePages(std::move(images));
 }
 
 void EditorAddPages::finishCameraPages(const QList<QByteArray>& images)
@@ -118,7 +118,7 @@ void EditorAddPages::addCameraPages(std::vector<std::vector<std::uint8_t>> pages
     setShowsCamera(false);
     if (pages.empty())
         return;
-    m_changeDocument([pages = std::move(pages)](EditorSession& s) { return s.addImagePages(pages); });
+    m_changeDocument([pages = std::move(pages)](EditorSession& s) { return s.document().addImagePages(pages); });
 }
 
 }  // namespace quillo::editor

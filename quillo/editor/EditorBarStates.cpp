@@ -23,6 +23,8 @@ QString rawText(std::string_view raw) { return QString::fromUtf8(raw.data(), sta
 
 WatermarkBarState::WatermarkBarState(EditorSession& session, QObject* parent) : QObject(parent), m_session(session) { }
 
+bool WatermarkBarState::isEditing() const { return m_session.isEditingWatermark(); }
+bool WatermarkBarState::isApplied() const { return m_session.hasWatermark(); }
 QString WatermarkBarState::text() const { return modelText(m_session.watermarkText()); }
 void WatermarkBarState::setText(const QString& text) { m_session.setWatermarkText(text.toStdString()); }
 bool WatermarkBarState::tiled() const { return m_session.watermarkTiled(); }
@@ -43,6 +45,9 @@ void WatermarkBarState::setOpacity(double opacity) { m_session.setWatermarkOpaci
 // --- page numbers ---
 
 NumberingBarState::NumberingBarState(EditorSession& session, QObject* parent) : QObject(parent), m_session(session) { }
+
+bool NumberingBarState::isEditing() const { return m_session.isEditingNumbering(); }
+bool NumberingBarState::isApplied() const { return m_session.hasPageNumbers(); }
 
 QString NumberingBarState::style() const { return rawText(rawValue(m_session.numberStyle())); }
 
@@ -78,6 +83,7 @@ MarkupBarState::MarkupBarState(EditorSession& session, QObject* parent)
 {
 }
 
+bool MarkupBarState::isActive() const { return m_session.isMarkingUp(); }
 QString MarkupBarState::tool() const { return rawText(rawValue(m_session.markupTool())); }
 
 void MarkupBarState::setTool(const QString& tool)
@@ -102,6 +108,12 @@ void MarkupBarState::setWidth(double width) { m_session.setMarkupWidth(width); }
 
 SelectedItemState::SelectedItemState(EditorSession& session, QObject* parent) : QObject(parent), m_session(session) { }
 
+bool SelectedItemState::exists() const { return m_session.hasSelection(); }
+QString SelectedItemState::id() const { return idText(m_session.selection()); }
+int SelectedItemState::page() const { return pageIndex(m_session.selectedPage()); }
+QString SelectedItemState::editingID() const { return idText(m_session.editingTextID()); }
+QString SelectedItemState::editingText() const { return modelText(m_session.editingText()); }
+void SelectedItemState::setEditingText(const QString& text) { m_session.setEditingText(text.toStdString()); }
 QString SelectedItemState::title() const { return modelText(m_session.selectedItemTitle()); }
 bool SelectedItemState::isText() const { return m_session.selectionIsText(); }
 bool SelectedItemState::isBlur() const { return m_session.selectionIsBlur(); }
@@ -168,6 +180,7 @@ PageTextState::PageTextState(EditorSession& session, Start find, QObject* parent
 {
 }
 
+bool PageTextState::isEditing() const { return m_session.isEditingPageText(); }
 bool PageTextState::isFinding() const { return m_session.isFindingText(); }
 int PageTextState::lineCount() const { return static_cast<int>(m_session.textLines().size()); }
 
@@ -193,5 +206,30 @@ void PageTextState::editLine(int index)
 }
 
 void PageTextState::end() { m_session.endPageTextEditing(); }
+
+// --- the armed placement ---
+
+PlacingState::PlacingState(EditorSession& session, QObject* parent) : QObject(parent), m_session(session) { }
+
+bool PlacingState::isActive() const { return m_session.isPlacing(); }
+QString PlacingState::hint() const { return modelText(m_session.pendingHint()); }
+QSizeF PlacingState::size() const { return {m_session.pendingSize().width, m_session.pendingSize().height}; }
+double PlacingState::rotation() const { return m_session.pendingRotation(); }
+
+// --- the page grid ---
+
+PageGridState::PageGridState(EditorSession& session, QString key, QObject* parent)
+    : QObject(parent), m_session(session), m_key(std::move(key))
+{
+}
+
+bool PageGridState::isShown() const { return m_session.showsPageGrid(); }
+void PageGridState::setShown(bool shown) { m_session.setShowsPageGrid(shown); }
+
+void PageGridState::advance()
+{
+    ++m_revision;
+    emit revisionChanged();
+}
 
 }  // namespace quillo::editor

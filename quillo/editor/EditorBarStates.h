@@ -3,6 +3,7 @@
 #include "quillo/editor/EditorListModels.h"
 
 #include <QObject>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -15,15 +16,19 @@ namespace quillo::editor {
 class EditorSession;
 class MarkupInkSurface;
 
-// The settings of the editor's bars as the bars bind to them, one object per
-// bar, each a constant part of the EditorModel (`editor.watermark.text`).
+// The state of the editor's bars as the bars bind to them, one object per
+// bar (and for the selection, the armed placement and the page grid), each a
+// constant part of the EditorModel (`editor.watermark.text`).
 // They read and write the session; the EditorModel tells their signals when
 // the session reports a change, so each signal means a real one. Unknown
 // names and colours that are not "#rrggbb" change nothing.
 
-// The watermark bar: the text laid over every page and how it looks.
+// The watermark bar: whether it is open and the pages carry a watermark,
+// the text laid over every page and how it looks.
 class WatermarkBarState final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isEditing READ isEditing NOTIFY isEditingChanged)
+    Q_PROPERTY(bool isApplied READ isApplied NOTIFY isAppliedChanged)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(bool tiled READ tiled WRITE setTiled NOTIFY tiledChanged)
     Q_PROPERTY(QString color READ color WRITE setColor NOTIFY colorChanged)
@@ -33,6 +38,8 @@ class WatermarkBarState final : public QObject {
 public:
     WatermarkBarState(EditorSession& session, QObject* parent);
 
+    bool isEditing() const;
+    bool isApplied() const;
     QString text() const;
     void setText(const QString& text);
     bool tiled() const;
@@ -45,6 +52,8 @@ public:
     void setOpacity(double opacity);
 
 signals:
+    void isEditingChanged();
+    void isAppliedChanged();
     void textChanged();
     void tiledChanged();
     void colorChanged();
@@ -55,9 +64,12 @@ private:
     EditorSession& m_session;
 };
 
-// The numbering bar: how the page numbers read, where they sit and look.
+// The numbering bar: whether it is open and the pages carry numbers, how
+// the page numbers read, where they sit and look.
 class NumberingBarState final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isEditing READ isEditing NOTIFY isEditingChanged)
+    Q_PROPERTY(bool isApplied READ isApplied NOTIFY isAppliedChanged)
     // "plain", "pageN" or "pageNofM".
     Q_PROPERTY(QString style READ style WRITE setStyle NOTIFY styleChanged)
     // "bottomCenter", "bottomRight", "topCenter", ...
@@ -68,6 +80,8 @@ class NumberingBarState final : public QObject {
 public:
     NumberingBarState(EditorSession& session, QObject* parent);
 
+    bool isEditing() const;
+    bool isApplied() const;
     QString style() const;
     void setStyle(const QString& style);
     QString spot() const;
@@ -78,6 +92,8 @@ public:
     void setSize(double size);
 
 signals:
+    void isEditingChanged();
+    void isAppliedChanged();
     void styleChanged();
     void spotChanged();
     void colorChanged();
@@ -87,10 +103,12 @@ private:
     EditorSession& m_session;
 };
 
-// The markup bar: the ink tool, its colour and width, and the canvas the
-// strokes are drawn on (an InkSurface for the ink layer).
+// The markup bar: whether markup is on, the ink tool, its colour and
+// width, and the canvas the strokes are drawn on (an InkSurface for the ink
+// layer).
 class MarkupBarState final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
     // "pen", "highlighter" or "eraser".
     Q_PROPERTY(QString tool READ tool WRITE setTool NOTIFY toolChanged)
     Q_PROPERTY(QString color READ color WRITE setColor NOTIFY colorChanged)
@@ -100,6 +118,7 @@ class MarkupBarState final : public QObject {
 public:
     MarkupBarState(EditorSession& session, QObject* parent);
 
+    bool isActive() const;
     QString tool() const;
     void setTool(const QString& tool);
     QString color() const;
@@ -110,6 +129,7 @@ public:
     MarkupInkSurface* inkSurface() const { return m_surface; }
 
 signals:
+    void isActiveChanged();
     void toolChanged();
     void colorChanged();
     void widthChanged();
@@ -122,11 +142,19 @@ private:
 };
 
 // The item inspector and the text editing bar: the selected item as they
-// show it, and what they change of it. One signal for all of it, as the
-// selection changes them together; without a selection every value is its
-// empty default and every change does nothing.
+// show it, the text item typed into in place, and what they change of them.
+// One signal for the item's look, as the selection changes it all together;
+// the selection's id and page and the typed-into item's id have their own.
+// Without a selection every value is its empty default (an empty id, page
+// -1) and every change does nothing.
 class SelectedItemState final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool exists READ exists NOTIFY changed)
+    Q_PROPERTY(QString id READ id NOTIFY idChanged)
+    Q_PROPERTY(int page READ page NOTIFY pageChanged)
+    // The text item typed into in place and its text.
+    Q_PROPERTY(QString editingID READ editingID NOTIFY editingIDChanged)
+    Q_PROPERTY(QString editingText READ editingText WRITE setEditingText NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool isText READ isText NOTIFY changed)
     Q_PROPERTY(bool isBlur READ isBlur NOTIFY changed)
@@ -142,6 +170,12 @@ class SelectedItemState final : public QObject {
 public:
     SelectedItemState(EditorSession& session, QObject* parent);
 
+    bool exists() const;
+    QString id() const;
+    int page() const;
+    QString editingID() const;
+    QString editingText() const;
+    void setEditingText(const QString& text);
     QString title() const;
     bool isText() const;
     bool isBlur() const;
@@ -162,6 +196,9 @@ public:
 
 signals:
     void changed();
+    void idChanged();
+    void pageChanged();
+    void editingIDChanged();
 
 private:
     EditorSession& m_session;
@@ -200,11 +237,13 @@ private:
     HistoryModel& m_rows;
 };
 
-// The text finding bar and the page's text boxes: the lines of text found
-// on the visible page, as rectangles in page fractions, and the edit of one
-// of them. Finding runs as a task of the EditorModel's.
+// The text finding bar and the page's text boxes: whether the bar is open,
+// the lines of text found on the visible page, as rectangles in page
+// fractions, and the edit of one of them. Finding runs as a task of the
+// EditorModel's.
 class PageTextState final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isEditing READ isEditing NOTIFY isEditingChanged)
     Q_PROPERTY(bool isFinding READ isFinding NOTIFY isFindingChanged)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY linesChanged)
     // [{index, string, x, y, width, height}]: the found lines.
@@ -216,6 +255,7 @@ public:
 
     PageTextState(EditorSession& session, Start find, QObject* parent);
 
+    bool isEditing() const;
     bool isFinding() const;
     int lineCount() const;
     QVariantList lines() const;
@@ -226,12 +266,67 @@ public:
     Q_INVOKABLE void end();
 
 signals:
+    void isEditingChanged();
     void isFindingChanged();
     void linesChanged();
 
 private:
     EditorSession& m_session;
     Start m_find;
+};
+
+// The placement armed by a tool: whether an item waits for a tap on a page,
+// the hint shown meanwhile, and the size (page fractions) and rotation the
+// item takes. One signal for all of it, as arming changes them together.
+class PlacingState final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isActive READ isActive NOTIFY changed)
+    Q_PROPERTY(QString hint READ hint NOTIFY changed)
+    Q_PROPERTY(QSizeF size READ size NOTIFY changed)
+    Q_PROPERTY(double rotation READ rotation NOTIFY changed)
+
+public:
+    PlacingState(EditorSession& session, QObject* parent);
+
+    bool isActive() const;
+    QString hint() const;
+    QSizeF size() const;
+    double rotation() const;
+
+signals:
+    void changed();
+
+private:
+    EditorSession& m_session;
+};
+
+// The page grid: whether it shows in place of the pages, and where its
+// thumbnails come from: "image://quillogrid/<key>/<page>/<revision>", the
+// revision moving on whenever the library file may have changed.
+class PageGridState final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isShown READ isShown WRITE setShown NOTIFY isShownChanged)
+    Q_PROPERTY(QString key READ key CONSTANT)
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+
+public:
+    PageGridState(EditorSession& session, QString key, QObject* parent);
+
+    bool isShown() const;
+    void setShown(bool shown);
+    QString key() const { return m_key; }
+    int revision() const { return m_revision; }
+    // The library file may have changed: the thumbnails are asked for anew.
+    void advance();
+
+signals:
+    void isShownChanged();
+    void revisionChanged();
+
+private:
+    EditorSession& m_session;
+    QString m_key;
+    int m_revision = 0;
 };
 
 }  // namespace quillo::editor

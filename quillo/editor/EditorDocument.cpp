@@ -1,4 +1,4 @@
-// Whole-document operations and saving.
+#include "quillo/editor/EditorDocument.h"
 
 #include "quillo/editor/EditorSession.h"
 
@@ -100,7 +100,7 @@ std::vector<OverlayItem> refittedItems(const std::vector<OverlayItem>& items, gr
     return out;
 }
 
-void EditorSession::remapAllPages(const PageRemap& remap)
+void EditorDocument::remapAllPages(const PageRemap& remap)
 {
     // Snapshots share their page lists: a list met again on the same page is
     // mapped once, and the copies stay shared.
@@ -116,31 +116,31 @@ void EditorSession::remapAllPages(const PageRemap& remap)
         }
         return out;
     };
-    setPages(mapAll(m_pages));
-    m_editHistory.remapPages(mapAll);
-    notify(EditorProperty::undoStack);
-    notify(EditorProperty::redoStack);
+    m_session.setPages(mapAll(m_session.pages()));
+    m_session.m_editHistory.remapPages(mapAll);
+    m_session.notify(EditorProperty::undoStack);
+    m_session.notify(EditorProperty::redoStack);
 }
 
-concurrency::Task<void> EditorSession::save()
+concurrency::Task<void> EditorDocument::save()
 {
-    if (!m_edit || !m_originalURL) {
+    if (!m_session.m_edit || !m_session.originalURL()) {
         // Without an edit nothing could be saved and kept editable; say so
         // rather than leave the user thinking the work is safe.
-        if (!m_edit)
-            setErrorMessage(design::userMessage(EditorError::editsUnavailable));
+        if (!m_session.m_edit)
+            m_session.setErrorMessage(design::userMessage(EditorError::editsUnavailable));
         co_return;
     }
-    endTextEditing();
-    const EditorPages snapshot = m_pages;
-    const std::uint64_t revision = m_revision;
-    m_edit = pdf::DocumentEdit{m_edit->originalName, overlayPages(snapshot)};
-    notify(EditorProperty::edit);
-    const pdf::DocumentEdit edit = *m_edit;
-    const Path original = *m_originalURL;
-    const std::string name = m_name;
-    const storage::StoredDocument document = m_stored;
-    setWorking(true);
+    m_session.endTextEditing();
+    const EditorPages snapshot = m_session.pages();
+    const std::uint64_t revision = m_session.m_revision;
+    m_session.m_edit = pdf::DocumentEdit{m_session.m_edit->originalName, overlayPages(snapshot)};
+    m_session.notify(EditorProperty::edit);
+    const pdf::DocumentEdit edit = *m_session.m_edit;
+    const Path original = *m_session.originalURL();
+    const std::string name = m_session.name();
+    const storage::StoredDocument document = m_session.stored();
+    m_session.setWorking(true);
 
     std::exception_ptr failure;
     try {
@@ -158,20 +158,21 @@ concurrency::Task<void> EditorSession::save()
         Path source = original;
         bool made = false;
         if (anyItem && !burn.empty()) {
-            source = co_await m_services.engine.renderOverlays(std::move(burn), source, std::nullopt, name);
+            source = co_await m_session.services().engine.renderOverlays(std::move(burn), source, std::nullopt, name);
             made = true;
         }
         // The fields of the snapshot, not of the pages as they are now: what
         // the sidecar records is what the file holds.
-        auto snapshotFields = fields(snapshot);
+        auto snapshotFields = EditorSession::fields(snapshot);
         if (anyItem && !snapshotFields.empty()) {
-            source = co_await m_services.engine.addFormFields(std::move(snapshotFields), source, std::nullopt, name);
+            source = co_await m_session.services().engine.addFormFields(std::move(snapshotFields), source,
+                                                                        std::nullopt, name);
             made = true;
-            if (m_services.usage)
-                m_services.usage(record::RecordEvent::createdForm());
+            if (m_session.services().usage)
+                m_session.services().usage(record::RecordEvent::createdForm());
         }
         if (!made) {
-            const Path copy = m_services.files.temporaryURL(name, "pdf");
+            const Path copy = m_session.services().files.temporaryURL(name, "pdf");
             foundation::files::copy(original, copy);
             source = copy;
         }
@@ -179,127 +180,128 @@ concurrency::Task<void> EditorSession::save()
         // The record first, then the file: stopped between the two, the
         // library still holds the old file, which the record's previous
         // items describe, and the original stays the untouched one.
-        co_await m_services.edits.saveReplacing(edit, document, source);
+        co_await m_session.services().edits.saveReplacing(edit, document, source);
         foundation::faultPoint("editor.recorded");
-        co_await m_services.documents.replaceContents(document, source);
+        co_await m_session.services().documents.replaceContents(document, source);
         foundation::faultPoint("editor.replaced");
-        if (anyItem && m_services.usage)
-            m_services.usage(record::RecordEvent::edited());
+        if (anyItem && m_session.services().usage)
+            m_session.services().usage(record::RecordEvent::edited());
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        fail(failure);
+        m_session.fail(failure);
         co_return;
     }
     // Edits made while the save ran are not in the file: they stay unsaved.
-    if (m_revision == revision)
-        assign(m_hasUnsavedChanges, false, EditorProperty::hasUnsavedChanges);
-    setSelection(std::nullopt);
-    play(EditorHaptic::success);
-    setWorking(false);
+    if (m_session.m_revision == revision)
+        m_session.assign(m_session.m_hasUnsavedChanges, false, EditorProperty::hasUnsavedChanges);
+    m_session.setSelection(std::nullopt);
+    m_session.play(EditorHaptic::success);
+    m_session.setWorking(false);
 }
 
-concurrency::Task<void> EditorSession::replaceOriginal(Path file)
+concurrency::Task<void> EditorDocument::replaceOriginal(Path file)
 {
-    if (!m_originalURL)
+    if (!m_session.originalURL())
         co_return;
-    storage::FileStore::replaceItem(*m_originalURL, file);
+    storage::FileStore::replaceItem(*m_session.originalURL(), file);
     try {
-        const std::int64_t count = co_await m_services.engine.pageCount(*m_originalURL, std::nullopt);
-        assign(m_pageCount, count, EditorProperty::pageCount);
+        const std::int64_t count =
+            co_await m_session.services().engine.pageCount(*m_session.originalURL(), std::nullopt);
+        m_session.assign(m_session.m_pageCount, count, EditorProperty::pageCount);
     } catch (const std::exception&) {
         // The count stays as it was.
     }
-    m_pictures.clear();
-    co_await loadPageSizes();
-    co_await render(m_visiblePage);
-    markChanged();
+    m_session.m_pictures.clear();
+    co_await m_session.loadPageSizes();
+    co_await m_session.render(m_session.visiblePage());
+    m_session.markChanged();
 }
 
-concurrency::Task<bool> EditorSession::transformDocument(DocumentOperation operation,
-                                                         PageRemap remap)
+concurrency::Task<bool> EditorDocument::transform(Operation operation, PageRemap remap)
 {
-    if (!m_originalURL)
+    if (!m_session.originalURL())
         co_return false;
-    setWorking(true);
+    m_session.setWorking(true);
     std::exception_ptr failure;
     try {
-        const Path result = co_await operation(*m_originalURL, m_name);
+        const Path result = co_await operation(*m_session.originalURL(), m_session.name());
         co_await replaceOriginal(result);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        fail(failure);
+        m_session.fail(failure);
         co_return false;
     }
     if (remap)
         remapAllPages(remap);
-    setWorking(false);
+    m_session.setWorking(false);
     co_await save();
     co_return true;
 }
 
-concurrency::Task<void> EditorSession::compress()
+concurrency::Task<void> EditorDocument::compress()
 {
-    if (!m_originalURL)
+    if (!m_session.originalURL())
         co_return;
-    setWorking(true);
+    m_session.setWorking(true);
     std::exception_ptr failure;
     pdf::CompressionResult result;
     try {
-        result = co_await m_services.engine.compress(*m_originalURL, pdf::CompressionLevel::balanced, m_name,
-                                                     std::nullopt);
+        result = co_await m_session.services().engine.compress(
+            *m_session.originalURL(), pdf::CompressionLevel::balanced, m_session.name(), std::nullopt);
         if (!result.keptOriginal)
             co_await replaceOriginal(result.url);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        fail(failure);
+        m_session.fail(failure);
         co_return;
     }
     if (result.keptOriginal) {
-        setWorking(false);
-        setStatusMessage(localized("editor.status.alreadySmall", "Already as small as it gets — nothing to save."));
+        m_session.setWorking(false);
+        m_session.setStatusMessage(
+            localized("editor.status.alreadySmall", "Already as small as it gets — nothing to save."));
         co_return;
     }
-    setWorking(false);
+    m_session.setWorking(false);
     co_await save();
     const std::int64_t saved = result.originalByteCount >= 1
         ? std::max<std::int64_t>(result.originalByteCount - result.compressedByteCount, 0) * 100 /
             result.originalByteCount
         : 0;
-    setStatusMessage(localizedFormat("editor.status.compressionResult", "%@ → %@, %lld%% smaller.",
+    m_session.setStatusMessage(localizedFormat("editor.status.compressionResult", "%@ → %@, %lld%% smaller.",
                                      foundation::formatByteCount(result.originalByteCount),
                                      foundation::formatByteCount(result.compressedByteCount), saved));
 }
 
-concurrency::Task<void> EditorSession::changePaperSize(pdf::PaperSize size, pdf::PaperFit fit)
+concurrency::Task<void> EditorDocument::changePaperSize(pdf::PaperSize size, pdf::PaperFit fit)
 {
-    auto& engine = m_services.engine;
-    const auto sizes = m_pointSizes;
-    DocumentOperation operation = [&engine, size, fit](Path original, std::string name) {
+    auto& engine = m_session.services().engine;
+    const auto sizes = m_session.pointSizes();
+    Operation operation = [&engine, size, fit](Path original, std::string name) {
         return engine.fitToPaper(std::move(original), size, fit, 0, std::move(name), std::nullopt);
     };
     PageRemap remap = [sizes, size, fit](std::int64_t page, const ItemList& list) {
         return std::pair(page, ItemList(refittedItems(list.items(), sizeOf(sizes, page), size, fit)));
     };
-    const bool done = co_await transformDocument(std::move(operation), std::move(remap));
+    const bool done = co_await transform(std::move(operation), std::move(remap));
     if (done)
-        setStatusMessage(localizedFormat("editor.status.resizedTo", "Every page is now %@ (%@).", pdf::title(size),
-                                         pdf::dimensionLabel(size)));
+        m_session.setStatusMessage(localizedFormat("editor.status.resizedTo", "Every page is now %@ (%@).",
+                                                   pdf::title(size), pdf::dimensionLabel(size)));
 }
 
-concurrency::Task<void> EditorSession::rotatePage(std::int64_t page, int degrees)
+concurrency::Task<void> EditorDocument::rotatePage(std::int64_t page, int degrees)
 {
     pdf::PageEditPlan plan;
-    for (std::int64_t i = 0; i < m_pageCount; ++i)
+    for (std::int64_t i = 0; i < m_session.pageCount(); ++i)
         plan.placements.push_back({static_cast<int>(i), i == page ? degrees : 0});
-    auto& engine = m_services.engine;
-    const auto sizes = m_pointSizes;
-    DocumentOperation operation = [&engine, plan](Path original, std::string name) {
+    auto& engine = m_session.services().engine;
+    const auto sizes = m_session.pointSizes();
+    Operation operation = [&engine, plan](Path original, std::string name) {
         return engine.applyEditPlan(std::move(original), plan, std::move(name), std::nullopt);
     };
     PageRemap remap = [sizes, page, degrees](std::int64_t index, const ItemList& list) {
@@ -307,74 +309,75 @@ concurrency::Task<void> EditorSession::rotatePage(std::int64_t page, int degrees
             return std::pair(index, list);
         return std::pair(index, ItemList(turnedItems(list.items(), degrees, sizeOf(sizes, index))));
     };
-    co_await transformDocument(std::move(operation), std::move(remap));
+    co_await transform(std::move(operation), std::move(remap));
 }
 
-concurrency::Task<void> EditorSession::rotateAllPages(int degrees)
+concurrency::Task<void> EditorDocument::rotateAllPages(int degrees)
 {
     pdf::PageEditPlan plan;
-    for (std::int64_t i = 0; i < m_pageCount; ++i)
+    for (std::int64_t i = 0; i < m_session.pageCount(); ++i)
         plan.placements.push_back({static_cast<int>(i), degrees});
-    auto& engine = m_services.engine;
-    const auto sizes = m_pointSizes;
-    DocumentOperation operation = [&engine, plan](Path original, std::string name) {
+    auto& engine = m_session.services().engine;
+    const auto sizes = m_session.pointSizes();
+    Operation operation = [&engine, plan](Path original, std::string name) {
         return engine.applyEditPlan(std::move(original), plan, std::move(name), std::nullopt);
     };
     PageRemap remap = [sizes, degrees](std::int64_t page, const ItemList& list) {
         return std::pair(page, ItemList(turnedItems(list.items(), degrees, sizeOf(sizes, page))));
     };
-    co_await transformDocument(std::move(operation), std::move(remap));
+    co_await transform(std::move(operation), std::move(remap));
 }
 
-concurrency::Task<void> EditorSession::makeSearchable()
+concurrency::Task<void> EditorDocument::makeSearchable()
 {
-    auto& engine = m_services.engine;
-    DocumentOperation operation = [&engine](Path original, std::string name) {
+    auto& engine = m_session.services().engine;
+    Operation operation = [&engine](Path original, std::string name) {
         return engine.makeSearchable(std::move(original), std::move(name), std::nullopt);
     };
-    co_await transformDocument(std::move(operation));
+    co_await transform(std::move(operation));
 }
 
-concurrency::Task<void> EditorSession::insertBlankPage()
+concurrency::Task<void> EditorDocument::insertBlankPage()
 {
-    auto& engine = m_services.engine;
-    const std::int64_t at = std::clamp<std::int64_t>(m_visiblePage + 1, 0, std::max<std::int64_t>(m_pageCount, 0));
-    DocumentOperation operation = [&engine, at](Path original, std::string name) {
+    auto& engine = m_session.services().engine;
+    const std::int64_t at =
+        std::clamp<std::int64_t>(m_session.visiblePage() + 1, 0, std::max<std::int64_t>(m_session.pageCount(), 0));
+    Operation operation = [&engine, at](Path original, std::string name) {
         return engine.insertBlankPage(std::move(original), static_cast<int>(at), std::nullopt, std::move(name));
     };
     // The pages after the new one keep their items: they move up one index.
     PageRemap remap = [at](std::int64_t page, const ItemList& list) {
         return std::pair(page >= at ? page + 1 : page, list);
     };
-    co_await transformDocument(std::move(operation), std::move(remap));
+    co_await transform(std::move(operation), std::move(remap));
 }
 
-concurrency::Task<void> EditorSession::addImagePages(std::vector<std::vector<std::uint8_t>> images)
+concurrency::Task<void> EditorDocument::addImagePages(std::vector<std::vector<std::uint8_t>> images)
 {
     if (images.empty())
         co_return;
-    auto& engine = m_services.engine;
-    DocumentOperation operation = [&engine, images = std::move(images)](Path original, std::string name) {
+    auto& engine = m_session.services().engine;
+    Operation operation = [&engine, images = std::move(images)](Path original, std::string name) {
         return engine.appendImages(images, std::move(original), std::nullopt, std::move(name));
     };
-    co_await transformDocument(std::move(operation));
+    co_await transform(std::move(operation));
 }
 
-concurrency::Task<void> EditorSession::rename(std::string newName)
+concurrency::Task<void> EditorDocument::rename(std::string newName)
 {
     std::exception_ptr failure;
     std::optional<storage::StoredDocument> renamed;
     try {
-        renamed = co_await m_services.documents.rename(m_stored, std::move(newName));
+        renamed = co_await m_session.services().documents.rename(m_session.stored(), std::move(newName));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        setErrorMessage(design::userMessage(failure));
+        m_session.setErrorMessage(design::userMessage(failure));
         co_return;
     }
-    assign(m_stored, *renamed, EditorProperty::stored);
-    assign(m_name, renamed->name, EditorProperty::name);
+    m_session.assign(m_session.m_stored, *renamed, EditorProperty::stored);
+    m_session.assign(m_session.m_name, renamed->name, EditorProperty::name);
 }
 
 }  // namespace quillo::editor

@@ -16,7 +16,7 @@ concurrency::Task<bool> EditorLeaveGuard::saveUnsaved()
 {
     if (!m_session.hasUnsavedChanges())
         co_return true;
-    co_await m_session.save();
+    co_await m_session.document().save();
     co_return !m_session.hasUnsavedChanges();
 }
 

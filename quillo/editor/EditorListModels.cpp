@@ -1,8 +1,9 @@
 #include "quillo/editor/EditorListModels.h"
 
-#include <algorithm>
+#include <string>
 
 namespace quillo::editor {
+
 int ItemRowsModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
@@ -33,7 +34,7 @@ QHash<int, QByteArray> ItemRowsModel::roleNames() const
 
 void ItemRowsModel::setRows(std::vector<ItemRow> rows)
 {
-    replaceRows(m_rows, std::move(rows), [](const ItemRow& a, const ItemRow& b) { return a.id == b.id; });
+    followRows(m_rows, std::move(rows), [](const ItemRow& row, std::size_t) { return row.id.text(); });
 }
 
 int HistoryModel::rowCount(const QModelIndex& parent) const
@@ -54,8 +55,8 @@ QHash<int, QByteArray> HistoryModel::roleNames() const { return {{LabelRole, "la
 
 void HistoryModel::setLabels(const std::vector<std::string>& labels)
 {
-    // Steps are only pushed and popped: a label is its position.
-    replaceRows(m_labels, labels, [](const std::string&, const std::string&) { return false; });
+    // Steps are only pushed and popped: a label is known by its place.
+    followRows(m_labels, labels, [](const std::string&, std::size_t step) { return std::to_string(step); });
 }
 
 }  // namespace quillo::editor

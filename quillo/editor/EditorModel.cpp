@@ -22,8 +22,6 @@ QString text(const std::string& value) { return modelText(value); }
 QString text(const std::optional<std::string>& value) { return modelText(value); }
 std::optional<std::string> optionalText(const QString& value) { return optionalModelText(value); }
 std::optional<Uuid> idFrom(const QString& value) { return Uuid::parse(value.toStdString()); }
-int index(const std::optional<std::int64_t>& value) { return value ? static_cast<int>(*value) : -1; }
-std::optional<std::int64_t> indexFrom(int value) { return value < 0 ? std::nullopt : std::optional<std::int64_t>(value); }
 
 std::string nextImageKey()
 {
@@ -95,8 +93,7 @@ void EditorModel::publishGridSource()
 void EditorModel::fileMayHaveChanged()
 {
     publishGridSource();
-    ++m_gridRevision;
-    emit gridRevisionChanged();
+    m_pageGrid.advance();
 }
 
 EditorModel::~EditorModel()
@@ -160,27 +157,27 @@ void EditorModel::changed(EditorProperty property)
     case P::errorMessage: emit errorMessageChanged(); break;
     case P::openFailure: emit openFailureChanged(); break;
     case P::statusMessage: emit statusMessageChanged(); break;
-    case P::showsPageGrid: emit showsPageGridChanged(); break;
+    case P::showsPageGrid: emit m_pageGrid.isShownChanged(); break;
     case P::openPanel: emit openPanelChanged(); break;
     case P::showsImagePicker: emit showsImagePickerChanged(); break;
     case P::draggingPage: emit draggingPageChanged(); break;
-    case P::selection: emit selectionChanged(); break;
-    case P::selectedPage: emit selectedPageChanged(); break;
-    case P::editingTextID: emit editingTextIDChanged(); break;
-    case P::isMarkingUp: emit isMarkingUpChanged(); break;
-    case P::isEditingPageText: emit isEditingPageTextChanged(); break;
+    case P::selection: emit m_selected.idChanged(); break;
+    case P::selectedPage: emit m_selected.pageChanged(); break;
+    case P::editingTextID: emit m_selected.editingIDChanged(); break;
+    case P::isMarkingUp: emit m_markup.isActiveChanged(); break;
+    case P::isEditingPageText: emit m_pageText.isEditingChanged(); break;
     case P::isFindingText: emit m_pageText.isFindingChanged(); break;
     case P::textLines: emit m_pageText.linesChanged(); break;
     case P::markupTool: emit m_markup.toolChanged(); break;
     case P::markupColor: emit m_markup.colorChanged(); break;
     case P::markupWidth: emit m_markup.widthChanged(); break;
-    case P::isEditingWatermark: emit isEditingWatermarkChanged(); break;
+    case P::isEditingWatermark: emit m_watermark.isEditingChanged(); break;
     case P::watermarkText: emit m_watermark.textChanged(); break;
     case P::watermarkTiled: emit m_watermark.tiledChanged(); break;
     case P::watermarkColor: emit m_watermark.colorChanged(); break;
     case P::watermarkSize: emit m_watermark.sizeChanged(); break;
     case P::watermarkOpacity: emit m_watermark.opacityChanged(); break;
-    case P::isEditingNumbering: emit isEditingNumberingChanged(); break;
+    case P::isEditingNumbering: emit m_numbering.isEditingChanged(); break;
     case P::numberStyle: emit m_numbering.styleChanged(); break;
     case P::numberSpot: emit m_numbering.spotChanged(); break;
     case P::numberColor: emit m_numbering.colorChanged(); break;
@@ -196,18 +193,19 @@ void EditorModel::changed(EditorProperty property)
     if (now == m_derived)
         return;
     const Derived before = std::exchange(m_derived, now);
-    if (before.itemCount != now.itemCount || before.hasWatermark != now.hasWatermark ||
-        before.hasPageNumbers != now.hasPageNumbers)
+    if (before.itemCount != now.itemCount)
         emit itemsChanged();
+    if (before.hasWatermark != now.hasWatermark)
+        emit m_watermark.isAppliedChanged();
+    if (before.hasPageNumbers != now.hasPageNumbers)
+        emit m_numbering.isAppliedChanged();
     if (before.selectedItem != now.selectedItem || before.editingText != now.editingText ||
-        before.selectedFontPointSize != now.selectedFontPointSize) {
-        emit selectedItemChanged();
+        before.selectedFontPointSize != now.selectedFontPointSize)
         emit m_selected.changed();
-    }
     if (before.isPlacing != now.isPlacing || before.pendingHint != now.pendingHint ||
         before.pendingWidth != now.pendingWidth || before.pendingHeight != now.pendingHeight ||
         before.pendingRotation != now.pendingRotation)
-        emit pendingChanged();
+        emit m_placing.changed();
     if (before.undoLabel != now.undoLabel || before.redoLabel != now.redoLabel)
         emit m_undoHistory.changed();
 }
@@ -251,8 +249,8 @@ void EditorModel::setVisiblePage(int page)
     render(page);
 }
 
-int EditorModel::scrollTarget() const { return index(m_session.scrollTarget()); }
-void EditorModel::setScrollTarget(int page) { m_session.setScrollTarget(indexFrom(page)); }
+int EditorModel::scrollTarget() const { return pageIndex(m_session.scrollTarget()); }
+void EditorModel::setScrollTarget(int page) { m_session.setScrollTarget(optionalPageIndex(page)); }
 QString EditorModel::errorMessage() const { return text(m_session.errorMessage()); }
 QString EditorModel::openFailure() const { return text(m_session.openFailure()); }
 void EditorModel::setErrorMessage(const QString& message) { m_session.setErrorMessage(optionalText(message)); }
@@ -266,15 +264,8 @@ QString EditorModel::openPanel() const
 }
 
 void EditorModel::setOpenPanel(const QString& panel) { m_session.setOpenPanel(editorPanel(panel.toStdString())); }
-int EditorModel::draggingPage() const { return index(m_session.draggingPage()); }
-void EditorModel::setDraggingPage(int page) { m_session.setDraggingPage(indexFrom(page)); }
-QString EditorModel::selection() const { return idText(m_session.selection()); }
-int EditorModel::selectedPage() const { return index(m_session.selectedPage()); }
-QString EditorModel::editingTextID() const { return idText(m_session.editingTextID()); }
-QString EditorModel::editingText() const { return text(m_session.editingText()); }
-void EditorModel::setEditingText(const QString& value) { m_session.setEditingText(value.toStdString()); }
-QString EditorModel::pendingHint() const { return text(m_session.pendingHint()); }
-QSizeF EditorModel::pendingSize() const { return {m_session.pendingSize().width, m_session.pendingSize().height}; }
+int EditorModel::draggingPage() const { return pageIndex(m_session.draggingPage()); }
+void EditorModel::setDraggingPage(int page) { m_session.setDraggingPage(optionalPageIndex(page)); }
 
 // --- what the views call ---
 
@@ -362,20 +353,20 @@ void EditorModel::moveItem(const QString& id, int fromPage, int toPage, double x
         m_session.moveItem(*value, fromPage, toPage, {x, y});
 }
 
-void EditorModel::save() { spawn(m_session.save()); }
-void EditorModel::rename(const QString& newName) { spawn(m_session.rename(newName.toStdString())); }
-void EditorModel::compress() { spawn(m_session.compress()); }
-void EditorModel::rotatePage(int page, int degrees) { spawn(m_session.rotatePage(page, degrees)); }
-void EditorModel::rotateAllPages(int degrees) { spawn(m_session.rotateAllPages(degrees)); }
-void EditorModel::makeSearchable() { spawn(m_session.makeSearchable()); }
-void EditorModel::insertBlankPage() { spawn(m_session.insertBlankPage()); }
+void EditorModel::save() { spawn(m_session.document().save()); }
+void EditorModel::rename(const QString& newName) { spawn(m_session.document().rename(newName.toStdString())); }
+void EditorModel::compress() { spawn(m_session.document().compress()); }
+void EditorModel::rotatePage(int page, int degrees) { spawn(m_session.document().rotatePage(page, degrees)); }
+void EditorModel::rotateAllPages(int degrees) { spawn(m_session.document().rotateAllPages(degrees)); }
+void EditorModel::makeSearchable() { spawn(m_session.document().makeSearchable()); }
+void EditorModel::insertBlankPage() { spawn(m_session.document().insertBlankPage()); }
 
 void EditorModel::changePaperSize(const QString& paper, const QString& fit)
 {
     const auto size = pdf::paperSizeFromRawValue(paper.toStdString());
     const auto how = pdf::paperFitFromRawValue(fit.toStdString());
     if (size && how)
-        spawn(m_session.changePaperSize(*size, *how));
+        spawn(m_session.document().changePaperSize(*size, *how));
 }
 
 }  // namespace quillo::editor

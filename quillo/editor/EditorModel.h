@@ -9,8 +9,6 @@
 #endif
 
 #include <QObject>
-#include <QPointF>
-#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -23,7 +21,8 @@ namespace quillo::editor {
 
 // The editing session as the editor's views bind to it, on the main thread:
 // every property of the session that a screen reads, with a signal sent only
-// on a real change, each bar's own settings as a constant part of its own
+// on a real change; the document and the screen's own state here, each bar's
+// state, the selection and the armed placement as constant parts of their own
 // (EditorBarStates.h), the items list and the history as list models, and the
 // page pictures served to Image elements through the "quilloeditor" image
 // provider (pageImageSource). Colours are "#rrggbb" texts; an absent page,
@@ -38,43 +37,28 @@ class EditorModel final : public QObject {
     Q_PROPERTY(int scrollTarget READ scrollTarget WRITE setScrollTarget NOTIFY scrollTargetChanged)
     Q_PROPERTY(bool hasUnsavedChanges READ hasUnsavedChanges NOTIFY hasUnsavedChangesChanged)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY itemsChanged)
-    Q_PROPERTY(bool hasWatermark READ hasWatermark NOTIFY itemsChanged)
-    Q_PROPERTY(bool hasPageNumbers READ hasPageNumbers NOTIFY itemsChanged)
     Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QString openFailure READ openFailure NOTIFY openFailureChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage WRITE setStatusMessage NOTIFY statusMessageChanged)
-    Q_PROPERTY(bool showsPageGrid READ showsPageGrid WRITE setShowsPageGrid NOTIFY showsPageGridChanged)
     Q_PROPERTY(QString openPanel READ openPanel WRITE setOpenPanel NOTIFY openPanelChanged)
     Q_PROPERTY(bool showsImagePicker READ showsImagePicker WRITE setShowsImagePicker NOTIFY showsImagePickerChanged)
     Q_PROPERTY(int draggingPage READ draggingPage WRITE setDraggingPage NOTIFY draggingPageChanged)
-    Q_PROPERTY(QString selection READ selection NOTIFY selectionChanged)
-    Q_PROPERTY(int selectedPage READ selectedPage NOTIFY selectedPageChanged)
-    Q_PROPERTY(QString editingTextID READ editingTextID NOTIFY editingTextIDChanged)
-    Q_PROPERTY(QString editingText READ editingText WRITE setEditingText NOTIFY selectedItemChanged)
-    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedItemChanged)
-    Q_PROPERTY(bool isPlacing READ isPlacing NOTIFY pendingChanged)
-    Q_PROPERTY(QString pendingHint READ pendingHint NOTIFY pendingChanged)
-    Q_PROPERTY(QSizeF pendingSize READ pendingSize NOTIFY pendingChanged)
-    Q_PROPERTY(double pendingRotation READ pendingRotation NOTIFY pendingChanged)
-    Q_PROPERTY(bool isMarkingUp READ isMarkingUp NOTIFY isMarkingUpChanged)
-    Q_PROPERTY(bool isEditingPageText READ isEditingPageText NOTIFY isEditingPageTextChanged)
-    Q_PROPERTY(bool isEditingWatermark READ isEditingWatermark NOTIFY isEditingWatermarkChanged)
-    Q_PROPERTY(bool isEditingNumbering READ isEditingNumbering NOTIFY isEditingNumberingChanged)
-    // The bars' own settings: `editor.watermark.text`, `editor.numbering.style`, `editor.markup.tool`.
+    // The bars: whether each is open, and their own settings: `editor.watermark.text`,
+    // `editor.numbering.style`, `editor.markup.tool`.
     Q_PROPERTY(quillo::editor::WatermarkBarState* watermark READ watermark CONSTANT)
     Q_PROPERTY(quillo::editor::NumberingBarState* numbering READ numbering CONSTANT)
     Q_PROPERTY(quillo::editor::MarkupBarState* markup READ markup CONSTANT)
-    // The item inspector's and the text bar's selected item; undo, redo and the history sheet.
+    // The selected item and the one typed into (the item inspector's and the text
+    // bar's); undo, redo and the history sheet; the placement a tool armed.
     Q_PROPERTY(quillo::editor::SelectedItemState* selected READ selected CONSTANT)
     Q_PROPERTY(quillo::editor::UndoHistoryState* undoHistory READ undoHistory CONSTANT)
+    Q_PROPERTY(quillo::editor::PlacingState* placing READ placing CONSTANT)
     // The text finding bar's found lines.
     Q_PROPERTY(quillo::editor::PageTextState* pageText READ pageText CONSTANT)
     Q_PROPERTY(quillo::editor::ItemRowsModel* itemRows READ itemRows CONSTANT)
-    // The page grid's thumbnails: "image://quillogrid/<gridKey>/<page>/<gridRevision>";
-    // the revision moves on whenever the library file may have changed.
-    Q_PROPERTY(QString gridKey READ gridKey CONSTANT)
-    Q_PROPERTY(int gridRevision READ gridRevision NOTIFY gridRevisionChanged)
+    // The page grid and its thumbnails.
+    Q_PROPERTY(quillo::editor::PageGridState* pageGrid READ pageGrid CONSTANT)
 
 public:
     EditorModel(storage::StoredDocument document, EditorServices services, QObject* parent = nullptr);
@@ -95,45 +79,27 @@ public:
     void setScrollTarget(int page);
     bool hasUnsavedChanges() const { return m_session.hasUnsavedChanges(); }
     int itemCount() const { return static_cast<int>(m_session.itemCount()); }
-    bool hasWatermark() const { return m_session.hasWatermark(); }
-    bool hasPageNumbers() const { return m_session.hasPageNumbers(); }
     bool isWorking() const { return m_session.isWorking(); }
     QString errorMessage() const;
     QString openFailure() const;
     void setErrorMessage(const QString& message);
     QString statusMessage() const;
     void setStatusMessage(const QString& message);
-    bool showsPageGrid() const { return m_session.showsPageGrid(); }
-    void setShowsPageGrid(bool shows) { m_session.setShowsPageGrid(shows); }
     QString openPanel() const;
     void setOpenPanel(const QString& panel);
     bool showsImagePicker() const { return m_session.showsImagePicker(); }
     void setShowsImagePicker(bool shows) { m_session.setShowsImagePicker(shows); }
     int draggingPage() const;
     void setDraggingPage(int page);
-    QString selection() const;
-    int selectedPage() const;
-    QString editingTextID() const;
-    QString editingText() const;
-    void setEditingText(const QString& text);
-    bool hasSelection() const { return m_session.hasSelection(); }
-    bool isPlacing() const { return m_session.isPlacing(); }
-    QString pendingHint() const;
-    QSizeF pendingSize() const;
-    double pendingRotation() const { return m_session.pendingRotation(); }
-    bool isMarkingUp() const { return m_session.isMarkingUp(); }
-    bool isEditingPageText() const { return m_session.isEditingPageText(); }
-    bool isEditingWatermark() const { return m_session.isEditingWatermark(); }
-    bool isEditingNumbering() const { return m_session.isEditingNumbering(); }
     ItemRowsModel* itemRows() { return &m_itemRows; }
     WatermarkBarState* watermark() { return &m_watermark; }
     NumberingBarState* numbering() { return &m_numbering; }
     MarkupBarState* markup() { return &m_markup; }
     SelectedItemState* selected() { return &m_selected; }
     UndoHistoryState* undoHistory() { return &m_undoHistory; }
+    PlacingState* placing() { return &m_placing; }
     PageTextState* pageText() { return &m_pageText; }
-    QString gridKey() const { return QString::fromStdString(m_imageKey); }
-    int gridRevision() const { return m_gridRevision; }
+    PageGridState* pageGrid() { return &m_pageGrid; }
 
     // --- what the views call ---
 
@@ -206,20 +172,9 @@ signals:
     void errorMessageChanged();
     void openFailureChanged();
     void statusMessageChanged();
-    void showsPageGridChanged();
     void openPanelChanged();
     void showsImagePickerChanged();
     void draggingPageChanged();
-    void selectionChanged();
-    void selectedPageChanged();
-    void editingTextIDChanged();
-    void selectedItemChanged();
-    void pendingChanged();
-    void isMarkingUpChanged();
-    void isEditingPageTextChanged();
-    void isEditingWatermarkChanged();
-    void isEditingNumberingChanged();
-    void gridRevisionChanged();
 
 private:
     // What the grouped signals stand for, to tell only real changes.
@@ -251,8 +206,9 @@ private:
     MarkupBarState m_markup{m_session, this};
     SelectedItemState m_selected{m_session, this};
     UndoHistoryState m_undoHistory{m_session, m_historyModel, this};
+    PlacingState m_placing{m_session, this};
+    PageGridState m_pageGrid{m_session, QString::fromStdString(m_imageKey), this};
     PageTextState m_pageText{m_session, [this] { spawn(m_session.findTextLines()); }, this};
-    int m_gridRevision = 0;
     Derived m_derived;
     std::map<std::int64_t, const imaging::Image*> m_published;
     std::map<std::int64_t, int> m_imageVersions;

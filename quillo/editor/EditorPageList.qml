@@ -25,8 +25,8 @@ Item {
         zoom: list.screen.zoom
         onZoomChanged: list.screen.zoom = zoom
         scrollToPage: list.screen.scrollToPage
-        scrollEnabled: !list.editor.hasSelection
-        twoFingerScroll: list.editor.isMarkingUp
+        scrollEnabled: !list.editor.selected.exists
+        twoFingerScroll: list.editor.markup.isActive
         pageCount: list.editor.pageCount
         naturalHeight: list.cells.columnHeight
         onVisiblePage: (page) => list.screen.scrolledToPage(page)
@@ -73,7 +73,7 @@ Item {
                     }
                     Loader {
                         anchors.fill: parent
-                        active: list.editor.isEditingPageText && list.editor.visiblePage === cell.page
+                        active: list.editor.pageText.isEditing && list.editor.visiblePage === cell.page
                         sourceComponent: TextLineBoxes { editor: list.editor }
                     }
                 }
@@ -147,7 +147,7 @@ Item {
         id: markupLayer
         objectName: "markupLayerLoader"
         anchors.fill: scroller
-        active: list.editor.isMarkingUp
+        active: list.editor.markup.isActive
         onActiveChanged: if (active) list.editor.layOutMarkup(list.width)
         sourceComponent: InkCanvas {
             objectName: "markupLayer"
@@ -157,10 +157,10 @@ Item {
                                  scroller.contentY / Math.max(scroller.viewScale, 0.01))
         }
     }
-    onWidthChanged: if (list.editor.isMarkingUp) list.editor.layOutMarkup(list.width)
+    onWidthChanged: if (list.editor.markup.isActive) list.editor.layOutMarkup(list.width)
     Connections {
         target: list.editor
-        function onAspectsChanged() { if (list.editor.isMarkingUp) list.editor.layOutMarkup(list.width) }
+        function onAspectsChanged() { if (list.editor.markup.isActive) list.editor.layOutMarkup(list.width) }
     }
 
     PageScrubber {
@@ -168,7 +168,7 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        visible: EditorScreenInfo.showsScrubber(list.editor.isMarkingUp, list.editor.pageCount)
+        visible: EditorScreenInfo.showsScrubber(list.editor.markup.isActive, list.editor.pageCount)
         pageCount: list.editor.pageCount
         currentPage: list.editor.visiblePage
         onScrub: (page) => list.screen.scrollToPage = page
@@ -178,11 +178,11 @@ Item {
     // The placement's hint, with a way out of it.
     HintBanner {
         objectName: "hintBanner"
-        visible: list.editor.isPlacing && list.editor.pendingHint !== ""
+        visible: list.editor.placing.isActive && list.editor.placing.hint !== ""
         anchors.top: parent.top
         anchors.topMargin: 10
         anchors.horizontalCenter: parent.horizontalCenter
-        text: list.editor.pendingHint
+        text: list.editor.placing.hint
         onCancel: list.screen.cancelPlacement()
     }
 

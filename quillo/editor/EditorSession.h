@@ -8,12 +8,11 @@
 #include "platform/ink/InkDrawing.h"
 #include "quillo/design/LocalizedException.h"
 #include "quillo/editor/EditHistory.h"
+#include "quillo/editor/EditorDocument.h"
 #include "quillo/editor/EditorTypes.h"
 #include "quillo/editor/PagePictures.h"
 #include "quillo/pdf/engine/FormFilling.h"
 #include "quillo/pdf/engine/KeptDocument.h"
-#include "quillo/pdf/engine/PaperFit.h"
-#include "quillo/pdf/engine/PaperSize.h"
 #include "quillo/pdf/overlay/DocumentEdit.h"
 #include "quillo/pdf/text/FoundTextLine.h"
 #include "quillo/record/RecordEvent.h"
@@ -88,10 +87,10 @@ private:
 
 // The editing session of one library document: its items on every page with
 // undo and redo (its EditHistory), the page pictures kept ready around the
-// visible page (its PagePictures), the
-// armed placement, markup, watermark and page numbers, and the operations on
-// the whole document that end in a save. Free of Qt; confined to the main
-// thread, where its asynchronous operations also resume. It tells its one
+// visible page (its PagePictures), the armed placement, markup, watermark and
+// page numbers, and the operations on the whole document that end in a save
+// (its EditorDocument). Free of Qt; confined to the main thread, where its
+// asynchronous operations also resume. It tells its one
 // observer which property changed, and only on a real change — except
 // `edit`, `undoStack` and `redoStack`, which are told on every assignment.
 //
@@ -338,31 +337,13 @@ public:
 
     // --- the whole document and saving ---
 
-    // A whole-document operation: the untouched copy and the name give a new
-    // file in the workspace.
-    using DocumentOperation =
-        std::function<concurrency::Task<std::filesystem::path>(std::filesystem::path original, std::string name)>;
-
-    concurrency::Task<void> save();
-    concurrency::Task<void> rename(std::string newName);
-    concurrency::Task<void> compress();
-    concurrency::Task<void> changePaperSize(pdf::PaperSize size, pdf::PaperFit fit);
-    concurrency::Task<void> rotatePage(std::int64_t page, int degrees);
-    concurrency::Task<void> rotateAllPages(int degrees);
-    concurrency::Task<void> makeSearchable();
-    concurrency::Task<void> insertBlankPage();
-    concurrency::Task<void> addImagePages(std::vector<std::vector<std::uint8_t>> images);
-    // Where a page's items go when the operation has changed the pages: the
-    // new index of page `page` and its items there.
-    using PageRemap = std::function<std::pair<std::int64_t, ItemList>(std::int64_t page, const ItemList& items)>;
-    // Runs the operation, puts its file in place of the untouched copy and
-    // saves. `remap`, when given, moves every page's items (current and in
-    // the history) to where the operation put their page. True when the
-    // operation and the replacement succeeded.
-    concurrency::Task<bool> transformDocument(DocumentOperation operation, PageRemap remap = {});
-    concurrency::Task<void> replaceOriginal(std::filesystem::path file);
+    // Saving, renaming and the changes of the pages themselves.
+    EditorDocument& document() { return m_document; }
 
 private:
+    // The document's operations change the session's state as its own do.
+    friend class EditorDocument;
+
     template <class T>
     bool assign(T& field, T value, EditorProperty property);
     void notify(EditorProperty property) const;
@@ -377,7 +358,6 @@ private:
     void play(EditorHaptic haptic) const;
     std::optional<std::int64_t> pageHolding(const foundation::Uuid& id) const;
     void restyleSelected(const std::function<void(OverlayItem&)>& change);
-    void remapAllPages(const PageRemap& remap);
     void setCanvasDrawing(ink::Drawing drawing);
     void applyMarkupTool();
 
@@ -442,6 +422,7 @@ private:
     graphics::Color m_numberColor{17 / 255.0, 17 / 255.0, 17 / 255.0, 1};
     double m_numberSize = 0.035;
     std::optional<std::string> m_statusMessage;
+    EditorDocument m_document{*this};
 };
 
 template <class T>
@@ -453,16 +434,5 @@ bool EditorSession::assign(T& field, T value, EditorProperty property)
     notify(property);
     return true;
 }
-
-// How a page's items follow the page when it turns by `degrees` clockwise (a
-// multiple of 90) on a page that was `before` points as displayed: centres
-// turn with the page, items keep their size in points and turn with it —
-// blur regions keep their rotation and take the turned box instead, which
-// covers the same region of the page.
-std::vector<OverlayItem> turnedItems(const std::vector<OverlayItem>& items, int degrees, graphics::Size before);
-// Where a page's items land when the page is drawn on `size` with `fit`: its
-// content scaled evenly and centred on the sheet turned to its orientation.
-std::vector<OverlayItem> refittedItems(const std::vector<OverlayItem>& items, graphics::Size before,
-                                       pdf::PaperSize size, pdf::PaperFit fit);
 
 }  // namespace quillo::editor

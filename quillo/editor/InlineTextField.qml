@@ -17,7 +17,7 @@ Rectangle {
         id: edit
         anchors.fill: parent
         anchors.margins: 2
-        text: field.editor ? field.editor.editingText : ""
+        text: field.editor ? field.editor.selected.editingText : ""
         color: field.look.color
         font.family: "Noto Sans"
         font.pixelSize: field.look.fontSize
@@ -27,7 +27,8 @@ Rectangle {
         wrapMode: TextEdit.Wrap
         selectionColor: Theme.accent
         cursorDelegate: Rectangle { width: 1.5; color: Theme.accent }
-        onTextChanged: if (field.editor && field.editor.editingText !== text) field.editor.editingText = text
+        onTextChanged: if (field.editor && field.editor.selected.editingText !== text)
+                           field.editor.selected.editingText = text
         Component.onCompleted: forceActiveFocus()
 
         Text {

@@ -63,7 +63,7 @@ EditorBarSurface {
                 visible: bar.editor.selected.isText
                 symbol: "character.cursor.ibeam"
                 accessibleName: Theme.localized("Edit the text", "Edit the text")
-                onClicked: bar.editor.beginTextEditing(bar.editor.selection, bar.editor.selectedPage)
+                onClicked: bar.editor.beginTextEditing(bar.editor.selected.id, bar.editor.selected.page)
             }
             BarSymbolButton {
                 visible: bar.editor.selected.isField

@@ -17,6 +17,13 @@ std::optional<std::string> optionalModelText(const QString& value)
 
 QString idText(const std::optional<foundation::Uuid>& id) { return id ? modelText(id->text()) : QString(); }
 
+int pageIndex(const std::optional<std::int64_t>& page) { return page ? static_cast<int>(*page) : -1; }
+
+std::optional<std::int64_t> optionalPageIndex(int page)
+{
+    return page < 0 ? std::nullopt : std::optional<std::int64_t>(page);
+}
+
 QString colorText(const graphics::Color& color)
 {
     char buffer[8];

@@ -23,7 +23,7 @@ EditorBarSurface {
 
         AnnotationBarHeader {
             Layout.fillWidth: true
-            canRemove: bar.editor.hasPageNumbers
+            canRemove: bar.editor.numbering.isApplied
             onRemove: bar.editor.removePageNumbers()
             onCancel: bar.editor.closeNumbering()
             onApply: bar.editor.applyPageNumbers()

@@ -187,7 +187,7 @@ void CanvasItemsModel::setRows(std::vector<CanvasItemRow> rows, Size pageSize)
         if (!m_rows.empty())
             emit dataChanged(index(0), index(static_cast<int>(m_rows.size()) - 1));
     }
-    replaceRows(m_rows, std::move(rows), [](const CanvasItemRow& a, const CanvasItemRow& b) { return a.key == b.key; });
+    followRows(m_rows, std::move(rows), [](const CanvasItemRow& row, std::size_t) { return row.key; });
 }
 
 // --- the controller ---
@@ -215,12 +215,14 @@ void PageCanvasController::setModel(EditorModel* model)
         m_canvas->setSnapThreshold(m_snapThreshold);
         m_canvas->setObserver([this] { emit gestureChanged(); });
         const auto items = [this] { refreshItems(); };
-        for (const auto signal :
-             {&EditorModel::pagesChanged, &EditorModel::selectionChanged, &EditorModel::selectedPageChanged,
-              &EditorModel::editingTextIDChanged, &EditorModel::isEditingWatermarkChanged,
-              &EditorModel::isEditingNumberingChanged, &EditorModel::isMarkingUpChanged,
-              &EditorModel::pageCountChanged, &EditorModel::selectedItemChanged})
+        for (const auto signal : {&EditorModel::pagesChanged, &EditorModel::pageCountChanged})
             m_connections.push_back(connect(model, signal, this, items));
+        for (const auto signal : {&SelectedItemState::idChanged, &SelectedItemState::pageChanged,
+                                  &SelectedItemState::editingIDChanged, &SelectedItemState::changed})
+            m_connections.push_back(connect(model->selected(), signal, this, items));
+        m_connections.push_back(connect(model->watermark(), &WatermarkBarState::isEditingChanged, this, items));
+        m_connections.push_back(connect(model->numbering(), &NumberingBarState::isEditingChanged, this, items));
+        m_connections.push_back(connect(model->markup(), &MarkupBarState::isActiveChanged, this, items));
         // The live preview of the watermark and the page numbers follows their bars.
         for (const auto signal : {&WatermarkBarState::textChanged, &WatermarkBarState::tiledChanged,
                                   &WatermarkBarState::colorChanged, &WatermarkBarState::sizeChanged,
@@ -236,7 +238,8 @@ void PageCanvasController::setModel(EditorModel* model)
             refreshBlur();
         }));
         m_connections.push_back(connect(model, &EditorModel::draggingPageChanged, this, [this] { refreshFlags(); }));
-        m_connections.push_back(connect(model, &EditorModel::isMarkingUpChanged, this, [this] { refreshFlags(); }));
+        m_connections.push_back(
+            connect(model->markup(), &MarkupBarState::isActiveChanged, this, [this] { refreshFlags(); }));
         m_connections.push_back(connect(model, &EditorModel::destroyed, this, [this] { setModel(nullptr); }));
     }
     refreshItems();
@@ -328,7 +331,7 @@ void PageCanvasController::refreshBlur()
 void PageCanvasController::refreshFlags()
 {
     const bool unclipped = m_model && m_model->draggingPage() == m_pageIndex;
-    const bool taps = !m_model || !m_model->isMarkingUp();
+    const bool taps = !m_model || !m_model->session().isMarkingUp();
     if (unclipped != m_isUnclipped) {
         m_isUnclipped = unclipped;
         emit isUnclippedChanged();

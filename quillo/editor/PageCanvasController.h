@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/editor/EditorListModels.h"
+#include "quillo/kit/KeyedListModel.h"
 
 #ifndef Q_MOC_RUN  // moc cannot read the standard library's concepts
 #include "quillo/editor/PageCanvas.h"
@@ -37,7 +37,7 @@ struct CanvasItemRow {
 // The items a page's canvas draws, in drawing order: the page's items less
 // the hidden ones, then the live previews. Geometry is in the page's points;
 // `look` holds the measures of the item's kind (ItemLook).
-class CanvasItemsModel final : public RowListModel {
+class CanvasItemsModel final : public kit::KeyedListModel {
     Q_OBJECT
 
 public:
@@ -47,7 +47,7 @@ public:
         AccessibleNameRole, LookRole,
     };
 
-    explicit CanvasItemsModel(QObject* parent = nullptr) : RowListModel(parent) { }
+    explicit CanvasItemsModel(QObject* parent = nullptr) : kit::KeyedListModel(parent) { }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

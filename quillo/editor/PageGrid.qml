@@ -50,7 +50,7 @@ GridView {
                     asynchronous: true
                     cache: false
                     fillMode: Image.PreserveAspectFit
-                    source: "image://quillogrid/" + grid.editor.gridKey + "/" + cell.index + "/" + grid.editor.gridRevision
+                    source: "image://quillogrid/" + grid.editor.pageGrid.key + "/" + cell.index + "/" + grid.editor.pageGrid.revision
                 }
                 Controls.BusyIndicator {
                     anchors.centerIn: parent

@@ -29,7 +29,7 @@ Rectangle {
 
         AnnotationBarHeader {
             Layout.fillWidth: true
-            canRemove: bar.editor.hasWatermark
+            canRemove: bar.editor.watermark.isApplied
             onRemove: bar.editor.removeWatermark()
             onCancel: bar.editor.closeWatermark()
             onApply: bar.editor.applyWatermark()

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "quillo/kit/KeyedListModel.h"
 #include "quillo/library/DocumentListModel.h"
-#include "quillo/library/KeyedListModel.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -27,7 +27,7 @@ struct ListedDayGroup {
 // model, which follows the new documents row by row; a section that came,
 // went or moved among the others is inserted or removed, and one whose title
 // changed is told as changed. Never a reset. Main thread only.
-class DayGroupListModel final : public KeyedListModel {
+class DayGroupListModel final : public kit::KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the library screen")
@@ -40,7 +40,7 @@ public:
         documentsRole,  // the section's DocumentListModel
     };
 
-    using KeyedListModel::KeyedListModel;
+    using kit::KeyedListModel::KeyedListModel;
 
     void setGroups(const std::vector<ListedDayGroup>& groups);
     int count() const { return static_cast<int>(m_groups.size()); }

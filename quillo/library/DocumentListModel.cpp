@@ -8,15 +8,6 @@ namespace quillo::library {
 
 namespace {
 
-std::vector<std::string> keys(const std::vector<ListedDocument>& rows)
-{
-    std::vector<std::string> out;
-    out.reserve(rows.size());
-    for (const auto& listed : rows)
-        out.push_back(listed.document.relativePath);
-    return out;
-}
-
 QVariantMap markedRow(const ListedDocument& listed)
 {
     QVariantMap fields = row(listed.document);
@@ -49,25 +40,7 @@ void DocumentListModel::setDocuments(const std::vector<storage::StoredDocument>&
 void DocumentListModel::setRows(const std::vector<ListedDocument>& rows)
 {
     const int countBefore = count();
-    followRows(keys(m_rows), keys(rows),
-               {.take =
-                    [&](std::size_t first, std::size_t end) {
-                        m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(first),
-                                     m_rows.begin() + static_cast<std::ptrdiff_t>(end));
-                    },
-                .put =
-                    [&](std::size_t first, std::size_t end) {
-                        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(first),
-                                      rows.begin() + static_cast<std::ptrdiff_t>(first),
-                                      rows.begin() + static_cast<std::ptrdiff_t>(end));
-                    },
-                .update =
-                    [&](std::size_t at) {
-                        if (m_rows[at] == rows[at])
-                            return false;
-                        m_rows[at] = rows[at];
-                        return true;
-                    }});
+    followRows(m_rows, rows, [](const ListedDocument& listed, std::size_t) { return listed.document.relativePath; });
     if (count() != countBefore)
         emit countChanged();
 }

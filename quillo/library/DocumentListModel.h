@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/library/KeyedListModel.h"
+#include "quillo/kit/KeyedListModel.h"
 #include "quillo/storage/DocumentIndex.h"
 #include "quillo/storage/StoredDocument.h"
 
@@ -33,7 +33,7 @@ struct ListedDocument {
 // is removed where it was and inserted where it is now, and a list handed
 // over unchanged emits nothing. Rows are known by their relative paths,
 // which the store keeps unique; never a reset. Main thread only.
-class DocumentListModel final : public KeyedListModel {
+class DocumentListModel final : public kit::KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the document library")
@@ -59,7 +59,7 @@ public:
         documentRole,
     };
 
-    using KeyedListModel::KeyedListModel;
+    using kit::KeyedListModel::KeyedListModel;
 
     const std::vector<ListedDocument>& rows() const { return m_rows; }
     // The records of the rows, in order.

@@ -2,7 +2,7 @@
 
 namespace quillo::share {
 
-ShareRows::ShareRows(QByteArrayList roles, QObject* parent) : RowListModel(parent), m_roles(std::move(roles)) { }
+ShareRows::ShareRows(QByteArrayList roles, QObject* parent) : kit::KeyedListModel(parent), m_roles(std::move(roles)) { }
 
 int ShareRows::rowCount(const QModelIndex& parent) const
 {
@@ -28,8 +28,8 @@ QHash<int, QByteArray> ShareRows::roleNames() const
 
 void ShareRows::setRows(std::vector<QVariantList> rows)
 {
-    replaceRows(m_rows, std::move(rows), [](const QVariantList& a, const QVariantList& b) {
-        return !a.isEmpty() && !b.isEmpty() && a.front() == b.front();
+    followRows(m_rows, std::move(rows), [](const QVariantList& row, std::size_t) {
+        return row.isEmpty() ? std::string() : row.front().toString().toStdString();
     });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/editor/EditorListModels.h"
+#include "quillo/kit/KeyedListModel.h"
 
 #include <QByteArrayList>
 #include <QVariantList>
@@ -13,7 +13,7 @@ namespace quillo::share {
 // waiting jobs, the chooser's folders and documents): each row a value per
 // role, the first of them its identity. Replacing the rows tells the view
 // only what changed: one changed row is one dataChanged.
-class ShareRows final : public editor::RowListModel {
+class ShareRows final : public kit::KeyedListModel {
     Q_OBJECT
 
 public:

@@ -169,20 +169,20 @@ TEST_F(DocumentEditorScreenTest, TheRequestedToolOpensOncePerPresentation)
 {
     auto& s = open(makeDocument("Tool", pagesOf(5)), navigation::EditorTool::text);
     ASSERT_EQ(model().pageCount(), 5);
-    EXPECT_TRUE(model().isPlacing());
-    EXPECT_EQ(model().pendingHint(), "Tap the page to place the text.");
-    EXPECT_EQ(model().pendingSize(), QSizeF(0.5, 0.08));
+    EXPECT_TRUE(model().placing()->isActive());
+    EXPECT_EQ(model().placing()->hint(), "Tap the page to place the text.");
+    EXPECT_EQ(model().placing()->size(), QSizeF(0.5, 0.08));
     EXPECT_FALSE(s.showsHeader()) << "an armed placement hides the title row";
     EXPECT_EQ(s.bottomBar(), "placing");
 
     s.cancelPlacement();
-    EXPECT_FALSE(model().isPlacing());
+    EXPECT_FALSE(model().placing()->isActive());
     EXPECT_TRUE(s.showsHeader());
     EXPECT_EQ(s.bottomBar(), "toolbar");
     // A cover of the editor's own closing shows the screen again: no new visit.
     s.appear();
     settle();
-    EXPECT_FALSE(model().isPlacing()) << "the tool does not open a second time";
+    EXPECT_FALSE(model().placing()->isActive()) << "the tool does not open a second time";
 
     struct Case {
         navigation::EditorTool tool;
@@ -214,14 +214,14 @@ TEST_F(DocumentEditorScreenTest, TheSignatureCoverPlacesWhatItIsGivenAndCancelAr
     auto& s = open(makeDocument("Sign", pagesOf(1)), navigation::EditorTool::signature);
     s.placeSignature({});
     EXPECT_EQ(s.toolPanelCover(), "");
-    EXPECT_FALSE(model().isPlacing());
+    EXPECT_FALSE(model().placing()->isActive());
 
     model().setOpenPanel("signature");
     const auto png = quillo::test::pdf::makePNG(40, 16, true);
     s.placeSignature(QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
     EXPECT_EQ(s.toolPanelCover(), "");
-    EXPECT_EQ(model().pendingSize(), QSizeF(0.42, 0.16));
-    EXPECT_EQ(model().pendingHint(), "Tap where the signature goes.");
+    EXPECT_EQ(model().placing()->size(), QSizeF(0.42, 0.16));
+    EXPECT_EQ(model().placing()->hint(), "Tap where the signature goes.");
 }
 
 TEST_F(DocumentEditorScreenTest, WhatTheFrameShowsFollowsTheModel)
@@ -587,16 +587,16 @@ TEST_F(DocumentEditorScreenTest, APickedPictureIsArmedAndANonPictureArmsNothing)
     s.placePickedImage({QString::fromStdString((home() / "fake.jpg").string())});
     settle();
     EXPECT_FALSE(model().showsImagePicker());
-    EXPECT_FALSE(model().isPlacing());
+    EXPECT_FALSE(model().placing()->isActive());
     EXPECT_TRUE(model().errorMessage().isEmpty()) << "nothing is said";
 
     quillo::test::pdf::writeBytes(home() / "photo.jpg", quillo::test::pdf::makeJPEG(64, 48));
     s.placePickedImage({QString::fromStdString((home() / "photo.jpg").string()),
                         QString::fromStdString((home() / "fake.jpg").string())});
     settle();
-    ASSERT_TRUE(model().isPlacing());
-    EXPECT_EQ(model().pendingHint(), "Tap where the image goes.");
-    EXPECT_EQ(model().pendingSize(), QSizeF(0.55, 0.55));
+    ASSERT_TRUE(model().placing()->isActive());
+    EXPECT_EQ(model().placing()->hint(), "Tap where the image goes.");
+    EXPECT_EQ(model().placing()->size(), QSizeF(0.55, 0.55));
     const auto& kind = *session().pendingKind();
     ASSERT_TRUE(std::holds_alternative<OverlayItem::Image>(kind));
     const auto& bytes = *std::get<OverlayItem::Image>(kind).payload.bytes;
@@ -609,7 +609,7 @@ TEST_F(DocumentEditorScreenTest, APickedPictureIsArmedAndANonPictureArmsNothing)
                                   quillo::test::pdf::withStatedSize(quillo::test::pdf::makeJPEG(16, 16), 20'000, 1'000));
     s.placePickedImage({QString::fromStdString((home() / "wide.jpg").string())});
     settle();
-    ASSERT_TRUE(model().isPlacing());
+    ASSERT_TRUE(model().placing()->isActive());
     const auto placed = imaging::probe(*std::get<OverlayItem::Image>(*session().pendingKind()).payload.bytes);
     ASSERT_TRUE(placed);
     EXPECT_EQ(placed->width, 8'000);
@@ -686,7 +686,7 @@ TEST_F(DocumentEditorScreenTest, BadFilesSayWhyTheyCannotOpenAndStillOpenTheTool
         EXPECT_EQ(model().openFailure(), c.openFailure);
         EXPECT_EQ(s.placeholderText(), "Opening " + model().name());
         EXPECT_EQ(model().errorMessage().isEmpty(), !c.error);
-        EXPECT_TRUE(model().isPlacing()) << "the tool opens whatever the load gave";
+        EXPECT_TRUE(model().placing()->isActive()) << "the tool opens whatever the load gave";
         EXPECT_FALSE(s.hasJumped());
         fs::remove_all(documents() / ".edits");
     }
@@ -845,9 +845,9 @@ TEST_F(DocumentEditorScreenTest, TheBarsArmWhatTheyOfferAndTheSavedFileShowsIt)
     EXPECT_EQ(s.bottomBar(), "shapes");
     s.armShape(QStringLiteral("rectangle"), true);
     EXPECT_EQ(model().openPanel(), "");
-    EXPECT_TRUE(model().isPlacing());
-    EXPECT_EQ(model().pendingSize(), QSizeF(0.4, 0.2));
-    EXPECT_EQ(model().pendingHint(), "Tap a page to place the rectangle.");
+    EXPECT_TRUE(model().placing()->isActive());
+    EXPECT_EQ(model().placing()->size(), QSizeF(0.4, 0.2));
+    EXPECT_EQ(model().placing()->hint(), "Tap a page to place the rectangle.");
     EXPECT_EQ(s.bottomBar(), "placing");
     model().placePending(0, 0.5, 0.3);
 
@@ -859,11 +859,11 @@ TEST_F(DocumentEditorScreenTest, TheBarsArmWhatTheyOfferAndTheSavedFileShowsIt)
     // The tick of the forms bar, on page 1 lower down.
     session().setOpenPanel(EditorPanel::forms);
     s.armFormMark(0);
-    EXPECT_EQ(model().pendingHint(), "Tap where the tick goes.");
-    EXPECT_EQ(model().pendingSize(), QSizeF(0.08, 0.06));
+    EXPECT_EQ(model().placing()->hint(), "Tap where the tick goes.");
+    EXPECT_EQ(model().placing()->size(), QSizeF(0.08, 0.06));
     model().placePending(0, 0.5, 0.8);
     s.armFormMark(99);
-    EXPECT_FALSE(model().isPlacing()) << "no such mark";
+    EXPECT_FALSE(model().placing()->isActive()) << "no such mark";
 
     // Page numbers, "Page N of M" at the bottom centre.
     model().beginNumbering();
@@ -983,7 +983,7 @@ TEST_F(DocumentEditorScreenTest, TheGridMakesTheChosenPageVisibleAndClosesItself
     EXPECT_TRUE(session().pageImage(4)) << "the renders around the page ran";
 
     // The page already visible: the grid still closes, the page is not written again.
-    model().setShowsPageGrid(true);
+    model().pageGrid()->setShown(true);
     s.choosePageInGrid(4);
     EXPECT_EQ(s.content(), "pages");
     EXPECT_EQ(pageWrites.count(), 1);
@@ -1009,7 +1009,7 @@ TEST_F(DocumentEditorScreenTest, TheItemsSheetLocksWithFeedbackAndShowSelectsOnI
 
     model().reveal(id);
     EXPECT_EQ(model().visiblePage(), 4);
-    EXPECT_EQ(model().selection(), id);
+    EXPECT_EQ(model().selected()->id(), id);
     EXPECT_EQ(s.scrollToPage(), 4);
     EXPECT_EQ(s.bottomBar(), "inspector");
     model().deleteItem(id);

@@ -132,7 +132,7 @@ TEST_F(DocumentEditorScreenViewTest, TextToolOnAFivePageDocumentTypedOnPageTwoAn
     EXPECT_TRUE(openedOnPlaceholder) << "the placeholder shows until the pages are known";
     ASSERT_TRUE(waitFor([&] { return find("pageCanvas-1") != nullptr && screen->model()->runningTasks() == 0 && screen->runningTasks() == 0; }));
     EXPECT_FALSE(find("openingPlaceholder"));
-    EXPECT_TRUE(screen->model()->isPlacing()) << "the text tool is armed";
+    EXPECT_TRUE(screen->model()->placing()->isActive()) << "the text tool is armed";
     EXPECT_TRUE(find("hintBanner"));
     EXPECT_FALSE(find("editorHeader")) << "the title row gives way to the placement";
 
@@ -143,11 +143,11 @@ TEST_F(DocumentEditorScreenViewTest, TextToolOnAFivePageDocumentTypedOnPageTwoAn
     ASSERT_TRUE(page);
     click(centreOf(page, {0.5, 0.3}));
     ASSERT_EQ(screen->model()->itemCount(), 1);
-    ASSERT_FALSE(screen->model()->editingTextID().isEmpty());
+    ASSERT_FALSE(screen->model()->selected()->editingID().isEmpty());
     for (const char c : std::string("Typed on the road"))
         QTest::keyClick(window.get(), c);
     waitFor([] { return true; });
-    EXPECT_EQ(screen->model()->editingText(), "Typed on the road");
+    EXPECT_EQ(screen->model()->selected()->editingText(), "Typed on the road");
 
     // Taps on the empty page end the typing and the selection; the toolbar comes back.
     for (int i = 0; i < 2 && screen->bottomBar() != QLatin1String("toolbar"); ++i)
@@ -197,7 +197,7 @@ TEST_F(DocumentEditorScreenViewTest, AStrokeAcrossTwoPagesBecomesOnePicturePerPa
     screen->session().commit({earlier}, 2);
 
     screen->performTool(QStringLiteral("markup"));
-    ASSERT_TRUE(m.isMarkingUp());
+    ASSERT_TRUE(m.markup()->isActive());
     QQuickItem* layer = nullptr;
     ASSERT_TRUE(waitFor([&] { return (layer = find("markupLayer")) != nullptr; }));
     ASSERT_TRUE(find("markupBar"));
@@ -237,7 +237,7 @@ TEST_F(DocumentEditorScreenViewTest, AStrokeAcrossTwoPagesBecomesOnePicturePerPa
     QQuickItem* done = find("markupDone");
     ASSERT_TRUE(done);
     click(centreOf(done));
-    ASSERT_FALSE(m.isMarkingUp());
+    ASSERT_FALSE(m.markup()->isActive());
     const auto one = m.itemsOnPage(0), two = m.itemsOnPage(1), three = m.itemsOnPage(2);
     ASSERT_EQ(one.size(), 1);
     ASSERT_EQ(two.size(), 1);
@@ -365,7 +365,7 @@ TEST_F(DocumentEditorScreenViewTest, GridThumbnailsAreThePagesAsSavedAndFollowTh
         auto* provider = static_cast<QQuickAsyncImageProvider*>(harness.engine().imageProvider("quillogrid"));
         ASSERT_TRUE(provider);
         std::unique_ptr<QQuickImageResponse> response(provider->requestImageResponse(
-            screen->model()->gridKey() + QStringLiteral("/%1/0").arg(page - 1), {}));
+            screen->model()->pageGrid()->key() + QStringLiteral("/%1/0").arg(page - 1), {}));
         QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
         ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
         std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
@@ -385,18 +385,18 @@ TEST_F(DocumentEditorScreenViewTest, GridThumbnailsAreThePagesAsSavedAndFollowTh
     EXPECT_EQ(screen->model()->visiblePage(), 4);
 
     // Turned all round while the grid is open, the thumbnails draw the new file.
-    screen->model()->setShowsPageGrid(true);
+    screen->model()->pageGrid()->setShown(true);
     ASSERT_TRUE(waitFor([&] { return find("gridCell-0") != nullptr; }));
-    const int before = screen->model()->gridRevision();
+    const int before = screen->model()->pageGrid()->revision();
     screen->chooseMoreAction(QStringLiteral("rotateAll"));
     screen->sheetDismissed();
     ASSERT_TRUE(waitFor([&] { return !screen->isWorking() && screen->model()->runningTasks() == 0; }));
-    EXPECT_GT(screen->model()->gridRevision(), before);
+    EXPECT_GT(screen->model()->pageGrid()->revision(), before);
     QQuickItem* first = nullptr;
     ASSERT_TRUE(waitFor([&] {
         first = find("gridCell-0") ? thumbnailOf(find("gridCell-0")) : nullptr;
         return first && first->property("status").toInt() == 1 &&
-               first->property("source").toString().endsWith(QStringLiteral("/%1").arg(screen->model()->gridRevision()));
+               first->property("source").toString().endsWith(QStringLiteral("/%1").arg(screen->model()->pageGrid()->revision()));
     }));
     const QSize turned = first->property("sourceSize").toSize();
     EXPECT_GT(turned.width(), turned.height()) << "the first page is landscape now";
@@ -489,7 +489,7 @@ TEST_F(DocumentEditorScreenViewTest, ASignatureFromTheCoverIsPlacedMovedResizedA
         ASSERT_TRUE(use->isEnabled());
         click(centreOf(use));
         ASSERT_TRUE(waitFor([&] { return screen->toolPanelCover().isEmpty() && !find("toolPanelCover"); }));
-        ASSERT_TRUE(screen->model()->isPlacing()) << "the signature waits for a tap on the page";
+        ASSERT_TRUE(screen->model()->placing()->isActive()) << "the signature waits for a tap on the page";
         EXPECT_TRUE(find("hintBanner"));
 
         // Placed where the page is tapped, then dragged lower and made larger by its corner.
@@ -574,7 +574,7 @@ TEST_F(DocumentEditorScreenViewTest, ASignatureFromTheCoverIsPlacedMovedResizedA
     click(centreOf(firstCard));
     ASSERT_TRUE(waitFor([&] { return screen->toolPanelCover().isEmpty() && !find("toolPanelCover"); }));
     waitFor([] { return true; });
-    EXPECT_TRUE(screen->model()->isPlacing()) << "the tap on the card placed nothing";
+    EXPECT_TRUE(screen->model()->placing()->isActive()) << "the tap on the card placed nothing";
     EXPECT_EQ(screen->model()->itemCount(), 0);
     QQuickItem* page = find("pageCanvas-0");
     ASSERT_TRUE(page);

@@ -130,7 +130,7 @@ TEST_F(EditorMarkupTest, APassReplacesOnlyWhatThisCanvasMade)
     // Markup stored with the document: its strokes are in no canvas.
     session->commit({}, 0);
     pass([&] { draw({{50, 50}, {80, 80}}); });
-    syncWait(session->save());
+    syncWait(session->document().save());
     ASSERT_FALSE(session->errorMessage());
     session = open(documentAt("Ink.pdf"));
     ASSERT_EQ(pictures(0).size(), 1u);

@@ -41,6 +41,8 @@ TEST_F(EditorModelTest, SignalsMeanRealChanges)
     const auto markup = [](EditorModel& m) -> QObject* { return m.markup(); };
     const auto numbering = [](EditorModel& m) -> QObject* { return m.numbering(); };
     const auto watermark = [](EditorModel& m) -> QObject* { return m.watermark(); };
+    const auto placing = [](EditorModel& m) -> QObject* { return m.placing(); };
+    const auto pageGrid = [](EditorModel& m) -> QObject* { return m.pageGrid(); };
     struct Case {
         const char* name;
         std::function<QObject*(EditorModel&)> sender;
@@ -72,6 +74,19 @@ TEST_F(EditorModelTest, SignalsMeanRealChanges)
         {"item count", itself, SIGNAL(itemsChanged()),
          [](EditorModel& m) { m.session().commit({}, 0); },
          [](EditorModel& m) { m.session().commit({textItem("a", {0.5, 0.5})}, 0); }},
+        {"watermark bar open", watermark, SIGNAL(isEditingChanged()), [](EditorModel& m) { m.closeWatermark(); },
+         [](EditorModel& m) { m.beginWatermark(); }},
+        {"watermark on the pages", watermark, SIGNAL(isAppliedChanged()), [](EditorModel& m) { m.closeWatermark(); },
+         [](EditorModel& m) { m.applyWatermark(); }},
+        {"numbering bar open", numbering, SIGNAL(isEditingChanged()), [](EditorModel& m) { m.closeNumbering(); },
+         [](EditorModel& m) { m.beginNumbering(); }},
+        {"an armed placement", placing, SIGNAL(changed()),
+         [](EditorModel& m) { m.session().setPendingHint(std::nullopt); },
+         [](EditorModel& m) { m.session().setPendingHint("Tap a page."); }},
+        {"page grid shown", pageGrid, SIGNAL(isShownChanged()), [](EditorModel& m) { m.pageGrid()->setShown(false); },
+         [](EditorModel& m) { m.pageGrid()->setShown(true); }},
+        {"markup on", markup, SIGNAL(isActiveChanged()), [](EditorModel& m) { m.cancelMarkup(); },
+         [](EditorModel& m) { m.beginMarkup(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,6 +100,10 @@ TEST_F(EditorModelTest, SignalsMeanRealChanges)
     EXPECT_EQ(model.markup()->color(), "#f5c518");
     EXPECT_EQ(model.numbering()->spot(), "topCenter");
     EXPECT_EQ(model.watermark()->text(), "DRAFT");
+    EXPECT_TRUE(model.watermark()->isApplied());
+    EXPECT_FALSE(model.numbering()->isApplied());
+    EXPECT_TRUE(model.markup()->isActive());
+    EXPECT_EQ(model.placing()->hint(), "") << "markup lets the hint go";
 
     QSignalSpy canvas(model.markup(), SIGNAL(canvasChanged()));
     QSignalSpy width(model.markup(), SIGNAL(widthChanged()));
@@ -97,11 +116,13 @@ TEST_F(EditorModelTest, SignalsMeanRealChanges)
 TEST_F(EditorModelTest, TheSelectionAndHistoryTellTheirGroups)
 {
     const auto item = textItem("a", {0.5, 0.5});
-    QSignalSpy selected(&model, SIGNAL(selectedItemChanged()));
+    QSignalSpy selected(model.selected(), SIGNAL(idChanged()));
     QSignalSpy inspected(model.selected(), SIGNAL(changed()));
     QSignalSpy undoState(model.undoHistory(), SIGNAL(changed()));
     QSignalSpy steps(model.undoHistory(), SIGNAL(labelsChanged()));
     EXPECT_EQ(model.selected()->title(), "") << "nothing selected";
+    EXPECT_FALSE(model.selected()->exists());
+    EXPECT_EQ(model.selected()->page(), -1);
     model.session().commit({item}, 0);
     EXPECT_EQ(selected.count(), 0);
     EXPECT_EQ(inspected.count(), 0);
@@ -115,6 +136,9 @@ TEST_F(EditorModelTest, TheSelectionAndHistoryTellTheirGroups)
     EXPECT_EQ(inspected.count(), 1);
     EXPECT_EQ(model.selected()->title(), "Text");
     EXPECT_TRUE(model.selected()->isText());
+    EXPECT_TRUE(model.selected()->exists());
+    EXPECT_EQ(model.selected()->id(), QString::fromStdString(item.id.text()));
+    EXPECT_EQ(model.selected()->page(), 0);
     model.select(QString::fromStdString(item.id.text()), 0);
     EXPECT_EQ(selected.count(), 1) << "the same selection again";
     EXPECT_EQ(inspected.count(), 1) << "the same selection again";
@@ -149,6 +173,29 @@ TEST_F(EditorModelTest, ListModelsChangeRowByRow)
     model.undo();
     EXPECT_EQ(model.undoHistory()->rows()->rowCount(), 2);
     EXPECT_EQ(model.undoHistory()->labels(), (QStringList{"Text", "Shape"}));
+}
+
+// The items sheet follows its rows by the items' ids: a row that stays
+// stays, even when it changed while another came in before it.
+TEST_F(EditorModelTest, ItemRowsStayByTheirItemsIDs)
+{
+    ItemRowsModel rows;
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto row = [](const std::string& title) { return ItemRow{foundation::Uuid::random(), 0, title, "", false}; };
+    const ItemRow a = row("A"), b = row("B"), c = row("C");
+    rows.setRows({a, b});
+    QSignalSpy inserted(&rows, SIGNAL(rowsInserted(QModelIndex, int, int)));
+    QSignalSpy removed(&rows, SIGNAL(rowsRemoved(QModelIndex, int, int)));
+    QSignalSpy changed(&rows, SIGNAL(dataChanged(QModelIndex, QModelIndex, QList<int>)));
+    ItemRow lockedA = a;
+    lockedA.locked = true;
+    rows.setRows({c, lockedA, b});
+    EXPECT_EQ(removed.count(), 0) << "no row left";
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 0) << "the new row went in at the top";
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1) << "the locked row changed in place";
+    EXPECT_EQ(rows.rows(), (std::vector<ItemRow>{c, lockedA, b}));
 }
 
 TEST_F(EditorModelTest, PicturesAreServedFromMemory)

@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     auto items = session.items(0);
     items.push_back(editor::test::textItem("Approved", {0.5, 0.6}));
     session.commit(items, 0);
-    concurrency::syncWait(session.save());
+    concurrency::syncWait(session.document().save());
     if (session.errorMessage()) {
         std::fprintf(stderr, "%s\n", session.errorMessage()->c_str());
         return 1;

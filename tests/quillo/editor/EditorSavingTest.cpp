@@ -48,10 +48,10 @@ TEST_F(EditorSavingTest, ASaveBurnsItemsOnceWhereTheyLieAndKeepsThemEditable)
     auto session = open(document);
     auto stamp = textItem("Stamped", {0.5, 0.5}, {0.4, 0.06});
     session->commit({stamp}, 0);
-    syncWait(session->save());
+    syncWait(session->document().save());
     ASSERT_FALSE(session->errorMessage()) << *session->errorMessage();
     EXPECT_FALSE(session->hasUnsavedChanges());
-    syncWait(session->save());
+    syncWait(session->document().save());
 
     const auto file = libraryFile(document);
     expectQpdfCheck(file);
@@ -75,7 +75,7 @@ TEST_F(EditorSavingTest, FieldsAreWrittenAsFormFieldsAboveTheBurntItems)
     const auto document = makeDocument("Form", std::vector<std::string>{"Name"});
     auto session = open(document);
     session->commit({fieldItem(textField("full_name"), {0.5, 0.3}), shapeItem({0.5, 0.7})}, 0);
-    syncWait(session->save());
+    syncWait(session->document().save());
     ASSERT_FALSE(session->errorMessage()) << *session->errorMessage();
     const auto json = runTool({"qpdf", "--json", libraryFile(document).string()});
     EXPECT_NE(json.output.find("\"fullname\": \"full_name\""), std::string::npos) << json.output.substr(0, 2000);
@@ -89,10 +89,10 @@ TEST_F(EditorSavingTest, ADocumentWithoutItemsGetsItsOriginalBack)
     const auto document = makeDocument("Plain", std::vector<std::string>{"Keep me"});
     auto session = open(document);
     session->commit({shapeItem({0.5, 0.5})}, 0);
-    syncWait(session->save());
+    syncWait(session->document().save());
     session->deleteItem(session->items(0)[0].id);
     usage.clear();
-    syncWait(session->save());
+    syncWait(session->document().save());
     EXPECT_EQ(files::readFile(libraryFile(document)), files::readFile(*session->originalURL()));
     EXPECT_TRUE(usage.empty()) << "nothing to record for a document without items";
     EXPECT_FALSE(session->hasUnsavedChanges());
@@ -113,7 +113,7 @@ TEST_F(EditorSavingTest, EditsMadeWhileASaveRunsStayUnsavedAndOutOfTheFile)
         // however fast the engine is.
         quillo::test::ExecutorGate engineBusy(engine.executor());
         concurrency::detach([](EditorSession& s, bool& done) -> concurrency::Task<void> {
-            co_await s.save();
+            co_await s.document().save();
             done = true;
         }(*session, finished));
         ASSERT_TRUE(main.runUntil([&] { return session->isWorking(); }));
@@ -157,11 +157,13 @@ TEST_F(BlurFollowsItsPageTest, AfterATurnOrANewPaperSizeTheBlurStillHidesItsWord
         graphics::Size page;
         int rotation;
     } cases[] = {
-        {"no change", [](EditorSession& s) { return s.save(); }, {612, 792}, 0},
-        {"a quarter turn of the page", [](EditorSession& s) { return s.rotatePage(0, 90); }, {612, 792}, 90},
-        {"a quarter turn of every page", [](EditorSession& s) { return s.rotateAllPages(90); }, {612, 792}, 90},
-        {"a half turn", [](EditorSession& s) { return s.rotatePage(0, 180); }, {612, 792}, 180},
-        {"A4 paper", [](EditorSession& s) { return s.changePaperSize(pdf::PaperSize::a4, pdf::PaperFit::fit); },
+        {"no change", [](EditorSession& s) { return s.document().save(); }, {612, 792}, 0},
+        {"a quarter turn of the page", [](EditorSession& s) { return s.document().rotatePage(0, 90); }, {612, 792}, 90},
+        {"a quarter turn of every page", [](EditorSession& s) { return s.document().rotateAllPages(90); }, {612, 792},
+         90},
+        {"a half turn", [](EditorSession& s) { return s.document().rotatePage(0, 180); }, {612, 792}, 180},
+        {"A4 paper",
+         [](EditorSession& s) { return s.document().changePaperSize(pdf::PaperSize::a4, pdf::PaperFit::fit); },
          {595, 842}, 0},
     };
     for (const auto& c : cases) {
@@ -199,7 +201,7 @@ TEST_F(EditorSavingTest, StampedItemsLieWhereTheShownPageHasThem)
         auto items = session->items(0);
         items.push_back(note);
         session->commit(items, 0);
-        syncWait(session->save());
+        syncWait(session->document().save());
         ASSERT_FALSE(session->errorMessage()) << *session->errorMessage();
         const auto file = libraryFile(document);
         expectQpdfCheck(file);
@@ -233,7 +235,7 @@ TEST_F(EditorSavingTest, ABlankPageMovesTheItemsOfLaterPagesInEverySnapshot)
     const auto first = textItem("one", {0.5, 0.5}), third = textItem("three", {0.5, 0.5});
     session->commit({first}, 0);
     session->commit({third}, 2);
-    syncWait(session->insertBlankPage());
+    syncWait(session->document().insertBlankPage());
     ASSERT_FALSE(session->errorMessage()) << *session->errorMessage();
     EXPECT_EQ(session->pageCount(), 4);
     EXPECT_EQ(session->items(0), std::vector<OverlayItem>{first});
@@ -247,7 +249,7 @@ TEST_F(EditorSavingTest, ABlankPageMovesTheItemsOfLaterPagesInEverySnapshot)
     EXPECT_NE(toolPageText(file, 4).find("three"), std::string::npos) << "the item burnt with its page";
 
     const auto steps = session->history().size();
-    syncWait(session->addImagePages({}));
+    syncWait(session->document().addImagePages({}));
     EXPECT_EQ(session->history().size(), steps);
     EXPECT_FALSE(session->isWorking());
 }
@@ -258,7 +260,7 @@ TEST_F(EditorSavingTest, CompressionAndRenamingReportTheirOutcome)
     makeDocument("Taken", std::vector<std::string>{"Other"});
     auto session = open(document);
     const auto before = *files::fileSize(*session->originalURL());
-    syncWait(session->compress());
+    syncWait(session->document().compress());
     ASSERT_TRUE(session->statusMessage());
     if (*session->statusMessage() != "Already as small as it gets — nothing to save.") {
         EXPECT_TRUE(std::regex_match(*session->statusMessage(), std::regex(R"(.+ → .+, \d+% smaller\.)")))
@@ -269,7 +271,7 @@ TEST_F(EditorSavingTest, CompressionAndRenamingReportTheirOutcome)
     }
     EXPECT_FALSE(session->hasUnsavedChanges());
 
-    syncWait(session->rename("Taken"));
+    syncWait(session->document().rename("Taken"));
     EXPECT_FALSE(session->errorMessage());
     EXPECT_EQ(session->name(), "Taken 2");
     EXPECT_EQ(session->stored().relativePath, "Taken 2.pdf");

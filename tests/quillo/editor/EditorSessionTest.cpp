@@ -216,7 +216,7 @@ TEST_F(EditorSessionTest, EachKindOfTroubledFileOpensToThePartsOutcome)
         // Saving what cannot be saved loses nothing and says why when the edits are missing.
         session->setErrorMessage(std::nullopt);
         session->commit({textItem("note", {0.5, 0.5})}, 0);
-        syncWait(session->save());
+        syncWait(session->document().save());
         if (!c.hasEdit) {
             EXPECT_TRUE(session->errorMessage().has_value());
             EXPECT_TRUE(session->hasUnsavedChanges());
@@ -232,7 +232,7 @@ TEST_F(EditorSessionTest, AStaleSidecarGivesAFreshCopyWithoutItems)
     {
         auto session = open(document);
         session->commit({textItem("kept?", {0.5, 0.5})}, 0);
-        syncWait(session->save());
+        syncWait(session->document().save());
         ASSERT_FALSE(session->errorMessage());
     }
     // Another program rewrites the file.

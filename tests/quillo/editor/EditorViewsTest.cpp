@@ -129,7 +129,7 @@ TEST_F(EditorViewsTest, ADragMovesAnItemOnlyPastTenPoints)
     mouseDrag({300, 400}, {260, 400});
     EXPECT_NEAR(stored(shape).center.x, 260.0 / 600, 1e-9) << "the drag selected and moved it";
     EXPECT_EQ(model->session().undoStack().size(), steps + 1);
-    EXPECT_EQ(model->selection(), QString::fromStdString(shape.id.text()));
+    EXPECT_EQ(model->selected()->id(), QString::fromStdString(shape.id.text()));
 }
 
 TEST_F(EditorViewsTest, HandlesResizeAndTheKnobTurnsAboveTheTopHandle)
@@ -341,7 +341,7 @@ TEST_F(EditorViewsTest, ASelectedShapeShowsItsNewColour)
     EXPECT_GT(blue.blue(), 150);
     EXPECT_LT(blue.red(), 80);
     model->selected()->setColor(QStringLiteral("#D0302A"));
-    ASSERT_FALSE(model->selection().isEmpty()) << "still selected";
+    ASSERT_FALSE(model->selected()->id().isEmpty()) << "still selected";
     const QColor red = colourAtCentre();
     EXPECT_GT(red.red(), 150) << red.name().toStdString();
     EXPECT_LT(red.blue(), 80) << red.name().toStdString();

@@ -71,7 +71,7 @@ TEST_F(FullDiskTest, EveryToolSucceedsWholeOrShowsItsErrorAndLeavesTheLibrary)
          [&] { session = open(scan); },
          [&]() -> Outcome {
              session->commit({textItem("Approved", {0.5, 0.2})}, 0);
-             syncWait(session->save());
+             syncWait(session->document().save());
              if (session->errorMessage())
                  return {std::nullopt, *session->errorMessage()};
              return {libraryFile(scan), {}};

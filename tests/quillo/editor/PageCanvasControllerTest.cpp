@@ -63,31 +63,31 @@ TEST_F(PageCanvasControllerTest, TapsTakeTheFirstCaseThatApplies)
 
     // A selection: it ends and clears, the screen hears nothing.
     canvas.itemTap(id(shape));
-    EXPECT_EQ(model.selection(), id(shape));
+    EXPECT_EQ(model.selected()->id(), id(shape));
     canvas.backgroundTap(100, 100);
-    EXPECT_TRUE(model.selection().isEmpty());
+    EXPECT_TRUE(model.selected()->id().isEmpty());
     EXPECT_EQ(background.count(), 1);
 
     // A tap on a selected shape only selects it again; on a selected text it starts editing.
     canvas.itemTap(id(shape));
     canvas.itemTap(id(shape));
-    EXPECT_TRUE(model.editingTextID().isEmpty());
+    EXPECT_TRUE(model.selected()->editingID().isEmpty());
     canvas.itemTap(id(text));
-    EXPECT_TRUE(model.editingTextID().isEmpty()) << "the first tap only selects";
+    EXPECT_TRUE(model.selected()->editingID().isEmpty()) << "the first tap only selects";
     canvas.itemTap(id(text));
-    EXPECT_EQ(model.editingTextID(), id(text));
+    EXPECT_EQ(model.selected()->editingID(), id(text));
 
     // Armed: a tap on an item selects it and places nothing; a tap on empty page places at its fraction.
     model.startPlacingField("checkbox");
     const auto before = model.session().items(0).size();
     canvas.itemTap(id(shape));
     EXPECT_EQ(model.session().items(0).size(), before);
-    EXPECT_EQ(model.selection(), id(shape));
+    EXPECT_EQ(model.selected()->id(), id(shape));
     canvas.backgroundTap(150, 600);
     ASSERT_EQ(model.session().items(0).size(), before + 1);
     const auto placed = model.session().items(0).back();
     EXPECT_EQ(placed.center, (Point{0.25, 0.75}));
-    EXPECT_EQ(model.selection(), id(placed));
+    EXPECT_EQ(model.selected()->id(), id(placed));
 
     // While marking up the page takes no taps at all.
     model.beginMarkup();
@@ -217,7 +217,7 @@ TEST_F(PageCanvasControllerTest, ADropHalfAPitchDownIsOneMoveToTheNextPage)
     EXPECT_EQ(steps(), before + 2) << "one step, the move's own";
     EXPECT_EQ(model.undoHistory()->undoLabel(), "Move to page 2");
     EXPECT_NEAR(model.session().items(1)[0].center.y, (800 * moved.center.y + 407 - 814) / 800, 1e-12);
-    EXPECT_EQ(model.selectedPage(), 1);
+    EXPECT_EQ(model.selected()->page(), 1);
 
     // From the last page a drag further down stays on it.
     PageCanvasController last;

@@ -35,7 +35,7 @@ TEST_F(SaveCrashTest, AKillAtAnyStepOfASaveKeepsTheOriginalAndItsItems)
         {
             auto first = open(document);
             first->commit({textItem("Draft", {0.5, 0.3})}, 0);
-            syncWait(first->save());
+            syncWait(first->document().save());
             ASSERT_FALSE(first->errorMessage()) << *first->errorMessage();
         }
         auto before = open(document);
@@ -61,7 +61,7 @@ TEST_F(SaveCrashTest, AKillAtAnyStepOfASaveKeepsTheOriginalAndItsItems)
         EXPECT_EQ(shows(file, "Approved"), replaced);
 
         // And the next save from there draws each item once, on the original.
-        syncWait(after->save());
+        syncWait(after->document().save());
         ASSERT_FALSE(after->errorMessage()) << *after->errorMessage();
         EXPECT_EQ(pdf::test::toolWords(file, 1).size(), pdf::test::toolWords(*after->originalURL(), 1).size()
                                                               + (replaced ? 2u : 1u));
