@@ -798,6 +798,68 @@ bool faintlyLighterInside(const Candidate& c, const Scene& scene)
            && c.medianDepth >= 1.5 * std::max(1.0, scene.noise);
 }
 
+// Two straight edges of a list, nearly parallel, on either side of the
+// middle and far enough apart to be a page's opposite sides.
+struct EdgePair {
+    std::size_t first, second;  // indices into the list
+    double angle;               // the first's
+};
+
+std::vector<EdgePair> oppositePairs(const Scene& scene, const std::vector<StraightEdge>& lines)
+{
+    const double shortSide = std::min(scene.smooth.cols, scene.smooth.rows);
+    constexpr double kParallel = 25 * std::numbers::pi / 180;
+    std::vector<EdgePair> pairs;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (std::size_t j = i + 1; j < lines.size(); ++j) {
+            const auto [angle, offset] = alignedTo(lines[i], lines[j]);
+            if (std::abs(angle - lines[i].angle) <= kParallel && lines[i].offset * offset < 0
+                && std::abs(lines[i].offset - offset) >= 0.2 * shortSide)
+                pairs.push_back({i, j, lines[i].angle});
+        }
+    return pairs;
+}
+
+// The outline that the straight edges a1 and a2, on either side of the
+// middle, and b1 and b2 across them enclose, measured with depth; nothing
+// when they do not make a convex one of a twenty-fifth of the picture or
+// more.
+std::optional<Candidate> outlineOfSides(const Scene& scene, const StraightEdge& a1, const StraightEdge& a2,
+                                        const StraightEdge& b1, const StraightEdge& b2)
+{
+    const cv::Mat& smooth = scene.smooth;
+    const cv::Point2d centre(smooth.cols / 2.0, smooth.rows / 2.0);
+    std::vector<cv::Point> quad;
+    for (const auto* a : {&a1, &a2})
+        for (const auto* b : {&b1, &b2})
+            if (const auto at = crossing(*a, *b))
+                quad.emplace_back(cvRound(at->x + centre.x), cvRound(at->y + centre.y));
+    if (quad.size() != 4)
+        return std::nullopt;
+    std::swap(quad[2], quad[3]);  // round the outline: a1b1, a1b2, a2b2, a2b1
+    if (!cv::isContourConvex(quad))
+        return std::nullopt;
+    Candidate c;
+    c.corners = ordered(quad);
+    std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
+    c.area = cv::contourArea(corners);
+    if (c.area < 0.04 * smooth.cols * smooth.rows)
+        return std::nullopt;
+    c.fill = 1;
+    measureSides(scene, c, true);
+    c.confidence = static_cast<float>(0.45 * c.support + 0.45 * c.consistency + 0.1);
+    return c;
+}
+
+// The six largest and most confident of `kept`, added to `out`.
+void addLikeliest(std::vector<Candidate>& kept, std::vector<Candidate>& out)
+{
+    std::sort(kept.begin(), kept.end(),
+              [](const Candidate& a, const Candidate& b) { return a.area * a.confidence > b.area * b.confidence; });
+    const auto most = std::min<std::size_t>(kept.size(), 6);
+    out.insert(out.end(), kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(most));
+}
+
 // Outlines made of four long straight edges around the middle: two nearly
 // parallel ones on either side of the centre, crossed by two more. A page's
 // sides are straight however its outline is broken by grain, veins or a
@@ -807,22 +869,7 @@ template <typename Keep>
 void collectFromStraightEdges(const Scene& scene, std::size_t mostEdges, std::vector<Candidate>& out, Keep keep)
 {
     const auto lines = straightEdges(scene, mostEdges);
-    const cv::Mat& smooth = scene.smooth;
-    const double shortSide = std::min(smooth.cols, smooth.rows);
-    const cv::Point2d centre(smooth.cols / 2.0, smooth.rows / 2.0);
-    constexpr double kParallel = 25 * std::numbers::pi / 180;
-    struct Pair {
-        std::size_t first, second;
-        double angle;
-    };
-    std::vector<Pair> pairs;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        for (std::size_t j = i + 1; j < lines.size(); ++j) {
-            const auto [angle, offset] = alignedTo(lines[i], lines[j]);
-            if (std::abs(angle - lines[i].angle) <= kParallel && lines[i].offset * offset < 0
-                && std::abs(lines[i].offset - offset) >= 0.2 * shortSide)
-                pairs.push_back({i, j, lines[i].angle});
-        }
+    const auto pairs = oppositePairs(scene, lines);
     std::vector<Candidate> kept;
     for (std::size_t p = 0; p < pairs.size(); ++p)
         for (std::size_t q = p + 1; q < pairs.size(); ++q) {
@@ -830,37 +877,12 @@ void collectFromStraightEdges(const Scene& scene, std::size_t mostEdges, std::ve
             apart = std::min(apart, std::numbers::pi - apart);
             if (apart < 55 * std::numbers::pi / 180)
                 continue;
-            const StraightEdge& a1 = lines[pairs[p].first];
-            const StraightEdge& a2 = lines[pairs[p].second];
-            const StraightEdge& b1 = lines[pairs[q].first];
-            const StraightEdge& b2 = lines[pairs[q].second];
-            std::vector<cv::Point> quad;
-            for (const auto* a : {&a1, &a2})
-                for (const auto* b : {&b1, &b2})
-                    if (const auto at = crossing(*a, *b))
-                        quad.emplace_back(cvRound(at->x + centre.x), cvRound(at->y + centre.y));
-            if (quad.size() != 4)
-                continue;
-            std::swap(quad[2], quad[3]);  // round the outline: a1b1, a1b2, a2b2, a2b1
-            if (!cv::isContourConvex(quad))
-                continue;
-            Candidate c;
-            c.corners = ordered(quad);
-            std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
-            c.area = cv::contourArea(corners);
-            if (c.area < 0.04 * smooth.cols * smooth.rows)
-                continue;
-            c.fill = 1;
-            measureSides(scene, c, true);
-            if (!keep(c))
-                continue;
-            c.confidence = static_cast<float>(0.45 * c.support + 0.45 * c.consistency + 0.1);
-            kept.push_back(c);
+            const auto c = outlineOfSides(scene, lines[pairs[p].first], lines[pairs[p].second], lines[pairs[q].first],
+                                          lines[pairs[q].second]);
+            if (c && keep(*c))
+                kept.push_back(*c);
         }
-    std::sort(kept.begin(), kept.end(),
-              [](const Candidate& a, const Candidate& b) { return a.area * a.confidence > b.area * b.confidence; });
-    const auto most = std::min<std::size_t>(kept.size(), 6);
-    out.insert(out.end(), kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(most));
+    addLikeliest(kept, out);
 }
 
 // Those lighter inside along most of their sides.
@@ -869,6 +891,151 @@ void collectFromStraightEdges(const Scene& scene, std::size_t mostEdges, std::ve
     collectFromStraightEdges(scene, mostEdges, out, [](const Candidate& c) {
         return c.brighterInside && c.measuredEdges >= 3 && c.support >= 0.6 && c.consistency >= 0.5;
     });
+}
+
+// Medians along a line of the steps in level across it, in grey levels.
+struct MedianSteps {
+    double step = 0;   // inside minus just outside
+    double depth = 0;  // inside minus the lightest out to four times as far
+};
+
+// Across the segment a–b, the page lying `towards` from it: the medians,
+// over points along it, of the level `offset` inside minus the level as far
+// outside, and of the level inside minus the lightest one to four times as
+// far outside. Past a row of text or a printed rule lies paper again; past
+// a page's side, the surface goes on. Nothing when too few of the points
+// can be read; the depth is left at 0 when the step is less than `least`.
+// Unless `exact`, levels are read at the nearest pixel: that is for the
+// many lines of a search, where the median leaves a pixel's worth aside.
+
+std::optional<MedianSteps> medianStepsAcross(const cv::Mat& smooth, cv::Point2f a, cv::Point2f b, cv::Point2f towards,
+                                             float offset, double least, bool exact)
+{
+    constexpr int kSamples = 24;
+    std::array<double, kSamples> steps{};
+    std::array<double, kSamples> depths{};
+    int count = 0;
+    const auto at = [&](cv::Point2f p) -> double {
+        if (exact)
+            return readable(smooth, p) ? levelAt(smooth, p) : -1;
+        const int x = cvRound(p.x);
+        const int y = cvRound(p.y);
+        if (x < 0 || y < 0 || x >= smooth.cols || y >= smooth.rows)
+            return -1;
+        return smooth.ptr<std::uint8_t>(y)[x];
+    };
+    const cv::Point2f shift = towards * offset;
+    std::array<cv::Point2f, kSamples> points;
+    std::array<double, kSamples> insides{};
+    for (int s = 0; s < kSamples; ++s) {
+        const cv::Point2f p = a + (b - a) * (0.1f + 0.8f * static_cast<float>(s) / (kSamples - 1));
+        const double inside = at(p + shift);
+        const double outside = at(p - shift);
+        if (inside < 0 || outside < 0 || at(p - shift * 4.0f) < 0)
+            continue;
+        const auto k = static_cast<std::size_t>(count++);
+        points[k] = p;
+        insides[k] = inside;
+        steps[k] = inside - outside;
+        depths[k] = inside - outside;
+    }
+    if (count < kSamples * 2 / 3)
+        return std::nullopt;
+    const auto medianOf = [count](std::array<double, kSamples> values) {
+        const auto middle = values.begin() + count / 2;
+        std::nth_element(values.begin(), middle, values.begin() + count);
+        return *middle;
+    };
+    MedianSteps out{medianOf(steps), 0};
+    if (out.step < least)
+        return out;  // no side: how far the surface goes on past it does not matter
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
+        for (const float far : {2.0f, 3.0f, 4.0f})
+            depths[k] = std::min(depths[k], insides[k] - at(points[k] - shift * far));
+    out.depth = medianOf(depths);
+    return out;
+}
+
+// Outlines made of two long straight edges on either side of the middle
+// and two sides across them that the picture's edges need not show: on a
+// grained board a few levels darker than the paper, the page's sides along
+// the grain are seen as edges, while the grain breaks those across it into
+// pieces too short to count. Each of those two is sought among the lines
+// between the two edges, tilted up to 20° from square to them, as the one
+// lighter inside by the greatest median step with the surface going on past
+// it; grain and text cross such a line only at points, either way. Only
+// outlines faintly lighter inside all round are kept.
+void collectFromSoughtSides(const Scene& scene, std::size_t mostEdges, std::vector<Candidate>& out)
+{
+    const auto lines = straightEdges(scene, mostEdges);
+    const cv::Mat& smooth = scene.smooth;
+    const double shortSide = std::min(smooth.cols, smooth.rows);
+    const cv::Point2f centre(static_cast<float>(smooth.cols) / 2, static_cast<float>(smooth.rows) / 2);
+    const double reach = 0.5 * std::hypot(smooth.cols, smooth.rows);
+    const float offset = scene.sideOffset();
+    const double least = 2.5 * std::max(1.0, scene.noise);
+    const double deepEnough = 1.5 * std::max(1.0, scene.noise);
+    constexpr double kDegree = std::numbers::pi / 180;
+    std::vector<Candidate> kept;
+    for (const auto& pair : oppositePairs(scene, lines)) {
+        const StraightEdge& a1 = lines[pair.first];
+        const auto [angle, alignedOffset] = alignedTo(a1, lines[pair.second]);
+        const StraightEdge a2{angle, alignedOffset, lines[pair.second].length};
+        // The steps across the line `cross` between the two edges, the
+        // page towards the middle.
+        const auto stepsAcross = [&](const StraightEdge& cross, bool exact) -> std::optional<MedianSteps> {
+            const auto e1 = crossing(a1, cross);
+            const auto e2 = crossing(a2, cross);
+            if (!e1 || !e2)
+                return std::nullopt;
+            const cv::Point2f normal(static_cast<float>(std::cos(cross.angle)), static_cast<float>(std::sin(cross.angle)));
+            return medianStepsAcross(smooth, centre + cv::Point2f(static_cast<float>(e1->x), static_cast<float>(e1->y)),
+                                     centre + cv::Point2f(static_cast<float>(e2->x), static_cast<float>(e2->y)),
+                                     cross.offset > 0 ? -normal : normal, offset, least, exact);
+        };
+        // The side sought on each side of the middle: [0] at negative
+        // offsets, with the page towards positive ones, [1] the other way.
+        struct Sought {
+            double depth = 0;
+            StraightEdge line;
+        };
+        std::array<Sought, 2> sought;
+        const double across = (a1.angle + a2.angle) / 2 + std::numbers::pi / 2;
+        for (int tilt = -20; tilt <= 20; tilt += 2)
+            for (double rho = -reach; rho <= reach; rho += 2) {
+                if (std::abs(rho) < 0.1 * shortSide)
+                    continue;
+                const StraightEdge cross{across + tilt * kDegree, rho, 0};
+                const auto steps = stepsAcross(cross, false);
+                // Past ink just outside lies paper again, far lighter than it.
+                if (!steps || steps->step < least || steps->depth < std::max(deepEnough, steps->step / 2))
+                    continue;
+                Sought& side = sought[rho > 0 ? 1 : 0];
+                if (steps->depth > side.depth)
+                    side = {steps->depth, cross};
+            }
+        if (sought[0].depth <= 0 || sought[1].depth <= 0)
+            continue;
+        // A side lies anywhere within `offset` of a line that shows its
+        // full step: each is put at the middle of the steps either side.
+        for (Sought& side : sought) {
+            double weighted = 0, total = 0;
+            StraightEdge cross = side.line;
+            for (double d = -2 * offset; d <= 2 * offset; d += 1) {
+                cross.offset = side.line.offset + d;
+                if (const auto steps = stepsAcross(cross, true); steps && steps->step > 0) {
+                    weighted += steps->step * cross.offset;
+                    total += steps->step;
+                }
+            }
+            if (total > 0)
+                side.line.offset = weighted / total;
+        }
+        const auto c = outlineOfSides(scene, a1, a2, sought[0].line, sought[1].line);
+        if (c && faintlyLighterInside(*c, scene))
+            kept.push_back(*c);
+    }
+    addLikeliest(kept, out);
 }
 
 // Each outline moved onto the steps in level beside it and measured, the
@@ -947,6 +1114,17 @@ std::vector<Candidate> faintStraightEdgeCandidates(const Scene& scene)
     return measured(scene, found, true);
 }
 
+// Outlines of two straight edges and the two sides sought across them. A
+// page's sides along a board's grain are among the picture's longest
+// straight edges; the search across each pair is long, so only the eight
+// longest are paired.
+std::vector<Candidate> soughtSideCandidates(const Scene& scene)
+{
+    std::vector<Candidate> found;
+    collectFromSoughtSides(scene, 8, found);
+    return measured(scene, found, true);
+}
+
 RectangleObservation observation(const Candidate& c, const cv::Mat& grey)
 {
     const double w = grey.cols;
@@ -1006,10 +1184,13 @@ bool isPaperAgainstSurface(const Candidate& c, const Scene& scene, const Surface
 }
 
 // An outline of straight edges faintly lighter inside all round is a page
-// when its sides are crisp steps, seen as edges along most of them.
-bool isFaintDocument(const Candidate& c, const Scene& scene)
+// when its sides are crisp steps, seen as edges along most of them. One
+// whose sides across a board's grain were sought by their steps need have
+// those seen as edges along only a third of them: the grain breaks them.
+bool isFaintDocument(const Candidate& c, const Scene& scene, bool sidesSought = false)
 {
-    return cornersInPicture(c, scene) && faintlyLighterInside(c, scene) && c.support >= 0.5 && c.sharpness >= 0.5;
+    return cornersInPicture(c, scene) && faintlyLighterInside(c, scene) && c.support >= (sidesSought ? 0.3 : 0.5)
+           && c.sharpness >= 0.5;
 }
 
 double largestCornerSkew(const Candidate& c)
@@ -1069,6 +1250,13 @@ struct ImageRequestHandler::Impl {
         if (!foundFaintly)
             foundFaintly = vision::faintStraightEdgeCandidates(measured());
         return *foundFaintly;
+    }
+    mutable std::optional<std::vector<Candidate>> foundBySeeking;
+    const std::vector<Candidate>& soughtSideCandidates() const
+    {
+        if (!foundBySeeking)
+            foundBySeeking = vision::soughtSideCandidates(measured());
+        return *foundBySeeking;
     }
     mutable std::optional<SurfaceCut> surfaceCut;
     mutable std::optional<std::vector<Candidate>> foundAgainstSurface;
@@ -1179,6 +1367,12 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
     if (!best && impl.still)
         for (const auto& c : impl.candidatesAgainstSurface())  // a page holds what is printed on it: the largest
             if (isPaperAgainstSurface(c, impl.likeness(), impl.cutFromSurface()) && (!best || c.area > best->area))
+                best = &c;
+    // A page a few levels lighter than a grained board, whose sides across
+    // the grain are not seen as edges: sought by their median step.
+    if (!best && impl.still)
+        for (const auto& c : impl.soughtSideCandidates())
+            if (isFaintDocument(c, impl.measured(), true) && (!best || c.area * c.confidence > best->area * best->confidence))
                 best = &c;
     if (!best)
         return {};

@@ -135,6 +135,9 @@ TEST(DocumentSegmentation, FindsAFaintPageAndOneCutFromASurfaceOfItsColour)
         {"patterned cloth 3", "sides seen in the likeness to the paper at low thresholds"},
         {"patterned cloth 4", "cut from the cloth's ground at its narrow necks"},
         {"patterned cloth 5", "cut from the cloth's ground at its narrow necks"},
+        // Its sides along a white laminate's grain are seen as edges; the
+        // grain breaks those across it into pieces too short to count.
+        {"white laminate, 5 levels", "sides across the grain sought by their median step"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.why);
