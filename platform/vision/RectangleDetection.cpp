@@ -907,7 +907,6 @@ struct MedianSteps {
 // can be read; the depth is left at 0 when the step is less than `least`.
 // Unless `exact`, levels are read at the nearest pixel: that is for the
 // many lines of a search, where the median leaves a pixel's worth aside.
-
 std::optional<MedianSteps> medianStepsAcross(const cv::Mat& smooth, cv::Point2f a, cv::Point2f b, cv::Point2f towards,
                                              float offset, double least, bool exact)
 {

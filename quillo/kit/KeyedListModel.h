@@ -13,10 +13,11 @@
 namespace quillo::kit {
 
 // A list model whose rows are known by keys and that follows a new list row
-// by row, the one way every screen's list models follow their lists: the rows whose keys stay in their order among themselves stay (and
-// are told as changed when their content changed), every other row is
-// removed where it was and inserted where it is now. Never a reset, never a
-// move. The subclass holds the rows; this class only orders the steps.
+// by row, the one way every screen's list models follow their lists: the
+// rows whose keys stay in their order among themselves stay (and are told as
+// changed when their content changed), every other row is removed where it
+// was and inserted where it is now. Never a reset, never a move. The
+// subclass holds the rows; this class only orders the steps.
 class KeyedListModel : public QAbstractListModel {
 protected:
     using QAbstractListModel::QAbstractListModel;
