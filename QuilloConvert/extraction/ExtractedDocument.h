@@ -180,7 +180,8 @@ struct ExtractedDocument {
 };
 
 // How far long work over a document's pages has come: `done` of `total`
-// pages, reported after each page, on the working thread.
+// pages, reported after each page in page order, one report at a time, on
+// whichever thread of the work finished it.
 using PageProgress = std::function<void(int done, int total)>;
 
 // How many jobs of the shared pool work on a conversion's `pages` pages

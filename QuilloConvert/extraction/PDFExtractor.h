@@ -39,7 +39,8 @@ private:
 
 // Reads a PDF into an ExtractedDocument: each page's characters from the
 // text layer, and everything else from its content stream. Synchronous; every
-// call opens the file afresh and keeps nothing.
+// call opens the file afresh (once more for each job of the shared pool that
+// reads pages beside the caller) and keeps nothing.
 namespace PDFExtractor {
 
 ExtractedDocument extract(const std::filesystem::path& url);
