@@ -1,7 +1,9 @@
 #include "QuilloConvert/docx/DocxWriter.h"
 
 #include "QuilloConvert/docx/DocxPackage.h"
+#include "QuilloConvert/extraction/PerWorker.h"
 #include "QuilloConvert/layout/TextGrouping.h"
+#include "platform/concurrency/ParallelFor.h"
 #include "platform/foundation/Files.h"
 #include "platform/pdf/Document.h"
 
@@ -105,20 +107,36 @@ ImageMap extract(const ExtractedDocument& document)
     const auto pdf = pdfdoc::Document::open(document.url);
     if (!pdf)
         return map;
-    for (const ExtractedPage& page : document.pages) {
-        if (page.index < 0 || page.index >= pdf->pageCount())
-            continue;
-        const auto pdfPage = pdf->page(static_cast<int>(page.index));
-        if (!pdfPage)
-            continue;
-        const bool visibleText = std::any_of(page.chars.begin(), page.chars.end(),
-                                             [](const ExtractedChar& c) { return !TextGrouping::isWhitespace(c.value); });
-        if (visibleText && page.images.empty())
-            continue;
-        auto pictures = crops(*pdfPage, page.images, !visibleText, 2);
-        if (!pictures.empty())
-            map.emplace(page.index, std::move(pictures));
-    }
+    const auto& pages = document.pages;
+    const unsigned helpers = pageHelpers(pages.size());
+    // Pages are cut side by side, each worker from a document of its own,
+    // and their pictures gathered in page order.
+    PerWorker<const pdfdoc::Document> sources(
+        pdf.get(), [&]() -> std::unique_ptr<const pdfdoc::Document> { return pdfdoc::Document::open(document.url); },
+        helpers + 1);
+    concurrency::parallelInOrder(
+        pages.size(), helpers, 4 * (helpers + 1),
+        [&](std::size_t p, unsigned worker) {
+            return sources.with(worker, [&](const pdfdoc::Document* source) {
+                const ExtractedPage& page = pages[p];
+                std::vector<Extracted> pictures;
+                if (page.index < 0 || page.index >= source->pageCount())
+                    return pictures;
+                const auto pdfPage = source->page(static_cast<int>(page.index));
+                if (!pdfPage)
+                    return pictures;
+                const bool visibleText = std::any_of(page.chars.begin(), page.chars.end(), [](const ExtractedChar& c) {
+                    return !TextGrouping::isWhitespace(c.value);
+                });
+                if (visibleText && page.images.empty())
+                    return pictures;
+                return crops(*pdfPage, page.images, !visibleText, 2);
+            });
+        },
+        [&](std::size_t p, std::vector<Extracted> pictures) {
+            if (!pictures.empty())
+                map.emplace(pages[p].index, std::move(pictures));
+        });
     return map;
 }
 

@@ -13,10 +13,11 @@ class Document;
 }
 
 // The converter's entry for word-processing files: an extracted PDF in, the
-// bytes of a .docx package out. One synchronous call on the caller's thread
-// that keeps nothing between calls; it reads the extracted document, the PDF
-// file that document names and QUILLO_ENGINE, which chooses the layout
-// engine anew for every conversion.
+// bytes of a .docx package out. One synchronous call that keeps nothing
+// between calls (the pages are worked on side by side on the shared pool
+// while it runs); it reads the extracted document, the PDF file that
+// document names and QUILLO_ENGINE, which chooses the layout engine anew for
+// every conversion.
 namespace quillo::convert::DocxWriter {
 
 struct Options {

@@ -5,9 +5,11 @@
 #include "QuilloConvert/docx/HybridParagraphs.h"
 #include "QuilloConvert/docx/HybridTables.h"
 #include "QuilloConvert/docx/LineGrouping.h"
+#include "QuilloConvert/extraction/PerWorker.h"
 #include "QuilloConvert/layout/Measures.h"
 #include "QuilloConvert/port/PortDocxMaker.h"
 #include "QuilloConvert/port/PortEngine.h"
+#include "platform/concurrency/ParallelFor.h"
 #include "platform/pdf/Document.h"
 
 #include <algorithm>
@@ -49,24 +51,6 @@ private:
     mutable std::optional<std::optional<TableText::PageRaster>> m_raster;
 };
 
-// The recogniser of one conversion, made when a page first needs it.
-class Recognition {
-public:
-    explicit Recognition(const VisionWords::Recognizer* given) : m_given(given) { }
-    const VisionWords::Recognizer& recognizer()
-    {
-        if (!m_given) {
-            m_own = VisionWords::systemRecognizer(VisionWords::kScale);
-            m_given = m_own.get();
-        }
-        return *m_given;
-    }
-
-private:
-    const VisionWords::Recognizer* m_given;
-    std::unique_ptr<VisionWords::Recognizer> m_own;
-};
-
 // What the page is made of, from the top down.
 using Item = std::variant<std::vector<TextLine>, const DetectedTable*, const BilingualPage::Layout*, const PairRun*,
                           const ImageRegions::Extracted*>;
@@ -101,12 +85,29 @@ std::optional<std::pair<double, double>> rowExtent(const PairRow& row)
 const std::string kSpacerStart = "<w:p><w:pPr><w:spacing w:before=\"";
 const std::string kSpacerEnd = "\" w:after=\"0\" w:line=\"14\" w:lineRule=\"exact\"/></w:pPr></w:p>";
 
-// One conversion's state across pages.
+// What the analysis of one page decided, for the writing of it.
+struct PagePlan {
+    std::vector<DetectedTable> tables, anchored;
+    Lines canvas;
+    std::optional<BilingualPage::Layout> bilingual;
+    bool recognised = false;
+    std::vector<PairRun> pairGroups;
+    std::vector<TextLine> prose;
+    std::optional<PortEngine::WorkingPage> working;  // a port page's parse
+    bool port = false;
+    std::string route;  // the routing's debug line, when asked for
+};
+
+// One conversion's state across pages. Pages are analysed side by side on
+// `helpers` jobs besides the caller and written in page order.
 class Builder {
 public:
-    Builder(const HybridInput& input, const HybridAnalysis& analysis, const VisionWords::Recognizer* recognizer)
-        : m_in(input), m_analysis(analysis), m_recognition(recognizer),
-          m_quality(input.document.profile().productionQuality())
+    Builder(const HybridInput& input, const HybridAnalysis& analysis, const VisionWords::Recognizer* recognizer,
+            unsigned helpers)
+        : m_in(input), m_analysis(analysis),
+          m_own(recognizer ? nullptr : VisionWords::systemRecognizer(VisionWords::kScale)),
+          m_recognizer(recognizer ? *recognizer : *m_own), m_quality(input.document.profile().productionQuality()),
+          m_helpers(helpers)
     {
     }
 
@@ -115,11 +116,32 @@ public:
         m_text = kDocumentOpening;
         const auto& pages = m_in.document.pages;
         std::optional<Margins> lastMargins;
-        for (std::size_t p = 0; p < pages.size(); ++p) {
-            lastMargins = page(pages[p], p, p + 1 == pages.size());
-            if (m_in.onPage && *m_in.onPage)
-                (*m_in.onPage)(static_cast<int>(p + 1), static_cast<int>(pages.size()));
-        }
+        // Each worker reads the drawings from a document of its own.
+        PerWorker<const pdfdoc::Document> sources(
+            m_in.pdf, [&]() -> std::unique_ptr<const pdfdoc::Document> { return pdfdoc::Document::open(m_in.document.url); },
+            m_helpers + 1);
+        // A few pages per worker wait to be written at most: a slow page
+        // (one read by recognition) holds back little.
+        concurrency::parallelInOrder(
+            pages.size(), m_helpers, 4 * (m_helpers + 1),
+            [&](std::size_t p, unsigned worker) {
+                return sources.with(worker, [&](const pdfdoc::Document* pdf) {
+                    const std::int64_t index = pages[p].index;
+                    std::optional<pdfdoc::Page> pdfPage;
+                    if (pdf && index >= 0 && index < pdf->pageCount())
+                        pdfPage = pdf->page(static_cast<int>(index));
+                    return analyse(pages[p], p, pdfPage ? &*pdfPage : nullptr);
+                });
+            },
+            [&](std::size_t p, PagePlan plan) {
+                if (!plan.route.empty()) {
+                    std::fwrite(plan.route.data(), 1, plan.route.size(), stdout);
+                    std::fflush(stdout);
+                }
+                lastMargins = write(pages[p], p, p + 1 == pages.size(), plan);
+                if (m_in.onPage && *m_in.onPage)
+                    (*m_in.onPage)(static_cast<int>(p + 1), static_cast<int>(pages.size()));
+            });
         if (pages.empty())
             m_text += sectionXML(0, 0, true, std::nullopt);
         else
@@ -129,16 +151,14 @@ public:
     }
 
 private:
-    // Writes one page; returns its section's margins (a port page's) or none.
-    std::optional<Margins> page(const ExtractedPage& page, std::size_t p, bool last)
+    // Analyses one page, reading its drawing from `pdfPage` when there is one.
+    // Runs on any worker: it reads the conversion's state and changes none.
+    PagePlan analyse(const ExtractedPage& page, std::size_t p, const pdfdoc::Page* pdfPage) const
     {
-        std::optional<pdfdoc::Page> pdfPage;
-        if (m_in.pdf && page.index >= 0 && page.index < m_in.pdf->pageCount())
-            pdfPage = m_in.pdf->page(static_cast<int>(page.index));
         std::unique_ptr<OnceReadPage> image;
         auto drawing = [&]() -> const PageImage& {
             if (!image)
-                image = std::make_unique<OnceReadPage>(*pdfPage, m_recognition.recognizer());
+                image = std::make_unique<OnceReadPage>(*pdfPage, m_recognizer);
             return *image;
         };
 
@@ -209,37 +229,53 @@ private:
         for (const PairRun& run : pairGroups)
             pairRows += run.rows.size();
 
-        std::optional<PortEngine::WorkingPage> working;
+        PagePlan plan;
         auto parsed = [&]() -> const PortEngine::WorkingPage& {
-            if (!working)
-                working = PortEngine::parsePage(page);
-            return *working;
+            if (!plan.working)
+                plan.working = PortEngine::parsePage(page);
+            return *plan.working;
         };
 
-        bool port = false;
         if (m_in.routesPagesToPort) {
-            port = routesToPort(page, pairRows, prose, canvas, recognised, anchored, bilingual, tables, parsed);
-            if (std::getenv("QUILLO_PORT_DEBUG")) {
-                const std::string line = "  [route] p" + std::to_string(p) + " port=" + (port ? "true" : "false") +
-                                         " canvas=" + std::to_string(canvas.size()) + " pairs=" +
-                                         std::to_string(pairRows) + " free=0 anchored=" + std::to_string(anchored.size()) +
-                                         " bilingual=" + (bilingual ? "true" : "false") + " tables=" +
-                                         std::to_string(tables.size()) + " production=" +
-                                         std::string(rawValue(m_quality)) + "\n";
-                std::fwrite(line.data(), 1, line.size(), stdout);
-                std::fflush(stdout);
-            }
+            plan.port = routesToPort(page, pairRows, prose, canvas, recognised, anchored, bilingual, tables, parsed);
+            if (std::getenv("QUILLO_PORT_DEBUG"))
+                plan.route = "  [route] p" + std::to_string(p) + " port=" + (plan.port ? "true" : "false") +
+                             " canvas=" + std::to_string(canvas.size()) + " pairs=" + std::to_string(pairRows) +
+                             " free=0 anchored=" + std::to_string(anchored.size()) + " bilingual=" +
+                             (bilingual ? "true" : "false") + " tables=" + std::to_string(tables.size()) +
+                             " production=" + std::string(rawValue(m_quality)) + "\n";
         }
+        if (plan.port)
+            parsed();
+        plan.tables = std::move(tables);
+        plan.anchored = std::move(anchored);
+        plan.canvas = std::move(canvas);
+        plan.bilingual = std::move(bilingual);
+        plan.recognised = recognised;
+        plan.pairGroups = std::move(pairGroups);
+        plan.prose = std::move(prose);
+        return plan;
+    }
 
-        if (port) {
+    // Writes one analysed page; returns its section's margins (a port page's) or none.
+    std::optional<Margins> write(const ExtractedPage& page, std::size_t p, bool last, PagePlan& plan)
+    {
+        if (plan.port) {
             writePictures(page, nullptr);
-            m_text += PortDocxMaker::pageBody(page, parsed(), m_in.detectRTL, m_ids);
-            const PortEngine::Margins& m = parsed().margins;
+            m_text += PortDocxMaker::pageBody(page, *plan.working, m_in.detectRTL, m_ids);
+            const PortEngine::Margins& m = plan.working->margins;
             const Margins margins{m.left, m.right, m.top, 4};
             if (!last)
                 sectionBreak(page, margins);
             return margins;
         }
+        const std::vector<DetectedTable>& tables = plan.tables;
+        const std::vector<DetectedTable>& anchored = plan.anchored;
+        Lines& canvas = plan.canvas;
+        const std::optional<BilingualPage::Layout>& bilingual = plan.bilingual;
+        const bool recognised = plan.recognised;
+        const std::vector<PairRun>& pairGroups = plan.pairGroups;
+        std::vector<TextLine>& prose = plan.prose;
 
         const PageLook look{page.sizeSpots, page.styleSpots, page.colourPanels, {page.glyphs, page.glyphStyles, page.rules}};
         const double width = page.size.width, height = page.size.height;
@@ -476,8 +512,10 @@ private:
 
     const HybridInput& m_in;
     const HybridAnalysis& m_analysis;
-    Recognition m_recognition;
+    const std::unique_ptr<VisionWords::Recognizer> m_own;  // the system's, when none is given
+    const VisionWords::Recognizer& m_recognizer;
     const ProductionQuality m_quality;
+    const unsigned m_helpers;
     std::string m_text;
     std::vector<ImageRegions::Extracted> m_media;
     DrawingIds m_ids;
@@ -500,14 +538,14 @@ HybridAnalysis HybridAnalysis::system()
 }
 
 DocxBody hybridDocument(const HybridInput& input, const HybridAnalysis& analysis,
-                        const VisionWords::Recognizer* recognizer)
+                        const VisionWords::Recognizer* recognizer, unsigned helpers)
 {
-    return Builder(input, analysis, recognizer).build();
+    return Builder(input, analysis, recognizer, helpers).build();
 }
 
 DocxBody hybridDocument(const HybridInput& input)
 {
-    return hybridDocument(input, HybridAnalysis::system());
+    return hybridDocument(input, HybridAnalysis::system(), nullptr, pageHelpers(input.document.pages.size()));
 }
 
 }  // namespace quillo::convert::DocxWriter

@@ -39,8 +39,15 @@ struct HybridAnalysis {
 // renderings when an analysis step asks (the system's when null); a page is
 // recognised at most once. Never fails: without the PDF, or a page of it,
 // the steps that read the rendering are left out.
+//
+// Pages are analysed side by side on `helpers` jobs of the shared pool
+// besides the caller, each with the PDF opened anew, so with helpers the
+// analysis steps and the recogniser are called from several threads at
+// once; the pages are written in order on one thread at a time, and the body
+// is the same for any number of helpers.
 DocxBody hybridDocument(const HybridInput& input, const HybridAnalysis& analysis,
-                        const VisionWords::Recognizer* recognizer = nullptr);
+                        const VisionWords::Recognizer* recognizer = nullptr, unsigned helpers = 0);
+// With the system's analysis and recogniser, and pageHelpers helpers.
 DocxBody hybridDocument(const HybridInput& input);
 
 }  // namespace quillo::convert::DocxWriter

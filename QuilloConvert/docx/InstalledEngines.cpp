@@ -15,7 +15,8 @@ const Engines& installedEngines()
         .port =
             [](const PortInput& in) {
                 return PortDocxMaker::document(in.document, in.detectRTL, in.images,
-                                               in.onPage ? *in.onPage : PageProgress{});
+                                               in.onPage ? *in.onPage : PageProgress{},
+                                               pageHelpers(in.document.pages.size()));
             },
     };
     return engines;

@@ -1,5 +1,7 @@
 #include "QuilloConvert/extraction/ExtractedDocument.h"
 
+#include "platform/concurrency/ParallelFor.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -119,5 +121,7 @@ double luminance(std::int64_t rgb)
     const auto red = (rgb >> 16) & 255, green = (rgb >> 8) & 255, blue = rgb & 255;
     return 0.299 * static_cast<double>(red) + 0.587 * static_cast<double>(green) + 0.114 * static_cast<double>(blue);
 }
+
+unsigned pageHelpers(std::size_t pages) { return concurrency::parallelHelpers(pages, 7); }
 
 }  // namespace quillo::convert

@@ -180,8 +180,14 @@ struct ExtractedDocument {
 };
 
 // How far long work over a document's pages has come: `done` of `total`
-// pages, reported after each page, on the working thread.
+// pages, reported after each page in page order, one report at a time, on
+// whichever thread of the work finished it.
 using PageProgress = std::function<void(int done, int total)>;
+
+// How many jobs of the shared pool work on a conversion's `pages` pages
+// besides its caller: one per further core, at most 7 (each holds a document
+// and a recogniser of its own).
+unsigned pageHelpers(std::size_t pages);
 
 // A fill colour component pair as the model stores colours: each of red,
 // green and blue times 255, truncated toward zero and clamped to a byte.

@@ -255,38 +255,53 @@ TextSource textSource(std::span<const ExtractedChar> chars, std::span<const Rect
     return covered ? TextSource::suspect : TextSource::embedded;
 }
 
+struct DrawingReader::State {
+    std::unique_ptr<pdfcontent::ContentFile> content;
+    pdfcontent::Object catalog;
+    GraphicsCollector::Workspace workspace;
+};
+
+DrawingReader::DrawingReader(const std::filesystem::path& url) : m_state(std::make_unique<State>())
+{
+    m_state->content = pdfcontent::ContentFile::open(url);
+    if (m_state->content)
+        m_state->catalog = m_state->content->catalog();
+}
+
+DrawingReader::~DrawingReader() = default;
+
+ExtractedPage DrawingReader::page(int i, const PageText& page)
+{
+    const auto& content = m_state->content;
+    const Rect bounds = page.mediaBox;
+    GraphicsCollector::Result collected;
+    if (content && i < content->pageCount()) {
+        const pdfcontent::Object pageObject = content->page(i);
+        if (!pageObject.isNull())
+            collected = GraphicsCollector::collect(pageObject, m_state->catalog, {}, m_state->workspace);
+    }
+    auto chars = removeHiddenText(
+        restoreDroppedSpaces(
+            fixLamAlefOrder(fixRightToLeftWords(pageCharacters(page.text, page.boxes), collected.glyphRecords)),
+            collected.glyphRecords),
+        collected.hiddenRects, collected.panels);
+    chars.shrink_to_fit();
+    const TextSource source = textSource(chars, collected.images, bounds.width * bounds.height);
+    return ExtractedPage(i, Size{bounds.width, bounds.height}, std::move(chars), std::move(collected.rules),
+                         std::move(collected.images), std::move(collected.colourSpots), std::move(collected.panels),
+                         std::move(collected.sizeSpots), std::move(collected.styleSpots), std::move(collected.textRuns),
+                         std::move(collected.fillShapes), std::move(collected.glyphRecords),
+                         std::move(collected.glyphStyles), source);
+}
+
 ExtractedDocument extractPages(const std::filesystem::path& url, int pageCount, const TextLayer& layer)
 {
-    const auto content = pdfcontent::ContentFile::open(url);
-    const pdfcontent::Object catalog = content ? content->catalog() : pdfcontent::Object{};
+    DrawingReader drawing(url);
     ExtractedDocument out;
     out.url = url;
-    GraphicsCollector::Workspace workspace;
-    for (int i = 0; i < pageCount; ++i) {
-        const auto page = layer(i);
-        if (!page)
-            continue;
-        const Rect bounds = page->mediaBox;
-        GraphicsCollector::Result collected;
-        if (content && i < content->pageCount()) {
-            const pdfcontent::Object pageObject = content->page(i);
-            if (!pageObject.isNull())
-                collected = GraphicsCollector::collect(pageObject, catalog, {}, workspace);
-        }
-        auto chars = removeHiddenText(
-            restoreDroppedSpaces(
-                fixLamAlefOrder(fixRightToLeftWords(pageCharacters(page->text, page->boxes), collected.glyphRecords)),
-                collected.glyphRecords),
-            collected.hiddenRects, collected.panels);
-        chars.shrink_to_fit();
-        const TextSource source = textSource(chars, collected.images, bounds.width * bounds.height);
-        out.pages.emplace_back(i, Size{bounds.width, bounds.height}, std::move(chars), std::move(collected.rules),
-                               std::move(collected.images), std::move(collected.colourSpots),
-                               std::move(collected.panels), std::move(collected.sizeSpots),
-                               std::move(collected.styleSpots), std::move(collected.textRuns),
-                               std::move(collected.fillShapes), std::move(collected.glyphRecords),
-                               std::move(collected.glyphStyles), source);
-    }
+    for (int i = 0; i < pageCount; ++i)
+        if (const auto page = layer(i))
+            out.pages.push_back(drawing.page(i, *page));
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <filesystem>
 #include <span>
@@ -38,7 +39,8 @@ private:
 
 // Reads a PDF into an ExtractedDocument: each page's characters from the
 // text layer, and everything else from its content stream. Synchronous; every
-// call opens the file afresh and keeps nothing.
+// call opens the file afresh (once more for each job of the shared pool that
+// reads pages beside the caller) and keeps nothing.
 namespace PDFExtractor {
 
 ExtractedDocument extract(const std::filesystem::path& url);
@@ -55,8 +57,26 @@ struct PageText {
 // The text layer of page i; absent for a page that cannot be obtained.
 using TextLayer = std::function<std::optional<PageText>(int index)>;
 
+// Reads the drawing of a file's pages from the file itself and makes each
+// page of it and its text layer: the file opened once and the fonts read so
+// far kept from page to page. For one thread.
+class DrawingReader {
+public:
+    explicit DrawingReader(const std::filesystem::path& url);
+    ~DrawingReader();
+    DrawingReader(const DrawingReader&) = delete;
+    DrawingReader& operator=(const DrawingReader&) = delete;
+
+    ExtractedPage page(int index, const PageText& text);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
 // The page loop of `extract` over `pageCount` pages of a file whose text
-// layer is read by `layer`; the drawing comes from the file itself.
+// layer is read by `layer`, page after page; the drawing comes from the file
+// itself. (extract reads its pages side by side, with the same result.)
 ExtractedDocument extractPages(const std::filesystem::path& url, int pageCount, const TextLayer& layer);
 
 // The text layer's characters of one page, line breaks left out, boxes in

@@ -1,6 +1,10 @@
 #include "QuilloConvert/extraction/PDFExtractor.h"
 
+#include "QuilloConvert/extraction/PerWorker.h"
+#include "platform/concurrency/ParallelFor.h"
 #include "platform/pdf/Document.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -84,16 +88,45 @@ ExtractedDocument extract(const std::filesystem::path& url, const PageProgress& 
     }
     const std::filesystem::path& read = upright ? *upright : url;
     const int total = document->pageCount();
-    // The page loop asks for page i once pages 0 … i − 1 are done.
-    auto extracted = extractPages(read, total, [&](int index) -> std::optional<PageText> {
-        if (onPage && index > 0)
-            onPage(index, total);
-        const auto page = document->page(index);
-        if (!page)
-            return std::nullopt;
-        auto layer = page->characters();
-        return PageText{page->bounds(pdfdoc::Box::media), std::move(layer.text), std::move(layer.boxes)};
-    });
+    // Pages are read side by side, each worker with the file opened for
+    // itself, and kept in page order.
+    struct Reader {
+        Reader(const pdfdoc::Document& pages, const std::filesystem::path& file) : document(pages), drawing(file) { }
+        std::unique_ptr<pdfdoc::Document> owned;
+        const pdfdoc::Document& document;
+        DrawingReader drawing;
+    };
+    Reader first(*document, read);
+    const unsigned helpers = pageHelpers(static_cast<std::size_t>(std::max(total, 0)));
+    PerWorker<Reader> readers(&first, [&]() -> std::unique_ptr<Reader> {
+        auto own = pdfdoc::Document::open(read);
+        if (!own)
+            return nullptr;
+        auto reader = std::make_unique<Reader>(*own, read);
+        reader->owned = std::move(own);
+        return reader;
+    }, helpers + 1);
+    ExtractedDocument extracted;
+    extracted.url = read;
+    concurrency::parallelInOrder(
+        static_cast<std::size_t>(std::max(total, 0)), helpers, 4 * (helpers + 1),
+        [&](std::size_t index, unsigned worker) {
+            return readers.with(worker, [&](Reader* reader) -> std::optional<ExtractedPage> {
+                const auto page = reader->document.page(static_cast<int>(index));
+                if (!page)
+                    return std::nullopt;
+                auto layer = page->characters();
+                return reader->drawing.page(static_cast<int>(index),
+                                            PageText{page->bounds(pdfdoc::Box::media), std::move(layer.text),
+                                                     std::move(layer.boxes)});
+            });
+        },
+        [&](std::size_t index, std::optional<ExtractedPage> page) {
+            if (page)
+                extracted.pages.push_back(std::move(*page));
+            if (onPage && static_cast<int>(index) + 1 < total)
+                onPage(static_cast<int>(index) + 1, total);
+        });
     if (onPage)
         onPage(total, total);
     extracted.uprightCopy = std::move(upright);

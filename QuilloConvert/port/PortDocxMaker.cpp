@@ -2,6 +2,7 @@
 
 #include "QuilloConvert/port/PortDocxRules.h"
 #include "QuilloConvert/port/PortWriting.h"
+#include "platform/concurrency/ParallelFor.h"
 
 #include <algorithm>
 #include <limits>
@@ -105,40 +106,44 @@ std::string pageBody(const ExtractedPage& page, const PortEngine::WorkingPage& w
 }
 
 DocxBody document(const ExtractedDocument& document, bool detectRTL, const ImageMap& images,
-                  const PageProgress& onPage)
+                  const PageProgress& onPage, unsigned helpers)
 {
     DocxBody body;
     std::string& out = body.documentXML;
     out = DocxWriter::kDocumentOpening;
     DocxWriter::DrawingIds ids;
     std::optional<PortEngine::Margins> previousMargins;
-    for (std::size_t i = 0; i < document.pages.size(); ++i) {
-        const ExtractedPage& page = document.pages[i];
-        if (previousMargins) {
-            // Every section but the last ends 4 points above its page's edge.
-            const ExtractedPage& previous = document.pages[i - 1];
-            PortEngine::Margins margins = *previousMargins;
-            margins.bottom = PortConstants::sectionBottomMargin;
-            out += "<w:p><w:pPr>"
-                   + DocxWriter::sectionXML(previous.size.width, previous.size.height, false, margins)
-                   + "</w:pPr></w:p>";
-        }
-        if (const auto pictures = images.find(page.index); pictures != images.end() && !pictures->second.empty()) {
-            out += DocxWriter::kHolderParagraphOpening;
-            for (const ImageRegions::Extracted& picture : pictures->second) {
-                body.media.push_back(picture);
-                out += DocxWriter::pictureAnchorXML(static_cast<std::int64_t>(body.media.size()), picture,
-                                                    page.size.height, ids, !DocxWriter::carriesText(picture, page));
+    const std::size_t count = document.pages.size();
+    // Pages are parsed side by side and written in order: one parse serves
+    // the body, this section's margins and the final section.
+    concurrency::parallelInOrder(
+        count, helpers, 4 * (helpers + 1),
+        [&](std::size_t i, unsigned) { return PortEngine::parsePage(document.pages[i]); },
+        [&](std::size_t i, PortEngine::WorkingPage working) {
+            const ExtractedPage& page = document.pages[i];
+            if (previousMargins) {
+                // Every section but the last ends 4 points above its page's edge.
+                const ExtractedPage& previous = document.pages[i - 1];
+                PortEngine::Margins margins = *previousMargins;
+                margins.bottom = PortConstants::sectionBottomMargin;
+                out += "<w:p><w:pPr>"
+                       + DocxWriter::sectionXML(previous.size.width, previous.size.height, false, margins)
+                       + "</w:pPr></w:p>";
             }
-            out += "</w:p>";
-        }
-        // One parse serves the body, this section's margins and the final section.
-        const PortEngine::WorkingPage working = PortEngine::parsePage(page);
-        out += pageBody(page, working, detectRTL, ids);
-        previousMargins = working.margins;
-        if (onPage)
-            onPage(static_cast<int>(i + 1), static_cast<int>(document.pages.size()));
-    }
+            if (const auto pictures = images.find(page.index); pictures != images.end() && !pictures->second.empty()) {
+                out += DocxWriter::kHolderParagraphOpening;
+                for (const ImageRegions::Extracted& picture : pictures->second) {
+                    body.media.push_back(picture);
+                    out += DocxWriter::pictureAnchorXML(static_cast<std::int64_t>(body.media.size()), picture,
+                                                        page.size.height, ids, !DocxWriter::carriesText(picture, page));
+                }
+                out += "</w:p>";
+            }
+            out += pageBody(page, working, detectRTL, ids);
+            previousMargins = working.margins;
+            if (onPage)
+                onPage(static_cast<int>(i + 1), static_cast<int>(count));
+        });
     if (previousMargins) {
         const ExtractedPage& last = document.pages.back();
         out += DocxWriter::sectionXML(last.size.width, last.size.height, false, *previousMargins);

@@ -23,9 +23,11 @@ namespace quillo::convert::PortDocxMaker {
 using UsedWords = std::set<std::pair<std::size_t, std::size_t>>;
 
 // The whole "word/document.xml" and the pictures placed, numbered across
-// the document. Each page is parsed once.
+// the document. Each page is parsed once, the pages side by side on
+// `helpers` jobs of the shared pool besides the caller; they are written in
+// order, and the body is the same for any number of helpers.
 DocxBody document(const ExtractedDocument& document, bool detectRTL, const ImageMap& images,
-                  const PageProgress& onPage = {});
+                  const PageProgress& onPage = {}, unsigned helpers = 0);
 
 // One page's paragraphs, tables and table frames: no pictures, no section.
 // The frames' drawing ids come from the document's counter.

@@ -5,6 +5,7 @@
 //   convert_bench accuracy [FILE.pdf TRUTH.json]... [--keep DIR]
 //   convert_bench speed [FILE.pdf]... [--runs N] [--warmup N] [--keep DIR]
 //   convert_bench corpus [--keep DIR]
+//   convert_bench long [FILE.pdf] [--pages N] [--keep DIR]
 //
 // accuracy converts every sample with both engines and reads each .docx back
 // through LibreOffice (printed to PDF, then pdftotext -layout); LibreOffice's
@@ -24,6 +25,14 @@
 // Arabic paragraphs marked right to left, the bold and italic stretches kept,
 // the characters lost or doubled and the paragraphs outside tables that come
 // back whole, each as one paragraph of its own.
+//
+// long times whole conversions of one long document as processes, our
+// `quillo-convert --detect-rtl` (the default route, then every page to the
+// port engine) beside soffice's import, and prints each side's time per page,
+// the ratio per page and each process's peak RSS; ours runs on the first half
+// of the pages too, so that a peak growing with the page count shows. Without
+// a file the document is made here: the corpus documents printed and the
+// mixed pages, repeated in turn up to N pages (280 unless --pages).
 //
 // speed times one conversion per page beside
 // `soffice --infilter=writer_pdf_import --convert-to docx`; pages without a
@@ -147,7 +156,7 @@ graphics::TextStyle style(double size, std::string family = {})
 
 // Letters, two-column pages, ruled tables and Arabic receipts, and every
 // tenth page a scan: a picture of text with no text layer.
-void writeMixed(const fs::path& file)
+void writeMixed(const fs::path& file, int pages = kMixedPages)
 {
     const std::string words[] = {"steady", "growth", "across", "every", "region", "with", "gains", "in", "the",
                                  "northern", "offices", "costs", "stayed", "within", "plan", "and", "budget"};
@@ -160,7 +169,7 @@ void writeMixed(const fs::path& file)
     graphics::PDFContext pdf(file);
     if (!pdf.isValid())
         throw std::runtime_error("cannot write " + file.string());
-    for (int page = 0; page < kMixedPages; ++page) {
+    for (int page = 0; page < pages; ++page) {
         auto& canvas = pdf.beginPage({595, 842});
         canvas.setFillColor(graphics::Color::black());
         if (page % 10 == 9) {
@@ -592,6 +601,101 @@ int benchSpeed(const bench::FileCommand& o)
     return 0;
 }
 
+
+int pageCount(const fs::path& pdf)
+{
+    const auto run = bench::runProgram({"qpdf", "--show-npages", pdf.string()}, true);
+    int count = 0;
+    const auto [end, error] = std::from_chars(run.output.data(), run.output.data() + run.output.size(), count);
+    if (run.exitCode != 0 || error != std::errc() || count <= 0)
+        throw std::runtime_error("qpdf could not count the pages of " + pdf.string());
+    return count;
+}
+
+// The sources' pages one file after another, the sources taken in turn
+// again until the result has `pages` pages.
+fs::path concatenated(const std::vector<fs::path>& sources, int pages, const fs::path& out)
+{
+    std::vector<std::string> argv{"qpdf", "--empty", "--pages"};
+    std::vector<int> counts;
+    for (const auto& source : sources)
+        counts.push_back(pageCount(source));
+    for (int taken = 0, s = 0; taken < pages; s = (s + 1) % static_cast<int>(sources.size())) {
+        const int take = std::min(counts[static_cast<std::size_t>(s)], pages - taken);
+        argv.push_back(sources[static_cast<std::size_t>(s)].string());
+        argv.push_back("1-" + std::to_string(take));
+        taken += take;
+    }
+    argv.push_back("--");
+    argv.push_back(out.string());
+    const auto run = bench::runProgram(argv);
+    if (run.exitCode != 0 && run.exitCode != 3)
+        throw std::runtime_error("qpdf could not join the pages of " + out.string());
+    return out;
+}
+
+std::string mebibytes(long kib) { return kib < 0 ? std::string("n/a") : fixed(static_cast<double>(kib) / 1024, 1) + " MiB"; }
+
+int benchLong(const bench::FileCommand& o)
+{
+    const fs::path work = o.keep ? *o.keep : bench::scratchFolder("long");
+    fs::create_directories(work);
+    fs::path pdf;
+    if (!o.inputs.empty()) {
+        pdf = o.inputs.front();
+    } else {
+        auto sources = test::convert::printWithOffice(work / "corpus", test::convert::officeCorpus());
+        if (sources.empty())
+            throw std::runtime_error("LibreOffice could not print the corpus");
+        sources.push_back(work / "mixed-100.pdf");
+        writeMixed(sources.back());
+        pdf = concatenated(sources, o.pages.value_or(280), work / "long.pdf");
+    }
+    const int pages = pageCount(pdf);
+    const fs::path half = subset(pdf, [&] {
+        std::vector<int> first;
+        for (int p = 1; p <= (pages + 1) / 2; ++p)
+            first.push_back(p);
+        return first;
+    }(), work / (pdf.stem().string() + "-half.pdf"));
+    const int halfPages = pageCount(half);
+
+    auto run = [](const std::vector<std::string>& argv) {
+        auto done = bench::runProgram(argv);
+        if (done.exitCode != 0)
+            throw std::runtime_error(argv.front() + " failed (exit " + std::to_string(done.exitCode) + ")");
+        return done;
+    };
+    const fs::path imported = work / "imported";
+    const auto theirs = run(office(work, {"--infilter=writer_pdf_import", "--convert-to", "docx", "--outdir",
+                                          imported.string(), pdf.string()}));
+    const double theirsPerPage = theirs.milliseconds / pages;
+    std::printf("%s, %d pages: soffice import %s ms/page (%s s, CPU %s s, peak RSS %s)\n", pdf.filename().c_str(), pages,
+                fixed(theirsPerPage, 1).c_str(), fixed(theirs.milliseconds / 1000, 1).c_str(),
+                fixed(theirs.cpuMilliseconds / 1000, 1).c_str(), mebibytes(theirs.peakRssKiB).c_str());
+    for (const char* engine : {"default", "port"}) {
+        if (std::string_view(engine) == "port")
+            setEngine("port");
+        else
+            ::unsetenv("QUILLO_ENGINE");
+        auto ours = [&](const fs::path& in) {
+            return run({QUILLO_CONVERT_EXECUTABLE, "--detect-rtl", in.string(),
+                        (work / (in.stem().string() + "." + engine + ".docx")).string()});
+        };
+        const auto whole = ours(pdf), halved = ours(half);
+        const double perPage = whole.milliseconds / pages;
+        std::printf("  ours, %s route: %s ms/page (%s s, CPU %s s), ratio per page %s; peak RSS %s "
+                    "(%s on the first %d pages)\n",
+                    engine, fixed(perPage, 1).c_str(), fixed(whole.milliseconds / 1000, 1).c_str(),
+                    fixed(whole.cpuMilliseconds / 1000, 1).c_str(), fixed(perPage / theirsPerPage, 3).c_str(),
+                    mebibytes(whole.peakRssKiB).c_str(), mebibytes(halved.peakRssKiB).c_str(), halfPages);
+    }
+    ::unsetenv("QUILLO_ENGINE");
+    if (o.keep)
+        std::printf("kept every file in %s\n", o.keep->c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -599,7 +703,8 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s make-inputs DIR | accuracy [FILE.pdf TRUTH.json]... [--keep DIR] | "
-                     "speed [FILE.pdf]... [--runs N] [--warmup N] [--keep DIR] | corpus [--keep DIR]\n",
+                     "speed [FILE.pdf]... [--runs N] [--warmup N] [--keep DIR] | corpus [--keep DIR] | "
+                     "long [FILE.pdf] [--pages N] [--keep DIR]\n",
                      argv[0]);
         return 2;
     }
@@ -614,6 +719,8 @@ int main(int argc, char** argv)
             return benchSpeed(o);
         if (command == "corpus")
             return benchCorpus(o);
+        if (command == "long")
+            return benchLong(o);
         std::fprintf(stderr, "unknown command %s\n", command.c_str());
         return 2;
     });

@@ -2,8 +2,14 @@
 
 #include "platform/concurrency/Executor.h"
 
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <vector>
 
 namespace quillo::concurrency {
 
@@ -24,5 +30,59 @@ void parallelFor(std::size_t count, unsigned helpers, const std::function<void(s
 // How many helpers parallelFor is worth on this machine for `count` indices
 // of real work each: one per further core, at most `most`.
 unsigned parallelHelpers(std::size_t count, unsigned most = 3);
+
+// parallelFor whose results are taken in order: `make(index, worker)` runs
+// for every index as the body does there, and `take(index, result)` gets
+// each result in index order, 0 first, one call at a time, on whichever
+// worker made the result that let it go on (so `take` needs no lock of its
+// own and may append to one output). No index starts more than `ahead`
+// (at least 1) past the first result not yet taken, so at most that many
+// results wait at once, however uneven the work. The first exception of
+// either function is rethrown, as parallelFor does; nothing is taken after it.
+template <class Make, class Take>
+void parallelInOrder(std::size_t count, unsigned helpers, std::size_t ahead, const Make& make, const Take& take,
+                     ThreadPool& pool = ThreadPool::shared())
+{
+    using Result = std::invoke_result_t<const Make&, std::size_t, unsigned>;
+    if (ahead == 0)
+        ahead = 1;
+    std::vector<std::optional<Result>> waiting(ahead);  // index i in slot i % ahead
+    std::mutex mutex;
+    std::condition_variable progressed;
+    std::size_t taken = 0;
+    bool failed = false;
+    parallelFor(count, helpers, [&](std::size_t index, unsigned worker) {
+        try {
+            {
+                std::unique_lock lock(mutex);
+                progressed.wait(lock, [&] { return failed || index < taken + ahead; });
+                if (failed)
+                    return;
+            }
+            Result result = make(index, worker);
+            std::lock_guard lock(mutex);
+            if (failed)
+                return;
+            waiting[index % ahead].emplace(std::move(result));
+            bool moved = false;
+            while (taken < count && waiting[taken % ahead]) {
+                std::optional<Result> next;
+                next.swap(waiting[taken % ahead]);
+                take(taken, std::move(*next));
+                ++taken;
+                moved = true;
+            }
+            if (moved)
+                progressed.notify_all();
+        } catch (...) {
+            {
+                std::lock_guard lock(mutex);
+                failed = true;
+            }
+            progressed.notify_all();
+            throw;
+        }
+    }, pool);
+}
 
 }  // namespace quillo::concurrency

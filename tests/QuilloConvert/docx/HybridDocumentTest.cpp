@@ -14,6 +14,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <regex>
 #include <sstream>
 
@@ -90,6 +93,8 @@ protected:
         bool withPDF = true;
         bool merge = false;
         ImageMap images;
+        unsigned helpers = 0;
+        std::vector<int>* progress = nullptr;  // each page's report, when given
     };
 
     Converted convert(const std::vector<ExtractedPage>& pages, const Run& run)
@@ -101,9 +106,14 @@ protected:
         if (!pages.empty())
             test::convert::writeCairoPDF(document.url, blank);
         const auto pdf = run.withPDF && !pages.empty() ? pdfdoc::Document::open(document.url) : nullptr;
-        const DocxWriter::HybridInput input{document, run.merge, true, run.images, pdf.get(), run.routes};
+        const PageProgress onPage = [&](int done, int total) {
+            EXPECT_EQ(total, static_cast<int>(pages.size()));
+            run.progress->push_back(done);
+        };
+        const DocxWriter::HybridInput input{document, run.merge, true, run.images, pdf.get(), run.routes,
+                                            run.progress ? &onPage : nullptr};
         testing::internal::CaptureStdout();
-        Converted out{DocxWriter::hybridDocument(input, run.analysis, &m_recognizer), {}};
+        Converted out{DocxWriter::hybridDocument(input, run.analysis, &m_recognizer, run.helpers), {}};
         std::istringstream printed(testing::internal::GetCapturedStdout());
         for (std::string line; std::getline(printed, line);)
             if (line.starts_with("  [route]"))
@@ -515,6 +525,78 @@ TEST_F(HybridDocumentTest, ACanvasOfProseFlowsAsRightToLeftParagraphsInReadingOr
         EXPECT_EQ(flowOf(xml), c.flow);
         EXPECT_EQ(occurrences(xml, "<w:bidi/>"), c.flow.size() - c.table);
     }
+}
+
+}  // namespace
+}  // namespace quillo::convert
+
+namespace quillo::convert {
+namespace {
+
+// Pages analysed side by side come out as they do one after another: the
+// same body, pictures numbered across the pages in page order, the routes
+// printed and the progress reported page by page in order, even when the
+// first page's analysis ends after those of later pages.
+TEST_F(HybridDocumentTest, PagesAnalysedSideBySideAreWrittenInPageOrder)
+{
+    ScopedVariable debug("QUILLO_PORT_DEBUG", "");
+    constexpr int kPages = 12;
+    std::vector<ExtractedPage> pages;
+    ImageMap images;
+    for (int p = 0; p < kPages; ++p) {
+        PageMaker page(p);
+        switch (p % 4) {
+        case 0: prose(page, 72, 780, 4); break;
+        case 1: prose(page, 72, 780, 5); prose(page, 330, 600, 5); break;  // two columns: the port engine's
+        case 2: page.ruledTable({72, 272, 472}, {700, 680, 660}, {{"Name", "Value"}, {"Town", "Leeds"}}); break;
+        case 3: break;  // no text: read from its rendering
+        }
+        pages.push_back(page);
+        images[p] = {ImageRegions::Extracted{{100, 100, 50.0 + p, 50}, {1, 2, 3}, {100, 100}}};
+    }
+    // Page 0's analysis waits (within a deadline) until page 8's has run,
+    // when there are helpers to run it.
+    std::mutex mutex;
+    std::condition_variable ran;
+    bool eighthRan = false, waited = false;
+    Run run;
+    run.images = images;
+    run.analysis.canvasTable = [&](const ExtractedPage& page, const PageImage&, ProductionQuality) {
+        std::unique_lock lock(mutex);
+        if (page.index == 8) {
+            eighthRan = true;
+            ran.notify_all();
+        } else if (page.index == 0 && run.helpers > 0) {
+            waited = ran.wait_for(lock, std::chrono::seconds(10), [&] { return eighthRan; });
+        }
+        return page.index == 4 ? std::optional(HybridAnalysis::Lines{resolved("canvas", {72, 700, 50, 10})})
+                               : std::nullopt;
+    };
+    run.analysis.imagePageLines = [](const ExtractedPage& page, const PageImage&) {
+        return std::optional(HybridAnalysis::Lines{resolved("read " + std::to_string(page.index), {72, 700, 50, 10})});
+    };
+    std::vector<int> progress;
+    run.progress = &progress;
+    const auto serial = convert(pages, run);
+    const std::vector<int> inOrder = progress;
+    progress.clear();
+    run.helpers = 3;
+    const auto sideBySide = convert(pages, run);
+    EXPECT_TRUE(waited) << "page 8 was not analysed while page 0 was";
+
+    EXPECT_EQ(sideBySide.body.documentXML, serial.body.documentXML);
+    ASSERT_EQ(sideBySide.body.media.size(), static_cast<std::size_t>(kPages));
+    for (int p = 0; p < kPages; ++p)
+        EXPECT_EQ(sideBySide.body.media[static_cast<std::size_t>(p)].box.width, 50.0 + p) << p;
+    EXPECT_EQ(sideBySide.routes, serial.routes);
+    ASSERT_EQ(sideBySide.routes.size(), static_cast<std::size_t>(kPages));
+    for (int p = 0; p < kPages; ++p)
+        EXPECT_TRUE(sideBySide.routes[static_cast<std::size_t>(p)].starts_with("  [route] p" + std::to_string(p) + " "));
+    EXPECT_EQ(progress, inOrder);
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    const std::string& xml = sideBySide.body.documentXML;
+    EXPECT_LT(xml.find(">read 3<"), xml.find(">read 7<"));
+    EXPECT_LT(xml.find(">canvas<"), xml.find(">read 7<"));
 }
 
 }  // namespace

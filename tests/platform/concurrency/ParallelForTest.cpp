@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <string>
+#include <utility>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -120,4 +123,74 @@ TEST(ParallelFor, HelpersAreBoundedByTheWork)
     std::size_t runs = 0;
     parallelFor(0, 3, [&](std::size_t, unsigned) { ++runs; });
     EXPECT_EQ(runs, 0u);
+}
+
+// Uneven work (index 0 the slowest, every seventh slow): each result is
+// taken once, in index order, and no index starts more than `ahead` past
+// the first result not yet taken.
+TEST(ParallelInOrder, TakesEveryResultInOrderAndMakesAtMostAheadOfTheTaking)
+{
+    ThreadPool pool(4);
+    constexpr std::size_t kCount = 300, kAhead = 8;
+    std::atomic<std::size_t> taken{0};
+    std::atomic<bool> ranAhead{false};
+    std::vector<std::size_t> order;
+    parallelInOrder(kCount, 3, kAhead, [&](std::size_t index, unsigned) {
+        if (index >= taken.load() + kAhead)
+            ranAhead = true;
+        if (index == 0 || index % 7 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(index == 0 ? 20 : 2));
+        return std::to_string(index);
+    }, [&](std::size_t index, std::string result) {
+        EXPECT_EQ(result, std::to_string(index));
+        order.push_back(index);
+        taken = order.size();
+    }, pool);
+    ASSERT_EQ(order.size(), kCount);
+    for (std::size_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(order[i], i);
+    EXPECT_FALSE(ranAhead.load());
+
+    // On the caller alone, too, with one result at a time.
+    BusyPool busy;
+    order.clear();
+    taken = 0;
+    parallelInOrder(20, 3, 1, [](std::size_t index, unsigned worker) { return std::pair{index, worker}; },
+                    [&](std::size_t index, std::pair<std::size_t, unsigned> result) {
+                        EXPECT_EQ(result, std::pair(index, 0u));
+                        order.push_back(index);
+                    }, busy.pool);
+    EXPECT_EQ(order.size(), 20u);
+}
+
+// A failure in either function comes back, the workers that wait for the
+// failed index to be taken let go; nothing is taken after it.
+TEST(ParallelInOrder, RethrowsAFailureOfMakingOrTakingAndTakesNothingAfter)
+{
+    for (const bool inTaking : {false, true}) {
+        ThreadPool pool(4);
+        std::vector<std::size_t> order;
+        try {
+            parallelInOrder(5000, 3, 4, [&](std::size_t index, unsigned) {
+                if (!inTaking && index == 10)
+                    throw std::runtime_error("part 10");
+                return index;
+            }, [&](std::size_t index, std::size_t) {
+                if (inTaking && index == 10)
+                    throw std::runtime_error("part 10");
+                order.push_back(index);
+            }, pool);
+            ADD_FAILURE() << "no failure came back";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "part 10");
+        }
+        // Taking stops at the failed index; a failed making can stop it
+        // earlier, while the results before it are still being made.
+        if (inTaking) {
+            EXPECT_EQ(order.size(), 10u);
+        }
+        EXPECT_LE(order.size(), 10u);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ(order[i], i);
+    }
 }
