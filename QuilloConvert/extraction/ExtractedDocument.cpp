@@ -122,6 +122,6 @@ double luminance(std::int64_t rgb)
     return 0.299 * static_cast<double>(red) + 0.587 * static_cast<double>(green) + 0.114 * static_cast<double>(blue);
 }
 
-unsigned pageHelpers(std::size_t pages) { return concurrency::parallelHelpers(pages, 7); }
+unsigned pageHelpers(std::size_t pages) { return concurrency::parallelHelpers(pages, 3); }
 
 }  // namespace quillo::convert

@@ -185,8 +185,9 @@ struct ExtractedDocument {
 using PageProgress = std::function<void(int done, int total)>;
 
 // How many jobs of the shared pool work on a conversion's `pages` pages
-// besides its caller: one per further core, at most 7 (each holds a document
-// and a recogniser of its own).
+// besides its caller: one per further core, at most 3. Each holds a document
+// and a recogniser of its own (60 to 75 MiB), so more would buy a long
+// document little time for much memory.
 unsigned pageHelpers(std::size_t pages);
 
 // A fill colour component pair as the model stores colours: each of red,
