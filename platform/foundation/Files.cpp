@@ -321,10 +321,17 @@ mode_t modeFor(FileProtection protection, bool folder)
 
 }  // namespace
 
-bool writeAll(int fd, std::string_view bytes) noexcept
+namespace {
+
+// Hands `bytes` to `writeSome(rest, written)` until all are written, again
+// where a signal or a short write stopped one part-way; a write of nothing
+// fails with EIO.
+template <class WriteSome>
+bool writeInParts(std::string_view bytes, const WriteSome& writeSome) noexcept
 {
+    std::uint64_t written = 0;
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n = writeSome(bytes, written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -334,26 +341,25 @@ bool writeAll(int fd, std::string_view bytes) noexcept
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
+        written += static_cast<std::uint64_t>(n);
     }
     return true;
 }
 
+}  // namespace
+
+bool writeAll(int fd, std::string_view bytes) noexcept
+{
+    return writeInParts(bytes, [fd](std::string_view rest, std::uint64_t) {
+        return ::write(fd, rest.data(), rest.size());
+    });
+}
+
 bool writeAllAt(int fd, std::string_view bytes, std::uint64_t offset) noexcept
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
+    return writeInParts(bytes, [fd, offset](std::string_view rest, std::uint64_t written) {
+        return ::pwrite(fd, rest.data(), rest.size(), static_cast<off_t>(offset + written));
+    });
 }
 
 std::optional<std::size_t> readAt(int fd, char* buffer, std::size_t length, std::uint64_t offset) noexcept
