@@ -1,6 +1,7 @@
 #include "QuilloConvert/docx/DocxWriter.h"
 
 #include "QuilloConvert/docx/DocxPackage.h"
+#include "QuilloConvert/extraction/PDFExtractor.h"
 #include "QuilloConvert/extraction/PerWorker.h"
 #include "QuilloConvert/layout/TextGrouping.h"
 #include "platform/concurrency/ParallelFor.h"
@@ -90,11 +91,62 @@ std::vector<std::uint8_t> data(const ExtractedDocument& document, const Options&
     return build(document, options, installedEngines());
 }
 
-void write(const ExtractedDocument& document, const std::filesystem::path& location, const Options& options)
+namespace {
+
+void writeBytes(const std::filesystem::path& location, const std::vector<std::uint8_t>& bytes)
 {
-    const auto bytes = data(document, options);
     foundation::files::writeFileAtomically(
         location, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, foundation::files::FileProtection::none);
+}
+
+}  // namespace
+
+void write(const ExtractedDocument& document, const std::filesystem::path& location, const Options& options)
+{
+    writeBytes(location, data(document, options));
+}
+
+void convert(const std::filesystem::path& pdf, const std::filesystem::path& location, const Options& options)
+{
+    const EngineChoice choice = engineChoice(std::getenv("QUILLO_ENGINE"));
+    const Engines& engines = installedEngines();
+    if (choice.engine != Engine::hybrid || !engines.hybrid) {
+        write(PDFExtractor::extract(pdf), location, options);
+        return;
+    }
+    PDFExtractor::PageSource source(pdf);
+    const auto total = static_cast<std::size_t>(source.pageCount());
+    const unsigned helpers = pageHelpers(total);
+    // The census: every page read and counted, and the pages that read.
+    DocumentProfile census;
+    std::vector<int> readable;
+    concurrency::parallelInOrder(
+        total, helpers, 4 * (helpers + 1),
+        [&](std::size_t index, unsigned worker) { return source.page(static_cast<int>(index), worker); },
+        [&](std::size_t index, std::optional<ExtractedPage> page) {
+            if (!page)
+                return;
+            census.add(*page);
+            readable.push_back(static_cast<int>(index));
+        });
+    const PageStream stream{readable.size(), census.productionQuality(),
+                            [&](std::size_t p, unsigned worker) {
+                                auto page = source.page(readable[p], worker);
+                                if (page)
+                                    return std::move(*page);
+                                ExtractedPage unread;  // read for the census, so never expected
+                                unread.index = readable[p];
+                                return unread;
+                            },
+                            options.includeImages};
+    ExtractedDocument document;
+    document.url = source.file();
+    document.uprightCopy = source.uprightCopy();
+    const ImageMap none;
+    const auto opened = pdfdoc::Document::open(document.url);
+    const DocxBody body = engines.hybrid(HybridInput{document, options.mergeParagraphs, options.detectRTL, none,
+                                                     opened.get(), choice.routesPagesToPort, &options.onPage, &stream});
+    writeBytes(location, package(body.documentXML, body.media));
 }
 
 }  // namespace DocxWriter
@@ -119,18 +171,10 @@ ImageMap extract(const ExtractedDocument& document)
         [&](std::size_t p, unsigned worker) {
             return sources.with(worker, [&](const pdfdoc::Document* source) {
                 const ExtractedPage& page = pages[p];
-                std::vector<Extracted> pictures;
                 if (page.index < 0 || page.index >= source->pageCount())
-                    return pictures;
+                    return std::vector<Extracted>{};
                 const auto pdfPage = source->page(static_cast<int>(page.index));
-                if (!pdfPage)
-                    return pictures;
-                const bool visibleText = std::any_of(page.chars.begin(), page.chars.end(), [](const ExtractedChar& c) {
-                    return !TextGrouping::isWhitespace(c.value);
-                });
-                if (visibleText && page.images.empty())
-                    return pictures;
-                return crops(*pdfPage, page.images, !visibleText, 2);
+                return pdfPage ? pictures(*pdfPage, page) : std::vector<Extracted>{};
             });
         },
         [&](std::size_t p, std::vector<Extracted> pictures) {
@@ -138,6 +182,16 @@ ImageMap extract(const ExtractedDocument& document)
                 map.emplace(pages[p].index, std::move(pictures));
         });
     return map;
+}
+
+std::vector<Extracted> pictures(const pdfdoc::Page& pdfPage, const ExtractedPage& page)
+{
+    const bool visibleText = std::any_of(page.chars.begin(), page.chars.end(), [](const ExtractedChar& c) {
+        return !TextGrouping::isWhitespace(c.value);
+    });
+    if (visibleText && page.images.empty())
+        return {};
+    return crops(pdfPage, page.images, !visibleText, 2);
 }
 
 }  // namespace ImageRegions

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuilloConvert/docx/DocxBody.h"
+#include "QuilloConvert/extraction/DocumentProfile.h"
 #include "QuilloConvert/extraction/ExtractedDocument.h"
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 namespace quillo::pdfdoc {
 class Document;
+class Page;
 }
 
 // The converter's entry for word-processing files: an extracted PDF in, the
@@ -45,6 +47,19 @@ struct EngineChoice {
 // engine, anything else the hybrid engine without routing.
 EngineChoice engineChoice(const char* value);
 
+// Pages given to the hybrid engine as it lays them out rather than held in
+// the document, whose url still names the file: `count` pages in order,
+// page p made by `page(p, worker)` on the worker that lays it out and let go
+// once it is written, with the census of every page taken beforehand
+// (`quality`). With `pictures` each page's pictures are cut as it is laid
+// out, as ImageRegions::extract cuts them, instead of taken from the image map.
+struct PageStream {
+    std::size_t count = 0;
+    ProductionQuality quality = ProductionQuality::good;
+    std::function<ExtractedPage(std::size_t p, unsigned worker)> page;
+    bool pictures = false;
+};
+
 // What each engine is given. References stay valid for the call only.
 struct HybridInput {
     const ExtractedDocument& document;
@@ -54,6 +69,7 @@ struct HybridInput {
     const pdfdoc::Document* pdf;  // the source opened for this call; null when it does not open
     bool routesPagesToPort;
     const PageProgress* onPage = nullptr;  // after each page
+    const PageStream* stream = nullptr;    // the pages, when not the document's
 };
 struct PortInput {
     const ExtractedDocument& document;
@@ -86,6 +102,14 @@ std::vector<std::uint8_t> data(const ExtractedDocument& document, const Options&
 // (a missing folder, no permission); nothing is left written in part.
 void write(const ExtractedDocument& document, const std::filesystem::path& location, const Options& options);
 
+// The PDF at `pdf` extracted and written to `location`, the same bytes as
+// write(PDFExtractor::extract(pdf), location, options). With the hybrid
+// engine the pages are read twice, side by side: once for the document's
+// census, then each as it is laid out, its pictures cut then and its
+// extraction let go once it is written, so that memory stays flat in the
+// page count. Throws PDFExtractor's ExtractionError and what write throws.
+void convert(const std::filesystem::path& pdf, const std::filesystem::path& location, const Options& options);
+
 }  // namespace quillo::convert::DocxWriter
 
 namespace quillo::convert::ImageRegions {
@@ -96,5 +120,7 @@ namespace quillo::convert::ImageRegions {
 // a PDF that does not open gives no pictures, a picture that does not render
 // is missing.
 ImageMap extract(const ExtractedDocument& document);
+// One page's pictures as extract cuts them, from the page of the PDF.
+std::vector<Extracted> pictures(const pdfdoc::Page& pdfPage, const ExtractedPage& page);
 
 }  // namespace quillo::convert::ImageRegions

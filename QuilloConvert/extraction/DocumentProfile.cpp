@@ -64,9 +64,17 @@ DocumentProfile DocumentProfile::of(const ExtractedDocument& document)
 {
     DocumentProfile p;
     p.url = document.url;
-    p.pageCount = static_cast<std::int64_t>(document.pages.size());
-    p.source = document.pages.empty() ? TextSource::none : document.pages.front().source;
-    for (const ExtractedPage& page : document.pages) {
+    for (const ExtractedPage& page : document.pages)
+        p.add(page);
+    return p;
+}
+
+void DocumentProfile::add(const ExtractedPage& page)
+{
+    DocumentProfile& p = *this;
+    if (p.pageCount++ == 0)
+        p.source = page.source;
+    {
         p.charCount += static_cast<std::int64_t>(page.chars.size());
         p.ruleCount += static_cast<std::int64_t>(page.rules.size());
         p.imageCount += static_cast<std::int64_t>(page.images.size());
@@ -122,7 +130,6 @@ DocumentProfile DocumentProfile::of(const ExtractedDocument& document)
             p.looksTabular = horizontal >= 3 && vertical >= 2;
         }
     }
-    return p;
 }
 
 ProductionQuality DocumentProfile::productionQuality() const
