@@ -3,7 +3,6 @@
 #include "QuilloConvert/docx/DocxPackage.h"
 #include "QuilloConvert/extraction/PDFExtractor.h"
 #include "QuilloConvert/extraction/PerWorker.h"
-#include "QuilloConvert/layout/TextGrouping.h"
 #include "platform/concurrency/ParallelFor.h"
 #include "platform/foundation/Files.h"
 #include "platform/pdf/Document.h"
@@ -182,16 +181,6 @@ ImageMap extract(const ExtractedDocument& document)
                 map.emplace(pages[p].index, std::move(pictures));
         });
     return map;
-}
-
-std::vector<Extracted> pictures(const pdfdoc::Page& pdfPage, const ExtractedPage& page)
-{
-    const bool visibleText = std::any_of(page.chars.begin(), page.chars.end(), [](const ExtractedChar& c) {
-        return !TextGrouping::isWhitespace(c.value);
-    });
-    if (visibleText && page.images.empty())
-        return {};
-    return crops(pdfPage, page.images, !visibleText, 2);
 }
 
 }  // namespace ImageRegions

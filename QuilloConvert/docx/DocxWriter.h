@@ -11,7 +11,6 @@
 
 namespace quillo::pdfdoc {
 class Document;
-class Page;
 }
 
 // The converter's entry for word-processing files: an extracted PDF in, the
@@ -120,7 +119,5 @@ namespace quillo::convert::ImageRegions {
 // a PDF that does not open gives no pictures, a picture that does not render
 // is missing.
 ImageMap extract(const ExtractedDocument& document);
-// One page's pictures as extract cuts them, from the page of the PDF.
-std::vector<Extracted> pictures(const pdfdoc::Page& pdfPage, const ExtractedPage& page);
 
 }  // namespace quillo::convert::ImageRegions

@@ -473,8 +473,7 @@ int benchCorpus(const bench::FileCommand& o)
 
         ::unsetenv("QUILLO_ENGINE");
         const auto converted = ours / (pdf.stem().string() + ".docx");
-        convert::DocxWriter::write(convert::PDFExtractor::extract(pdf), converted,
-                                   convert::DocxWriter::Options(true, true, true));
+        convert::DocxWriter::convert(pdf, converted, convert::DocxWriter::Options(true, true, true));
         Read layer;
         const auto text = bench::runProgram({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}, true);
         layer.lines = convert::Scoring::linesOfText(text.exitCode == 0 ? text.output : std::string());
