@@ -92,10 +92,11 @@ std::vector<std::uint8_t> data(const ExtractedDocument& document, const Options&
 
 namespace {
 
-void writeBytes(const std::filesystem::path& location, const std::vector<std::uint8_t>& bytes)
+void writeBytes(const std::filesystem::path& location, const std::vector<std::uint8_t>& bytes,
+                foundation::files::FileProtection protection = foundation::files::FileProtection::none)
 {
-    foundation::files::writeFileAtomically(
-        location, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, foundation::files::FileProtection::none);
+    foundation::files::writeFileAtomically(location, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                                           protection);
 }
 
 }  // namespace
@@ -105,12 +106,13 @@ void write(const ExtractedDocument& document, const std::filesystem::path& locat
     writeBytes(location, data(document, options));
 }
 
-void convert(const std::filesystem::path& pdf, const std::filesystem::path& location, const Options& options)
+void convert(const std::filesystem::path& pdf, const std::filesystem::path& location, const Options& options,
+             const PageProgress& onRead, foundation::files::FileProtection protection)
 {
     const EngineChoice choice = engineChoice(std::getenv("QUILLO_ENGINE"));
     const Engines& engines = installedEngines();
     if (choice.engine != Engine::hybrid || !engines.hybrid) {
-        write(PDFExtractor::extract(pdf), location, options);
+        writeBytes(location, data(PDFExtractor::extract(pdf, onRead), options), protection);
         return;
     }
     PDFExtractor::PageSource source(pdf);
@@ -123,11 +125,15 @@ void convert(const std::filesystem::path& pdf, const std::filesystem::path& loca
         total, helpers, 4 * (helpers + 1),
         [&](std::size_t index, unsigned worker) { return source.page(static_cast<int>(index), worker); },
         [&](std::size_t index, std::optional<ExtractedPage> page) {
-            if (!page)
-                return;
-            census.add(*page);
-            readable.push_back(static_cast<int>(index));
+            if (page) {
+                census.add(*page);
+                readable.push_back(static_cast<int>(index));
+            }
+            if (onRead && index + 1 < total)
+                onRead(static_cast<int>(index) + 1, static_cast<int>(total));
         });
+    if (onRead)
+        onRead(static_cast<int>(total), static_cast<int>(total));
     const PageStream stream{readable.size(), census.productionQuality(),
                             [&](std::size_t p, unsigned worker) {
                                 auto page = source.page(readable[p], worker);
@@ -145,7 +151,7 @@ void convert(const std::filesystem::path& pdf, const std::filesystem::path& loca
     const auto opened = pdfdoc::Document::open(document.url);
     const DocxBody body = engines.hybrid(HybridInput{document, options.mergeParagraphs, options.detectRTL, none,
                                                      opened.get(), choice.routesPagesToPort, &options.onPage, &stream});
-    writeBytes(location, package(body.documentXML, body.media));
+    writeBytes(location, package(body.documentXML, body.media), protection);
 }
 
 }  // namespace DocxWriter

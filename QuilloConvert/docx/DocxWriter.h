@@ -3,6 +3,7 @@
 #include "QuilloConvert/docx/DocxBody.h"
 #include "QuilloConvert/extraction/DocumentProfile.h"
 #include "QuilloConvert/extraction/ExtractedDocument.h"
+#include "platform/foundation/Files.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -106,8 +107,12 @@ void write(const ExtractedDocument& document, const std::filesystem::path& locat
 // engine the pages are read twice, side by side: once for the document's
 // census, then each as it is laid out, its pictures cut then and its
 // extraction let go once it is written, so that memory stays flat in the
-// page count. Throws PDFExtractor's ExtractionError and what write throws.
-void convert(const std::filesystem::path& pdf, const std::filesystem::path& location, const Options& options);
+// page count. `onRead` reports the pages read as extract's progress does,
+// and the file is written with `protection`. Throws PDFExtractor's
+// ExtractionError and what write throws.
+void convert(const std::filesystem::path& pdf, const std::filesystem::path& location, const Options& options,
+             const PageProgress& onRead = {},
+             foundation::files::FileProtection protection = foundation::files::FileProtection::none);
 
 }  // namespace quillo::convert::DocxWriter
 
