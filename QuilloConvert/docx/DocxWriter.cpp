@@ -111,7 +111,8 @@ void convert(const std::filesystem::path& pdf, const std::filesystem::path& loca
 {
     const EngineChoice choice = engineChoice(std::getenv("QUILLO_ENGINE"));
     const Engines& engines = installedEngines();
-    if (choice.engine != Engine::hybrid || !engines.hybrid) {
+    const bool port = choice.engine == Engine::port;
+    if (port ? !engines.port : !engines.hybrid) {
         writeBytes(location, data(PDFExtractor::extract(pdf, onRead), options), protection);
         return;
     }
@@ -136,21 +137,27 @@ void convert(const std::filesystem::path& pdf, const std::filesystem::path& loca
         onRead(static_cast<int>(total), static_cast<int>(total));
     const PageStream stream{readable.size(), census.productionQuality(),
                             [&](std::size_t p, unsigned worker) {
-                                auto page = source.page(readable[p], worker);
+                                StreamedPage streamed;
+                                auto page = source.page(readable[p], worker,
+                                                        [&](const pdfdoc::Page& pdfPage, const ExtractedPage& read) {
+                                                            if (options.includeImages)
+                                                                streamed.pictures = ImageRegions::pictures(pdfPage, read);
+                                                        });
                                 if (page)
-                                    return std::move(*page);
-                                ExtractedPage unread;  // read for the census, so never expected
-                                unread.index = readable[p];
-                                return unread;
-                            },
-                            options.includeImages};
+                                    streamed.page = std::move(*page);
+                                else
+                                    streamed.page.index = readable[p];  // read for the census, so never expected
+                                return streamed;
+                            }};
     ExtractedDocument document;
     document.url = source.file();
     document.uprightCopy = source.uprightCopy();
     const ImageMap none;
-    const auto opened = pdfdoc::Document::open(document.url);
-    const DocxBody body = engines.hybrid(HybridInput{document, options.mergeParagraphs, options.detectRTL, none,
-                                                     opened.get(), choice.routesPagesToPort, &options.onPage, &stream});
+    const auto opened = port ? nullptr : pdfdoc::Document::open(document.url);
+    const DocxBody body = port ? engines.port(PortInput{document, options.detectRTL, none, &options.onPage, &stream})
+                               : engines.hybrid(HybridInput{document, options.mergeParagraphs, options.detectRTL, none,
+                                                            opened.get(), choice.routesPagesToPort, &options.onPage,
+                                                            &stream});
     writeBytes(location, package(body.documentXML, body.media), protection);
 }
 

@@ -131,7 +131,13 @@ public:
             count, m_helpers, 4 * (m_helpers + 1),
             [&](std::size_t p, unsigned worker) {
                 // A streamed page is made here and goes with its plan.
-                auto streamed = stream ? std::make_unique<const ExtractedPage>(stream->page(p, worker)) : nullptr;
+                std::unique_ptr<const ExtractedPage> streamed;
+                std::vector<ImageRegions::Extracted> pictures;
+                if (stream) {
+                    StreamedPage made = stream->page(p, worker);
+                    streamed = std::make_unique<const ExtractedPage>(std::move(made.page));
+                    pictures = std::move(made.pictures);
+                }
                 const ExtractedPage& page = streamed ? *streamed : pages[p];
                 return sources.with(worker, [&](const pdfdoc::Document* pdf) {
                     const std::int64_t index = page.index;
@@ -139,8 +145,7 @@ public:
                     if (pdf && index >= 0 && index < pdf->pageCount())
                         pdfPage = pdf->page(static_cast<int>(index));
                     PagePlan plan = analyse(page, p, pdfPage ? &*pdfPage : nullptr);
-                    if (stream && stream->pictures && pdfPage)
-                        plan.pictures = ImageRegions::pictures(*pdfPage, page);
+                    plan.pictures = std::move(pictures);
                     plan.streamed = std::move(streamed);
                     return plan;
                 });

@@ -66,9 +66,12 @@ public:
     const std::filesystem::path& file() const;
     // The upright copy, if one was made; it goes with its last holder.
     const std::shared_ptr<const std::filesystem::path>& uprightCopy() const;
-    // Page `index` read by worker `worker`; absent for a page that cannot be
-    // obtained. Worker 0 may be the caller of the loop.
-    std::optional<ExtractedPage> page(int index, unsigned worker);
+    // The page of the PDF and what was read of it, while the reader has it.
+    using Alongside = std::function<void(const pdfdoc::Page&, const ExtractedPage&)>;
+    // Page `index` read by worker `worker`, `alongside` called with it once
+    // read; absent for a page that cannot be obtained. Worker 0 may be the
+    // caller of the loop.
+    std::optional<ExtractedPage> page(int index, unsigned worker, const Alongside& alongside = {});
 
 private:
     struct State;

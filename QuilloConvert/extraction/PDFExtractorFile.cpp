@@ -121,15 +121,18 @@ const std::filesystem::path& PageSource::file() const { return m_state->read; }
 
 const std::shared_ptr<const std::filesystem::path>& PageSource::uprightCopy() const { return m_state->upright; }
 
-std::optional<ExtractedPage> PageSource::page(int index, unsigned worker)
+std::optional<ExtractedPage> PageSource::page(int index, unsigned worker, const Alongside& alongside)
 {
     return m_state->readers->with(worker, [&](State::Reader* reader) -> std::optional<ExtractedPage> {
         const auto page = reader->document.page(index);
         if (!page)
             return std::nullopt;
         auto layer = page->characters();
-        return reader->drawing.page(index, PageText{page->bounds(pdfdoc::Box::media), std::move(layer.text),
-                                                    std::move(layer.boxes)});
+        ExtractedPage read = reader->drawing.page(index, PageText{page->bounds(pdfdoc::Box::media), std::move(layer.text),
+                                                                  std::move(layer.boxes)});
+        if (alongside)
+            alongside(*page, read);
+        return read;
     });
 }
 
