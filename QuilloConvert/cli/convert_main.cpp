@@ -52,8 +52,7 @@ int main(int argc, char** argv)
     if (files.size() != 2)
         return usage();
     try {
-        const ExtractedDocument document = PDFExtractor::extract(files[0]);
-        DocxWriter::write(document, files[1], DocxWriter::Options(merge, rtl, images));
+        DocxWriter::convert(files[0], files[1], DocxWriter::Options(merge, rtl, images));
     } catch (const ExtractionError& error) {
         return fail(error.errorDescription());
     } catch (const quillo::foundation::files::FileError& error) {

@@ -1,8 +1,8 @@
 #include "QuilloConvert/docx/DocxWriter.h"
 
 #include "QuilloConvert/docx/DocxPackage.h"
+#include "QuilloConvert/extraction/PDFExtractor.h"
 #include "QuilloConvert/extraction/PerWorker.h"
-#include "QuilloConvert/layout/TextGrouping.h"
 #include "platform/concurrency/ParallelFor.h"
 #include "platform/foundation/Files.h"
 #include "platform/pdf/Document.h"
@@ -90,11 +90,75 @@ std::vector<std::uint8_t> data(const ExtractedDocument& document, const Options&
     return build(document, options, installedEngines());
 }
 
+namespace {
+
+void writeBytes(const std::filesystem::path& location, const std::vector<std::uint8_t>& bytes,
+                foundation::files::FileProtection protection = foundation::files::FileProtection::none)
+{
+    foundation::files::writeFileAtomically(location, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                                           protection);
+}
+
+}  // namespace
+
 void write(const ExtractedDocument& document, const std::filesystem::path& location, const Options& options)
 {
-    const auto bytes = data(document, options);
-    foundation::files::writeFileAtomically(
-        location, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, foundation::files::FileProtection::none);
+    writeBytes(location, data(document, options));
+}
+
+void convert(const std::filesystem::path& pdf, const std::filesystem::path& location, const Options& options,
+             const PageProgress& onRead, foundation::files::FileProtection protection)
+{
+    const EngineChoice choice = engineChoice(std::getenv("QUILLO_ENGINE"));
+    const Engines& engines = installedEngines();
+    const bool port = choice.engine == Engine::port;
+    if (port ? !engines.port : !engines.hybrid) {
+        writeBytes(location, data(PDFExtractor::extract(pdf, onRead), options), protection);
+        return;
+    }
+    PDFExtractor::PageSource source(pdf);
+    const auto total = static_cast<std::size_t>(source.pageCount());
+    const unsigned helpers = pageHelpers(total);
+    // The census: every page read and counted, and the pages that read.
+    DocumentProfile census;
+    std::vector<int> readable;
+    concurrency::parallelInOrder(
+        total, helpers, 4 * (helpers + 1),
+        [&](std::size_t index, unsigned worker) { return source.page(static_cast<int>(index), worker); },
+        [&](std::size_t index, std::optional<ExtractedPage> page) {
+            if (page) {
+                census.add(*page);
+                readable.push_back(static_cast<int>(index));
+            }
+            if (onRead && index + 1 < total)
+                onRead(static_cast<int>(index) + 1, static_cast<int>(total));
+        });
+    if (onRead)
+        onRead(static_cast<int>(total), static_cast<int>(total));
+    const PageStream stream{readable.size(), census.productionQuality(),
+                            [&](std::size_t p, unsigned worker) {
+                                StreamedPage streamed;
+                                auto page = source.page(readable[p], worker,
+                                                        [&](const pdfdoc::Page& pdfPage, const ExtractedPage& read) {
+                                                            if (options.includeImages)
+                                                                streamed.pictures = ImageRegions::pictures(pdfPage, read);
+                                                        });
+                                if (page)
+                                    streamed.page = std::move(*page);
+                                else
+                                    streamed.page.index = readable[p];  // read for the census, so never expected
+                                return streamed;
+                            }};
+    ExtractedDocument document;
+    document.url = source.file();
+    document.uprightCopy = source.uprightCopy();
+    const ImageMap none;
+    const auto opened = port ? nullptr : pdfdoc::Document::open(document.url);
+    const DocxBody body = port ? engines.port(PortInput{document, options.detectRTL, none, &options.onPage, &stream})
+                               : engines.hybrid(HybridInput{document, options.mergeParagraphs, options.detectRTL, none,
+                                                            opened.get(), choice.routesPagesToPort, &options.onPage,
+                                                            &stream});
+    writeBytes(location, package(body.documentXML, body.media), protection);
 }
 
 }  // namespace DocxWriter
@@ -119,18 +183,10 @@ ImageMap extract(const ExtractedDocument& document)
         [&](std::size_t p, unsigned worker) {
             return sources.with(worker, [&](const pdfdoc::Document* source) {
                 const ExtractedPage& page = pages[p];
-                std::vector<Extracted> pictures;
                 if (page.index < 0 || page.index >= source->pageCount())
-                    return pictures;
+                    return std::vector<Extracted>{};
                 const auto pdfPage = source->page(static_cast<int>(page.index));
-                if (!pdfPage)
-                    return pictures;
-                const bool visibleText = std::any_of(page.chars.begin(), page.chars.end(), [](const ExtractedChar& c) {
-                    return !TextGrouping::isWhitespace(c.value);
-                });
-                if (visibleText && page.images.empty())
-                    return pictures;
-                return crops(*pdfPage, page.images, !visibleText, 2);
+                return pdfPage ? pictures(*pdfPage, page) : std::vector<Extracted>{};
             });
         },
         [&](std::size_t p, std::vector<Extracted> pictures) {

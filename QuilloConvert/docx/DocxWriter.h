@@ -1,7 +1,9 @@
 #pragma once
 
 #include "QuilloConvert/docx/DocxBody.h"
+#include "QuilloConvert/extraction/DocumentProfile.h"
 #include "QuilloConvert/extraction/ExtractedDocument.h"
+#include "platform/foundation/Files.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -45,6 +47,24 @@ struct EngineChoice {
 // engine, anything else the hybrid engine without routing.
 EngineChoice engineChoice(const char* value);
 
+// A page as a stream gives it: what was extracted and the pictures cut out
+// of it (as ImageRegions::extract cuts them; none when none are asked for).
+struct StreamedPage {
+    ExtractedPage page;
+    std::vector<ImageRegions::Extracted> pictures;
+};
+
+// Pages given to an engine as it lays them out rather than held in the
+// document, whose url still names the file: `count` pages in order, page p
+// made by `page(p, worker)` on the worker that lays it out and let go once
+// it is written, with the census of every page taken beforehand (`quality`).
+// Their pictures come with them instead of from the image map.
+struct PageStream {
+    std::size_t count = 0;
+    ProductionQuality quality = ProductionQuality::good;
+    std::function<StreamedPage(std::size_t p, unsigned worker)> page;
+};
+
 // What each engine is given. References stay valid for the call only.
 struct HybridInput {
     const ExtractedDocument& document;
@@ -54,12 +74,14 @@ struct HybridInput {
     const pdfdoc::Document* pdf;  // the source opened for this call; null when it does not open
     bool routesPagesToPort;
     const PageProgress* onPage = nullptr;  // after each page
+    const PageStream* stream = nullptr;    // the pages, when not the document's
 };
 struct PortInput {
     const ExtractedDocument& document;
     bool detectRTL;
     const ImageMap& images;
     const PageProgress* onPage = nullptr;  // after each page
+    const PageStream* stream = nullptr;    // the pages, when not the document's
 };
 
 // The two layout engines behind the entry. Each returns a body for any
@@ -85,6 +107,18 @@ std::vector<std::uint8_t> data(const ExtractedDocument& document, const Options&
 // location. Throws the file system's foundation::files::FileError unchanged
 // (a missing folder, no permission); nothing is left written in part.
 void write(const ExtractedDocument& document, const std::filesystem::path& location, const Options& options);
+
+// The PDF at `pdf` extracted and written to `location`, the same bytes as
+// write(PDFExtractor::extract(pdf), location, options). With an installed
+// engine the pages are read twice, side by side: once for the document's
+// census, then each as it is laid out, its pictures cut then and its
+// extraction let go once it is written, so that memory stays flat in the
+// page count (the port engine's pages likewise). `onRead` reports the pages read as extract's progress does,
+// and the file is written with `protection`. Throws PDFExtractor's
+// ExtractionError and what write throws.
+void convert(const std::filesystem::path& pdf, const std::filesystem::path& location, const Options& options,
+             const PageProgress& onRead = {},
+             foundation::files::FileProtection protection = foundation::files::FileProtection::none);
 
 }  // namespace quillo::convert::DocxWriter
 

@@ -292,3 +292,17 @@ std::string canvasXML(const CanvasPage& canvas, DrawingIds& ids)
 }
 
 }  // namespace quillo::convert::DocxWriter
+
+namespace quillo::convert::ImageRegions {
+
+std::vector<Extracted> pictures(const pdfdoc::Page& pdfPage, const ExtractedPage& page)
+{
+    const bool visibleText = std::any_of(page.chars.begin(), page.chars.end(), [](const ExtractedChar& c) {
+        return !TextGrouping::isWhitespace(c.value);
+    });
+    if (visibleText && page.images.empty())
+        return {};
+    return crops(pdfPage, page.images, !visibleText, 2);
+}
+
+}  // namespace quillo::convert::ImageRegions

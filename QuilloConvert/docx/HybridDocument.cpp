@@ -96,6 +96,8 @@ struct PagePlan {
     std::optional<PortEngine::WorkingPage> working;  // a port page's parse
     bool port = false;
     std::string route;  // the routing's debug line, when asked for
+    std::unique_ptr<const ExtractedPage> streamed;     // the page itself, when streamed
+    std::vector<ImageRegions::Extracted> pictures;     // a streamed page's pictures
 };
 
 // One conversion's state across pages. Pages are analysed side by side on
@@ -106,7 +108,7 @@ public:
             unsigned helpers)
         : m_in(input), m_analysis(analysis),
           m_own(recognizer ? nullptr : VisionWords::systemRecognizer(VisionWords::kScale)),
-          m_recognizer(recognizer ? *recognizer : *m_own), m_quality(input.document.profile().productionQuality()),
+          m_recognizer(recognizer ? *recognizer : *m_own), m_quality(input.stream ? input.stream->quality : input.document.profile().productionQuality()),
           m_helpers(helpers)
     {
     }
@@ -115,7 +117,10 @@ public:
     {
         m_text = kDocumentOpening;
         const auto& pages = m_in.document.pages;
+        const PageStream* const stream = m_in.stream;
+        const std::size_t count = stream ? stream->count : pages.size();
         std::optional<Margins> lastMargins;
+        Size lastSize;
         // Each worker reads the drawings from a document of its own.
         PerWorker<const pdfdoc::Document> sources(
             m_in.pdf, [&]() -> std::unique_ptr<const pdfdoc::Document> { return pdfdoc::Document::open(m_in.document.url); },
@@ -123,14 +128,26 @@ public:
         // A few pages per worker wait to be written at most: a slow page
         // (one read by recognition) holds back little.
         concurrency::parallelInOrder(
-            pages.size(), m_helpers, 4 * (m_helpers + 1),
+            count, m_helpers, 4 * (m_helpers + 1),
             [&](std::size_t p, unsigned worker) {
+                // A streamed page is made here and goes with its plan.
+                std::unique_ptr<const ExtractedPage> streamed;
+                std::vector<ImageRegions::Extracted> pictures;
+                if (stream) {
+                    StreamedPage made = stream->page(p, worker);
+                    streamed = std::make_unique<const ExtractedPage>(std::move(made.page));
+                    pictures = std::move(made.pictures);
+                }
+                const ExtractedPage& page = streamed ? *streamed : pages[p];
                 return sources.with(worker, [&](const pdfdoc::Document* pdf) {
-                    const std::int64_t index = pages[p].index;
+                    const std::int64_t index = page.index;
                     std::optional<pdfdoc::Page> pdfPage;
                     if (pdf && index >= 0 && index < pdf->pageCount())
                         pdfPage = pdf->page(static_cast<int>(index));
-                    return analyse(pages[p], p, pdfPage ? &*pdfPage : nullptr);
+                    PagePlan plan = analyse(page, p, pdfPage ? &*pdfPage : nullptr);
+                    plan.pictures = std::move(pictures);
+                    plan.streamed = std::move(streamed);
+                    return plan;
                 });
             },
             [&](std::size_t p, PagePlan plan) {
@@ -138,14 +155,18 @@ public:
                     std::fwrite(plan.route.data(), 1, plan.route.size(), stdout);
                     std::fflush(stdout);
                 }
-                lastMargins = write(pages[p], p, p + 1 == pages.size(), plan);
+                const ExtractedPage& page = plan.streamed ? *plan.streamed : pages[p];
+                m_writing = &plan.pictures;
+                lastMargins = write(page, p, p + 1 == count, plan);
+                m_writing = nullptr;
+                lastSize = page.size;
                 if (m_in.onPage && *m_in.onPage)
-                    (*m_in.onPage)(static_cast<int>(p + 1), static_cast<int>(pages.size()));
+                    (*m_in.onPage)(static_cast<int>(p + 1), static_cast<int>(count));
             });
-        if (pages.empty())
+        if (count == 0)
             m_text += sectionXML(0, 0, true, std::nullopt);
         else
-            m_text += sectionXML(pages.back().size.width, pages.back().size.height, false, lastMargins);
+            m_text += sectionXML(lastSize.width, lastSize.height, false, lastMargins);
         m_text += kDocumentClosing;
         return {std::move(m_text), std::move(m_media)};
     }
@@ -310,8 +331,8 @@ private:
         // the line; the others stay behind the text they carry.
         std::vector<const ImageRegions::Extracted*> inLine;
         if (canvas.empty())
-            if (const auto pictures = m_in.images.find(page.index); pictures != m_in.images.end())
-                for (const ImageRegions::Extracted& picture : pictures->second)
+            if (const auto* pictures = picturesOf(page))
+                for (const ImageRegions::Extracted& picture : *pictures)
                     if (!carriesText(picture, page)) {
                         inLine.push_back(&picture);
                         items.emplace_back(picture.box.standardized().maxY(), &picture);
@@ -481,11 +502,11 @@ private:
     void writePictures(const ExtractedPage& page, std::vector<ColourPanel>* panels, bool recognised = false,
                        std::span<const ImageRegions::Extracted* const> written = {})
     {
-        const auto found = m_in.images.find(page.index);
-        if (found == m_in.images.end())
+        const auto* found = picturesOf(page);
+        if (!found)
             return;
         std::vector<const ImageRegions::Extracted*> kept;
-        for (const ImageRegions::Extracted& picture : found->second)
+        for (const ImageRegions::Extracted& picture : *found)
             if (std::find(written.begin(), written.end(), &picture) == written.end()
                 && (!panels || keepsPicture(picture, page, recognised, *panels)))
                 kept.push_back(&picture);
@@ -499,6 +520,15 @@ private:
                                        !panels && !carriesText(*picture, page));
         }
         m_text += "</w:p>";
+    }
+
+    // The pictures cut out of the page being written, if any.
+    const std::vector<ImageRegions::Extracted>* picturesOf(const ExtractedPage& page) const
+    {
+        if (m_in.stream)
+            return m_writing;
+        const auto found = m_in.images.find(page.index);
+        return found == m_in.images.end() ? nullptr : &found->second;
     }
 
     void spacer(std::int64_t space) { m_text += kSpacerStart + std::to_string(space) + kSpacerEnd; }
@@ -519,6 +549,7 @@ private:
     std::string m_text;
     std::vector<ImageRegions::Extracted> m_media;
     DrawingIds m_ids;
+    const std::vector<ImageRegions::Extracted>* m_writing = nullptr;  // a streamed page's pictures, while it is written
 };
 
 }  // namespace
@@ -545,7 +576,7 @@ DocxBody hybridDocument(const HybridInput& input, const HybridAnalysis& analysis
 
 DocxBody hybridDocument(const HybridInput& input)
 {
-    return hybridDocument(input, HybridAnalysis::system(), nullptr, pageHelpers(input.document.pages.size()));
+    return hybridDocument(input, HybridAnalysis::system(), nullptr, pageHelpers(input.stream ? input.stream->count : input.document.pages.size()));
 }
 
 }  // namespace quillo::convert::DocxWriter

@@ -14,8 +14,11 @@ const Engines& installedEngines()
         .hybrid = [](const HybridInput& in) { return hybridDocument(in); },
         .port =
             [](const PortInput& in) {
-                return PortDocxMaker::document(in.document, in.detectRTL, in.images,
-                                               in.onPage ? *in.onPage : PageProgress{},
+                const PageProgress onPage = in.onPage ? *in.onPage : PageProgress{};
+                if (in.stream)
+                    return PortDocxMaker::streamedDocument(*in.stream, in.detectRTL, onPage,
+                                                           pageHelpers(in.stream->count));
+                return PortDocxMaker::document(in.document, in.detectRTL, in.images, onPage,
                                                pageHelpers(in.document.pages.size()));
             },
     };

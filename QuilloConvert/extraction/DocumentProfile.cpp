@@ -64,65 +64,70 @@ DocumentProfile DocumentProfile::of(const ExtractedDocument& document)
 {
     DocumentProfile p;
     p.url = document.url;
-    p.pageCount = static_cast<std::int64_t>(document.pages.size());
-    p.source = document.pages.empty() ? TextSource::none : document.pages.front().source;
-    for (const ExtractedPage& page : document.pages) {
-        p.charCount += static_cast<std::int64_t>(page.chars.size());
-        p.ruleCount += static_cast<std::int64_t>(page.rules.size());
-        p.imageCount += static_cast<std::int64_t>(page.images.size());
-
-        std::vector<double> heights;
-        for (const ExtractedChar& c : page.chars) {
-            const char32_t v = unicode::firstCodePoint(c.value).value_or(0);
-            bool presentation = false;
-            if (const char* script = scriptOf(v, presentation))
-                ++p.scripts[script];
-            if (presentation)
-                ++p.presentationForms;
-            if (c.box.height > 0)
-                heights.push_back(c.box.height);
-        }
-        std::sort(heights.begin(), heights.end());
-        const double m = heights.empty() ? 0 : heights[heights.size() / 2];
-
-        // A gap of letter-spaced text follows a word of one letter: "l e t t e r"
-        // has four, ordinary prose almost none ("a", "I").
-        std::int64_t wordLength = 0;
-        bool letterWord = false;
-        for (const ExtractedChar& c : page.chars) {
-            const char32_t v = unicode::firstCodePoint(c.value).value_or(0);
-            if (unicode::isWhiteSpace(v)) {
-                if (wordLength == 1 && letterWord)
-                    ++p.letterSpacedGaps;
-                wordLength = 0;
-                continue;
-            }
-            letterWord = wordLength == 0 && unicode::isAlphabetic(v);
-            ++wordLength;
-            if (std::abs(c.box.width) == 0 && std::abs(c.box.height) == 0)
-                ++p.unpositioned;
-            else if (m > 0 && c.box.height < 0.35 * m)
-                ++p.degenerateBoxes;
-        }
-
-        if (!p.looksScanned) {
-            const double area = page.size.width * page.size.height;
-            const auto big = std::find_if(page.images.begin(), page.images.end(),
-                                          [&](const Rect& r) { return r.width * r.height > 0.5 * area; });
-            if (big != page.images.end() && page.chars.size() < 20)
-                p.looksScanned = true;
-        }
-        if (!p.looksTabular) {
-            int horizontal = 0, vertical = 0;
-            for (const RuleSegment& rule : page.rules) {
-                if (!(rule.length() > 40))
-                    continue;
-                rule.isHorizontal() ? ++horizontal : ++vertical;
-            }
-            p.looksTabular = horizontal >= 3 && vertical >= 2;
-        }
-    }
+    for (const ExtractedPage& page : document.pages)
+        p.add(page);
     return p;
+}
+
+void DocumentProfile::add(const ExtractedPage& page)
+{
+    DocumentProfile& p = *this;
+    if (p.pageCount++ == 0)
+        p.source = page.source;
+    p.charCount += static_cast<std::int64_t>(page.chars.size());
+    p.ruleCount += static_cast<std::int64_t>(page.rules.size());
+    p.imageCount += static_cast<std::int64_t>(page.images.size());
+
+    std::vector<double> heights;
+    for (const ExtractedChar& c : page.chars) {
+        const char32_t v = unicode::firstCodePoint(c.value).value_or(0);
+        bool presentation = false;
+        if (const char* script = scriptOf(v, presentation))
+            ++p.scripts[script];
+        if (presentation)
+            ++p.presentationForms;
+        if (c.box.height > 0)
+            heights.push_back(c.box.height);
+    }
+    std::sort(heights.begin(), heights.end());
+    const double m = heights.empty() ? 0 : heights[heights.size() / 2];
+
+    // A gap of letter-spaced text follows a word of one letter: "l e t t e r"
+    // has four, ordinary prose almost none ("a", "I").
+    std::int64_t wordLength = 0;
+    bool letterWord = false;
+    for (const ExtractedChar& c : page.chars) {
+        const char32_t v = unicode::firstCodePoint(c.value).value_or(0);
+        if (unicode::isWhiteSpace(v)) {
+            if (wordLength == 1 && letterWord)
+                ++p.letterSpacedGaps;
+            wordLength = 0;
+            continue;
+        }
+        letterWord = wordLength == 0 && unicode::isAlphabetic(v);
+        ++wordLength;
+        if (std::abs(c.box.width) == 0 && std::abs(c.box.height) == 0)
+            ++p.unpositioned;
+        else if (m > 0 && c.box.height < 0.35 * m)
+            ++p.degenerateBoxes;
+    }
+
+    if (!p.looksScanned) {
+        const double area = page.size.width * page.size.height;
+        const auto big = std::find_if(page.images.begin(), page.images.end(),
+                                      [&](const Rect& r) { return r.width * r.height > 0.5 * area; });
+        if (big != page.images.end() && page.chars.size() < 20)
+            p.looksScanned = true;
+    }
+    if (!p.looksTabular) {
+        int horizontal = 0, vertical = 0;
+        for (const RuleSegment& rule : page.rules) {
+            if (!(rule.length() > 40))
+                continue;
+            rule.isHorizontal() ? ++horizontal : ++vertical;
+        }
+        p.looksTabular = horizontal >= 3 && vertical >= 2;
+    }
 }
 
 ProductionQuality DocumentProfile::productionQuality() const

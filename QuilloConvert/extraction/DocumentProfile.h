@@ -40,6 +40,8 @@ struct DocumentProfile {
     double arabicShare() const;
 
     static DocumentProfile of(const ExtractedDocument& document);
+    // Counts one more page, as `of` counts the document's pages in turn.
+    void add(const ExtractedPage& page);
     friend bool operator==(const DocumentProfile&, const DocumentProfile&) = default;
 };
 

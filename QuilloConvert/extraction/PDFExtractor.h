@@ -47,6 +47,37 @@ ExtractedDocument extract(const std::filesystem::path& url);
 // The same, reporting each page read.
 ExtractedDocument extract(const std::filesystem::path& url, const PageProgress& onPage);
 
+// A file opened for reading its pages one at a time, as extract reads them
+// (a turned or cropped page from an upright copy), by the workers of a
+// parallel loop, each with the file opened for itself when it first asks.
+// A page is made when asked for and kept nowhere, so a conversion that lays
+// each page out as it is read holds only the pages on the way.
+class PageSource {
+public:
+    // Throws ExtractionError as extract does. Workers 0 to
+    // pageHelpers(pageCount()) each get a reader of their own.
+    explicit PageSource(const std::filesystem::path& url);
+    ~PageSource();
+    PageSource(const PageSource&) = delete;
+    PageSource& operator=(const PageSource&) = delete;
+
+    int pageCount() const;
+    // The file the pages are read from: the source or its upright copy.
+    const std::filesystem::path& file() const;
+    // The upright copy, if one was made; it goes with its last holder.
+    const std::shared_ptr<const std::filesystem::path>& uprightCopy() const;
+    // The page of the PDF and what was read of it, while the reader has it.
+    using Alongside = std::function<void(const pdfdoc::Page&, const ExtractedPage&)>;
+    // Page `index` read by worker `worker`, `alongside` called with it once
+    // read; absent for a page that cannot be obtained. Worker 0 may be the
+    // caller of the loop.
+    std::optional<ExtractedPage> page(int index, unsigned worker, const Alongside& alongside = {});
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
 // One page as the text layer gives it: its media box, its text and one box
 // per user-perceived character that is not a line break.
 struct PageText {

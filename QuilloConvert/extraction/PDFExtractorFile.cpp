@@ -44,7 +44,7 @@ bool hasTurnedOrCroppedPages(const pdfdoc::Document& document)
 // A copy of the document with every page upright at its shown size, in the
 // temporary folder; null when none can be written. The file goes with the
 // last holder of the path.
-std::shared_ptr<const std::filesystem::path> uprightCopy(pdfdoc::Document& document)
+std::shared_ptr<const std::filesystem::path> writeUprightCopy(pdfdoc::Document& document)
 {
     std::error_code error;
     const auto folder = std::filesystem::temp_directory_path(error);
@@ -68,68 +68,94 @@ std::shared_ptr<const std::filesystem::path> uprightCopy(pdfdoc::Document& docum
 
 }  // namespace
 
-ExtractedDocument extract(const std::filesystem::path& url, const PageProgress& onPage)
-{
-    auto document = pdfdoc::Document::open(url);
-    if (!document)
-        throw ExtractionError(ExtractionError::Code::cannotOpen, url);
-    // Without its password no page of a locked file can be read: converting
-    // it would give an empty document that looks like a success.
-    if (document->isLocked())
-        throw ExtractionError(ExtractionError::Code::locked, url);
-    // Pages are read as they are shown: a turned or cropped page from an
-    // upright copy, which the rest of the conversion then reads too.
-    std::shared_ptr<const std::filesystem::path> upright;
-    if (hasTurnedOrCroppedPages(*document)) {
-        upright = uprightCopy(*document);
-        document = pdfdoc::Document::open(upright ? *upright : url);
-        if (!document)
-            throw ExtractionError(ExtractionError::Code::cannotOpen, url);
-    }
-    const std::filesystem::path& read = upright ? *upright : url;
-    const int total = document->pageCount();
-    // Pages are read side by side, each worker with the file opened for
-    // itself, and kept in page order.
+// Each worker reads with the file opened for itself: its text layer and its drawing.
+struct PageSource::State {
     struct Reader {
         Reader(const pdfdoc::Document& pages, const std::filesystem::path& file) : document(pages), drawing(file) { }
         std::unique_ptr<pdfdoc::Document> owned;
         const pdfdoc::Document& document;
         DrawingReader drawing;
     };
-    Reader first(*document, read);
-    const unsigned helpers = pageHelpers(static_cast<std::size_t>(std::max(total, 0)));
-    PerWorker<Reader> readers(&first, [&]() -> std::unique_ptr<Reader> {
-        auto own = pdfdoc::Document::open(read);
+    std::unique_ptr<pdfdoc::Document> document;
+    std::shared_ptr<const std::filesystem::path> upright;
+    std::filesystem::path read;
+    std::unique_ptr<Reader> first;
+    std::unique_ptr<PerWorker<Reader>> readers;
+};
+
+PageSource::PageSource(const std::filesystem::path& url) : m_state(std::make_unique<State>())
+{
+    auto& s = *m_state;
+    s.document = pdfdoc::Document::open(url);
+    if (!s.document)
+        throw ExtractionError(ExtractionError::Code::cannotOpen, url);
+    // Without its password no page of a locked file can be read: converting
+    // it would give an empty document that looks like a success.
+    if (s.document->isLocked())
+        throw ExtractionError(ExtractionError::Code::locked, url);
+    // Pages are read as they are shown: a turned or cropped page from an
+    // upright copy, which the rest of the conversion then reads too.
+    if (hasTurnedOrCroppedPages(*s.document)) {
+        s.upright = writeUprightCopy(*s.document);
+        s.document = pdfdoc::Document::open(s.upright ? *s.upright : url);
+        if (!s.document)
+            throw ExtractionError(ExtractionError::Code::cannotOpen, url);
+    }
+    s.read = s.upright ? *s.upright : url;
+    s.first = std::make_unique<State::Reader>(*s.document, s.read);
+    s.readers = std::make_unique<PerWorker<State::Reader>>(s.first.get(), [&s]() -> std::unique_ptr<State::Reader> {
+        auto own = pdfdoc::Document::open(s.read);
         if (!own)
             return nullptr;
-        auto reader = std::make_unique<Reader>(*own, read);
+        auto reader = std::make_unique<State::Reader>(*own, s.read);
         reader->owned = std::move(own);
         return reader;
-    }, helpers + 1);
+    }, pageHelpers(static_cast<std::size_t>(pageCount())) + 1);
+}
+
+PageSource::~PageSource() = default;
+
+int PageSource::pageCount() const { return std::max(m_state->document->pageCount(), 0); }
+
+const std::filesystem::path& PageSource::file() const { return m_state->read; }
+
+const std::shared_ptr<const std::filesystem::path>& PageSource::uprightCopy() const { return m_state->upright; }
+
+std::optional<ExtractedPage> PageSource::page(int index, unsigned worker, const Alongside& alongside)
+{
+    return m_state->readers->with(worker, [&](State::Reader* reader) -> std::optional<ExtractedPage> {
+        const auto page = reader->document.page(index);
+        if (!page)
+            return std::nullopt;
+        auto layer = page->characters();
+        ExtractedPage read = reader->drawing.page(index, PageText{page->bounds(pdfdoc::Box::media), std::move(layer.text),
+                                                                  std::move(layer.boxes)});
+        if (alongside)
+            alongside(*page, read);
+        return read;
+    });
+}
+
+ExtractedDocument extract(const std::filesystem::path& url, const PageProgress& onPage)
+{
+    PageSource source(url);
+    const int pages = source.pageCount();
+    const unsigned helpers = pageHelpers(static_cast<std::size_t>(pages));
+    // Pages are read side by side and kept in page order.
     ExtractedDocument extracted;
-    extracted.url = read;
+    extracted.url = source.file();
     concurrency::parallelInOrder(
-        static_cast<std::size_t>(std::max(total, 0)), helpers, 4 * (helpers + 1),
-        [&](std::size_t index, unsigned worker) {
-            return readers.with(worker, [&](Reader* reader) -> std::optional<ExtractedPage> {
-                const auto page = reader->document.page(static_cast<int>(index));
-                if (!page)
-                    return std::nullopt;
-                auto layer = page->characters();
-                return reader->drawing.page(static_cast<int>(index),
-                                            PageText{page->bounds(pdfdoc::Box::media), std::move(layer.text),
-                                                     std::move(layer.boxes)});
-            });
-        },
+        static_cast<std::size_t>(pages), helpers, 4 * (helpers + 1),
+        [&](std::size_t index, unsigned worker) { return source.page(static_cast<int>(index), worker); },
         [&](std::size_t index, std::optional<ExtractedPage> page) {
             if (page)
                 extracted.pages.push_back(std::move(*page));
-            if (onPage && static_cast<int>(index) + 1 < total)
-                onPage(static_cast<int>(index) + 1, total);
+            if (onPage && static_cast<int>(index) + 1 < pages)
+                onPage(static_cast<int>(index) + 1, pages);
         });
     if (onPage)
-        onPage(total, total);
-    extracted.uprightCopy = std::move(upright);
+        onPage(pages, pages);
+    extracted.uprightCopy = source.uprightCopy();
     return extracted;
 }
 

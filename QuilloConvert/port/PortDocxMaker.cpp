@@ -5,7 +5,9 @@
 #include "platform/concurrency/ParallelFor.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -105,34 +107,47 @@ std::string pageBody(const ExtractedPage& page, const PortEngine::WorkingPage& w
     return out;
 }
 
-DocxBody document(const ExtractedDocument& document, bool detectRTL, const ImageMap& images,
-                  const PageProgress& onPage, unsigned helpers)
+namespace {
+
+// One page on its way: the page and its pictures (held here when streamed,
+// else the document's and the image map's), and its parse.
+struct ParsedPage {
+    std::unique_ptr<const ExtractedPage> streamed;
+    const ExtractedPage* page = nullptr;
+    std::vector<ImageRegions::Extracted> streamedPictures;
+    const std::vector<ImageRegions::Extracted>* mapped = nullptr;
+    PortEngine::WorkingPage working;
+
+    const std::vector<ImageRegions::Extracted>* pictures() const { return streamed ? &streamedPictures : mapped; }
+};
+
+// The body over `count` pages, page i (with its pictures) made by `make`.
+DocxBody body(std::size_t count, bool detectRTL, const PageProgress& onPage, unsigned helpers,
+              const std::function<ParsedPage(std::size_t i, unsigned worker)>& make)
 {
     DocxBody body;
     std::string& out = body.documentXML;
     out = DocxWriter::kDocumentOpening;
     DocxWriter::DrawingIds ids;
     std::optional<PortEngine::Margins> previousMargins;
-    const std::size_t count = document.pages.size();
+    Size previousSize;
     // Pages are parsed side by side and written in order: one parse serves
     // the body, this section's margins and the final section.
     concurrency::parallelInOrder(
-        count, helpers, 4 * (helpers + 1),
-        [&](std::size_t i, unsigned) { return PortEngine::parsePage(document.pages[i]); },
-        [&](std::size_t i, PortEngine::WorkingPage working) {
-            const ExtractedPage& page = document.pages[i];
+        count, helpers, 4 * (helpers + 1), make,
+        [&](std::size_t i, ParsedPage parsed) {
+            const ExtractedPage& page = *parsed.page;
+            const PortEngine::WorkingPage& working = parsed.working;
             if (previousMargins) {
                 // Every section but the last ends 4 points above its page's edge.
-                const ExtractedPage& previous = document.pages[i - 1];
                 PortEngine::Margins margins = *previousMargins;
                 margins.bottom = PortConstants::sectionBottomMargin;
-                out += "<w:p><w:pPr>"
-                       + DocxWriter::sectionXML(previous.size.width, previous.size.height, false, margins)
+                out += "<w:p><w:pPr>" + DocxWriter::sectionXML(previousSize.width, previousSize.height, false, margins)
                        + "</w:pPr></w:p>";
             }
-            if (const auto pictures = images.find(page.index); pictures != images.end() && !pictures->second.empty()) {
+            if (const auto* pictures = parsed.pictures(); pictures && !pictures->empty()) {
                 out += DocxWriter::kHolderParagraphOpening;
-                for (const ImageRegions::Extracted& picture : pictures->second) {
+                for (const ImageRegions::Extracted& picture : *pictures) {
                     body.media.push_back(picture);
                     out += DocxWriter::pictureAnchorXML(static_cast<std::int64_t>(body.media.size()), picture,
                                                         page.size.height, ids, !DocxWriter::carriesText(picture, page));
@@ -141,17 +156,45 @@ DocxBody document(const ExtractedDocument& document, bool detectRTL, const Image
             }
             out += pageBody(page, working, detectRTL, ids);
             previousMargins = working.margins;
+            previousSize = page.size;
             if (onPage)
                 onPage(static_cast<int>(i + 1), static_cast<int>(count));
         });
-    if (previousMargins) {
-        const ExtractedPage& last = document.pages.back();
-        out += DocxWriter::sectionXML(last.size.width, last.size.height, false, *previousMargins);
-    } else {
+    if (previousMargins)
+        out += DocxWriter::sectionXML(previousSize.width, previousSize.height, false, *previousMargins);
+    else
         out += DocxWriter::sectionXML(0, 0, true, PortEngine::Margins{72, 72, 72, 72});
-    }
     out += DocxWriter::kDocumentClosing;
     return body;
+}
+
+}  // namespace
+
+DocxBody document(const ExtractedDocument& document, bool detectRTL, const ImageMap& images,
+                  const PageProgress& onPage, unsigned helpers)
+{
+    return body(document.pages.size(), detectRTL, onPage, helpers, [&](std::size_t i, unsigned) {
+        ParsedPage parsed;
+        parsed.page = &document.pages[i];
+        if (const auto found = images.find(parsed.page->index); found != images.end())
+            parsed.mapped = &found->second;
+        parsed.working = PortEngine::parsePage(*parsed.page);
+        return parsed;
+    });
+}
+
+DocxBody streamedDocument(const DocxWriter::PageStream& stream, bool detectRTL, const PageProgress& onPage,
+                          unsigned helpers)
+{
+    return body(stream.count, detectRTL, onPage, helpers, [&](std::size_t i, unsigned worker) {
+        DocxWriter::StreamedPage made = stream.page(i, worker);
+        ParsedPage parsed;
+        parsed.streamed = std::make_unique<const ExtractedPage>(std::move(made.page));
+        parsed.page = parsed.streamed.get();
+        parsed.streamedPictures = std::move(made.pictures);
+        parsed.working = PortEngine::parsePage(*parsed.page);
+        return parsed;
+    });
 }
 
 }  // namespace quillo::convert::PortDocxMaker

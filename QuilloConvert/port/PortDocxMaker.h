@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuilloConvert/docx/DocxBody.h"
+#include "QuilloConvert/docx/DocxWriter.h"
 #include "QuilloConvert/docx/Drawings.h"
 #include "QuilloConvert/extraction/ExtractedDocument.h"
 #include "QuilloConvert/port/PortEngine.h"
@@ -28,6 +29,9 @@ using UsedWords = std::set<std::pair<std::size_t, std::size_t>>;
 // order, and the body is the same for any number of helpers.
 DocxBody document(const ExtractedDocument& document, bool detectRTL, const ImageMap& images,
                   const PageProgress& onPage = {}, unsigned helpers = 0);
+// The same over pages streamed as they are laid out, each with its pictures.
+DocxBody streamedDocument(const DocxWriter::PageStream& stream, bool detectRTL, const PageProgress& onPage = {},
+                          unsigned helpers = 0);
 
 // One page's paragraphs, tables and table frames: no pictures, no section.
 // The frames' drawing ids come from the document's counter.

@@ -182,24 +182,33 @@ ExtractedDocument extracted(const ConversionRequest& request, int pages, const P
     }
 }
 
+// The pages are read and laid out as they go, so that a long document's
+// memory stays flat (see DocxWriter::convert).
 void toDocx(const ConversionRequest& request, const PhaseProgress& progress)
 {
     const int pages = checkedPageCount(request);
-    const ExtractedDocument document = extracted(request, pages, progress);
-    const int extractedPages = static_cast<int>(document.pages.size());
     DocxWriter::Options options(false, true, true);
-    options.onPage = [&](int done, int total) { progress(Phase::parsing, done, total); };
-    progress(Phase::parsing, 0, extractedPages);
-    std::vector<std::uint8_t> bytes;
+    int laidOut = 0;
+    options.onPage = [&](int done, int total) {
+        laidOut = total;
+        progress(Phase::parsing, done, total);
+    };
+    progress(Phase::reading, 0, pages);
     try {
-        bytes = DocxWriter::data(document, options);
+        DocxWriter::convert(
+            request.pdf, request.result, options,
+            [&](int done, int total) {
+                progress(Phase::reading, done, total);
+                if (done == total)
+                    progress(Phase::parsing, 0, total);
+            },
+            foundation::files::FileProtection::complete);
+    } catch (const ExtractionError&) {
+        throw ConversionError("The PDF could not be read: it may be encrypted or damaged.");
     } catch (const foundation::ZipFailure&) {
         throw ConversionError("The document is too large to be written as a Word file.");
     }
-    progress(Phase::building, 0, extractedPages);
-    foundation::files::writeFileAtomically(request.result, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                                           foundation::files::FileProtection::complete);
-    progress(Phase::building, extractedPages, extractedPages);
+    progress(Phase::building, laidOut, laidOut);
 }
 
 void toXlsx(const ConversionRequest& request, const PhaseProgress& progress)

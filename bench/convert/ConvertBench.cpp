@@ -5,7 +5,7 @@
 //   convert_bench accuracy [FILE.pdf TRUTH.json]... [--keep DIR]
 //   convert_bench speed [FILE.pdf]... [--runs N] [--warmup N] [--keep DIR]
 //   convert_bench corpus [--keep DIR]
-//   convert_bench long [FILE.pdf] [--pages N] [--keep DIR]
+//   convert_bench long [FILE.pdf] [--pages N] [--no-peer] [--keep DIR]
 //
 // accuracy converts every sample with both engines and reads each .docx back
 // through LibreOffice (printed to PDF, then pdftotext -layout); LibreOffice's
@@ -33,6 +33,8 @@
 // of the pages too, so that a peak growing with the page count shows. Without
 // a file the document is made here: the corpus documents printed and the
 // mixed pages, repeated in turn up to N pages (280 unless --pages).
+// --no-peer leaves soffice's import out (it takes about 26 minutes on 280
+// pages), for timing our side alone.
 //
 // speed times one conversion per page beside
 // `soffice --infilter=writer_pdf_import --convert-to docx`; pages without a
@@ -471,8 +473,7 @@ int benchCorpus(const bench::FileCommand& o)
 
         ::unsetenv("QUILLO_ENGINE");
         const auto converted = ours / (pdf.stem().string() + ".docx");
-        convert::DocxWriter::write(convert::PDFExtractor::extract(pdf), converted,
-                                   convert::DocxWriter::Options(true, true, true));
+        convert::DocxWriter::convert(pdf, converted, convert::DocxWriter::Options(true, true, true));
         Read layer;
         const auto text = bench::runProgram({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}, true);
         layer.lines = convert::Scoring::linesOfText(text.exitCode == 0 ? text.output : std::string());
@@ -640,9 +641,11 @@ int benchLong(const bench::FileCommand& o)
 {
     const fs::path work = o.keep ? *o.keep : bench::scratchFolder("long");
     fs::create_directories(work);
+    std::vector<std::string> inputs = o.inputs;
+    const bool peer = std::erase(inputs, std::string("--no-peer")) == 0;
     fs::path pdf;
-    if (!o.inputs.empty()) {
-        pdf = o.inputs.front();
+    if (!inputs.empty()) {
+        pdf = inputs.front();
     } else {
         auto sources = test::convert::printWithOffice(work / "corpus", test::convert::officeCorpus());
         if (sources.empty())
@@ -666,13 +669,18 @@ int benchLong(const bench::FileCommand& o)
             throw std::runtime_error(argv.front() + " failed (exit " + std::to_string(done.exitCode) + ")");
         return done;
     };
-    const fs::path imported = work / "imported";
-    const auto theirs = run(office(work, {"--infilter=writer_pdf_import", "--convert-to", "docx", "--outdir",
-                                          imported.string(), pdf.string()}));
-    const double theirsPerPage = theirs.milliseconds / pages;
-    std::printf("%s, %d pages: soffice import %s ms/page (%s s, CPU %s s, peak RSS %s)\n", pdf.filename().c_str(), pages,
-                fixed(theirsPerPage, 1).c_str(), fixed(theirs.milliseconds / 1000, 1).c_str(),
-                fixed(theirs.cpuMilliseconds / 1000, 1).c_str(), mebibytes(theirs.peakRssKiB).c_str());
+    std::optional<double> theirsPerPage;
+    if (peer) {
+        const fs::path imported = work / "imported";
+        const auto theirs = run(office(work, {"--infilter=writer_pdf_import", "--convert-to", "docx", "--outdir",
+                                              imported.string(), pdf.string()}));
+        theirsPerPage = theirs.milliseconds / pages;
+        std::printf("%s, %d pages: soffice import %s ms/page (%s s, CPU %s s, peak RSS %s)\n", pdf.filename().c_str(),
+                    pages, fixed(*theirsPerPage, 1).c_str(), fixed(theirs.milliseconds / 1000, 1).c_str(),
+                    fixed(theirs.cpuMilliseconds / 1000, 1).c_str(), mebibytes(theirs.peakRssKiB).c_str());
+    } else {
+        std::printf("%s, %d pages (soffice's import left out)\n", pdf.filename().c_str(), pages);
+    }
     for (const char* engine : {"default", "port"}) {
         if (std::string_view(engine) == "port")
             setEngine("port");
@@ -687,7 +695,7 @@ int benchLong(const bench::FileCommand& o)
         std::printf("  ours, %s route: %s ms/page (%s s, CPU %s s), ratio per page %s; peak RSS %s "
                     "(%s on the first %d pages)\n",
                     engine, fixed(perPage, 1).c_str(), fixed(whole.milliseconds / 1000, 1).c_str(),
-                    fixed(whole.cpuMilliseconds / 1000, 1).c_str(), fixed(perPage / theirsPerPage, 3).c_str(),
+                    fixed(whole.cpuMilliseconds / 1000, 1).c_str(), theirsPerPage ? fixed(perPage / *theirsPerPage, 3).c_str() : "n/a",
                     mebibytes(whole.peakRssKiB).c_str(), mebibytes(halved.peakRssKiB).c_str(), halfPages);
     }
     ::unsetenv("QUILLO_ENGINE");
@@ -704,7 +712,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: %s make-inputs DIR | accuracy [FILE.pdf TRUTH.json]... [--keep DIR] | "
                      "speed [FILE.pdf]... [--runs N] [--warmup N] [--keep DIR] | corpus [--keep DIR] | "
-                     "long [FILE.pdf] [--pages N] [--keep DIR]\n",
+                     "long [FILE.pdf] [--pages N] [--no-peer] [--keep DIR]\n",
                      argv[0]);
         return 2;
     }

@@ -276,6 +276,55 @@ TEST_F(DocxWriterTest, WriteFailsWithTheFileSystemsErrorAndLeavesNothing)
     EXPECT_EQ(docx::checkArchive(out, docx::Reading::document).size(), 8u);
 }
 
+// convert reads the pages as it lays them out, yet gives the bytes of
+// write after extract: for every engine, with pictures and without, for
+// text, pictures and a scan, and for a turned page read from an upright copy.
+// It reports each page laid out, and fails to open what extract cannot.
+TEST_F(DocxWriterTest, ConvertGivesTheBytesOfWriteAfterExtract)
+{
+    const auto pdf = home() / "pictures.pdf";
+    pictureDocument();
+    const auto turned = home() / "turned.pdf";
+    if (test::haveTool("qpdf")) {
+        ASSERT_EQ(test::runTool({"qpdf", pdf.string(), "--rotate=+90:1", "--", turned.string()}).exitCode, 0);
+    }
+    struct Case {
+        const char* engine;
+        bool merge, images;
+    };
+    const Case cases[] = {{nullptr, false, true}, {nullptr, true, true}, {nullptr, false, false},
+                          {"legacy", false, true}, {"port", false, true}};
+    for (const fs::path& source : {pdf, turned}) {
+        if (!fs::exists(source))
+            continue;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(source.filename().string() + " " + (c.engine ? c.engine : "unset") + (c.merge ? " merged" : "")
+                         + (c.images ? " pictures" : ""));
+            ScopedEngine engine(c.engine);
+            const DocxWriter::Options options(c.merge, true, c.images);
+            const auto written = home() / "written.docx", converted = home() / "converted.docx";
+            DocxWriter::write(PDFExtractor::extract(source), written, options);
+            std::vector<std::pair<int, int>> laidOut;
+            DocxWriter::Options reporting = options;
+            reporting.onPage = [&](int done, int total) { laidOut.emplace_back(done, total); };
+            DocxWriter::convert(source, converted, reporting);
+            const auto bytes = foundation::files::readFile(converted);
+            EXPECT_EQ(bytes, foundation::files::readFile(written));
+            EXPECT_EQ(laidOut, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
+            EXPECT_EQ(docx::checkArchive(converted, docx::Reading::parts).size() > 8u, c.images);
+        }
+    }
+    const auto notPDF = home() / "notes.txt";
+    std::ofstream(notPDF) << "not a PDF";
+    try {
+        DocxWriter::convert(notPDF, home() / "notes.docx", DocxWriter::Options(false, true, true));
+        FAIL() << "converted a file that is not a PDF";
+    } catch (const ExtractionError& error) {
+        EXPECT_EQ(error.code(), ExtractionError::Code::cannotOpen);
+    }
+    EXPECT_FALSE(fs::exists(home() / "notes.docx"));
+}
+
 TEST_F(DocxWriterTest, PastTheArchiveLimitsNoPackageIsMade)
 {
     const auto document = pictureDocument();
