@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtQuickTest/quicktest.h>
 
 #include <cstdlib>
 
@@ -159,6 +160,16 @@ QQuickItem* findVisibleItem(QQuickItem* item, const QString& name)
         if (QQuickItem* found = findVisibleItem(child, name))
             return found;
     return nullptr;
+}
+
+bool hasPendingLayout(const QQuickItem* item)
+{
+    return item && item->window() && QQuickTest::qIsPolishScheduled(item->window());
+}
+
+QPoint scenePoint(const QQuickItem* item, QPointF at)
+{
+    return item->mapToScene({item->width() * at.x(), item->height() * at.y()}).toPoint();
 }
 
 bool showsText(QQuickItem* item, const QString& text)

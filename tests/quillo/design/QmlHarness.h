@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +51,14 @@ void ensureApplication();
 // The first visible item named `name` in the visual tree below `item` (items
 // made by loaders are no QObject children); nothing without one.
 QQuickItem* findVisibleItem(QQuickItem* item, const QString& name);
+
+// Whether the window showing `item` has yet to lay out a change: a
+// positioner moves what it holds only when the window polishes.
+bool hasPendingLayout(const QQuickItem* item);
+
+// The point at `at` (fractions of its width and height) of `item` in its
+// window; meaningful once hasPendingLayout() is false.
+QPoint scenePoint(const QQuickItem* item, QPointF at = {0.5, 0.5});
 
 // Whether a visible item under `item` (itself included) shows exactly `text`.
 bool showsText(QQuickItem* item, const QString& text);

@@ -23,7 +23,6 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtQuickTest/quicktest.h>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using design::test::findVisibleItem;
+using design::test::hasPendingLayout;
+using design::test::scenePoint;
 using design::test::QmlHarness;
 
 // The editor screen's own view over real models and a temporary library, in
@@ -82,12 +83,11 @@ protected:
             std::chrono::minutes(2));
     }
     QQuickItem* find(const QString& name) { return findVisibleItem(qobject_cast<QQuickItem*>(root.get()), name); }
-    // Where a point of the item is once the window has laid it out: a
-    // positioner moves what it holds only when the window polishes.
+    // Where a point of the item is once the window has laid it out.
     QPoint centreOf(QQuickItem* item, QPointF at = {0.5, 0.5})
     {
-        waitFor([&] { return !QQuickTest::qIsPolishScheduled(window.get()); });
-        return item->mapToScene({item->width() * at.x(), item->height() * at.y()}).toPoint();
+        waitFor([&] { return !hasPendingLayout(item); });
+        return scenePoint(item, at);
     }
     void click(QPoint at)
     {

@@ -30,6 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using design::test::findVisibleItem;
+using design::test::hasPendingLayout;
+using design::test::scenePoint;
 using quillo::test::runTool;
 
 // The sheet in a phone-sized offscreen window, over a model with a real
@@ -68,12 +70,16 @@ protected:
 
     QQuickItem* item(const char* name) { return findVisibleItem(sheet.get(), QString::fromLatin1(name)); }
 
-    // The centre of a named item in window coordinates.
+    // The centre of a named item in window coordinates, once the window has
+    // laid it out.
     QPoint centreOf(const char* name)
     {
         QQuickItem* found = item(name);
         EXPECT_TRUE(found) << name;
-        return found ? found->mapToScene(QPointF(found->width() / 2, found->height() / 2)).toPoint() : QPoint();
+        if (!found)
+            return {};
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !hasPendingLayout(found); }));
+        return scenePoint(found);
     }
 
     void click(const char* name)
