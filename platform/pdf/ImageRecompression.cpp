@@ -1,7 +1,7 @@
 #include "platform/pdf/ImageRecompression.h"
 
 #include "platform/concurrency/ParallelFor.h"
-#include "platform/foundation/FileDescriptors.h"
+#include "platform/foundation/SpoolFile.h"
 #include "platform/imaging/Image.h"
 #include "platform/pdf/PageGeometry.h"
 
@@ -12,10 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fcntl.h>
 #include <map>
 #include <qpdf/Pipeline.hh>
-#include <unistd.h>
 
 namespace quillo::pdfdoc {
 
@@ -26,65 +24,31 @@ constexpr std::uint64_t kMaxPicturePixels = 100'000'000;
 
 enum class Encoding { raw, flate, jpeg };
 
-// Re-encoded pictures wait in an unnamed file until the writer copies them
+using foundation::files::SpoolFile;
+
+// A re-encoded picture that waits in the spool until the writer copies it
 // into the output, so that memory holds one picture at a time whatever the
-// page count. The file is gone with its last reader.
-class Spool {
-public:
-    // Absent when the folder's file system has no unnamed files.
-    static std::shared_ptr<Spool> in(const std::filesystem::path& folder)
-    {
-        const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        return fd < 0 ? nullptr : std::shared_ptr<Spool>(new Spool(fd));
-    }
-
-    ~Spool() { ::close(m_fd); }
-    Spool(const Spool&) = delete;
-    Spool& operator=(const Spool&) = delete;
-
-    // Where the bytes start; absent when they could not all be written.
-    std::optional<off_t> append(std::span<const std::uint8_t> bytes)
-    {
-        const off_t at = m_end;
-        if (!foundation::files::writeAllAt(m_fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                                           static_cast<std::uint64_t>(at)))
-            return std::nullopt;
-        m_end += static_cast<off_t>(bytes.size());
-        return at;
-    }
-
-    void copy(off_t at, std::size_t length, Pipeline& to) const
-    {
-        unsigned char buffer[64 * 1024];
-        while (length > 0) {
-            const ssize_t n = ::pread(m_fd, buffer, std::min(length, sizeof buffer), at);
-            if (n <= 0)
-                throw std::runtime_error("a re-encoded picture could not be read back");
-            to.write(buffer, std::size_t(n));
-            at += n;
-            length -= std::size_t(n);
-        }
-        to.finish();
-    }
-
-private:
-    explicit Spool(int fd) : m_fd(fd) { }
-    int m_fd;
-    off_t m_end = 0;
-};
-
+// page count. The spool is gone with its last reader.
 class SpooledData : public QPDFObjectHandle::StreamDataProvider {
 public:
-    SpooledData(std::shared_ptr<const Spool> spool, off_t at, std::size_t length)
+    SpooledData(std::shared_ptr<const SpoolFile> spool, std::uint64_t at, std::size_t length)
         : m_spool(std::move(spool)), m_at(at), m_length(length)
     {
     }
 
-    void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override { m_spool->copy(m_at, m_length, *pipeline); }
+    void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override
+    {
+        const bool whole = m_spool->copy(m_at, m_length, [&](std::span<const std::uint8_t> part) {
+            pipeline->write(part.data(), part.size());
+        });
+        if (!whole)
+            throw std::runtime_error("a re-encoded picture could not be read back");
+        pipeline->finish();
+    }
 
 private:
-    std::shared_ptr<const Spool> m_spool;
-    off_t m_at;
+    std::shared_ptr<const SpoolFile> m_spool;
+    std::uint64_t m_at;
     std::size_t m_length;
 };
 
@@ -276,7 +240,7 @@ std::optional<Encoded> encodePicture(const Picture& source, const ImageRecompres
     return out;
 }
 
-void replacePicture(Candidate& candidate, Encoded& encoded, const std::shared_ptr<Spool>& spool)
+void replacePicture(Candidate& candidate, Encoded& encoded, const std::shared_ptr<SpoolFile>& spool)
 {
     auto dict = candidate.stream.getDict();
     const auto at = spool ? spool->append(encoded.jpeg) : std::nullopt;
@@ -303,7 +267,7 @@ void replacePicture(Candidate& candidate, Encoded& encoded, const std::shared_pt
 
 void recompressImages(QPDF& qpdf, const ImageRecompression& options, const std::filesystem::path& spoolFolder)
 {
-    const auto spool = Spool::in(spoolFolder);
+    const std::shared_ptr<SpoolFile> spool = SpoolFile::in(spoolFolder);
     std::map<QPDFObjGen, Candidate> candidates;
     for (QPDFObjectHandle page : qpdf.getAllPages()) {
         double limit = 0;

@@ -1,6 +1,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/FileDescriptors.h"
 #include "platform/foundation/ReplacingWriter.h"
+#include "platform/foundation/SpoolFile.h"
 
 #include "tests/support/SmallVolume.h"
 #include "tests/support/TestHome.h"
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -660,4 +663,41 @@ TEST(WriteAll, WritesAndReadsAtAnOffsetWithoutMovingTheDescriptor)
     EXPECT_EQ(errno, ESPIPE);
     ::close(ends[0]);
     ::close(ends[1]);
+}
+
+// A spool gives back each part it took from where it started, across the
+// copy's own part size, and leaves no file in its folder; a copy past its
+// end reports that it could not give every byte.
+class SpoolFileTest : public HomeTest { };
+
+TEST_F(SpoolFileTest, GivesBackEachPartAndLeavesNoFile)
+{
+    auto spool = SpoolFile::in(home());
+    if (!spool)
+        GTEST_SKIP() << "this file system has no unnamed files";
+    std::vector<std::uint8_t> large(200 * 1024);
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    const std::vector<std::uint8_t> small{1, 2, 3};
+    const auto first = spool->append(small);
+    const auto second = spool->append(large);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, 0u);
+    EXPECT_EQ(*second, small.size());
+    EXPECT_EQ(spool->size(), small.size() + large.size());
+
+    auto copied = [&](std::uint64_t at, std::uint64_t length) {
+        std::vector<std::uint8_t> out;
+        std::size_t largestPart = 0;
+        const bool whole = spool->copy(at, length, [&](std::span<const std::uint8_t> part) {
+            largestPart = std::max(largestPart, part.size());
+            out.insert(out.end(), part.begin(), part.end());
+        });
+        EXPECT_LE(largestPart, 64u * 1024);
+        return whole ? std::optional(out) : std::nullopt;
+    };
+    EXPECT_EQ(copied(*second, large.size()), large);
+    EXPECT_EQ(copied(*first, small.size()), small);
+    EXPECT_EQ(copied(*second, large.size() + 1), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_empty(home()));
 }
