@@ -150,34 +150,52 @@ std::optional<ZipError> exceededLimit(std::span<const EntrySize> entries)
     return std::nullopt;
 }
 
-std::vector<std::uint8_t> archive(std::span<const EntryView> entries)
+void archive(std::span<const StreamedEntry> entries, const Sink& out)
 {
     std::vector<EntrySize> sizes;
     sizes.reserve(entries.size());
-    std::size_t total = kEndRecordBytes;
-    for (const EntryView& e : entries) {
-        sizes.push_back({e.path.size(), e.data.size()});
-        total += kLocalHeaderBytes + kCentralHeaderBytes + 2 * e.path.size() + e.data.size();
-    }
+    for (const StreamedEntry& e : entries)
+        sizes.push_back({e.path.size(), e.size});
     if (const auto error = exceededLimit(sizes))
         throw ZipFailure(*error);
 
-    std::vector<std::uint8_t> out;
-    out.reserve(total);
     std::vector<std::uint8_t> directory;
     std::uint64_t offset = 0;
-    for (const EntryView& e : entries) {
+    for (const StreamedEntry& e : entries) {
         const auto name = bytesOf(e.path);
-        const StoredEntry entry{name.size(), crc32(e.data), e.data.size(), false};
-        append(out, localHeader(entry));
-        append(out, name);
-        append(out, e.data);
+        const StoredEntry entry{name.size(), e.crc, e.size, false};
+        out(localHeader(entry));
+        out(name);
+        std::uint64_t given = 0;
+        e.bytes([&](std::span<const std::uint8_t> part) {
+            given += part.size();
+            out(part);
+        });
+        if (given != e.size)
+            throw ZipFailure(ZipError::writeFailed);
         append(directory, centralHeader(entry, offset));
         append(directory, name);
-        offset += kLocalHeaderBytes + name.size() + e.data.size();
+        offset += kLocalHeaderBytes + name.size() + e.size;
     }
-    append(out, directory);
-    append(out, endRecord(entries.size(), directory.size(), offset));
+    out(directory);
+    out(endRecord(entries.size(), directory.size(), offset));
+}
+
+std::vector<std::uint8_t> archive(std::span<const EntryView> entries)
+{
+    std::vector<StreamedEntry> streamed;
+    streamed.reserve(entries.size());
+    std::size_t total = kEndRecordBytes;
+    for (const EntryView& e : entries) {
+        streamed.push_back({e.path, e.data.size(), crc32(e.data), [&e](const Sink& to) { to(e.data); }});
+        total += kLocalHeaderBytes + kCentralHeaderBytes + 2 * e.path.size() + e.data.size();
+    }
+    std::vector<std::uint8_t> out;
+    archive(streamed, [&](std::span<const std::uint8_t> bytes) {
+        if (out.empty())
+            out.reserve(total);  // the entries fit once the first bytes come
+        append(out, bytes);
+    });
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -95,6 +96,24 @@ struct EntryView {
 // entries do not fit the format; nothing is made then.
 std::vector<std::uint8_t> archive(std::span<const Entry> entries);
 std::vector<std::uint8_t> archive(std::span<const EntryView> entries);
+
+// An entry whose bytes are streamed instead of held (a part kept in a spool
+// file): its size and CRC are known beforehand, and `bytes` hands the bytes
+// to the sink it is given, in parts, `size` of them in all.
+using Sink = std::function<void(std::span<const std::uint8_t>)>;
+struct StreamedEntry {
+    std::string_view path;
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    std::function<void(const Sink&)> bytes;
+};
+
+// The archive of the entries, in their order, handed to `out` front to back:
+// the bytes archive() makes of entries with the same content. Throws
+// ZipFailure before `out` is called when the entries do not fit the format,
+// and ZipFailure(writeFailed) when an entry's bytes are not `size` long (the
+// archive has then gone out in part).
+void archive(std::span<const StreamedEntry> entries, const Sink& out);
 
 }  // namespace zip
 

@@ -129,6 +129,49 @@ TEST(ZipTest, TooManyEntriesMakeNoArchive)
     }
 }
 
+// A streamed entry gives the archive's bytes however its parts are cut; one
+// whose parts fall short of its size fails, and entries past the format's
+// limits fail before a byte goes out.
+TEST(ZipTest, StreamedEntriesGiveTheBytesOfHeldOnes)
+{
+    const std::vector<std::uint8_t> text = bytes("<w:document>one page, then another</w:document>");
+    const std::vector<std::uint8_t> empty;
+    const std::vector<Zip::EntryView> held{{"word/document.xml", text}, {"empty", empty}};
+    auto inParts = [](const std::vector<std::uint8_t>& data, std::size_t part) {
+        return [&data, part](const Zip::Sink& out) {
+            for (std::size_t at = 0; at < data.size(); at += part)
+                out(std::span(data).subspan(at, std::min(part, data.size() - at)));
+        };
+    };
+    for (const std::size_t part : {std::size_t{1}, std::size_t{7}, text.size()}) {
+        SCOPED_TRACE(part);
+        const std::vector<Zip::StreamedEntry> streamed{
+            {"word/document.xml", text.size(), Zip::crc32(text), inParts(text, part)},
+            {"empty", 0, 0, inParts(empty, part)}};
+        std::vector<std::uint8_t> out;
+        Zip::archive(streamed, [&](std::span<const std::uint8_t> b) { out.insert(out.end(), b.begin(), b.end()); });
+        EXPECT_EQ(out, Zip::archive(held));
+    }
+
+    const std::vector<Zip::StreamedEntry> short_{{"short", text.size() + 1, 0, inParts(text, 4)}};
+    try {
+        Zip::archive(short_, [](std::span<const std::uint8_t>) {});
+        FAIL() << "an entry shorter than its size was archived";
+    } catch (const ZipFailure& failure) {
+        EXPECT_EQ(failure.code(), ZipError::writeFailed);
+    }
+
+    bool wrote = false;
+    const std::vector<Zip::StreamedEntry> huge{{"huge", 1ull << 32, 0, [](const Zip::Sink&) {}}};
+    try {
+        Zip::archive(huge, [&](std::span<const std::uint8_t>) { wrote = true; });
+        FAIL() << "an entry of 4 GiB was archived";
+    } catch (const ZipFailure& failure) {
+        EXPECT_EQ(failure.code(), ZipError::tooLarge);
+    }
+    EXPECT_FALSE(wrote);
+}
+
 class ZipToolsTest : public test::HomeTest { };
 
 // The names and bytes as given, folders only inside names, empty data, and
