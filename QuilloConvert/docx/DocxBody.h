@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillo::convert {
@@ -20,10 +21,31 @@ namespace ImageRegions {
 std::vector<Extracted> pictures(const pdfdoc::Page& pdfPage, const ExtractedPage& page);
 }  // namespace ImageRegions
 
-// What a layout engine hands the package: the whole "word/document.xml"
-// (declaration included) and the pictures it placed, where the picture at
-// 1-based position n is "rIdImg<n>" and "word/media/image<n>.png".
-struct DocxBody {
+// Where a layout engine puts the body as it writes it, a page at a time: the
+// text of "word/document.xml" in order (declaration first), and the pictures
+// it places, where the picture at 1-based position n is "rIdImg<n>" and
+// "word/media/image<n>.png".
+class BodyOut {
+public:
+    virtual ~BodyOut() = default;
+    virtual void write(std::string_view xml) = 0;
+    // Keeps the picture; its position.
+    virtual std::int64_t place(const ImageRegions::Extracted& picture) = 0;
+};
+
+// A body held whole in memory.
+struct DocxBody final : BodyOut {
+    DocxBody(std::string documentXML = {}, std::vector<ImageRegions::Extracted> media = {})
+        : documentXML(std::move(documentXML)), media(std::move(media))
+    {
+    }
+    void write(std::string_view xml) override { documentXML += xml; }
+    std::int64_t place(const ImageRegions::Extracted& picture) override
+    {
+        media.push_back(picture);
+        return static_cast<std::int64_t>(media.size());
+    }
+
     std::string documentXML;
     std::vector<ImageRegions::Extracted> media;
 };

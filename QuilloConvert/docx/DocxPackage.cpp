@@ -1,6 +1,12 @@
 #include "QuilloConvert/docx/DocxPackage.h"
 
+#include "platform/foundation/ReplacingWriter.h"
+#include "platform/foundation/SpoolFile.h"
 #include "platform/foundation/Zip.h"
+
+#include <cerrno>
+#include <functional>
+#include <system_error>
 
 namespace quillo::convert::DocxWriter {
 
@@ -123,29 +129,142 @@ const std::string& appPropertiesXML()
     return text;
 }
 
+namespace {
+
+// A part of the body as the archive streams it.
+struct BodyPart {
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    std::function<void(const foundation::zip::Sink&)> bytes;
+};
+
+BodyPart heldPart(std::span<const std::uint8_t> bytes)
+{
+    return {bytes.size(), foundation::zip::crc32(bytes), [bytes](const foundation::zip::Sink& out) { out(bytes); }};
+}
+
+// The package of a body, handed to `out` front to back: the shared parts,
+// the body's text and its pictures, in the order the header gives.
+void streamPackage(const BodyPart& document, std::span<const BodyPart> pictures, const foundation::zip::Sink& out)
+{
+    const std::string contentTypes = contentTypesXML(!pictures.empty());
+    const std::string relationships = documentRelationships(pictures.size());
+    std::vector<std::string> pictureNames;
+    pictureNames.reserve(pictures.size());
+    for (std::size_t k = 1; k <= pictures.size(); ++k)
+        pictureNames.push_back("word/media/image" + std::to_string(k) + ".png");
+
+    std::vector<foundation::zip::StreamedEntry> entries;
+    entries.reserve(8 + pictures.size());
+    auto add = [&](std::string_view path, const BodyPart& part) {
+        entries.push_back({path, part.size, part.crc, part.bytes});
+    };
+    add("[Content_Types].xml", heldPart(bytesOf(contentTypes)));
+    add("_rels/.rels", heldPart(bytesOf(packageRelationshipsXML())));
+    add("word/_rels/document.xml.rels", heldPart(bytesOf(relationships)));
+    add("word/styles.xml", heldPart(bytesOf(stylesXML())));
+    add("word/settings.xml", heldPart(bytesOf(settingsXML())));
+    add("docProps/core.xml", heldPart(bytesOf(corePropertiesXML())));
+    add("docProps/app.xml", heldPart(bytesOf(appPropertiesXML())));
+    add("word/document.xml", document);
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        add(pictureNames[i], pictures[i]);
+    foundation::zip::archive(entries, out);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> package(std::string_view documentXML, std::span<const ImageRegions::Extracted> media)
 {
-    const std::string contentTypes = contentTypesXML(!media.empty());
-    const std::string relationships = documentRelationships(media.size());
-    std::vector<std::string> mediaNames;
-    mediaNames.reserve(media.size());
-    for (std::size_t k = 1; k <= media.size(); ++k)
-        mediaNames.push_back("word/media/image" + std::to_string(k) + ".png");
+    const BodyPart document = heldPart({reinterpret_cast<const std::uint8_t*>(documentXML.data()), documentXML.size()});
+    std::vector<BodyPart> pictures;
+    pictures.reserve(media.size());
+    std::size_t total = 16 * 1024 + documentXML.size();
+    for (const ImageRegions::Extracted& picture : media) {
+        pictures.push_back(heldPart(picture.data));
+        total += 128 + picture.data.size();
+    }
+    std::vector<std::uint8_t> out;
+    streamPackage(document, pictures, [&](std::span<const std::uint8_t> bytes) {
+        if (out.empty())
+            out.reserve(total);  // the entries fit once the first bytes come
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    });
+    return out;
+}
 
-    std::vector<foundation::zip::EntryView> entries;
-    entries.reserve(8 + media.size());
-    entries.push_back({"[Content_Types].xml", bytesOf(contentTypes)});
-    entries.push_back({"_rels/.rels", bytesOf(packageRelationshipsXML())});
-    entries.push_back({"word/_rels/document.xml.rels", bytesOf(relationships)});
-    entries.push_back({"word/styles.xml", bytesOf(stylesXML())});
-    entries.push_back({"word/settings.xml", bytesOf(settingsXML())});
-    entries.push_back({"docProps/core.xml", bytesOf(corePropertiesXML())});
-    entries.push_back({"docProps/app.xml", bytesOf(appPropertiesXML())});
-    entries.push_back({"word/document.xml",
-                       {reinterpret_cast<const std::uint8_t*>(documentXML.data()), documentXML.size()}});
-    for (std::size_t i = 0; i < media.size(); ++i)
-        entries.push_back({mediaNames[i], media[i].data});
-    return foundation::zip::archive(entries);
+struct SpooledBody::State {
+    std::filesystem::path location;
+    std::unique_ptr<foundation::files::SpoolFile> text;
+    std::unique_ptr<foundation::files::SpoolFile> pictures;
+    std::uint32_t textCrc = 0;
+    struct Placed {
+        std::uint64_t at = 0;
+        std::uint64_t size = 0;
+        std::uint32_t crc = 0;
+    };
+    std::vector<Placed> placed;
+
+    [[noreturn]] void fail(foundation::files::FileOperation operation, int error) const
+    {
+        throw foundation::files::FileError(operation, std::error_code(error ? error : EIO, std::system_category()),
+                                           location);
+    }
+
+    BodyPart part(const foundation::files::SpoolFile& spool, const Placed& placed) const
+    {
+        return {placed.size, placed.crc, [this, &spool, placed](const foundation::zip::Sink& out) {
+                    errno = 0;
+                    if (!spool.copy(placed.at, placed.size, out))
+                        fail(foundation::files::FileOperation::read, errno);
+                }};
+    }
+};
+
+std::unique_ptr<SpooledBody> SpooledBody::beside(const std::filesystem::path& location)
+{
+    const std::filesystem::path folder = location.has_parent_path() ? location.parent_path() : ".";
+    auto state = std::make_unique<State>();
+    state->location = location;
+    state->text = foundation::files::SpoolFile::in(folder);
+    state->pictures = foundation::files::SpoolFile::in(folder);
+    if (!state->text || !state->pictures)
+        return nullptr;
+    return std::unique_ptr<SpooledBody>(new SpooledBody(std::move(state)));
+}
+
+SpooledBody::SpooledBody(std::unique_ptr<State> state) : m(std::move(state)) { }
+SpooledBody::~SpooledBody() = default;
+
+void SpooledBody::write(std::string_view xml)
+{
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size());
+    if (!m->text->append(bytes))
+        m->fail(foundation::files::FileOperation::write, errno);
+    m->textCrc = foundation::zip::crc32(bytes, m->textCrc);
+}
+
+std::int64_t SpooledBody::place(const ImageRegions::Extracted& picture)
+{
+    const auto at = m->pictures->append(picture.data);
+    if (!at)
+        m->fail(foundation::files::FileOperation::write, errno);
+    m->placed.push_back({*at, picture.data.size(), foundation::zip::crc32(picture.data)});
+    return static_cast<std::int64_t>(m->placed.size());
+}
+
+void SpooledBody::writePackage(foundation::files::FileProtection protection) const
+{
+    std::vector<BodyPart> pictures;
+    pictures.reserve(m->placed.size());
+    for (const State::Placed& placed : m->placed)
+        pictures.push_back(m->part(*m->pictures, placed));
+    foundation::files::ReplacingWriter writer(m->location, protection);
+    streamPackage(m->part(*m->text, {0, m->text->size(), m->textCrc}), pictures,
+                  [&](std::span<const std::uint8_t> bytes) {
+                      writer.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+                  });
+    writer.commit();
 }
 
 }  // namespace quillo::convert::DocxWriter

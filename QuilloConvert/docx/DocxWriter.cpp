@@ -74,11 +74,12 @@ std::vector<std::uint8_t> build(const ExtractedDocument& document, const Options
     const ImageMap images = options.includeImages ? ImageRegions::extract(document) : ImageMap{};
     DocxBody body;
     if (choice.engine == Engine::port && engines.port) {
-        body = engines.port(PortInput{document, options.detectRTL, images, &options.onPage});
+        engines.port(PortInput{document, options.detectRTL, images, &options.onPage}, body);
     } else if (choice.engine == Engine::hybrid && engines.hybrid) {
         const auto pdf = pdfdoc::Document::open(document.url);
-        body = engines.hybrid(HybridInput{document, options.mergeParagraphs, options.detectRTL, images, pdf.get(),
-                                          choice.routesPagesToPort, &options.onPage});
+        engines.hybrid(HybridInput{document, options.mergeParagraphs, options.detectRTL, images, pdf.get(),
+                                   choice.routesPagesToPort, &options.onPage},
+                       body);
     } else {
         body = pageSectionsBody(document);
     }
@@ -148,17 +149,29 @@ void convert(const std::filesystem::path& pdf, const std::filesystem::path& loca
                                 else
                                     streamed.page.index = readable[p];  // read for the census, so never expected
                                 return streamed;
+                            },
+                            [&](unsigned worker, const std::function<void(const pdfdoc::Document&)>& use) {
+                                source.withDocument(worker, use);
                             }};
     ExtractedDocument document;
     document.url = source.file();
     document.uprightCopy = source.uprightCopy();
     const ImageMap none;
-    const auto opened = port ? nullptr : pdfdoc::Document::open(document.url);
-    const DocxBody body = port ? engines.port(PortInput{document, options.detectRTL, none, &options.onPage, &stream})
-                               : engines.hybrid(HybridInput{document, options.mergeParagraphs, options.detectRTL, none,
-                                                            opened.get(), choice.routesPagesToPort, &options.onPage,
-                                                            &stream});
-    writeBytes(location, package(body.documentXML, body.media), protection);
+    // The body waits beside the package in unnamed files, so that it is not
+    // held whole; in memory where the folder's file system has none.
+    const auto spooled = SpooledBody::beside(location);
+    DocxBody held;
+    BodyOut& body = spooled ? static_cast<BodyOut&>(*spooled) : held;
+    if (port)
+        engines.port(PortInput{document, options.detectRTL, none, &options.onPage, &stream}, body);
+    else
+        engines.hybrid(HybridInput{document, options.mergeParagraphs, options.detectRTL, none, nullptr,
+                                   choice.routesPagesToPort, &options.onPage, &stream},
+                       body);
+    if (spooled)
+        spooled->writePackage(protection);
+    else
+        writeBytes(location, package(held.documentXML, held.media), protection);
 }
 
 }  // namespace DocxWriter

@@ -63,6 +63,10 @@ struct PageStream {
     std::size_t count = 0;
     ProductionQuality quality = ProductionQuality::good;
     std::function<StreamedPage(std::size_t p, unsigned worker)> page;
+    // Runs `use` with the open PDF that `worker` reads its pages from, for
+    // an engine that reads more of a page than the stream gives; when empty,
+    // the engine opens the file for each worker itself.
+    std::function<void(unsigned worker, const std::function<void(const pdfdoc::Document&)>& use)> document;
 };
 
 // What each engine is given. References stay valid for the call only.
@@ -71,7 +75,7 @@ struct HybridInput {
     bool mergeParagraphs;
     bool detectRTL;
     const ImageMap& images;
-    const pdfdoc::Document* pdf;  // the source opened for this call; null when it does not open
+    const pdfdoc::Document* pdf;  // the source opened for this call; null when it does not open (or the stream gives it)
     bool routesPagesToPort;
     const PageProgress* onPage = nullptr;  // after each page
     const PageStream* stream = nullptr;    // the pages, when not the document's
@@ -84,11 +88,12 @@ struct PortInput {
     const PageStream* stream = nullptr;    // the pages, when not the document's
 };
 
-// The two layout engines behind the entry. Each returns a body for any
-// document and places only pictures taken from the image map.
+// The two layout engines behind the entry. Each writes a body for any
+// document to the output it is given, and places only pictures taken from
+// the image map (or the stream).
 struct Engines {
-    std::function<DocxBody(const HybridInput&)> hybrid;
-    std::function<DocxBody(const PortInput&)> port;
+    std::function<void(const HybridInput&, BodyOut&)> hybrid;
+    std::function<void(const PortInput&, BodyOut&)> port;
 };
 
 // The engines this build links. An engine that is not linked yet is empty;
@@ -112,8 +117,10 @@ void write(const ExtractedDocument& document, const std::filesystem::path& locat
 // write(PDFExtractor::extract(pdf), location, options). With an installed
 // engine the pages are read twice, side by side: once for the document's
 // census, then each as it is laid out, its pictures cut then and its
-// extraction let go once it is written, so that memory stays flat in the
-// page count (the port engine's pages likewise). `onRead` reports the pages read as extract's progress does,
+// extraction let go once it is written, and the body written so far kept
+// in unnamed files in the location's folder until the package is written
+// from them, so that memory stays flat in the page count (the port engine's
+// pages likewise). `onRead` reports the pages read as extract's progress does,
 // and the file is written with `protection`. Throws PDFExtractor's
 // ExtractionError and what write throws.
 void convert(const std::filesystem::path& pdf, const std::filesystem::path& location, const Options& options,

@@ -104,16 +104,17 @@ struct PagePlan {
 // `helpers` jobs besides the caller and written in page order.
 class Builder {
 public:
-    Builder(const HybridInput& input, const HybridAnalysis& analysis, const VisionWords::Recognizer* recognizer,
-            unsigned helpers)
-        : m_in(input), m_analysis(analysis),
+    Builder(BodyOut& out, const HybridInput& input, const HybridAnalysis& analysis,
+            const VisionWords::Recognizer* recognizer, unsigned helpers)
+        : m_out(out), m_in(input), m_analysis(analysis),
           m_own(recognizer ? nullptr : VisionWords::systemRecognizer(VisionWords::kScale)),
           m_recognizer(recognizer ? *recognizer : *m_own), m_quality(input.stream ? input.stream->quality : input.document.profile().productionQuality()),
           m_helpers(helpers)
     {
     }
 
-    DocxBody build()
+    // The body, handed to the output a page at a time.
+    void build()
     {
         m_text = kDocumentOpening;
         const auto& pages = m_in.document.pages;
@@ -139,7 +140,7 @@ public:
                     pictures = std::move(made.pictures);
                 }
                 const ExtractedPage& page = streamed ? *streamed : pages[p];
-                return sources.with(worker, [&](const pdfdoc::Document* pdf) {
+                auto analysed = [&](const pdfdoc::Document* pdf) {
                     const std::int64_t index = page.index;
                     std::optional<pdfdoc::Page> pdfPage;
                     if (pdf && index >= 0 && index < pdf->pageCount())
@@ -148,7 +149,13 @@ public:
                     plan.pictures = std::move(pictures);
                     plan.streamed = std::move(streamed);
                     return plan;
-                });
+                };
+                if (!stream || !stream->document)
+                    return sources.with(worker, analysed);
+                // The stream's own copy of the file, which has just read the page.
+                std::optional<PagePlan> plan;
+                stream->document(worker, [&](const pdfdoc::Document& pdf) { plan = analysed(&pdf); });
+                return std::move(*plan);
             },
             [&](std::size_t p, PagePlan plan) {
                 if (!plan.route.empty()) {
@@ -159,6 +166,8 @@ public:
                 m_writing = &plan.pictures;
                 lastMargins = write(page, p, p + 1 == count, plan);
                 m_writing = nullptr;
+                m_out.write(m_text);
+                m_text.clear();
                 lastSize = page.size;
                 if (m_in.onPage && *m_in.onPage)
                     (*m_in.onPage)(static_cast<int>(p + 1), static_cast<int>(count));
@@ -168,7 +177,8 @@ public:
         else
             m_text += sectionXML(lastSize.width, lastSize.height, false, lastMargins);
         m_text += kDocumentClosing;
-        return {std::move(m_text), std::move(m_media)};
+        m_out.write(m_text);
+        m_text.clear();
     }
 
 private:
@@ -393,8 +403,7 @@ private:
                 if (left >= 1)
                     m_text += "<w:ind w:left=\"" + std::to_string(twips(left)) + "\"/>";
                 m_text += "</w:pPr>";
-                m_media.push_back(**picture);
-                m_text += pictureInlineXML(static_cast<std::int64_t>(m_media.size()), **picture, m_ids) + "</w:p>";
+                m_text += pictureInlineXML(m_out.place(**picture), **picture, m_ids) + "</w:p>";
             } else {
                 const PairRun& run = *std::get<const PairRun*>(item);
                 if (const auto extent = run.rows.empty() ? std::nullopt : rowExtent(run.rows.back()))
@@ -514,9 +523,8 @@ private:
             return;
         m_text += kHolderParagraphOpening;
         for (const ImageRegions::Extracted* picture : kept) {
-            m_media.push_back(*picture);
             // Off a canvas, text keeps clear of a picture that carries none.
-            m_text += pictureAnchorXML(static_cast<std::int64_t>(m_media.size()), *picture, page.size.height, m_ids,
+            m_text += pictureAnchorXML(m_out.place(*picture), *picture, page.size.height, m_ids,
                                        !panels && !carriesText(*picture, page));
         }
         m_text += "</w:p>";
@@ -540,14 +548,14 @@ private:
         m_text += "</w:pPr></w:p>";
     }
 
+    BodyOut& m_out;
     const HybridInput& m_in;
     const HybridAnalysis& m_analysis;
     const std::unique_ptr<VisionWords::Recognizer> m_own;  // the system's, when none is given
     const VisionWords::Recognizer& m_recognizer;
     const ProductionQuality m_quality;
     const unsigned m_helpers;
-    std::string m_text;
-    std::vector<ImageRegions::Extracted> m_media;
+    std::string m_text;  // the page being written
     DrawingIds m_ids;
     const std::vector<ImageRegions::Extracted>* m_writing = nullptr;  // a streamed page's pictures, while it is written
 };
@@ -568,15 +576,16 @@ HybridAnalysis HybridAnalysis::system()
     };
 }
 
-DocxBody hybridDocument(const HybridInput& input, const HybridAnalysis& analysis,
-                        const VisionWords::Recognizer* recognizer, unsigned helpers)
+void hybridDocument(BodyOut& out, const HybridInput& input, const HybridAnalysis& analysis,
+                    const VisionWords::Recognizer* recognizer, unsigned helpers)
 {
-    return Builder(input, analysis, recognizer, helpers).build();
+    Builder(out, input, analysis, recognizer, helpers).build();
 }
 
-DocxBody hybridDocument(const HybridInput& input)
+void hybridDocument(BodyOut& out, const HybridInput& input)
 {
-    return hybridDocument(input, HybridAnalysis::system(), nullptr, pageHelpers(input.stream ? input.stream->count : input.document.pages.size()));
+    hybridDocument(out, input, HybridAnalysis::system(), nullptr,
+                   pageHelpers(input.stream ? input.stream->count : input.document.pages.size()));
 }
 
 }  // namespace quillo::convert::DocxWriter

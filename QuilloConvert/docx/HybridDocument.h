@@ -35,7 +35,8 @@ struct HybridAnalysis {
 };
 
 // The body of "word/document.xml" and the pictures placed, numbered across
-// the document whichever engine wrote a page. `recognizer` reads the pages'
+// the document whichever engine wrote a page, written to `out` a page at a
+// time. `recognizer` reads the pages'
 // renderings when an analysis step asks (the system's when null); a page is
 // recognised at most once. Never fails: without the PDF, or a page of it,
 // the steps that read the rendering are left out.
@@ -45,9 +46,9 @@ struct HybridAnalysis {
 // analysis steps and the recogniser are called from several threads at
 // once; the pages are written in order on one thread at a time, and the body
 // is the same for any number of helpers.
-DocxBody hybridDocument(const HybridInput& input, const HybridAnalysis& analysis,
-                        const VisionWords::Recognizer* recognizer = nullptr, unsigned helpers = 0);
+void hybridDocument(BodyOut& out, const HybridInput& input, const HybridAnalysis& analysis,
+                    const VisionWords::Recognizer* recognizer = nullptr, unsigned helpers = 0);
 // With the system's analysis and recogniser, and pageHelpers helpers.
-DocxBody hybridDocument(const HybridInput& input);
+void hybridDocument(BodyOut& out, const HybridInput& input);
 
 }  // namespace quillo::convert::DocxWriter

@@ -11,15 +11,15 @@ namespace quillo::convert::DocxWriter {
 const Engines& installedEngines()
 {
     static const Engines engines{
-        .hybrid = [](const HybridInput& in) { return hybridDocument(in); },
+        .hybrid = [](const HybridInput& in, BodyOut& out) { hybridDocument(out, in); },
         .port =
-            [](const PortInput& in) {
+            [](const PortInput& in, BodyOut& out) {
                 const PageProgress onPage = in.onPage ? *in.onPage : PageProgress{};
                 if (in.stream)
-                    return PortDocxMaker::streamedDocument(*in.stream, in.detectRTL, onPage,
-                                                           pageHelpers(in.stream->count));
-                return PortDocxMaker::document(in.document, in.detectRTL, in.images, onPage,
-                                               pageHelpers(in.document.pages.size()));
+                    PortDocxMaker::streamedDocument(out, *in.stream, in.detectRTL, onPage, pageHelpers(in.stream->count));
+                else
+                    PortDocxMaker::document(out, in.document, in.detectRTL, in.images, onPage,
+                                            pageHelpers(in.document.pages.size()));
             },
     };
     return engines;

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace quillo::pdfdoc {
+class Document;
 class Page;
 }
 
@@ -72,6 +73,9 @@ public:
     // read; absent for a page that cannot be obtained. Worker 0 may be the
     // caller of the loop.
     std::optional<ExtractedPage> page(int index, unsigned worker, const Alongside& alongside = {});
+    // Runs `use` with the open file worker `worker` reads its pages from, so
+    // that other work on its pages needs no copy of its own.
+    void withDocument(unsigned worker, const std::function<void(const pdfdoc::Document&)>& use);
 
 private:
     struct State;

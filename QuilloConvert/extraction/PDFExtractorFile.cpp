@@ -136,6 +136,11 @@ std::optional<ExtractedPage> PageSource::page(int index, unsigned worker, const 
     });
 }
 
+void PageSource::withDocument(unsigned worker, const std::function<void(const pdfdoc::Document&)>& use)
+{
+    m_state->readers->with(worker, [&](State::Reader* reader) { use(reader->document); });
+}
+
 ExtractedDocument extract(const std::filesystem::path& url, const PageProgress& onPage)
 {
     PageSource source(url);

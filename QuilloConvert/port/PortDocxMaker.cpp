@@ -121,16 +121,16 @@ struct ParsedPage {
     const std::vector<ImageRegions::Extracted>* pictures() const { return streamed ? &streamedPictures : mapped; }
 };
 
-// The body over `count` pages, page i (with its pictures) made by `make`.
-DocxBody body(std::size_t count, bool detectRTL, const PageProgress& onPage, unsigned helpers,
-              const std::function<ParsedPage(std::size_t i, unsigned worker)>& make)
+// The body over `count` pages, page i (with its pictures) made by `make`,
+// handed to `out` a page at a time.
+void body(BodyOut& out, std::size_t count, bool detectRTL, const PageProgress& onPage, unsigned helpers,
+          const std::function<ParsedPage(std::size_t i, unsigned worker)>& make)
 {
-    DocxBody body;
-    std::string& out = body.documentXML;
-    out = DocxWriter::kDocumentOpening;
+    out.write(DocxWriter::kDocumentOpening);
     DocxWriter::DrawingIds ids;
     std::optional<PortEngine::Margins> previousMargins;
     Size previousSize;
+    std::string text;
     // Pages are parsed side by side and written in order: one parse serves
     // the body, this section's margins and the final section.
     concurrency::parallelInOrder(
@@ -138,42 +138,41 @@ DocxBody body(std::size_t count, bool detectRTL, const PageProgress& onPage, uns
         [&](std::size_t i, ParsedPage parsed) {
             const ExtractedPage& page = *parsed.page;
             const PortEngine::WorkingPage& working = parsed.working;
+            text.clear();
             if (previousMargins) {
                 // Every section but the last ends 4 points above its page's edge.
                 PortEngine::Margins margins = *previousMargins;
                 margins.bottom = PortConstants::sectionBottomMargin;
-                out += "<w:p><w:pPr>" + DocxWriter::sectionXML(previousSize.width, previousSize.height, false, margins)
-                       + "</w:pPr></w:p>";
+                text += "<w:p><w:pPr>" + DocxWriter::sectionXML(previousSize.width, previousSize.height, false, margins)
+                        + "</w:pPr></w:p>";
             }
             if (const auto* pictures = parsed.pictures(); pictures && !pictures->empty()) {
-                out += DocxWriter::kHolderParagraphOpening;
-                for (const ImageRegions::Extracted& picture : *pictures) {
-                    body.media.push_back(picture);
-                    out += DocxWriter::pictureAnchorXML(static_cast<std::int64_t>(body.media.size()), picture,
-                                                        page.size.height, ids, !DocxWriter::carriesText(picture, page));
-                }
-                out += "</w:p>";
+                text += DocxWriter::kHolderParagraphOpening;
+                for (const ImageRegions::Extracted& picture : *pictures)
+                    text += DocxWriter::pictureAnchorXML(out.place(picture), picture, page.size.height, ids,
+                                                         !DocxWriter::carriesText(picture, page));
+                text += "</w:p>";
             }
-            out += pageBody(page, working, detectRTL, ids);
+            text += pageBody(page, working, detectRTL, ids);
+            out.write(text);
             previousMargins = working.margins;
             previousSize = page.size;
             if (onPage)
                 onPage(static_cast<int>(i + 1), static_cast<int>(count));
         });
     if (previousMargins)
-        out += DocxWriter::sectionXML(previousSize.width, previousSize.height, false, *previousMargins);
+        out.write(DocxWriter::sectionXML(previousSize.width, previousSize.height, false, *previousMargins));
     else
-        out += DocxWriter::sectionXML(0, 0, true, PortEngine::Margins{72, 72, 72, 72});
-    out += DocxWriter::kDocumentClosing;
-    return body;
+        out.write(DocxWriter::sectionXML(0, 0, true, PortEngine::Margins{72, 72, 72, 72}));
+    out.write(DocxWriter::kDocumentClosing);
 }
 
 }  // namespace
 
-DocxBody document(const ExtractedDocument& document, bool detectRTL, const ImageMap& images,
-                  const PageProgress& onPage, unsigned helpers)
+void document(BodyOut& out, const ExtractedDocument& document, bool detectRTL, const ImageMap& images,
+              const PageProgress& onPage, unsigned helpers)
 {
-    return body(document.pages.size(), detectRTL, onPage, helpers, [&](std::size_t i, unsigned) {
+    body(out, document.pages.size(), detectRTL, onPage, helpers, [&](std::size_t i, unsigned) {
         ParsedPage parsed;
         parsed.page = &document.pages[i];
         if (const auto found = images.find(parsed.page->index); found != images.end())
@@ -183,10 +182,10 @@ DocxBody document(const ExtractedDocument& document, bool detectRTL, const Image
     });
 }
 
-DocxBody streamedDocument(const DocxWriter::PageStream& stream, bool detectRTL, const PageProgress& onPage,
-                          unsigned helpers)
+void streamedDocument(BodyOut& out, const DocxWriter::PageStream& stream, bool detectRTL, const PageProgress& onPage,
+                      unsigned helpers)
 {
-    return body(stream.count, detectRTL, onPage, helpers, [&](std::size_t i, unsigned worker) {
+    body(out, stream.count, detectRTL, onPage, helpers, [&](std::size_t i, unsigned worker) {
         DocxWriter::StreamedPage made = stream.page(i, worker);
         ParsedPage parsed;
         parsed.streamed = std::make_unique<const ExtractedPage>(std::move(made.page));

@@ -24,14 +24,15 @@ namespace quillo::convert::PortDocxMaker {
 using UsedWords = std::set<std::pair<std::size_t, std::size_t>>;
 
 // The whole "word/document.xml" and the pictures placed, numbered across
-// the document. Each page is parsed once, the pages side by side on
-// `helpers` jobs of the shared pool besides the caller; they are written in
-// order, and the body is the same for any number of helpers.
-DocxBody document(const ExtractedDocument& document, bool detectRTL, const ImageMap& images,
-                  const PageProgress& onPage = {}, unsigned helpers = 0);
+// the document, written to `out` a page at a time. Each page is parsed
+// once, the pages side by side on `helpers` jobs of the shared pool besides
+// the caller; they are written in order, and the body is the same for any
+// number of helpers.
+void document(BodyOut& out, const ExtractedDocument& document, bool detectRTL, const ImageMap& images,
+              const PageProgress& onPage = {}, unsigned helpers = 0);
 // The same over pages streamed as they are laid out, each with its pictures.
-DocxBody streamedDocument(const DocxWriter::PageStream& stream, bool detectRTL, const PageProgress& onPage = {},
-                          unsigned helpers = 0);
+void streamedDocument(BodyOut& out, const DocxWriter::PageStream& stream, bool detectRTL,
+                      const PageProgress& onPage = {}, unsigned helpers = 0);
 
 // One page's paragraphs, tables and table frames: no pictures, no section.
 // The frames' drawing ids come from the document's counter.

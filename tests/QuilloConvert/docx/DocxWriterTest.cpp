@@ -5,6 +5,7 @@
 #include "QuilloConvert/extraction/PDFExtractor.h"
 #include "tests/QuilloConvert/docx/PackageChecks.h"
 #include "tests/QuilloConvert/extraction/fixtures/CairoPages.h"
+#include "tests/support/SmallVolume.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
@@ -88,11 +89,11 @@ struct FakeEngines {
     DocxWriter::Engines engines()
     {
         // Each engine places every picture it is given, as a real one may.
-        auto placed = [](const ImageMap& map) {
-            DocxBody body{"<body/>", {}};
+        auto placed = [](const ImageMap& map, BodyOut& out) {
+            out.write("<body/>");
             for (const auto& [page, pictures] : map)
-                body.media.insert(body.media.end(), pictures.begin(), pictures.end());
-            return body;
+                for (const ImageRegions::Extracted& picture : pictures)
+                    out.place(picture);
         };
         auto count = [](const ImageMap& map) {
             std::size_t n = 0;
@@ -100,14 +101,14 @@ struct FakeEngines {
                 n += pictures.size();
             return n;
         };
-        return {[=, this](const DocxWriter::HybridInput& in) {
+        return {[=, this](const DocxWriter::HybridInput& in, BodyOut& out) {
                     calls.push_back({DocxWriter::Engine::hybrid, in.routesPagesToPort, in.pdf != nullptr,
                                      in.images.size(), count(in.images)});
-                    return placed(in.images);
+                    placed(in.images, out);
                 },
-                [=, this](const DocxWriter::PortInput& in) {
+                [=, this](const DocxWriter::PortInput& in, BodyOut& out) {
                     calls.push_back({DocxWriter::Engine::port, false, false, in.images.size(), count(in.images)});
-                    return placed(in.images);
+                    placed(in.images, out);
                 }};
     }
 };
@@ -325,24 +326,60 @@ TEST_F(DocxWriterTest, ConvertGivesTheBytesOfWriteAfterExtract)
     EXPECT_FALSE(fs::exists(home() / "notes.docx"));
 }
 
+// convert keeps the body beside its destination while it lays the pages
+// out: on a disk that fills up on the way it fails with the volume's error,
+// and leaves the file it was to replace as it was and nothing beside it.
+TEST_F(DocxWriterTest, ConvertOntoAFullDiskFailsAndKeepsTheOldFile)
+{
+    test::SmallVolume volume(4u << 20);
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.refusal();
+    pictureDocument();
+    const auto pdf = home() / "pictures.pdf";
+    const auto folder = volume.path() / "Converted";
+    fs::create_directory(folder);
+    const auto out = folder / "pictures.docx";
+    std::ofstream(out) << "the old conversion";
+    const auto before = test::fileDigests(folder);
+    for (const char* engine : {static_cast<const char*>(nullptr), "port"}) {
+        SCOPED_TRACE(engine ? engine : "unset");
+        ScopedEngine scoped(engine);
+        volume.leaveFree(4096);
+        try {
+            DocxWriter::convert(pdf, out, DocxWriter::Options(false, true, true));
+            FAIL() << "converted onto a full disk";
+        } catch (const foundation::files::FileError& error) {
+            EXPECT_EQ(error.code(), std::errc::no_space_on_device);
+            EXPECT_EQ(error.path(), out);
+        }
+        EXPECT_EQ(test::fileDigests(folder), before);
+        volume.leaveFree(2u << 20);
+        DocxWriter::convert(pdf, out, DocxWriter::Options(false, true, true));
+        EXPECT_GT(docx::checkArchive(out, docx::Reading::parts).size(), 8u);
+        std::ofstream(out) << "the old conversion";
+    }
+}
+
 TEST_F(DocxWriterTest, PastTheArchiveLimitsNoPackageIsMade)
 {
     const auto document = pictureDocument();
     ScopedEngine engine("port");
     DocxWriter::Engines engines;
     // With the eight fixed parts, one picture too many for the archive's 65,535 entries.
-    engines.port = [](const DocxWriter::PortInput&) {
-        return DocxBody{"", std::vector<ImageRegions::Extracted>(65528, ImageRegions::Extracted{{}, {1}, {}})};
+    auto placing = [](std::size_t pictures) {
+        return [pictures](const DocxWriter::PortInput&, BodyOut& out) {
+            for (std::size_t i = 0; i < pictures; ++i)
+                out.place(ImageRegions::Extracted{{}, {1}, {}});
+        };
     };
+    engines.port = placing(65528);
     try {
         DocxWriter::build(document, DocxWriter::Options(false, false, false), engines);
         FAIL() << "a package of 65,536 entries was made";
     } catch (const foundation::ZipFailure& failure) {
         EXPECT_EQ(failure.code(), foundation::ZipError::tooManyEntries);
     }
-    engines.port = [](const DocxWriter::PortInput&) {
-        return DocxBody{"", std::vector<ImageRegions::Extracted>(65527, ImageRegions::Extracted{{}, {1}, {}})};
-    };
+    engines.port = placing(65527);
     EXPECT_FALSE(DocxWriter::build(document, DocxWriter::Options(false, false, false), engines).empty());
 }
 

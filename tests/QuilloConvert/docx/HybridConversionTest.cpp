@@ -407,8 +407,9 @@ TEST_F(HybridConversionTest, ArabicPagesReadFromTheirRendering)
         ScopedVariable debug("QUILLO_PORT_DEBUG", "");
         const ImageMap images;
         testing::internal::CaptureStdout();
-        const DocxBody body = DocxWriter::hybridDocument({document, true, true, images, opened.get(), true},
-                                                         DocxWriter::HybridAnalysis::system(), &recognizer);
+        DocxBody body;
+        DocxWriter::hybridDocument(body, {document, true, true, images, opened.get(), true},
+                                   DocxWriter::HybridAnalysis::system(), &recognizer);
         const std::string routes = testing::internal::GetCapturedStdout();
         EXPECT_THAT(routes, testing::HasSubstr(c.route));
         const auto out = home() / (std::string(c.name) + ".docx");

@@ -113,7 +113,8 @@ protected:
         const DocxWriter::HybridInput input{document, run.merge, true, run.images, pdf.get(), run.routes,
                                             run.progress ? &onPage : nullptr};
         testing::internal::CaptureStdout();
-        Converted out{DocxWriter::hybridDocument(input, run.analysis, &m_recognizer, run.helpers), {}};
+        Converted out;
+        DocxWriter::hybridDocument(out.body, input, run.analysis, &m_recognizer, run.helpers);
         std::istringstream printed(testing::internal::GetCapturedStdout());
         for (std::string line; std::getline(printed, line);)
             if (line.starts_with("  [route]"))

@@ -130,13 +130,15 @@ ExtractedDocument documentOf(std::vector<std::pair<std::int64_t, Size>> pages)
 
 TEST(PortDocumentTest, OneSectionPerPage)
 {
-    const DocxBody none = PortDocxMaker::document({}, false, {});
+    DocxBody none;
+    PortDocxMaker::document(none, {}, false, {});
     EXPECT_THAT(none.documentXML,
                 HasSubstr(R"(<w:body><w:sectPr><w:pgSz w:w="11900" w:h="16840"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:body></w:document>)"));
     EXPECT_TRUE(none.documentXML.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document "));
 
     const std::int64_t before = PortEngine::pagesParsed();
-    const DocxBody three = PortDocxMaker::document(documentOf({{0, {612, 792}}, {1, {595, 842}}, {2, {300, 400}}}), false, {});
+    DocxBody three;
+    PortDocxMaker::document(three, documentOf({{0, {612, 792}}, {1, {595, 842}}, {2, {300, 400}}}), false, {});
     EXPECT_EQ(PortEngine::pagesParsed() - before, 3) << "each page is parsed once";
     EXPECT_THAT(all(three.documentXML, R"re(<w:pgSz w:w="(\d+" w:h="\d+)"/>)re"),
                 ElementsAre("12240\" w:h=\"15840", "11900\" w:h=\"16840", "6000\" w:h=\"8000"));
@@ -149,7 +151,8 @@ TEST(PortDocumentTest, PicturesByPageIndexNumberedAcrossTheDocument)
 {
     const ImageRegions::Extracted picture{{100, 500, 200, 150}, {1, 2, 3}, {400, 300}};
     const ImageMap images{{3, {picture, picture}}, {5, {picture}}, {4, {picture}}};
-    const DocxBody body = PortDocxMaker::document(documentOf({{3, {612, 792}}, {5, {612, 792}}}), false, images);
+    DocxBody body;
+    PortDocxMaker::document(body, documentOf({{3, {612, 792}}, {5, {612, 792}}}), false, images);
     EXPECT_EQ(body.media.size(), 3u);
     EXPECT_THAT(all(body.documentXML, R"re(r:embed="rIdImg(\d+)")re"), ElementsAre("1", "2", "3"));
     EXPECT_THAT(test::docx::documentFaults(body.documentXML), IsEmpty());
