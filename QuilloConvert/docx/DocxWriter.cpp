@@ -118,24 +118,15 @@ void convert(const std::filesystem::path& pdf, const std::filesystem::path& loca
         return;
     }
     PDFExtractor::PageSource source(pdf);
-    const auto total = static_cast<std::size_t>(source.pageCount());
-    const unsigned helpers = pageHelpers(total);
     // The census: every page read and counted, and the pages that read.
     DocumentProfile census;
     std::vector<int> readable;
-    concurrency::parallelInOrder(
-        total, helpers, 4 * (helpers + 1),
-        [&](std::size_t index, unsigned worker) { return source.page(static_cast<int>(index), worker); },
-        [&](std::size_t index, std::optional<ExtractedPage> page) {
-            if (page) {
-                census.add(*page);
-                readable.push_back(static_cast<int>(index));
-            }
-            if (onRead && index + 1 < total)
-                onRead(static_cast<int>(index) + 1, static_cast<int>(total));
-        });
-    if (onRead)
-        onRead(static_cast<int>(total), static_cast<int>(total));
+    source.readInOrder(
+        [&](int index, ExtractedPage page) {
+            census.add(page);
+            readable.push_back(index);
+        },
+        onRead);
     const PageStream stream{readable.size(), census.productionQuality(),
                             [&](std::size_t p, unsigned worker) {
                                 StreamedPage streamed;

@@ -73,6 +73,10 @@ public:
     // read; absent for a page that cannot be obtained. Worker 0 may be the
     // caller of the loop.
     std::optional<ExtractedPage> page(int index, unsigned worker, const Alongside& alongside = {});
+    // Every page read side by side and handed to `take` in page order (a
+    // page that cannot be obtained is left out), `onRead` reporting the
+    // pages read as extract's progress does.
+    void readInOrder(const std::function<void(int index, ExtractedPage page)>& take, const PageProgress& onRead = {});
     // Runs `use` with the open file worker `worker` reads its pages from, so
     // that other work on its pages needs no copy of its own.
     void withDocument(unsigned worker, const std::function<void(const pdfdoc::Document&)>& use);

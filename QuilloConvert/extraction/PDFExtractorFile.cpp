@@ -141,25 +141,29 @@ void PageSource::withDocument(unsigned worker, const std::function<void(const pd
     m_state->readers->with(worker, [&](State::Reader* reader) { use(reader->document); });
 }
 
+void PageSource::readInOrder(const std::function<void(int index, ExtractedPage page)>& take, const PageProgress& onRead)
+{
+    const int pages = pageCount();
+    const unsigned helpers = pageHelpers(static_cast<std::size_t>(pages));
+    concurrency::parallelInOrder(
+        static_cast<std::size_t>(pages), helpers, 4 * (helpers + 1),
+        [&](std::size_t index, unsigned worker) { return page(static_cast<int>(index), worker); },
+        [&](std::size_t index, std::optional<ExtractedPage> read) {
+            if (read)
+                take(static_cast<int>(index), std::move(*read));
+            if (onRead && static_cast<int>(index) + 1 < pages)
+                onRead(static_cast<int>(index) + 1, pages);
+        });
+    if (onRead)
+        onRead(pages, pages);
+}
+
 ExtractedDocument extract(const std::filesystem::path& url, const PageProgress& onPage)
 {
     PageSource source(url);
-    const int pages = source.pageCount();
-    const unsigned helpers = pageHelpers(static_cast<std::size_t>(pages));
-    // Pages are read side by side and kept in page order.
     ExtractedDocument extracted;
     extracted.url = source.file();
-    concurrency::parallelInOrder(
-        static_cast<std::size_t>(pages), helpers, 4 * (helpers + 1),
-        [&](std::size_t index, unsigned worker) { return source.page(static_cast<int>(index), worker); },
-        [&](std::size_t index, std::optional<ExtractedPage> page) {
-            if (page)
-                extracted.pages.push_back(std::move(*page));
-            if (onPage && static_cast<int>(index) + 1 < pages)
-                onPage(static_cast<int>(index) + 1, pages);
-        });
-    if (onPage)
-        onPage(pages, pages);
+    source.readInOrder([&](int, ExtractedPage page) { extracted.pages.push_back(std::move(page)); }, onPage);
     extracted.uprightCopy = source.uprightCopy();
     return extracted;
 }

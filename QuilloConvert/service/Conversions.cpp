@@ -117,41 +117,38 @@ std::optional<double> cellNumber(std::string_view text)
     return value;
 }
 
-std::vector<Sheet> spreadsheetSheets(const ExtractedDocument& document, const PageProgress& onPage)
+void SpreadsheetSheets::add(const ExtractedPage& page)
 {
-    std::vector<Sheet> tables;
-    Sheet text{"Text", {}};
-    int textRow = 0;
-    const int pages = static_cast<int>(document.pages.size());
     auto cell = [](int row, int column, const std::string& value) {
         SheetCell c{row, column, value};
         if (const auto number = cellNumber(value))
             c.value = *number;
         return c;
     };
-    for (int p = 0; p < pages; ++p) {
-        auto [found, lines] = Tables::detect(document.pages[static_cast<std::size_t>(p)]);
-        for (const DetectedTable& table : found) {
-            Sheet sheet{"Table " + std::to_string(tables.size() + 1), {}};
-            for (std::size_t r = 0; r < table.rows.size(); ++r)
-                for (std::size_t c = 0; c < table.rows[r].size(); ++c)
-                    if (!table.rows[r][c].empty())
-                        sheet.cells.push_back(cell(static_cast<int>(r), static_cast<int>(c), table.rows[r][c]));
-            tables.push_back(std::move(sheet));
-        }
-        if (!lines.empty() && textRow > 0)
-            ++textRow;  // a blank row between pages
-        for (const TextLine& line : lines) {
-            const std::string value = line.text();
-            if (!value.empty())
-                text.cells.push_back(cell(textRow++, 0, value));
-        }
-        if (onPage)
-            onPage(p + 1, pages);
+    auto [found, lines] = Tables::detect(page);
+    for (const DetectedTable& table : found) {
+        Sheet sheet{"Table " + std::to_string(m_tables.size() + 1), {}};
+        for (std::size_t r = 0; r < table.rows.size(); ++r)
+            for (std::size_t c = 0; c < table.rows[r].size(); ++c)
+                if (!table.rows[r][c].empty())
+                    sheet.cells.push_back(cell(static_cast<int>(r), static_cast<int>(c), table.rows[r][c]));
+        m_tables.push_back(std::move(sheet));
     }
-    if (!text.cells.empty() || tables.empty())
-        tables.push_back(std::move(text));
-    return tables;
+    if (!lines.empty() && m_textRow > 0)
+        ++m_textRow;  // a blank row between pages
+    for (const TextLine& line : lines) {
+        const std::string value = line.text();
+        if (!value.empty())
+            m_text.cells.push_back(cell(m_textRow++, 0, value));
+    }
+}
+
+std::vector<Sheet> SpreadsheetSheets::sheets() const
+{
+    std::vector<Sheet> sheets = m_tables;
+    if (!m_text.cells.empty() || sheets.empty())
+        sheets.push_back(m_text);
+    return sheets;
 }
 
 namespace {
@@ -170,16 +167,6 @@ int checkedPageCount(const ConversionRequest& request)
         throw ConversionError("The PDF has " + std::to_string(pages) + " pages; the service converts at most " +
                               std::to_string(request.maxPages) + ".");
     return pages;
-}
-
-ExtractedDocument extracted(const ConversionRequest& request, int pages, const PhaseProgress& progress)
-{
-    progress(Phase::reading, 0, pages);
-    try {
-        return PDFExtractor::extract(request.pdf, [&](int done, int total) { progress(Phase::reading, done, total); });
-    } catch (const ExtractionError&) {
-        throw ConversionError("The PDF could not be read: it may be encrypted or damaged.");
-    }
 }
 
 // The pages are read and laid out as they go, so that a long document's
@@ -211,14 +198,28 @@ void toDocx(const ConversionRequest& request, const PhaseProgress& progress)
     progress(Phase::building, laidOut, laidOut);
 }
 
+// Each page's tables and lines are found as it is read, so that only the
+// cells are held, never the whole document's extraction.
 void toXlsx(const ConversionRequest& request, const PhaseProgress& progress)
 {
     const int pages = checkedPageCount(request);
-    const ExtractedDocument document = extracted(request, pages, progress);
-    const int extractedPages = static_cast<int>(document.pages.size());
-    progress(Phase::parsing, 0, extractedPages);
-    const auto sheets =
-        spreadsheetSheets(document, [&](int done, int total) { progress(Phase::parsing, done, total); });
+    progress(Phase::reading, 0, pages);
+    SpreadsheetSheets gathered;
+    int readable = 0;
+    try {
+        PDFExtractor::PageSource source(request.pdf);
+        source.readInOrder(
+            [&](int, ExtractedPage page) {
+                gathered.add(page);
+                ++readable;
+            },
+            [&](int done, int total) { progress(Phase::reading, done, total); });
+    } catch (const ExtractionError&) {
+        throw ConversionError("The PDF could not be read: it may be encrypted or damaged.");
+    }
+    progress(Phase::parsing, readable, readable);
+    const auto sheets = gathered.sheets();
+    const int extractedPages = readable;
     const fs::path part = request.result.string() + ".part";
     progress(Phase::building, 0, extractedPages);
     try {

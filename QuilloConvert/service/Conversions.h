@@ -54,11 +54,21 @@ struct Sheet {
     friend bool operator==(const Sheet&, const Sheet&) = default;
 };
 
-// The document's ruled tables, one sheet each ("Table 1", …) with every
-// cell where the table has it, then its remaining text lines, one a row, on
-// a sheet "Text" (present whenever there is such a line, or no table at
-// all). Reports each page laid out.
-std::vector<Sheet> spreadsheetSheets(const ExtractedDocument& document, const PageProgress& onPage);
+// A document's ruled tables, one sheet each ("Table 1", …) with every cell
+// where the table has it, then its remaining text lines, one a row, on a
+// sheet "Text" (present whenever there is such a line, or no table at all),
+// gathered from its pages one at a time, in page order.
+class SpreadsheetSheets {
+public:
+    void add(const ExtractedPage& page);
+    // The sheets of the pages added so far.
+    std::vector<Sheet> sheets() const;
+
+private:
+    std::vector<Sheet> m_tables;
+    Sheet m_text{"Text", {}};
+    int m_textRow = 0;
+};
 
 // A cell's text as a number when it is one written plainly: an optional
 // sign, digits (in groups of three split by commas, or not at all) and an

@@ -142,10 +142,11 @@ TEST_F(SpreadsheetSheetsTest, ATableBecomesASheetWithItsCellsInPlaceAndTheRestAT
 {
     const auto pdf = home() / "report.pdf";
     test::service::writeReport(pdf, 2);
-    const auto document = PDFExtractor::extract(pdf);
-    std::vector<std::pair<int, int>> reports;
-    const auto sheets = spreadsheetSheets(document, [&](int done, int total) { reports.emplace_back(done, total); });
-    EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
+    SpreadsheetSheets gathered;
+    EXPECT_EQ(gathered.sheets(), (std::vector<Sheet>{{"Text", {}}})) << "a document without pages has one empty sheet";
+    for (const ExtractedPage& page : PDFExtractor::extract(pdf).pages)
+        gathered.add(page);
+    const auto sheets = gathered.sheets();
     ASSERT_EQ(sheets.size(), 2u);
     EXPECT_EQ(sheets[0].name, "Table 1");
     const auto& rows = test::service::tableRows();
