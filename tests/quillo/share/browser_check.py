@@ -155,7 +155,9 @@ def main():
     # here, where no one can click, the browser is told to keep every download. Nothing else about the address
     # changes: it is still no trustworthy origin, and the browser sends no fetch metadata to it.
     driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
-    wait = WebDriverWait(driver, WAIT)
+    # The page redraws itself as it changes (a pairing, a poll): a condition that meets an element the redraw
+    # replaced is looked at again, as one that meets none yet is.
+    wait = WebDriverWait(driver, WAIT, ignored_exceptions=(StaleElementReferenceException,))
     text = lambda: driver.find_element(By.TAG_NAME, "body").text
 
     # The lists are redrawn by polls that change them: elements are looked up afresh for each click.
