@@ -105,8 +105,11 @@ void writeForm(pdf::PDFEngine& engine, const fs::path& file, int pages)
 int makeInputs(const fs::path& folder)
 {
     fs::create_directories(folder);
+    // One folder for every output the engine names: scratchFolder empties
+    // the folder it gives, which would take an output from under the next.
+    const fs::path scratch = bench::scratchFolder("make");
     pdf::PDFEngine engine([&](const std::string& name, const std::string& extension) {
-        return bench::scratchFolder("make") / (name + "." + extension);
+        return scratch / (name + "." + extension);
     });
     writeForm(engine, folder / "form-300.pdf", 300);
     writeForm(engine, folder / "form-50.pdf", 50);

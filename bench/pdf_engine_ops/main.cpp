@@ -8,16 +8,17 @@
 //   bench_pdf_engine_ops stamp FILE          page numbers beside qpdf --overlay (a one-page stamp)
 //   bench_pdf_engine_ops watermark FILE      a watermark beside qpdf --overlay of the same drawing
 //
-// Each takes --runs N and --warmup N, and --keep DIR to keep both sides'
-// last outputs. It prints time and peak memory (bench/support/Bench.h) and the
-// ratio of the output sizes, ours over theirs. Both sides are whole programs
-// timed from spawn to exit, run by turns so that the machine's load weighs on
-// both alike, each on an empty output folder: ours is, for merge and split,
-// bench_pdf_page_ops and, for stamp, bench_pdf_stamp_ops (PageOps.cpp: a
-// program that links only what its operations need, as the tool does), and
-// for compress this program doing the operation once (`--once --out DIR`);
-// start-up and exit included as the tool's are. Peak memory is that of one
-// more run of each under GNU time.
+// Each takes --runs N and --warmup N (compress 3 and 0 unless told, since
+// Ghostscript takes minutes on the larger scan; the others 15 and 2), and
+// --keep DIR to keep both sides' last outputs. It prints time and peak memory
+// (bench/support/Bench.h) and the ratio of the output sizes, ours over theirs.
+// Both sides are whole programs timed from spawn to exit, run by turns so that
+// the machine's load weighs on both alike, each on an empty output folder:
+// ours is, for merge and split, bench_pdf_page_ops and, for stamp,
+// bench_pdf_stamp_ops (PageOps.cpp: a program that links only what its
+// operations need, as the tool does), and for compress this program doing the
+// operation once (`--once --out DIR`); start-up and exit included as the
+// tool's are. Peak memory is that of one more run of each under GNU time.
 // Given several scans, compress also prints how the peak of the last compares
 // with that of the first, which shows whether memory grows with the page
 // count, and every command prints what each of our programs costs started
@@ -51,11 +52,14 @@ struct Arguments {
     std::optional<fs::path> out;  // where a run with --once leaves its outputs
 };
 
-// Splits our own arguments from the timing options Bench.h reads.
-Arguments parse(int argc, char** argv, int first)
+// Splits our own arguments from the timing options Bench.h reads; the
+// command line's --runs and --warmup override `defaults`.
+Arguments parse(int argc, char** argv, int first, bench::Options defaults)
 {
     Arguments a;
-    std::vector<char*> timing{argv[0]};
+    std::string runs = std::to_string(defaults.runs), warmup = std::to_string(defaults.warmup);
+    std::string runsFlag = "--runs", warmupFlag = "--warmup";
+    std::vector<char*> timing{argv[0], runsFlag.data(), runs.data(), warmupFlag.data(), warmup.data()};
     for (int i = first; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--keep" && i + 1 < argc)
@@ -285,7 +289,12 @@ int main(int argc, char** argv)
         return makeInputs(argv[2]);
     if (command == "idle")  // what this program costs started
         return 0;
-    const Arguments a = parse(argc, argv, 2);
+    // Ghostscript takes about 40 s over the 50 scanned pages and about three
+    // minutes over the 200, so the usual 15 runs and 2 warm-ups (and the one
+    // more run for the peak) would keep compress busy for over an hour; its
+    // runs vary little, and three give a steady median.
+    const bench::Options defaults = command == "compress" ? bench::Options{3, 0} : bench::Options{};
+    const Arguments a = parse(argc, argv, 2, defaults);
     if (a.once) {
         if (command != "compress" || !a.out) {
             std::fprintf(stderr, "--once is for compress, with --out DIR\n");
