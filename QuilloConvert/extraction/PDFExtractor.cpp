@@ -261,9 +261,11 @@ struct DrawingReader::State {
     GraphicsCollector::Workspace workspace;
 };
 
-DrawingReader::DrawingReader(const std::filesystem::path& url) : m_state(std::make_unique<State>())
+DrawingReader::DrawingReader(const std::filesystem::path& url) : DrawingReader(pdfcontent::ContentFile::open(url)) { }
+
+DrawingReader::DrawingReader(std::unique_ptr<pdfcontent::ContentFile> content) : m_state(std::make_unique<State>())
 {
-    m_state->content = pdfcontent::ContentFile::open(url);
+    m_state->content = std::move(content);
     if (m_state->content)
         m_state->catalog = m_state->content->catalog();
 }

@@ -15,6 +15,9 @@ namespace quillo::pdfdoc {
 class Document;
 class Page;
 }
+namespace quillo::pdfcontent {
+class ContentFile;
+}
 
 namespace quillo::convert {
 
@@ -102,6 +105,9 @@ using TextLayer = std::function<std::optional<PageText>(int index)>;
 class DrawingReader {
 public:
     explicit DrawingReader(const std::filesystem::path& url);
+    // Through a file's objects opened elsewhere (a document's, which has the
+    // file open already: pdfdoc::Document::contentFile); null reads no drawing.
+    explicit DrawingReader(std::unique_ptr<pdfcontent::ContentFile> content);
     ~DrawingReader();
     DrawingReader(const DrawingReader&) = delete;
     DrawingReader& operator=(const DrawingReader&) = delete;

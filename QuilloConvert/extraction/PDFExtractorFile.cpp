@@ -2,6 +2,7 @@
 
 #include "QuilloConvert/extraction/PerWorker.h"
 #include "platform/concurrency/ParallelFor.h"
+#include "platform/pdf/ContentStream.h"
 #include "platform/pdf/Document.h"
 
 #include <algorithm>
@@ -71,7 +72,8 @@ std::shared_ptr<const std::filesystem::path> writeUprightCopy(pdfdoc::Document& 
 // Each worker reads with the file opened for itself: its text layer and its drawing.
 struct PageSource::State {
     struct Reader {
-        Reader(const pdfdoc::Document& pages, const std::filesystem::path& file) : document(pages), drawing(file) { }
+        // The drawing is read through the document's own parser: the file is parsed once.
+        explicit Reader(const pdfdoc::Document& pages) : document(pages), drawing(pages.contentFile()) { }
         std::unique_ptr<pdfdoc::Document> owned;
         const pdfdoc::Document& document;
         DrawingReader drawing;
@@ -102,12 +104,12 @@ PageSource::PageSource(const std::filesystem::path& url) : m_state(std::make_uni
             throw ExtractionError(ExtractionError::Code::cannotOpen, url);
     }
     s.read = s.upright ? *s.upright : url;
-    s.first = std::make_unique<State::Reader>(*s.document, s.read);
+    s.first = std::make_unique<State::Reader>(*s.document);
     s.readers = std::make_unique<PerWorker<State::Reader>>(s.first.get(), [&s]() -> std::unique_ptr<State::Reader> {
         auto own = pdfdoc::Document::open(s.read);
         if (!own)
             return nullptr;
-        auto reader = std::make_unique<State::Reader>(*own, s.read);
+        auto reader = std::make_unique<State::Reader>(*own);
         reader->owned = std::move(own);
         return reader;
     }, pageHelpers(static_cast<std::size_t>(pageCount())) + 1);

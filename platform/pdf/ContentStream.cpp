@@ -19,7 +19,9 @@ using reader::kMaximumOperands;
 using reader::Program;
 
 struct FileState {
-    QPDF qpdf;
+    std::unique_ptr<QPDF> own;    // a file opened for this reader alone
+    std::shared_ptr<void> owner;  // or what keeps the parser it shares alive
+    QPDF* qpdf = nullptr;
     std::vector<QPDFObjectHandle> pages;
 };
 
@@ -223,11 +225,29 @@ std::unique_ptr<ContentFile> ContentFile::open(const std::filesystem::path& file
     std::unique_ptr<ContentFile> opened(new ContentFile());
     opened->m_state = std::make_shared<FileState>();
     try {
-        QPDF& q = opened->m_state->qpdf;
-        q.setSuppressWarnings(true);
-        q.processFile(file.c_str(), "");
-        q.pushInheritedAttributesToPage();
-        opened->m_state->pages = q.getAllPages();
+        auto& state = *opened->m_state;
+        state.own = std::make_unique<QPDF>();
+        state.qpdf = state.own.get();
+        state.qpdf->setSuppressWarnings(true);
+        state.qpdf->processFile(file.c_str(), "");
+        state.qpdf->pushInheritedAttributesToPage();
+        state.pages = state.qpdf->getAllPages();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return opened;
+}
+
+std::unique_ptr<ContentFile> ContentFile::sharing(std::shared_ptr<void> owner, QPDF& qpdf)
+{
+    std::unique_ptr<ContentFile> opened(new ContentFile());
+    opened->m_state = std::make_shared<FileState>();
+    try {
+        auto& state = *opened->m_state;
+        state.owner = std::move(owner);
+        state.qpdf = &qpdf;
+        qpdf.pushInheritedAttributesToPage();  // done already by a document's own opening
+        state.pages = qpdf.getAllPages();
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -246,7 +266,7 @@ Object ContentFile::page(int index) const
 Object ContentFile::catalog() const
 {
     try {
-        return wrap(m_state, m_state->qpdf.getRoot());
+        return wrap(m_state, m_state->qpdf->getRoot());
     } catch (const std::exception&) {
         return {};
     }

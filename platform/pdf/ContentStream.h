@@ -15,6 +15,8 @@
 // operator, without drawing. Everything read from the file is untrusted:
 // probes answer "absent" for a missing key or an object of another type, and
 // scans run under a budget.
+class QPDF;
+
 namespace quillo::pdfcontent {
 
 struct FileState;
@@ -73,6 +75,12 @@ public:
     // Absent when the file cannot be read as a PDF (a password other than the
     // empty one included).
     static std::unique_ptr<ContentFile> open(const std::filesystem::path& file);
+    // The objects of a file that a document has open, read through the
+    // document's own parser instead of a second one (see
+    // pdfdoc::Document::contentFile); `owner` keeps that parser alive as long
+    // as this file or an object read from it. For the thread reading the
+    // document.
+    static std::unique_ptr<ContentFile> sharing(std::shared_ptr<void> owner, QPDF& qpdf);
     ~ContentFile();
 
     int pageCount() const;

@@ -1,5 +1,6 @@
 #include "platform/pdf/Document.h"
 
+#include "platform/pdf/ContentStream.h"
 #include "platform/pdf/DocumentObjects.h"
 #include "platform/pdf/DocumentState.h"
 #include "platform/pdf/FileSource.h"
@@ -237,6 +238,13 @@ std::unique_ptr<Document> Document::create()
 }
 
 bool Document::isLocked() const { return m_state->locked; }
+
+std::unique_ptr<pdfcontent::ContentFile> Document::contentFile() const
+{
+    if (!m_state->qpdf)
+        return nullptr;
+    return pdfcontent::ContentFile::sharing(m_state, *m_state->qpdf);
+}
 
 bool Document::unlock(const std::string& password)
 {

@@ -18,6 +18,10 @@ namespace quillo::imaging {
 struct Image;
 }
 
+namespace quillo::pdfcontent {
+class ContentFile;
+}
+
 namespace quillo::pdfdoc {
 
 using graphics::AffineTransform;
@@ -271,6 +275,11 @@ public:
     Document& operator=(const Document&) = delete;
 
     bool isLocked() const;
+    // The document's objects for reading their content streams
+    // (pdfcontent), read through this document's own parser, so that a
+    // reader of both holds the file once; null while locked. For the thread
+    // reading the document, and not to be kept past a change to it.
+    std::unique_ptr<pdfcontent::ContentFile> contentFile() const;
     // Tries the password (user or owner; the empty string is a password). True
     // when the document is unlocked afterwards.
     bool unlock(const std::string& password);
