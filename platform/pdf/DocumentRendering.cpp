@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 
@@ -251,6 +253,48 @@ PopplerRectangle rendererRectFromPageRect(const PageRef& ref, const Rect& rect)
     return out;
 }
 
+// Poppler sets up colour-management state that every document shares the
+// first time a page is read or drawn, without a lock: the first pages read
+// on several threads at once, each from a document of its own, could free
+// that state under each other (a double free). A page of a blank document
+// is read and drawn here, once a process, before any document is opened for
+// the renderer.
+void preparePoppler()
+{
+    static std::once_flag prepared;
+    std::call_once(prepared, [] {
+        std::string pdf = "%PDF-1.4\n";
+        std::vector<std::size_t> offsets;
+        for (const char* object : {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8 8] >>"}) {
+            offsets.push_back(pdf.size());
+            pdf += std::to_string(offsets.size()) + " 0 obj " + object + " endobj\n";
+        }
+        const std::size_t xref = pdf.size();
+        pdf += "xref\n0 4\n0000000000 65535 f \n";
+        for (const std::size_t offset : offsets) {
+            char entry[24];
+            std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+            pdf += entry;
+        }
+        pdf += "trailer << /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        GBytes* bytes = g_bytes_new(pdf.data(), pdf.size());
+        if (PopplerDocument* blank = poppler_document_new_from_bytes(bytes, nullptr, nullptr)) {
+            if (PopplerPage* page = poppler_document_get_page(blank, 0)) {
+                g_free(poppler_page_get_text(page));
+                cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+                cairo_t* cairo = cairo_create(surface);
+                poppler_page_render(page, cairo);
+                cairo_destroy(cairo);
+                cairo_surface_destroy(surface);
+                g_object_unref(page);
+            }
+            g_object_unref(blank);
+        }
+        g_bytes_unref(bytes);
+    });
+}
+
 // Poppler draws a page's crop box. To draw media boxes it is given a copy in
 // which every crop box is the media box, also for a document changed in
 // memory; an untouched file whose boxes agree is read from disk as it is.
@@ -260,6 +304,7 @@ PopplerDocument* PopplerState::document(DocumentState& state)
         return poppler;
     if (!state.qpdf)
         return nullptr;
+    preparePoppler();
     const auto& qpdf = state.qpdf;
     const auto& password = state.password;
     const auto& file = state.file;
