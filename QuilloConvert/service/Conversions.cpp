@@ -143,11 +143,11 @@ void SpreadsheetSheets::add(const ExtractedPage& page)
     }
 }
 
-std::vector<Sheet> SpreadsheetSheets::sheets() const
+std::vector<Sheet> SpreadsheetSheets::sheets() &&
 {
-    std::vector<Sheet> sheets = m_tables;
+    std::vector<Sheet> sheets = std::move(m_tables);
     if (!m_text.cells.empty() || sheets.empty())
-        sheets.push_back(m_text);
+        sheets.push_back(std::move(m_text));
     return sheets;
 }
 
@@ -218,10 +218,9 @@ void toXlsx(const ConversionRequest& request, const PhaseProgress& progress)
         throw ConversionError("The PDF could not be read: it may be encrypted or damaged.");
     }
     progress(Phase::parsing, readable, readable);
-    const auto sheets = gathered.sheets();
-    const int extractedPages = readable;
+    const auto sheets = std::move(gathered).sheets();
     const fs::path part = request.result.string() + ".part";
-    progress(Phase::building, 0, extractedPages);
+    progress(Phase::building, 0, readable);
     try {
         spreadsheet::Workbook book(part);
         for (const Sheet& sheet : sheets) {
@@ -252,7 +251,7 @@ void toXlsx(const ConversionRequest& request, const PhaseProgress& progress)
         throw ConversionError("The spreadsheet could not be written.");
     }
     fs::rename(part, request.result);
-    progress(Phase::building, extractedPages, extractedPages);
+    progress(Phase::building, readable, readable);
 }
 
 // Runs the office suite headless with the job's own profile and waits for it.

@@ -61,8 +61,9 @@ struct Sheet {
 class SpreadsheetSheets {
 public:
     void add(const ExtractedPage& page);
-    // The sheets of the pages added so far.
-    std::vector<Sheet> sheets() const;
+    // The sheets of the pages added, handed over whole (the gatherer is
+    // spent), so that a long document's cells are never held twice.
+    std::vector<Sheet> sheets() &&;
 
 private:
     std::vector<Sheet> m_tables;

@@ -142,11 +142,12 @@ TEST_F(SpreadsheetSheetsTest, ATableBecomesASheetWithItsCellsInPlaceAndTheRestAT
 {
     const auto pdf = home() / "report.pdf";
     test::service::writeReport(pdf, 2);
+    EXPECT_EQ(SpreadsheetSheets{}.sheets(), (std::vector<Sheet>{{"Text", {}}}))
+        << "a document without pages has one empty sheet";
     SpreadsheetSheets gathered;
-    EXPECT_EQ(gathered.sheets(), (std::vector<Sheet>{{"Text", {}}})) << "a document without pages has one empty sheet";
     for (const ExtractedPage& page : PDFExtractor::extract(pdf).pages)
         gathered.add(page);
-    const auto sheets = gathered.sheets();
+    const auto sheets = std::move(gathered).sheets();
     ASSERT_EQ(sheets.size(), 2u);
     EXPECT_EQ(sheets[0].name, "Table 1");
     const auto& rows = test::service::tableRows();
