@@ -1,5 +1,6 @@
 #include "QuilloWidgetsExtension/WidgetBoard.h"
 
+#include "quillo/design/CommandLine.h"
 #include "quillo/design/Theme.h"
 
 #include <QCommandLineParser>
@@ -15,16 +16,16 @@
 int main(int argc, char** argv)
 {
     using namespace quillo;
-    QGuiApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Shows Quillo's widgets."));
-    parser.addHelpOption();
+    design::WindowedCommandLine commandLine(QStringLiteral("quillo-widgets"), QStringLiteral("Shows Quillo's widgets."));
+    QCommandLineParser& parser = commandLine.parser();
     const QCommandLineOption appearance(QStringLiteral("appearance"),
                                         QStringLiteral("light or dark (default: the app's appearance setting)."),
                                         QStringLiteral("style"));
     const QCommandLineOption gallery(QStringLiteral("gallery"), QStringLiteral("Show the sample snapshot."));
     parser.addOptions({appearance, gallery});
-    parser.process(app);
+    if (const auto status = commandLine.parse(argc, argv))
+        return *status;
+    QGuiApplication app(argc, argv);
 
     std::optional<design::InterfaceStyle> forced;
     if (parser.isSet(appearance)) {

@@ -67,32 +67,75 @@ install(CODE [[
   endif()
 ]])
 
-# The package: `cpack` in the build folder makes a .deb for /usr. Depends
-# holds the libraries the programs link (found by dpkg-shlibdeps) and the
-# packages of scripts/setup that the app uses while it runs: QML modules,
-# recognition and translation data, fonts, the desktop opener and the office
-# suite of the conversion service.
+# The documents of the package: the copyright, the change log and a manual
+# page per program, as Debian keeps them (compressed with gzip -9n, so that
+# the same sources make the same package).
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+find_program(QUILLO_GZIP gzip REQUIRED)
+set(quillo_documents)
+macro(quillo_gzipped source output destination)
+  add_custom_command(OUTPUT "${output}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/packaging"
+    COMMAND "${QUILLO_GZIP}" -9nc "${source}" > "${output}"
+    DEPENDS "${source}" VERBATIM)
+  list(APPEND quillo_documents "${output}")
+  install(FILES "${output}" DESTINATION "${destination}")
+endmacro()
+quillo_gzipped("${PROJECT_SOURCE_DIR}/packaging/changelog" "${PROJECT_BINARY_DIR}/packaging/changelog.gz"
+  ${CMAKE_INSTALL_DOCDIR})
+file(GLOB quillo_manual_pages CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/packaging/man/*.1")
+foreach(page IN LISTS quillo_manual_pages)
+  get_filename_component(name "${page}" NAME)
+  quillo_gzipped("${page}" "${PROJECT_BINARY_DIR}/packaging/${name}.gz" ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+add_custom_target(quillo_documents ALL DEPENDS ${quillo_documents})
+
+# The package: `cpack -G DEB` in the build folder makes a .deb for /usr
+# (from the `package` preset: optimised, hardened, stripped). Depends holds
+# the libraries the programs link (found by dpkg-shlibdeps) and what they
+# load or run while they run without linking it: the QML modules their views
+# and Qt's own dialogs import, the web engine's helper process, recognition
+# and translation data, the fonts and the desktop opener. The office suite
+# only draws previews of converted files and makes presentations: without it
+# the app works and offers the default application instead, so it is
+# recommended. tests/install/package_depends.sh checks the list against what
+# the built app really imports and loads.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillo)
 set(CPACK_PACKAGE_VENDOR "Quillo")
-set(CPACK_PACKAGE_CONTACT "Quillo developers <quillo@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Scan paper into PDF files and work on them with tools")
+set(CPACK_PACKAGE_CONTACT "Quillo developers <developers@quillo.app>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillo developers <developers@quillo.app>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "document scanner and PDF toolbox")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "document scanner and PDF toolbox
+ Quillo scans paper into PDF files with a webcam, keeps a library of PDF
+ documents and offers tools on them: merge, split, compress, sign, redact,
+ fill and build forms, protect, recognise text, translate, convert to office
+ files and share over the local network.
+ .
+ It runs in a phone-sized window. Conversion to Word, Excel and PowerPoint
+ files goes through quillo-convert-service, which the app starts on this
+ machine by itself.")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillo.app")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+# Folders as dpkg makes them (root-owned, 0755), whatever the umask.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(quillo_runtime_packages
-  qt6-qpa-plugins
   qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick qml6-module-qtquick-window
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qt5compat-graphicaleffects
-  qml6-module-qt-labs-platform qml6-module-qtquick-pdf qml6-module-qtwebengine
+  qml6-module-qt-labs-folderlistmodel qml6-module-qtquick-pdf
+  libqt6webenginecore6-bin
   opencv-data tesseract-ocr tesseract-ocr-eng tesseract-ocr-ara
   apertium apertium-eng-spa
   fonts-sora fonts-noto-core fonts-dejavu-core fonts-material-design-icons-iconfont fonts-noto-color-emoji
   fonts-urw-base35 fonts-liberation2
   fonts-dancingscript fonts-kristi fonts-lobster fonts-kaushanscript fonts-rufscript
-  xdg-utils libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui)
+  xdg-utils)
 list(JOIN quillo_runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-writer-nogui, libreoffice-calc-nogui, libreoffice-impress-nogui")
 include(CPack)

@@ -25,14 +25,14 @@ namespace files = foundation::files;
 namespace {
 
 constexpr std::array<HandOffTool, 8> kTools{{
-    {"watermark", "quillo-watermark", "Watermark with Quillo"},
-    {"combine", "quillo-combine", "Combine with Quillo"},
-    {"compress", "quillo-compress", "Compress with Quillo"},
-    {"split", "quillo-split", "Split with Quillo"},
-    {"markup", "quillo-markup", "Mark Up with Quillo"},
-    {"sign", "quillo-sign", "Sign with Quillo"},
-    {"fill", "quillo-fill", "Fill Form with Quillo"},
-    {"edit", "quillo-share", "Open in Quillo"},
+    {"watermark", "quillo_watermark", "Watermark with Quillo"},
+    {"combine", "quillo_combine", "Combine with Quillo"},
+    {"compress", "quillo_compress", "Compress with Quillo"},
+    {"split", "quillo_split", "Split with Quillo"},
+    {"markup", "quillo_markup", "Mark Up with Quillo"},
+    {"sign", "quillo_sign", "Sign with Quillo"},
+    {"fill", "quillo_fill", "Fill Form with Quillo"},
+    {"edit", "quillo_share", "Open in Quillo"},
 }};
 
 constexpr std::string_view kPdfSignature = "%PDF-";

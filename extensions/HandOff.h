@@ -15,7 +15,7 @@ namespace quillo::extensions {
 // action: its word in the app's inbox link and the entry that offers it.
 struct HandOffTool {
     std::string_view word;       // "sign"
-    std::string_view desktopId;  // "quillo-sign"
+    std::string_view desktopId;  // "quillo_sign": sorts after quillo.desktop, the default of the types both declare
     std::string_view title;      // "Sign with Quillo"
 };
 

@@ -1,4 +1,5 @@
 #include "extensions/HandOff.h"
+#include "quillo/Version.h"
 
 #include <cstdio>
 #include <string>
@@ -7,11 +8,15 @@
 
 namespace {
 
+constexpr const char* kUsage = "usage: quillo-handoff --action WORD FILE...\n"
+                               "  Hands PDFs and pictures to Quillo: writes them into its Inbox and opens the app on\n"
+                               "  the tool. WORD is one of watermark, combine, compress, split, markup, sign, fill, edit.\n"
+                               "  -h, --help     shows this help\n"
+                               "  -v, --version  shows the version\n";
+
 int usage()
 {
-    std::fputs("usage: quillo-handoff --action WORD FILE...\n"
-               "  WORD is one of watermark, combine, compress, split, markup, sign, fill, edit\n",
-               stderr);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -22,6 +27,14 @@ int usage()
 int main(int argc, char** argv)
 {
     using namespace quillo::extensions;
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && (std::string_view(argv[1]) == "--version" || std::string_view(argv[1]) == "-v")) {
+        std::printf("quillo-handoff %s\n", quillo::kVersion);
+        return 0;
+    }
     if (argc < 3 || std::string_view(argv[1]) != "--action")
         return usage();
     const HandOffTool* tool = handOffTool(argv[2]);

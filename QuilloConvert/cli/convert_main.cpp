@@ -10,12 +10,16 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: quillo-convert [--merge-paragraphs] [--detect-rtl] [--no-images] IN.pdf OUT.docx\n"
+    "  pictures are kept unless --no-images (--images, their keeping, is still accepted)\n"
+    "  QUILLO_ENGINE=port uses the port engine on every page; unset or hybrid, the hybrid engine\n"
+    "  -h, --help     shows this help\n"
+    "  -v, --version  shows the version\n";
+
 int usage()
 {
-    std::fputs("usage: quillo-convert [--merge-paragraphs] [--detect-rtl] [--no-images] IN.pdf OUT.docx\n"
-               "  pictures are kept unless --no-images (--images, their keeping, is still accepted)\n"
-               "  QUILLO_ENGINE=port uses the port engine on every page; unset or hybrid, the hybrid engine\n",
-               stderr);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -36,6 +40,14 @@ int main(int argc, char** argv)
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--version" || a == "-v") {
+            std::printf("quillo-convert %s\n", QUILLO_VERSION);
+            return 0;
+        }
         if (a == "--merge-paragraphs")
             merge = true;
         else if (a == "--detect-rtl")

@@ -24,6 +24,14 @@ int main(int argc, char** argv)
     if (!arguments.empty() && arguments.front() == "--run-job")
         return runJobProcess({arguments.begin() + 1, arguments.end()});
 
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (arguments.size() == 1 && (arguments[0] == "--version" || arguments[0] == "-v")) {
+        std::printf("quillo-convert-service %s\n", QUILLO_VERSION);
+        return 0;
+    }
     ServiceOptions options;
     std::string key;
     try {

@@ -2,6 +2,8 @@
 
 #include "platform/vision/RectangleDetection.h"
 
+#include "platform/foundation/Companions.h"
+
 #include <dlfcn.h>
 
 #include <system_error>
@@ -21,17 +23,10 @@ TextRecognizerModule& TextRecognizerModule::shared()
 
 std::vector<fs::path> TextRecognizerModule::defaultCandidates()
 {
-    std::vector<fs::path> candidates;
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        // Beside the program, then where an install puts it (lib/quillo
-        // next to bin), then where the build made it.
-        candidates.push_back(executable.parent_path() / QUILLO_TEXT_RECOGNIZER_FILE_NAME);
-        candidates.push_back(executable.parent_path().parent_path() / "lib" / "quillo" / QUILLO_TEXT_RECOGNIZER_FILE_NAME);
-    }
-    candidates.emplace_back(QUILLO_TEXT_RECOGNIZER_BUILT_AT);
-    return candidates;
+    // Beside the program, then where an install puts it (lib/quillo next to
+    // bin), then where the build tree the program runs from made it.
+    return foundation::companionCandidates(foundation::runningProgram(), QUILLO_TEXT_RECOGNIZER_FILE_NAME,
+                                           fs::path("lib") / "quillo", QUILLO_TEXT_RECOGNIZER_BUILD_FOLDER);
 }
 
 bool TextRecognizerModule::isPresent() const

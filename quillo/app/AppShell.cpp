@@ -1,6 +1,7 @@
 #include "quillo/app/AppShell.h"
 
 #include "quillo/app/EditorDocumentPicker.h"
+#include "quillo/app/OpenFiles.h"
 #include "quillo/app/SharedInboxDraining.h"
 #include "quillo/app/PushService.h"
 #include "quillo/app/RootTabController.h"
@@ -66,6 +67,7 @@
 #include "platform/review/ReviewRequester.h"
 
 #include "quillo/cloud/BuildSettings.h"
+#include "quillo/cloud/LocalConvertService.h"
 #include "quillo/record/AchievementStoreModel.h"
 #include "quillo/settings/RecordScreenModel.h"
 #include "quillo/settings/SettingsScreenModel.h"
@@ -82,6 +84,14 @@
 namespace quillo::app {
 
 namespace {
+
+// The app's own conversion service, started at the first conversion that has
+// no other service to use; it stops when the app ends.
+cloud::LocalConvertService& localConvertService()
+{
+    static cloud::LocalConvertService service(cloud::LocalConvertService::standardSettings());
+    return service;
+}
 
 // The signed remote configuration of the build's service; with no service
 // set in the build nothing is fetched.
@@ -229,9 +239,12 @@ AppShell::AppShell(AppServices& services, QObject* parent)
         flows::ToolFlowHost::registerFlow(kind, "word", [format](const flows::ToolFlow::Services& s, QObject* owner) -> QObject* {
             cloud::WordFlow::Services flow{s.library, s.store, s.lock, s.engine, s.router, s.dismiss,
                                            [] {
-                                               return cloud::CloudConvert::configuration(
-                                                   foundation::UserDefaults::standard(), cloud::build::kConvertBaseURL,
-                                                   cloud::build::kConvertAPIKey);
+                                               // The settings as they are on disk now: a service
+                                               // named while the app runs is used at once.
+                                               const foundation::UserDefaults now(foundation::UserDefaults::standardPath());
+                                               return cloud::currentConvertConfiguration(
+                                                   now, cloud::build::kConvertBaseURL, cloud::build::kConvertAPIKey,
+                                                   &localConvertService());
                                            },
                                            nullptr, nullptr, std::nullopt, {}, std::chrono::milliseconds(700), {}};
             flow.makePreview = [](const std::filesystem::path& file, QObject* previewOwner) {
@@ -543,6 +556,23 @@ QObject* AppShell::makeToolFlowHost()
     auto* host = new flows::ToolFlowHost(*kind, toolFlowServices());
     QQmlEngine::setObjectOwnership(host, QQmlEngine::JavaScriptOwnership);
     return host;
+}
+
+}  // namespace quillo::app
+
+namespace quillo::app {
+
+bool AppShell::openDroppedFiles(const QList<QUrl>& urls)
+{
+    std::vector<std::filesystem::path> files;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            files.emplace_back(url.toLocalFile().toStdString());
+    const auto link = handOffFiles(files);
+    if (!link)
+        return false;
+    m_root->handleOpenURL(*link);
+    return true;
 }
 
 }  // namespace quillo::app

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QUrl>
 #include <QString>
 
 #include <functional>
@@ -156,6 +157,10 @@ public:
     // The merge flow, fresh for each presentation; closing it clears the
     // router's merge request. Its owner is the caller.
     Q_INVOKABLE QObject* makeMergeFlow();
+    // Files dropped on the window (file: URLs), opened as `quillo FILE…` opens
+    // them: through the Inbox into the library and the viewer. False when
+    // none of them could be taken.
+    Q_INVOKABLE bool openDroppedFiles(const QList<QUrl>& urls);
     // What every flow of this window works with.
     flows::ToolFlow::Services toolFlowServices() const;
 

@@ -4,9 +4,25 @@
 
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSGRendererInterface>
 
 namespace quillo::app {
+
+QRect phoneWindowGeometry(const QRect& available)
+{
+    // Room for the window manager's title bar above the window.
+    constexpr int kFrame = 40;
+    QSize size = kPhoneWindowSize;
+    const int height = available.height() - kFrame;
+    if (height > 0 && height < size.height())
+        size = QSize(qMax(1, size.width() * height / size.height()), height);
+    if (size.width() > available.width() && available.width() > 0)
+        size = QSize(available.width(), qMax(1, size.height() * available.width() / size.width()));
+    const QPoint topLeft(available.x() + qMax(0, (available.width() - size.width()) / 2),
+                         available.y() + qMax(0, (available.height() - size.height() + kFrame) / 2));
+    return {topLeft, size};
+}
 
 void chooseRendererForPlatform()
 {
@@ -25,7 +41,13 @@ std::unique_ptr<QQuickWindow> showMainWindow(QQmlEngine& engine, const QVariantM
         return nullptr;
     }
     object.release();
-    window->resize(kPhoneWindowSize);
+    // The offscreen platform's screen is no one's screen: the window keeps
+    // the phone's size there.
+    const QScreen* screen = window->screen();
+    if (screen && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        window->setGeometry(phoneWindowGeometry(screen->availableGeometry()));
+    else
+        window->resize(kPhoneWindowSize);
     window->show();
     return window;
 }

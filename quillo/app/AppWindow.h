@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QVariantMap>
@@ -15,13 +16,19 @@ namespace quillo::app {
 // The window is a phone screen, in points (device-independent pixels).
 inline constexpr QSize kPhoneWindowSize{393, 852};
 
+// Where the window opens within a screen's available area (without panels
+// and docks): phone-sized, scaled down to the area's height (less room for a
+// title bar) and then its width when it is smaller, centred in it.
+QRect phoneWindowGeometry(const QRect& available);
+
 // Qt Quick draws with the software renderer on the offscreen platform, which
 // has no GPU context; elsewhere, and when QT_QUICK_BACKEND says otherwise,
 // the default stands. Call after the application object exists and before
 // the first window.
 void chooseRendererForPlatform();
 
-// Creates the app's window (`Main` of the `Quillo` module) at phone size and
+// Creates the app's window (`Main` of the `Quillo` module) at phone size (within
+// its screen's available area, see phoneWindowGeometry) and
 // shows it, with `properties` set before it completes. Returns nothing and
 // fills `errors` when the QML does not load.
 std::unique_ptr<QQuickWindow> showMainWindow(QQmlEngine& engine, const QVariantMap& properties, QString* errors);

@@ -39,4 +39,16 @@ Window {
         anchors.fill: parent
         shell: window.shell
     }
+
+    // Files dropped from the file manager go into the library through the
+    // Inbox and open in the viewer, as `quillo FILE` opens them.
+    DropArea {
+        objectName: "fileDropArea"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onDropped: function(drop) {
+            if (window.shell && drop.hasUrls && window.shell.openDroppedFiles(drop.urls))
+                drop.acceptProposedAction()
+        }
+    }
 }

@@ -16,6 +16,8 @@
 #include "quillo/storage/FileStore.h"
 #include "quillo/storage/ui/ThumbnailProvider.h"
 #include "quillo/telemetry/Telemetry.h"
+#include "quillo/app/OpenFiles.h"
+#include "quillo/design/CommandLine.h"
 
 #include "platform/camera/CameraChoice.h"
 #include "platform/camera/FrameSourceCamera.h"
@@ -26,10 +28,12 @@
 #include "platform/pdf/RenderLimits.h"
 #include "platform/persistence/ModelContainer.h"
 
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,17 +43,36 @@ namespace {
 
 using quillo::app::SingleInstance;
 
-// `quillo [quillo://link]` follows the link; `quillo --shortcut <link>` runs
-// an App Shortcut (a .desktop action).
-std::optional<SingleInstance::Message> requestFromArguments(const QStringList& arguments)
+// What the command line asks for: a quillo:// link to follow, an App
+// Shortcut to run (`--shortcut <link>`, a .desktop action), or files to open
+// (paths or file: URLs, from `quillo FILE…` and the file manager), which go
+// through the Inbox as a hand-off with no tool does.
+struct Request {
+    std::optional<SingleInstance::Message> message;
+    std::vector<std::filesystem::path> files;
+};
+
+Request requestFrom(const QCommandLineParser& parser, const QCommandLineOption& shortcut)
 {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("--shortcut") && i + 1 < arguments.size())
-            return SingleInstance::Message{SingleInstance::Message::Kind::shortcut, arguments[i + 1]};
-        if (arguments[i].startsWith(QLatin1String("quillo:")))
-            return SingleInstance::Message{SingleInstance::Message::Kind::openURL, arguments[i]};
+    Request request;
+    if (parser.isSet(shortcut)) {
+        request.message = SingleInstance::Message{SingleInstance::Message::Kind::shortcut, parser.value(shortcut)};
+        return request;
     }
-    return std::nullopt;
+    for (const QString& argument : parser.positionalArguments()) {
+        if (argument.startsWith(QLatin1String("quillo:"))) {
+            request.message = SingleInstance::Message{SingleInstance::Message::Kind::openURL, argument};
+            continue;
+        }
+        const QUrl url(argument);
+        if (url.isLocalFile())
+            request.files.emplace_back(url.toLocalFile().toStdString());
+        else if (url.scheme().size() > 1)
+            std::fprintf(stderr, "quillo: %s is neither a quillo:// link nor a file; left alone\n", qPrintable(argument));
+        else
+            request.files.emplace_back(argument.toStdString());
+    }
+    return request;
 }
 
 // The store of the one model type. Nothing reads it, so a store that cannot
@@ -121,13 +144,32 @@ namespace quillo::app {
 int runApp(int argc, char** argv, const AppHooks& hooks)
 {
     quillo::foundation::configureAllocator();
+    quillo::design::WindowedCommandLine commandLine(
+        QStringLiteral("quillo"),
+        QStringLiteral("Scans paper into PDF files, keeps a library of them and works on them with tools.\n"
+                       "A second start hands its link or files to the running app."));
+    const QCommandLineOption shortcut(QStringLiteral("shortcut"), QStringLiteral("Runs an App Shortcut (a quillo:// link)."),
+                                      QStringLiteral("link"));
+    commandLine.parser().addOption(shortcut);
+    commandLine.parser().addPositionalArgument(
+        QStringLiteral("link-or-files"),
+        QStringLiteral("A quillo:// link to follow, or PDFs and pictures to add to the library and open."),
+        QStringLiteral("[quillo://link | FILE...]"));
+    if (const auto status = commandLine.parse(argc, argv))
+        return *status;
+    Request line = requestFrom(commandLine.parser(), shortcut);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quillo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("quillo"));
 
+    // Files given to open go into the Inbox first, as another program's
+    // hand-off does; the link to it is the request.
+    if (!line.files.empty())
+        if (auto handed = handOffFiles(line.files))
+            line.message = SingleInstance::Message{SingleInstance::Message::Kind::openURL, *handed};
     // A second start hands its request to the running app and ends.
-    const auto request = requestFromArguments(QGuiApplication::arguments());
+    const auto request = line.message;
     const QString socketName = SingleInstance::serverName();
     SingleInstance instance;
     if (!instance.listen(socketName)) {

@@ -96,9 +96,8 @@ WordFlow::~WordFlow()
         giveUp(*m_pendingJob);
 }
 
-CloudConvert::Service WordFlow::service() const
+CloudConvert::Service WordFlow::service(const CloudConvert::Configuration& configuration) const
 {
-    const auto configuration = m_services.configuration ? m_services.configuration() : CloudConvert::Configuration{};
     return CloudConvert::Service{configuration.baseURL.value_or(""),
                                  configuration.apiKey,
                                  m_services.http ? *m_services.http : net::HttpClient::shared(),
@@ -391,7 +390,9 @@ concurrency::Task<void> WordFlow::run(std::filesystem::path file, std::string na
     try {
         if (!configuration.isConfigured())
             throw CloudConvert::Failure("The conversion service is not set up in this build yet.");
-        const CloudConvert::Service conversion = service();
+        // One reading of the settings for the whole run: its requests all
+        // reach the service that took its upload.
+        const CloudConvert::Service conversion = service(configuration);
         const CloudConvert::OnStage onStage = [this, runId](const CloudConvert::Stage& stage) {
             if (isCurrent(runId))
                 apply(stage);

@@ -202,7 +202,7 @@ private:
     void setErrorMessage(std::optional<std::string> message);
     void setDocuments(std::vector<storage::StoredDocument> documents);
     void giveUp(const std::string& id);
-    CloudConvert::Service service() const;
+    CloudConvert::Service service(const CloudConvert::Configuration& configuration) const;
     bool isCurrent(std::uint64_t runId) const { return runId == m_runId; }
 
     CloudConvert::Format m_format;

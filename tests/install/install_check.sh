@@ -56,6 +56,15 @@ done
 [ "$(xdg-mime query default x-scheme-handler/quillo)" = quillo.desktop ] || fail "quillo.desktop does not handle quillo:// links"
 grep -q '^x-scheme-handler/quillo=.*quillo.desktop' "$prefix/share/applications/mimeinfo.cache" ||
   fail "the prefix's desktop database lacks the link handler"
+# PDFs and pictures open in the app itself; every hand-off entry is still
+# offered for them ("Open with"), none the default.
+for type in application/pdf image/jpeg image/png; do
+  [ "$(xdg-mime query default "$type")" = quillo.desktop ] || fail "$type does not open in quillo.desktop: $(xdg-mime query default "$type")"
+  offered=$(sed -n "s|^$type=||p" "$prefix/share/applications/mimeinfo.cache")
+  for entry in "$prefix"/share/applications/quillo_*.desktop; do
+    grep -q "$(basename "$entry")" <<<"$offered" || fail "$(basename "$entry") is not offered for $type: $offered"
+  done
+done
 
 # An X server of our own.
 exec {displayfd}<> <(:)
@@ -85,7 +94,8 @@ done
 app_says "presenting flow compress" || fail "the link did not open the compress tool"
 
 # The hand-off reaches the running app, which opens the file on the signature tool.
-python3 - "$work/x.pdf" <<'PY'
+write_pdf() {
+python3 - "$1" <<'PY'
 import sys
 body = b"%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
 xref = len(body)
@@ -94,9 +104,23 @@ body += b"xref\n0 4\n0000000000 65535 f \n" + b"".join(b"%010d 00000 n \n" % o f
 body += b"trailer<</Size 4/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % xref
 open(sys.argv[1], "wb").write(body)
 PY
+}
+write_pdf "$work/x.pdf"
 (cd "$work" && timeout 30 quillo-handoff --action sign x.pdf) >"$work/handoff.log" 2>&1 ||
   { cat "$work/handoff.log" >&2; fail "quillo-handoff --action sign x.pdf failed"; }
 app_says "following inbox sign" || fail "the hand-off did not open the signature tool"
+
+# A PDF opened from the desktop (xdg-open, as the file manager does) comes
+# into the library and shows in the viewer; so does one given to `quillo FILE`.
+write_pdf "$work/Harbour Letter.pdf"
+timeout 30 xdg-open "$work/Harbour Letter.pdf" >>"$work/handoff.log" 2>&1 || fail "xdg-open of a PDF failed"
+app_says "presenting document Harbour Letter" || fail "xdg-open did not open the PDF in the viewer"
+write_pdf "$work/Minutes.pdf"
+(cd "$work" && timeout 30 quillo Minutes.pdf) >>"$work/handoff.log" 2>&1 || fail "quillo Minutes.pdf failed"
+app_says "presenting document Minutes" || fail "quillo FILE did not open the file in the viewer"
+for name in "Harbour Letter" Minutes; do
+  [ -n "$(find "$HOME" -path '*/Documents/*' -name "$name.pdf" -print -quit)" ] || fail "$name.pdf is not in the library"
+done
 kill -0 "$app" 2>/dev/null || fail "the app ended"
 sed 's/^/  app: /' "$work/app.log"
 echo "install check: passed"

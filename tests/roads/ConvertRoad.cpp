@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <sys/prctl.h>
@@ -263,16 +264,8 @@ public:
     }
     bool running() const { return m_pid > 0 && ::kill(m_pid, 0) == 0; }
     const std::string& startOutput() const { return m_startOutput; }
-    fs::path keyFile() const { return m_home / "Preferences" / "convert-service.key"; }
     fs::path settings() const { return m_home / "Preferences" / "defaults.json"; }
     std::string log() const { return readAll(m_home / "Caches" / "convert-service.log"); }
-    // The folders of the jobs the service holds now.
-    std::size_t jobs() const
-    {
-        std::error_code ignored;
-        const fs::directory_iterator folder(m_home / "Caches" / "convert-service" / "jobs", ignored);
-        return static_cast<std::size_t>(std::distance(fs::begin(folder), fs::end(folder)));
-    }
 
 private:
     fs::path m_home;
@@ -287,7 +280,9 @@ protected:
         test::service::writeReport(m_report, 3);
     }
 
-    void convertAndSave(const Office& office);
+    // `byScript`: the service started beside the app by scripts/convert-service;
+    // otherwise nothing but the app itself starts one.
+    void convertAndSave(const Office& office, bool byScript = true);
 
     const fs::path m_report;
 };
@@ -317,15 +312,22 @@ int currentRow(const std::vector<std::string>& states)
 // tile on a library PDF, Convert, the stepper goes through its steps in
 // order, the result previews, and Share or Save writes it through the save
 // dialog into the person's own folder, where it holds the PDF's text.
-void ConvertRoad::convertAndSave(const Office& office)
+void ConvertRoad::convertAndSave(const Office& office, bool byScript)
 {
-    ConvertService service(home());
-    ASSERT_TRUE(service.running()) << service.startOutput() << service.log();
-    struct stat keyMode{};
-    ASSERT_EQ(::stat(service.keyFile().c_str(), &keyMode), 0);
-    EXPECT_EQ(keyMode.st_mode & 0777, 0600u) << "the key file is the owner's only";
-    EXPECT_NE(readAll(service.settings()).find("\"QuilloConvertBaseURL\": \"http://127.0.0.1:"), std::string::npos)
-        << readAll(service.settings());
+    std::optional<ConvertService> script;
+    if (byScript) {
+        script.emplace(home());
+        ASSERT_TRUE(script->running()) << script->startOutput() << script->log();
+        EXPECT_NE(readAll(script->settings()).find("\"QuilloConvertBaseURL\": \"http://127.0.0.1:"), std::string::npos)
+            << readAll(script->settings());
+    }
+    const auto keyFile = home() / "Preferences" / "convert-service.key";
+    const auto log = [&] { return readAll(home() / "Caches" / "convert-service.log"); };  // the service's, however started
+    const auto jobs = [&] {
+        std::error_code ignored;
+        const fs::directory_iterator folder(home() / "Caches" / "convert-service" / "jobs", ignored);
+        return static_cast<std::size_t>(std::distance(fs::begin(folder), fs::end(folder)));
+    };
 
     // The person's documents folder, where the save dialog opens.
     const auto folder = userHome() / "Documents";
@@ -410,15 +412,26 @@ void ConvertRoad::convertAndSave(const Office& office)
 
     ASSERT_TRUE(fs::exists(saved));
     expectHolds(office, saved, m_report);
-    EXPECT_TRUE(test::service::waitFor([&] { return service.jobs() == 0; }, 10s))
+    struct stat keyMode{};
+    ASSERT_EQ(::stat(keyFile.c_str(), &keyMode), 0) << "no key was made";
+    EXPECT_EQ(keyMode.st_mode & 0777, 0600u) << "the key file is the owner's only";
+    EXPECT_TRUE(test::service::waitFor([&] { return jobs() == 0; }, 10s))
         << "the service keeps no job once its result is downloaded";
-    EXPECT_EQ(service.log().find(readAll(service.keyFile()).substr(0, 64)), std::string::npos)
-        << "the key is never logged";
+    EXPECT_NE(log().find("job"), std::string::npos) << "the service logged no job: " << log();
+    EXPECT_EQ(log().find(readAll(keyFile).substr(0, 64)), std::string::npos) << "the key is never logged";
+    if (!byScript) {
+        EXPECT_EQ(readAll(home() / "Preferences" / "defaults.json").find("QuilloConvert"), std::string::npos)
+            << "the app's own service is not written into the settings";
+    }
 }
 
 TEST_F(ConvertRoad, ToWord) { convertAndSave(kOffices[0]); }
 TEST_F(ConvertRoad, ToExcel) { convertAndSave(kOffices[1]); }
 TEST_F(ConvertRoad, ToPowerPoint) { convertAndSave(kOffices[2]); }
+// The app started as the package starts it, with no script beside it: the
+// conversion goes through the service the app started itself, with the key
+// it made in the settings folder.
+TEST_F(ConvertRoad, WithoutAScript) { convertAndSave(kOffices[0], false); }
 
 }  // namespace
 }  // namespace quillo::roads

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Checks the .deb against what the built programs really link, load and
+# import, as a clean machine would install it: the closure of its Depends is
+# what `apt-get -s install` brings onto a machine whose dpkg status holds
+# nothing; every library a packaged program links (ldd), every shared object
+# the app maps once its window shows, and every QML module its views and the
+# modules they import reach (Qt's own file dialog among them) must belong to
+# a package of that closure. The package carries no path of the build tree,
+# names neither the unused QML web engine nor Qt's labs platform module,
+# recommends the office suite instead of depending on it, and lintian finds
+# no error in it.
+# Usage: package_depends.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(realpath "$1")
+source=$(realpath "$2")
+work=$(mktemp -d /tmp/quillo-package-depends.XXXXXX)
+xvfb="" app=""
+cleanup() {
+  local status=$?
+  if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+fail() { echo "package depends: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+debs=("$work"/out/quillo_*.deb)
+deb=${debs[0]}
+[ -f "$deb" ] || fail "cpack made no quillo_*.deb"
+depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for unused in qml6-module-qtwebengine qml6-module-qt-labs-platform libreoffice; do
+  ! grep -q "\b$unused" <<<"$depends" || fail "Depends names $unused: $depends"
+done
+for office in libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui; do
+  grep -q "\b$office\b" <<<"$recommends" || fail "Recommends lacks $office: $recommends"
+done
+
+# The closure on a machine with nothing installed.
+: >"$work/status"
+apt-get -s -o Dir::State::status="$work/status" -o Debug::NoLocking=1 -o APT::Install-Recommends=false \
+  install "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get -s cannot install the package"; }
+sed -n 's/^Inst \([^ ]*\) .*/\1/p' "$work/apt.log" | sort -u >"$work/closure"
+grep -qx quillo "$work/closure" || fail "apt-get -s does not install quillo itself"
+
+# Which package a file belongs to ("" for none); a file of the package
+# itself counts as the package's.
+owner() {
+  local found
+  found=$(dpkg -S "$1" 2>/dev/null | sed -n '1s/^\([^:,]*\).*/\1/p') || true
+  if [ -z "$found" ]; then
+    local real
+    real=$(realpath -e "$1" 2>/dev/null) || true
+    [ -n "$real" ] && found=$(dpkg -S "$real" 2>/dev/null | sed -n '1s/^\([^:,]*\).*/\1/p') || true
+  fi
+  echo "$found"
+}
+check_owned() {  # what, file
+  local package
+  package=$(owner "$2")
+  [ -n "$package" ] || fail "$1 $2 belongs to no installed package"
+  grep -qx "$package" "$work/closure" || fail "$1 $2 comes from $package, which the package's Depends does not bring"
+}
+
+dpkg -x "$deb" "$work/root"
+# No program or file holds a path into the build tree.
+if grep -rlF "$build" "$work/root" >"$work/build-paths"; then
+  fail "files hold the build path $build: $(tr '\n' ' ' <"$work/build-paths")"
+fi
+
+# Every library a packaged program or module links.
+while IFS= read -r -d '' elf; do
+  file -b "$elf" | grep -q '^ELF' || continue
+  while read -r library; do
+    check_owned "$(basename "$elf") links" "$library"
+  done < <(ldd "$elf" | sed -n 's/.*=> \(\/[^ ]*\) .*/\1/p')
+done < <(find "$work/root/usr" -type f \( -perm -u+x -o -name '*.so' \) -print0)
+
+# Every QML module the app's views import, and what those modules import in
+# turn (their qmldir's depends and imports, the imports of their own QML).
+qml_root=$(qtpaths6 --query QT_INSTALL_QML 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/qml)
+python3 - "$qml_root" "$source/quillo" "$source/QuilloWidgetsExtension" >"$work/qml-modules" <<'PY'
+import os, re, sys
+qml_root, *trees = sys.argv[1:]
+pattern = re.compile(r'^\s*import\s+([A-Za-z_][\w.]*)', re.M)
+def imports_of(folder, recursive):
+    found = set()
+    for top, dirs, files in os.walk(folder):
+        for name in files:
+            if name.endswith(('.qml', '.js', '.mjs')):
+                with open(os.path.join(top, name), encoding='utf-8', errors='replace') as f:
+                    found |= set(pattern.findall(f.read()))
+        if not recursive:
+            break
+    return found
+wanted = set()
+for tree in trees:
+    wanted |= imports_of(tree, True)
+seen, missing = {}, []
+while wanted:
+    module = wanted.pop()
+    if module in seen or module.startswith('Quillo'):
+        continue
+    folder = os.path.join(qml_root, *module.split('.'))
+    qmldir = os.path.join(folder, 'qmldir')
+    if not os.path.isfile(qmldir):
+        missing.append(module)
+        seen[module] = None
+        continue
+    seen[module] = folder
+    with open(qmldir) as f:
+        for line in f:
+            words = line.split()
+            if len(words) >= 2 and words[0] in ('depends', 'import', 'optional') and words[1] not in ('plugin', 'import'):
+                wanted.add(words[1])
+            if len(words) >= 3 and words[0] == 'optional' and words[1] == 'import':
+                wanted.add(words[2])
+    wanted |= imports_of(folder, True)
+for module in sorted(missing):
+    print('missing', module)
+for module, folder in sorted(seen.items()):
+    if folder:
+        print('module', module, folder)
+PY
+if grep -q '^missing' "$work/qml-modules"; then
+  fail "the views import QML modules that no installed package holds: $(sed -n 's/^missing //p' "$work/qml-modules" | tr '\n' ' ')"
+fi
+grep -q '^module Qt.labs.folderlistmodel ' "$work/qml-modules" || fail "the QML scan missed Qt's file dialog's folder list"
+while read -r _ module folder; do
+  check_owned "QML module $module at" "$folder/qmldir"
+done <"$work/qml-modules"
+
+# What the app maps once its window shows: Qt's platform, image and QML
+# plugins and everything they link.
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 1024x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+read -r -t 20 -u "$displayfd" number || fail "Xvfb did not start"
+mkdir -p "$work/home" "$work/run" && chmod 700 "$work/run"
+env -u WAYLAND_DISPLAY DISPLAY=":$number" QT_QPA_PLATFORM=xcb QUILLO_HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
+  QUILLO_CAMERA=synthetic "$work/root/usr/bin/quillo" >"$work/app.log" 2>&1 &
+app=$!
+deadline=$((SECONDS + 60))
+until grep -q '^quillo: window shown' "$work/app.log"; do
+  kill -0 "$app" 2>/dev/null || { cat "$work/app.log" >&2; fail "the packaged app ended before its window showed"; }
+  [ $SECONDS -lt $deadline ] || fail "the packaged app did not show its window"
+  sleep 0.2
+done
+sed -n 's/^[^/]*\(\/.*\.so[.0-9]*\)$/\1/p' "/proc/$app/maps" | sort -u >"$work/mapped"
+[ -s "$work/mapped" ] || fail "read no shared objects from the app's maps"
+while read -r object; do
+  case "$object" in "$work/root/"*) continue ;; esac
+  check_owned "the app maps" "$object"
+done <"$work/mapped"
+grep -q '/qt6/plugins/platforms/libqxcb.so' "$work/mapped" || fail "the app did not map the xcb platform plugin"
+
+# lintian: no error.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup installs it)"
+lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+if grep -q '^E:' "$work/lintian.log"; then
+  cat "$work/lintian.log" >&2
+  fail "lintian reports errors"
+fi
+echo "package depends: passed; $(wc -l <"$work/closure") packages in the closure, $(grep -c '^module' "$work/qml-modules") QML modules, $(wc -l <"$work/mapped") mapped objects"
+sed 's/^/  lintian: /' "$work/lintian.log"
