@@ -47,14 +47,14 @@ grep -qx quillo "$work/closure" || fail "apt-get -s does not install quillo itse
 
 # Which package a file belongs to ("" for none); a file of the package
 # itself counts as the package's.
+# With /usr merged, dpkg may know a file by its path without /usr.
 owner() {
-  local found
-  found=$(dpkg -S "$1" 2>/dev/null | sed -n '1s/^\([^:,]*\).*/\1/p') || true
-  if [ -z "$found" ]; then
-    local real
-    real=$(realpath -e "$1" 2>/dev/null) || true
-    [ -n "$real" ] && found=$(dpkg -S "$real" 2>/dev/null | sed -n '1s/^\([^:,]*\).*/\1/p') || true
-  fi
+  local found="" real candidate
+  real=$(realpath -e "$1" 2>/dev/null) || real=$1
+  for candidate in "$1" "$real" "${1#/usr}" "${real#/usr}"; do
+    found=$(dpkg -S "$candidate" 2>/dev/null | sed -n '1s/^\([^:,]*\).*/\1/p') || true
+    [ -n "$found" ] && break
+  done
   echo "$found"
 }
 check_owned() {  # what, file
@@ -88,6 +88,8 @@ pattern = re.compile(r'^\s*import\s+([A-Za-z_][\w.]*)', re.M)
 def imports_of(folder, recursive):
     found = set()
     for top, dirs, files in os.walk(folder):
+        # Qt Design Studio's own files, never loaded by a program.
+        dirs[:] = [d for d in dirs if d != 'designer']
         for name in files:
             if name.endswith(('.qml', '.js', '.mjs')):
                 with open(os.path.join(top, name), encoding='utf-8', errors='replace') as f:
@@ -95,9 +97,13 @@ def imports_of(folder, recursive):
         if not recursive:
             break
     return found
-wanted = set()
+# Our own views' imports must all be installed; what Qt's modules import in
+# turn may name modules of other platforms (the macOS and Windows styles),
+# which no Linux program loads.
+ours = set()
 for tree in trees:
-    wanted |= imports_of(tree, True)
+    ours |= imports_of(tree, True)
+wanted = set(ours)
 seen, missing = {}, []
 while wanted:
     module = wanted.pop()
@@ -106,7 +112,8 @@ while wanted:
     folder = os.path.join(qml_root, *module.split('.'))
     qmldir = os.path.join(folder, 'qmldir')
     if not os.path.isfile(qmldir):
-        missing.append(module)
+        if module in ours:
+            missing.append(module)
         seen[module] = None
         continue
     seen[module] = folder

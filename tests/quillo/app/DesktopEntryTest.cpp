@@ -45,8 +45,10 @@ TEST(DesktopEntryTest, PassesDesktopFileValidate)
 TEST(DesktopEntryTest, HandlesTheSchemeAndOffersEveryShortcutAsAnAction)
 {
     auto entry = readEntry(desktopFile());
-    EXPECT_EQ(entry["Desktop Entry"]["MimeType"], "x-scheme-handler/quillo;");
-    EXPECT_EQ(entry["Desktop Entry"]["Exec"], "quillo %u");
+    // The scheme, and the PDFs and pictures the app opens (several at once, as
+    // paths or URLs).
+    EXPECT_EQ(entry["Desktop Entry"]["MimeType"], "x-scheme-handler/quillo;application/pdf;image/jpeg;image/png;");
+    EXPECT_EQ(entry["Desktop Entry"]["Exec"], "quillo %U");
     std::string actions;
     for (const AppShortcut& shortcut : appShortcuts()) {
         SCOPED_TRACE(std::string(shortcut.intent));
