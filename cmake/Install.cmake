@@ -70,7 +70,9 @@ install(CODE [[
 # The documents of the package: the copyright, the change log and a manual
 # page per program, as Debian keeps them (compressed with gzip -9n, so that
 # the same sources make the same package).
-install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The package's own folder of documents, named as the package is.
+set(quillo_docdir ${CMAKE_INSTALL_DATADIR}/doc/quillo)
+install(FILES packaging/copyright DESTINATION ${quillo_docdir})
 find_program(QUILLO_GZIP gzip REQUIRED)
 set(quillo_documents)
 macro(quillo_gzipped source output destination)
@@ -82,7 +84,7 @@ macro(quillo_gzipped source output destination)
   install(FILES "${output}" DESTINATION "${destination}")
 endmacro()
 quillo_gzipped("${PROJECT_SOURCE_DIR}/packaging/changelog" "${PROJECT_BINARY_DIR}/packaging/changelog.gz"
-  ${CMAKE_INSTALL_DOCDIR})
+  ${quillo_docdir})
 file(GLOB quillo_manual_pages CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/packaging/man/*.1")
 foreach(page IN LISTS quillo_manual_pages)
   get_filename_component(name "${page}" NAME)
@@ -107,15 +109,15 @@ set(CPACK_PACKAGE_VENDOR "Quillo")
 set(CPACK_PACKAGE_CONTACT "Quillo developers <developers@quillo.app>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillo developers <developers@quillo.app>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "document scanner and PDF toolbox")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "document scanner and PDF toolbox
- Quillo scans paper into PDF files with a webcam, keeps a library of PDF
- documents and offers tools on them: merge, split, compress, sign, redact,
- fill and build forms, protect, recognise text, translate, convert to office
- files and share over the local network.
- .
- It runs in a phone-sized window. Conversion to Word, Excel and PowerPoint
- files goes through quillo-convert-service, which the app starts on this
- machine by itself.")
+# The long description; cpack indents it and marks its empty lines.
+set(CPACK_PACKAGE_DESCRIPTION "Quillo scans paper into PDF files with a webcam, keeps a library of PDF
+documents and offers tools on them: merge, split, compress, sign, redact,
+fill and build forms, protect, recognise text, translate, convert to office
+files and share over the local network.
+
+It runs in a phone-sized window. Conversion to Word, Excel and PowerPoint
+files goes through quillo-convert-service, which the app starts on this
+machine by itself.")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillo.app")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -4,10 +4,88 @@
 
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QKeyEvent>
+#include <QQuickItem>
 #include <QScreen>
+
+#include <algorithm>
 #include <QSGRendererInterface>
 
 namespace quillo::app {
+
+namespace {
+
+// The controls that close what they sit on, as the swipe down of a sheet or
+// a cover, or the edge swipe of a flow's step, would.
+constexpr const char* kDismissNames[] = {
+    "closeButton",  "cancelButton", "backButton",     "sheetCancel",  "viewerBack",  "saveCancel",
+    "recordBack",   "previewClose", "paperCancel",    "moreSheetClose", "markupCancel", "editorBack",
+    "closeCamera",  "cameraCancel", "alertCancel",
+};
+
+bool isDismissName(const QString& name)
+{
+    for (const char* dismiss : kDismissNames)
+        if (name == QLatin1String(dismiss))
+            return true;
+    return false;
+}
+
+// Visible, enabled, not faded out and inside the window.
+bool isReachable(const QQuickItem& item, const QQuickWindow& window)
+{
+    if (!item.isVisible() || !item.isEnabled())
+        return false;
+    for (const QQuickItem* above = &item; above; above = above->parentItem())
+        if (above->opacity() <= 0.01)
+            return false;
+    const QRectF inScene = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+    return inScene.intersects(QRectF(QPointF(0, 0), window.size()));
+}
+
+// The last reachable dismissing control in paint order (children by z, then
+// in order): the one on top of everything else on the screen.
+void findTopDismiss(QQuickItem& item, const QQuickWindow& window, QQuickItem*& top)
+{
+    if (!item.isVisible())
+        return;
+    if (isDismissName(item.objectName()) && isReachable(item, window) &&
+        item.metaObject()->indexOfSignal("clicked()") >= 0)
+        top = &item;
+    QList<QQuickItem*> children = item.childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    for (QQuickItem* child : children)
+        findTopDismiss(*child, window, top);
+}
+
+class EscapeDismissal final : public QObject {
+public:
+    explicit EscapeDismissal(QQuickWindow& window) : QObject(&window), m_window(window) { }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &m_window || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+            return false;
+        QQuickItem* top = nullptr;
+        findTopDismiss(*m_window.contentItem(), m_window, top);
+        if (!top)
+            return false;
+        QMetaObject::invokeMethod(top, "clicked", Qt::DirectConnection);
+        return true;
+    }
+
+private:
+    QQuickWindow& m_window;
+};
+
+}  // namespace
+
+void installEscapeDismissal(QQuickWindow& window) { window.installEventFilter(new EscapeDismissal(window)); }
 
 QRect phoneWindowGeometry(const QRect& available)
 {

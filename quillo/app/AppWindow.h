@@ -33,6 +33,11 @@ void chooseRendererForPlatform();
 // fills `errors` when the QML does not load.
 std::unique_ptr<QQuickWindow> showMainWindow(QQmlEngine& engine, const QVariantMap& properties, QString* errors);
 
+// Escape closes what is on top, as the swipe that dismisses a sheet or a
+// cover (or goes back a flow's step) would: the topmost visible control that
+// closes, cancels or goes back is pressed. Nothing happens when none shows.
+void installEscapeDismissal(QQuickWindow& window);
+
 // Calls `shown` once, after `window` has drawn its first frame.
 void onFirstFrame(QQuickWindow& window, std::function<void()> shown);
 

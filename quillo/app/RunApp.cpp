@@ -223,6 +223,7 @@ int runApp(int argc, char** argv, const AppHooks& hooks)
             std::fprintf(stderr, "quillo: cannot load the window\n%s\n", qPrintable(errors));
             return 1;
         }
+        installEscapeDismissal(*window);
 
         const auto phase = [&window] {
             if (window->visibility() == QWindow::Minimized || window->visibility() == QWindow::Hidden ||

@@ -14,6 +14,19 @@ Column {
 
     spacing: 0
 
+    // The keyboard's undo and redo reach the chips' (a text field being
+    // typed in takes them for itself first).
+    Shortcut {
+        sequences: ["Ctrl+Z"]
+        enabled: toolbar.visible && toolbar.editor.undoHistory.canUndo
+        onActivated: toolbar.editor.undo()
+    }
+    Shortcut {
+        sequences: ["Ctrl+Shift+Z"]
+        enabled: toolbar.visible && toolbar.editor.undoHistory.canRedo
+        onActivated: toolbar.editor.redo()
+    }
+
     Item {
         width: toolbar.width
         height: 50

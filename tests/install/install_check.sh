@@ -110,13 +110,32 @@ write_pdf "$work/x.pdf"
   { cat "$work/handoff.log" >&2; fail "quillo-handoff --action sign x.pdf failed"; }
 app_says "following inbox sign" || fail "the hand-off did not open the signature tool"
 
-# A PDF opened from the desktop (xdg-open, as the file manager does) comes
-# into the library and shows in the viewer; so does one given to `quillo FILE`.
+# A PDF opened from the desktop (xdg-open, as the file manager does) starts
+# the app, comes into the library and shows in the viewer; so does one given
+# to `quillo FILE`. Each from a fresh start, with no tool open.
+stop_app() {
+  kill -- "-$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  for _ in $(seq 100); do kill -0 -- "-$app" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL -- "-$app" 2>/dev/null || true
+  app=""
+}
+start_app() {  # the command that starts the app
+  setsid "$@" >"$work/app.log" 2>&1 &
+  app=$!
+  local deadline=$((SECONDS + 60))
+  until grep -q '^quillo: window shown' "$work/app.log"; do
+    [ $SECONDS -lt $deadline ] || fail "the installed app did not show its window for $*"
+    sleep 0.2
+  done
+}
 write_pdf "$work/Harbour Letter.pdf"
-timeout 30 xdg-open "$work/Harbour Letter.pdf" >>"$work/handoff.log" 2>&1 || fail "xdg-open of a PDF failed"
+stop_app
+start_app xdg-open "$work/Harbour Letter.pdf"
 app_says "presenting document Harbour Letter" || fail "xdg-open did not open the PDF in the viewer"
 write_pdf "$work/Minutes.pdf"
-(cd "$work" && timeout 30 quillo Minutes.pdf) >>"$work/handoff.log" 2>&1 || fail "quillo Minutes.pdf failed"
+stop_app
+start_app sh -c "cd '$work' && exec quillo Minutes.pdf"
 app_says "presenting document Minutes" || fail "quillo FILE did not open the file in the viewer"
 for name in "Harbour Letter" Minutes; do
   [ -n "$(find "$HOME" -path '*/Documents/*' -name "$name.pdf" -print -quit)" ] || fail "$name.pdf is not in the library"

@@ -83,6 +83,14 @@ TEST_F(EditorRoad, HandoffTextAndRectangle)
         if (findPrefixed(QStringLiteral("item-"), &page).size() != 2)
             fail("undo and redo lost an item");
 
+        step("undo the move with Ctrl+Z, redo it with Ctrl+Shift+Z");
+        key(Qt::Key_Z, Qt::ControlModifier);
+        waitUntil([&] { return std::abs(text->mapToScene(QPointF(0, 0)).y() - textBefore.y()) < 2; },
+                  "Ctrl+Z puts the text item back where it was placed");
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        waitUntil([&] { return std::abs(text->mapToScene(QPointF(0, 0)).y() - textAfter.y()) < 2; },
+                  "Ctrl+Shift+Z moves it again");
+
         step("save the document");
         QQuickItem& save = item(QStringLiteral("savePill"), &editor);
         tap(save);

@@ -176,6 +176,29 @@ TEST_F(ToolsRoad, Compress)
     EXPECT_EQ(pdf::test::toolPageCount(out), 3);
 }
 
+// Escape on the keyboard does what the swipe down of a cover does: the
+// flow's cover closes, from its first step and from a later one alike.
+TEST_F(ToolsRoad, EscapeClosesTheFlow)
+{
+    drive([&] {
+        skipOnboarding();
+        for (const bool later : {false, true}) {
+            openTile("compress");
+            QQuickItem& cover = item(QStringLiteral("route-flow"));
+            if (later) {
+                chooseDocument(&cover);
+                item(QStringLiteral("level-aggressive"), &cover, 60s);
+            } else {
+                item(QStringLiteral("pickerPhase"), &cover);
+            }
+            step(later ? "press Escape on the level step" : "press Escape on the picker");
+            key(Qt::Key_Escape);
+            waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow's cover closes");
+            item(QStringLiteral("tile-compress"));
+        }
+    });
+}
+
 TEST_F(ToolsRoad, Split)
 {
     drive([&] {
