@@ -1,5 +1,6 @@
 #include "platform/vision/TextRecognizerModule.h"
 
+#include "platform/foundation/ModulePaths.h"
 #include "platform/vision/RectangleDetection.h"
 
 #include <dlfcn.h>
@@ -21,17 +22,7 @@ TextRecognizerModule& TextRecognizerModule::shared()
 
 std::vector<fs::path> TextRecognizerModule::defaultCandidates()
 {
-    std::vector<fs::path> candidates;
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        // Beside the program, then where an install puts it (lib/quillo
-        // next to bin), then where the build made it.
-        candidates.push_back(executable.parent_path() / QUILLO_TEXT_RECOGNIZER_FILE_NAME);
-        candidates.push_back(executable.parent_path().parent_path() / "lib" / "quillo" / QUILLO_TEXT_RECOGNIZER_FILE_NAME);
-    }
-    candidates.emplace_back(QUILLO_TEXT_RECOGNIZER_BUILT_AT);
-    return candidates;
+    return foundation::moduleCandidates(QUILLO_TEXT_RECOGNIZER_FILE_NAME, QUILLO_TEXT_RECOGNIZER_BUILT_AT);
 }
 
 bool TextRecognizerModule::isPresent() const

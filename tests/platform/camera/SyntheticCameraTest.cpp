@@ -120,9 +120,13 @@ TEST(JpegOrientation, OnlyTouchesJpegs)
 }  // namespace quillo::cameradevice
 
 #include "platform/camera/FrameSourceCamera.h"
+#include "platform/camera/VideoFrames.h"
 #include "tests/support/TestHome.h"
 
+#include <opencv2/videoio.hpp>
+
 #include <fstream>
+#include <sstream>
 
 namespace quillo::cameradevice {
 namespace {
@@ -210,6 +214,70 @@ TEST(FrameSourceCamera, AShotBeforeTheFirstPictureWaitsForIt)
     const auto none = late.get_future().get();
     ASSERT_TRUE(std::holds_alternative<std::string>(none));
     EXPECT_EQ(std::get<std::string>(none), "The camera has no picture yet.");
+}
+
+// Whether the video module is mapped into this process.
+bool videoModuleMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find(QUILLO_VIDEO_MODULE_FILE_NAME) != std::string::npos;
+}
+
+// Pictures play, and a webcam is made and asked for its lenses, without the
+// video libraries: they load when a video or the webcam is opened.
+TEST(FrameSourceCamera, PicturesAndAWebcamNotYetOpenedLoadNoVideoLibraries)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process of its own, nothing loaded before
+    EXPECT_EXIT(
+        {
+            test::TestHome home;
+            concurrency::VirtualClock clock;
+            auto pictures = FrameSourceCamera::playing(twoPictures(home.path()), 10, clock);
+            auto webcam = FrameSourceCamera::webcam(0);
+            if (!pictures || pictures->open(CameraPosition::back) || !webcam)
+                std::_Exit(2);
+            (void)webcam->positions();
+            std::_Exit(videoModuleLoaded() || videoModuleMapped() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A video file plays through the video module, looping at its end.
+TEST(FrameSourceCamera, PlaysAVideoThroughTheVideoModule)
+{
+    test::TestHome home;
+    const auto video = home.path() / "clip.avi";
+    {
+        cv::VideoWriter writer(video.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, cv::Size(64, 48));
+        ASSERT_TRUE(writer.isOpened()) << "OpenCV writes Motion JPEG on its own";
+        for (int i = 0; i < 3; ++i)
+            writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar(40 * i, 200, 255 - 40 * i)));
+    }
+    concurrency::VirtualClock clock;
+    auto cam = FrameSourceCamera::playing({video}, 10, clock);
+    ASSERT_TRUE(cam);
+    EXPECT_TRUE(videoModuleLoaded());
+    ASSERT_FALSE(cam->open(CameraPosition::back));
+    concurrency::SerialExecutor queue("frames");
+    std::atomic<int> frames{0};
+    std::atomic<int> width{0};
+    cam->setFrameHandler(&queue, [&](const PixelBuffer& f) {
+        width = f.width;
+        ++frames;
+    });
+    cam->startRunning();
+    clock.advance(std::chrono::milliseconds(700));  // more frames than the clip holds
+    std::promise<void> done;
+    queue.post([&] { done.set_value(); });
+    done.get_future().wait();
+    cam->stopRunning();
+    EXPECT_EQ(frames.load(), 7);
+    EXPECT_EQ(width.load(), 48) << "stored turned, as a sensor gives it";
+
+    std::ofstream(home.path() / "not-a-video.avi") << "plain text";
+    EXPECT_FALSE(FrameSourceCamera::playing({home.path() / "not-a-video.avi"}));
 }
 
 TEST(FrameSourceCamera, NothingToPlayOrNoWebcamMeansNoCamera)
