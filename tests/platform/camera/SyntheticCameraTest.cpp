@@ -152,6 +152,26 @@ std::vector<std::filesystem::path> twoPictures(const std::filesystem::path& fold
     return files;
 }
 
+// Runs the camera for `span` of the clock and counts the frames that reached
+// `queue`, with the width of the last one.
+std::pair<int, int> framesOver(CameraDevice& cam, concurrency::VirtualClock& clock, concurrency::SerialExecutor& queue,
+                               std::chrono::milliseconds span)
+{
+    std::atomic<int> frames{0};
+    std::atomic<int> width{0};
+    cam.setFrameHandler(&queue, [&](const PixelBuffer& f) {
+        width = f.width;
+        ++frames;
+    });
+    cam.startRunning();
+    clock.advance(span);
+    std::promise<void> done;
+    queue.post([&] { done.set_value(); });
+    done.get_future().wait();
+    cam.setFrameHandler(nullptr, {});
+    return {frames.load(), width.load()};
+}
+
 TEST(FrameSourceCamera, PlaysImageFilesAsSensorFrames)
 {
     test::TestHome home;
@@ -161,20 +181,10 @@ TEST(FrameSourceCamera, PlaysImageFilesAsSensorFrames)
     ASSERT_EQ(cam->positions().size(), 1u);
     ASSERT_FALSE(cam->open(CameraPosition::back));
     concurrency::SerialExecutor queue("frames");
-    std::atomic<int> frames{0};
-    std::atomic<int> width{0};
-    cam->setFrameHandler(&queue, [&](const PixelBuffer& f) {
-        width = f.width;
-        ++frames;
-    });
-    cam->startRunning();
-    clock.advance(std::chrono::milliseconds(500));
-    std::promise<void> done;
-    queue.post([&] { done.set_value(); });
-    done.get_future().wait();
-    EXPECT_EQ(frames.load(), 5);
+    const auto [frames, width] = framesOver(*cam, clock, queue, std::chrono::milliseconds(500));
+    EXPECT_EQ(frames, 5);
     // The files hold upright 60 × 80 pictures (tagged): stored turned, 80 wide.
-    EXPECT_EQ(width.load(), 80);
+    EXPECT_EQ(width, 80);
     std::promise<PhotoResult> shot;
     cam->capturePhoto(PhotoSettings{}, [&](PhotoResult r) { shot.set_value(std::move(r)); });
     const auto photo = shot.get_future().get();
@@ -261,20 +271,11 @@ TEST(FrameSourceCamera, PlaysAVideoThroughTheVideoModule)
     EXPECT_TRUE(videoModuleLoaded());
     ASSERT_FALSE(cam->open(CameraPosition::back));
     concurrency::SerialExecutor queue("frames");
-    std::atomic<int> frames{0};
-    std::atomic<int> width{0};
-    cam->setFrameHandler(&queue, [&](const PixelBuffer& f) {
-        width = f.width;
-        ++frames;
-    });
-    cam->startRunning();
-    clock.advance(std::chrono::milliseconds(700));  // more frames than the clip holds
-    std::promise<void> done;
-    queue.post([&] { done.set_value(); });
-    done.get_future().wait();
+    // More frames than the clip holds.
+    const auto [frames, width] = framesOver(*cam, clock, queue, std::chrono::milliseconds(700));
     cam->stopRunning();
-    EXPECT_EQ(frames.load(), 7);
-    EXPECT_EQ(width.load(), 48) << "stored turned, as a sensor gives it";
+    EXPECT_EQ(frames, 7);
+    EXPECT_EQ(width, 48) << "stored turned, as a sensor gives it";
 
     std::ofstream(home.path() / "not-a-video.avi") << "plain text";
     EXPECT_FALSE(FrameSourceCamera::playing({home.path() / "not-a-video.avi"}));
