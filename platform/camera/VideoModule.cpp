@@ -38,11 +38,17 @@ std::unique_ptr<VideoFrames> opened(std::unique_ptr<cv::VideoCapture> capture)
 
 std::unique_ptr<VideoFrames> openFile(const std::string& path)
 {
-    try {
-        return opened(std::make_unique<cv::VideoCapture>(path));
-    } catch (const cv::Exception&) {
-        return nullptr;
+    // The file readers first; any backend (camera protocols, numbered
+    // picture sequences) only when neither plays the file: probing those
+    // walks the machine's USB devices.
+    for (const int backend : {cv::CAP_FFMPEG, cv::CAP_GSTREAMER, cv::CAP_ANY}) {
+        try {
+            if (auto frames = opened(std::make_unique<cv::VideoCapture>(path, backend)))
+                return frames;
+        } catch (const cv::Exception&) {
+        }
     }
+    return nullptr;
 }
 
 std::unique_ptr<VideoFrames> openWebcam(int index)

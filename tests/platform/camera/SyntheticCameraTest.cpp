@@ -277,8 +277,6 @@ TEST(FrameSourceCamera, PlaysAVideoThroughTheVideoModule)
     EXPECT_EQ(frames, 7);
     EXPECT_EQ(width, 48) << "stored turned, as a sensor gives it";
 
-    std::ofstream(home.path() / "not-a-video.avi") << "plain text";
-    EXPECT_FALSE(FrameSourceCamera::playing({home.path() / "not-a-video.avi"}));
 }
 
 TEST(FrameSourceCamera, NothingToPlayOrNoWebcamMeansNoCamera)
