@@ -4,20 +4,27 @@
 //   form_fill_bench load FILE.pdf [--runs N]
 //       the fields, the page sizes and the first pages' pictures beside
 //       qpdf --json --json-key=acroform plus pdftoppm -r 144 -f 1 -l 1
+//   form_fill_bench fields FILE.pdf [--runs N]
+//       the fields read (labels guessed from the page text) beside
+//       qpdf --json --json-key=acroform
 //   form_fill_bench pages FILE.pdf [--keep DIR]
 //       every page's picture as the screen asks for them while scrolling,
 //       beside pdftoppm -r 144 -png, and this side's peak resident set
 //   form_fill_bench flatten FILE.pdf [--runs N] [--keep DIR]
 //       a signed, flattened copy beside qpdf --flatten-annotations=all
 //
-// Each command runs in its own library.
+// Each command runs in its own library. Where the tool is a program, our side
+// is too: this benchmark run again to do the operation once (the *-once
+// commands), timed from spawn to exit by turns with the tool.
 
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
+#include "platform/pdf/Document.h"
 #include "quillo/editor/forms/FormFillModel.h"
+#include "quillo/pdf/forms/PDFFormReader.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/overlay/EditStore.h"
 #include "quillo/storage/DocumentStore.h"
@@ -124,26 +131,54 @@ const std::string& input(const bench::FileCommand& command)
     return command.inputs.front();
 }
 
+// Our side of `load`, once: the form's fields, its page sizes and its first pages' pictures.
+int loadOnce(const bench::FileCommand& command)
+{
+    FormLibrary library(bench::scratchFolder("load-once"), input(command));
+    auto model = library.model();
+    syncWait(model->load());
+    if (model->errorMessage() || model->renders().empty())
+        throw std::runtime_error("the form did not load");
+    return 0;
+}
+
 int benchLoad(const bench::FileCommand& command)
 {
-    FormLibrary library(bench::scratchFolder("load"), input(command));
-    const auto ours = bench::timeRuns(command.timing, [&] {
-        auto model = library.model();
-        syncWait(model->load());
-        if (model->errorMessage() || model->renders().empty())
-            throw std::runtime_error("the form did not load");
-    });
+    // Each side a whole program: ours this benchmark doing the load once,
+    // theirs the two tools one after the other, timed by turns.
     const auto out = bench::scratchFolder("load-tool") / "page";
-    auto json = bench::timeProgram(command.timing, {"qpdf", "--json", "--json-key=acroform", input(command)});
+    const auto json = bench::timeInterleaved(command.timing, bench::selfCommand({"load-once", input(command)}),
+                                             {"qpdf", "--json", "--json-key=acroform", input(command)});
     const auto page = bench::timeProgram(
         command.timing, {"pdftoppm", "-r", "144", "-f", "1", "-l", "1", "-png", input(command), out.string()});
-    for (std::size_t i = 0; i < json.milliseconds.size(); ++i) {
-        json.milliseconds[i] += page.milliseconds[i];
-        json.cpuMilliseconds[i] += page.cpuMilliseconds[i];
+    auto theirs = json.theirs;
+    for (std::size_t i = 0; i < theirs.milliseconds.size(); ++i) {
+        theirs.milliseconds[i] += page.milliseconds[i];
+        theirs.cpuMilliseconds[i] += page.cpuMilliseconds[i];
     }
-    json.peakRssKiB = std::max(json.peakRssKiB, page.peakRssKiB);
-    bench::printComparison("load and the first pages", ours, json);
-    std::printf("goal: ratio at most 2\n");
+    theirs.peakRssKiB = std::max(theirs.peakRssKiB, page.peakRssKiB);
+    bench::printComparison("load and the first pages", json.ours, theirs);
+    std::printf("goal: ratio at most 1\n");
+    return 0;
+}
+
+// Our side of `fields`, once: the document opened and its fields read, labels guessed.
+int fieldsOnce(const bench::FileCommand& command)
+{
+    const auto document = pdfdoc::Document::open(input(command));
+    if (!document)
+        throw std::runtime_error("the form did not open");
+    if (pdf::PDFFormReader::fields(*document).empty())
+        throw std::runtime_error("the form has no fields");
+    return 0;
+}
+
+int benchFields(const bench::FileCommand& command)
+{
+    const auto timed = bench::timeInterleaved(command.timing, bench::selfCommand({"fields-once", input(command)}),
+                                              {"qpdf", "--json", "--json-key=acroform", input(command)});
+    bench::printComparison("the fields read", timed.ours, timed.theirs);
+    std::printf("goal: ratio at most 1\n");
     return 0;
 }
 
@@ -199,34 +234,44 @@ std::vector<std::uint8_t> signaturePNG()
     return imaging::encodePNG(bitmap.image()).value_or(std::vector<std::uint8_t>{});
 }
 
+// Our side of `flatten`, once: the form filled, signed and saved flattened;
+// with --keep, the copy is left there.
+int flattenOnce(const bench::FileCommand& command)
+{
+    FormLibrary library(bench::scratchFolder("flatten-once"), input(command));
+    const auto signature = signaturePNG();
+    auto model = library.model();
+    syncWait(model->load());
+    for (const auto& field : model->fields()) {
+        if (field.kind == pdf::PDFFormField::Kind::signature)
+            model->setSignature(signature, field);
+        else if (field.kind == pdf::PDFFormField::Kind::text)
+            model->setValue("Ada Lovelace", field);
+    }
+    model->save(true);
+    concurrency::MainExecutor::shared().runUntil([&] { return !model->isWorking(); }, std::chrono::minutes(10));
+    if (!model->finished())
+        throw std::runtime_error(model->errorMessage().value_or("the save did not finish"));
+    if (command.keep) {
+        fs::create_directories(*command.keep);
+        fs::copy_file(library.files.documentsURL() / model->finished()->relativePath, *command.keep / "flattened.pdf",
+                      fs::copy_options::overwrite_existing);
+    }
+    return 0;
+}
+
 int benchFlatten(const bench::FileCommand& command)
 {
-    FormLibrary library(bench::scratchFolder("flatten"), input(command));
-    const auto signature = signaturePNG();
-    std::optional<fs::path> last;
-    const auto ours = bench::timeRuns(command.timing, [&] {
-        auto model = library.model();
-        syncWait(model->load());
-        for (const auto& field : model->fields()) {
-            if (field.kind == pdf::PDFFormField::Kind::signature)
-                model->setSignature(signature, field);
-            else if (field.kind == pdf::PDFFormField::Kind::text)
-                model->setValue("Ada Lovelace", field);
-        }
-        model->save(true);
-        concurrency::MainExecutor::shared().runUntil([&] { return !model->isWorking(); }, std::chrono::minutes(10));
-        if (!model->finished())
-            throw std::runtime_error(model->errorMessage().value_or("the save did not finish"));
-        last = library.files.documentsURL() / model->finished()->relativePath;
-    });
     const auto out = bench::scratchFolder("flatten-tool") / "flat.pdf";
-    const auto theirs =
-        bench::timeProgram(command.timing, {"qpdf", "--warning-exit-0", "--flatten-annotations=all", input(command), out.string()});
-    bench::printComparison("a signed, flattened copy", ours, theirs);
-    std::printf("goal: ratio at most 4\n");
-    if (command.keep && last) {
-        fs::create_directories(*command.keep);
-        fs::copy_file(*last, *command.keep / "flattened.pdf", fs::copy_options::overwrite_existing);
+    const auto timed = bench::timeInterleaved(
+        command.timing, bench::selfCommand({"flatten-once", input(command)}),
+        {"qpdf", "--warning-exit-0", "--flatten-annotations=all", input(command), out.string()});
+    bench::printComparison("a signed, flattened copy", timed.ours, timed.theirs);
+    std::printf("goal: ratio at most 1\n");
+    if (command.keep) {
+        if (bench::runProgram(bench::selfCommand({"flatten-once", input(command), "--keep", command.keep->string()}))
+                .exitCode != 0)
+            throw std::runtime_error("the kept copy could not be made");
         std::printf("outputs in %s\n", command.keep->c_str());
     }
     return 0;
@@ -241,9 +286,14 @@ int main(int argc, char** argv)
     return quillo::bench::runCommands(argc, argv, {
         {"make-inputs", "DIR", [&] { return makeInputs(argv[2]); }},
         {"load", "FILE.pdf [--runs N]", [&] { return benchLoad(bench::parseFileCommand(argc, argv, 2, defaults)); }},
+        {"load-once", "FILE.pdf", [&] { return loadOnce(bench::parseFileCommand(argc, argv, 2, defaults)); }},
+        {"fields", "FILE.pdf [--runs N]", [&] { return benchFields(bench::parseFileCommand(argc, argv, 2, defaults)); }},
+        {"fields-once", "FILE.pdf", [&] { return fieldsOnce(bench::parseFileCommand(argc, argv, 2, defaults)); }},
         {"pages", "FILE.pdf [--keep DIR]", [&] { return benchPages(bench::parseFileCommand(argc, argv, 2, defaults)); }},
         {"pages-only", "FILE.pdf", [&] { return pagesOnly(bench::parseFileCommand(argc, argv, 2, defaults)); }},
         {"flatten", "FILE.pdf [--runs N] [--keep DIR]",
          [&] { return benchFlatten(bench::parseFileCommand(argc, argv, 2, defaults)); }},
+        {"flatten-once", "FILE.pdf [--keep DIR]",
+         [&] { return flattenOnce(bench::parseFileCommand(argc, argv, 2, defaults)); }},
     });
 }

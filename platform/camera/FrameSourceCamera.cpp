@@ -1,11 +1,12 @@
 #include "platform/camera/FrameSourceCamera.h"
 
 #include "platform/camera/JpegOrientation.h"
+#include "platform/camera/VideoFrames.h"
+#include "platform/imageproc/CvImage.h"
+#include "platform/imaging/Image.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -35,11 +36,25 @@ cv::Mat asSensorFrame(const cv::Mat& upright)
     return stored;
 }
 
+// The picture of a JPEG or PNG file, upright by its EXIF tag; empty when
+// the file holds none.
+cv::Mat readPicture(const std::filesystem::path& file)
+{
+    const auto bytes = imaging::readFile(file);
+    if (!bytes)
+        return {};
+    auto picture = imageproc::decodeBounded(*bytes);
+    return picture ? std::move(*picture) : cv::Mat();
+}
+
 }  // namespace
 
 struct FrameSourceCamera::Impl : std::enable_shared_from_this<FrameSourceCamera::Impl> {
     // Reads the next upright picture; an empty one when there is none.
     std::function<cv::Mat()> read;
+    // Makes `read` when the camera is opened (a webcam, whose video
+    // libraries load only then); empty once done or when there is nothing to open.
+    std::function<std::function<cv::Mat()>()> connect;
     bool pacedByClock = true;
     double fps = 30;
     concurrency::Clock* clock = nullptr;
@@ -103,13 +118,14 @@ struct FrameSourceCamera::Impl : std::enable_shared_from_this<FrameSourceCamera:
                 completion(std::string("The camera has no picture yet."));
                 return;
             }
-            std::vector<std::uint8_t> jpeg;
-            if (!cv::imencode(".jpg", frame, jpeg, {cv::IMWRITE_JPEG_QUALITY, 92})) {
+            auto jpeg = imaging::encodeJPEG(imaging::Samples{frame.data, frame.cols, frame.rows, frame.step[0], 3},
+                                            imaging::JPEGEncoding{0.92});
+            if (!jpeg) {
                 completion(std::string("The photo could not be encoded."));
                 return;
             }
-            insertOrientationTag(jpeg, 6);
-            completion(std::move(jpeg));
+            insertOrientationTag(*jpeg, 6);
+            completion(std::move(*jpeg));
         });
     }
 
@@ -171,23 +187,23 @@ std::unique_ptr<FrameSourceCamera> FrameSourceCamera::playing(std::vector<std::f
     impl->clock = &clock;
     files.erase(std::remove_if(files.begin(), files.end(), [](const auto& f) { return !std::filesystem::is_regular_file(f); }),
                 files.end());
-    if (files.size() == 1 && cv::imread(files[0].string(), cv::IMREAD_COLOR).empty()) {
-        auto video = std::make_shared<cv::VideoCapture>(files[0].string());
-        if (!video->isOpened())
+    if (files.size() == 1 && readPicture(files[0]).empty()) {
+        std::shared_ptr<VideoFrames> video = openVideoFile(files[0].string());
+        if (!video)
             return nullptr;
         impl->name = "Video " + files[0].filename().string();
         impl->read = [video] {
-            cv::Mat frame;
-            if (!video->read(frame)) {
-                video->set(cv::CAP_PROP_POS_FRAMES, 0);  // loop
-                video->read(frame);
+            cv::Mat frame = video->read();
+            if (frame.empty()) {
+                video->rewind();  // loop
+                frame = video->read();
             }
             return frame;
         };
     } else {
         std::vector<cv::Mat> pictures;
         for (const auto& f : files) {
-            cv::Mat picture = cv::imread(f.string(), cv::IMREAD_COLOR);  // upright by the file's EXIF tag
+            cv::Mat picture = readPicture(f);
             if (!picture.empty())
                 pictures.push_back(picture);
         }
@@ -206,14 +222,12 @@ std::unique_ptr<FrameSourceCamera> FrameSourceCamera::webcam(int index)
     auto impl = std::make_shared<Impl>();
     impl->pacedByClock = false;
     impl->name = "Webcam " + std::to_string(index);
-    auto capture = std::make_shared<cv::VideoCapture>();
     if (std::filesystem::exists("/dev/video" + std::to_string(index)))
-        capture->open(index, cv::CAP_V4L2);
-    if (capture->isOpened())
-        impl->read = [capture] {
-            cv::Mat frame;
-            capture->read(frame);
-            return frame;
+        impl->connect = [index]() -> std::function<cv::Mat()> {
+            std::shared_ptr<VideoFrames> capture = openWebcam(index);
+            if (!capture)
+                return {};
+            return [capture] { return capture->read(); };
         };
     return std::unique_ptr<FrameSourceCamera>(new FrameSourceCamera(std::move(impl)));
 }
@@ -229,16 +243,19 @@ CameraAuthorization FrameSourceCamera::webcamAuthorization(int index)
 
 std::vector<CameraPosition> FrameSourceCamera::positions() const
 {
-    if (!m_impl->read)
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->read && !m_impl->connect)
         return {};  // no camera at all
     return {CameraPosition::back};
 }
 
 std::optional<std::string> FrameSourceCamera::open(CameraPosition)
 {
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->read && m_impl->connect)
+        m_impl->read = std::exchange(m_impl->connect, {})();
     if (!m_impl->read)
         return std::string("The camera could not be opened.");
-    std::lock_guard lock(m_impl->mutex);
     m_impl->open = true;
     return std::nullopt;
 }

@@ -1,9 +1,9 @@
 #include "platform/camera/SyntheticCamera.h"
 
 #include "platform/camera/JpegOrientation.h"
+#include "platform/imaging/Image.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -471,13 +471,14 @@ void SyntheticCamera::capturePhoto(const PhotoSettings& settings, std::function<
             cv::flip(portrait, portrait, 1);
         cv::Mat landscape;
         cv::rotate(portrait, landscape, cv::ROTATE_90_COUNTERCLOCKWISE);
-        std::vector<std::uint8_t> jpeg;
-        if (!cv::imencode(".jpg", landscape, jpeg, {cv::IMWRITE_JPEG_QUALITY, 92})) {
+        auto jpeg = imaging::encodeJPEG(imaging::Samples{landscape.data, landscape.cols, landscape.rows, landscape.step[0], 3},
+                                        imaging::JPEGEncoding{0.92});
+        if (!jpeg) {
             completion(std::string("The photo could not be encoded."));
             return;
         }
-        insertOrientationTag(jpeg, 6);
-        completion(std::move(jpeg));
+        insertOrientationTag(*jpeg, 6);
+        completion(std::move(*jpeg));
     });
 }
 

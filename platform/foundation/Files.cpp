@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -977,6 +978,66 @@ std::size_t ReadHandle::read(std::span<char> buffer)
         filled += static_cast<std::size_t>(n);
     }
     return filled;
+}
+
+std::optional<DetachedFile> DetachedFile::detach(const std::filesystem::path& file) noexcept
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    if (::unlink(file.c_str()) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return DetachedFile(fd);
+}
+
+DetachedFile::DetachedFile(DetachedFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
+
+DetachedFile& DetachedFile::operator=(DetachedFile&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+DetachedFile::~DetachedFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool DetachedFile::copyTo(const std::filesystem::path& to) const noexcept
+{
+    if (m_fd < 0)
+        return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0)
+        return false;
+    bool ok = true;
+    std::vector<char> buffer(1 << 20);
+    for (std::uint64_t offset = 0;;) {
+        const auto n = readAt(m_fd, buffer.data(), buffer.size(), offset);
+        if (!n) {
+            ok = false;
+            break;
+        }
+        if (*n == 0)
+            break;
+        if (!writeAll(out, std::string_view(buffer.data(), *n))) {
+            ok = false;
+            break;
+        }
+        offset += *n;
+    }
+    if (::close(out) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(to.c_str());
+    return ok;
 }
 
 }  // namespace quillo::foundation::files

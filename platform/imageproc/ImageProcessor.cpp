@@ -5,12 +5,12 @@
 #include "platform/imaging/Image.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace quillo::imageproc {
 
@@ -238,23 +238,45 @@ cv::Mat runChain(cv::Mat image, std::span<const FilterStep> chain)
     return image;
 }
 
+imaging::Samples samplesOf(const cv::Mat& image)
+{
+    return {image.data, image.cols, image.rows, image.step[0], image.channels()};
+}
+
 std::vector<std::uint8_t> encode(const cv::Mat& image, Encoding encoding)
 {
-    std::vector<std::uint8_t> out;
-    bool ok = false;
-    try {
-        if (encoding.format == Encoding::Format::png) {
-            ok = cv::imencode(".png", image, out);
-        } else {
-            const int q = std::clamp(static_cast<int>(std::lround(encoding.quality * 100)), 1, 100);
-            ok = cv::imencode(".jpg", image, out, {cv::IMWRITE_JPEG_QUALITY, q});
-        }
-    } catch (const cv::Exception&) {
-        ok = false;
-    }
-    if (!ok || out.empty())
+    if (image.depth() != CV_8U || (image.channels() != 3 && image.channels() != 1))
         throw ImageProcFailure(ImageProcError::encodeFailed);
-    return out;
+    auto out = encoding.format == Encoding::Format::png
+                   ? imaging::encodePNG(samplesOf(image))
+                   : imaging::encodeJPEG(samplesOf(image), imaging::JPEGEncoding{encoding.quality});
+    if (!out || out->empty())
+        throw ImageProcFailure(ImageProcError::encodeFailed);
+    return std::move(*out);
+}
+
+// The data's pixels as stored, as 8-bit BGR; a JPEG decoded at the
+// smallest of the decoder's scales that gives at least width × height.
+std::optional<cv::Mat> decodeMat(std::span<const std::uint8_t> data, int atLeastWidth = 0, int atLeastHeight = 0)
+{
+    cv::Mat image;
+    imaging::DecodeLimits limits;
+    limits.maxPixels = kMaxStoredPixels;
+    limits.maxSide = std::numeric_limits<int>::max();
+    const bool ok = imaging::decodeSamples(
+        data,
+        [&](int width, int height) {
+            try {
+                image.create(height, width, CV_8UC3);  // no fill: the decoder writes every sample
+            } catch (const cv::Exception&) {
+                return imaging::Samples{};
+            }
+            return samplesOf(image);
+        },
+        limits, atLeastWidth, atLeastHeight);
+    if (!ok || image.empty())
+        return std::nullopt;
+    return image;
 }
 
 cv::Mat decodeOrThrow(std::span<const std::uint8_t> data)
@@ -316,26 +338,21 @@ std::optional<cv::Mat> decodeBounded(std::span<const std::uint8_t> data, std::ui
     const std::uint64_t pixels = static_cast<std::uint64_t>(info->width) * static_cast<std::uint64_t>(info->height);
     if (pixels > kMaxStoredPixels)
         return std::nullopt;
-    int flags = cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION;
+    std::uint64_t factor = 1;
     bool shrinkAfter = false;
     if (pixels > maxPixels) {
         if (isJpeg(data)) {
             // The JPEG decoder scales by a half, quarter or eighth as it decodes.
-            const std::array<std::pair<int, int>, 3> reduced{{{2, cv::IMREAD_REDUCED_COLOR_2},
-                                                              {4, cv::IMREAD_REDUCED_COLOR_4},
-                                                              {8, cv::IMREAD_REDUCED_COLOR_8}}};
-            bool fits = false;
-            for (const auto& [factor, flag] : reduced) {
+            for (const std::uint64_t f : {2, 4, 8}) {
                 // The decoder rounds each side up.
-                const std::uint64_t w = (static_cast<std::uint64_t>(info->width) + factor - 1) / factor;
-                const std::uint64_t h = (static_cast<std::uint64_t>(info->height) + factor - 1) / factor;
+                const std::uint64_t w = (static_cast<std::uint64_t>(info->width) + f - 1) / f;
+                const std::uint64_t h = (static_cast<std::uint64_t>(info->height) + f - 1) / f;
                 if (w * h <= maxPixels) {
-                    flags = flag | cv::IMREAD_IGNORE_ORIENTATION;
-                    fits = true;
+                    factor = f;
                     break;
                 }
             }
-            if (!fits)
+            if (factor == 1)
                 return std::nullopt;
         } else if (pixels <= 2 * maxPixels) {
             shrinkAfter = true;  // PNG cannot decode reduced; only a little larger is allowed
@@ -343,15 +360,11 @@ std::optional<cv::Mat> decodeBounded(std::span<const std::uint8_t> data, std::ui
             return std::nullopt;
         }
     }
-    cv::Mat image;
-    try {
-        const cv::Mat raw(1, static_cast<int>(data.size()), CV_8U, const_cast<std::uint8_t*>(data.data()));
-        image = cv::imdecode(raw, flags);
-    } catch (const cv::Exception&) {
+    const auto reduced = [&](int side) { return static_cast<int>((static_cast<std::uint64_t>(side) + factor - 1) / factor); };
+    auto decoded = factor > 1 ? decodeMat(data, reduced(info->width), reduced(info->height)) : decodeMat(data);
+    if (!decoded)
         return std::nullopt;
-    }
-    if (image.empty())
-        return std::nullopt;
+    cv::Mat image = std::move(*decoded);
     if (shrinkAfter) {
         const double scale = std::sqrt(static_cast<double>(maxPixels) / static_cast<double>(pixels));
         const cv::Size size(std::max(1, static_cast<int>(image.cols * scale)), std::max(1, static_cast<int>(image.rows * scale)));
@@ -363,6 +376,10 @@ std::optional<cv::Mat> decodeBounded(std::span<const std::uint8_t> data, std::ui
 cv::Mat toMat(const imaging::Image& image)
 {
     cv::Mat out(image.height, image.width, CV_8UC3);
+    if (!image.hasAlpha) {
+        cv::cvtColor(wrap(image), out, cv::COLOR_BGRA2BGR);
+        return out;
+    }
     for (int y = 0; y < image.height; ++y) {
         auto* row = out.ptr<cv::Vec3b>(y);
         for (int x = 0; x < image.width; ++x) {
@@ -385,11 +402,8 @@ cv::Mat toMat(const imaging::Image& image)
 imaging::Image fromMat(const cv::Mat& bgr)
 {
     imaging::Image image(bgr.cols, bgr.rows, false);
-    for (int y = 0; y < bgr.rows; ++y) {
-        const auto* row = bgr.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < bgr.cols; ++x)
-            image.at(x, y) = 0xFF000000u | (std::uint32_t(row[x][2]) << 16) | (std::uint32_t(row[x][1]) << 8) | row[x][0];
-    }
+    cv::Mat into = wrap(image);
+    cv::cvtColor(bgr, into, cv::COLOR_BGR2BGRA);  // alpha 255
     return image;
 }
 

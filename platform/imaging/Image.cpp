@@ -173,6 +173,40 @@ private:
     std::vector<std::uint64_t> m_counts;
 };
 
+// The size a JPEG whose header `info` read decodes to: within the limits
+// (reduced when they say so) and, with `atLeastWidth` × `atLeastHeight` above
+// 0, at the smallest of the decoder's scales (n/8) that still gives at least
+// that many pixels, when that is smaller.
+ReducedSize decodedSize(const jpeg_decompress_struct& info, const DecodeLimits& limits, int atLeastWidth, int atLeastHeight)
+{
+    ReducedSize size = reducedSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height), limits);
+    if (atLeastWidth > 0 && atLeastHeight > 0) {
+        const auto scaled = [](JDIMENSION side, int n) { return int((std::int64_t(side) * n + 7) / 8); };
+        for (int n = 1; n < size.eighths; ++n) {
+            if (scaled(info.image_width, n) >= atLeastWidth && scaled(info.image_height, n) >= atLeastHeight) {
+                size = {scaled(info.image_width, n), scaled(info.image_height, n), n};
+                break;
+            }
+        }
+    }
+    return size;
+}
+
+// Adobe writers store CMYK inverted; that is what nearly every CMYK JPEG is.
+void cmykToBgr(const std::uint8_t* cmyk, std::uint8_t* bgr, int width, int bytesPerPixel)
+{
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t c = cmyk[std::size_t(x) * 4], m = cmyk[std::size_t(x) * 4 + 1];
+        const std::uint32_t ye = cmyk[std::size_t(x) * 4 + 2], k = cmyk[std::size_t(x) * 4 + 3];
+        std::uint8_t* o = bgr + std::size_t(x) * std::size_t(bytesPerPixel);
+        o[0] = static_cast<std::uint8_t>(ye * k / 255);
+        o[1] = static_cast<std::uint8_t>(m * k / 255);
+        o[2] = static_cast<std::uint8_t>(c * k / 255);
+        if (bytesPerPixel == 4)
+            o[3] = 0xFF;
+    }
+}
+
 // `atLeastWidth` × `atLeastHeight` above 0: decoded at the smallest of the
 // decoder's scales (n/8) that still gives at least that many pixels, when
 // that is smaller than what the limits allow.
@@ -196,16 +230,7 @@ std::optional<Image> decodeJpeg(std::span<const std::uint8_t> data, const Decode
     info.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
-    ReducedSize size = reducedSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height), limits);
-    if (atLeastWidth > 0 && atLeastHeight > 0) {
-        const auto scaled = [](JDIMENSION side, int n) { return int((std::int64_t(side) * n + 7) / 8); };
-        for (int n = 1; n < size.eighths; ++n) {
-            if (scaled(info.image_width, n) >= atLeastWidth && scaled(info.image_height, n) >= atLeastHeight) {
-                size = {scaled(info.image_width, n), scaled(info.image_height, n), n};
-                break;
-            }
-        }
-    }
+    const ReducedSize size = decodedSize(info, limits, atLeastWidth, atLeastHeight);
     if (!withinLimits(std::uint64_t(size.width), std::uint64_t(size.height), limits)) {
         jpeg_destroy_decompress(&info);
         return std::nullopt;
@@ -232,14 +257,8 @@ std::optional<Image> decodeJpeg(std::span<const std::uint8_t> data, const Decode
         JSAMPROW target = cmyk ? cmykRow.data() : reinterpret_cast<JSAMPROW>(row);
         if (jpeg_read_scanlines(&info, &target, 1) != 1)
             break;
-        if (cmyk) {
-            // Adobe writers store CMYK inverted; that is what nearly every CMYK JPEG is.
-            for (int x = 0; x < decodedWidth; ++x) {
-                const std::uint32_t c = cmykRow[std::size_t(x) * 4], m = cmykRow[std::size_t(x) * 4 + 1];
-                const std::uint32_t ye = cmykRow[std::size_t(x) * 4 + 2], k = cmykRow[std::size_t(x) * 4 + 3];
-                row[x] = 0xFF000000u | ((c * k / 255) << 16) | ((m * k / 255) << 8) | (ye * k / 255);
-            }
-        }
+        if (cmyk)
+            cmykToBgr(cmykRow.data(), reinterpret_cast<std::uint8_t*>(row), decodedWidth, 4);
         if (shrinker)
             shrinker->add(row);
     }
@@ -278,6 +297,108 @@ std::optional<Image> decodePng(std::span<const std::uint8_t> data, const DecodeL
         }
     }
     return image;
+}
+
+bool decodeJpegSamples(std::span<const std::uint8_t> data, const SampleTarget& target, const DecodeLimits& limits,
+                       int atLeastWidth, int atLeastHeight)
+{
+    std::vector<std::uint8_t> cmykRow;
+    Samples samples;
+    jpeg_decompress_struct info;
+    JpegError error;
+    installErrorHandler(info, error);
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = kMaxDecoderMemory;
+    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    DecodeLimits exact = limits;
+    exact.reduce = false;
+    const ReducedSize size = decodedSize(info, exact, atLeastWidth, atLeastHeight);
+    if (!withinLimits(std::uint64_t(size.width), std::uint64_t(size.height), exact)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.scale_num = static_cast<unsigned int>(size.eighths);
+    info.scale_denom = 8;
+    const bool cmyk = info.num_components == 4;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_calc_output_dimensions(&info);
+    const int width = static_cast<int>(info.output_width), height = static_cast<int>(info.output_height);
+    samples = target(width, height);
+    if (samples.isEmpty() || samples.width != width || samples.height != height || samples.channels != 3
+        || samples.stride < std::size_t(width) * 3) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    cmykRow.resize(cmyk ? std::size_t(width) * 4 : 0);
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+        std::uint8_t* row = samples.data + std::size_t(info.output_scanline) * samples.stride;
+        JSAMPROW into = cmyk ? cmykRow.data() : row;
+        if (jpeg_read_scanlines(&info, &into, 1) != 1)
+            break;
+        if (cmyk)
+            cmykToBgr(cmykRow.data(), row, width, 3);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+// Colour over white as the JPEG encoder lays it, of premultiplied 0xAARRGGBB.
+std::uint32_t liftedOverWhite(std::uint32_t p)
+{
+    const std::uint32_t lift = 255 - (p >> 24);
+    return ((((p >> 16) & 0xFF) + lift) << 16) | ((((p >> 8) & 0xFF) + lift) << 8) | ((p & 0xFF) + lift);
+}
+
+bool decodePngSamples(std::span<const std::uint8_t> data, const SampleTarget& target, const DecodeLimits& limits)
+{
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data.data(), data.size()))
+        return false;
+    const int width = static_cast<int>(png.width), height = static_cast<int>(png.height);
+    const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    const auto fits = [&](const Samples& samples) {
+        return !samples.isEmpty() && samples.width == width && samples.height == height && samples.channels == 3
+            && samples.stride >= std::size_t(width) * 3 && samples.stride <= std::size_t(INT32_MAX);
+    };
+    if (alpha) {
+        // Laid over white as every other transparent picture here is, not
+        // by libpng's blend in linear light: decoded whole, then lifted.
+        png_image_free(&png);
+        const auto image = decodePng(data, limits);
+        const Samples samples = image ? target(width, height) : Samples{};
+        if (!image || !fits(samples))
+            return false;
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* o = samples.data + std::size_t(y) * samples.stride;
+            for (int x = 0; x < width; ++x, o += 3) {
+                const std::uint32_t c = liftedOverWhite(image->at(x, y));
+                o[0] = static_cast<std::uint8_t>(c & 0xFF);
+                o[1] = static_cast<std::uint8_t>((c >> 8) & 0xFF);
+                o[2] = static_cast<std::uint8_t>(c >> 16);
+            }
+        }
+        return true;
+    }
+    const Samples samples = withinLimits(png.width, png.height, limits) ? target(width, height) : Samples{};
+    if (!fits(samples)) {
+        png_image_free(&png);
+        return false;
+    }
+    png.format = PNG_FORMAT_BGR;
+    if (!png_image_finish_read(&png, nullptr, samples.data, static_cast<png_int_32>(samples.stride), nullptr)) {
+        png_image_free(&png);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -432,6 +553,17 @@ std::optional<Image> decodeAsStored(std::span<const std::uint8_t> data, const De
     return std::nullopt;
 }
 
+bool decodeSamples(std::span<const std::uint8_t> data, const SampleTarget& target, const DecodeLimits& limits,
+                   int atLeastWidth, int atLeastHeight)
+{
+    switch (sniffFormat(data)) {
+    case ImageFormat::jpeg: return decodeJpegSamples(data, target, limits, atLeastWidth, atLeastHeight);
+    case ImageFormat::png: return decodePngSamples(data, target, limits);
+    case ImageFormat::unknown: break;
+    }
+    return false;
+}
+
 namespace {
 
 void appendToVector(png_structp png, png_bytep data, png_size_t length)
@@ -444,17 +576,16 @@ void flushNothing(png_structp) { }
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image)
+namespace {
+
+// PNG of rows that `row(y, buffer)` gives as blue, green, red (and straight
+// alpha) bytes, in `buffer` or elsewhere.
+template <class RowOf>
+std::optional<std::vector<std::uint8_t>> compressPng(int width, int height, bool alpha, std::size_t sizeHint, RowOf row)
 {
-    if (image.isEmpty())
-        return std::nullopt;
-    // Samples as libpng takes them, one row at a time: blue, green, red (and
-    // straight alpha). A copy of the whole picture would cost three quarters
-    // of its size again.
-    const std::size_t channels = image.hasAlpha ? 4 : 3;
-    std::vector<std::uint8_t> row(std::size_t(image.width) * channels);
+    std::vector<std::uint8_t> buffer(std::size_t(width) * (alpha ? 4 : 3));
     std::vector<std::uint8_t> out;
-    out.reserve(image.pixels.size() * channels / 4);
+    out.reserve(sizeHint);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -467,41 +598,70 @@ std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image)
         return std::nullopt;
     }
     png_set_write_fn(png, &out, appendToVector, flushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 image.hasAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     // Adaptive row filters as usual, but zlib's fast matcher: on rendered
     // pages (text and scans) as small as the default level or smaller, and
     // several times as fast; smooth synthetic gradients grow a little.
     png_set_compression_level(png, 3);
     png_write_info(png, info);
     png_set_bgr(png);
-    for (int y = 0; y < image.height; ++y) {
-        const std::uint32_t* pixel = image.pixels.data() + std::size_t(y) * std::size_t(image.width);
-        std::uint8_t* o = row.data();
-        for (int x = 0; x < image.width; ++x) {
-            const std::uint32_t p = pixel[x];
-            if (image.hasAlpha) {
-                const std::uint32_t a = p >> 24;
-                auto straight = [a](std::uint32_t c) {
-                    return static_cast<std::uint8_t>(a == 0 ? 0 : std::min<std::uint32_t>(255, c * 255 / a));
-                };
-                *o++ = straight(p & 0xFF);
-                *o++ = straight((p >> 8) & 0xFF);
-                *o++ = straight((p >> 16) & 0xFF);
-                *o++ = static_cast<std::uint8_t>(a);
-            } else {
-                *o++ = static_cast<std::uint8_t>(p & 0xFF);
-                *o++ = static_cast<std::uint8_t>((p >> 8) & 0xFF);
-                *o++ = static_cast<std::uint8_t>((p >> 16) & 0xFF);
-            }
-        }
-        png_write_row(png, row.data());
-    }
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(row(y, buffer.data())));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     out.shrink_to_fit();
     return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image)
+{
+    if (image.isEmpty())
+        return std::nullopt;
+    // Samples as libpng takes them, one row at a time: a copy of the whole
+    // picture would cost three quarters of its size again.
+    const std::size_t channels = image.hasAlpha ? 4 : 3;
+    return compressPng(image.width, image.height, image.hasAlpha, image.pixels.size() * channels / 4,
+                       [&](int y, std::uint8_t* o) -> const std::uint8_t* {
+                           const std::uint8_t* begin = o;
+                           const std::uint32_t* pixel = image.pixels.data() + std::size_t(y) * std::size_t(image.width);
+                           for (int x = 0; x < image.width; ++x) {
+                               const std::uint32_t p = pixel[x];
+                               if (image.hasAlpha) {
+                                   const std::uint32_t a = p >> 24;
+                                   auto straight = [a](std::uint32_t c) {
+                                       return static_cast<std::uint8_t>(a == 0 ? 0 : std::min<std::uint32_t>(255, c * 255 / a));
+                                   };
+                                   *o++ = straight(p & 0xFF);
+                                   *o++ = straight((p >> 8) & 0xFF);
+                                   *o++ = straight((p >> 16) & 0xFF);
+                                   *o++ = static_cast<std::uint8_t>(a);
+                               } else {
+                                   *o++ = static_cast<std::uint8_t>(p & 0xFF);
+                                   *o++ = static_cast<std::uint8_t>((p >> 8) & 0xFF);
+                                   *o++ = static_cast<std::uint8_t>((p >> 16) & 0xFF);
+                               }
+                           }
+                           return begin;
+                       });
+}
+
+std::optional<std::vector<std::uint8_t>> encodePNG(const Samples& samples)
+{
+    if (samples.isEmpty() || (samples.channels != 3 && samples.channels != 1))
+        return std::nullopt;
+    return compressPng(samples.width, samples.height, false, std::size_t(samples.width) * std::size_t(samples.height),
+                       [&](int y, std::uint8_t* o) -> const std::uint8_t* {
+                           const std::uint8_t* row = samples.data + std::size_t(y) * samples.stride;
+                           if (samples.channels == 3)
+                               return row;
+                           for (int x = 0; x < samples.width; ++x)
+                               o[3 * x] = o[3 * x + 1] = o[3 * x + 2] = row[x];
+                           return o;
+                       });
 }
 
 std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, double quality)
@@ -514,10 +674,7 @@ namespace {
 // The pixel as the encoder sees it: colour over white, as 0x00RRGGBB.
 std::uint32_t overWhite(std::uint32_t p, bool hasAlpha)
 {
-    if (!hasAlpha)
-        return p & 0xFFFFFFu;
-    const std::uint32_t a = p >> 24, lift = 255 - a;
-    return ((((p >> 16) & 0xFF) + lift) << 16) | ((((p >> 8) & 0xFF) + lift) << 8) | ((p & 0xFF) + lift);
+    return hasAlpha ? liftedOverWhite(p) : p & 0xFFFFFFu;
 }
 
 }  // namespace
@@ -533,14 +690,23 @@ bool isGrey(const Image& image)
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, const JPEGEncoding& options)
+namespace {
+
+// Luminance as the colour encoder would take it (ITU-R BT.601), of 0x00RRGGBB.
+std::uint8_t luma(std::uint32_t r, std::uint32_t g, std::uint32_t b)
 {
-    if (image.isEmpty())
-        return std::nullopt;
+    return static_cast<std::uint8_t>((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
+}
+
+// JPEG of rows that `row(y, buffer)` gives, in `buffer` or elsewhere, with
+// `components` samples a pixel in `space`.
+template <class RowOf>
+std::optional<std::vector<std::uint8_t>> compressJpeg(int width, int height, int components, J_COLOR_SPACE space,
+                                                      const JPEGEncoding& options, RowOf row)
+{
     const int q = static_cast<int>(std::lround(std::clamp(options.quality, 0.1, 1.0) * 100));
-    const bool grey = options.grey;
-    std::vector<std::uint8_t> row(std::size_t(image.width) * (grey ? 1 : 4));
-    unsigned char* buffer = nullptr;
+    std::vector<std::uint8_t> buffer(std::size_t(width) * std::size_t(components));
+    unsigned char* encoded = nullptr;
     unsigned long size = 0;
 
     jpeg_compress_struct info;
@@ -548,15 +714,15 @@ std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, const JP
     installErrorHandler(info, error);
     if (setjmp(error.jump)) {
         jpeg_destroy_compress(&info);
-        std::free(buffer);
+        std::free(encoded);
         return std::nullopt;
     }
     jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(image.width);
-    info.image_height = static_cast<JDIMENSION>(image.height);
-    info.input_components = grey ? 1 : 4;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
+    jpeg_mem_dest(&info, &encoded, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, q, TRUE);
     if (options.compact) {
@@ -565,34 +731,60 @@ std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, const JP
     }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
-        const std::uint32_t* source = image.pixels.data() + std::size_t(y) * std::size_t(image.width);
-        if (grey) {
-            // Luminance as the colour encoder would take it (ITU-R BT.601).
-            for (int x = 0; x < image.width; ++x) {
-                const std::uint32_t c = overWhite(source[x], image.hasAlpha);
-                row[std::size_t(x)] = static_cast<std::uint8_t>(
-                    (19595 * (c >> 16) + 38470 * ((c >> 8) & 0xFF) + 7471 * (c & 0xFF) + 32768) >> 16);
-            }
-        } else if (image.hasAlpha) {
-            // Premultiplied colour over white: c + (255 - a).
-            for (int x = 0; x < image.width; ++x) {
-                const std::uint32_t p = source[x], a = p >> 24;
-                row[std::size_t(x) * 4] = static_cast<std::uint8_t>((p & 0xFF) + 255 - a);
-                row[std::size_t(x) * 4 + 1] = static_cast<std::uint8_t>(((p >> 8) & 0xFF) + 255 - a);
-                row[std::size_t(x) * 4 + 2] = static_cast<std::uint8_t>(((p >> 16) & 0xFF) + 255 - a);
-            }
-        } else {
-            std::memcpy(row.data(), source, row.size());
-        }
-        JSAMPROW pointer = row.data();
+        JSAMPROW pointer = const_cast<JSAMPROW>(row(static_cast<int>(info.next_scanline), buffer.data()));
         jpeg_write_scanlines(&info, &pointer, 1);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    std::vector<std::uint8_t> out(buffer, buffer + size);
-    std::free(buffer);
+    std::vector<std::uint8_t> out(encoded, encoded + size);
+    std::free(encoded);
     return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, const JPEGEncoding& options)
+{
+    if (image.isEmpty())
+        return std::nullopt;
+    const bool grey = options.grey;
+    return compressJpeg(image.width, image.height, grey ? 1 : 4, grey ? JCS_GRAYSCALE : JCS_EXT_BGRX, options,
+                        [&](int y, std::uint8_t* row) -> const std::uint8_t* {
+                            const std::uint32_t* source = image.pixels.data() + std::size_t(y) * std::size_t(image.width);
+                            if (grey) {
+                                for (int x = 0; x < image.width; ++x) {
+                                    const std::uint32_t c = overWhite(source[x], image.hasAlpha);
+                                    row[std::size_t(x)] = luma(c >> 16, (c >> 8) & 0xFF, c & 0xFF);
+                                }
+                            } else if (image.hasAlpha) {
+                                // Premultiplied colour over white: c + (255 - a).
+                                for (int x = 0; x < image.width; ++x) {
+                                    const std::uint32_t p = source[x], a = p >> 24;
+                                    row[std::size_t(x) * 4] = static_cast<std::uint8_t>((p & 0xFF) + 255 - a);
+                                    row[std::size_t(x) * 4 + 1] = static_cast<std::uint8_t>(((p >> 8) & 0xFF) + 255 - a);
+                                    row[std::size_t(x) * 4 + 2] = static_cast<std::uint8_t>(((p >> 16) & 0xFF) + 255 - a);
+                                }
+                            } else {
+                                return reinterpret_cast<const std::uint8_t*>(source);
+                            }
+                            return row;
+                        });
+}
+
+std::optional<std::vector<std::uint8_t>> encodeJPEG(const Samples& samples, const JPEGEncoding& options)
+{
+    if (samples.isEmpty() || (samples.channels != 3 && samples.channels != 1))
+        return std::nullopt;
+    const bool grey = options.grey || samples.channels == 1;
+    return compressJpeg(samples.width, samples.height, grey ? 1 : 3, grey ? JCS_GRAYSCALE : JCS_EXT_BGR, options,
+                        [&](int y, std::uint8_t* row) -> const std::uint8_t* {
+                            const std::uint8_t* source = samples.data + std::size_t(y) * samples.stride;
+                            if (!grey || samples.channels == 1)
+                                return source;
+                            for (int x = 0; x < samples.width; ++x)
+                                row[std::size_t(x)] = luma(source[3 * x + 2], source[3 * x + 1], source[3 * x]);
+                            return row;
+                        });
 }
 
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path, std::uintmax_t maxBytes)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -89,6 +90,32 @@ std::optional<Image> decodeAsStored(std::span<const std::uint8_t> data, const De
 std::optional<Image> decodeJPEGAtLeast(std::span<const std::uint8_t> data, int width, int height,
                                        const DecodeLimits& limits = {});
 
+// Pixels as other image libraries keep them, seen in place: 8-bit samples,
+// `channels` a pixel (3: blue, green, red; 1: grey), rows `stride` bytes apart.
+struct Samples {
+    std::uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    std::size_t stride = 0;
+    int channels = 3;
+
+    bool isEmpty() const { return data == nullptr || width <= 0 || height <= 0; }
+};
+
+// Where decodeSamples puts a picture of width × height once its header is
+// read: room for it as blue, green, red samples, or an empty view to refuse it.
+using SampleTarget = std::function<Samples(int width, int height)>;
+
+// JPEG or PNG data decoded as stored (the orientation not applied) straight
+// into blue, green, red samples in the memory `target` gives, with no
+// picture of our own in between. A JPEG decodes at the smallest of the
+// decoder's scales (n/8) that still gives at least atLeastWidth ×
+// atLeastHeight pixels (0 × 0: full size); `limits.reduce` does not apply.
+// A PNG's transparency is laid over white. False when the data does not
+// decode, lies beyond the limits or the target refused it.
+bool decodeSamples(std::span<const std::uint8_t> data, const SampleTarget& target, const DecodeLimits& limits = {},
+                   int atLeastWidth = 0, int atLeastHeight = 0);
+
 // The picture turned by an EXIF orientation (1 leaves it as it is).
 Image applyOrientation(const Image& image, int orientation);
 
@@ -108,6 +135,10 @@ struct JPEGEncoding {
     bool compact = false;
 };
 std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, const JPEGEncoding& options);
+
+// The same encoders on samples kept elsewhere (three or one a pixel).
+std::optional<std::vector<std::uint8_t>> encodePNG(const Samples& samples);
+std::optional<std::vector<std::uint8_t>> encodeJPEG(const Samples& samples, const JPEGEncoding& options);
 
 // Whether every pixel is a neutral grey (red, green and blue equal) once
 // alpha is dropped onto white as the encoder drops it.

@@ -178,6 +178,11 @@ public:
     std::vector<TextSelection> lines() const;
     // The text inside a rectangle of page space.
     std::string text(const Rect& pageRect) const;
+    // The page's text laid out once, to ask for the text of many rectangles.
+    class TextLayout;
+    TextLayout textLayout() const;
+    // How many times this process laid a page's text out (for tests and benches).
+    static std::uint64_t textLayoutsMade();
     // The words of the text layer in reading order, each with its box on the
     // upright page (points, origin top-left), ready to be laid again as text.
     std::vector<InvisibleText> words() const;
@@ -244,6 +249,22 @@ private:
     friend struct DocumentState;
     explicit Page(std::shared_ptr<PageRef> ref) : m_ref(std::move(ref)) { }
     std::shared_ptr<PageRef> m_ref;
+};
+
+// A page's text as it was laid out when made: each question about a
+// rectangle reads the same layout instead of laying the page out again.
+class Page::TextLayout {
+public:
+    // The characters whose centres lie inside a rectangle of page space,
+    // line by line, as Page::text(rect) gives them.
+    std::string text(const Rect& pageRect) const;
+
+private:
+    friend class Page;
+    struct Lines;
+    std::shared_ptr<const Lines> m_lines;  // none when the page has no text layer to read
+    Rect m_media;
+    int m_rotation = 0;
 };
 
 // One content layer of a composed page: a page's upright media box (origin at

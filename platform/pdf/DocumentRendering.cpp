@@ -18,6 +18,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -239,10 +240,8 @@ Rect pageRectFromRendererRect(const PageRef& ref, double x1, double y1, double x
 }
 
 
-PopplerRectangle rendererRectFromPageRect(const PageRef& ref, const Rect& rect)
+PopplerRectangle rendererRectFromPageRect(const Rect& media, int rotation, const Rect& rect)
 {
-    const Rect media = ref.mediaBox();
-    const int rotation = normalizedRotation(ref.storedRotation());
     const Size shown = displaySize(media, rotation);
     const Rect display = displayRectFromPageRect(rect.standardized().offsetBy(-media.x, -media.y), rotation, media);
     PopplerRectangle out;
@@ -251,6 +250,11 @@ PopplerRectangle rendererRectFromPageRect(const PageRef& ref, const Rect& rect)
     out.y1 = shown.height - display.maxY();
     out.y2 = shown.height - display.minY();
     return out;
+}
+
+PopplerRectangle rendererRectFromPageRect(const PageRef& ref, const Rect& rect)
+{
+    return rendererRectFromPageRect(ref.mediaBox(), normalizedRotation(ref.storedRotation()), rect);
 }
 
 // Poppler sets up colour-management state that every document shares the
@@ -453,18 +457,38 @@ std::vector<InvisibleText> Page::words() const
     return out;
 }
 
-std::string Page::text(const Rect& pageRect) const
+struct Page::TextLayout::Lines {
+    std::vector<textlines::GlyphLine> lines;
+};
+
+namespace {
+std::atomic<std::uint64_t> g_textLayouts{0};
+}  // namespace
+
+std::uint64_t Page::textLayoutsMade() { return g_textLayouts; }
+
+Page::TextLayout Page::textLayout() const
+{
+    TextLayout layout;
+    layout.m_media = m_ref->mediaBox();
+    layout.m_rotation = normalizedRotation(m_ref->storedRotation());
+    const Size shown = displaySize(layout.m_media, layout.m_rotation);
+    ++g_textLayouts;
+    if (auto lines = withRendererPage(*m_ref, [&](PopplerPage* page) { return pageLines(page, shown); }))
+        layout.m_lines = std::make_shared<const TextLayout::Lines>(TextLayout::Lines{std::move(*lines)});
+    return layout;
+}
+
+std::string Page::TextLayout::text(const Rect& pageRect) const
 {
     // The characters whose centres lie inside the rectangle, line by line.
     // (Poppler's own area query follows a drag selection through the reading
     // order, which on turned pages runs into the next line.)
-    const Size shown = displaySize(m_ref->mediaBox(), m_ref->storedRotation());
-    const auto lines = withRendererPage(*m_ref, [&](PopplerPage* page) { return pageLines(page, shown); });
-    if (!lines)
+    if (!m_lines)
         return {};
-    const PopplerRectangle area = rendererRectFromPageRect(*m_ref, pageRect);
+    const PopplerRectangle area = rendererRectFromPageRect(m_media, m_rotation, pageRect);
     std::string out;
-    for (const auto& line : *lines) {
+    for (const auto& line : m_lines->lines) {
         std::string kept;
         for (const auto& g : line.glyphs) {
             const PopplerRectangle& r = g.box;
@@ -478,6 +502,11 @@ std::string Page::text(const Rect& pageRect) const
             out += (out.empty() ? "" : "\n") + kept;
     }
     return out;
+}
+
+std::string Page::text(const Rect& pageRect) const
+{
+    return textLayout().text(pageRect);
 }
 
 std::optional<imaging::Image> Page::thumbnail(Box box, int pixelWidth, int pixelHeight) const

@@ -366,16 +366,30 @@ StoredDocument DocumentStore::importNow(const Path& file, std::string_view name,
 {
     const std::string extension = file.has_extension() ? file.extension().string().substr(1) : "pdf";
     const Path destination = m_store.uniqueURL(name, extension);
-    place(destination, file);
+    // A PDF is opened once, for the test it passes before it enters the
+    // library and for its pages both.
+    std::optional<std::int64_t> pages;
+    if (hasPdfExtension(fileName(destination)) && files::exists(file)) {
+        const PageCounting::Facts facts = m_pages.facts(file);
+        if (!facts.opens)
+            throw StorageFailure(StorageError::unreadableDocument, file);
+        pages = facts.pageCount;
+        FileStore::replaceItem(destination, file);
+    } else {
+        place(destination, file);
+        pages = m_pages.pageCount(destination);
+    }
 
     const auto values = files::info(destination);
     StoredDocument document;
     document.relativePath = placedRelativePath(destination);
     document.name = destination.stem().string();
-    // Measured directly: a new file has no cache entry worth trusting.
-    document.pageCount = m_pages.pageCount(destination).value_or(0);
+    document.pageCount = pages.value_or(0);
     document.byteCount = values ? static_cast<std::int64_t>(values->size) : 0;
     document.modified = values ? values->modified : m_clock.now();
+    // The listing that follows the import reads the count from here.
+    if (values)
+        m_pageCountCache[document.relativePath] = CachedCount{values->modified, document.pageCount};
 
     if (recordsUsage && m_usage) {
         concurrency::MainExecutor::shared().post(

@@ -15,4 +15,10 @@ bool QpdfPageCounter::opensAsPDF(const std::filesystem::path& file)
     return count.pages || count.needsPassword;
 }
 
+PageCounting::Facts QpdfPageCounter::facts(const std::filesystem::path& file)
+{
+    const auto count = pdfdoc::countPages(file);
+    return {count.pages || count.needsPassword, count.pages};
+}
+
 }  // namespace quillo::storage

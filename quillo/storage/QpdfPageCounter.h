@@ -12,6 +12,8 @@ public:
     std::optional<std::int64_t> pageCount(const std::filesystem::path& file) override;
     // A file that asks for a password opens: its page tree is read once it is unlocked.
     bool opensAsPDF(const std::filesystem::path& file) override;
+    // One opening for both.
+    Facts facts(const std::filesystem::path& file) override;
 };
 
 }  // namespace quillo::storage

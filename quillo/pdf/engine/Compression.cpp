@@ -2,6 +2,7 @@
 
 #include "quillo/pdf/engine/PDFEngine.h"
 
+#include "platform/foundation/FileDescriptors.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
 #include "quillo/pdf/engine/EngineFiles.h"
@@ -123,6 +124,7 @@ CompressionResult PDFEngine::compressNow(const std::filesystem::path& file, Comp
                                          const concurrency::CancellationToken& cancellation)
 {
     concurrency::report(progress, 0.1);
+    ++m_compressionPasses;
     const auto document = openDocument(file, password);
     const std::int64_t inputSize = files::sizeOf(file);
     concurrency::report(progress, 0.3);
@@ -171,11 +173,61 @@ CompressionResult PDFEngine::compressNow(const std::filesystem::path& file, Comp
     return {location, inputSize, inputSize, true};
 }
 
+namespace {
+
+// What identifies a file's contents between an estimate and a compress: its
+// size and the time it was last written.
+struct FileIdentity {
+    std::uintmax_t bytes = 0;
+    std::filesystem::file_time_type modified;
+};
+
+std::optional<FileIdentity> identityOf(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(file, error);
+    if (error)
+        return std::nullopt;
+    const auto modified = std::filesystem::last_write_time(file, error);
+    if (error)
+        return std::nullopt;
+    return FileIdentity{bytes, modified};
+}
+
+}  // namespace
+
+std::optional<CompressionResult> PDFEngine::takeKeptCompression(const std::filesystem::path& file,
+                                                                CompressionLevel level,
+                                                                const std::optional<std::string>& password,
+                                                                const std::string& outputName)
+{
+    auto kept = std::exchange(m_keptCompressions, {});
+    const auto identity = identityOf(file);
+    if (!identity)
+        return std::nullopt;
+    for (const auto& k : kept) {
+        if (k.source != file || k.level != level || k.password != password || k.sourceBytes != identity->bytes
+            || k.sourceModified != identity->modified)
+            continue;
+        const auto location = temporaryURL(outputName, "pdf");
+        if (!k.copy->copyTo(location))
+            return std::nullopt;
+        CompressionResult result = k.result;
+        result.url = location;
+        return result;
+    }
+    return std::nullopt;
+}
+
 Task<CompressionResult> PDFEngine::compress(std::filesystem::path file, CompressionLevel level, std::string outputName,
                                             std::optional<std::string> password, ProgressHandler progress)
 {
     co_await concurrency::on(m_executor);
     const auto cancellation = co_await concurrency::currentCancellation();
+    if (auto kept = takeKeptCompression(file, level, password, outputName)) {
+        concurrency::report(progress, 1.0);
+        co_return std::move(*kept);
+    }
     co_return compressNow(file, level, outputName, password, progress, cancellation);
 }
 
@@ -185,14 +237,25 @@ Task<std::map<CompressionLevel, std::int64_t>> PDFEngine::estimateCompression(st
 {
     co_await concurrency::on(m_executor);
     const auto cancellation = co_await concurrency::currentCancellation();
+    m_keptCompressions.clear();
     std::map<CompressionLevel, std::int64_t> sizes;
+    const auto identity = identityOf(file);
+    std::vector<KeptCompression> kept;
     for (const CompressionLevel level : levels) {
         cancellation.check();
-        const auto result = compressNow(file, level, "estimate-" + std::string(rawValue(level)), password, {},
-                                        cancellation);
+        auto result = compressNow(file, level, "estimate-" + std::string(rawValue(level)), password, {}, cancellation);
         sizes[level] = result.compressedByteCount;
+        // The copy leaves the workspace at once; it stays readable while kept.
+        auto copy = foundation::files::DetachedFile::detach(result.url);
         files::removeIfPresent(result.url);
+        if (identity && copy)
+            kept.push_back({file, identity->bytes, identity->modified, password, level, std::move(result),
+                            std::make_shared<const foundation::files::DetachedFile>(std::move(*copy))});
     }
+    // Only copies of a file that still is what was measured may be handed over.
+    const auto after = identityOf(file);
+    if (identity && after && after->bytes == identity->bytes && after->modified == identity->modified)
+        m_keptCompressions = std::move(kept);
     co_return sizes;
 }
 

@@ -28,6 +28,7 @@
 #include "quillo/pdf/text/TranslationBlock.h"
 #include "quillo/pdf/text/TranslationRenderer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -47,6 +48,10 @@ class PDFContext;
 
 namespace quillo::imaging {
 struct Image;
+}
+
+namespace quillo::foundation::files {
+class DetachedFile;
 }
 
 namespace quillo::pdf {
@@ -254,10 +259,17 @@ public:
     // out smaller. Page sizes never change.
     Task<CompressionResult> compress(std::filesystem::path file, CompressionLevel level, std::string outputName,
                                      std::optional<std::string> password, ProgressHandler progress = {});
-    // The byte count compress would give at each level; leaves no file behind.
+    // The byte count compress would give at each level; leaves no file
+    // behind. The copies it made are kept open, their names gone, for the
+    // next compress of the same, unchanged file (at one of those levels and
+    // with the same password), which writes that copy out instead of
+    // compressing again; that compress, the next estimate and the engine's
+    // end let them go.
     Task<std::map<CompressionLevel, std::int64_t>> estimateCompression(std::filesystem::path file,
                                                                        std::vector<CompressionLevel> levels,
                                                                        std::optional<std::string> password);
+    // How many times this engine compressed a document (for tests and benches).
+    std::uint64_t compressionPasses() const { return m_compressionPasses; }
 
     // --- stamps ---
 
@@ -476,6 +488,12 @@ private:
     CompressionResult compressNow(const std::filesystem::path& file, CompressionLevel level,
                                   const std::string& outputName, const std::optional<std::string>& password,
                                   const ProgressHandler& progress, const concurrency::CancellationToken& cancellation);
+    // The kept estimate of `file` at `level`, moved to a location of its own
+    // named `outputName`, the other kept estimates removed; absent when
+    // there is none or the file changed since.
+    std::optional<CompressionResult> takeKeptCompression(const std::filesystem::path& file, CompressionLevel level,
+                                                         const std::optional<std::string>& password,
+                                                         const std::string& outputName);
     // An image-only copy, protected as `document` (opened with `password`) is.
     std::filesystem::path rasterize(const pdfdoc::Document& document, const std::optional<std::string>& password,
                                     const RasterSettings& settings, const std::string& outputName,
@@ -511,6 +529,19 @@ private:
 
     TemporaryLocation m_temporaryURL;
     UsageSink m_usage;
+    // The copies the last estimate made, touched only on the executor (and
+    // let go after it has ended, being declared before it).
+    struct KeptCompression {
+        std::filesystem::path source;
+        std::uintmax_t sourceBytes = 0;
+        std::filesystem::file_time_type sourceModified;
+        std::optional<std::string> password;
+        CompressionLevel level = CompressionLevel::light;
+        CompressionResult result;  // its url no longer names the copy
+        std::shared_ptr<const foundation::files::DetachedFile> copy;
+    };
+    std::vector<KeptCompression> m_keptCompressions;
+    std::atomic<std::uint64_t> m_compressionPasses{0};
     concurrency::SerialExecutor m_executor;
     // The interface views, each made when first asked for.
     std::once_flag m_renderingMade, m_recognizingMade;

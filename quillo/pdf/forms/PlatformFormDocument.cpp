@@ -3,6 +3,9 @@
 #include "platform/pdf/Document.h"
 #include "platform/pdf/PageGeometry.h"
 
+#include <memory>
+#include <optional>
+
 namespace quillo::pdf {
 
 namespace {
@@ -65,7 +68,14 @@ std::optional<FormPageInfo> PlatformFormDocument::page(int index) const
     info.rotation = pdfdoc::normalizedRotation(page->rotation());
     for (const pdfdoc::Annotation& a : page->annotations())
         info.annotations.push_back(infoOf(a));
-    info.textIn = [page = *page](const graphics::Rect& rect) { return page.text(rect); };
+    // Laid out at the first probe and read by the page's others: every
+    // field asks for up to three rectangles of text around it.
+    info.textIn = [page = *page, layout = std::make_shared<std::optional<pdfdoc::Page::TextLayout>>()](
+                      const graphics::Rect& rect) {
+        if (!*layout)
+            *layout = page.textLayout();
+        return (*layout)->text(rect);
+    };
     return info;
 }
 

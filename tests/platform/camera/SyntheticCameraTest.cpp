@@ -120,9 +120,13 @@ TEST(JpegOrientation, OnlyTouchesJpegs)
 }  // namespace quillo::cameradevice
 
 #include "platform/camera/FrameSourceCamera.h"
+#include "platform/camera/VideoFrames.h"
 #include "tests/support/TestHome.h"
 
+#include <opencv2/videoio.hpp>
+
 #include <fstream>
+#include <sstream>
 
 namespace quillo::cameradevice {
 namespace {
@@ -148,6 +152,26 @@ std::vector<std::filesystem::path> twoPictures(const std::filesystem::path& fold
     return files;
 }
 
+// Runs the camera for `span` of the clock and counts the frames that reached
+// `queue`, with the width of the last one.
+std::pair<int, int> framesOver(CameraDevice& cam, concurrency::VirtualClock& clock, concurrency::SerialExecutor& queue,
+                               std::chrono::milliseconds span)
+{
+    std::atomic<int> frames{0};
+    std::atomic<int> width{0};
+    cam.setFrameHandler(&queue, [&](const PixelBuffer& f) {
+        width = f.width;
+        ++frames;
+    });
+    cam.startRunning();
+    clock.advance(span);
+    std::promise<void> done;
+    queue.post([&] { done.set_value(); });
+    done.get_future().wait();
+    cam.setFrameHandler(nullptr, {});
+    return {frames.load(), width.load()};
+}
+
 TEST(FrameSourceCamera, PlaysImageFilesAsSensorFrames)
 {
     test::TestHome home;
@@ -157,20 +181,10 @@ TEST(FrameSourceCamera, PlaysImageFilesAsSensorFrames)
     ASSERT_EQ(cam->positions().size(), 1u);
     ASSERT_FALSE(cam->open(CameraPosition::back));
     concurrency::SerialExecutor queue("frames");
-    std::atomic<int> frames{0};
-    std::atomic<int> width{0};
-    cam->setFrameHandler(&queue, [&](const PixelBuffer& f) {
-        width = f.width;
-        ++frames;
-    });
-    cam->startRunning();
-    clock.advance(std::chrono::milliseconds(500));
-    std::promise<void> done;
-    queue.post([&] { done.set_value(); });
-    done.get_future().wait();
-    EXPECT_EQ(frames.load(), 5);
+    const auto [frames, width] = framesOver(*cam, clock, queue, std::chrono::milliseconds(500));
+    EXPECT_EQ(frames, 5);
     // The files hold upright 60 × 80 pictures (tagged): stored turned, 80 wide.
-    EXPECT_EQ(width.load(), 80);
+    EXPECT_EQ(width, 80);
     std::promise<PhotoResult> shot;
     cam->capturePhoto(PhotoSettings{}, [&](PhotoResult r) { shot.set_value(std::move(r)); });
     const auto photo = shot.get_future().get();
@@ -210,6 +224,59 @@ TEST(FrameSourceCamera, AShotBeforeTheFirstPictureWaitsForIt)
     const auto none = late.get_future().get();
     ASSERT_TRUE(std::holds_alternative<std::string>(none));
     EXPECT_EQ(std::get<std::string>(none), "The camera has no picture yet.");
+}
+
+// Whether the video module is mapped into this process.
+bool videoModuleMapped()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find(QUILLO_VIDEO_MODULE_FILE_NAME) != std::string::npos;
+}
+
+// Pictures play, and a webcam is made and asked for its lenses, without the
+// video libraries: they load when a video or the webcam is opened.
+TEST(FrameSourceCamera, PicturesAndAWebcamNotYetOpenedLoadNoVideoLibraries)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process of its own, nothing loaded before
+    EXPECT_EXIT(
+        {
+            test::TestHome home;
+            concurrency::VirtualClock clock;
+            auto pictures = FrameSourceCamera::playing(twoPictures(home.path()), 10, clock);
+            auto webcam = FrameSourceCamera::webcam(0);
+            if (!pictures || pictures->open(CameraPosition::back) || !webcam)
+                std::_Exit(2);
+            (void)webcam->positions();
+            std::_Exit(videoModuleLoaded() || videoModuleMapped() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A video file plays through the video module, looping at its end.
+TEST(FrameSourceCamera, PlaysAVideoThroughTheVideoModule)
+{
+    test::TestHome home;
+    const auto video = home.path() / "clip.avi";
+    {
+        cv::VideoWriter writer(video.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, cv::Size(64, 48));
+        ASSERT_TRUE(writer.isOpened()) << "OpenCV writes Motion JPEG on its own";
+        for (int i = 0; i < 3; ++i)
+            writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar(40 * i, 200, 255 - 40 * i)));
+    }
+    concurrency::VirtualClock clock;
+    auto cam = FrameSourceCamera::playing({video}, 10, clock);
+    ASSERT_TRUE(cam);
+    EXPECT_TRUE(videoModuleLoaded());
+    ASSERT_FALSE(cam->open(CameraPosition::back));
+    concurrency::SerialExecutor queue("frames");
+    // More frames than the clip holds.
+    const auto [frames, width] = framesOver(*cam, clock, queue, std::chrono::milliseconds(700));
+    cam->stopRunning();
+    EXPECT_EQ(frames, 7);
+    EXPECT_EQ(width, 48) << "stored turned, as a sensor gives it";
+
 }
 
 TEST(FrameSourceCamera, NothingToPlayOrNoWebcamMeansNoCamera)

@@ -88,6 +88,29 @@ TEST_F(Files, CreateFolderMakesIntermediatesAcceptsAnExistingFolderAndRefusesAFi
     EXPECT_EQ(below.code(), std::errc::not_a_directory);
 }
 
+// A detached file has no name left, yet its bytes can be written out again,
+// as often as asked, but never over a file that is there.
+TEST_F(Files, ADetachedFileLeavesNoNameAndCopiesItsBytesOutWhole)
+{
+    std::string bytes(3 << 20, '\0');  // more than one buffer's worth
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 131 % 251);
+    writeText(home() / "made.pdf", bytes);
+    auto detached = DetachedFile::detach(home() / "made.pdf");
+    ASSERT_TRUE(detached);
+    EXPECT_FALSE(isRegularFile(home() / "made.pdf"));
+    ASSERT_TRUE(detached->copyTo(home() / "one.pdf"));
+    ASSERT_TRUE(detached->copyTo(home() / "two.pdf"));
+    EXPECT_EQ(readFile(home() / "one.pdf"), bytes);
+    EXPECT_EQ(readFile(home() / "two.pdf"), bytes);
+    writeText(home() / "there.pdf", "mine");
+    EXPECT_FALSE(detached->copyTo(home() / "there.pdf"));
+    EXPECT_EQ(readFile(home() / "there.pdf"), "mine");
+    EXPECT_FALSE(detached->copyTo(home() / "missing" / "x.pdf"));
+    EXPECT_FALSE(isFolder(home() / "missing"));
+    EXPECT_FALSE(DetachedFile::detach(home() / "never.pdf"));
+}
+
 TEST_F(Files, ExistenceAndKindTestsDoNotFollowLinks)
 {
     writeText(home() / "file", "abc");

@@ -307,5 +307,137 @@ TEST(ImageTest, jpegDecodesAtTheSmallestScaleThatCoversTheSizeWanted)
     EXPECT_FALSE(decodeJPEGAtLeast(jpeg, 100, 100, {.maxPixels = 1000, .maxSide = 40'000}));
 }
 
+// The samples of an image, blue, green, red, rows `stride` bytes apart.
+std::vector<std::uint8_t> bgrOf(const Image& image, std::size_t stride)
+{
+    std::vector<std::uint8_t> bytes(stride * std::size_t(image.height), 0xEE);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t p = image.at(x, y);
+            std::uint8_t* o = bytes.data() + std::size_t(y) * stride + std::size_t(x) * 3;
+            o[0] = p & 0xFF;
+            o[1] = (p >> 8) & 0xFF;
+            o[2] = (p >> 16) & 0xFF;
+        }
+    return bytes;
+}
+
+// Decoded into samples, a picture has the pixels the image decoders give
+// (transparency laid over white), whatever the rows' stride; a picture
+// beyond the limits or refused by its target is not decoded at all.
+TEST(ImageTest, samplesDecodeToThePixelsOfTheImageDecoders)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> data;
+        int atLeastWidth, atLeastHeight;
+        std::size_t padding;  // bytes past each row
+        Image expected;
+    };
+    const auto colour = makeJPEG(120, 80, 6, 0.9);
+    const auto opaque = makePNG(20, 20, false);
+    Image halfBlueOverWhite = *decode(makePNG(20, 20, true));
+    for (auto& p : halfBlueOverWhite.pixels) {
+        const std::uint32_t lift = 255 - (p >> 24);
+        p = 0xFF000000u | ((((p >> 16) & 0xFF) + lift) << 16) | ((((p >> 8) & 0xFF) + lift) << 8) | ((p & 0xFF) + lift);
+    }
+    const Case cases[] = {
+        {"a JPEG as stored, its orientation not applied", colour, 0, 0, 0, *decodeAsStored(colour)},
+        {"a JPEG at the decoder's scale", colour, 30, 20, 0, *decodeJPEGAtLeast(colour, 30, 20)},
+        {"rows with room past them", colour, 0, 0, 13, *decodeAsStored(colour)},
+        {"an opaque PNG", opaque, 0, 0, 0, *decode(opaque)},
+        {"a PNG with transparency, over white", makePNG(20, 20, true), 0, 0, 5, halfBlueOverWhite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bytes;
+        std::size_t stride = 0;
+        const bool ok = decodeSamples(
+            c.data,
+            [&](int width, int height) {
+                stride = std::size_t(width) * 3 + c.padding;
+                bytes.assign(stride * std::size_t(height), 0xEE);
+                return Samples{bytes.data(), width, height, stride, 3};
+            },
+            {}, c.atLeastWidth, c.atLeastHeight);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(bytes.size(), stride * std::size_t(c.expected.height));
+        const auto expected = bgrOf(c.expected, stride);
+        int wrong = 0;
+        for (int y = 0; y < c.expected.height; ++y)
+            for (std::size_t i = 0; i < std::size_t(c.expected.width) * 3; ++i)
+                wrong += bytes[std::size_t(y) * stride + i] != expected[std::size_t(y) * stride + i];
+        EXPECT_EQ(wrong, 0);
+        if (c.padding > 0) {
+            EXPECT_EQ(bytes[stride - 1], 0xEE) << "the room past a row is left alone";
+        }
+    }
+
+    int asked = 0;
+    const auto refuse = [&](int, int) {
+        ++asked;
+        return Samples{};
+    };
+    EXPECT_FALSE(decodeSamples(colour, refuse));
+    EXPECT_FALSE(decodeSamples(opaque, refuse));
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(decodeSamples(colour, refuse, {.maxPixels = 100, .maxSide = 40'000}));
+    EXPECT_FALSE(decodeSamples(opaque, refuse, {.maxPixels = 100, .maxSide = 40'000}));
+    EXPECT_EQ(asked, 2) << "a picture beyond the limits is refused before any memory is asked for";
+    std::vector<std::uint8_t> small(16 * 16 * 3);
+    EXPECT_FALSE(decodeSamples(colour, [&](int, int) { return Samples{small.data(), 16, 16, 48, 3}; }))
+        << "room of another size is not written";
+    const std::vector<std::uint8_t> text{'h', 'e', 'l', 'l', 'o'};
+    EXPECT_FALSE(decodeSamples(text, refuse));
+}
+
+// Samples kept elsewhere encode to the very bytes the image's own would
+// (JPEG), or to the same pixels (PNG); one sample a pixel is grey.
+TEST(ImageTest, samplesEncodeAsTheImageDoes)
+{
+    const Image picture = grainy(97, 61, true);
+    const std::size_t stride = 97 * 3 + 7;
+    auto bytes = bgrOf(picture, stride);
+    const Samples samples{bytes.data(), picture.width, picture.height, stride, 3};
+    struct Case {
+        const char* name;
+        JPEGEncoding encoding;
+    };
+    const Case cases[] = {
+        {"colour", {0.8, false, false}},
+        {"grey", {0.8, true, false}},
+        {"compact", {0.6, false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fromSamples = encodeJPEG(samples, c.encoding);
+        const auto fromImage = encodeJPEG(picture, c.encoding);
+        ASSERT_TRUE(fromSamples && fromImage);
+        EXPECT_EQ(*fromSamples, *fromImage);
+    }
+    const auto png = encodePNG(samples);
+    ASSERT_TRUE(png);
+    const auto back = decode(*png);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->hasAlpha);
+    EXPECT_EQ(back->pixels, picture.pixels);
+
+    const Image greyPicture = grainy(40, 30, false);
+    std::vector<std::uint8_t> luma(40 * 30);
+    for (std::size_t i = 0; i < luma.size(); ++i)
+        luma[i] = greyPicture.pixels[i] & 0xFF;
+    const Samples greySamples{luma.data(), 40, 30, 40, 1};
+    const auto greyJpeg = encodeJPEG(greySamples, {0.9, false, false});
+    ASSERT_TRUE(greyJpeg);
+    EXPECT_EQ(probe(*greyJpeg)->components, 1);
+    EXPECT_EQ(*greyJpeg, *encodeJPEG(greyPicture, {0.9, true, false}));
+    const auto greyPng = decode(*encodePNG(greySamples));
+    ASSERT_TRUE(greyPng);
+    EXPECT_EQ(greyPng->pixels, greyPicture.pixels);
+
+    EXPECT_FALSE(encodeJPEG(Samples{}, {}));
+    EXPECT_FALSE(encodePNG(Samples{bytes.data(), 4, 4, 16, 4})) << "four samples a pixel are not taken";
+}
+
 }  // namespace
 }  // namespace quillo::imaging

@@ -74,6 +74,7 @@ TEST_F(CompressFlowTest, MeasuresEveryLevelThenSavesTheChosenOneUnderTheDefaultN
     ASSERT_TRUE(flow.saved());
     EXPECT_EQ(flow.saved()->name, "Photo \u2014 Reduce File Size");
     EXPECT_EQ(flow.saved()->byteCount, compress.estimates().at(pdf::CompressionLevel::aggressive));
+    EXPECT_EQ(engine.compressionPasses(), 3u) << "the chosen level's measured copy is the result";
     EXPECT_EQ(libraryNames(store), (std::vector<std::string>{"Photo \u2014 Reduce File Size.pdf", "Photo.pdf"}));
     ASSERT_EQ(usageEvents().size(), 1u) << "the library notes the made document";
     ASSERT_TRUE(flow.arrival());

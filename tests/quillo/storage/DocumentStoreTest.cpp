@@ -106,6 +106,27 @@ TEST_F(DocumentStoreTest, ImportsNumberNamesInTheRoot)
         << "only imports that record usage send an event";
 }
 
+// An imported PDF (a file dropped in the Inbox, say) is opened once: for
+// the check it passes and its pages together; the listing that follows
+// knows its count already.
+TEST_F(DocumentStoreTest, AnImportOpensThePdfOnceAndTheListingAfterItNotAgain)
+{
+    const auto imported = wait(store.importFile(workspacePdf("a.pdf", 4), "Report", false));
+    EXPECT_EQ(imported.pageCount, 4);
+    EXPECT_EQ(pages.checks(), 1);
+    EXPECT_EQ(pages.totalOpens(), 1);
+    const auto listed = wait(store.allDocuments());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].pageCount, 4);
+    EXPECT_EQ(pages.totalOpens(), 1) << "the listing reads the count the import measured";
+
+    fs::path damaged = files.preparedWorkspace() / "damaged.pdf";
+    writeFile(damaged, "%PDF-1.4 not really");
+    EXPECT_THROW(wait(store.importFile(damaged, "Damaged", false)), StorageFailure);
+    EXPECT_EQ(pages.checks(), 2);
+    EXPECT_TRUE(fs::exists(damaged)) << "a file that does not open stays where it was";
+}
+
 TEST_F(DocumentStoreTest, ImportKeepsTheExtensionOfOtherFiles)
 {
     const fs::path photo = files.preparedWorkspace() / "photo.jpg";

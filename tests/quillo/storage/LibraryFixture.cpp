@@ -15,13 +15,41 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes)
     out << bytes;
 }
 
+void CountingPageCounter::counted(const std::filesystem::path& file)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_opens[file];
+}
+
 std::optional<std::int64_t> CountingPageCounter::pageCount(const std::filesystem::path& file)
+{
+    counted(file);
+    return m_real.pageCount(file);
+}
+
+bool CountingPageCounter::opensAsPDF(const std::filesystem::path& file)
 {
     {
         std::lock_guard lock(m_mutex);
-        ++m_opens[file];
+        ++m_checks;
     }
-    return m_real.pageCount(file);
+    return m_real.opensAsPDF(file);
+}
+
+PageCounting::Facts CountingPageCounter::facts(const std::filesystem::path& file)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_checks;
+    }
+    counted(file);
+    return m_real.facts(file);
+}
+
+int CountingPageCounter::checks() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_checks;
 }
 
 int CountingPageCounter::opens(const std::filesystem::path& file) const

@@ -22,17 +22,22 @@ namespace quillo::storage::test {
 // Writes `bytes` to `path`, creating its folders.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
-// The real page counter, counting how often it opened each file.
+// The real page counter, counting how often it opened each file: for its
+// pages, and for the check every file passes on its way into the library
+// (on its own or together with the count).
 class CountingPageCounter final : public PageCounting {
 public:
     std::optional<std::int64_t> pageCount(const std::filesystem::path& file) override;
-    // Not counted: the check every file passes on its way into the library.
-    bool opensAsPDF(const std::filesystem::path& file) override { return m_real.opensAsPDF(file); }
+    bool opensAsPDF(const std::filesystem::path& file) override;
+    Facts facts(const std::filesystem::path& file) override;
     int opens(const std::filesystem::path& file) const;
     int totalOpens() const;
+    int checks() const;
 
 private:
+    void counted(const std::filesystem::path& file);
     QpdfPageCounter m_real;
+    int m_checks = 0;
     mutable std::mutex m_mutex;
     std::map<std::filesystem::path, int> m_opens;
 };

@@ -184,17 +184,65 @@ TEST_F(CompressionTest, aFileThatCannotShrinkIsCopiedAndSaysSo)
     }
 }
 
-TEST_F(CompressionTest, estimatesMeasureEachLevelAndLeaveNothingBehind)
+// The estimate compresses each level once; compressing the file at one of
+// them afterwards hands that copy over instead of compressing again, and the
+// other copies go. A file changed since, or a level not measured, is
+// compressed anew.
+TEST_F(CompressionTest, estimatesMeasureEachLevelOnceAndCompressHandsTheMeasuredCopyOver)
 {
     const auto input = scan("photo", *imaging::encodePNG(grainyPicture(800, 600, 5)), {400, 300});
-    const auto sizes = syncWait(engine.estimateCompression(input, {kAllCompressionLevels[0], kAllCompressionLevels[1],
-                                                                   kAllCompressionLevels[2]},
-                                                           std::nullopt));
-    ASSERT_EQ(sizes.size(), 3u);
-    const auto balanced = syncWait(engine.compress(input, CompressionLevel::balanced, "B", std::nullopt));
-    EXPECT_EQ(sizes.at(CompressionLevel::balanced), balanced.compressedByteCount);
-    std::filesystem::remove(balanced.url);
+    const std::vector<CompressionLevel> all(std::begin(kAllCompressionLevels), std::end(kAllCompressionLevels));
+    struct Case {
+        const char* name;
+        CompressionLevel level;
+        bool changeTheFile;
+        std::uint64_t passesToCompress;
+    };
+    const Case cases[] = {
+        {"a measured level", CompressionLevel::balanced, false, 0},
+        {"another measured level", CompressionLevel::aggressive, false, 0},
+        {"the file written again since", CompressionLevel::balanced, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t before = engine.compressionPasses();
+        const auto sizes = syncWait(engine.estimateCompression(input, all, std::nullopt));
+        ASSERT_EQ(sizes.size(), 3u);
+        EXPECT_EQ(engine.compressionPasses() - before, 3u) << "each level compressed once";
+        EXPECT_TRUE(workspaceNames().empty()) << "the measured copies are kept out of the workspace";
+        if (c.changeTheFile) {
+            // The same bytes written again: a change is a change, whatever it holds.
+            const std::string bytes = fileBytesOf(input);
+            const auto written = std::filesystem::last_write_time(input);
+            std::ofstream(input, std::ios::binary | std::ios::trunc) << bytes;
+            std::filesystem::last_write_time(input, written + std::chrono::seconds(2));
+        }
+        const std::uint64_t measured = engine.compressionPasses();
+        const auto result = syncWait(engine.compress(input, c.level, "Chosen", std::nullopt));
+        EXPECT_EQ(engine.compressionPasses() - measured, c.passesToCompress);
+        EXPECT_EQ(sizes.at(c.level), result.compressedByteCount);
+        EXPECT_EQ(std::filesystem::file_size(result.url), std::uintmax_t(result.compressedByteCount));
+        EXPECT_EQ(result.url.filename().string().find("Chosen"), 0u) << result.url;
+        std::filesystem::remove(result.url);
+        EXPECT_TRUE(workspaceNames().empty());
+    }
+
+    // A compress after the handed-over one compresses again.
+    (void)syncWait(engine.estimateCompression(input, {CompressionLevel::light}, std::nullopt));
+    const std::uint64_t measured = engine.compressionPasses();
+    const auto first = syncWait(engine.compress(input, CompressionLevel::light, "One", std::nullopt));
+    const auto second = syncWait(engine.compress(input, CompressionLevel::light, "Two", std::nullopt));
+    EXPECT_EQ(engine.compressionPasses() - measured, 1u);
+    EXPECT_EQ(fileBytesOf(first.url), fileBytesOf(second.url));
+    std::filesystem::remove(first.url);
+    std::filesystem::remove(second.url);
+    // A level not measured is compressed.
+    (void)syncWait(engine.estimateCompression(input, {CompressionLevel::light}, std::nullopt));
+    const auto other = syncWait(engine.compress(input, CompressionLevel::balanced, "Other", std::nullopt));
+    EXPECT_EQ(engine.compressionPasses() - measured, 3u);
+    std::filesystem::remove(other.url);
     EXPECT_TRUE(workspaceNames().empty());
+
     // No levels: nothing is opened at all.
     EXPECT_TRUE(syncWait(engine.estimateCompression(file("missing.pdf"), {}, std::nullopt)).empty());
     const auto failure = failureOf([&] {

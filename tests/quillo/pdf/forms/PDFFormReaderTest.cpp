@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include <cmath>
 
@@ -391,6 +392,25 @@ TEST_F(PDFFormReaderFileTest, ReadsTheSampleForm)
     EXPECT_EQ(fields.front().name, "name") << "top row, left first";
     EXPECT_EQ(fields[1].name, test::kArabicName);
     EXPECT_TRUE(PDFFormReader::hasFields(*document));
+}
+
+// Every field probes up to three rectangles of the page's text for its
+// label: the page is laid out once for all of them.
+TEST_F(PDFFormReaderFileTest, LaysEachPagesTextOutOnceForAllItsLabels)
+{
+    const auto file = test::writeSampleForm(home() / "form.pdf");
+    const auto document = pdfdoc::Document::open(file);
+    ASSERT_TRUE(document);
+    const std::uint64_t before = pdfdoc::Page::textLayoutsMade();
+    const auto fields = PDFFormReader::fields(*document);
+    const std::uint64_t layouts = pdfdoc::Page::textLayoutsMade() - before;
+    std::set<int> pagesWithGuesses;
+    for (const auto& f : fields)
+        if (!f.guessedLabel.empty())
+            pagesWithGuesses.insert(f.pageIndex);
+    ASSERT_GE(fields.size(), 5u);
+    ASSERT_FALSE(pagesWithGuesses.empty()) << "the labels were read from the page";
+    EXPECT_EQ(layouts, static_cast<std::uint64_t>(document->pageCount()));
 }
 
 // A form whose fields keep their label, alignment and length limit on their

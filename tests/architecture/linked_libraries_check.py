@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""What each program loads at start, read from outside with ldd.
+
+    linked_libraries_check.py NAME=PROGRAM[:LIMIT] ... --module MODULE
+
+Every program loads at most LIMIT shared libraries when given one (all of
+them, the ones its own libraries need included) and none of OpenCV's picture codecs or
+video layer: pictures go through our own codecs, and videos and webcams
+through MODULE, loaded only when one is opened. MODULE itself must load
+the video layer, or the check could not tell it apart.
+"""
+import subprocess, sys
+
+FORBIDDEN = ("libopencv_imgcodecs", "libopencv_videoio")
+
+
+def loaded(path):
+    out = subprocess.run(["ldd", path], capture_output=True, text=True, check=True).stdout
+    names = []
+    for line in out.splitlines():
+        line = line.strip()
+        if not line or line.startswith("linux-vdso") or "statically linked" in line:
+            continue
+        names.append(line.split()[0])
+    return names
+
+
+def main(argv):
+    programs, module = [], None
+    it = iter(argv)
+    for arg in it:
+        if arg == "--module":
+            module = next(it)
+        else:
+            name, rest = arg.split("=", 1)
+            path, _, limit = rest.partition(":")
+            programs.append((name, path, int(limit) if limit else None))
+    failures = []
+    if module is None or not any(n.startswith("libopencv_videoio") for n in loaded(module)):
+        failures.append(f"the video module {module} does not load the video layer: the check sees nothing")
+    for name, path, limit in programs:
+        names = loaded(path)
+        bad = sorted(n for n in names if n.startswith(FORBIDDEN))
+        bound = f" (at most {limit})" if limit is not None else ""
+        print(f"{name}: {len(names)} shared libraries{bound}" + (f", loads {', '.join(bad)}" if bad else ""))
+        if limit is not None and len(names) > limit:
+            failures.append(f"{name} loads {len(names)} shared libraries, more than {limit}")
+        if bad:
+            failures.append(f"{name} loads {', '.join(bad)}")
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
