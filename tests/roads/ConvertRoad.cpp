@@ -2,6 +2,7 @@
 
 #include "quillo/cloud/WordFlow.h"
 
+#include "tests/QuilloConvert/extraction/fixtures/ProducedDocuments.h"
 #include "tests/QuilloConvert/service/ServicePages.h"
 #include "tests/QuilloConvert/service/ServiceProcess.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
@@ -287,7 +288,8 @@ protected:
         test::service::writeReport(m_report, 3);
     }
 
-    void convertAndSave(const Office& office);
+    // Converts `pdf` (the report unless given), the library's only document.
+    void convertAndSave(const Office& office, const fs::path& pdf = {});
 
     const fs::path m_report;
 };
@@ -317,8 +319,9 @@ int currentRow(const std::vector<std::string>& states)
 // tile on a library PDF, Convert, the stepper goes through its steps in
 // order, the result previews, and Share or Save writes it through the save
 // dialog into the person's own folder, where it holds the PDF's text.
-void ConvertRoad::convertAndSave(const Office& office)
+void ConvertRoad::convertAndSave(const Office& office, const fs::path& given)
 {
+    const fs::path pdf = given.empty() ? m_report : given;
     ConvertService service(home());
     ASSERT_TRUE(service.running()) << service.startOutput() << service.log();
     struct stat keyMode{};
@@ -330,7 +333,7 @@ void ConvertRoad::convertAndSave(const Office& office)
     // The person's documents folder, where the save dialog opens.
     const auto folder = userHome() / "Documents";
     fs::create_directories(folder);
-    const auto saved = folder / (std::string("Harbour Report for the board") + office.extension);
+    const auto saved = folder / (pdf.stem().string() + " for the board" + office.extension);
     std::vector<int> rowsSeen;
     drive(
         [&] {
@@ -386,7 +389,7 @@ void ConvertRoad::convertAndSave(const Office& office)
             QQuickItem& list = item(QStringLiteral("fileDialogListView"));
             QQuickItem& dialog = *list.parentItem()->parentItem();
             QQuickItem& name = item(QStringLiteral("fileNameTextField"), &dialog);
-            const QString suggested = QStringLiteral("Harbour Report") + QLatin1String(office.extension);
+            const QString suggested = QString::fromStdString(pdf.stem().string()) + QLatin1String(office.extension);
             waitUntil([&] { return name.property("text").toString() == suggested; },
                       "the dialog proposes " + suggested.toStdString());
             screenshot("save-dialog");
@@ -409,7 +412,7 @@ void ConvertRoad::convertAndSave(const Office& office)
     EXPECT_EQ(rowsSeen, (std::vector<int>{0, 1, 2, 4})) << ::testing::PrintToString(rowsSeen);
 
     ASSERT_TRUE(fs::exists(saved));
-    expectHolds(office, saved, m_report);
+    expectHolds(office, saved, pdf);
     EXPECT_TRUE(test::service::waitFor([&] { return service.jobs() == 0; }, 10s))
         << "the service keeps no job once its result is downloaded";
     EXPECT_EQ(service.log().find(readAll(service.keyFile()).substr(0, 64)), std::string::npos)
@@ -419,6 +422,34 @@ void ConvertRoad::convertAndSave(const Office& office)
 TEST_F(ConvertRoad, ToWord) { convertAndSave(kOffices[0]); }
 TEST_F(ConvertRoad, ToExcel) { convertAndSave(kOffices[1]); }
 TEST_F(ConvertRoad, ToPowerPoint) { convertAndSave(kOffices[2]); }
+
+// A page printed by a browser, justified, with a heading and bold subheads:
+// the saved file holds each of its paragraphs whole, one paragraph each.
+TEST_F(ConvertRoad, BrowserPrintToWord)
+{
+    auto document = test::convert::producedDocuments({"browser-single-justified"}).at(0);
+    document.name = "River Survey";
+    fs::remove(m_report);
+    const auto made = test::convert::produce(document, documents());
+    if (!made.skipped.empty())
+        GTEST_SKIP() << made.skipped;
+    for (const auto& entry : fs::directory_iterator(documents()))
+        if (entry.path() != made.pdf)
+            fs::remove_all(entry.path());
+    convertAndSave(kOffices[0], made.pdf);
+
+    const auto saved = userHome() / "Documents" / "River Survey for the board.docx";
+    const auto read = test::runTool({"/usr/bin/python3", "-c", kDocxText, saved.string()});
+    ASSERT_EQ(read.exitCode, 0) << read.output;
+    const auto paragraphs = split(read.output, '\n');
+    std::vector<test::convert::OfficeParagraph> truth = document.truth.heading;
+    truth.insert(truth.end(), document.truth.body.begin(), document.truth.body.end());
+    for (const auto& p : truth) {
+        const auto text = test::convert::plainText(p);
+        EXPECT_NE(std::find(paragraphs.begin(), paragraphs.end(), text), paragraphs.end())
+            << "no paragraph reads \"" << text << "\" in\n" << read.output;
+    }
+}
 
 }  // namespace
 }  // namespace quillo::roads
