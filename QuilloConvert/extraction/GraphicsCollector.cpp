@@ -197,11 +197,41 @@ GraphicsCollector::Result GraphicsCollector::collect(const Object& page, const O
     // the workspace's room, which the next page reuses, and kept in a block
     // of their own size.
     auto& glyphs = workspace.glyphs;
+    collector.keepPictureTextLayers(glyphs);
     collector.m_out.glyphRecords.assign(std::make_move_iterator(glyphs.begin()), std::make_move_iterator(glyphs.end()));
     glyphs.clear();
     collector.m_out.glyphStyles.shrink_to_fit();
     collector.m_out.textRuns.shrink_to_fit();
     return std::move(collector.m_out);
+}
+
+void GraphicsCollector::keepPictureTextLayers(std::vector<ExtractedGlyph>& glyphs)
+{
+    auto onPicture = [&](Point p) {
+        return std::any_of(m_out.images.begin(), m_out.images.end(),
+                           [&](const Rect& image) { return contains(image.standardized(), p); });
+    };
+    for (const Rect& area : m_invisibleRects)
+        if (!onPicture({area.midX(), area.midY()}))
+            m_out.hiddenRects.push_back(area);
+    m_invisibleRects.clear();
+    for (TextRun& run : m_out.textRuns)
+        if (run.renderMode == 3 && onPicture(run.origin))
+            run.renderMode = 0;
+    std::size_t layer = 0;
+    for (const std::size_t i : m_invisibleGlyphs) {
+        ExtractedGlyph& g = glyphs[i];
+        if (!onPicture(g.origin))
+            continue;
+        g.hidden = false;
+        ++layer;
+        if (g.style < m_out.glyphStyles.size())
+            m_out.glyphStyles[g.style].renderMode = 0;
+    }
+    const auto withText = static_cast<std::size_t>(std::count_if(
+        glyphs.begin(), glyphs.end(), [](const ExtractedGlyph& g) { return g.text && !g.text->empty(); }));
+    m_out.textIsPictureLayer = layer > 0 && layer == m_invisibleGlyphs.size() && layer == withText;
+    m_invisibleGlyphs.clear();
 }
 
 void GraphicsCollector::scanPage(const Object& page, const Object& catalog)
@@ -809,8 +839,13 @@ void GraphicsCollector::recordRun(std::int64_t n)
     if (v > 1 && v < 200)
         m_out.sizeSpots.push_back({p, v});
     const bool outside = m_clip && !contains(grown(*m_clip, 1), p);
-    if (v > 1 && v < 200 && n > 0 && (m_fill.min() > 0.92 || m_renderMode == 3 || outside))
-        m_out.hiddenRects.push_back({p.x - 2, p.y - 0.35 * v, 0.65 * v * static_cast<double>(n) + 4, 1.5 * v});
+    if (v > 1 && v < 200 && n > 0 && (m_fill.min() > 0.92 || m_renderMode == 3 || outside)) {
+        const Rect area{p.x - 2, p.y - 0.35 * v, 0.65 * v * static_cast<double>(n) + 4, 1.5 * v};
+        if (m_renderMode == 3 && m_fill.min() <= 0.92 && !outside)
+            m_invisibleRects.push_back(area);
+        else
+            m_out.hiddenRects.push_back(area);
+    }
     if (m_fontBold || m_fontItalic || m_fontFamily)
         m_out.styleSpots.push_back({p, m_fontBold, m_fontItalic, m_fontFamily});
     if (n > 0 && v > 0.5 && v < 400) {
@@ -888,7 +923,10 @@ void GraphicsCollector::showBytes(const std::string& bytes)
         g.end = {origin.x + t.a * w, origin.y + t.b * w};
         g.size = std::abs(m_fontSize) * std::sqrt(std::abs(t.a * t.d - t.b * t.c)) * std::sqrt(std::abs(m_horizontalScale));
         g.style = style;
-        g.hidden = m_renderMode == 3 || (m_clip && !contains(grown(*m_clip, 1), origin));
+        const bool clipped = m_clip && !contains(grown(*m_clip, 1), origin);
+        g.hidden = m_renderMode == 3 || clipped;
+        if (m_renderMode == 3 && !clipped)
+            m_invisibleGlyphs.push_back(m_workspace.glyphs.size());
         g.white = white;
         g.order = m_showCount;
         g.newObject = m_glyphObjectPending;

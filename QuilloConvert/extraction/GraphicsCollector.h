@@ -33,6 +33,10 @@ public:
         std::vector<SizeSpot> sizeSpots;
         std::vector<StyleSpot> styleSpots;
         std::vector<Rect> hiddenRects;
+        // Every glyph with text is invisible text over a picture: the page is
+        // a scan with its recognised text layer, which reads in the order it
+        // is drawn.
+        bool textIsPictureLayer = false;
         std::vector<TextRun> textRuns;
         std::vector<FillShape> fillShapes;
         std::vector<ExtractedGlyph> glyphRecords;
@@ -142,6 +146,9 @@ private:
     void recordRun(std::int64_t byteCount);
     void showBytes(const std::string& bytes);
     void showString(const std::optional<std::string>& bytes);
+    // Invisible text over a picture is the picture's text layer (a scan's
+    // recognised words): it is made ordinary text, never hidden.
+    void keepPictureTextLayers(std::vector<ExtractedGlyph>& glyphs);
     // The index of the glyph style the text is shown with now.
     std::uint32_t currentGlyphStyle(std::int64_t colour);
     TextState textState() const;
@@ -166,6 +173,8 @@ private:
     Colour m_fill;
     std::vector<SavedState> m_stack;
     std::vector<Rect> m_pendingRects;
+    std::vector<Rect> m_invisibleRects;  // invisible text, hidden unless it lies on a picture
+    std::vector<std::size_t> m_invisibleGlyphs;  // of the workspace's glyphs, those hidden only for being invisible
     std::vector<Point> m_pendingPoints;
     AffineTransform m_textMatrix;
     AffineTransform m_lineMatrix;

@@ -105,8 +105,11 @@ std::vector<ExtractedChar> fixLamAlefOrder(std::vector<ExtractedChar> chars)
 
 std::vector<ExtractedChar> fixRightToLeftWords(std::vector<ExtractedChar> chars, std::span<const ExtractedGlyph> glyphs)
 {
+    // Arabic-Indic digits stand in the Arabic block but are written from the
+    // left, as every number is: a number is never turned around.
     auto rightToLeft = [](const ExtractedChar& c) {
-        return unicode::isInRightToLeftBlocks(firstOf(c));
+        const char32_t first = firstOf(c);
+        return unicode::isInRightToLeftBlocks(first) && !unicode::isDecimalDigit(first);
     };
     // Characters in compatibility form, so that presentation forms and
     // ligatures compare with the letters they stand for.
@@ -219,6 +222,135 @@ std::vector<ExtractedChar> restoreDroppedSpaces(std::vector<ExtractedChar> chars
     return out;
 }
 
+namespace {
+
+// A glyph's box: from its origin to its end, from 0.25 below the baseline to
+// 0.85 of its size above.
+Rect glyphBox(const ExtractedGlyph& g)
+{
+    const double size = std::max(g.size, 0.1);
+    return {std::min(g.origin.x, g.end.x), g.origin.y - 0.25 * size, std::abs(g.end.x - g.origin.x), 1.1 * size};
+}
+
+enum class Flow { rightToLeft, leftToRight, neutral };
+
+Flow flowOf(std::string_view text)
+{
+    const char32_t c = unicode::firstCodePoint(text).value_or(0);
+    if (unicode::isDecimalDigit(c))
+        return Flow::leftToRight;
+    if (unicode::isInRightToLeftBlocks(c))
+        return unicode::isLetterOrMark(c) ? Flow::rightToLeft : Flow::neutral;
+    return unicode::isLetterOrMark(c) ? Flow::leftToRight : Flow::neutral;
+}
+
+}  // namespace
+
+std::vector<ExtractedChar> addUnreadRows(std::vector<ExtractedChar> chars, std::span<const ExtractedGlyph> glyphs)
+{
+    std::vector<const ExtractedGlyph*> unread;
+    for (const ExtractedGlyph& g : glyphs) {
+        if (g.hidden || g.white || !g.text || g.text->empty())
+            continue;
+        const Rect box = glyphBox(g);
+        const Point middle{box.midX(), g.origin.y + 0.3 * std::max(g.size, 0.1)};
+        const bool read = std::any_of(chars.begin(), chars.end(),
+                                      [&](const ExtractedChar& c) { return contains(grown(c.box.standardized(), 1), middle); });
+        if (!read)
+            unread.push_back(&g);
+    }
+    // Rows: glyphs on one baseline, within a third of their size.
+    std::vector<std::vector<const ExtractedGlyph*>> rows;
+    for (const ExtractedGlyph* g : unread) {
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) {
+            return std::abs(r.front()->origin.y - g->origin.y) < std::max(g->size, 0.1) / 3;
+        });
+        if (row == rows.end())
+            rows.push_back({g});
+        else
+            row->push_back(g);
+    }
+    auto blank = [](const ExtractedGlyph* g) { return unicode::isWhiteSpace(unicode::firstCodePoint(*g->text).value_or(' ')); };
+    for (auto& row : rows) {
+        if (std::count_if(row.begin(), row.end(), [&](const ExtractedGlyph* g) { return !blank(g); }) < 3)
+            continue;
+        std::stable_sort(row.begin(), row.end(), [](const ExtractedGlyph* a, const ExtractedGlyph* b) {
+            return glyphBox(*a).midX() < glyphBox(*b).midX();
+        });
+        // As laid out from the left, with spaces where the row leaves gaps.
+        struct Piece {
+            std::string text;
+            Rect box;
+            Flow flow;
+        };
+        std::vector<Piece> pieces;
+        int rightToLeft = 0, leftToRight = 0;
+        for (const ExtractedGlyph* g : row) {
+            const Rect box = glyphBox(*g);
+            if (blank(g)) {
+                if (!pieces.empty() && pieces.back().text != " ")
+                    pieces.push_back({" ", box, Flow::neutral});
+                continue;
+            }
+            if (!pieces.empty() && pieces.back().text != " "
+                && box.minX() - pieces.back().box.maxX() > 0.25 * std::max(g->size, 0.1))
+                pieces.push_back({" ", {pieces.back().box.maxX(), box.y, box.minX() - pieces.back().box.maxX(), box.height},
+                                  Flow::neutral});
+            const Flow flow = flowOf(*g->text);
+            rightToLeft += flow == Flow::rightToLeft;
+            leftToRight += flow == Flow::leftToRight;
+            pieces.push_back({*g->text, box, flow});
+        }
+        while (!pieces.empty() && pieces.back().text == " ")
+            pieces.pop_back();
+        if (rightToLeft > leftToRight) {
+            // Read from the right; a run from the left (letters or digits of
+            // a left-to-right script, with the signs between them) keeps its order.
+            std::reverse(pieces.begin(), pieces.end());
+            for (std::size_t i = 0; i < pieces.size();) {
+                if (pieces[i].flow != Flow::leftToRight) {
+                    ++i;
+                    continue;
+                }
+                std::size_t end = i + 1, last = i;
+                for (; end < pieces.size() && pieces[end].flow != Flow::rightToLeft; ++end)
+                    if (pieces[end].flow == Flow::leftToRight)
+                        last = end;
+                std::reverse(pieces.begin() + static_cast<std::ptrdiff_t>(i), pieces.begin() + static_cast<std::ptrdiff_t>(last + 1));
+                i = last + 1;
+            }
+        }
+        for (const Piece& piece : pieces)
+            for (const std::string_view c : unicode::graphemes(piece.text))
+                chars.push_back({std::string(c), piece.box});
+    }
+    return chars;
+}
+
+std::vector<ExtractedChar> drawnLayerCharacters(std::span<const ExtractedGlyph> glyphs)
+{
+    std::vector<ExtractedChar> out;
+    const ExtractedGlyph* previous = nullptr;
+    for (const ExtractedGlyph& g : glyphs) {
+        if (g.hidden || !g.text || g.text->empty())
+            continue;
+        const double size = std::max(g.size, 0.1);
+        const Rect box = glyphBox(g);
+        if (previous && !out.empty() && !unicode::isWhiteSpace(firstOf(out.back()))
+            && !unicode::isWhiteSpace(unicode::firstCodePoint(*g.text).value_or(0))) {
+            // Apart: a gap of a quarter of the size, or a new line.
+            const double gap = std::min(std::abs(g.origin.x - previous->end.x), std::abs(g.end.x - previous->origin.x));
+            const bool newLine = std::abs(g.origin.y - previous->origin.y) > 0.5 * size;
+            if (newLine || gap > 0.25 * size)
+                out.push_back({" ", Rect{std::min(previous->end.x, g.origin.x), box.y, 0, box.height}});
+        }
+        for (const std::string_view c : unicode::graphemes(*g.text))
+            out.push_back({std::string(c), box});
+        previous = &g;
+    }
+    return out;
+}
+
 std::vector<ExtractedChar> removeHiddenText(std::vector<ExtractedChar> chars, std::span<const Rect> hidden,
                                             std::span<const ColourPanel> panels)
 {
@@ -282,11 +414,14 @@ ExtractedPage DrawingReader::page(int i, const PageText& page)
         if (!pageObject.isNull())
             collected = GraphicsCollector::collect(pageObject, m_state->catalog, {}, m_state->workspace);
     }
-    auto chars = removeHiddenText(
-        restoreDroppedSpaces(
-            fixLamAlefOrder(fixRightToLeftWords(pageCharacters(page.text, page.boxes), collected.glyphRecords)),
-            collected.glyphRecords),
-        collected.hiddenRects, collected.panels);
+    auto chars = collected.textIsPictureLayer
+                     ? drawnLayerCharacters(collected.glyphRecords)
+                     : removeHiddenText(addUnreadRows(restoreDroppedSpaces(fixLamAlefOrder(fixRightToLeftWords(
+                                                                               pageCharacters(page.text, page.boxes),
+                                                                               collected.glyphRecords)),
+                                                                           collected.glyphRecords),
+                                                      collected.glyphRecords),
+                                        collected.hiddenRects, collected.panels);
     chars.shrink_to_fit();
     const TextSource source = textSource(chars, collected.images, bounds.width * bounds.height);
     return ExtractedPage(i, Size{bounds.width, bounds.height}, std::move(chars), std::move(collected.rules),

@@ -149,6 +149,21 @@ std::vector<ExtractedChar> fixLamAlefOrder(std::vector<ExtractedChar> chars);
 // gap, on their line, comes back as a space filling the gap.
 std::vector<ExtractedChar> restoreDroppedSpaces(std::vector<ExtractedChar> chars, std::span<const ExtractedGlyph> glyphs);
 
+// The text layer can leave out a whole line (a short right-to-left line
+// below a full one, say). Rows of at least three visible glyphs the content
+// stream draws where the layer has no character come back as characters in
+// reading order: a row with more right-to-left letters than others reads from
+// the right, its numbers and Latin words from the left, a space where the
+// row draws one or leaves a gap of a quarter of its size.
+std::vector<ExtractedChar> addUnreadRows(std::vector<ExtractedChar> chars, std::span<const ExtractedGlyph> glyphs);
+
+// The characters of a scan's recognised text layer, read from its glyphs in
+// the order they are drawn (a recogniser draws each word in reading order,
+// mirrored for right-to-left words, so their boxes alone can mislead), a
+// space between two words drawn apart. Each glyph's box runs from its origin
+// to its end, from 0.25 below the baseline to 0.85 of its size above.
+std::vector<ExtractedChar> drawnLayerCharacters(std::span<const ExtractedGlyph> glyphs);
+
 // Drops characters whose centre lies in hidden text and on no dark panel.
 std::vector<ExtractedChar> removeHiddenText(std::vector<ExtractedChar> chars, std::span<const Rect> hidden,
                                             std::span<const ColourPanel> panels);

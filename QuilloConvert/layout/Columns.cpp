@@ -120,19 +120,35 @@ std::vector<TextLine> columnLines(std::span<const ExtractedChar> chars)
     std::vector<LineExtent> extents;
     for (const auto& row : rows) {
         const std::vector<TextWord> words = TextGrouping::words(row);
-        if (words.empty())
+        // A row of nothing but blanks takes no side.
+        if (std::all_of(words.begin(), words.end(), [](const TextWord& w) {
+                return std::all_of(w.chars.begin(), w.chars.end(),
+                                   [](const ExtractedChar& c) { return TextGrouping::isWhitespace(c.value); });
+            }))
             continue;
+        std::vector<Rect> blanks;  // the spaces the row draws
+        for (const ExtractedChar& c : row)
+            if (TextGrouping::isWhitespace(c.value))
+                blanks.push_back(c.box.standardized());
         std::vector<std::size_t> order(words.size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return words[a].box().minX() < words[b].box().minX(); });
-        // Words further apart than a wide word space start a new unit.
-        const double apart = std::max(kChannel, 0.6 * TextLine{words, std::nullopt}.medianCharHeight());
+        // Words further apart than a wide word space start a new unit, unless
+        // the row draws a space between them: a justified line's spaces can be
+        // wider than that, and no producer draws a space across a gutter.
+        const double height = TextLine{words, std::nullopt}.medianCharHeight();
+        const double apart = std::max(kChannel, 0.6 * height);
+        auto spaced = [&](double from, double to) {
+            return std::any_of(blanks.begin(), blanks.end(), [&](const Rect& b) {
+                return b.width < 2 * height && b.midX() > from && b.midX() < to;
+            });
+        };
         std::vector<std::vector<std::size_t>> groups{{order.front()}};
         double reach = words[order.front()].box().maxX();
         for (std::size_t k = 1; k < order.size(); ++k) {
             const Rect box = words[order[k]].box();
-            if (box.minX() - reach > apart)
+            if (box.minX() - reach > apart && !spaced(reach, box.minX()))
                 groups.emplace_back();
             groups.back().push_back(order[k]);
             reach = std::max(reach, box.maxX());

@@ -311,6 +311,10 @@ Jump largestJump(std::span<const double> sorted)
     return jump;
 }
 
+// Of the line's median character height: the narrowest space that still
+// parts words, whatever the line's other spaces.
+constexpr double kNarrowestWordSpace = 0.15;
+
 // The width below which a space is only a narrow space inside a word; 0 when
 // the line's spaces do not fall into two clear groups.
 double spaceThreshold(std::span<const ExtractedChar> chars)
@@ -388,7 +392,10 @@ std::vector<TextWord> words(std::span<const ExtractedChar> line)
         const ExtractedChar& c = line[i];
         const ExtractedChar& p = line[i - 1];
         if (isWhitespace(c.value)) {
-            if (S > 0 && width(c.box) < S)
+            // Only a space narrower than a thin space can stand inside a word:
+            // a row across justified columns has two groups of word spaces,
+            // and the narrower are word spaces too.
+            if (S > 0 && width(c.box) < S && width(c.box) < kNarrowestWordSpace * M)
                 continue;
             emit();
             continue;

@@ -174,7 +174,7 @@ int checkedPageCount(const ConversionRequest& request)
 void toDocx(const ConversionRequest& request, const PhaseProgress& progress)
 {
     const int pages = checkedPageCount(request);
-    DocxWriter::Options options(false, true, true);
+    auto options = DocxWriter::Options::wordJob();
     int laidOut = 0;
     options.onPage = [&](int done, int total) {
         laidOut = total;

@@ -2,6 +2,7 @@
 
 #include "quillo/cloud/WordFlow.h"
 
+#include "tests/QuilloConvert/extraction/fixtures/ProducedDocuments.h"
 #include "tests/QuilloConvert/service/ServicePages.h"
 #include "tests/QuilloConvert/service/ServiceProcess.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
@@ -280,9 +281,10 @@ protected:
         test::service::writeReport(m_report, 3);
     }
 
+    // Converts `pdf` (the report unless given), the library's only document.
     // `byScript`: the service started beside the app by scripts/convert-service;
     // otherwise nothing but the app itself starts one.
-    void convertAndSave(const Office& office, bool byScript = true);
+    void convertAndSave(const Office& office, const fs::path& pdf = {}, bool byScript = true);
 
     const fs::path m_report;
 };
@@ -312,8 +314,9 @@ int currentRow(const std::vector<std::string>& states)
 // tile on a library PDF, Convert, the stepper goes through its steps in
 // order, the result previews, and Share or Save writes it through the save
 // dialog into the person's own folder, where it holds the PDF's text.
-void ConvertRoad::convertAndSave(const Office& office, bool byScript)
+void ConvertRoad::convertAndSave(const Office& office, const fs::path& given, bool byScript)
 {
+    const fs::path pdf = given.empty() ? m_report : given;
     std::optional<ConvertService> script;
     if (byScript) {
         script.emplace(home());
@@ -332,7 +335,7 @@ void ConvertRoad::convertAndSave(const Office& office, bool byScript)
     // The person's documents folder, where the save dialog opens.
     const auto folder = userHome() / "Documents";
     fs::create_directories(folder);
-    const auto saved = folder / (std::string("Harbour Report for the board") + office.extension);
+    const auto saved = folder / (pdf.stem().string() + " for the board" + office.extension);
     std::vector<int> rowsSeen;
     drive(
         [&] {
@@ -388,7 +391,7 @@ void ConvertRoad::convertAndSave(const Office& office, bool byScript)
             QQuickItem& list = item(QStringLiteral("fileDialogListView"));
             QQuickItem& dialog = *list.parentItem()->parentItem();
             QQuickItem& name = item(QStringLiteral("fileNameTextField"), &dialog);
-            const QString suggested = QStringLiteral("Harbour Report") + QLatin1String(office.extension);
+            const QString suggested = QString::fromStdString(pdf.stem().string()) + QLatin1String(office.extension);
             waitUntil([&] { return name.property("text").toString() == suggested; },
                       "the dialog proposes " + suggested.toStdString());
             screenshot("save-dialog");
@@ -411,7 +414,7 @@ void ConvertRoad::convertAndSave(const Office& office, bool byScript)
     EXPECT_EQ(rowsSeen, (std::vector<int>{0, 1, 2, 4})) << ::testing::PrintToString(rowsSeen);
 
     ASSERT_TRUE(fs::exists(saved));
-    expectHolds(office, saved, m_report);
+    expectHolds(office, saved, pdf);
     struct stat keyMode{};
     ASSERT_EQ(::stat(keyFile.c_str(), &keyMode), 0) << "no key was made";
     EXPECT_EQ(keyMode.st_mode & 0777, 0600u) << "the key file is the owner's only";
@@ -431,7 +434,35 @@ TEST_F(ConvertRoad, ToPowerPoint) { convertAndSave(kOffices[2]); }
 // The app started as the package starts it, with no script beside it: the
 // conversion goes through the service the app started itself, with the key
 // it made in the settings folder.
-TEST_F(ConvertRoad, WithoutAScript) { convertAndSave(kOffices[0], false); }
+TEST_F(ConvertRoad, WithoutAScript) { convertAndSave(kOffices[0], {}, false); }
+
+// A page printed by a browser, justified, with a heading and bold subheads:
+// the saved file holds each of its paragraphs whole, one paragraph each.
+TEST_F(ConvertRoad, BrowserPrintToWord)
+{
+    auto document = test::convert::producedDocuments({"browser-single-justified"}).at(0);
+    document.name = "River Survey";
+    fs::remove(m_report);
+    const auto made = test::convert::produce(document, documents());
+    if (!made.skipped.empty())
+        GTEST_SKIP() << made.skipped;
+    for (const auto& entry : fs::directory_iterator(documents()))
+        if (entry.path() != made.pdf)
+            fs::remove_all(entry.path());
+    convertAndSave(kOffices[0], made.pdf);
+
+    const auto saved = userHome() / "Documents" / "River Survey for the board.docx";
+    const auto read = test::runTool({"/usr/bin/python3", "-c", kDocxText, saved.string()});
+    ASSERT_EQ(read.exitCode, 0) << read.output;
+    const auto paragraphs = split(read.output, '\n');
+    std::vector<test::convert::OfficeParagraph> truth = document.truth.heading;
+    truth.insert(truth.end(), document.truth.body.begin(), document.truth.body.end());
+    for (const auto& p : truth) {
+        const auto text = test::convert::plainText(p);
+        EXPECT_NE(std::find(paragraphs.begin(), paragraphs.end(), text), paragraphs.end())
+            << "no paragraph reads \"" << text << "\" in\n" << read.output;
+    }
+}
 
 }  // namespace
 }  // namespace quillo::roads

@@ -145,6 +145,40 @@ TEST_F(GraphicsCollectorTest, ImagesAndTheClip)
     EXPECT_FALSE(out.glyphRecords[3].hidden);  // within the 1-point margin
 }
 
+// Invisible text over a picture is the picture's text layer (a scan's
+// recognised words): kept, and the page's text is that layer. Invisible text
+// elsewhere stays hidden.
+TEST_F(GraphicsCollectorTest, InvisibleTextOnAPictureIsItsTextLayer)
+{
+    PdfBuilder pdf;
+    const int im = pdf.addStream("<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>", "\x80");
+    const std::string resources = "<< /XObject << /Im1 " + std::to_string(im)
+                                  + " 0 R >> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+    struct Case {
+        const char* name;
+        std::string content;
+        bool hidden;
+        bool layer;
+    };
+    const Case cases[] = {
+        {"on the picture", "q 200 0 0 200 0 0 cm /Im1 Do Q BT 3 Tr /F1 10 Tf 20 20 Td (ab) Tj ET", false, true},
+        {"drawn before the picture", "BT 3 Tr /F1 10 Tf 20 20 Td (ab) Tj ET q 200 0 0 200 0 0 cm /Im1 Do Q", false, true},
+        {"off the picture", "q 10 0 0 10 0 0 cm /Im1 Do Q BT 3 Tr /F1 10 Tf 100 100 Td (ab) Tj ET", true, false},
+        {"beside visible text", "q 200 0 0 200 0 0 cm /Im1 Do Q BT 3 Tr /F1 10 Tf 20 20 Td (ab) Tj 0 Tr (c) Tj ET", false,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfBuilder page = pdf;
+        page.addPage(c.content, resources);
+        const auto out = collect(page);
+        ASSERT_GE(out.glyphRecords.size(), 2u);
+        EXPECT_EQ(out.glyphRecords[0].hidden, c.hidden);
+        EXPECT_EQ(out.textIsPictureLayer, c.layer);
+        EXPECT_EQ(out.hiddenRects.empty(), !c.hidden);
+    }
+}
+
 TEST_F(GraphicsCollectorTest, TextRunsGlyphsAndSamples)
 {
     const auto out = collect("BT /F1 10 Tf 1 0 0 1 100 700 Tm [(A) -500 (B)] TJ ET "

@@ -209,6 +209,91 @@ TEST(PDFExtractorRepairTest, ASpaceGlyphInAGapTheTextLayerLeftEmptyIsASpace)
     EXPECT_EQ(textOf(PDFExtractor::restoreDroppedSpaces(spaced, gap)), "a l");
 }
 
+// A number in Arabic-Indic digits is written from the left like every
+// number: the drawing of a right-to-left word never turns it around.
+TEST(PDFExtractorRepairTest, ArabicIndicNumbersKeepTheirOrder)
+{
+    // "٢٠٢٤" with its boxes left to right, drawn glyph by glyph from the left.
+    const std::vector<std::string> digits{"\u0662", "\u0660", "\u0662", "\u0664"};
+    std::vector<ExtractedChar> chars;
+    std::vector<ExtractedGlyph> drawn;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        chars.push_back({digits[i], {100 + 6.0 * static_cast<double>(i), 698, 6, 12}});
+        ExtractedGlyph g;
+        g.text = digits[i];
+        g.origin = {100 + 6.0 * static_cast<double>(i), 700};
+        g.end = {g.origin.x + 6, 700};
+        drawn.push_back(g);
+    }
+    EXPECT_EQ(textOf(PDFExtractor::fixRightToLeftWords(chars, drawn)), "\u0662\u0660\u0662\u0664");
+}
+
+// Glyphs drawn in a row the text layer left out come back in reading order.
+TEST(PDFExtractorRepairTest, RowsTheTextLayerLeftOutComeBackInReadingOrder)
+{
+    // Glyphs laid out from the left at 6 points each; a space where " " is.
+    auto row = [](const std::vector<std::string>& fromTheLeft, double y) {
+        std::vector<ExtractedGlyph> out;
+        for (std::size_t i = 0; i < fromTheLeft.size(); ++i) {
+            ExtractedGlyph g;
+            g.text = fromTheLeft[i];
+            g.origin = {100 + 6.0 * static_cast<double>(i), y};
+            g.end = {g.origin.x + 6, y};
+            g.size = 10;
+            out.push_back(g);
+        }
+        return out;
+    };
+    // A row that reads "بنا 4.8 من" from the right: from the left the page
+    // shows the letters of "من" turned round, 4.8, then those of "بنا".
+    const auto arabic = row({"\u0646", "\u0645", " ", "4", ".", "8", " ", "\u0627", "\u0646", "\u0628"}, 700);
+    const std::vector<ExtractedChar> read{{"x", {100, 738, 6, 12}}, {"y", {106, 738, 6, 12}}, {"z", {112, 738, 6, 12}}};
+    struct Case {
+        const char* name;
+        std::vector<ExtractedGlyph> glyphs;
+        std::string added;  // after the layer's own "xyz"
+    };
+    const Case cases[] = {
+        {"a right-to-left row, a number in it", arabic, "\u0628\u0646\u0627 4.8 \u0645\u0646"},
+        {"a left-to-right row", row({"a", "b", "c"}, 700), "abc"},
+        {"the layer's own glyphs are not added again", row({"x", "y", "z"}, 740), ""},
+        {"fewer than three glyphs are no row", row({"a", "b"}, 700), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(textOf(PDFExtractor::addUnreadRows(read, c.glyphs)), "xyz" + c.added);
+    }
+}
+
+// A scan's recognised layer reads as drawn: a right-to-left word drawn
+// mirrored keeps its letters in order, words drawn apart get a space.
+TEST(PDFExtractorRepairTest, ARecognisedLayerReadsInTheOrderItIsDrawn)
+{
+    std::vector<ExtractedGlyph> glyphs;
+    auto add = [&](const char* text, double x, double end, double y) {
+        ExtractedGlyph g;
+        g.text = text;
+        g.origin = {x, y};
+        g.end = {end, y};
+        g.size = 10;
+        glyphs.push_back(g);
+    };
+    // "من" drawn from x 200 leftwards, then "بنا" 10 points further left, then a
+    // hidden glyph, then "ok" on the next line.
+    add("\u0645", 200, 194, 700);
+    add("\u0646", 194, 188, 700);
+    add("\u0628", 178, 172, 700);
+    add("\u0646", 172, 166, 700);
+    add("\u0627", 166, 160, 700);
+    add("z", 100, 106, 700);
+    glyphs.back().hidden = true;
+    add("o", 100, 106, 680);
+    add("k", 106, 112, 680);
+    const auto chars = PDFExtractor::drawnLayerCharacters(glyphs);
+    EXPECT_EQ(textOf(chars), "\u0645\u0646 \u0628\u0646\u0627 ok");
+    EXPECT_EQ(chars.front().box, (Rect{194, 697.5, 6, 11}));
+}
+
 TEST(PDFExtractorRepairTest, HiddenTextIsRemovedUnlessItSitsOnADarkPanel)
 {
     const auto chars = charsOf({{"a", {10, 10, 5, 10}}, {"b", {100, 10, 5, 10}}});

@@ -1,0 +1,88 @@
+#include "QuilloConvert/bench/Scoring.h"
+#include "tests/QuilloConvert/extraction/fixtures/ProducedDocuments.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/Tools.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace quillo::convert {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProducedConversionTest : public test::HomeTest { };
+
+// Every paragraph's and table cell's text of a .docx, a line each.
+std::string docxText(const fs::path& docx)
+{
+    const auto read = test::runTool({"/usr/bin/python3", "-c",
+                                     "import docx, sys\n"
+                                     "d = docx.Document(sys.argv[1])\n"
+                                     "lines = [p.text for p in d.paragraphs]\n"
+                                     "for t in d.tables:\n"
+                                     "    for row in t.rows:\n"
+                                     "        lines += [c.text for c in row.cells]\n"
+                                     "print('\\n'.join(lines))\n",
+                                     docx.string()});
+    EXPECT_EQ(read.exitCode, 0) << read.output;
+    return read.output;
+}
+
+std::vector<std::string> flattened(const std::vector<std::vector<std::string>>& lines)
+{
+    std::vector<std::string> out;
+    for (const auto& line : lines)
+        out.insert(out.end(), line.begin(), line.end());
+    return out;
+}
+
+// The numbers of a text: runs of digits of any script with the points and
+// commas between them.
+std::vector<std::string> numbers(const std::string& text)
+{
+    static const std::regex number("([0-9]|\xD9[\xA0-\xA9])+([.,]([0-9]|\xD9[\xA0-\xA9])+)*");
+    std::vector<std::string> out;
+    for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it)
+        out.push_back(it->str());
+    return out;
+}
+
+// A page whose own text layer reads right, a scan's recognised layer
+// included, converts to that text: its Arabic words in their order and its
+// numbers with their digits in order, never words recognised anew.
+TEST_F(ProducedConversionTest, ArabicComesFromTheFilesOwnLayerInLogicalOrder)
+{
+    struct Case {
+        const char* document;
+        bool numbers;  // whether the layer holds the true numbers (a recogniser misreads some digits)
+    };
+    const Case cases[] = {{"ocr-arabic", false}, {"browser-arabic", true}, {"svg-arabic", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        const auto document = test::convert::producedDocuments({c.document}).at(0);
+        const auto made = test::convert::produce(document, home());
+        if (!made.skipped.empty()) {
+            std::printf("%s skipped: %s\n", c.document, made.skipped.c_str());
+            continue;
+        }
+        const auto out = home() / (std::string(c.document) + ".docx");
+        const auto run = test::runTool({QUILLO_CONVERT_EXECUTABLE, made.pdf.string(), out.string()});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string ours = docxText(out);
+        std::string truth;
+        for (const auto& p : document.truth.body)
+            truth += test::convert::plainText(p) + "\n";
+        const auto want = flattened(test::convert::arabicWordsByLine(truth));
+        const auto got = flattened(test::convert::arabicWordsByLine(ours));
+        EXPECT_GE(Scoring::similarity(got, want), 0.9) << ours;
+        if (c.numbers) {
+            for (const auto& n : numbers(truth))
+                EXPECT_NE(ours.find(n), std::string::npos) << n << " is not in\n" << ours;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillo::convert
