@@ -12,8 +12,10 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: quillo-convert [--merge-paragraphs] [--detect-rtl] [--no-images] IN.pdf OUT.docx\n"
-               "  pictures are kept unless --no-images (--images, their keeping, is still accepted)\n"
+    std::fputs("usage: quillo-convert [--no-images] IN.pdf OUT.docx\n"
+               "  converts as the app's Word job does: lines joined into paragraphs, right-to-left paragraphs\n"
+               "  found, pictures kept unless --no-images (--merge-paragraphs, --detect-rtl and --images,\n"
+               "  which ask for what is done anyway, are still accepted)\n"
                "  QUILLO_ENGINE=port uses the port engine on every page; unset or hybrid, the hybrid engine\n",
                stderr);
     return 2;
@@ -32,18 +34,14 @@ int fail(const std::string& text)
 int main(int argc, char** argv)
 {
     using namespace quillo::convert;
-    bool merge = false, rtl = false, images = true;
+    auto options = DocxWriter::Options::wordJob();
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "--merge-paragraphs")
-            merge = true;
-        else if (a == "--detect-rtl")
-            rtl = true;
-        else if (a == "--images")
-            images = true;
-        else if (a == "--no-images")
-            images = false;
+        if (a == "--merge-paragraphs" || a == "--detect-rtl" || a == "--images")
+            continue;
+        if (a == "--no-images")
+            options.includeImages = false;
         else if (a.starts_with("--"))
             return usage();
         else
@@ -52,7 +50,7 @@ int main(int argc, char** argv)
     if (files.size() != 2)
         return usage();
     try {
-        DocxWriter::convert(files[0], files[1], DocxWriter::Options(merge, rtl, images));
+        DocxWriter::convert(files[0], files[1], options);
     } catch (const ExtractionError& error) {
         return fail(error.errorDescription());
     } catch (const quillo::foundation::files::FileError& error) {

@@ -28,6 +28,10 @@ struct Options {
         : mergeParagraphs(mergeParagraphs), detectRTL(detectRTL), includeImages(includeImages)
     {
     }
+    // How the app converts to Word, and what quillo-convert does unless told
+    // otherwise: lines joined into paragraphs, right-to-left paragraphs
+    // found, pictures kept.
+    static Options wordJob() { return Options(true, true, true); }
     bool mergeParagraphs;  // join lines into paragraphs (the hybrid engine only)
     bool detectRTL;        // find right-to-left paragraphs (both engines)
     bool includeImages;    // cut the pictures out of the pages and place them

@@ -184,11 +184,13 @@ int checkedPageCount(const ConversionRequest& request)
     return pages;
 }
 
-// What every route asks of the converter's layout; the pictures only where
-// the file shows them.
+// What every route asks of the converter's layout, the Word job's; the
+// pictures only where the file shows them.
 DocxWriter::Options layoutOptions(bool pictures)
 {
-    return DocxWriter::Options(false, true, pictures);
+    auto options = DocxWriter::Options::wordJob();
+    options.includeImages = pictures;
+    return options;
 }
 
 // The pages are read and laid out as they go, so that a long document's

@@ -4,7 +4,7 @@
 //   convert_bench make-inputs DIR       the seven samples with their truth, and 100 mixed pages
 //   convert_bench accuracy [FILE.pdf TRUTH.json]... [--keep DIR]
 //   convert_bench speed [FILE.pdf]... [--runs N] [--warmup N] [--keep DIR]
-//   convert_bench corpus [--keep DIR]
+//   convert_bench corpus [office|producers] [--keep DIR]
 //   convert_bench long [FILE.pdf] [--pages N] [--no-peer] [--keep DIR]
 //
 // accuracy converts every sample with both engines and reads each .docx back
@@ -24,7 +24,13 @@
 // (beside the document's own), the
 // Arabic paragraphs marked right to left, the bold and italic stretches kept,
 // the characters lost or doubled and the paragraphs outside tables that come
-// back whole, each as one paragraph of its own.
+// back whole, each as one paragraph of its own, and how many paragraphs
+// outside tables come back for each of the source's. Beside them it makes
+// the documents of other producers (a browser's print, pdfLaTeX, PostScript,
+// cairo, SVG, MuPDF and recognised scans) and scores them the same way;
+// ours runs as the command without options (the app's Word job), timed with
+// its peak memory. Totals per producer close the table. "office" or
+// "producers" scores one corpus only.
 //
 // long times whole conversions of one long document as processes, our
 // `quillo-convert --detect-rtl` (the default route, then every page to the
@@ -48,6 +54,7 @@
 #include "QuilloConvert/port/PortEngine.h"
 #include "bench/support/Bench.h"
 #include "tests/QuilloConvert/extraction/fixtures/OfficeDocuments.h"
+#include "tests/QuilloConvert/extraction/fixtures/ProducedDocuments.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Unicode.h"
@@ -367,18 +374,26 @@ for r in body.iter(qn('w:r')):
         bold.append(text)
     if on('w:i'):
         italic.append(text)
+def outside(p):
+    e = p.getparent()
+    while e is not None:
+        if e.tag == qn('w:tbl'):
+            return False
+        e = e.getparent()
+    return True
+prose = sum(1 for p in body.iter(qn('w:p')) if kept(p) and outside(p) and ''.join(t.text or '' for t in p.iter(qn('w:t'))).strip())
 withArabic = [b for text, b in paragraphs if arabic.search(text)]
 print(json.dumps({'text': '\n'.join(text for text, _ in paragraphs),
                   'tables': sum(1 for t in body.iter(qn('w:tbl')) if kept(t)),
                   'shapes': ' '.join('%dx%d' % (len(t.rows), len(t.columns)) for t in docx.Document(sys.argv[1]).tables),
-                  'arabic': len(withArabic), 'marked': sum(withArabic),
+                  'arabic': len(withArabic), 'marked': sum(withArabic), 'prose': prose,
                   'bold': '\n'.join(bold), 'italic': '\n'.join(italic)}))
 )";
 
 struct Read {
     Lines lines;
     std::optional<std::vector<std::string>> paragraphs;  // each paragraph's words joined by single spaces
-    std::optional<int> tables, arabic, marked;
+    std::optional<int> tables, arabic, marked, prose;
     std::string bold, italic, shapes = "-";
     bool faces = false;  // whether bold and italic were read
 };
@@ -405,6 +420,7 @@ Read readDocx(const fs::path& file)
         out.shapes = shapes;
     out.arabic = json.at("arabic").get<int>();
     out.marked = json.at("marked").get<int>();
+    out.prose = json.at("prose").get<int>();
     out.bold = json.at("bold").get<std::string>();
     out.italic = json.at("italic").get<std::string>();
     out.faces = true;
@@ -421,61 +437,121 @@ int stretchesKept(const std::vector<std::string>& stretches, std::string runs)
     }));
 }
 
-int benchCorpus(const bench::FileCommand& o)
+// One document of a corpus: where it came from and its true paragraphs.
+struct CorpusEntry {
+    std::string name;
+    std::string producer;  // "office" for the office documents printed by LibreOffice
+    fs::path pdf;
+    std::vector<test::convert::OfficeParagraph> truth;  // heading, then body
+};
+
+std::vector<test::convert::OfficeParagraph> paragraphsOf(const test::convert::OfficeDocument& d)
 {
-    const fs::path work = o.keep ? *o.keep : bench::scratchFolder("corpus");
-    fs::create_directories(work);
+    auto out = d.heading;
+    out.insert(out.end(), d.body.begin(), d.body.end());
+    return out;
+}
+
+std::vector<CorpusEntry> officeEntries(const fs::path& work)
+{
     const auto& corpus = test::convert::officeCorpus();
     const auto printed = test::convert::printWithOffice(work, corpus);
     if (printed.empty())
         throw std::runtime_error("LibreOffice could not print the corpus");
+    std::vector<CorpusEntry> out;
+    for (std::size_t d = 0; d < corpus.size(); ++d)
+        out.push_back({corpus[d].name, "office", printed[d], paragraphsOf(corpus[d])});
+    return out;
+}
+
+std::vector<CorpusEntry> producedEntries(const fs::path& work)
+{
+    std::vector<CorpusEntry> out;
+    for (const auto& d : test::convert::producedCorpus()) {
+        const auto made = test::convert::produce(d, work / "produced");
+        if (!made.skipped.empty()) {
+            std::printf("%s left out: %s\n", d.name.c_str(), made.skipped.c_str());
+            continue;
+        }
+        out.push_back({d.name, std::string(test::convert::producerName(d.producer)), made.pdf, paragraphsOf(d.truth)});
+    }
+    return out;
+}
+
+// A method's scores on one document, summed per producer.
+struct Tally {
+    int documents = 0, below = 0;
+    double chars = 0, words = 0, paragraphRatio = 0;
+    int bold = 0, boldTotal = 0, italic = 0, italicTotal = 0, marked = 0, arabic = 0, whole = 0, wholeTotal = 0;
+    int tablesRight = 0;  // documents with exactly the source's number of tables
+};
+
+int benchCorpus(const bench::FileCommand& o)
+{
+    const fs::path work = o.keep ? *o.keep : bench::scratchFolder("corpus");
+    fs::create_directories(work);
+    // "office" or "producers" keeps one corpus; both by default.
+    const bool office = o.inputs.empty() || o.inputs.front() == "office";
+    const bool produced = o.inputs.empty() || o.inputs.front() == "producers";
+    std::vector<CorpusEntry> entries;
+    if (office)
+        entries = officeEntries(work);
+    if (produced)
+        for (auto& e : producedEntries(work))
+            entries.push_back(std::move(e));
     const fs::path ours = work / "ours", imported = work / "imported";
     fs::create_directories(ours);
     std::vector<std::string> importArguments{"--infilter=writer_pdf_import", "--convert-to", "docx", "--outdir",
                                              imported.string()};
-    for (const auto& pdf : printed)
-        importArguments.push_back(pdf.string());
+    for (const auto& e : entries)
+        importArguments.push_back(e.pdf.string());
     runOffice(work, importArguments);
 
-    std::printf("%-15s %-11s %6s %6s %6s %-9s %9s %9s %9s %9s %7s\n", "document", "method", "chars", "words", "tables",
-                "shapes", "rtl", "bold", "italic", "lost/dbl", "whole");
+    std::printf("%-26s %-9s %-11s %6s %6s %6s %-9s %7s %7s %7s %9s %7s %7s %8s %7s\n", "document", "producer", "method",
+                "chars", "words", "tables", "shapes", "rtl", "bold", "italic", "lost/dbl", "whole", "paras", "ms", "MiB");
     bool holds = true;
-    for (std::size_t d = 0; d < corpus.size(); ++d) {
-        const auto& document = corpus[d];
-        const auto& pdf = printed[d];
+    std::map<std::string, std::map<std::string, Tally>> tallies;  // producer, method
+    std::vector<std::string> producerOrder;
+    for (const auto& entry : entries) {
+        if (std::find(producerOrder.begin(), producerOrder.end(), entry.producer) == producerOrder.end())
+            producerOrder.push_back(entry.producer);
+        const auto& pdf = entry.pdf;
         std::string truthText;
         std::vector<std::string> bold, italic;
-        int rightToLeft = 0;
+        int rightToLeft = 0, tables = 0;
         std::string shapes;
         std::vector<std::string> truthParagraphs;  // of text outside tables, words joined by single spaces
-        for (const auto* list : {&document.heading, &document.body})
-            for (const auto& p : *list) {
-                if (p.table) {
-                    const auto grid = test::convert::cellGrid(*p.table);
-                    shapes += (shapes.empty() ? "" : " ") + std::to_string(grid.size()) + "x" + std::to_string(grid[0].size());
-                }
-                truthText += test::convert::plainText(p) + "\n";
-                if (!p.table && !p.picture) {
-                    std::string joined;
-                    for (const auto& line : convert::Scoring::linesOfText(test::convert::plainText(p)))
-                        for (const auto& word : line)
-                            joined += (joined.empty() ? "" : " ") + word;
-                    truthParagraphs.push_back(std::move(joined));
-                }
-                const auto b = test::convert::emphasised(p, true), i = test::convert::emphasised(p, false);
-                bold.insert(bold.end(), b.begin(), b.end());
-                italic.insert(italic.end(), i.begin(), i.end());
-                rightToLeft += p.rightToLeft;
+        for (const auto& p : entry.truth) {
+            if (p.table) {
+                const auto grid = test::convert::cellGrid(*p.table);
+                shapes += (shapes.empty() ? "" : " ") + std::to_string(grid.size()) + "x" + std::to_string(grid[0].size());
+                ++tables;
             }
+            truthText += test::convert::plainText(p) + "\n";
+            if (!p.table && !p.picture) {
+                std::string joined;
+                for (const auto& line : convert::Scoring::linesOfText(test::convert::plainText(p)))
+                    for (const auto& word : line)
+                        joined += (joined.empty() ? "" : " ") + word;
+                truthParagraphs.push_back(std::move(joined));
+            }
+            const auto b = test::convert::emphasised(p, true), i = test::convert::emphasised(p, false);
+            bold.insert(bold.end(), b.begin(), b.end());
+            italic.insert(italic.end(), i.begin(), i.end());
+            rightToLeft += p.rightToLeft;
+        }
         const Lines truth = convert::Scoring::linesOfText(truthText);
         const auto truthWords = convert::Scoring::normalisedWords(truth);
         const auto truthChars = convert::Scoring::normalisedCharacters(truth);
 
+        // Ours as the app converts: the command without options is the Word job.
         ::unsetenv("QUILLO_ENGINE");
         const auto converted = ours / (pdf.stem().string() + ".docx");
-        convert::DocxWriter::convert(pdf, converted, convert::DocxWriter::Options(true, true, true));
+        const auto timed = bench::runProgram({QUILLO_CONVERT_EXECUTABLE, pdf.string(), converted.string()});
+        if (timed.exitCode != 0)
+            throw std::runtime_error("quillo-convert failed on " + pdf.string());
         Read layer;
-        const auto text = bench::runProgram({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}, true);
+        const auto text = bench::runProgram({"pdftotext", "-layout", "-enc", "UTF-8", pdf.string(), "-"}, true);
         layer.lines = convert::Scoring::linesOfText(text.exitCode == 0 ? text.output : std::string());
 
         const std::pair<const char*, Read> methods[] = {
@@ -492,26 +568,48 @@ int benchCorpus(const bench::FileCommand& o)
             const auto census = convert::Scoring::census(chars, truthChars);
             auto count = [](const std::optional<int>& n) { return n ? std::to_string(*n) : std::string("-"); };
             const std::string rtl = read.marked ? count(read.marked) + "/" + count(read.arabic) : "-";
-            auto kept = [&](const std::vector<std::string>& stretches, const std::string& runs) {
-                return read.faces ? std::to_string(stretchesKept(stretches, runs)) + "/" + std::to_string(stretches.size())
-                                  : std::string("-");
+            const int boldKept = stretchesKept(bold, read.bold), italicKept = stretchesKept(italic, read.italic);
+            auto kept = [&](int n, const std::vector<std::string>& stretches) {
+                return read.faces ? std::to_string(n) + "/" + std::to_string(stretches.size()) : std::string("-");
             };
             // The document's paragraphs that come back whole, each as one paragraph.
             std::string whole = "-";
-            if (read.paragraphs)
-                whole = std::to_string(std::count_if(truthParagraphs.begin(), truthParagraphs.end(), [&](const std::string& t) {
-                            return std::find(read.paragraphs->begin(), read.paragraphs->end(), t) != read.paragraphs->end();
-                        }))
-                        + "/" + std::to_string(truthParagraphs.size());
-            std::printf("%-15s %-11s %6s %6s %6s %-9s %9s %9s %9s %9s %7s\n", document.name.c_str(), method,
-                        fixed(charSimilarity).c_str(), fixed(wordSimilarity).c_str(), count(read.tables).c_str(),
-                        read.tables ? read.shapes.c_str() : "-",
-                        rtl.c_str(), kept(bold, read.bold).c_str(), kept(italic, read.italic).c_str(),
-                        (std::to_string(census.lost) + "/" + std::to_string(census.doubled)).c_str(), whole.c_str());
+            int wholeCount = 0;
+            if (read.paragraphs) {
+                wholeCount = static_cast<int>(std::count_if(truthParagraphs.begin(), truthParagraphs.end(), [&](const std::string& t) {
+                    return std::find(read.paragraphs->begin(), read.paragraphs->end(), t) != read.paragraphs->end();
+                }));
+                whole = std::to_string(wholeCount) + "/" + std::to_string(truthParagraphs.size());
+            }
+            const double paragraphRatio = read.prose && !truthParagraphs.empty()
+                                              ? static_cast<double>(*read.prose) / static_cast<double>(truthParagraphs.size())
+                                              : 0;
+            const bool isOurs = std::string_view(method) == "ours";
+            std::printf("%-26s %-9s %-11s %6s %6s %6s %-9s %7s %7s %7s %9s %7s %7s %8s %7s\n", entry.name.c_str(),
+                        entry.producer.c_str(), method, fixed(charSimilarity).c_str(), fixed(wordSimilarity).c_str(),
+                        count(read.tables).c_str(), read.tables ? read.shapes.c_str() : "-", rtl.c_str(),
+                        kept(boldKept, bold).c_str(), kept(italicKept, italic).c_str(),
+                        (std::to_string(census.lost) + "/" + std::to_string(census.doubled)).c_str(), whole.c_str(),
+                        read.prose ? fixed(paragraphRatio, 2).c_str() : "-", isOurs ? fixed(timed.milliseconds, 0).c_str() : "-",
+                        isOurs ? fixed(static_cast<double>(timed.peakRssKiB) / 1024, 0).c_str() : "-");
             if (std::string_view(method) == "pdftotext") {
                 floor[0] = charSimilarity;
                 floor[1] = wordSimilarity;
             }
+            auto& t = tallies[entry.producer][method];
+            ++t.documents;
+            t.chars += charSimilarity;
+            t.words += wordSimilarity;
+            t.paragraphRatio += paragraphRatio;
+            t.bold += boldKept;
+            t.boldTotal += static_cast<int>(bold.size());
+            t.italic += italicKept;
+            t.italicTotal += static_cast<int>(italic.size());
+            t.marked += read.marked.value_or(0);
+            t.arabic += read.arabic.value_or(0);
+            t.whole += wholeCount;
+            t.wholeTotal += static_cast<int>(truthParagraphs.size());
+            t.tablesRight += read.tables && *read.tables == tables;
         }
         // Ours against the text layer's own reading.
         const auto words = convert::Scoring::normalisedWords(methods[0].second.lines);
@@ -519,9 +617,28 @@ int benchCorpus(const bench::FileCommand& o)
         const bool documentHolds = convert::Scoring::similarity(chars, truthChars) >= floor[0] - 0.02
                                    && convert::Scoring::similarity(words, truthWords) >= floor[1] - 0.02;
         holds = holds && documentHolds;
-        std::printf("%-15s (%d paragraphs right to left in the source, tables %s)%s\n", "", rightToLeft,
-                    shapes.empty() ? "none" : shapes.c_str(), documentHolds ? "" : "  below pdftotext");
+        tallies[entry.producer]["ours"].below += !documentHolds;
+        std::printf("%-26s (%d paragraphs right to left in the source, %zu paragraphs, tables %s)%s\n", "", rightToLeft,
+                    truthParagraphs.size(), shapes.empty() ? "none" : shapes.c_str(), documentHolds ? "" : "  below pdftotext");
     }
+
+    std::printf("\nper producer (means of chars, words and paragraphs over the source's; sums of the rest)\n");
+    std::printf("%-9s %-11s %4s %6s %6s %7s %9s %9s %9s %9s %7s %6s\n", "producer", "method", "docs", "chars", "words",
+                "tables=", "bold", "italic", "rtl", "whole", "paras", "below");
+    for (const auto& producer : producerOrder)
+        for (const char* method : {"ours", "LibreOffice", "pdftotext"}) {
+            const auto& t = tallies[producer][method];
+            const double n = std::max(t.documents, 1);
+            const bool text = std::string_view(method) == "pdftotext";
+            auto ratio = [&](int a, int b) { return text ? std::string("-") : std::to_string(a) + "/" + std::to_string(b); };
+            std::printf("%-9s %-11s %4d %6s %6s %7s %9s %9s %9s %9s %7s %6s\n", producer.c_str(), method, t.documents,
+                        fixed(t.chars / n).c_str(), fixed(t.words / n).c_str(),
+                        text ? "-" : (std::to_string(t.tablesRight) + "/" + std::to_string(t.documents)).c_str(),
+                        ratio(t.bold, t.boldTotal).c_str(), ratio(t.italic, t.italicTotal).c_str(),
+                        ratio(t.marked, t.arabic).c_str(), ratio(t.whole, t.wholeTotal).c_str(),
+                        text ? "-" : fixed(t.paragraphRatio / n, 2).c_str(),
+                        std::string_view(method) == "ours" ? std::to_string(t.below).c_str() : "-");
+        }
     std::printf("figure: ours reads at least as alike as pdftotext (within 0.02) by characters and words on every "
                 "document: %s\n",
                 holds ? "yes" : "no");
@@ -711,7 +828,7 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s make-inputs DIR | accuracy [FILE.pdf TRUTH.json]... [--keep DIR] | "
-                     "speed [FILE.pdf]... [--runs N] [--warmup N] [--keep DIR] | corpus [--keep DIR] | "
+                     "speed [FILE.pdf]... [--runs N] [--warmup N] [--keep DIR] | corpus [office|producers] [--keep DIR] | "
                      "long [FILE.pdf] [--pages N] [--no-peer] [--keep DIR]\n",
                      argv[0]);
         return 2;

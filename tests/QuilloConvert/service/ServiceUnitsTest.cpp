@@ -4,8 +4,10 @@
 #include "QuilloConvert/service/ServiceOptions.h"
 #include "QuilloConvert/service/ServiceRoutes.h"
 #include "platform/foundation/Files.h"
+#include "tests/QuilloConvert/extraction/fixtures/ProducedDocuments.h"
 #include "tests/QuilloConvert/service/ServicePages.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,30 @@ TEST(CellNumberTest, PlainNumbersOnly)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(cellNumber(c.text), c.number);
     }
+}
+
+class WordJobTest : public test::HomeTest { };
+
+// The Word job joins a paragraph's lines into one paragraph, as the source
+// has them, and quillo-convert without options writes exactly its bytes.
+TEST_F(WordJobTest, TheCommandWithoutOptionsWritesTheJobsBytesWithParagraphsWhole)
+{
+    const auto document = test::convert::producedDocuments({"cairo-justified"}).at(0);
+    const auto pdf = test::convert::produce(document, home()).pdf;
+    const auto job = home() / "job.docx", command = home() / "command.docx";
+    convert({OutputFormat::docx, pdf, job, home() / "work"}, [](Phase, int, int) {});
+    const auto run = test::runTool({QUILLO_CONVERT_EXECUTABLE, pdf.string(), command.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(foundation::files::readFile(command) == foundation::files::readFile(job))
+        << "the command's file differs from the job's";
+
+    const auto counted = test::runTool(
+        {"/usr/bin/python3", "-c",
+         "import sys, docx\nprint(sum(1 for p in docx.Document(sys.argv[1]).paragraphs if p.text.strip()))",
+         job.string()});
+    ASSERT_EQ(counted.exitCode, 0) << counted.output;
+    const std::size_t source = document.truth.heading.size() + document.truth.body.size();
+    EXPECT_LE(std::stod(counted.output), 1.5 * static_cast<double>(source)) << "paragraphs in the source: " << source;
 }
 
 }  // namespace
