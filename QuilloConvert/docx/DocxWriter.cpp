@@ -107,14 +107,14 @@ void write(const ExtractedDocument& document, const std::filesystem::path& locat
     writeBytes(location, data(document, options));
 }
 
-void convert(const std::filesystem::path& pdf, const std::filesystem::path& location, const Options& options,
-             const PageProgress& onRead, foundation::files::FileProtection protection)
+void writeBody(const std::filesystem::path& pdf, BodyOut& body, const Options& options, const PageProgress& onRead)
 {
     const EngineChoice choice = engineChoice(std::getenv("QUILLO_ENGINE"));
     const Engines& engines = installedEngines();
     const bool port = choice.engine == Engine::port;
     if (port ? !engines.port : !engines.hybrid) {
-        writeBytes(location, data(PDFExtractor::extract(pdf, onRead), options), protection);
+        const DocxBody sections = pageSectionsBody(PDFExtractor::extract(pdf, onRead));
+        body.write(sections.documentXML);
         return;
     }
     PDFExtractor::PageSource source(pdf);
@@ -148,17 +148,28 @@ void convert(const std::filesystem::path& pdf, const std::filesystem::path& loca
     document.url = source.file();
     document.uprightCopy = source.uprightCopy();
     const ImageMap none;
-    // The body waits beside the package in unnamed files, so that it is not
-    // held whole; in memory where the folder's file system has none.
-    const auto spooled = SpooledBody::beside(location);
-    DocxBody held;
-    BodyOut& body = spooled ? static_cast<BodyOut&>(*spooled) : held;
     if (port)
         engines.port(PortInput{document, options.detectRTL, none, &options.onPage, &stream}, body);
     else
         engines.hybrid(HybridInput{document, options.mergeParagraphs, options.detectRTL, none, nullptr,
                                    choice.routesPagesToPort, &options.onPage, &stream},
                        body);
+}
+
+void convert(const std::filesystem::path& pdf, const std::filesystem::path& location, const Options& options,
+             const PageProgress& onRead, foundation::files::FileProtection protection)
+{
+    const EngineChoice choice = engineChoice(std::getenv("QUILLO_ENGINE"));
+    const Engines& engines = installedEngines();
+    if (choice.engine == Engine::port ? !engines.port : !engines.hybrid) {
+        writeBytes(location, data(PDFExtractor::extract(pdf, onRead), options), protection);
+        return;
+    }
+    // The body waits beside the package in unnamed files, so that it is not
+    // held whole; in memory where the folder's file system has none.
+    const auto spooled = SpooledBody::beside(location);
+    DocxBody held;
+    writeBody(pdf, spooled ? static_cast<BodyOut&>(*spooled) : held, options, onRead);
     if (spooled)
         spooled->writePackage(protection);
     else

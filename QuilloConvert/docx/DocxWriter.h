@@ -131,6 +131,13 @@ void convert(const std::filesystem::path& pdf, const std::filesystem::path& loca
              const PageProgress& onRead = {},
              foundation::files::FileProtection protection = foundation::files::FileProtection::none);
 
+// The body convert() writes for the PDF at `pdf`, given to `body` a page at a
+// time as the pages are laid out, for a caller that makes a file of another
+// kind of it (the pictures placed numbered as the package would number them).
+// Throws PDFExtractor's ExtractionError.
+void writeBody(const std::filesystem::path& pdf, BodyOut& body, const Options& options,
+               const PageProgress& onRead = {});
+
 }  // namespace quillo::convert::DocxWriter
 
 namespace quillo::convert::ImageRegions {

@@ -3,22 +3,15 @@
 #include "QuilloConvert/docx/DocxWriter.h"
 #include "platform/foundation/Zip.h"
 #include "QuilloConvert/extraction/PDFExtractor.h"
-#include "QuilloConvert/layout/Tables.h"
+#include "QuilloConvert/service/Slides.h"
 #include "platform/foundation/Files.h"
 #include "platform/pdf/Document.h"
 #include "platform/spreadsheet/Workbook.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-
-extern char** environ;
 
 namespace quillo::convert::service {
 
@@ -117,36 +110,58 @@ std::optional<double> cellNumber(std::string_view text)
     return value;
 }
 
-void SpreadsheetSheets::add(const ExtractedPage& page)
+namespace {
+
+SheetCell typedCell(int row, int column, std::string_view text)
 {
-    auto cell = [](int row, int column, const std::string& value) {
-        SheetCell c{row, column, value};
-        if (const auto number = cellNumber(value))
-            c.value = *number;
-        return c;
-    };
-    auto [found, lines] = Tables::detect(page);
-    for (const DetectedTable& table : found) {
-        Sheet sheet{"Table " + std::to_string(m_tables.size() + 1), {}};
-        for (std::size_t r = 0; r < table.rows.size(); ++r)
-            for (std::size_t c = 0; c < table.rows[r].size(); ++c)
-                if (!table.rows[r][c].empty())
-                    sheet.cells.push_back(cell(static_cast<int>(r), static_cast<int>(c), table.rows[r][c]));
-        m_tables.push_back(std::move(sheet));
+    if (const auto typed = cellValue(text))
+        return SheetCell{row, column, typed->value, typed->format};
+    return SheetCell{row, column, withoutDirectionMarks(text), {}};
+}
+
+bool blank(std::string_view text)
+{
+    return text.find_first_not_of(" \t\n") == std::string_view::npos;
+}
+
+}  // namespace
+
+void SpreadsheetSheets::add(const OfficePage& page)
+{
+    bool pageText = false;
+    for (const OfficeBlock& block : page.blocks) {
+        if (const auto* table = std::get_if<OfficeTable>(&block)) {
+            Sheet sheet{"Table " + std::to_string(m_tables.size() + 1), {}, {}, table->rightToLeft};
+            for (std::size_t r = 0; r < table->rows.size(); ++r)
+                for (const OfficeCell& cell : table->rows[r]) {
+                    const int row = static_cast<int>(r);
+                    if (cell.columns > 1 || cell.rows > 1)
+                        sheet.merges.push_back({row, cell.column, row + cell.rows - 1, cell.column + cell.columns - 1});
+                    const std::string text = cell.text();
+                    if (!blank(text))
+                        sheet.cells.push_back(typedCell(row, cell.column, text));
+                }
+            if (!sheet.cells.empty())
+                m_tables.push_back(std::move(sheet));
+        } else if (const auto* box = std::get_if<OfficeTextBox>(&block)) {
+            for (const OfficeParagraph& paragraph : box->paragraphs) {
+                const std::string text = paragraph.text();
+                if (blank(text))
+                    continue;
+                if (!pageText && m_pageHadText)
+                    ++m_textRow;  // a blank row between pages
+                pageText = true;
+                m_text.cells.push_back(typedCell(m_textRow++, 0, text));
+            }
+        }
     }
-    if (!lines.empty() && m_textRow > 0)
-        ++m_textRow;  // a blank row between pages
-    for (const TextLine& line : lines) {
-        const std::string value = line.text();
-        if (!value.empty())
-            m_text.cells.push_back(cell(m_textRow++, 0, value));
-    }
+    m_pageHadText = m_pageHadText || pageText;
 }
 
 std::vector<Sheet> SpreadsheetSheets::sheets() &&
 {
     std::vector<Sheet> sheets = std::move(m_tables);
-    if (!m_text.cells.empty() || sheets.empty())
+    if (!m_text.cells.empty())
         sheets.push_back(std::move(m_text));
     return sheets;
 }
@@ -169,12 +184,21 @@ int checkedPageCount(const ConversionRequest& request)
     return pages;
 }
 
+// What every route asks of the converter's layout, the Word job's; the
+// pictures only where the file shows them.
+DocxWriter::Options layoutOptions(bool pictures)
+{
+    auto options = DocxWriter::Options::wordJob();
+    options.includeImages = pictures;
+    return options;
+}
+
 // The pages are read and laid out as they go, so that a long document's
 // memory stays flat (see DocxWriter::convert).
 void toDocx(const ConversionRequest& request, const PhaseProgress& progress)
 {
     const int pages = checkedPageCount(request);
-    auto options = DocxWriter::Options::wordJob();
+    DocxWriter::Options options = layoutOptions(true);
     int laidOut = 0;
     options.onPage = [&](int done, int total) {
         laidOut = total;
@@ -198,39 +222,69 @@ void toDocx(const ConversionRequest& request, const PhaseProgress& progress)
     progress(Phase::building, laidOut, laidOut);
 }
 
-// Each page's tables and lines are found as it is read, so that only the
-// cells are held, never the whole document's extraction.
-void toXlsx(const ConversionRequest& request, const PhaseProgress& progress)
+// The document laid out as the Word route lays it out (scans read by
+// recognition, tables found, right-to-left text in logical order), read back
+// as pages of text boxes, tables and pictures.
+struct LaidOut {
+    std::vector<OfficePage> pages;
+    std::vector<ImageRegions::Extracted> media;
+};
+
+LaidOut layOut(const ConversionRequest& request, const PhaseProgress& progress, bool pictures)
 {
     const int pages = checkedPageCount(request);
+    DocxWriter::Options options = layoutOptions(pictures);
+    options.onPage = [&](int done, int total) { progress(Phase::parsing, done, total); };
     progress(Phase::reading, 0, pages);
-    SpreadsheetSheets gathered;
-    int readable = 0;
+    DocxBody body;
     try {
-        PDFExtractor::PageSource source(request.pdf);
-        source.readInOrder(
-            [&](int, ExtractedPage page) {
-                gathered.add(page);
-                ++readable;
-            },
-            [&](int done, int total) { progress(Phase::reading, done, total); });
+        DocxWriter::writeBody(request.pdf, body, options, [&](int done, int total) {
+            progress(Phase::reading, done, total);
+            if (done == total)
+                progress(Phase::parsing, 0, total);
+        });
     } catch (const ExtractionError&) {
         throw ConversionError("The PDF could not be read: it may be encrypted or damaged.");
     }
-    progress(Phase::parsing, readable, readable);
+    LaidOut out;
+    out.pages = officePages(body.documentXML, body.media);
+    body.documentXML = {};
+    out.media = std::move(body.media);
+    return out;
+}
+
+void toXlsx(const ConversionRequest& request, const PhaseProgress& progress)
+{
+    LaidOut laidOut = layOut(request, progress, false);
+    const int made = static_cast<int>(laidOut.pages.size());
+    SpreadsheetSheets gathered;
+    for (const OfficePage& page : laidOut.pages)
+        gathered.add(page);
+    laidOut.pages.clear();
     const auto sheets = std::move(gathered).sheets();
+    if (sheets.empty())
+        throw ConversionError("The PDF has no text or table to put on a sheet.");
     const fs::path part = request.result.string() + ".part";
-    progress(Phase::building, 0, readable);
+    progress(Phase::building, 0, made);
     try {
         spreadsheet::Workbook book(part);
         for (const Sheet& sheet : sheets) {
             book.addSheet(sheet.name);
+            if (sheet.rightToLeft)
+                book.setRightToLeft();
+            auto inSheet = [](int row, int column) {
+                return row < spreadsheet::Workbook::kMaxRows && column < spreadsheet::Workbook::kMaxColumns;
+            };
+            // Merged first: a merge writes its first cell, which the value then replaces.
+            for (const SheetMerge& m : sheet.merges)
+                if (inSheet(m.lastRow, m.lastColumn))
+                    book.merge(m.firstRow, m.firstColumn, m.lastRow, m.lastColumn);
             std::vector<std::size_t> widths;
             for (const SheetCell& c : sheet.cells) {
-                if (c.row >= spreadsheet::Workbook::kMaxRows || c.column >= spreadsheet::Workbook::kMaxColumns)
+                if (!inSheet(c.row, c.column))
                     continue;
                 if (const auto* number = std::get_if<double>(&c.value)) {
-                    book.setNumber(c.row, c.column, *number);
+                    book.setNumber(c.row, c.column, *number, c.format);
                 } else {
                     const auto& value = std::get<std::string>(c.value);
                     book.setText(c.row, c.column, value);
@@ -251,52 +305,23 @@ void toXlsx(const ConversionRequest& request, const PhaseProgress& progress)
         throw ConversionError("The spreadsheet could not be written.");
     }
     fs::rename(part, request.result);
-    progress(Phase::building, readable, readable);
-}
-
-// Runs the office suite headless with the job's own profile and waits for it.
-int runOffice(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const auto& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Its chatter is not the service's log, and never a client's.
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw ConversionError("The office suite that makes presentations is not installed on the service.");
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    progress(Phase::building, made, made);
 }
 
 void toPptx(const ConversionRequest& request, const PhaseProgress& progress)
 {
-    const int pages = checkedPageCount(request);
-    progress(Phase::reading, pages, pages);
-    const fs::path profile = request.workFolder / "office-profile";
-    const fs::path out = request.workFolder / "office-out";
-    fs::create_directories(out);
-    fs::permissions(out, fs::perms::owner_all);
-    progress(Phase::parsing, 0, pages);
-    const int status = runOffice({"soffice", "-env:UserInstallation=file://" + profile.string(), "--headless",
-                                  "--norestore", "--nolockcheck", "--infilter=impress_pdf_import", "--convert-to",
-                                  "pptx", "--outdir", out.string(), request.pdf.string()});
-    const fs::path made = out / (request.pdf.stem().string() + ".pptx");
-    std::error_code error;
-    if (status != 0 || !fs::is_regular_file(made, error) || fs::file_size(made, error) == 0)
-        throw ConversionError("The office suite could not make a presentation of this PDF.");
-    progress(Phase::building, 0, pages);
-    fs::rename(made, request.result);
-    progress(Phase::building, pages, pages);
+    const LaidOut laidOut = layOut(request, progress, true);
+    const int made = static_cast<int>(laidOut.pages.size());
+    progress(Phase::building, 0, made);
+    try {
+        const auto bytes = Slides::presentation(laidOut.pages, laidOut.media);
+        foundation::files::writeFileAtomically(request.result,
+                                               {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                                               foundation::files::FileProtection::complete);
+    } catch (const foundation::ZipFailure&) {
+        throw ConversionError("The document is too large to be written as a presentation.");
+    }
+    progress(Phase::building, made, made);
 }
 
 }  // namespace

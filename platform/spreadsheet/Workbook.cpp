@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <map>
 #include <set>
 
 namespace quillo::spreadsheet {
@@ -11,6 +12,22 @@ struct Workbook::Impl {
     lxw_worksheet* sheet = nullptr;
     std::string tmpdir;
     std::set<std::string> names;
+    std::map<std::string, lxw_format*, std::less<>> formats;  // owned by the workbook
+
+    lxw_format* format(std::string_view numberFormat)
+    {
+        if (numberFormat.empty())
+            return nullptr;
+        if (const auto found = formats.find(numberFormat); found != formats.end())
+            return found->second;
+        lxw_format* made = workbook_add_format(book);
+        if (!made)
+            throw WorkbookError("A number format could not be made.");
+        const std::string text(numberFormat);
+        format_set_num_format(made, text.c_str());
+        formats.emplace(text, made);
+        return made;
+    }
 };
 
 namespace {
@@ -87,13 +104,31 @@ void Workbook::setText(int row, int column, std::string_view text)
           "A cell could not be written");
 }
 
-void Workbook::setNumber(int row, int column, double value)
+void Workbook::setNumber(int row, int column, double value, std::string_view format)
 {
     if (!m_impl->sheet)
         throw WorkbookError("No sheet to write into.");
     check(worksheet_write_number(m_impl->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), value,
-                                 nullptr),
+                                 m_impl->format(format)),
           "A cell could not be written");
+}
+
+void Workbook::merge(int firstRow, int firstColumn, int lastRow, int lastColumn)
+{
+    if (!m_impl->sheet)
+        throw WorkbookError("No sheet to write into.");
+    // libxlsxwriter writes the range's first cell (empty here) with the
+    // merge; the caller's value for it then replaces that.
+    check(worksheet_merge_range(m_impl->sheet, static_cast<lxw_row_t>(firstRow), static_cast<lxw_col_t>(firstColumn),
+                                static_cast<lxw_row_t>(lastRow), static_cast<lxw_col_t>(lastColumn), "", nullptr),
+          "Cells could not be merged");
+}
+
+void Workbook::setRightToLeft()
+{
+    if (!m_impl->sheet)
+        throw WorkbookError("No sheet to write into.");
+    worksheet_right_to_left(m_impl->sheet);
 }
 
 void Workbook::setColumnWidth(int column, double characters)

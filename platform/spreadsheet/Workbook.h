@@ -28,7 +28,14 @@ public:
     std::string addSheet(std::string_view name);
     // Rows and columns count from 0; at most 1,048,576 rows and 16,384 columns.
     void setText(int row, int column, std::string_view text);
-    void setNumber(int row, int column, double value);
+    // A number shown in the number format given ("0.00", "0%", "yyyy-mm-dd"…;
+    // "" for the general one).
+    void setNumber(int row, int column, double value, std::string_view format = {});
+    // The cells from the first to the last (inclusive) become one, which
+    // holds what its top left cell holds (written before or after).
+    void merge(int firstRow, int firstColumn, int lastRow, int lastColumn);
+    // The sheet is shown right to left, column A at the right.
+    void setRightToLeft();
     void setColumnWidth(int column, double characters);
 
     void close();  // writes the file; throws WorkbookError

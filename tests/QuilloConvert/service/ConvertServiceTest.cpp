@@ -182,6 +182,9 @@ std::string readAll(const fs::path& file)
 
 // The page count of the documents whose stages are watched.
 constexpr int kPages = 12;
+// The page count of a document whose conversion is still running while a
+// test looks at it: its layout takes many seconds.
+constexpr int kLongReport = 400;
 
 class ConvertServiceTest : public test::HomeTest {
 protected:
@@ -386,9 +389,9 @@ TEST_F(ConvertServiceTest, AConversionPastItsLimitsFailsWithTheReason)
         int pages;
         std::string says;
     };
-    // The office suite alone takes longer than a second to start.
+    // Laying out this many pages takes far longer than a second.
     const Case cases[] = {
-        {"past its time", {"--timeout-seconds", "1"}, Format::pptx, 1,
+        {"past its time", {"--timeout-seconds", "1"}, Format::pptx, kLongReport,
          "The server could not convert this file. The conversion ran past its time limit (1 s)."},
         {"past its pages", {"--max-pages", "2"}, Format::docx, 3,
          "The server could not convert this file. The PDF has 3 pages; the service converts at most 2."},
@@ -412,7 +415,7 @@ TEST_F(ConvertServiceTest, DeleteCancelsARunningConversionAndFreesItsWorker)
     ServiceProcess service(home() / "service", {"--workers", "1"});
     ASSERT_TRUE(service.running());
     Client client(service, home() / "client");
-    const auto pdf = report(1);
+    const auto pdf = report(kLongReport);
     const auto id = syncWait(CloudConvert::upload(client.connection, pdf, Format::pptx, client.record.recorder()));
     ASSERT_TRUE(waitFor([&] { return client.status(id, service.key())["status"] == "parsing"; }, std::chrono::seconds(30)));
 
@@ -432,7 +435,7 @@ TEST_F(ConvertServiceTest, DeleteCancelsARunningConversionAndFreesItsWorker)
                         std::chrono::seconds(10)));
     // The one worker is free again.
     Client next(service, home() / "next");
-    EXPECT_EQ(next.convert(pdf, Format::docx).extension(), ".docx");
+    EXPECT_EQ(next.convert(report(1), Format::docx).extension(), ".docx");
 }
 
 TEST_F(ConvertServiceTest, AResultNobodyFetchesGoesAfterItsTimeToLive)

@@ -162,41 +162,6 @@ TEST_F(WordJobTest, TheCommandWithoutOptionsWritesTheJobsBytesWithParagraphsWhol
     EXPECT_LE(std::stod(counted.output), 1.5 * static_cast<double>(source)) << "paragraphs in the source: " << source;
 }
 
-class SpreadsheetSheetsTest : public test::HomeTest { };
-
-TEST_F(SpreadsheetSheetsTest, ATableBecomesASheetWithItsCellsInPlaceAndTheRestATextSheet)
-{
-    const auto pdf = home() / "report.pdf";
-    test::service::writeReport(pdf, 2);
-    EXPECT_EQ(SpreadsheetSheets{}.sheets(), (std::vector<Sheet>{{"Text", {}}}))
-        << "a document without pages has one empty sheet";
-    SpreadsheetSheets gathered;
-    for (const ExtractedPage& page : PDFExtractor::extract(pdf).pages)
-        gathered.add(page);
-    const auto sheets = std::move(gathered).sheets();
-    ASSERT_EQ(sheets.size(), 2u);
-    EXPECT_EQ(sheets[0].name, "Table 1");
-    const auto& rows = test::service::tableRows();
-    std::vector<SheetCell> want;
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
-        for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) {
-            SheetCell cell{r, c, rows[r][c]};
-            if (const auto number = cellNumber(rows[r][c]))
-                cell.value = *number;
-            want.push_back(cell);
-        }
-    EXPECT_EQ(sheets[0].cells, want);
-    EXPECT_EQ(std::get<double>(sheets[0].cells[5].value), 1250.5);
-    EXPECT_EQ(std::get<std::string>(sheets[0].cells[10].value), "0042");
-
-    EXPECT_EQ(sheets[1].name, "Text");
-    ASSERT_EQ(sheets[1].cells.size(), 11u);  // the heading, five lines, a blank row, five lines
-    EXPECT_EQ(std::get<std::string>(sheets[1].cells[0].value), "Harbour Report");
-    EXPECT_EQ(sheets[1].cells[6].row, 7);
-    for (const auto& cell : sheets[1].cells)
-        EXPECT_EQ(cell.column, 0);
-}
-
 }  // namespace
 }  // namespace quillo::convert::service
 
