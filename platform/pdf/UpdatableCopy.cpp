@@ -49,6 +49,8 @@ bool writeUpdatableCopy(const std::filesystem::path& input, const std::filesyste
         writer.write();
         out.commit();
         return true;
+    } catch (const foundation::files::FileError&) {
+        throw;  // the disk's reason, for the caller to tell
     } catch (const std::exception&) {
         return false;
     }
