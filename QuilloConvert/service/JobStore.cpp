@@ -2,6 +2,7 @@
 
 #include "platform/crypto/SHA256.h"
 #include "platform/crypto/SecureRandom.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 
 #include <fcntl.h>
@@ -600,6 +601,12 @@ int runJobProcess(const std::vector<std::string>& arguments)
         return 1;
     } catch (const std::bad_alloc&) {
         say("error The conversion needed more memory than a job may use.");
+        return 1;
+    } catch (const foundation::files::FileError& error) {
+        // A full disk is the service's trouble, not the PDF's: say so.
+        const bool full = error.code() == std::errc::no_space_on_device
+                          || error.code() == std::error_code(EDQUOT, std::generic_category());
+        say(std::string("error ") + (full ? error.failureReason() : "The converter could not convert this PDF."));
         return 1;
     } catch (const std::exception&) {
         say("error The converter could not convert this PDF.");

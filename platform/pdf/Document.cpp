@@ -78,11 +78,19 @@ void placePage(QPDFPageDocumentHelper& pages, const std::vector<QPDFObjectHandle
         pages.addPageAt(page, true, QPDFPageObjectHelper(all[static_cast<std::size_t>(index)]));
 }
 
+void restoreTrailerSize(QPDF& qpdf)
+{
+    QPDFObjectHandle trailer = qpdf.getTrailer();
+    if (trailer.isDictionary() && !trailer.getKey("/Size").isInteger())
+        trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(0));
+}
+
 std::unique_ptr<QPDF> openQPDF(const std::shared_ptr<FileSource>& source, const std::string& password)
 {
     auto qpdf = std::make_unique<QPDF>();
     qpdf->setSuppressWarnings(true);
     qpdf->processInputSource(source, password.c_str());
+    restoreTrailerSize(*qpdf);
     // Page attributes inherited from the tree are copied onto each page, so a
     // page carries its own boxes and rotation when it moves.
     qpdf->pushInheritedAttributesToPage();

@@ -31,7 +31,13 @@ QPDFObjectHandle rectArray(const Rect& r);
 void placePage(QPDFPageDocumentHelper& pages, const std::vector<QPDFObjectHandle>& all, QPDFPageObjectHelper page,
                int index);
 
-// Throws as qpdf does when the file cannot be read or parsed.
+// qpdf's writer puts a /Size into the trailer it writes only where the
+// trailer it read had one: a trailer that lost it (a damaged file, repaired on
+// reading) gets one back, whose value the writer then sets to the real count.
+void restoreTrailerSize(QPDF& qpdf);
+
+// Throws as qpdf does when the file cannot be read or parsed; the trailer's
+// /Size restored.
 std::unique_ptr<QPDF> openQPDF(const std::shared_ptr<FileSource>& source, const std::string& password);
 std::unique_ptr<QPDF> openQPDF(const std::filesystem::path& file, const std::string& password);
 

@@ -4,6 +4,9 @@
 
 #include "platform/foundation/FileDescriptors.h"
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -103,6 +106,32 @@ bool isWholePDF(const std::filesystem::path& file, std::uint64_t size, const std
     return whole;
 }
 
+// What qpdf --check first asks of a file: that it reads as it stands, its
+// cross-reference and trailer (with /Root and /Size) holding without a
+// repair, and its page tree with them. A file qpdf could only read by
+// reconstructing it is damaged however whole its bytes are. An encrypted
+// file is read up to its password, which comes after the structure.
+bool readsWithoutRepair(const std::filesystem::path& file)
+{
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.setAttemptRecovery(false);
+        try {
+            pdf.processFile(file.c_str());
+        } catch (const QPDFExc& error) {
+            return error.getErrorCode() == qpdf_e_password;
+        }
+        QPDFObjectHandle trailer = pdf.getTrailer();
+        if (!trailer.getKey("/Root").isDictionary() || !trailer.getKey("/Size").isInteger())
+            return false;
+        pdf.getAllPages();
+        return !pdf.anyWarnings();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 PDFOutput::PDFOutput(const std::filesystem::path& destination, files::Durability durability)
@@ -131,7 +160,7 @@ void PDFOutput::write(unsigned char const* data, size_t length)
 void PDFOutput::commit()
 {
     m_file.commit([&](const std::filesystem::path& written) {
-        if (!isWholePDF(written, m_size, m_head, m_tail))
+        if (!isWholePDF(written, m_size, m_head, m_tail) || !readsWithoutRepair(written))
             throw files::FileError(files::FileOperation::write, std::make_error_code(std::errc::io_error), written);
     });
 }

@@ -17,11 +17,13 @@ namespace quillo::pdfdoc {
 // closes it (the sync left to the caller with Durability::deferred), checks
 // that the file on disk is what was written and is whole as a PDF (its size,
 // its header, and a last cross-reference section that its "startxref"
-// finds), and only then moves it into place and syncs the folder. The bytes
-// are qpdf's own writer's, so their structure is known good; what the check
-// guards against is a file that did not reach the disk as it was handed
-// over. Anything that fails throws and leaves `destination` as it was; so
-// does dropping the output uncommitted.
+// finds) and that qpdf reads it as it stands, without a repair (its
+// cross-reference, its trailer with /Root and /Size, its page tree), and only
+// then moves it into place and syncs the folder. The check guards against a
+// file that did not reach the disk as it was handed over, and against a
+// writer that passed a damage of its source on. Anything that fails throws
+// and leaves `destination` as it was; so does dropping the output
+// uncommitted.
 class PDFOutput final : public Pipeline {
 public:
     explicit PDFOutput(const std::filesystem::path& destination,

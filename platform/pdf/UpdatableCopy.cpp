@@ -1,5 +1,6 @@
 #include "platform/pdf/UpdatableCopy.h"
 
+#include "platform/pdf/DocumentObjects.h"
 #include "platform/pdf/FileSource.h"
 #include "platform/pdf/PDFOutput.h"
 
@@ -32,6 +33,7 @@ bool writeUpdatableCopy(const std::filesystem::path& input, const std::filesyste
         QPDF source;
         source.setSuppressWarnings(true);
         source.processInputSource(opened(input), key.c_str());
+        restoreTrailerSize(source);
         // Opened only for its encryption; the writer reads it while writing.
         QPDF protection;
         protection.setSuppressWarnings(true);
@@ -49,6 +51,8 @@ bool writeUpdatableCopy(const std::filesystem::path& input, const std::filesyste
         writer.write();
         out.commit();
         return true;
+    } catch (const foundation::files::FileError&) {
+        throw;  // the disk's reason, for the caller to tell
     } catch (const std::exception&) {
         return false;
     }

@@ -134,7 +134,10 @@ Item {
         }
         TapHandler {
             gesturePolicy: TapHandler.ReleaseWithinBounds
-            onTapped: cell.canvasController.itemTap(cell.key)
+            onTapped: (point) => {
+                const at = cell.page.mapFromItem(null, point.scenePosition)
+                cell.canvasController.itemTap(cell.key, at.x, at.y)
+            }
         }
     }
 

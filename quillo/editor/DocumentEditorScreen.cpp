@@ -52,6 +52,35 @@ constexpr std::array<ToolButton, 15> kTools{{
 
 QString qtext(const std::string& value) { return QString::fromStdString(value); }
 
+// What a picked picture is placed as. A picture item covers at most a page:
+// a grey or colour JPEG within that keeps its own bytes (the PDF takes them
+// as they are, so the saved file grows by the photo and no more); a larger
+// one, or another kind of picture, is decoded reduced to what a page shows
+// (a JPEG scales as it decodes) and encoded once, a photo as JPEG. Null when
+// the data is no picture that decodes.
+std::optional<std::vector<std::uint8_t>> placedPicture(std::vector<std::uint8_t> bytes)
+{
+    constexpr imaging::DecodeLimits kPlaced{.maxPixels = 16'000'000, .maxSide = 8'000, .reduce = true};
+    const auto info = imaging::probe(bytes);
+    if (!info)
+        return std::nullopt;
+    const bool jpeg = info->format == imaging::ImageFormat::jpeg;
+    const bool keepsBytes = jpeg && (info->components == 1 || info->components == 3)
+                            && std::uint64_t(info->width) * std::uint64_t(info->height) <= kPlaced.maxPixels
+                            && std::max(info->width, info->height) <= kPlaced.maxSide;
+    if (keepsBytes) {
+        // Read through at an eighth of its size: kept bytes must decode too.
+        constexpr imaging::DecodeLimits kCheck{.maxPixels = 1'000'000, .maxSide = 1'000, .reduce = true};
+        if (!imaging::decode(bytes, kCheck))
+            return std::nullopt;
+        return bytes;
+    }
+    const auto picture = imaging::decode(bytes, kPlaced);
+    if (!picture)
+        return std::nullopt;
+    return jpeg ? imaging::encodeJPEG(*picture, 0.9) : imaging::encodePNG(*picture);
+}
+
 // Spaces and tabs only: a line break is part of the name the user typed.
 bool isBlank(const QString& text)
 {
@@ -629,19 +658,15 @@ Task<void> DocumentEditorScreen::placePickedImageTask(std::filesystem::path file
 {
     const std::uintmax_t limit = m_services.maxImageBytes;
     auto* main = concurrency::currentExecutor();
-    // Read, decoded and made PNG away from the main thread: a photo is megabytes.
+    // Read and checked away from the main thread: a photo is megabytes.
     co_await concurrency::on(concurrency::ThreadPool::shared());
-    // A picture item covers at most a page: a larger picture is decoded
-    // reduced to what a page shows (a JPEG scales as it decodes).
-    constexpr imaging::DecodeLimits kPlacedLimits{.maxPixels = 16'000'000, .maxSide = 8'000, .reduce = true};
-    std::optional<std::vector<std::uint8_t>> png;
-    if (const auto bytes = imaging::readFile(file, limit))
-        if (const auto picture = imaging::decode(*bytes, kPlacedLimits))
-            png = imaging::encodePNG(*picture);
+    std::optional<std::vector<std::uint8_t>> picture;
+    if (auto bytes = imaging::readFile(file, limit))
+        picture = placedPicture(std::move(*bytes));
     co_await concurrency::on(*main);
-    if (!png)
+    if (!picture)
         co_return;  // not a picture: nothing is armed, and nothing is said
-    arm(OverlayItem::Image{OverlayItem::ImagePayload(std::move(*png), false)}, {0.55, 0.55},
+    arm(OverlayItem::Image{OverlayItem::ImagePayload(std::move(*picture), false)}, {0.55, 0.55},
         localized("editor.hint.imagePlace", "Tap where the image goes."), false);
 }
 

@@ -254,13 +254,11 @@ Rectangle {
         id: sheet
         objectName: "editorSheet"
         visible: view.screen.openSheet === "items" || view.screen.openSheet === "history"
-                 || view.screen.openSheet === "fieldSettings"
         title: view.screen.openSheet === "items" ? Theme.localized("Items", "Items")
              : view.screen.openSheet === "history" ? EditorScreenInfo.historyTitle(view.editor.undoHistory.labels.length) : ""
         onClosed: view.screen.sheetDismissed()
         Controls.AbstractButton {
             objectName: "sheetDone"
-            visible: view.screen.openSheet !== "fieldSettings"
             anchors.right: parent.right
             anchors.rightMargin: 20
             y: -34
@@ -288,12 +286,6 @@ Rectangle {
             width: parent.width
             visible: view.screen.openSheet === "history"
             steps: view.editor.undoHistory.labels
-        }
-        FieldSettingsSheet {
-            width: parent.width
-            visible: view.screen.openSheet === "fieldSettings"
-            editor: view.editor
-            onClose: view.screen.sheetDismissed()
         }
     }
 
@@ -348,6 +340,20 @@ Rectangle {
         onChosen: (index) => {
             if (view.screen.offersLeaveWithoutSaving && index === 0) view.screen.leaveWithoutSaving()
             else view.screen.dismissError()
+        }
+    }
+
+    // The selected field's settings over the whole screen, made afresh each
+    // time they open so that they show the field selected then.
+    Loader {
+        objectName: "fieldSettingsLoader"
+        anchors.fill: parent
+        z: 1
+        active: view.screen.openSheet === "fieldSettings"
+        sourceComponent: FieldSettingsSheet {
+            objectName: "fieldSettingsSheet"
+            editor: view.editor
+            onClose: view.screen.sheetDismissed()
         }
     }
 

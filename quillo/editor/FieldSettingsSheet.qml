@@ -22,10 +22,17 @@ Item {
     }
     Component.onCompleted: settings.load()
 
+    // Beside the panel: a tap closes the sheet; the pages behind take neither
+    // taps, drags nor wheel.
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.25)
-        TapHandler { onTapped: sheet.close() }
+        MouseArea {
+            anchors.fill: parent
+            preventStealing: true
+            onClicked: sheet.close()
+        }
+        WheelHandler { onWheel: (event) => event.accepted = true }
     }
 
     Rectangle {
@@ -36,6 +43,8 @@ Item {
         height: sheet.fullHeight ? parent.height - 24 : parent.height * 0.5
         radius: 14
         color: Theme.canvas
+        // A press on the panel between its rows stays on the panel.
+        MouseArea { anchors.fill: parent; preventStealing: true }
 
         // The grabber: pulled up it opens the sheet fully, down it closes the half sheet.
         Item {

@@ -253,11 +253,16 @@ bool PageCanvas::backgroundTap(Point at)
     return false;
 }
 
-void PageCanvas::itemTap(const Uuid& id)
+void PageCanvas::itemTap(const Uuid& id, Point at)
 {
     const auto found = item(id);
     if (!found)
         return;
+    const bool underEverything = std::holds_alternative<OverlayItem::TiledText>(found->kind);
+    if (underEverything && (m_session.pendingKind() || m_session.selection() || m_session.editingTextID())) {
+        backgroundTap(at);
+        return;
+    }
     if (m_session.selection() == id && std::holds_alternative<OverlayItem::Text>(found->kind))
         m_session.beginTextEditing(*found, m_pageIndex);
     else

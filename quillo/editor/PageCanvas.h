@@ -123,7 +123,11 @@ public:
     // Places the armed item, or ends editing and clears the selection;
     // false when neither applies and the screen's own tap action should run.
     bool backgroundTap(graphics::Point at);
-    void itemTap(const foundation::Uuid& id);
+    // A tap on an item at `at` (page points): selects it, or starts editing
+    // a selected text. A repeated watermark lies over the whole page, so
+    // while an item is armed, selected or edited a tap on it is a tap on
+    // the page (else nothing could be placed or deselected there).
+    void itemTap(const foundation::Uuid& id, graphics::Point at);
 
     // --- gestures (translations and locations in points) ---
 

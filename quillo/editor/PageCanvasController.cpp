@@ -425,10 +425,10 @@ void PageCanvasController::backgroundTap(double x, double y)
         emit backgroundTapped();
 }
 
-void PageCanvasController::itemTap(const QString& id)
+void PageCanvasController::itemTap(const QString& id, double x, double y)
 {
     if (const auto value = idFrom(id))
-        m_canvas->itemTap(*value);
+        m_canvas->itemTap(*value, {x, y});
 }
 
 void PageCanvasController::dragChanged(const QString& id, double tx, double ty)

@@ -123,7 +123,8 @@ public:
     // A tap on empty page at (x, y) points: places the armed item, or ends
     // editing and clears the selection, or else tells backgroundTapped().
     Q_INVOKABLE void backgroundTap(double x, double y);
-    Q_INVOKABLE void itemTap(const QString& id);
+    // A tap on the item at (x, y) in page points.
+    Q_INVOKABLE void itemTap(const QString& id, double x, double y);
     // Translations and locations in the page's points.
     Q_INVOKABLE void dragChanged(const QString& id, double tx, double ty);
     Q_INVOKABLE void dragEnded(const QString& id, double tx, double ty);

@@ -6,6 +6,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "quillo/design/ErrorText.h"
+#include "quillo/storage/StorageError.h"
 
 #include <algorithm>
 #include <array>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr std::string_view kPdfSignature = "%PDF-";
 constexpr std::string_view kClaimsFolder = ".inbox-claims";
+constexpr std::string_view kSetAsideFolder = ".inbox-set-aside";
 
 bool isHidden(const Path& path) { return path.filename().string().starts_with('.'); }
 
@@ -65,6 +67,14 @@ std::optional<Path> SharedInbox::claimsURL() const
     if (container.empty())
         return std::nullopt;
     return container / kClaimsFolder;
+}
+
+std::optional<Path> SharedInbox::setAsideURL() const
+{
+    const Path& container = m_documents.store().appGroupContainerURL();
+    if (container.empty())
+        return std::nullopt;
+    return container / kSetAsideFolder;
 }
 
 Task<InboxDrain> SharedInbox::drain()
@@ -174,11 +184,48 @@ Task<void> SharedInbox::importClaimed(Path claimed, Path inbox, InboxDrain& drai
     }
     foundation::Logger("Inbox").warning("not imported: " + claimed.filename().string());
     drain.failures.push_back({claimed.filename().string(), design::userMessage(failure)});
+    if (isDamaged(failure) && setAside(claimed))
+        co_return;
     try {
         files::move(claimed, inbox / claimed.filename());
     } catch (const files::FileError&) {
         // Stays claimed (or was placed after all): the next drain finishes
         // a claim, and a placed file has no claim left to import again.
+    }
+}
+
+bool SharedInbox::isDamaged(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StorageFailure& refused) {
+        return refused.code() == StorageError::unreadableDocument;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool SharedInbox::setAside(const Path& claimed) const
+{
+    const auto aside = setAsideURL();
+    if (!aside)
+        return false;
+    try {
+        if (!files::exists(*aside)) {
+            files::createFolder(*aside);
+            files::setProtection(*aside, files::FileProtection::complete);
+        }
+        if (!files::isFolder(*aside))
+            return false;
+        // A name set aside before keeps its file: this one goes beside it.
+        Path target = *aside / claimed.filename();
+        for (int n = 2; files::exists(target); ++n)
+            target = *aside / (claimed.stem().string() + " " + std::to_string(n) + claimed.extension().string());
+        files::move(claimed, target);
+        foundation::Logger("Inbox").warning("set aside: " + target.filename().string());
+        return true;
+    } catch (const files::FileError&) {
+        return false;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/concurrency/SharedTask.h"
 #include "platform/concurrency/Task.h"
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,8 +39,11 @@ struct InboxDrain {
 // (".inbox-claims", owner only), and the import then moves that very file
 // into the library, so that it is either still claimed or in the library,
 // never both. A drain finishes the claims an earlier one left before it
-// takes new files. A file whose import fails goes back into the Inbox for
-// the next drain, and the drain reports the store's error.
+// takes new files. A file whose import fails is reported with the store's
+// error once: one the store cannot open as a PDF (damaged, not a PDF after
+// all) is kept aside in a private folder of the container
+// (".inbox-set-aside", owner only) and never tried again; after any other
+// failure (a full disk, say) it goes back into the Inbox for the next drain.
 //
 // What comes through the Inbox is outside input: only regular files (never
 // links, and opened without following one) whose content begins with
@@ -68,6 +72,8 @@ public:
 
     // The private folder claimed files wait in; nothing without a container.
     std::optional<Path> claimsURL() const;
+    // The private folder damaged files are kept aside in.
+    std::optional<Path> setAsideURL() const;
 
     // What this drain imported, in import order (oldest Inbox file first),
     // and what it could not. Never throws: a missing or unreadable Inbox
@@ -83,6 +89,10 @@ private:
     std::optional<Path> claim(const Path& file, const Path& claims) const;
     // Imports a claimed file, consuming it; on failure it goes back to the Inbox.
     concurrency::Task<void> importClaimed(Path claimed, Path inbox, InboxDrain& drain);
+    // Whether an import failed because of the file itself.
+    static bool isDamaged(const std::exception_ptr& failure);
+    // Moves a claimed file into the set-aside folder; false when it stays.
+    bool setAside(const Path& claimed) const;
 
     DocumentStore& m_documents;
     std::shared_ptr<Drain> m_running;  // touched on m_executor only

@@ -277,5 +277,176 @@ TEST_F(EditorRoad, RedactKeepsTheTextOutsideTheBlur)
               (std::vector<std::string>{minutes[1].text, "Region Sales Returns", "North 1,200 800"}));
 }
 
+// Create a Form from the Tools tab: a menu placed on the page, its settings
+// opened from the selection: the sheet shows that field (not its empty
+// state), its label and two answers are set through it, and the document
+// saved: qpdf reads the menu with that question and those answers.
+TEST_F(EditorRoad, FieldSettingsOfTheSelectedField)
+{
+    const auto file = documents() / "Application.pdf";
+    test::pdf::writeTextPDF(file, std::vector<std::string>{"Application"});
+    drive([&] {
+        skipOnboarding();
+        openTile("createAForm");
+        tap(QStringLiteral("recent0"));
+        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        settle(300ms);
+
+        step("place a menu on the page");
+        tap(item(QStringLiteral("choice-Menu"), &editor));
+        tapAt(page, QPointF(page.width() * 0.4, page.height() * 0.4));
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; }, "a menu is on the page");
+
+        step("open the selected field's settings");
+        if (!find(QStringLiteral("inspectorTitle"), &editor))
+            tap(*findPrefixed(QStringLiteral("item-"), &page).front());
+        tap(item(QStringLiteral("slider.horizontal.3"), &editor));
+        QQuickItem& sheet = item(QStringLiteral("sheetPanel"), &editor);
+        settle(300ms);
+        if (findText(QStringLiteral("No field selected"), &sheet))
+            fail("the sheet says no field is selected while a menu is");
+        QQuickItem& label = item(QStringLiteral("labelField"), &sheet);
+        // The sheet's title row lies above its first section, over nothing.
+        QQuickItem& done = item(QStringLiteral("doneButton"), &sheet);
+        if (done.mapToScene(QPointF(0, done.height())).y() > label.mapToScene(QPointF(0, 0)).y())
+            fail("the sheet's title row is drawn over its rows");
+
+        step("set the question and two answers");
+        tap(label);
+        typeText(QStringLiteral("Favourite colour"));
+        key(Qt::Key_Return);
+        for (const char* answer : {"Red", "Blue"}) {
+            QQuickItem& add = item(QStringLiteral("newOptionField"), &sheet);
+            scrollIntoView(add);
+            tap(add);
+            typeText(QString::fromLatin1(answer));
+            tap(item(QStringLiteral("addOption"), &sheet));
+            waitUntil([&] { return findText(QString::fromLatin1(answer), &sheet) != nullptr; }, "the answer is listed");
+        }
+        tap(done);
+        waitUntil([&] { return find(QStringLiteral("sheetPanel"), &editor) == nullptr; }, "the sheet closes");
+        tap(item(QStringLiteral("inspectorDone"), &editor));
+        item(QStringLiteral("mainToolbar"), &editor);
+
+        step("save the document");
+        const auto before = std::filesystem::last_write_time(file);
+        tap(item(QStringLiteral("savePill"), &editor));
+        waitUntil([&] { return std::filesystem::last_write_time(file) != before; }, "the document is written", 60s);
+        settle(300ms);
+    });
+    EXPECT_EQ(pdf::test::qpdfCheck(file), "");
+    const auto form = pdf::test::acroForm(file);
+    ASSERT_EQ(form.fields.size(), 1u);
+    const auto& menu = form.fields.front();
+    EXPECT_EQ(menu.fieldType, "/Ch");
+    EXPECT_EQ(menu.alternativeName, "Favourite colour");
+    EXPECT_EQ(menu.fullName, "favourite_colour") << "the name made from the question once it is entered";
+    EXPECT_EQ(menu.choices, (std::vector<std::string>{"Red", "Blue"}));
+}
+
+// A 12 MP photo from the person's own folder placed on a page from the Add
+// Image tile, and the document saved: the file grows by the photo's
+// own bytes and a little more, not by its pixels.
+TEST_F(EditorRoad, PlacedPhotoStaysSmall)
+{
+    const auto file = documents() / "Report.pdf";
+    test::pdf::writeTextPDF(file, std::vector<std::string>{"Site report"});
+    const auto photo = outside() / "Site.jpg";
+    std::filesystem::create_directories(outside() / "drawings");
+    writePagePhoto(photo, outside() / "drawings");
+    const auto before = std::filesystem::file_size(file);
+    const auto photoBytes = std::filesystem::file_size(photo);
+    drive([&] {
+        skipOnboarding();
+        openTile("addImage");
+        tap(QStringLiteral("recent0"));
+        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+
+        step("pick the photo in the chooser the Image tool opens");
+        chooseInFileDialog(photo);
+
+        step("place the photo on the page");
+        item(QStringLiteral("hintBanner"), &editor, 60s);
+        tapAt(page, QPointF(page.width() * 0.5, page.height() * 0.5));
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; }, "the photo is on the page");
+        for (int i = 0; i < 3 && !find(QStringLiteral("mainToolbar"), &editor); ++i)
+            tap(item(QStringLiteral("inspectorDone"), &editor));
+        item(QStringLiteral("mainToolbar"), &editor);
+
+        step("save the document");
+        const auto written = std::filesystem::last_write_time(file);
+        tap(item(QStringLiteral("savePill"), &editor));
+        waitUntil([&] { return std::filesystem::last_write_time(file) != written; }, "the document is written", 60s);
+        settle(300ms);
+    });
+    EXPECT_EQ(pdf::test::qpdfCheck(file), "");
+    const auto after = std::filesystem::file_size(file);
+    EXPECT_LE(double(after - before), 1.2 * double(photoBytes))
+        << "a " << photoBytes << "-byte photo made the document " << before << " → " << after << " bytes";
+    const auto images = pdf::test::toolImages(file);
+    ASSERT_EQ(images.size(), 1u) << "the photo is drawn";
+}
+
+// The Watermark tile tiles a watermark over a page, then the Shapes tool
+// places a rectangle on it: the tap on the page places the rectangle (the
+// watermark under it does not take the tap), ✓ brings the toolbar back, and
+// the saved page has the rectangle drawn.
+TEST_F(EditorRoad, ShapeOnATiledWatermarkPage)
+{
+    const auto file = documents() / "Draft.pdf";
+    test::pdf::writeTextPDF(file, std::vector<std::string>{"Quarterly draft"});
+    QPointF placedAt;
+    drive([&] {
+        skipOnboarding();
+        openTile("watermark");
+        tap(QStringLiteral("recent0"));
+        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+
+        step("tile the watermark over the page");
+        tap(item(QStringLiteral("segment-Tiled"), &editor));
+        tap(item(QStringLiteral("applyButton"), &editor));
+        item(QStringLiteral("mainToolbar"), &editor);
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; }, "the watermark is on the page");
+
+        step("place a rectangle on the watermarked page");
+        QQuickItem& shapes = item(QStringLiteral("tool-shapes"), &editor);
+        scrollIntoView(shapes);
+        tap(shapes);
+        tap(item(QStringLiteral("choice-Rectangle"), &editor));
+        placedAt = QPointF(0.3, 0.65);
+        tapAt(page, QPointF(page.width() * placedAt.x(), page.height() * placedAt.y()));
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 2; },
+                  "a rectangle is placed over the watermark");
+        if (find(QStringLiteral("hintBanner"), &editor))
+            fail("the rectangle is still armed after the tap on the page");
+
+        step("✓ brings the toolbar back");
+        tap(item(QStringLiteral("inspectorDone"), &editor));
+        item(QStringLiteral("mainToolbar"), &editor, 5s);
+
+        step("save the document");
+        const auto before = std::filesystem::last_write_time(file);
+        tap(item(QStringLiteral("savePill"), &editor));
+        waitUntil([&] { return std::filesystem::last_write_time(file) != before; }, "the document is written", 60s);
+        settle(300ms);
+    });
+    EXPECT_EQ(pdf::test::qpdfCheck(file), "");
+    EXPECT_EQ(pdf::test::toolPageCount(file), 1);
+    // The rectangle's outline (warm, the shape's red) around where it was
+    // placed, on a page whose watermark is a cool tint.
+    const QImage picture = renderPage(file, 1, 72);
+    ASSERT_FALSE(picture.isNull());
+    int warm = 0;
+    const QRect around(int(picture.width() * (placedAt.x() - 0.28)), int(picture.height() * (placedAt.y() - 0.14)),
+                       int(picture.width() * 0.56), int(picture.height() * 0.28));
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        for (int x = around.left(); x <= around.right(); ++x)
+            warm += qRed(picture.pixel(x, y)) - qGreen(picture.pixel(x, y)) > 60;
+    EXPECT_GT(warm, 40) << "no rectangle drawn where it was placed";
+}
+
 }  // namespace
 }  // namespace quillo::roads

@@ -471,11 +471,16 @@ QQuickItem& Road::itemWithText(const QString& wanted, QQuickItem* within, std::c
     return *found;
 }
 
+QQuickItem* Road::findContainingText(const QString& part, QQuickItem* within) const
+{
+    return firstWithText(within ? within : window().contentItem(), part, false);
+}
+
 QQuickItem& Road::itemContainingText(const QString& part, QQuickItem* within, std::chrono::milliseconds timeout)
 {
     QQuickItem* found = nullptr;
     waitUntil(
-        [&] { return (found = firstWithText(within ? within : window().contentItem(), part, false)) != nullptr; },
+        [&] { return (found = findContainingText(part, within)) != nullptr; },
         "an item whose text holds \"" + text(part) + "\" shows", timeout);
     return *found;
 }

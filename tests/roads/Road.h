@@ -135,6 +135,7 @@ protected:
     QQuickItem& itemWithText(const QString& text, QQuickItem* within = nullptr,
                              std::chrono::milliseconds timeout = 20s);
     // The same for a `text` that holds `part` ("2 pages" in "6:50 AM · 2 pages").
+    QQuickItem* findContainingText(const QString& part, QQuickItem* within = nullptr) const;
     QQuickItem& itemContainingText(const QString& part, QQuickItem* within = nullptr,
                                    std::chrono::milliseconds timeout = 20s);
 

@@ -11,7 +11,9 @@
 #include "quillo/pdf/forms/PDFFormReader.h"
 #include "quillo/pdf/forms/PlatformResaver.h"
 
+#include <cerrno>
 #include <limits>
+#include <system_error>
 
 namespace quillo::pdf {
 
@@ -23,6 +25,31 @@ namespace {
 UpdateOptions updateOptions(const std::optional<std::string>& password)
 {
     return {&PlatformResaver::shared(), password};
+}
+
+bool isOutOfSpace(const std::error_code& code)
+{
+    return code == std::errc::no_space_on_device || code == std::error_code(EDQUOT, std::generic_category());
+}
+
+// A form operation that met a full disk (or quota) in any of its writes
+// fails with the engine's write failure, whose texts tell the user that the
+// device is out of room and not that the document is at fault; any other
+// failure passes as it is.
+[[noreturn]] void rethrowForTheUser(std::exception_ptr failure, const std::filesystem::path& file)
+{
+    bool outOfSpace = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const foundation::files::FileError& error) {
+        outOfSpace = isOutOfSpace(error.code());
+    } catch (const std::system_error& error) {
+        outOfSpace = isOutOfSpace(error.code());
+    } catch (...) {
+    }
+    if (outOfSpace)
+        throw PDFEngineFailure(PDFEngineError::writeFailed, file);
+    std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -141,25 +168,31 @@ Task<std::filesystem::path> PDFEngine::fillForm(std::filesystem::path file, Form
                                                 std::string outputName)
 {
     co_await concurrency::on(m_executor);
-    const auto work = temporaryURL(outputName + "-filling", "pdf");
-    files::removeIfPresent(work);
-    files::copy(file, work);
-    // The answers go into the copy's objects directly. An encrypted copy is
-    // re-saved in the clear in a private folder, changed there and protected
-    // again, never appended to in the clear: that is what the password is for.
-    PDFFormFiller::apply(filling.text, filling.buttons, work, updateOptions(password));
-
-    if (flatten || !filling.signatures.empty()) {
-        auto result = co_await flattenForm(work, std::move(filling), password, outputName);
+    std::exception_ptr failure;
+    try {
+        const auto work = temporaryURL(outputName + "-filling", "pdf");
         files::removeIfPresent(work);
-        co_return result;
+        files::copy(file, work);
+        // The answers go into the copy's objects directly. An encrypted copy is
+        // re-saved in the clear in a private folder, changed there and protected
+        // again, never appended to in the clear: that is what the password is for.
+        PDFFormFiller::apply(filling.text, filling.buttons, work, updateOptions(password));
+
+        if (flatten || !filling.signatures.empty()) {
+            auto result = co_await flattenForm(work, std::move(filling), password, outputName);
+            files::removeIfPresent(work);
+            co_return result;
+        }
+        const auto final = temporaryURL(outputName, "pdf");
+        files::removeIfPresent(final);
+        drawFormAppearances(work, password, outputName);
+        files::move(work, final);
+        stampMetadata(final, std::nullopt, password);
+        co_return final;
+    } catch (...) {
+        failure = std::current_exception();
     }
-    const auto final = temporaryURL(outputName, "pdf");
-    files::removeIfPresent(final);
-    drawFormAppearances(work, password, outputName);
-    files::move(work, final);
-    stampMetadata(final, std::nullopt, password);
-    co_return final;
+    rethrowForTheUser(failure, file);
 }
 
 Task<std::filesystem::path> PDFEngine::flattenForm(std::filesystem::path file, FormFilling filling,
@@ -202,12 +235,18 @@ Task<std::filesystem::path> PDFEngine::addFormFields(std::vector<PlacedFormField
         throw PDFEngineFailure::noInputProvided();
 
     const auto output = temporaryURL(outputName, "pdf");
-    files::removeIfPresent(output);
-    write(*document, output, {}, password);
-    // The copy keeps the source's protection and is changed under it.
-    PDFFormWriter::write(specs, output, updateOptions(password));
-    drawFormAppearances(output, password, outputName);
-    co_return output;
+    std::exception_ptr failure;
+    try {
+        files::removeIfPresent(output);
+        write(*document, output, {}, password);
+        // The copy keeps the source's protection and is changed under it.
+        PDFFormWriter::write(specs, output, updateOptions(password));
+        drawFormAppearances(output, password, outputName);
+        co_return output;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rethrowForTheUser(failure, file);
 }
 
 }  // namespace quillo::pdf

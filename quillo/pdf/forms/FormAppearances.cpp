@@ -1,5 +1,6 @@
 #include "quillo/pdf/forms/FormAppearances.h"
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/pdf/Document.h"
@@ -470,8 +471,14 @@ int draw(const std::filesystem::path& file, const std::filesystem::path& scratch
     } removal{scratch};
     {
         graphics::PDFContext context(scratch);
-        if (!context.isValid())
+        // A full disk is the disk's fault, not the document's.
+        const auto refuse = [&] {
+            if (const std::error_code written = context.writeError())
+                throw foundation::files::FileError(foundation::files::FileOperation::write, written, scratch);
             throw PDFFormWriter::Failure::unsupportedLayout();
+        };
+        if (!context.isValid())
+            refuse();
         for (const Look& look : looks) {
             Canvas& canvas = context.beginPage({look.rect.width, look.rect.height});
             canvas.save();
@@ -479,7 +486,7 @@ int draw(const std::filesystem::path& file, const std::filesystem::path& scratch
             canvas.restore();
         }
         if (!context.finish())
-            throw PDFFormWriter::Failure::unsupportedLayout();
+            refuse();
     }
     const auto drawings = pdfdoc::Document::open(scratch);
     if (!drawings || drawings->pageCount() != static_cast<int>(looks.size()))

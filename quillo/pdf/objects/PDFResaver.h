@@ -25,8 +25,10 @@ struct ResaveRequest {
 class PDFResaver {
 public:
     virtual ~PDFResaver() = default;
-    // True when the output was written completely; never throws. The password
-    // must never be logged.
+    // True when the output was written completely, false when the input
+    // could not be re-saved; throws only the file system's error when the
+    // output could not be written (a full disk). The password must never be
+    // logged.
     virtual bool resave(const ResaveRequest& request) = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "tests/QuilloConvert/service/ServicePages.h"
 #include "tests/quillo/cloud/CloudFailureText.h"
 #include "tests/QuilloConvert/service/ServiceProcess.h"
+#include "tests/support/SmallVolume.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
@@ -408,6 +409,24 @@ TEST_F(ConvertServiceTest, AConversionPastItsLimitsFailsWithTheReason)
         EXPECT_TRUE(waitFor([&] { return test::runTool({"pgrep", "-f", (service.stateDir() / "jobs").string()}).exitCode == 1; },
                             std::chrono::seconds(10)));
     }
+}
+
+// The service's disk fills while it converts to Word: the client is told
+// that the disk is out of space, not that the PDF could not be converted.
+TEST_F(ConvertServiceTest, AFullDiskOnTheServiceIsToldAsSuch)
+{
+    test::SmallVolume volume(8u << 20);
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.refusal();
+    ServiceProcess service(volume.path() / "service");
+    ASSERT_TRUE(service.running());
+    const auto pdf = report(kPages);
+    Client client(service, home() / "client");
+    // Room for the upload, none for what the conversion writes.
+    volume.leaveFree(fs::file_size(pdf) + 8 * 1024);
+    const auto id = syncWait(CloudConvert::upload(client.connection, pdf, Format::docx, client.record.recorder()));
+    EXPECT_EQ(failureText(CloudConvert::poll(client.connection, id, client.record.recorder())),
+              "The server could not convert this file. The volume is out of space.");
 }
 
 TEST_F(ConvertServiceTest, DeleteCancelsARunningConversionAndFreesItsWorker)

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Files.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,40 @@ namespace {
 
 namespace files = foundation::files;
 
-// A one-object file whose "startxref" gives `xref` (the table's own offset
-// when absent), followed by `after`.
-std::string smallPDF(std::optional<std::size_t> xref = std::nullopt, const std::string& after = "")
+// A catalog and an empty page tree whose "startxref" gives `xref` (the
+// table's own offset when absent), followed by `after`; `trailer` is the
+// trailer dictionary's inside and `shift` moves the table's offset of the
+// page tree.
+std::string smallPDF(std::optional<std::size_t> xref = std::nullopt, const std::string& after = "",
+                     const std::string& trailer = "/Size 3 /Root 1 0 R", int shift = 0)
 {
-    std::string bytes = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    std::string bytes = "%PDF-1.4\n";
+    const std::size_t catalog = bytes.size();
+    bytes += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    const std::size_t pages = bytes.size();
+    bytes += "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
     const std::size_t table = bytes.size();
-    bytes += "xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \ntrailer\n<< /Size 2 /Root 1 0 R >>\n";
+    const auto entry = [](std::size_t offset) {
+        std::string digits = std::to_string(offset);
+        return std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+    };
+    bytes += "xref\n0 3\n0000000000 65535 f \n" + entry(catalog) + entry(pages + shift) + "trailer\n<< " + trailer
+             + " >>\n";
     return bytes + "startxref\n" + std::to_string(xref.value_or(table)) + "\n%%EOF\n" + after;
+}
+
+// The same file as qpdf writes it with a cross-reference stream.
+std::string smallPDFWithAStream(const std::filesystem::path& folder)
+{
+    const auto plain = folder / "plain.pdf";
+    const auto streamed = folder / "streamed.pdf";
+    files::writeFileAtomically(plain, smallPDF());
+    const auto made = quillo::test::runTool({"qpdf", "--object-streams=generate", plain.string(), streamed.string()});
+    EXPECT_EQ(made.exitCode, 0) << made.output;
+    std::string bytes = files::readFile(streamed);
+    std::filesystem::remove(plain);
+    std::filesystem::remove(streamed);
+    return bytes;
 }
 
 class CheckedPDFTest : public quillo::test::HomeTest { };
@@ -34,7 +61,7 @@ TEST_F(CheckedPDFTest, onlyAWholePDFTakesThePlaceOfTheFile)
     const Case cases[] = {
         {"whole", smallPDF(), true},
         {"white space after the end", smallPDF(std::nullopt, "\r\n"), true},
-        {"a cross-reference stream", "%PDF-1.5\n" + std::string(40, 'x') + "\n7 0 obj\n<< /Type /XRef >>\nstream\nendstream\nendobj\nstartxref\n50\n%%EOF\n", true},
+        {"a cross-reference stream", smallPDFWithAStream(home()), true},
         {"no header", smallPDF().substr(1), false},
         {"cut before its end", smallPDF().substr(0, smallPDF().size() - 7), false},
         {"more after its end", smallPDF(std::nullopt, "garbage"), false},
@@ -42,6 +69,10 @@ TEST_F(CheckedPDFTest, onlyAWholePDFTakesThePlaceOfTheFile)
         {"startxref at an object that is no table", smallPDF(9), false},
         {"startxref inside an object", smallPDF(17), false},
         {"no PDF at all", "hello", false},
+        // Whole bytes, but a file qpdf could read only by repairing it.
+        {"a trailer without /Size", smallPDF(std::nullopt, "", "/Root 1 0 R"), false},
+        {"a trailer without /Root", smallPDF(std::nullopt, "", "/Size 3"), false},
+        {"a table that misplaces an object", smallPDF(std::nullopt, "", "/Size 3 /Root 1 0 R", 5), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

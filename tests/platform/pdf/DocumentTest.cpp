@@ -785,7 +785,15 @@ TEST(DocumentOnAFullDisk, WritesCompletelyOrLeavesEveryFileAsItWas)
              return Document::open(source)->write(output, options);
          }},
         {"an updatable copy",
-         [&](const std::filesystem::path& output) { return writeUpdatableCopy(source, output, {}, {}); }},
+         [&](const std::filesystem::path& output) {
+             // The disk's own error comes through, for the caller to tell.
+             try {
+                 return writeUpdatableCopy(source, output, {}, {});
+             } catch (const foundation::files::FileError& error) {
+                 EXPECT_EQ(error.code(), std::errc::no_space_on_device);
+                 return false;
+             }
+         }},
     };
     const std::uint64_t levels[] = {0, 32 * 1024, 64 * 1024, 400 * 1024, 2u << 20};
     for (const auto& writer : writers) {

@@ -590,7 +590,9 @@ TEST_F(DocumentEditorScreenTest, APickedPictureIsArmedAndANonPictureArmsNothing)
     EXPECT_FALSE(model().placing()->isActive());
     EXPECT_TRUE(model().errorMessage().isEmpty()) << "nothing is said";
 
-    quillo::test::pdf::writeBytes(home() / "photo.jpg", quillo::test::pdf::makeJPEG(64, 48));
+    // A photo keeps its JPEG bytes: the saved PDF takes them as they are.
+    const auto photo = quillo::test::pdf::makeJPEG(64, 48);
+    quillo::test::pdf::writeBytes(home() / "photo.jpg", photo);
     s.placePickedImage({QString::fromStdString((home() / "photo.jpg").string()),
                         QString::fromStdString((home() / "fake.jpg").string())});
     settle();
@@ -599,9 +601,33 @@ TEST_F(DocumentEditorScreenTest, APickedPictureIsArmedAndANonPictureArmsNothing)
     EXPECT_EQ(model().placing()->size(), QSizeF(0.55, 0.55));
     const auto& kind = *session().pendingKind();
     ASSERT_TRUE(std::holds_alternative<OverlayItem::Image>(kind));
-    const auto& bytes = *std::get<OverlayItem::Image>(kind).payload.bytes;
-    ASSERT_GT(bytes.size(), 8u);
-    EXPECT_EQ(bytes[1], 'P') << "placed as PNG";
+    EXPECT_EQ(*std::get<OverlayItem::Image>(kind).payload.bytes, photo) << "the photo's own bytes";
+
+    // Other pictures, and JPEG bytes that do not decode.
+    struct Picked {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::optional<imaging::ImageFormat> placedAs;  // none: nothing is armed
+    };
+    auto cut = quillo::test::pdf::makeJPEG(64, 48);
+    cut.resize(cut.size() / 3);
+    const Picked pickedCases[] = {
+        {"drawing.png", quillo::test::pdf::makePNG(40, 30, true), imaging::ImageFormat::png},
+        {"cut.jpg", cut, std::nullopt},
+    };
+    for (const auto& picked : pickedCases) {
+        SCOPED_TRACE(picked.name);
+        session().setPendingKind(std::nullopt);
+        quillo::test::pdf::writeBytes(home() / picked.name, picked.bytes);
+        s.placePickedImage({QString::fromStdString((home() / picked.name).string())});
+        settle();
+        ASSERT_EQ(model().placing()->isActive(), picked.placedAs.has_value());
+        if (!picked.placedAs)
+            continue;
+        const auto placedInfo = imaging::probe(*std::get<OverlayItem::Image>(*session().pendingKind()).payload.bytes);
+        ASSERT_TRUE(placedInfo);
+        EXPECT_EQ(placedInfo->format, *picked.placedAs);
+    }
 
     // A picture far larger than a page is placed reduced to what a page shows.
     session().setPendingKind(std::nullopt);
@@ -612,6 +638,7 @@ TEST_F(DocumentEditorScreenTest, APickedPictureIsArmedAndANonPictureArmsNothing)
     ASSERT_TRUE(model().placing()->isActive());
     const auto placed = imaging::probe(*std::get<OverlayItem::Image>(*session().pendingKind()).payload.bytes);
     ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->format, imaging::ImageFormat::jpeg) << "a photo is encoded again as a photo";
     EXPECT_EQ(placed->width, 8'000);
     EXPECT_EQ(placed->height, 400);
 }

@@ -6,6 +6,7 @@
 #include "platform/foundation/Files.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/storage/SharedInbox.h"
+#include "tests/quillo/pdf/forms/FormFixtures.h"
 #include "tests/support/SmallVolume.h"
 #include "tests/support/Tools.h"
 
@@ -55,8 +56,13 @@ TEST_F(FullDiskTest, EveryToolSucceedsWholeOrShowsItsErrorAndLeavesTheLibrary)
 {
     quillo::test::pdf::writeNoisePDF(documents() / "Scan.pdf", 4, 200, 1);
     quillo::test::pdf::writeNoisePDF(documents() / "Notes.pdf", 2, 200, 2);
+    pdf::test::writeSampleForm(documents() / "Form.pdf");
     const auto scan = documentAt("Scan.pdf");
     const auto notes = documentAt("Notes.pdf");
+    const auto form = documentAt("Form.pdf");
+    // Encrypted, it is re-saved in the clear, filled, and protected again.
+    pdf::test::writeEncryptedSampleForm(documents() / "Locked form.pdf");
+    const auto lockedForm = documentAt("Locked form.pdf");
 
     using Operation = std::function<Outcome()>;
     std::unique_ptr<EditorSession> session;
@@ -87,6 +93,24 @@ TEST_F(FullDiskTest, EveryToolSucceedsWholeOrShowsItsErrorAndLeavesTheLibrary)
              const auto merged = syncWait(engine.merge({libraryFile(scan), libraryFile(notes)}, "Merged"));
              return imported(merged, "Merged");
          }},
+        {"a form filled", {},
+         [&]() -> Outcome {
+             pdf::FormFilling filling;
+             filling.text = {{"name", "Ada Lovelace"}, {"colour", "Green"}};
+             filling.fields = pdf::PDFEngine::formFields(libraryFile(form), std::nullopt);
+             const auto filled = syncWait(engine.fillForm(libraryFile(form), std::move(filling), std::nullopt, false,
+                                                          "Form \u2014 Filled"));
+             return imported(filled, "Form \u2014 Filled");
+         }},
+        {"an encrypted form filled", {},
+         [&]() -> Outcome {
+             pdf::FormFilling filling;
+             filling.text = {{"name", "Ada Lovelace"}};
+             filling.fields = pdf::PDFEngine::formFields(libraryFile(lockedForm), std::string("user"));
+             const auto filled = syncWait(engine.fillForm(libraryFile(lockedForm), std::move(filling),
+                                                          std::string("user"), false, "Locked form filled"));
+             return imported(filled, "Locked form filled");
+         }},
         {"an import from the Inbox",
          [&] {
              const auto folder = *inbox.inboxURL();
@@ -103,7 +127,7 @@ TEST_F(FullDiskTest, EveryToolSucceedsWholeOrShowsItsErrorAndLeavesTheLibrary)
          },
          false},
     };
-    const std::uint64_t levels[] = {0, 32 * 1024, 64 * 1024, 400 * 1024, 2u << 20};
+    const std::uint64_t levels[] = {0, 8 * 1024, 24 * 1024, 32 * 1024, 64 * 1024, 400 * 1024, 2u << 20};
     for (const auto& operation : operations) {
         for (const std::uint64_t level : levels) {
             SCOPED_TRACE(std::string(operation.name) + " with " + std::to_string(level) + " bytes free");
@@ -120,11 +144,17 @@ TEST_F(FullDiskTest, EveryToolSucceedsWholeOrShowsItsErrorAndLeavesTheLibrary)
                 outcome.error = design::userMessage(error);
             }
             if (outcome.file) {
-                const auto check = runTool({"qpdf", "--check", outcome.file->string()});
+                // The encrypted form's password; qpdf takes no notice of it on an open file.
+                const auto check = runTool({"qpdf", "--check", "--password=user", outcome.file->string()});
                 EXPECT_EQ(check.exitCode, 0) << check.output;
             } else {
                 EXPECT_FALSE(outcome.error.empty()) << "a failure is shown";
                 EXPECT_EQ(fileDigests(documents()), before) << outcome.error;
+                // The disk is the cause, and the user is told so, not that
+                // the document is at fault.
+                EXPECT_NE(outcome.error.find("not be enough free space"), std::string::npos) << outcome.error;
+                EXPECT_EQ(outcome.error.find(volume.path().string()), std::string::npos)
+                    << "no internal path: " << outcome.error;
             }
             if (level == 0 && operation.writes) {
                 EXPECT_FALSE(outcome.file) << "nothing fits on a full disk";

@@ -45,10 +45,40 @@ protected:
         return item;
     }
     std::size_t steps() const { return model.session().undoStack().size(); }
+    // A tap on the item's centre.
+    void tapItem(const OverlayItem& item) { canvas.itemTap(id(item), item.center.x * 600, item.center.y * 800); }
 
     EditorModel model;
     PageCanvasController canvas;
 };
+
+// A repeated watermark covers the whole page: a tap on it places the armed
+// item there and deselects another item, as a tap on the page would; with
+// nothing armed or selected it selects the watermark.
+TEST_F(PageCanvasControllerTest, ARepeatedWatermarkTakesTapsAsThePageDoes)
+{
+    const auto shape = shapeItem({0.7, 0.2});
+    place({shape});
+    model.session().setWatermarkTiled(true);
+    model.applyWatermark();
+    const auto watermark = model.session().items(0).back();
+    ASSERT_TRUE(std::holds_alternative<OverlayItem::TiledText>(watermark.kind));
+    QSignalSpy background(&canvas, &PageCanvasController::backgroundTapped);
+
+    model.startPlacingField("checkbox");
+    canvas.itemTap(id(watermark), 150, 600);
+    ASSERT_EQ(model.session().items(0).size(), 3u) << "the armed field is placed where the watermark was tapped";
+    const auto placed = model.session().items(0).back();
+    EXPECT_EQ(placed.center, (Point{0.25, 0.75}));
+    EXPECT_EQ(model.selected()->id(), id(placed));
+
+    canvas.itemTap(id(watermark), 300, 400);
+    EXPECT_TRUE(model.selected()->id().isEmpty()) << "the selection ends";
+
+    canvas.itemTap(id(watermark), 300, 400);
+    EXPECT_EQ(model.selected()->id(), id(watermark)) << "with nothing else going on the watermark is selected";
+    EXPECT_EQ(background.count(), 0);
+}
 
 TEST_F(PageCanvasControllerTest, TapsTakeTheFirstCaseThatApplies)
 {
@@ -62,25 +92,25 @@ TEST_F(PageCanvasControllerTest, TapsTakeTheFirstCaseThatApplies)
     EXPECT_EQ(background.count(), 1);
 
     // A selection: it ends and clears, the screen hears nothing.
-    canvas.itemTap(id(shape));
+    tapItem(shape);
     EXPECT_EQ(model.selected()->id(), id(shape));
     canvas.backgroundTap(100, 100);
     EXPECT_TRUE(model.selected()->id().isEmpty());
     EXPECT_EQ(background.count(), 1);
 
     // A tap on a selected shape only selects it again; on a selected text it starts editing.
-    canvas.itemTap(id(shape));
-    canvas.itemTap(id(shape));
+    tapItem(shape);
+    tapItem(shape);
     EXPECT_TRUE(model.selected()->editingID().isEmpty());
-    canvas.itemTap(id(text));
+    tapItem(text);
     EXPECT_TRUE(model.selected()->editingID().isEmpty()) << "the first tap only selects";
-    canvas.itemTap(id(text));
+    tapItem(text);
     EXPECT_EQ(model.selected()->editingID(), id(text));
 
     // Armed: a tap on an item selects it and places nothing; a tap on empty page places at its fraction.
     model.startPlacingField("checkbox");
     const auto before = model.session().items(0).size();
-    canvas.itemTap(id(shape));
+    tapItem(shape);
     EXPECT_EQ(model.session().items(0).size(), before);
     EXPECT_EQ(model.selected()->id(), id(shape));
     canvas.backgroundTap(150, 600);
@@ -249,7 +279,7 @@ TEST_F(PageCanvasControllerTest, LockedAndTiledItemsStayPut)
     }
     EXPECT_EQ(steps(), before);
     // They can still be selected, and show the thin border instead of handles.
-    canvas.itemTap(id(locked));
+    tapItem(locked);
     const auto* rows = canvas.items();
     const auto row = rows->index(0);
     EXPECT_EQ(rows->data(row, CanvasItemsModel::ChromeRole).toString(), "border");
@@ -286,7 +316,7 @@ TEST_F(PageCanvasControllerTest, RowsFollowTheSelectionAndTheOpenBarWithoutReset
     QSignalSpy changes(canvas.items(), &QAbstractItemModel::dataChanged);
     ASSERT_EQ(canvas.items()->rowCount(), 2);
 
-    canvas.itemTap(id(shape));
+    tapItem(shape);
     EXPECT_EQ(changes.count(), 1) << "one row changed: the selected one";
     EXPECT_TRUE(canvas.items()->data(canvas.items()->index(0), CanvasItemsModel::SelectedRole).toBool());
     EXPECT_EQ(canvas.items()->data(canvas.items()->index(0), CanvasItemsModel::ChromeRole).toString(), "handles");

@@ -210,7 +210,7 @@ TEST_F(SharedInboxTest, OverlappingDrainsShareOnePassAndImportEachFileOnce)
     EXPECT_EQ(namesOf(wait(inbox.drain()).imported), (std::vector<std::string>{"later"}));
 }
 
-TEST_F(SharedInboxTest, AFileThatDoesNotOpenStaysInTheInboxAndTheDrainSaysWhy)
+TEST_F(SharedInboxTest, AFileThatDoesNotOpenIsToldOnceAndKeptAside)
 {
     drop("good.pdf", 0);
     drop("cut.pdf", 10, minimalPdf(2).substr(0, 40));  // a PDF header and nothing readable after it
@@ -220,9 +220,21 @@ TEST_F(SharedInboxTest, AFileThatDoesNotOpenStaysInTheInboxAndTheDrainSaysWhy)
     EXPECT_EQ(drained.failures[0].fileName, "cut.pdf");
     EXPECT_EQ(drained.failures[0].message,
               "The document could not be saved. The file does not open as a PDF, so the library was left as it was.");
-    EXPECT_EQ(inboxNames(), std::vector<std::string>{"cut.pdf"}) << "back in the Inbox for the next drain";
+    EXPECT_TRUE(inboxNames().empty()) << "not in the Inbox, to be tried and told again";
     EXPECT_EQ(libraryNames(), std::vector<std::string>{"good.pdf"});
     EXPECT_TRUE(fs::is_empty(*inbox.claimsURL()));
+    const auto aside = *inbox.setAsideURL();
+    EXPECT_TRUE(fs::exists(aside / "cut.pdf")) << "kept, not deleted";
+    EXPECT_EQ(fs::status(aside).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    // The next drain says nothing of it; another damaged file of the same
+    // name is told and kept beside the first.
+    EXPECT_TRUE(wait(inbox.drain()).failures.empty());
+    drop("cut.pdf", 20, "%PDF-1.7\nnothing more");
+    EXPECT_EQ(wait(inbox.drain()).failures.size(), 1u);
+    EXPECT_TRUE(fs::exists(aside / "cut.pdf"));
+    EXPECT_TRUE(fs::exists(aside / "cut 2.pdf"));
+    EXPECT_TRUE(wait(inbox.drain()).failures.empty());
 }
 
 // The app killed at each step of an import: after the restart's drain every

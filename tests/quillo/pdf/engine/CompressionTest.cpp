@@ -184,6 +184,46 @@ TEST_F(CompressionTest, aFileThatCannotShrinkIsCopiedAndSaysSo)
     }
 }
 
+// A file whose trailer a careless writer damaged still opens (the reader
+// repairs it); what Reduce Size makes of it at every level is a file that
+// qpdf --check accepts, never the damage passed on.
+TEST_F(CompressionTest, aDamagedTrailerIsNotPassedOn)
+{
+    struct Damage {
+        const char* name;
+        std::string from, to;
+    };
+    const Damage damages[] = {
+        {"its /Size renamed", "/Size", "/Rize"},
+        {"its startxref pointing nowhere", "startxref\n", "startxref\n9"},
+        {"its /Root renamed", "/Root", "/Ruut"},
+    };
+    const auto sound = textPDF("sound.pdf", {{"Quarterly figures"}, {"Second page"}});
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        std::string bytes = fileBytesOf(sound);
+        const auto trailer = bytes.rfind("trailer");
+        ASSERT_NE(trailer, std::string::npos) << "a classic trailer to damage";
+        const auto at = bytes.find(damage.from, damage.from == "startxref\n" ? 0 : trailer);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, damage.from.size(), damage.to);
+        const auto damaged = file("damaged.pdf");
+        fx::writeBytes(damaged, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        for (const CompressionLevel level : kAllCompressionLevels) {
+            SCOPED_TRACE(rawValue(level));
+            CompressionResult result;
+            try {
+                result = syncWait(engine.compress(damaged, level, "Reduced", std::nullopt));
+            } catch (const PDFEngineFailure&) {
+                continue;  // refused with a reason: nothing broken is made
+            }
+            expectQpdfCheck(result.url);
+            EXPECT_EQ(toolPageCount(result.url), 2);
+            std::filesystem::remove(result.url);
+        }
+    }
+}
+
 // The estimate compresses each level once; compressing the file at one of
 // them afterwards hands that copy over instead of compressing again, and the
 // other copies go. A file changed since, or a level not measured, is

@@ -55,6 +55,10 @@ AcroForm acroForm(const std::filesystem::path& file, const std::string& password
         field.fullName = plain(f.value("fullname", nlohmann::json()));
         field.fieldType = plain(f.value("fieldtype", nlohmann::json()));
         field.value = plain(f.value("value", nlohmann::json()));
+        field.alternativeName = plain(f.value("alternativename", nlohmann::json()));
+        if (f.contains("choices") && f["choices"].is_array())
+            for (const auto& choice : f["choices"])
+                field.choices.push_back(plain(choice));
         if (f.contains("annotation")) {
             field.appearanceState = plain(f["annotation"].value("appearancestate", nlohmann::json()));
             field.object = plain(f["annotation"].value("object", nlohmann::json()));

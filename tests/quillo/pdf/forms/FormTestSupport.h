@@ -17,6 +17,8 @@ struct AcroForm {
         std::string fullName;
         std::string fieldType;        // "/Tx", "/Btn", ...
         std::string value;            // a text as UTF-8, a name with its "/"
+        std::string alternativeName;  // its /TU, the question a reader is asked
+        std::vector<std::string> choices;  // a menu's or list's answers, in order
         std::string appearanceState;  // "/Off", "/Yes", ... or ""
         std::string object;           // the widget, "n g R"
         int page = 0;                 // 1-based
