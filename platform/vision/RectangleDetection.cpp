@@ -1315,6 +1315,78 @@ Candidate grownOverBands(const Scene& scene, const Candidate& c)
     return out;
 }
 
+// The outline grown to a shape of real aspect `aspect` (width ÷ height,
+// either way round) when it falls short of it: the side across the short
+// direction that, moved out by what is missing, lies on a line where the
+// colour steps to the surface along most of it. A card whose header band is
+// as dark as the desk is found so: its paper part is an outline too narrow
+// for a card, and its border is where the band gives way to the desk.
+Candidate fittedToAspect(const Scene& scene, const Candidate& c, double aspect)
+{
+    const auto length = [&](std::size_t e) { return static_cast<double>(cv::norm(c.corners[(e + 1) % 4] - c.corners[e])); };
+    const double across = 0.5 * (length(0) + length(2));  // TL–TR and BR–BL
+    const double down = 0.5 * (length(1) + length(3));
+    if (across <= 0 || down <= 0)
+        return c;
+    const double wide = std::max(aspect, 1 / aspect);
+    const double seen = std::max(across, down) / std::min(across, down);
+    if (seen < wide * 1.04)
+        return c;  // not short of the shape (an outline too square is left as it is)
+    // The long sides stay; one of the short direction's sides moves out.
+    const bool acrossLonger = across >= down;
+    const double missing = std::max(across, down) / wide - std::min(across, down);
+    cv::Mat lab;
+    cv::cvtColor(scene.colour, lab, cv::COLOR_BGR2Lab);
+    const auto colourAt = [&](cv::Point2f p) { return cv::Vec3f(lab.at<cv::Vec3b>(cv::Point(p))); };
+    const float offset = scene.sideOffset();
+    const double least = std::max(12.0, 4 * scene.noise);
+    const cv::Point2f centre = (c.corners[0] + c.corners[1] + c.corners[2] + c.corners[3]) * 0.25f;
+    Candidate best = c;
+    double bestShare = 0.6;  // of the side's points that must step to the surface
+    for (const std::size_t e : acrossLonger ? std::array<std::size_t, 2>{0, 2} : std::array<std::size_t, 2>{1, 3}) {
+        const cv::Point2f a = c.corners[e], b = c.corners[(e + 1) % 4];
+        const cv::Point2f before = c.corners[(e + 3) % 4], after = c.corners[(e + 2) % 4];
+        cv::Point2f normal(b.y - a.y, a.x - b.x);
+        normal *= 1.0f / std::max(1e-3f, std::hypot(normal.x, normal.y));
+        if ((centre - (a + b) * 0.5f).dot(normal) > 0)
+            normal = -normal;
+        // The surface: just beyond the side that stays opposite.
+        for (double d = 0.85 * missing; d <= 1.15 * missing; d += 1) {
+            const auto a2 = meeting(a + normal * static_cast<float>(d), b - a, before, a - before);
+            const auto b2 = meeting(a + normal * static_cast<float>(d), b - a, after, b - after);
+            if (!a2 || !b2)
+                break;
+            int steps = 0, count = 0;
+            constexpr int kSamples = 24;
+            for (int s = 0; s < kSamples; ++s) {
+                const cv::Point2f p = *a2 + (*b2 - *a2) * (0.1f + 0.8f * static_cast<float>(s) / (kSamples - 1));
+                const cv::Point2f in = p - normal * offset, out = p + normal * offset, far = p + normal * (3 * offset);
+                if (!readable(scene.smooth, in) || !readable(scene.smooth, out) || !readable(scene.smooth, far))
+                    continue;
+                ++count;
+                // A step in colour, past which the colour stays.
+                const double step = cv::norm(colourAt(in) - colourAt(out));
+                steps += step >= least && cv::norm(colourAt(out) - colourAt(far)) < 0.5 * step ? 1 : 0;
+            }
+            if (count < kSamples / 2)
+                continue;
+            const double share = static_cast<double>(steps) / count;
+            if (share > bestShare) {
+                bestShare = share;
+                best = c;
+                best.corners[e] = *a2;
+                best.corners[(e + 1) % 4] = *b2;
+            }
+        }
+    }
+    if (bestShare <= 0.6)
+        return c;
+    best.corners = snapped(scene, best.corners);
+    std::vector<cv::Point2f> corners(best.corners.begin(), best.corners.end());
+    best.area = cv::contourArea(corners);
+    return best;
+}
+
 double largestCornerSkew(const Candidate& c)
 {
     double worst = 0;
@@ -1499,7 +1571,10 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
     if (!best)
         return {};
     // A frame is too small for a band's border to be told from noise.
-    return {observation(impl.still ? grownOverBands(impl.measured(), *best) : *best, impl.colour)};
+    if (!impl.still)
+        return {observation(*best, impl.colour)};
+    const Candidate grown = grownOverBands(impl.measured(), *best);
+    return {observation(realAspect ? fittedToAspect(impl.measured(), grown, *realAspect) : grown, impl.colour)};
 }
 
 std::vector<RectangleObservation> RectangleRequest::perform(const ImageRequestHandler& handler) const
@@ -1511,7 +1586,14 @@ std::vector<RectangleObservation> RectangleRequest::perform(const ImageRequestHa
     for (const auto& seen : impl.candidates()) {  // most confident first
         if (static_cast<int>(out.size()) >= maximumObservations)
             break;
-        const Candidate c = impl.still ? grownOverBands(impl.measured(), seen) : seen;
+        // A rectangle stands out from what lies around it on all four sides,
+        // along most of each, lighter or darker: an outline hugging the
+        // picture's border or cutting across a surface is none.
+        if (seen.measuredEdges < 4 || seen.support < 0.6 || seen.consistency < 0.6)
+            continue;
+        Candidate c = impl.still ? grownOverBands(impl.measured(), seen) : seen;
+        if (impl.still && realAspect)
+            c = fittedToAspect(impl.measured(), c, *realAspect);
         if (c.confidence < minimumConfidence || largestCornerSkew(c) > quadratureTolerance)
             continue;
         auto normLength = [&](const cv::Point2f& a, const cv::Point2f& b) {
