@@ -6,6 +6,10 @@
 // of the diagonal, how many outlines are wrong, and the time per still photo,
 // per 12-megapixel photo and per 1080p frame.
 //
+// Then the scenes on photographed textures (overlapping sheets, cards,
+// spot lights, corners out of the frame, book spreads and more), per kind,
+// on the set tuned on and on one held out; `scenes [-v]` runs only those.
+//
 // `id-photo` instead drags the ID photo editor's head-size slider over a
 // 12-megapixel portrait: 60 changes in one second, then the time until the
 // last one shows and how many renders ran, and one re-crop beside ImageMagick
@@ -48,6 +52,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -221,6 +226,64 @@ void detectionSet(const std::optional<std::filesystem::path>& keep)
     hardFrames.print("live frame, 1080 x 1920:", 20);
 }
 
+// The scenes on photographed textures, per kind: hits within 2 % of the
+// diagonal and IoU 0.9, outlines off by more, misses, and how the reported
+// confidence separates the right outlines from the others. `verbose`
+// prints every picture.
+void sceneSet(bool heldOut, bool verbose, const std::optional<std::filesystem::path>& keep)
+{
+    if (!fixture::sceneTexturesInstalled()) {
+        std::printf("the scenes' textures are not installed (scripts/setup installs gimp-data): scenes skipped\n");
+        return;
+    }
+    struct Kind {
+        Tally stills;
+        int imprecise = 0;
+    };
+    std::map<std::string, Kind> kinds;
+    Tally all;
+    double lowestRight = 2, highestOther = -1;
+    int imprecise = 0, missed = 0;
+    const auto set = fixture::scenePhotoSet(heldOut);
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        const auto& c = set[i];
+        const auto scene = fixture::scenePhoto(c);
+        if (keep)
+            writeFile(*keep / ((heldOut ? "held-" : "scene-") + std::to_string(i) + ".jpg"), scene.photo.jpeg);
+        const auto start = Clock::now();
+        const auto quad = concurrency::syncWait(capture::DocumentDetector::shared().detect(scene.photo.jpeg, scene.expectedAspect));
+        const double ms = elapsedMs(start);
+        fixture::OutlineError error;
+        const auto found = cornersOf(quad);
+        const auto verdict = fixture::judge(scene.photo, found, &error);
+        Kind& kind = kinds[fixture::sceneKindName(c.kind)];
+        kind.stills.add(c.name, scene.photo, found, ms);
+        all.add(c.name, scene.photo, found, ms);
+        kind.imprecise += verdict == fixture::Verdict::imprecise ? 1 : 0;
+        imprecise += verdict == fixture::Verdict::imprecise ? 1 : 0;
+        missed += verdict == fixture::Verdict::missed ? 1 : 0;
+        if (quad) {
+            if (verdict == fixture::Verdict::hit)
+                lowestRight = std::min(lowestRight, static_cast<double>(quad->confidence));
+            else
+                highestOther = std::max(highestOther, static_cast<double>(quad->confidence));
+        }
+        if (verbose)
+            std::printf("  %-58s %-10s corner %5.2f %% IoU %.3f confidence %.2f  %6.1f ms\n", c.name.c_str(),
+                        fixture::verdictName(verdict), error.corner * 100, error.iou, quad ? quad->confidence : 0.0, ms);
+    }
+    std::printf("scenes on photographed textures%s, 1280 x 960 stills (cards with their aspect given):\n",
+                heldOut ? " (held out: other textures and seeds)" : "");
+    for (auto& [name, kind] : kinds) {
+        kind.stills.print(("  " + name + ":").c_str());
+        if (kind.imprecise)
+            std::printf("    %d imprecise (2 to 5 %% off)\n", kind.imprecise);
+    }
+    all.print("  all scenes:");
+    std::printf("  %d imprecise, %d missed; confidence: right outlines down to %.2f, other outlines up to %.2f\n",
+                imprecise, missed, lowestRight, highestOther);
+}
+
 struct FilterCase {
     capture::ScanFilter filter;
     std::vector<std::string> magick;  // arguments between input and output
@@ -318,6 +381,19 @@ int main(int argc, char** arguments)
 {
     if (argc > 1 && std::string(arguments[1]) == "id-photo")
         return idPhotoDrag();
+    if (argc > 1 && std::string(arguments[1]) == "scenes") {
+        // Only the scenes: `scenes [-v] [--keep DIR]`.
+        const bool verbose = argc > 2 && std::string(arguments[2]) == "-v";
+        std::optional<std::filesystem::path> into;
+        for (int i = 2; i + 1 < argc; ++i)
+            if (std::string(arguments[i]) == "--keep")
+                into = arguments[i + 1];
+        if (into)
+            std::filesystem::create_directories(*into);
+        sceneSet(false, verbose, into);
+        sceneSet(true, verbose, into);
+        return 0;
+    }
     std::optional<std::filesystem::path> keep;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(arguments[i]) == "--keep")
@@ -325,6 +401,8 @@ int main(int argc, char** arguments)
     if (keep)
         std::filesystem::create_directories(*keep);
     detectionSet(keep);
+    sceneSet(false, false, std::nullopt);
+    sceneSet(true, false, std::nullopt);
     liveDetection();
     if (!test::haveTool("convert")) {
         std::printf("ImageMagick's convert is missing: filter comparisons skipped\n");

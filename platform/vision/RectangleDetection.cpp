@@ -1192,6 +1192,201 @@ bool isFaintDocument(const Candidate& c, const Scene& scene, bool sidesSought = 
            && c.sharpness >= 0.5;
 }
 
+// Where the line through `p` along `d` meets the line through `q` along `e`;
+// none when they are nearly parallel.
+std::optional<cv::Point2f> meeting(cv::Point2f p, cv::Point2f d, cv::Point2f q, cv::Point2f e)
+{
+    const float det = d.x * e.y - d.y * e.x;
+    if (std::abs(det) < 1e-6f * std::max(1.0f, d.dot(d) * e.dot(e)))
+        return std::nullopt;
+    const float t = ((q.x - p.x) * e.y - (q.y - p.y) * e.x) / det;
+    return p + d * t;
+}
+
+// The outline grown over the coloured bands along its sides: a card's dark
+// header, a business card's footer, a page's printed strip reaching its cut
+// edge. Such a band is lighter or darker than the paper and steps from it as
+// sharply as the paper steps from a desk, so the paper's part alone looks a
+// whole document. The card's own border lies further out: the neighbouring
+// sides go on past the band as seen edges, and there the colour steps to
+// the surface. Each side is moved out to the farthest such line, up to 60 %
+// of the outline's depth; the sides on which it goes on being seen decide.
+Candidate grownOverBands(const Scene& scene, const Candidate& c)
+{
+    cv::Mat lab;
+    cv::cvtColor(scene.colour, lab, cv::COLOR_BGR2Lab);
+    const float offset = scene.sideOffset();
+    const double least = std::max(12.0, 4 * scene.noise);
+    const auto colourAt = [&](cv::Point2f p) {
+        return cv::Vec3f(lab.at<cv::Vec3b>(cv::Point(p)));
+    };
+    const auto seenEdge = [&](cv::Point2f p) { return scene.nearEdges.at<std::uint8_t>(cv::Point(p)) != 0; };
+    // The surface: the median colour just outside the outline's sides.
+    const auto surfaceColour = [&](const std::array<cv::Point2f, 4>& q) {
+        const cv::Point2f middle = (q[0] + q[1] + q[2] + q[3]) * 0.25f;
+        std::array<std::vector<float>, 3> channels;
+        for (std::size_t e = 0; e < 4; ++e)
+            for (int s = 0; s < 16; ++s) {
+                const cv::Point2f p = q[e] + (q[(e + 1) % 4] - q[e]) * (0.1f + 0.8f * static_cast<float>(s) / 15);
+                cv::Point2f away = p - middle;
+                away *= 1.0f / std::max(1.0f, std::hypot(away.x, away.y));
+                const cv::Point2f outside = p + away * (3 * offset);
+                if (!readable(scene.smooth, outside))
+                    continue;
+                const cv::Vec3f v = colourAt(outside);
+                for (int k = 0; k < 3; ++k)
+                    channels[static_cast<std::size_t>(k)].push_back(v[k]);
+            }
+        cv::Vec3f median;
+        for (int k = 0; k < 3; ++k) {
+            auto& v = channels[static_cast<std::size_t>(k)];
+            if (v.empty())
+                return std::optional<cv::Vec3f>();
+            std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+            median[k] = v[v.size() / 2];
+        }
+        return std::optional<cv::Vec3f>(median);
+    };
+    const auto surface = surfaceColour(c.corners);
+    if (!surface)
+        return c;
+    Candidate out = c;
+    bool grown = false;
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t e = 0; e < 4; ++e) {
+            const cv::Point2f a = out.corners[e], b = out.corners[(e + 1) % 4];
+            const cv::Point2f before = out.corners[(e + 3) % 4], after = out.corners[(e + 2) % 4];
+            const cv::Point2f centre = (out.corners[0] + out.corners[1] + out.corners[2] + out.corners[3]) * 0.25f;
+            cv::Point2f normal(b.y - a.y, a.x - b.x);
+            const float length = std::hypot(normal.x, normal.y);
+            if (length < 8)
+                return c;
+            normal *= 1.0f / length;
+            if ((centre - (a + b) * 0.5f).dot(normal) > 0)
+                normal = -normal;
+            const float depth = std::abs(((before + after) * 0.5f - (a + b) * 0.5f).dot(normal));
+            float chosen = 0;
+            std::array<cv::Point2f, 2> chosenCorners{};
+            for (float d = 2 * offset; d <= 0.6f * depth; d += 1) {
+                const auto a2 = meeting(a + normal * d, b - a, before, a - before);
+                const auto b2 = meeting(a + normal * d, b - a, after, b - after);
+                if (!a2 || !b2 || !readable(scene.smooth, *a2) || !readable(scene.smooth, *b2))
+                    break;
+                int steps = 0, seen = 0, count = 0;
+                constexpr int kSamples = 24;
+                for (int s = 0; s < kSamples; ++s) {
+                    const cv::Point2f p = *a2 + (*b2 - *a2) * (0.1f + 0.8f * static_cast<float>(s) / (kSamples - 1));
+                    const cv::Point2f in = p - normal * offset, outside = p + normal * offset;
+                    if (!readable(scene.smooth, in) || !readable(scene.smooth, outside))
+                        continue;
+                    ++count;
+                    // From the band to what looks like the surface beyond the other sides.
+                    const double step = cv::norm(colourAt(in) - colourAt(outside));
+                    steps += step >= least && cv::norm(colourAt(outside) - *surface) < 0.5 * step ? 1 : 0;
+                    seen += seenEdge(p) ? 1 : 0;
+                }
+                if (count < kSamples * 2 / 3 || steps < 0.7 * count || seen < 0.7 * count)
+                    continue;
+                // The neighbouring sides go on to it, up to where a rounded
+                // corner turns them.
+                int along = 0, alongSeen = 0;
+                for (const auto& [from, to] : {std::pair{a, *a2}, std::pair{b, *b2}})
+                    for (int s = 1; s <= 8; ++s) {
+                        const cv::Point2f p = from + (to - from) * (0.75f * static_cast<float>(s) / 8);
+                        ++along;
+                        alongSeen += seenEdge(p) ? 1 : 0;
+                    }
+                if (alongSeen < 0.8 * along)
+                    continue;
+                chosen = d;
+                chosenCorners = {*a2, *b2};
+            }
+            if (chosen > 0) {
+                out.corners[e] = chosenCorners[0];
+                out.corners[(e + 1) % 4] = chosenCorners[1];
+                grown = true;
+            }
+        }
+    if (!grown)
+        return c;
+    out.corners = snapped(scene, out.corners);
+    std::vector<cv::Point2f> corners(out.corners.begin(), out.corners.end());
+    out.area = cv::contourArea(corners);
+    return out;
+}
+
+// The outline grown to a shape of real aspect `aspect` (width ÷ height,
+// either way round) when it falls short of it: the side across the short
+// direction that, moved out by what is missing, lies on a line where the
+// colour steps to the surface along most of it. A card whose header band is
+// as dark as the desk is found so: its paper part is an outline too narrow
+// for a card, and its border is where the band gives way to the desk.
+Candidate fittedToAspect(const Scene& scene, const Candidate& c, double aspect)
+{
+    const auto length = [&](std::size_t e) { return static_cast<double>(cv::norm(c.corners[(e + 1) % 4] - c.corners[e])); };
+    const double across = 0.5 * (length(0) + length(2));  // TL–TR and BR–BL
+    const double down = 0.5 * (length(1) + length(3));
+    if (across <= 0 || down <= 0)
+        return c;
+    const double wide = std::max(aspect, 1 / aspect);
+    const double seen = std::max(across, down) / std::min(across, down);
+    if (seen < wide * 1.04)
+        return c;  // not short of the shape (an outline too square is left as it is)
+    // The long sides stay; one of the short direction's sides moves out.
+    const bool acrossLonger = across >= down;
+    const double missing = std::max(across, down) / wide - std::min(across, down);
+    cv::Mat lab;
+    cv::cvtColor(scene.colour, lab, cv::COLOR_BGR2Lab);
+    const auto colourAt = [&](cv::Point2f p) { return cv::Vec3f(lab.at<cv::Vec3b>(cv::Point(p))); };
+    const float offset = scene.sideOffset();
+    const double least = std::max(12.0, 4 * scene.noise);
+    const cv::Point2f centre = (c.corners[0] + c.corners[1] + c.corners[2] + c.corners[3]) * 0.25f;
+    Candidate best = c;
+    double bestShare = 0.6;  // of the side's points that must step to the surface
+    for (const std::size_t e : acrossLonger ? std::array<std::size_t, 2>{0, 2} : std::array<std::size_t, 2>{1, 3}) {
+        const cv::Point2f a = c.corners[e], b = c.corners[(e + 1) % 4];
+        const cv::Point2f before = c.corners[(e + 3) % 4], after = c.corners[(e + 2) % 4];
+        cv::Point2f normal(b.y - a.y, a.x - b.x);
+        normal *= 1.0f / std::max(1e-3f, std::hypot(normal.x, normal.y));
+        if ((centre - (a + b) * 0.5f).dot(normal) > 0)
+            normal = -normal;
+        // The surface: just beyond the side that stays opposite.
+        for (double d = 0.85 * missing; d <= 1.15 * missing; d += 1) {
+            const auto a2 = meeting(a + normal * static_cast<float>(d), b - a, before, a - before);
+            const auto b2 = meeting(a + normal * static_cast<float>(d), b - a, after, b - after);
+            if (!a2 || !b2)
+                break;
+            int steps = 0, count = 0;
+            constexpr int kSamples = 24;
+            for (int s = 0; s < kSamples; ++s) {
+                const cv::Point2f p = *a2 + (*b2 - *a2) * (0.1f + 0.8f * static_cast<float>(s) / (kSamples - 1));
+                const cv::Point2f in = p - normal * offset, out = p + normal * offset, far = p + normal * (3 * offset);
+                if (!readable(scene.smooth, in) || !readable(scene.smooth, out) || !readable(scene.smooth, far))
+                    continue;
+                ++count;
+                // A step in colour, past which the colour stays.
+                const double step = cv::norm(colourAt(in) - colourAt(out));
+                steps += step >= least && cv::norm(colourAt(out) - colourAt(far)) < 0.5 * step ? 1 : 0;
+            }
+            if (count < kSamples / 2)
+                continue;
+            const double share = static_cast<double>(steps) / count;
+            if (share > bestShare) {
+                bestShare = share;
+                best = c;
+                best.corners[e] = *a2;
+                best.corners[(e + 1) % 4] = *b2;
+            }
+        }
+    }
+    if (bestShare <= 0.6)
+        return c;
+    best.corners = snapped(scene, best.corners);
+    std::vector<cv::Point2f> corners(best.corners.begin(), best.corners.end());
+    best.area = cv::contourArea(corners);
+    return best;
+}
+
 double largestCornerSkew(const Candidate& c)
 {
     double worst = 0;
@@ -1375,7 +1570,11 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
                 best = &c;
     if (!best)
         return {};
-    return {observation(*best, impl.colour)};
+    // A frame is too small for a band's border to be told from noise.
+    if (!impl.still)
+        return {observation(*best, impl.colour)};
+    const Candidate grown = grownOverBands(impl.measured(), *best);
+    return {observation(realAspect ? fittedToAspect(impl.measured(), grown, *realAspect) : grown, impl.colour)};
 }
 
 std::vector<RectangleObservation> RectangleRequest::perform(const ImageRequestHandler& handler) const
@@ -1384,9 +1583,17 @@ std::vector<RectangleObservation> RectangleRequest::perform(const ImageRequestHa
     const double w = impl.colour.cols;
     const double h = impl.colour.rows;
     std::vector<RectangleObservation> out;
-    for (const auto& c : impl.candidates()) {  // most confident first
+    for (const auto& seen : impl.candidates()) {  // most confident first
         if (static_cast<int>(out.size()) >= maximumObservations)
             break;
+        // A rectangle stands out from what lies around it on all four sides,
+        // along most of each, lighter or darker: an outline hugging the
+        // picture's border or cutting across a surface is none.
+        if (seen.measuredEdges < 4 || seen.support < 0.6 || seen.consistency < 0.6)
+            continue;
+        Candidate c = impl.still ? grownOverBands(impl.measured(), seen) : seen;
+        if (impl.still && realAspect)
+            c = fittedToAspect(impl.measured(), c, *realAspect);
         if (c.confidence < minimumConfidence || largestCornerSkew(c) > quadratureTolerance)
             continue;
         auto normLength = [&](const cv::Point2f& a, const cv::Point2f& b) {

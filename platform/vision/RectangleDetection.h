@@ -64,6 +64,11 @@ private:
 // or well-contrasted four-sided region. At most one observation.
 class DocumentSegmentationRequest {
 public:
+    // The real width ÷ height of the document, when known (as for a card):
+    // an outline short of it across a printed band is grown to the band's
+    // outer border.
+    std::optional<double> realAspect;
+
     std::vector<RectangleObservation> perform(const ImageRequestHandler& handler) const;
 };
 
@@ -79,6 +84,10 @@ public:
     float minimumConfidence = 0.0f;
     float quadratureTolerance = 30.0f;
     int maximumObservations = 1;
+    // The real width ÷ height of the shape sought (a card's), when known:
+    // an outline that falls short of it across a band printed along one
+    // side (a card's header or footer) is grown to the band's outer border.
+    std::optional<double> realAspect;
 
     // Most confident first.
     std::vector<RectangleObservation> perform(const ImageRequestHandler& handler) const;

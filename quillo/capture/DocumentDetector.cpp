@@ -9,10 +9,12 @@ namespace quillo::capture {
 
 namespace {
 
-std::optional<DetectedQuad> segment(const vision::ImageRequestHandler& handler)
+std::optional<DetectedQuad> segment(const vision::ImageRequestHandler& handler, std::optional<double> realAspect = std::nullopt)
 {
     try {
-        const auto results = vision::DocumentSegmentationRequest().perform(handler);
+        vision::DocumentSegmentationRequest request;
+        request.realAspect = realAspect;
+        const auto results = request.perform(handler);
         return DetectedQuad::fromObservation(results.empty() ? nullptr : &results.front());
     } catch (const vision::VisionError&) {
         return std::nullopt;
@@ -64,6 +66,7 @@ std::optional<DetectedQuad> DocumentDetector::detectNow(const std::vector<std::u
         rectangles.minimumConfidence = 0.35f;
         rectangles.quadratureTolerance = 40;
         rectangles.maximumObservations = 6;
+        rectangles.realAspect = *expectedAspect;
         try {
             std::optional<DetectedQuad> best;
             for (const auto& observation : rectangles.perform(*handler)) {
@@ -79,7 +82,7 @@ std::optional<DetectedQuad> DocumentDetector::detectNow(const std::vector<std::u
         }
     }
 
-    const auto quad = segment(*handler);
+    const auto quad = segment(*handler, expectedAspect);
     if (!expectedAspect || !quad)
         return quad;
     return quad->matches(expectedAspect, aspect, 0.06) ? quad : std::nullopt;

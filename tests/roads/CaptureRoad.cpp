@@ -84,6 +84,41 @@ struct PagePhoto {
     Quad corners;                 // of the page, in pixels of the photo
 };
 
+// The perspective distortion taking a `width` × `height` picture's corners
+// to `corners`, as ImageMagick's +distort Perspective reads it.
+std::string perspective(QSize picture, const Quad& corners)
+{
+    const std::string w = std::to_string(picture.width()), h = std::to_string(picture.height());
+    return "0,0 " + text(corners[0].x()) + "," + text(corners[0].y()) + "  " + w + ",0 " + text(corners[1].x()) + "," +
+           text(corners[1].y()) + "  " + w + "," + h + " " + text(corners[2].x()) + "," + text(corners[2].y()) + "  0," +
+           h + " " + text(corners[3].x()) + "," + text(corners[3].y());
+}
+
+// Something flat lying on the table: its picture (PNG, its alpha its shape)
+// and where its corners lie in the photo.
+struct Laid {
+    std::filesystem::path picture;
+    QSize size;
+    Quad corners;
+};
+
+// A photo of a table with the things laid on it, the last on top: each casts
+// a soft shadow down to the right onto what lies under it.
+void writeTablePhoto(const std::filesystem::path& photo, const std::filesystem::path& folder, QSize size, Table table,
+                     const std::vector<Laid>& laid)
+{
+    const auto surface = folder / (photo.stem().string() + "-table.png");
+    writeTable(surface, size, table);
+    std::vector<std::string> argv{"convert", surface.string()};
+    for (const Laid& thing : laid)
+        argv.insert(argv.end(), {"(", thing.picture.string(), "-alpha", "set", "-virtual-pixel", "transparent", "+distort",
+                                 "Perspective", perspective(thing.size, thing.corners), "(", "+clone", "-background",
+                                 "black", "-shadow", "55x6+4+6", ")", "+swap", "-background", "none", "-layers", "merge",
+                                 ")"});
+    argv.insert(argv.end(), {"-background", "none", "-layers", "flatten", "-quality", "90", photo.string()});
+    run(argv);
+}
+
 PagePhoto writeFramedPagePhoto(const std::filesystem::path& folder, const std::string& name, QSize size, const Quad& corners,
                                Table table, const std::vector<std::string>& lines)
 {
@@ -91,14 +126,10 @@ PagePhoto writeFramedPagePhoto(const std::filesystem::path& folder, const std::s
     const auto surface = folder / (name + "-table.png");
     writePage(page, lines);
     writeTable(surface, size, table);
-    std::string distortion = "0,0 " + text(corners[0].x()) + "," + text(corners[0].y()) + "  1240,0 " +
-                             text(corners[1].x()) + "," + text(corners[1].y()) + "  1240,1754 " +
-                             text(corners[2].x()) + "," + text(corners[2].y()) + "  0,1754 " + text(corners[3].x()) +
-                             "," + text(corners[3].y());
     PagePhoto out{folder / (name + ".jpg"), QImage(QString::fromStdString(page.string())), size, corners};
     run({"convert", surface.string(), "(", page.string(), "-alpha", "set", "-virtual-pixel", "transparent", "+distort",
-         "Perspective", distortion, ")", "-background", "none", "-layers", "flatten", "-quality", "90",
-         out.photo.string()});
+         "Perspective", perspective(QSize(1240, 1754), corners), ")", "-background", "none", "-layers", "flatten",
+         "-quality", "90", out.photo.string()});
     if (out.page.isNull())
         throw std::runtime_error("the page's picture could not be read");
     return out;
@@ -488,6 +519,141 @@ TEST_F(CaptureRoad, APortraitPhotosPageIsOutlinedAndTheReviewsTextReadsItsPrinte
         Start{Platform::xcb, {}, 480s});
 
     expectPagesMatch(savedDocuments(documents()), {rectified(photo.page, onPage(photo, photo.corners), kReferenceSize)});
+}
+
+// A sheet of printed paper as a layer of its own: the page's picture.
+Laid laidPage(const std::filesystem::path& folder, const std::string& name, const std::vector<std::string>& lines,
+              const Quad& corners)
+{
+    const auto page = folder / (name + ".png");
+    writePage(page, lines);
+    return {page, QSize(1240, 1754), corners};
+}
+
+// An identity card 856 × 540 (85.6 × 54 mm) with rounded corners: a dark
+// header band across its top, the holder's photo in a dark box, lines of
+// text beside it.
+Laid laidCard(const std::filesystem::path& folder, const Quad& corners)
+{
+    const auto card = folder / "card.png";
+    run({"convert", "-size", "856x540", "xc:#e6eaee", "-fill", "#5e1620", "-draw", "rectangle 0,0 856,128", "-font",
+         "DejaVu-Sans", "-fill", "white", "-pointsize", "54", "-annotate", "+40+88", "IDENTITY CARD", "-fill", "#3a3a3e",
+         "-draw", "rectangle 40,160 270,500", "-fill", "#c49a7c", "-draw", "ellipse 155,290 62,80 0,360", "-fill",
+         "#5e1620", "-draw", "ellipse 155,500 105,95 180,360", "-fill", "#202020", "-pointsize", "34", "-annotate",
+         "+310+210", "Surname: HARBOUR", "-annotate", "+310+270", "Given names: ALEX", "-annotate", "+310+330",
+         "Born: 12.03.1988", "-annotate", "+310+390", "No. 0417 2291", "-annotate", "+310+450", "Expires: 2031",
+         "(", "+clone", "-alpha", "transparent", "-fill", "white", "-draw", "roundrectangle 0,0 855,539 32,32", ")",
+         "-compose", "DstIn", "-composite", card.string()});
+    return {card, QSize(856, 540), corners};
+}
+
+// The picture of a laid thing, flattened to `size` as a crop at its own
+// corners shows it (what lay beyond a rounded corner shows white).
+QImage laidReference(const Laid& thing, QSize size)
+{
+    QImage picture(QString::fromStdString(thing.picture.string()));
+    if (picture.isNull())
+        throw std::runtime_error("the laid picture could not be read");
+    QImage out(picture.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter(&out).drawImage(0, 0, picture);
+    return out.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Two printed sheets on a wooden table, the second lying partly over the
+// first, in a portrait photo: shot in the Scan mode, the saved page is the
+// top sheet flattened, not an outline spanning both.
+TEST_F(CaptureRoad, OverlappingSheets)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "needs ImageMagick, qpdf and pdftoppm";
+    std::filesystem::create_directories(outside());
+    const Laid under = laidPage(outside(), "under", {"MINUTES", "Meeting of the harbour board", "Present: five members"},
+                                {QPointF(260, 300), QPointF(1760, 220), QPointF(1900, 2330), QPointF(380, 2440)});
+    const Laid top = laidPage(outside(), "top", kInvoice,
+                              {QPointF(1160, 1480), QPointF(2640, 1600), QPointF(2520, 3720), QPointF(990, 3580)});
+    const auto photo = outside() / "sheets.jpg";
+    writeTablePhoto(photo, outside(), QSize(3024, 4032), Table::wood, {under, top});
+    const FilmedPhoto camera(photo);
+
+    drive(
+        [&] {
+            step("skip the introduction");
+            skipOnboarding();
+            step("open the Scan tab and shoot the sheets");
+            tap(QStringLiteral("tab-scan"));
+            QQuickItem& scan = item(QStringLiteral("scanTab"), nullptr, 60s);
+            shoot(scan);
+            finishShot(scan);
+            step("save the page");
+            QQuickItem* save = nullptr;
+            waitUntil([&] { return (save = reviewSave(scan)) != nullptr; }, "the review can save", 60s);
+            tap(*save);
+            waitUntil([&] { return !savedDocuments(documents()).empty(); }, "the page is in the library", 60s);
+            settle(500ms);
+        },
+        Start{Platform::xcb, {}, 480s});
+
+    expectPagesMatch(savedDocuments(documents()), {laidReference(top, kReferenceSize)});
+}
+
+// An identity card with a dark header band on a wooden table, as dark as
+// the band: shot in the ID-card mode, the card sheet holds the whole card
+// cut at its border, the band included, not at the band's lower edge.
+TEST_F(CaptureRoad, CardWithAHeaderBand)
+{
+    if (!haveTools() || !test::haveTool("pdfimages"))
+        GTEST_SKIP() << "needs ImageMagick, qpdf, pdftoppm and pdfimages";
+    std::filesystem::create_directories(outside());
+    const Laid card = laidCard(outside(), {QPointF(560, 1050), QPointF(2420, 1150), QPointF(2380, 2300), QPointF(470, 2230)});
+    const auto photo = outside() / "card.jpg";
+    writeTablePhoto(photo, outside(), QSize(3024, 4032), Table::wood, {card});
+    const FilmedPhoto camera(photo);
+
+    drive(
+        [&] {
+            step("skip the introduction");
+            skipOnboarding();
+            step("open ID Cards and shoot the card");
+            openTile("idCards");
+            QQuickItem& cameraScreen = item(QStringLiteral("route-camera"), nullptr, 60s);
+            shoot(cameraScreen);
+            finishShot(cameraScreen);
+            // The sheet keeps the side as cut: the scan's filters even out
+            // a page's paper and would change the card's colours.
+            step("choose the original picture and save the card sheet");
+            QQuickItem* save = nullptr;
+            waitUntil([&] { return (save = reviewSave(cameraScreen)) != nullptr; }, "the card sheet can save", 90s);
+            QQuickItem& strip = item(QStringLiteral("filterStrip"), &item(QStringLiteral("cardReviewCover"), &cameraScreen));
+            tap(itemWithText(QStringLiteral("Original"), &strip));
+            waitUntil([&] { return (save = reviewSave(cameraScreen)) != nullptr; }, "the card sheet can save again", 90s);
+            tap(*save);
+            waitUntil([&] { return !savedDocuments(documents()).empty(); }, "the card sheet is in the library", 90s);
+            settle(500ms);
+        },
+        Start{Platform::xcb, {}, 480s});
+
+    const auto pdfs = savedDocuments(documents());
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(test::runTool({"qpdf", "--check", pdfs[0].string()}).exitCode, 0);
+    // The card's side as the sheet holds it, taken out by pdfimages.
+    const auto prefix = outside() / "side";
+    ASSERT_EQ(test::runTool({"pdfimages", "-j", pdfs[0].string(), prefix.string()}).exitCode, 0);
+    const QImage side(QString::fromStdString(prefix.string() + "-000.jpg"));
+    ASSERT_FALSE(side.isNull()) << "the sheet holds no JPEG picture";
+    const QImage reference = laidReference(card, side.size());
+    const double match = rmse(side, reference);
+    const double turned = rmse(side, reference.mirrored(true, true));
+    std::printf("card side %d x %d: RMSE %.3f against the card, %.3f against it turned over\n", side.width(),
+                side.height(), match, turned);
+    EXPECT_NEAR(static_cast<double>(side.width()) / side.height(), 856.0 / 540, 0.05) << "the side is not the card's shape";
+    EXPECT_LT(match, 0.09) << "the side is not the card cut at its border";
+    EXPECT_LT(match, 0.5 * turned) << "the measure cannot tell this card from another";
+    if (::testing::Test::HasFailure()) {
+        side.save(QString::fromStdString((std::filesystem::current_path() / "road-artifacts" / "CardWithAHeaderBand-side.png").string()));
+        reference.save(QString::fromStdString(
+            (std::filesystem::current_path() / "road-artifacts" / "CardWithAHeaderBand-reference.png").string()));
+    }
 }
 
 // Every job of the mode strip is reached by swiping the strip and tapping
