@@ -57,13 +57,18 @@ PicturesEnvironment PicturesEnvironment::current()
 
 std::optional<fs::path> picturesDirFromUserDirs(const std::string& text, const fs::path& home)
 {
+    return userDirFromUserDirs(text, "XDG_PICTURES_DIR", home);
+}
+
+std::optional<fs::path> userDirFromUserDirs(const std::string& text, std::string_view name, const fs::path& home)
+{
+    const std::string key = std::string(name) + "=";
     std::istringstream lines(text);
     std::optional<fs::path> found;
     for (std::string line; std::getline(lines, line);) {
         const auto start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line[start] == '#')
             continue;
-        constexpr std::string_view key = "XDG_PICTURES_DIR=";
         if (line.compare(start, key.size(), key) != 0)
             continue;
         std::string_view value = std::string_view(line).substr(start + key.size());
@@ -104,11 +109,16 @@ fs::path picturesFolder(const PicturesEnvironment& environment)
 {
     if (const auto quilloHome = absolute(environment.quilloHome))
         return *quilloHome / "Pictures";
+    return userFolder(environment, "XDG_PICTURES_DIR", "Pictures");
+}
+
+fs::path userFolder(const PicturesEnvironment& environment, std::string_view key, std::string_view fallback)
+{
     const fs::path home = absolute(environment.home).value_or(fs::temp_directory_path());
     const fs::path config = absolute(environment.configHome).value_or(home / ".config");
-    if (auto pictures = picturesDirFromUserDirs(readSmallFile(config / "user-dirs.dirs"), home))
-        return *pictures;
-    return home / "Pictures";
+    if (auto folder = userDirFromUserDirs(readSmallFile(config / "user-dirs.dirs"), key, home))
+        return *folder;
+    return home / fallback;
 }
 
 PhotoLibrary::PhotoLibrary(fs::path folder, std::optional<fs::path> home)

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillo::photos {
@@ -20,12 +21,20 @@ struct PicturesEnvironment {
     static PicturesEnvironment current();
 };
 std::filesystem::path picturesFolder(const PicturesEnvironment& environment);
+// The XDG user folder that `key` (such as "XDG_DOCUMENTS_DIR") names in the
+// environment's user-dirs.dirs, else `fallback` in the home; QUILLO_HOME is
+// not consulted.
+std::filesystem::path userFolder(const PicturesEnvironment& environment, std::string_view key,
+                                 std::string_view fallback);
 
 // The value of XDG_PICTURES_DIR in the text of a user-dirs.dirs file: a
 // quoted "$HOME/…" or absolute path, with backslash escapes. Nothing for a
 // missing, relative or malformed entry (the XDG rule: such entries are
 // ignored).
 std::optional<std::filesystem::path> picturesDirFromUserDirs(const std::string& text, const std::filesystem::path& home);
+// The same for any key of the file ("XDG_DOCUMENTS_DIR").
+std::optional<std::filesystem::path> userDirFromUserDirs(const std::string& text, std::string_view key,
+                                                         const std::filesystem::path& home);
 
 // The app's folder of pictures, in place of the phone's photo library: a
 // "Quillo" folder in the user's pictures folder, made when it is first

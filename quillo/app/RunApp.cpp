@@ -180,8 +180,14 @@ int runApp(int argc, char** argv, const AppHooks& hooks)
         return 1;
     }
 
-    // This is the one running instance: scratch files a crashed run left
-    // behind (vault pages among them) go before any work starts.
+    // This is the one running instance: a library an older version kept in
+    // the data folder moves into the documents folder, then scratch files a
+    // crashed run left behind (vault pages among them) go before any work
+    // starts.
+    if (const auto former = quillo::storage::FileStore::formerDocumentsURL())
+        if (const std::size_t moved = quillo::storage::FileStore::shared().adoptLibrary(*former))
+            std::fprintf(stderr, "quillo: moved %zu items of the library from %s to %s\n", moved, former->c_str(),
+                         quillo::storage::FileStore::shared().documentsURL().c_str());
     try {
         quillo::storage::FileStore::shared().clearWorkspace();
     } catch (const std::exception& error) {

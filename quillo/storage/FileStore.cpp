@@ -1,5 +1,7 @@
 #include "quillo/storage/FileStore.h"
 
+#include "platform/photos/PhotoLibrary.h"
+
 #include "quillo/storage/StorageError.h"
 
 #include "platform/foundation/Unicode.h"
@@ -9,6 +11,7 @@
 
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 namespace quillo::storage {
 
@@ -120,7 +123,72 @@ FileStore FileStore::fromEnvironment()
     FileStore store =
         under(absoluteFromEnvironment("XDG_DATA_HOME").value_or(homeFolder() / ".local/share") / "quillo");
     store.m_roots.caches = absoluteFromEnvironment("XDG_CACHE_HOME").value_or(homeFolder() / ".cache") / "quillo";
+    photos::PicturesEnvironment environment = photos::PicturesEnvironment::current();
+    environment.home = homeFolder().string();
+    store.m_roots.documents = photos::userFolder(environment, "XDG_DOCUMENTS_DIR", "Documents") / "Quillo";
     return store;
+}
+
+std::optional<Path> FileStore::formerDocumentsURL()
+{
+    if (absoluteFromEnvironment("QUILLO_HOME"))
+        return std::nullopt;
+    const Path former =
+        absoluteFromEnvironment("XDG_DATA_HOME").value_or(homeFolder() / ".local/share") / "quillo" / "Documents";
+    if (former.lexically_normal() == fromEnvironment().documentsURL().lexically_normal())
+        return std::nullopt;
+    return former;
+}
+
+namespace {
+
+std::size_t mergeInto(const FileStore& store, const Path& from, const Path& to)
+{
+    std::size_t moved = 0;
+    std::error_code error;
+    std::vector<Path> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(from, error))
+        entries.push_back(entry.path());
+    for (const Path& entry : entries) {
+        const Path target = to / entry.filename();
+        std::error_code kind;
+        const bool isFolder = std::filesystem::is_directory(std::filesystem::symlink_status(entry, kind));
+        try {
+            if (!std::filesystem::exists(std::filesystem::symlink_status(target, kind))) {
+                foundation::files::move(entry, target);
+                ++moved;
+            } else if (isFolder && std::filesystem::is_directory(std::filesystem::symlink_status(target, kind))) {
+                moved += mergeInto(store, entry, target);
+                std::filesystem::remove(entry, kind);  // only when emptied
+            } else if (isFolder) {
+                foundation::files::move(entry, store.uniqueFolderURL(entry.filename().string(), to));
+                ++moved;
+            } else {
+                const std::string extension = entry.extension().string();
+                foundation::files::move(entry, store.uniqueURL(entry.stem().string(),
+                                                               extension.empty() ? "" : extension.substr(1), to));
+                ++moved;
+            }
+        } catch (const std::exception&) {
+            // Left where it was: nothing is lost, the next start tries again.
+        }
+    }
+    return moved;
+}
+
+}  // namespace
+
+std::size_t FileStore::adoptLibrary(const Path& former) const
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(former, error) || former == m_roots.documents)
+        return 0;
+    std::filesystem::create_directories(m_roots.documents, error);
+    if (error)
+        return 0;
+    const std::size_t moved = mergeInto(*this, former, m_roots.documents);
+    std::filesystem::remove(former, error);  // only when emptied
+    return moved;
 }
 
 const FileStore& FileStore::shared()

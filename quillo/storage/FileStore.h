@@ -37,7 +37,9 @@ public:
 
     // The folders of this user, computed without creating anything:
     // home = $QUILLO_HOME, else $XDG_DATA_HOME/quillo (~/.local/share/quillo);
-    // documents = home/"Documents"; caches = home/"Caches" when QUILLO_HOME is
+    // documents = home/"Documents" under QUILLO_HOME, else the folder "Quillo"
+    // of the user's documents folder (XDG_DOCUMENTS_DIR of user-dirs.dirs,
+    // else ~/Documents), where the file manager shows it; caches = home/"Caches" when QUILLO_HOME is
     // set, else $XDG_CACHE_HOME/quillo; application support =
     // home/"Application Support"; app-group container =
     // home/"group.com.orvik.quillo"; workspace = home/"tmp"/"workspace", on the
@@ -48,6 +50,18 @@ public:
     static FileStore under(const Path& home);
     // The app's value, read from the environment once, on first use.
     static const FileStore& shared();
+
+    // Where an older version kept this user's library (home/"Documents" of
+    // the data folder), when that is not the documents folder now: nothing
+    // under QUILLO_HOME.
+    static std::optional<Path> formerDocumentsURL();
+    // Moves every file and folder of a library kept at `former` into the
+    // documents folder: what has no namesake there is moved as it is, a
+    // folder both hold is merged, a file that has a namesake takes the next
+    // free name (" 2", " 3", ...). Nothing is overwritten; whatever cannot be
+    // moved stays where it was, and `former` goes only once it is empty.
+    // Returns how many items were moved.
+    std::size_t adoptLibrary(const Path& former) const;
 
     const Path& documentsURL() const { return m_roots.documents; }
     const Path& workspaceURL() const { return m_roots.workspace; }

@@ -163,6 +163,38 @@ while read -r object; do
 done <"$work/mapped"
 grep -q '/qt6/plugins/platforms/libqxcb.so' "$work/mapped" || fail "the app did not map the xcb platform plugin"
 
+# A clean machine's QML: in a private mount namespace the QML folder holds
+# only what the packages of the closure put there. The packaged app opens its
+# file chooser there (the Import Files shortcut) and maps Qt's folder list
+# model from it, with no module reported missing.
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+app=""
+mkdir -p "$work/clean-qml"
+while read -r package; do
+  dpkg -L "$package" 2>/dev/null | while read -r path; do
+    case "$path" in "$qml_root"/*) ;; *) continue ;; esac
+    [ -f "$path" ] || continue
+    mkdir -p "$work/clean-qml/$(dirname "${path#"$qml_root"/}")"
+    cp -P "$path" "$work/clean-qml/${path#"$qml_root"/}"
+  done
+done <"$work/closure"
+rm -rf "$work/home" && mkdir -p "$work/home"
+unshare -m --propagation private sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh "$work/clean-qml" "$qml_root" \
+  env -u WAYLAND_DISPLAY DISPLAY=":$number" QT_QPA_PLATFORM=xcb QUILLO_HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
+  QUILLO_CAMERA=synthetic "$work/root/usr/bin/quillo" --shortcut 'quillo://import' >"$work/clean.log" 2>&1 &
+app=$!
+deadline=$((SECONDS + 60))
+until grep -q 'libqmlfolderlistmodelplugin.so' "/proc/$app/maps" 2>/dev/null; do
+  kill -0 "$app" 2>/dev/null || { cat "$work/clean.log" >&2; fail "the app ended on the clean machine's QML"; }
+  [ $SECONDS -lt $deadline ] || { cat "$work/clean.log" >&2; fail "the file chooser did not load Qt's folder list model from the closure"; }
+  sleep 0.2
+done
+if grep -Ei 'is not installed|module .* not found|plugin cannot be loaded' "$work/clean.log" >&2; then
+  fail "a QML module is missing on the clean machine"
+fi
+grep -q '^quillo: window shown' "$work/clean.log" || fail "the app on the clean machine's QML showed no window"
+
 # lintian: no error.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup installs it)"
 lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true

@@ -104,16 +104,60 @@ TEST_F(FileStoreTest, FoldersLieBelowTheHome)
 TEST_F(FileStoreTest, WithoutAHomeTheUserFoldersAreUsed)
 {
     ::unsetenv("QUILLO_HOME");
+    ::setenv("HOME", home().c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home() / "data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home() / "cache").c_str(), 1);
-    const FileStore user = FileStore::fromEnvironment();
-    EXPECT_EQ(user.documentsURL(), home() / "data" / "quillo" / "Documents");
-    EXPECT_EQ(user.cachesURL(), home() / "cache" / "quillo");
+    ::setenv("XDG_CONFIG_HOME", (home() / "config").c_str(), 1);
+    // The library: the folder Quillo of the user's documents folder, which
+    // user-dirs.dirs may name; the rest stays in the data folder.
+    const FileStore plain = FileStore::fromEnvironment();
+    EXPECT_EQ(plain.documentsURL(), home() / "Documents" / "Quillo");
+    EXPECT_EQ(plain.cachesURL(), home() / "cache" / "quillo");
+    EXPECT_EQ(plain.applicationSupportURL(), home() / "data" / "quillo" / "Application Support");
+    EXPECT_EQ(FileStore::formerDocumentsURL(), home() / "data" / "quillo" / "Documents");
+    writeFile(home() / "config" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papiere\"\n");
+    EXPECT_EQ(FileStore::fromEnvironment().documentsURL(), home() / "Papiere" / "Quillo");
 
     ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
-    EXPECT_EQ(FileStore::fromEnvironment().documentsURL().parent_path().parent_path().filename(), "share");
+    EXPECT_EQ(FileStore::fromEnvironment().applicationSupportURL().parent_path().parent_path().filename(), "share");
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("QUILLO_HOME", home().c_str(), 1);
+    EXPECT_EQ(FileStore::formerDocumentsURL(), std::nullopt) << "a home of its own has no former library";
+}
+
+// The library an older version kept elsewhere comes into the documents
+// folder with nothing lost: items without namesakes as they are, shared
+// folders merged, files with namesakes under the next free name.
+TEST_F(FileStoreTest, AFormerLibraryMovesInWithNothingLost)
+{
+    const fs::path former = home() / "former";
+    writeFile(former / "Letter.pdf", "old letter");
+    writeFile(former / "Taxes" / "2024.pdf", "old taxes");
+    writeFile(former / "Taxes" / "2025.pdf", "old 2025");
+    writeFile(former / ".edits" / "Letter.json", "sidecar");
+    writeFile(former / "Locked" / ".locked", "");
+    writeFile(former / "Report.pdf", "old report");
+    writeFile(files.documentsURL() / "Report.pdf", "new report");
+    writeFile(files.documentsURL() / "Taxes" / "2025.pdf", "new 2025");
+
+    EXPECT_EQ(files.adoptLibrary(former), 6u);
+    struct Case {
+        const char* file;
+        const char* holds;
+    };
+    const Case cases[] = {
+        {"Letter.pdf", "old letter"},     {"Taxes/2024.pdf", "old taxes"}, {"Taxes/2025.pdf", "new 2025"},
+        {"Taxes/2025 2.pdf", "old 2025"}, {".edits/Letter.json", "sidecar"}, {"Report.pdf", "new report"},
+        {"Report 2.pdf", "old report"},   {"Locked/.locked", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(foundation::files::readFile(files.documentsURL() / c.file), c.holds);
+    }
+    EXPECT_FALSE(fs::exists(former)) << "the emptied former library goes";
+    EXPECT_EQ(files.adoptLibrary(former), 0u) << "a second start finds nothing to move";
 }
 
 TEST_F(FileStoreTest, UniqueLocationsCountEveryTakenName)
