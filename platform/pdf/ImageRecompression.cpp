@@ -216,13 +216,18 @@ imaging::Image scaledDown(const imaging::Image& source, int w, int h)
     return out;
 }
 
-// The new encoding, scaled down where the picture is finer than its pages
-// need and grey where it has no colour; absent when it would not be smaller.
+// A picture is scaled down only when that takes at least a fifth off its
+// sides (over a third of its pixels): a smaller step blurs every pixel for a
+// saving the re-encoding alone nearly makes (150 to 144 dpi saves 4 %).
+constexpr double kSmallestWorthwhileShrink = 0.8;
+
+// The new encoding, scaled down where the picture is much finer than its
+// pages need and grey where it has no colour; absent when it would not be smaller.
 std::optional<Encoded> encodePicture(const Picture& source, const ImageRecompression& options)
 {
     int w = source.width, h = source.height;
     const int longest = std::max(w, h);
-    if (source.maxLongSide > 0 && longest > source.maxLongSide) {
+    if (source.maxLongSide > 0 && source.maxLongSide <= longest * kSmallestWorthwhileShrink) {
         const double shrink = source.maxLongSide / longest;
         w = std::max(1, int(std::lround(source.width * shrink)));
         h = std::max(1, int(std::lround(source.height * shrink)));

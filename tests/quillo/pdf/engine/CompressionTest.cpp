@@ -87,9 +87,10 @@ TEST_F(CompressionTest, theStrongerLevelsBringPicturesDownToScreenSizeAsJPEG)
 }
 
 // A grey scan, a colour photo and a turned photo (whose orientation a PDF
-// reader ignores) on pages that need fewer pixels: each comes out at the
-// screen's size, grey pictures with one component, every picture as the
-// reader showed it before, and the result opens and renders.
+// reader ignores) on pages that need far fewer pixels: each comes out at the
+// screen's size (one only a little finer keeps its own), grey pictures with
+// one component, every picture as the reader showed it before, and the
+// result opens and renders.
 TEST_F(CompressionTest, picturesShrinkToTheirPagesGreyOnesToOneComponent)
 {
     auto grey = grainyPicture(1700, 2200, 3);
@@ -109,6 +110,9 @@ TEST_F(CompressionTest, picturesShrinkToTheirPagesGreyOnesToOneComponent)
     const Case cases[] = {
         {"grey scan", *imaging::encodeJPEG(grey, 0.92), {612, 792}, 1224, 1584, "gray", 1},
         {"colour photo", *imaging::encodeJPEG(grainyPicture(1600, 1200, 5), 0.92), {360, 270}, 720, 540, "rgb", 3},
+        // 150 dpi where a screen needs 144: a step that small would blur every pixel to save little.
+        {"a scan a little finer than a screen keeps its pixels", *imaging::encodeJPEG(grainyPicture(1275, 1650, 4), 0.92),
+         {612, 792}, 1275, 1650, "rgb", 3},
         {"a photo tagged as turned", fx::tagOrientation(*imaging::encodeJPEG(grainyPicture(1600, 1200, 9), 0.92), 3),
          {360, 270}, 720, 540, "rgb", 3, true},
     };
