@@ -63,13 +63,11 @@ TEST_F(ProducedConversionTest, ArabicComesFromTheFilesOwnLayerInLogicalOrder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document);
         const auto document = test::convert::producedDocuments({c.document}).at(0);
-        const auto made = test::convert::produce(document, home());
-        if (!made.skipped.empty()) {
-            std::printf("%s skipped: %s\n", c.document, made.skipped.c_str());
+        const auto pdf = test::convert::produceOrSaySkipped(document, home());
+        if (!pdf)
             continue;
-        }
         const auto out = home() / (std::string(c.document) + ".docx");
-        const auto run = test::runTool({QUILLO_CONVERT_EXECUTABLE, made.pdf.string(), out.string()});
+        const auto run = test::runTool({QUILLO_CONVERT_EXECUTABLE, pdf->string(), out.string()});
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const std::string ours = docxText(out);
         std::string truth;
@@ -99,13 +97,11 @@ TEST_F(ProducedConversionTest, FacesKeepARealFamilyAndTheirBoldAndItalic)
     for (const char* name : {"browser-type3-faces", "latex-two-columns"}) {
         SCOPED_TRACE(name);
         const auto document = test::convert::producedDocuments({name}).at(0);
-        const auto made = test::convert::produce(document, home());
-        if (!made.skipped.empty()) {
-            std::printf("%s skipped: %s\n", name, made.skipped.c_str());
+        const auto pdf = test::convert::produceOrSaySkipped(document, home());
+        if (!pdf)
             continue;
-        }
         const auto out = home() / (std::string(name) + ".docx");
-        ASSERT_EQ(test::runTool({QUILLO_CONVERT_EXECUTABLE, made.pdf.string(), out.string()}).exitCode, 0);
+        ASSERT_EQ(test::runTool({QUILLO_CONVERT_EXECUTABLE, pdf->string(), out.string()}).exitCode, 0);
         const auto runs = test::runTool({"/usr/bin/python3", "-c", kRuns, out.string()});
         ASSERT_EQ(runs.exitCode, 0) << runs.output;
         EXPECT_EQ(runs.output.find("Unnamed"), std::string::npos) << runs.output;
