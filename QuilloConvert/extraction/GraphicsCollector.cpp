@@ -725,6 +725,36 @@ void GraphicsCollector::nextLine()
     m_textMatrix = m_lineMatrix;
 }
 
+namespace {
+
+struct TeXShape {
+    bool bold = false;
+    bool italic = false;
+    std::optional<std::string> family;  // the face's family as installed today: Latin Modern's
+};
+
+// TeX's own faces name their shape in a few letters before the design size:
+// "cmbx10" bold extended, "cmti10" italic, "cmsl10" slanted, "sfbx1200" (the
+// same faces in T1 encoding) bold; "ss" sans, "tt" typewriter. Of a
+// lower-case font name.
+TeXShape texShape(std::string_view name)
+{
+    if (!(name.starts_with("cm") || name.starts_with("sf")))
+        return {};
+    std::size_t end = 2;
+    while (end < name.size() && name[end] >= 'a' && name[end] <= 'z')
+        ++end;
+    const std::string_view letters = name.substr(2, end - 2);
+    if (letters.empty() || end == name.size()
+        || !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(end), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return {};
+    auto has = [&](std::string_view part) { return letters.find(part) != std::string_view::npos; };
+    const char* family = has("tt") ? "Latin Modern Mono" : has("ss") ? "Latin Modern Sans" : "Latin Modern Roman";
+    return {has("bx") || letters == "b" || has("ssb"), has("ti") || has("sl") || has("it"), family};
+}
+
+}  // namespace
+
 void GraphicsCollector::selectFont(const std::string& resourceName)
 {
     m_currentFont.reset();
@@ -742,10 +772,21 @@ void GraphicsCollector::selectFont(const std::string& resourceName)
         raw = *base;
     else if (auto inner = descendants.at(0).key("BaseFont").name())
         raw = *inner;
-    else if (font.key("Subtype").name() == "Type3")
-        raw = "Unnamed-T3";
-    else
+    else if (font.key("Subtype").name() == "Type3") {
+        // A Type 3 font has no base font; a browser's keeps the face it was
+        // made from in its descriptor.
+        const Object descriptor = font.key("FontDescriptor");
+        if (auto name = descriptor.key("FontName").name())
+            raw = *name;
+        else if (auto family = descriptor.key("FontFamily").string(); family && !family->empty())
+            raw = *family;
+        else if (auto own = font.key("Name").name())
+            raw = *own;
+        else
+            raw = "Unnamed-T3";
+    } else {
         raw = resourceName;
+    }
 
     // A font dictionary read under one name stays that font on the page; the
     // pages of a document share what they read.
@@ -781,6 +822,11 @@ void GraphicsCollector::selectFont(const std::string& resourceName)
             if (*flags & 262144)
                 m_fontFlags |= fontflags::bold;
         }
+        // The weight and slant the descriptor states, where its name need not.
+        if (auto weight = descriptor.key("FontWeight").number(); weight && *weight >= 600)
+            m_fontFlags |= fontflags::bold;
+        if (auto angle = descriptor.key("ItalicAngle").number(); angle && std::abs(*angle) >= 5)
+            m_fontFlags |= fontflags::italic;
     }
 
     const auto& known = knownFontMetrics();
@@ -811,15 +857,22 @@ void GraphicsCollector::selectFont(const std::string& resourceName)
     m_fontBold = s.find("bold") != std::string::npos || s.find("black") != std::string::npos
         || s.find("heavy") != std::string::npos;
     m_fontItalic = s.find("italic") != std::string::npos || s.find("oblique") != std::string::npos;
+    const TeXShape tex = texShape(s);
+    m_fontBold = m_fontBold || tex.bold;
+    m_fontItalic = m_fontItalic || tex.italic;
     if (m_currentFont->faceBold)
         m_fontBold = true;
     if (m_currentFont->faceItalic)
+        m_fontItalic = true;
+    if (m_fontFlags & fontflags::bold)
+        m_fontBold = true;
+    if (m_fontFlags & fontflags::italic)
         m_fontItalic = true;
     if (m_fontBold)
         m_fontFlags |= fontflags::bold;
     if (m_fontItalic)
         m_fontFlags |= fontflags::italic;
-    m_fontFamily = familyOf(m_fontName);
+    m_fontFamily = tex.family ? tex.family : familyOf(m_fontName);
 }
 
 void GraphicsCollector::showString(const std::optional<std::string>& bytes)

@@ -6,6 +6,7 @@
 #include "platform/pdf/ContentStream.h"
 
 #include <charconv>
+#include <unordered_map>
 
 namespace quillo::convert {
 
@@ -248,14 +249,27 @@ Flow flowOf(std::string_view text)
 
 std::vector<ExtractedChar> addUnreadRows(std::vector<ExtractedChar> chars, std::span<const ExtractedGlyph> glyphs)
 {
+    // The layer's boxes in bands of 8 points down the page, each box in
+    // every band it reaches, so that a glyph is looked up among its neighbours.
+    constexpr double kBand = 8;
+    std::unordered_map<long, std::vector<Rect>> bands;
+    auto bandOf = [](double y) { return static_cast<long>(std::floor(std::clamp(y, -1e6, 1e6) / kBand)); };
+    for (const ExtractedChar& c : chars) {
+        const Rect box = grown(c.box.standardized(), 1);
+        const long last = std::min(bandOf(box.maxY()), bandOf(box.minY()) + 64);
+        for (long b = bandOf(box.minY()); b <= last; ++b)
+            bands[b].push_back(box);
+    }
     std::vector<const ExtractedGlyph*> unread;
     for (const ExtractedGlyph& g : glyphs) {
         if (g.hidden || g.white || !g.text || g.text->empty())
             continue;
         const Rect box = glyphBox(g);
         const Point middle{box.midX(), g.origin.y + 0.3 * std::max(g.size, 0.1)};
-        const bool read = std::any_of(chars.begin(), chars.end(),
-                                      [&](const ExtractedChar& c) { return contains(grown(c.box.standardized(), 1), middle); });
+        const auto band = bands.find(bandOf(middle.y));
+        const bool read = band != bands.end() && std::any_of(band->second.begin(), band->second.end(), [&](const Rect& r) {
+                              return contains(r, middle);
+                          });
         if (!read)
             unread.push_back(&g);
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 namespace quillo::convert {
 namespace {
@@ -62,13 +63,11 @@ TEST_F(ProducedConversionTest, ArabicComesFromTheFilesOwnLayerInLogicalOrder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document);
         const auto document = test::convert::producedDocuments({c.document}).at(0);
-        const auto made = test::convert::produce(document, home());
-        if (!made.skipped.empty()) {
-            std::printf("%s skipped: %s\n", c.document, made.skipped.c_str());
+        const auto pdf = test::convert::produceOrSaySkipped(document, home());
+        if (!pdf)
             continue;
-        }
         const auto out = home() / (std::string(c.document) + ".docx");
-        const auto run = test::runTool({QUILLO_CONVERT_EXECUTABLE, made.pdf.string(), out.string()});
+        const auto run = test::runTool({QUILLO_CONVERT_EXECUTABLE, pdf->string(), out.string()});
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const std::string ours = docxText(out);
         std::string truth;
@@ -80,6 +79,45 @@ TEST_F(ProducedConversionTest, ArabicComesFromTheFilesOwnLayerInLogicalOrder)
         if (c.numbers) {
             for (const auto& n : numbers(truth))
                 EXPECT_NE(ours.find(n), std::string::npos) << n << " is not in\n" << ours;
+        }
+    }
+}
+
+// Faces a browser keeps as unnamed Type 3 fonts and TeX's own faces keep a
+// family a word processor can show and every bold and italic stretch.
+TEST_F(ProducedConversionTest, FacesKeepARealFamilyAndTheirBoldAndItalic)
+{
+    // Each run's font, then its text when bold, when italic.
+    constexpr const char* kRuns = "import docx, sys\n"
+                                  "for p in docx.Document(sys.argv[1]).paragraphs:\n"
+                                  "    for r in p.runs:\n"
+                                  "        print('F', r.font.name or '')\n"
+                                  "        if r.bold: print('B', r.text)\n"
+                                  "        if r.italic: print('I', r.text)\n";
+    for (const char* name : {"browser-type3-faces", "latex-two-columns"}) {
+        SCOPED_TRACE(name);
+        const auto document = test::convert::producedDocuments({name}).at(0);
+        const auto pdf = test::convert::produceOrSaySkipped(document, home());
+        if (!pdf)
+            continue;
+        const auto out = home() / (std::string(name) + ".docx");
+        ASSERT_EQ(test::runTool({QUILLO_CONVERT_EXECUTABLE, pdf->string(), out.string()}).exitCode, 0);
+        const auto runs = test::runTool({"/usr/bin/python3", "-c", kRuns, out.string()});
+        ASSERT_EQ(runs.exitCode, 0) << runs.output;
+        EXPECT_EQ(runs.output.find("Unnamed"), std::string::npos) << runs.output;
+        std::string bold, italic;
+        std::istringstream lines(runs.output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("B "))
+                bold += line.substr(2) + " ";
+            if (line.starts_with("I "))
+                italic += line.substr(2) + " ";
+        }
+        for (const auto& p : document.truth.body) {
+            for (const auto& stretch : test::convert::emphasised(p, true))
+                EXPECT_NE(bold.find(stretch), std::string::npos) << stretch << " is not bold in\n" << runs.output;
+            for (const auto& stretch : test::convert::emphasised(p, false))
+                EXPECT_NE(italic.find(stretch), std::string::npos) << stretch << " is not italic in\n" << runs.output;
         }
     }
 }

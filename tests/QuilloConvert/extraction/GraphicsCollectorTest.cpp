@@ -267,6 +267,18 @@ TEST_F(GraphicsCollectorTest, FontsFromDescriptorsTablesAndDefaults)
         {"a Type3 font without a name", "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] >>",
          "Unnamed-T3", 1.0, 0, "Unnamed"},
         {"a descendant's name", "<< /Type /Font /Subtype /Type0 /DescendantFonts [<< /BaseFont /Inner >>] >>", "Inner", 1.0, 0, "Inner"},
+        {"a Type3 font named by its descriptor, bold by its weight",
+         "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontDescriptor << /FontName /CAAAAA+Serifa "
+         "/FontFamily (Serifa) /Flags 4 /FontWeight 700 /ItalicAngle 0 >> >>",
+         "Serifa", 1.0, 16, "Serifa"},
+        {"a Type3 font with only a family", "<< /Type /Font /Subtype /Type3 /FontDescriptor << /FontFamily (Serifa) /ItalicAngle -15 >> >>",
+         "Serifa", 1.0, 2, "Serifa"},
+        {"TeX's bold extended face", "<< /Type /Font /Subtype /Type1 /BaseFont /YSAACS+CMBX12 >>", "CMBX12", 1.0, 16, "Latin Modern Roman"},
+        {"TeX's italic face", "<< /Type /Font /Subtype /Type1 /BaseFont /CMTI10 >>", "CMTI10", 1.0, 2, "Latin Modern Roman"},
+        {"TeX's sans face", "<< /Type /Font /Subtype /Type1 /BaseFont /CMSS10 >>", "CMSS10", 1.0, 0, "Latin Modern Sans"},
+        {"weight and slant from the descriptor",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /Serifa /FontDescriptor << /FontWeight 700 /ItalicAngle -12 >> >>",
+         "Serifa", 1.0, 16 | 2, "Serifa"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,14 +39,12 @@ TEST_F(ProducedLayoutTest, ColumnsAreReadColumnByColumn)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document);
         const auto document = test::convert::producedDocuments({c.document}).at(0);
-        const auto made = test::convert::produce(document, home());
-        if (!made.skipped.empty()) {
-            std::printf("%s skipped: %s\n", c.document, made.skipped.c_str());
+        const auto pdf = test::convert::produceOrSaySkipped(document, home());
+        if (!pdf)
             continue;
-        }
         Scoring::Lines read;
         std::string shown;
-        for (const auto& page : PDFExtractor::extract(made.pdf).pages)
+        for (const auto& page : PDFExtractor::extract(*pdf).pages)
             for (const auto& line : Columns::lines(page, true)) {
                 auto& words = read.emplace_back();
                 for (const auto& word : line.words)
