@@ -60,10 +60,28 @@ const Office kOffices[] = {
     {"toPowerpoint", ".pptx", nullptr, Holds::slides},
 };
 
+// The text's words; the marks that only steer bidirectional display
+// (pdftotext sets them around right-to-left runs and the figures in them)
+// part words like spaces.
 std::vector<std::string> words(const std::string& text)
 {
+    std::string spaced;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::string_view rest(text.data() + i, text.size() - i);
+        const bool mark = rest.starts_with("\u200E") || rest.starts_with("\u200F") || rest.starts_with("\u061C") ||
+                          (rest.size() >= 3 && rest.starts_with("\xE2\x80") && static_cast<unsigned char>(rest[2]) >= 0xAA &&
+                           static_cast<unsigned char>(rest[2]) <= 0xAE) ||
+                          (rest.size() >= 3 && rest.starts_with("\xE2\x81") && static_cast<unsigned char>(rest[2]) >= 0xA6 &&
+                           static_cast<unsigned char>(rest[2]) <= 0xA9);
+        if (mark) {
+            spaced += ' ';
+            i += rest.starts_with("\u061C") ? 1 : 2;
+        } else {
+            spaced += text[i];
+        }
+    }
     std::vector<std::string> out;
-    std::istringstream in(text);
+    std::istringstream in(spaced);
     for (std::string word; in >> word;)
         out.push_back(word);
     return out;
