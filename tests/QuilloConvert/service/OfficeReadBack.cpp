@@ -162,44 +162,45 @@ nlohmann::json slideContents(const fs::path& pptx)
     return readBack(kSlideTables, pptx);
 }
 
-Held bestSheet(const Grid& want, const nlohmann::json& sheets)
+namespace {
+
+// The item of `items` (sheets or slide tables) whose rows hold `want` best,
+// `skip` ones left out, each cell compared by `same`.
+template <typename Same, typename Skip>
+Held best(const Grid& want, const nlohmann::json& items, const Same& same, const Skip& skip, const std::string& none,
+          const char* name)
 {
-    Held best;
-    best.cells = cellCount(want);
-    best.misses = "no sheet of a table\n";
+    Held held;
+    held.cells = cellCount(want);
+    held.misses = none;
     bool first = true;
-    for (const auto& sheet : sheets) {
-        if (sheet["name"] == "Text")
+    for (const auto& item : items) {
+        if (skip(item))
             continue;
         std::string shown;
-        const std::size_t matched = bestMatch(want, sheet["rows"].get<Grid>(), sameSheetCell, shown);
-        if (matched > best.matched || first) {
+        const std::size_t matched = bestMatch(want, item["rows"].get<Grid>(), same, shown);
+        if (matched > held.matched || first) {
             first = false;
-            best.matched = matched;
-            best.misses = "in " + sheet["name"].get<std::string>() + ":\n" + shown;
-            best.rightToLeft = sheet["rtl"].get<bool>();
+            held.matched = matched;
+            held.misses = "in " + item[name].get<std::string>() + ":\n" + shown;
+            held.rightToLeft = item["rtl"].get<bool>();
         }
     }
-    return best;
+    return held;
+}
+
+}  // namespace
+
+Held bestSheet(const Grid& want, const nlohmann::json& sheets)
+{
+    return best(want, sheets, sameSheetCell, [](const nlohmann::json& sheet) { return sheet["name"] == "Text"; },
+                "no sheet of a table\n", "name");
 }
 
 Held bestSlideTable(const Grid& want, const nlohmann::json& slides)
 {
-    Held best;
-    best.cells = cellCount(want);
-    best.misses = "no a:tbl\n";
-    bool first = true;
-    for (const auto& table : slides["tables"]) {
-        std::string shown;
-        const std::size_t matched = bestMatch(want, table["rows"].get<Grid>(), sameSlideCell, shown);
-        if (matched > best.matched || first) {
-            first = false;
-            best.matched = matched;
-            best.misses = "in the a:tbl of " + table["slide"].get<std::string>() + ":\n" + shown;
-            best.rightToLeft = table["rtl"].get<bool>();
-        }
-    }
-    return best;
+    return best(want, slides["tables"], sameSlideCell, [](const nlohmann::json&) { return false; }, "no a:tbl\n",
+                "slide");
 }
 
 bool arabicTable(const Grid& table)
