@@ -245,6 +245,22 @@ private:
             }
         }
 
+        // A page written as positioned lines (a scan, a canvas) keeps the
+        // tables its recognised words set out in aligned columns.
+        if (!canvas.empty() && tables.empty() && anchored.empty() && pdfPage) {
+            std::vector<DetectedTable> aligned;
+            if (const auto words = drawing().words())
+                aligned = Tables::alignedTables(*words);
+            if (!aligned.empty()) {
+                std::erase_if(canvas, [&](const BilingualPage::ResolvedLine& line) {
+                    const Point c{line.box.midX(), line.box.midY()};
+                    return std::any_of(aligned.begin(), aligned.end(),
+                                       [&](const DetectedTable& t) { return layout::holds(layout::grown(t.box, 2), c); });
+                });
+                anchored = std::move(aligned);
+            }
+        }
+
         // Pairs and prose.
         std::vector<PairRun> pairGroups;
         std::vector<TextLine> prose;
@@ -483,8 +499,11 @@ private:
         const double share = all > 1 ? o / all : o;
         if (share >= 0.3 || !canvas.empty() || recognised)
             return false;
+        // The port engine finds ruled tables again itself; one found from
+        // the alignment of its text is written here.
         if (!anchored.empty() || bilingual || !tables.empty())
-            return anchored.empty() && !bilingual;
+            return anchored.empty() && !bilingual &&
+                   std::all_of(tables.begin(), tables.end(), [](const DetectedTable& t) { return t.ruled; });
         std::vector<PortLine> columns;
         for (const TextLine& line : prose) {
             const Rect box = line.box();

@@ -51,9 +51,30 @@ std::vector<double> lineCentreOffsets(std::span<const TextLine> a, std::span<con
     return out;
 }
 
+namespace {
+
+// Whether the rows are two columns of prose side by side rather than labels
+// and values: in most of them both sides are lines of five words or more.
+bool sideBySideProse(std::span<const PairRow> pairs)
+{
+    std::size_t long2 = 0;
+    for (const PairRow& row : pairs)
+        long2 += !row.labels.empty() && !row.values.empty() && row.labels.front().words.size() >= 5 &&
+                 row.values.front().words.size() >= 5;
+    return long2 * 2 > pairs.size();
+}
+
+}  // namespace
+
 void closePairRun(std::vector<PairRow>& pairs, std::vector<TextLine>& prose, std::vector<Run>& runs)
 {
-    if (pairs.size() >= 3) {
+    if (pairs.size() >= 3 && sideBySideProse(pairs)) {
+        // The left column's lines, then the right one's.
+        for (PairRow& row : pairs)
+            prose.insert(prose.end(), std::make_move_iterator(row.labels.begin()), std::make_move_iterator(row.labels.end()));
+        for (PairRow& row : pairs)
+            prose.insert(prose.end(), std::make_move_iterator(row.values.begin()), std::make_move_iterator(row.values.end()));
+    } else if (pairs.size() >= 3) {
         if (!prose.empty()) {
             runs.emplace_back(ProseRun{std::move(prose)});
             prose.clear();

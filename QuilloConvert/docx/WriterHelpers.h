@@ -62,7 +62,10 @@ using Run = std::variant<ProseRun, PairRun>;
 
 // Ends the pending pairs: three or more become a pair run (after a prose run
 // of the pending prose, if any); one or two are too few and go back into the
-// prose, label lines before value lines. `pairs` is empty afterwards.
+// prose, label lines before value lines. Rows that are two columns of prose
+// side by side (both sides of most rows five words or more) are no pairs:
+// they go back into the prose a column at a time, the left one first.
+// `pairs` is empty afterwards.
 void closePairRun(std::vector<PairRow>& pairs, std::vector<TextLine>& prose, std::vector<Run>& runs);
 
 // The engines' sort orders, all stable.

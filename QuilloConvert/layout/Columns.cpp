@@ -332,7 +332,18 @@ std::vector<std::vector<ExtractedChar>> split(std::span<const ExtractedChar> cha
         const auto at = std::lower_bound(cuts.begin(), cuts.end(), mid);  // first cut ≥ mid
         columns[static_cast<std::size_t>(at - cuts.begin())].push_back(chars[k]);
     }
-    std::erase_if(columns, [](const auto& column) { return column.size() < kLeastColumnCharacters; });
+    // Too few characters make no column of their own (a narrow column of
+    // figures in a table): they join the column before them, never dropped.
+    for (std::size_t k = 0; k < columns.size() && columns.size() > 1;) {
+        if (columns[k].size() >= kLeastColumnCharacters) {
+            ++k;
+            continue;
+        }
+        auto& into = columns[k == 0 ? 1 : k - 1];
+        into.insert(into.end(), columns[k].begin(), columns[k].end());
+        columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(k));
+        k = 0;
+    }
     if (columns.size() < 2)
         return whole();
     return columns;

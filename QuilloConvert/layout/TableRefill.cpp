@@ -3,6 +3,8 @@
 #include "QuilloConvert/layout/ArabicText.h"
 #include "QuilloConvert/layout/Characters.h"
 #include "QuilloConvert/layout/Measures.h"
+#include "platform/foundation/ScriptBlocks.h"
+#include "platform/foundation/Unicode.h"
 
 #include <algorithm>
 
@@ -11,6 +13,22 @@ namespace quillo::convert::TableText {
 using Word = VisionWords::Word;
 
 namespace {
+
+// Whether recognition read the very characters of a cell whose file text has
+// no right-to-left letter (figures, percentages, Latin words): the file's
+// own order of them is then kept, since a figure's digits are drawn, and
+// stored, first to last even among Arabic text.
+bool confirmsFileText(std::string_view file, std::string_view read)
+{
+    std::u32string a = unicode::decodeUtf8(file), b = unicode::decodeUtf8(read);
+    std::erase_if(a, [](char32_t c) { return c == U' '; });
+    std::erase_if(b, [](char32_t c) { return c == U' '; });
+    if (a.empty() || std::any_of(a.begin(), a.end(), [](char32_t c) { return unicode::isInRightToLeftBlocks(c); }))
+        return false;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+}
 
 Rect bandRect(double x, double width, const DetectedTable::Band& band)
 {
@@ -174,7 +192,7 @@ Refilled refillTables(std::vector<DetectedTable> tables, const ExtractedPage& pa
                 for (const auto& line : matcher.resolveLines(BilingualPage::rows(inside), {}))
                     text += (text.empty() ? "" : " ") + line.text;
                 text = layout::trimmedSpaces(text);
-                if (!text.empty())
+                if (!text.empty() && !confirmsFileText(t.rows[r][k], text))
                     t.rows[r][k] = std::move(text);
             }
         }

@@ -51,6 +51,22 @@ std::vector<double> edges(std::vector<double> positions)
     return out;
 }
 
+std::string leftToRightText(const TextWord& word)
+{
+    // A figure set among right-to-left text may come first digit last; its
+    // digits read left to right wherever they were drawn from.
+    std::vector<const ExtractedChar*> chars;
+    for (const ExtractedChar& c : word.chars)
+        chars.push_back(&c);
+    std::stable_sort(chars.begin(), chars.end(), [](const ExtractedChar* a, const ExtractedChar* b) {
+        return a->box.standardized().midX() < b->box.standardized().midX();
+    });
+    std::string out;
+    for (const ExtractedChar* c : chars)
+        out += c->value;
+    return out;
+}
+
 std::string cellText(std::span<const TextLine> lines, const Rect& cell)
 {
     std::string out;
@@ -65,7 +81,9 @@ std::string cellText(std::span<const TextLine> lines, const Rect& cell)
                 continue;
             if (!contribution.empty())
                 contribution += ' ';
-            contribution += word.text();
+            contribution += TextGrouping::isArabicLetter(word.chars.empty() ? "" : word.chars.front().value) || arabic
+                                ? word.text()
+                                : leftToRightText(word);
         }
         if (contribution.empty())
             continue;
@@ -254,13 +272,32 @@ std::pair<std::vector<DetectedTable>, std::vector<TextLine>> detect(const Extrac
     // The page's lines are built once and serve both the cells and the rest.
     std::vector<TextLine> lines = Columns::lines(page, true);
     std::vector<DetectedTable> tables = tablesFrom(page, lines);
-    if (tables.empty())
-        return {std::move(tables), std::move(lines)};
-    std::erase_if(lines, [&](const TextLine& line) {
-        const Point c = layout::centre(line.box());
-        return std::any_of(tables.begin(), tables.end(),
-                           [&](const DetectedTable& t) { return holds(grown(t.box, 2), c); });
+    auto outside = [](std::vector<TextLine> from, std::span<const DetectedTable> found) {
+        std::erase_if(from, [&](const TextLine& line) {
+            const Point c = layout::centre(line.box());
+            return std::any_of(found.begin(), found.end(),
+                               [&](const DetectedTable& t) { return holds(grown(t.box, 2), c); });
+        });
+        return from;
+    };
+    // Rules with no column between them (rows underlined, a band above a
+    // header) leave their rows to the alignment of their text, which
+    // replaces them where it finds a table.
+    std::vector<DetectedTable> grids;
+    for (const DetectedTable& t : tables)
+        if (t.columnCount() >= 2)
+            grids.push_back(t);
+    std::vector<DetectedTable> aligned = alignedTables(outside(lines, grids));
+    std::erase_if(tables, [&](const DetectedTable& t) {
+        return t.columnCount() < 2 && std::any_of(aligned.begin(), aligned.end(), [&](const DetectedTable& a) {
+                   return a.box.intersects(t.box);
+               });
     });
+    for (DetectedTable& table : aligned)
+        tables.push_back(std::move(table));
+    lines = outside(std::move(lines), tables);
+    std::sort(tables.begin(), tables.end(),
+              [](const DetectedTable& a, const DetectedTable& b) { return a.box.maxY() > b.box.maxY(); });
     return {std::move(tables), std::move(lines)};
 }
 

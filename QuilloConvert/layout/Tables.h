@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuilloConvert/layout/TextGrouping.h"
+#include "QuilloConvert/layout/VisionWords.h"
 
 #include <optional>
 #include <span>
@@ -24,6 +25,7 @@ struct DetectedTable {
     std::vector<double> columnEdges;  // ascending
     std::vector<double> rowEdges;     // descending, the edges of dropped rows included
     std::vector<Band> rowBands;       // one per row
+    bool ruled = true;                // drawn with rules; else found from how its text aligns
 
     std::size_t columnCount() const { return rows.empty() ? 0 : rows.front().size(); }
     bool isGrid() const { return rows.size() >= 2 && columnCount() > 1; }
@@ -48,9 +50,22 @@ struct Cluster {
 // forms of a few hundred rules, stay far below it.
 inline constexpr std::size_t kClusterTestBudget = 4'000'000;
 
-// The page's tables of at least two rows, and its lines outside every table.
+// The page's tables of at least two rows, top first (ruled ones, then
+// tables without rules found from how their text aligns), and its lines
+// outside every table.
 std::pair<std::vector<DetectedTable>, std::vector<TextLine>> detect(const ExtractedPage& page);
 std::vector<DetectedTable> ruledTables(const ExtractedPage& page);
+// Tables without rules among the lines: three or more rows of words set in
+// three or more columns (cells parted by gaps at least as wide as the row is
+// high, and no row's words reaching across a column's gutter), every row with
+// cells in two columns or more and three in five in all but one, cells of a few words,
+// and a column mostly of figures, so that justified or columned prose never
+// reads as one. Top first.
+std::vector<DetectedTable> alignedTables(std::span<const TextLine> lines);
+// The same of a page's recognised words (a scan, a page read again from its
+// rendering), each word placed whole, the bars a ruled table's lines are
+// read as left out.
+std::vector<DetectedTable> alignedTables(std::span<const VisionWords::Word> words);
 // The clusters holding at least two horizontal rules; absent when grouping
 // them would take more than `budget` rectangle tests.
 std::optional<std::vector<Cluster>> clusters(std::span<const RuleSegment> horizontal,
@@ -60,6 +75,9 @@ std::optional<DetectedTable> build(std::span<const RuleSegment> horizontal, std:
                                    std::span<const TextLine> lines);
 // Positions less than 2.5 points apart, chained, as the mean of each group, ascending.
 std::vector<double> edges(std::vector<double> positions);
+// A word without right-to-left letters (a figure, a Latin word) with its
+// characters in the order they stand from left to right.
+std::string leftToRightText(const TextWord& word);
 // The words anchored in the cell, line by line, joined by spaces.
 std::string cellText(std::span<const TextLine> lines, const Rect& cell);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuilloConvert/extraction/ImageRegions.h"
+#include "platform/graphics/Geometry.h"
 
 #include <cstddef>
 #include <span>
@@ -14,14 +15,8 @@
 // the body) with its text boxes, tables and pictures where they stand.
 namespace quillo::convert::service {
 
-// Points from the page's top left corner.
-struct Frame {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    friend bool operator==(const Frame&, const Frame&) = default;
-};
+// Points from the page's top left corner, y down.
+using Frame = graphics::Rect;
 
 struct OfficeRun {
     std::string text;

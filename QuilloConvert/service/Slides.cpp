@@ -359,7 +359,13 @@ std::vector<std::uint8_t> presentation(std::span<const OfficePage> pages, std::s
             if (const auto* box = std::get_if<OfficeTextBox>(&block)) {
                 shapes += textBoxXML(*box, scale, id++);
             } else if (const auto* table = std::get_if<OfficeTable>(&block)) {
-                if (table->columnCount() > 0 && !table->rows.empty())
+                // A drawn box with nothing in it is no table.
+                const bool holdsText = std::any_of(table->rows.begin(), table->rows.end(), [](const auto& row) {
+                    return std::any_of(row.begin(), row.end(), [](const OfficeCell& cell) {
+                        return cell.text().find_first_not_of(" \t\n") != std::string::npos;
+                    });
+                });
+                if (table->columnCount() > 0 && holdsText)
                     shapes += tableXML(*table, scale, id++);
             } else if (const auto* picture = std::get_if<OfficePicture>(&block)) {
                 if (picture->media >= media.size())

@@ -9,8 +9,8 @@
 
 // Presentation files (.pptx) made of a document's pages: a slide per page
 // at the first page's shape (a page of another shape scaled to fit and
-// centred), each text box, table (`a:tbl`) and picture where the page has
-// it, right-to-left paragraphs and tables marked so. A stored ZIP archive of
+// centred), each text box, table (`a:tbl`, a table without text left out)
+// and picture where the page has it, right-to-left paragraphs and tables marked so. A stored ZIP archive of
 // fixed parts, so equal pages give equal bytes.
 namespace quillo::convert::service::Slides {
 

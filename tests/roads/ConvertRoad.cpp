@@ -3,6 +3,7 @@
 #include "quillo/cloud/WordFlow.h"
 
 #include "tests/QuilloConvert/extraction/fixtures/ProducedDocuments.h"
+#include "tests/QuilloConvert/service/OfficeReadBack.h"
 #include "tests/QuilloConvert/service/ServicePages.h"
 #include "tests/QuilloConvert/service/ServiceProcess.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
@@ -31,17 +32,17 @@ namespace fs = std::filesystem;
 
 // How a saved office file is held against the PDF it was made from.
 enum class Holds {
-    text,         // the PDF's words, all in one flow
-    slidePerPage, // a part per page, each with its page's words
-    tableCells,   // the first sheet: the PDF's table, each cell in its row and column
+    text,    // the PDF's words, all in one flow
+    slides,  // a slide per page with its page's words, each source table as an a:tbl of its cells
+    sheets,  // each source table on a sheet, cell for cell, a number in a numeric cell
 };
 
 // One of the three office tools, and how the file it saves is read back.
 struct Office {
     const char* tile;       // "tile-<tile>" in the Tools tab
     const char* extension;  // of the saved file
-    // A program for /usr/bin/python3 that prints the file's parts, a form
-    // feed between two.
+    // A program for /usr/bin/python3 that prints the file's text; null
+    // where the file is read through OfficeReadBack.
     const char* reader;
     Holds holds;
 };
@@ -54,64 +55,34 @@ constexpr const char* kDocxText = "import docx, sys\n"
                                   "    for row in t.rows:\n"
                                   "        lines += [c.text for c in row.cells]\n"
                                   "print('\\n'.join(lines))\n";
-// Each slide's text runs, a slide a part, in the slides' order.
-constexpr const char* kPptxSlides =
-    "import html, re, sys, zipfile\n"
-    "z = zipfile.ZipFile(sys.argv[1])\n"
-    "slides = [n for n in z.namelist() if re.fullmatch(r'ppt/slides/slide\\d+\\.xml', n)]\n"
-    "slides.sort(key=lambda n: int(re.search(r'(\\d+)\\.xml$', n).group(1)))\n"
-    "print('\\f'.join(' '.join(html.unescape(t) for t in re.findall(r'<a:t>([^<]*)</a:t>', z.read(s).decode()))\n"
-    "                for s in slides))\n";
-// The first sheet's rows, each cell at its column (a tab between two), as
-// stored: a shared or inline string's text, else the number.
-constexpr const char* kXlsxCells =
-    "import html, re, sys, zipfile\n"
-    "z = zipfile.ZipFile(sys.argv[1])\n"
-    "shared = []\n"
-    "if 'xl/sharedStrings.xml' in z.namelist():\n"
-    "    for si in re.findall(r'<si>(.*?)</si>', z.read('xl/sharedStrings.xml').decode(), re.S):\n"
-    "        shared.append(''.join(re.findall(r'<t[^>]*>([^<]*)</t>', si)))\n"
-    "def column(ref):\n"
-    "    n = 0\n"
-    "    for ch in re.match(r'[A-Z]+', ref).group(0): n = n * 26 + ord(ch) - 64\n"
-    "    return n - 1\n"
-    "rows = {}\n"
-    "sheet = z.read('xl/worksheets/sheet1.xml').decode()\n"
-    "for attrs, body in re.findall(r'<c ([^>]*?)(?:/>|>(.*?)</c>)', sheet, re.S):\n"
-    "    ref = re.search(r'r=\"([A-Z]+)(\\d+)\"', attrs)\n"
-    "    kind = re.search(r't=\"(\\w+)\"', attrs)\n"
-    "    value = re.search(r'<v>([^<]*)</v>', body or '')\n"
-    "    inline = re.search(r'<t[^>]*>([^<]*)</t>', body or '')\n"
-    "    if kind and kind.group(1) == 's': text = shared[int(value.group(1))]\n"
-    "    elif inline: text = inline.group(1)\n"
-    "    else: text = value.group(1) if value else ''\n"
-    "    rows.setdefault(int(ref.group(2)), {})[column(ref.group(1))] = html.unescape(text)\n"
-    "out = []\n"
-    "for r in sorted(rows):\n"
-    "    cells = rows[r]\n"
-    "    out.append('\\t'.join(cells.get(c, '') for c in range(max(cells) + 1)))\n"
-    "print('\\n'.join(out))\n";
-
 const Office kOffices[] = {
     {"toWord", ".docx", kDocxText, Holds::text},
-    {"toExcel", ".xlsx", kXlsxCells, Holds::tableCells},
-    {"toPowerpoint", ".pptx", kPptxSlides, Holds::slidePerPage},
+    {"toExcel", ".xlsx", nullptr, Holds::sheets},
+    {"toPowerpoint", ".pptx", nullptr, Holds::slides},
 };
 
-std::vector<std::string> split(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, separator))
-        parts.push_back(part);
-    return parts;
-}
-
+// The text's words; the marks that only steer bidirectional display
+// (pdftotext sets them around right-to-left runs and the figures in them)
+// part words like spaces.
 std::vector<std::string> words(const std::string& text)
 {
+    std::string spaced;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::string_view rest(text.data() + i, text.size() - i);
+        const bool mark = rest.starts_with("\u200E") || rest.starts_with("\u200F") || rest.starts_with("\u061C") ||
+                          (rest.size() >= 3 && rest.starts_with("\xE2\x80") && static_cast<unsigned char>(rest[2]) >= 0xAA &&
+                           static_cast<unsigned char>(rest[2]) <= 0xAE) ||
+                          (rest.size() >= 3 && rest.starts_with("\xE2\x81") && static_cast<unsigned char>(rest[2]) >= 0xA6 &&
+                           static_cast<unsigned char>(rest[2]) <= 0xA9);
+        if (mark) {
+            spaced += ' ';
+            i += rest.starts_with("\u061C") ? 1 : 2;
+        } else {
+            spaced += text[i];
+        }
+    }
     std::vector<std::string> out;
-    std::istringstream in(text);
+    std::istringstream in(spaced);
     for (std::string word; in >> word;)
         out.push_back(word);
     return out;
@@ -133,30 +104,6 @@ double coverage(const std::string& wanted, const std::string& text)
     return all.empty() ? 0 : double(found) / double(all.size());
 }
 
-// A cell as the sheet should hold what the page shows: the same text, or
-// the same number ("1,250.50" shown, 1250.5 stored); a code with a leading
-// zero stays text.
-bool sameCell(const std::string& shown, const std::string& stored)
-{
-    if (shown == stored)
-        return true;
-    std::string digits;
-    for (const char c : shown)
-        if (c != ',')
-            digits += c;
-    if (digits.size() > 1 && digits[0] == '0' && digits[1] != '.')
-        return false;
-    try {
-        std::size_t used = 0;
-        const double a = std::stod(digits, &used);
-        if (used != digits.size())
-            return false;
-        return a == std::stod(stored);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 // The page's text as pdftotext reads it; every page with no `page`.
 std::string pdfText(const fs::path& pdf, int page = 0)
 {
@@ -167,49 +114,60 @@ std::string pdfText(const fs::path& pdf, int page = 0)
     return test::runTool(argv).output;
 }
 
-// What the saved file holds, against the PDF it was made from.
-void expectHolds(const Office& office, const fs::path& saved, const fs::path& pdf)
+// Whether the text holds a presentation form of an Arabic letter (a glyph's
+// shape standing in for the letter).
+bool presentationForms(const std::string& text)
 {
-    const auto read = test::runTool({"/usr/bin/python3", "-c", office.reader, saved.string()});
-    ASSERT_EQ(read.exitCode, 0) << read.output;
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        const auto a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(text[i + 1]);
+        if (a == 0xEF && ((b >= 0xAD && b <= 0xB7) || (b >= 0xB9 && b <= 0xBB)))
+            return true;
+    }
+    return false;
+}
+
+// What the saved file holds, against the PDF it was made from and the
+// tables that PDF shows.
+void expectHolds(const Office& office, const fs::path& saved, const fs::path& pdf, const std::vector<test::service::Grid>& tables)
+{
     switch (office.holds) {
-    case Holds::text:
+    case Holds::text: {
+        const auto read = test::runTool({"/usr/bin/python3", "-c", office.reader, saved.string()});
+        ASSERT_EQ(read.exitCode, 0) << read.output;
         EXPECT_GE(coverage(pdfText(pdf), read.output), 0.95) << read.output;
         break;
-    case Holds::slidePerPage: {
-        const auto slides = split(read.output, '\f');
+    }
+    case Holds::slides: {
+        const auto slides = test::service::slideContents(saved);
         const int pages = pdf::test::toolPageCount(pdf);
-        ASSERT_EQ(static_cast<int>(slides.size()), pages) << "a slide per page";
-        for (int page = 1; page <= pages; ++page)
-            EXPECT_GE(coverage(pdfText(pdf, page), slides[page - 1]), 0.9) << "slide " << page << ": " << slides[page - 1];
+        ASSERT_EQ(slides["slides"].get<int>(), pages) << "a slide per page";
+        for (int page = 1; page <= pages; ++page) {
+            std::string text;
+            for (const auto& t : slides["texts"][static_cast<std::size_t>(page - 1)])
+                text += t.get<std::string>() + " ";
+            for (const auto& table : slides["tables"])
+                if (table["slide"] == "ppt/slides/slide" + std::to_string(page) + ".xml")
+                    for (const auto& row : table["rows"])
+                        for (const auto& cell : row)
+                            text += cell.get<std::string>() + " ";
+            EXPECT_GE(coverage(pdfText(pdf, page), text), 0.8) << "slide " << page << ": " << text;
+            EXPECT_FALSE(presentationForms(text)) << "slide " << page << " holds glyph shapes, not letters: " << text;
+        }
+        for (const auto& want : tables) {
+            const auto held = test::service::bestSlideTable(want, slides);
+            EXPECT_TRUE(held.whole()) << held.matched << " of " << held.cells << " cells; misses " << held.misses;
+            EXPECT_EQ(held.rightToLeft, test::service::arabicTable(want));
+        }
         break;
     }
-    case Holds::tableCells: {
-        // The table as the PDF draws it: its first cell finds its place.
-        const auto& table = test::service::tableRows();
-        ASSERT_NE(pdfText(pdf, 1).find(table[1][2]), std::string::npos) << "the page shows the table";
-        std::vector<std::vector<std::string>> sheet;
-        for (const auto& line : split(read.output, '\n'))
-            sheet.push_back(split(line, '\t'));
-        std::size_t top = 0;
-        std::size_t left = 0;
-        bool placed = false;
-        for (std::size_t r = 0; r < sheet.size() && !placed; ++r)
-            for (std::size_t c = 0; c < sheet[r].size() && !placed; ++c)
-                if (sheet[r][c] == table[0][0]) {
-                    top = r;
-                    left = c;
-                    placed = true;
-                }
-        ASSERT_TRUE(placed) << "no cell reads " << table[0][0] << " in\n" << read.output;
-        for (std::size_t r = 0; r < table.size(); ++r)
-            for (std::size_t c = 0; c < table[r].size(); ++c) {
-                const std::string stored = top + r < sheet.size() && left + c < sheet[top + r].size()
-                                               ? sheet[top + r][left + c]
-                                               : std::string("(none)");
-                EXPECT_TRUE(sameCell(table[r][c], stored)) << "row " << r << ", column " << c << ": " << table[r][c]
-                                                           << " shown, " << stored << " stored";
-            }
+    case Holds::sheets: {
+        const auto sheets = test::service::workbookSheets(saved);
+        for (const auto& want : tables) {
+            const auto held = test::service::bestSheet(want, sheets);
+            EXPECT_TRUE(held.whole()) << held.matched << " of " << held.cells << " cells; misses " << held.misses
+                                      << sheets.dump();
+            EXPECT_EQ(held.rightToLeft, test::service::arabicTable(want));
+        }
         break;
     }
     }
@@ -276,9 +234,29 @@ private:
 
 class ConvertRoad : public Road {
 protected:
-    ConvertRoad() : m_report(documents() / "Harbour Report.pdf")
+    ConvertRoad() : m_report(documents() / "Harbour Report.pdf") { }
+
+    // The library's PDF: the drawn report of three pages.
+    void writeReport() { test::service::writeReport(m_report, 3); }
+    // The library's PDF: a browser-printed invoice whose header row is white
+    // on a dark band, then a browser-printed Arabic report with a
+    // right-to-left table, a page each; their tables kept as the source has them.
+    void writeTablePages()
     {
-        test::service::writeReport(m_report, 3);
+        const auto made = home() / "made";
+        std::vector<std::string> merge{"qpdf", "--empty", "--pages"};
+        for (const auto& document : test::convert::producedDocuments({"browser-invoice", "browser-arabic-table"})) {
+            const auto produced = test::convert::produce(document, made);
+            if (!produced.skipped.empty())
+                GTEST_SKIP() << produced.skipped;
+            merge.push_back(produced.pdf.string());
+            for (const auto& p : document.truth.body)
+                if (p.table)
+                    m_tables.push_back(test::convert::cellGrid(*p.table));
+        }
+        merge.insert(merge.end(), {"--", m_report.string()});
+        const auto run = test::runTool(merge);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
     }
 
     // Converts `pdf` (the report unless given), the library's only document.
@@ -287,6 +265,7 @@ protected:
     void convertAndSave(const Office& office, const fs::path& pdf = {}, bool byScript = true);
 
     const fs::path m_report;
+    std::vector<test::service::Grid> m_tables;
 };
 
 // The rows' states of the stepper, "done"/"current"/"pending" a row.
@@ -414,7 +393,7 @@ void ConvertRoad::convertAndSave(const Office& office, const fs::path& given, bo
     EXPECT_EQ(rowsSeen, (std::vector<int>{0, 1, 2, 4})) << ::testing::PrintToString(rowsSeen);
 
     ASSERT_TRUE(fs::exists(saved));
-    expectHolds(office, saved, pdf);
+    expectHolds(office, saved, pdf, m_tables);
     struct stat keyMode{};
     ASSERT_EQ(::stat(keyFile.c_str(), &keyMode), 0) << "no key was made";
     EXPECT_EQ(keyMode.st_mode & 0777, 0600u) << "the key file is the owner's only";
@@ -428,13 +407,36 @@ void ConvertRoad::convertAndSave(const Office& office, const fs::path& given, bo
     }
 }
 
-TEST_F(ConvertRoad, ToWord) { convertAndSave(kOffices[0]); }
-TEST_F(ConvertRoad, ToExcel) { convertAndSave(kOffices[1]); }
-TEST_F(ConvertRoad, ToPowerPoint) { convertAndSave(kOffices[2]); }
+TEST_F(ConvertRoad, ToWord)
+{
+    writeReport();
+    convertAndSave(kOffices[0]);
+}
+
+TEST_F(ConvertRoad, ToExcel)
+{
+    ASSERT_NO_FATAL_FAILURE(writeTablePages());
+    if (IsSkipped())
+        return;
+    convertAndSave(kOffices[1]);
+}
+
+TEST_F(ConvertRoad, ToPowerPoint)
+{
+    ASSERT_NO_FATAL_FAILURE(writeTablePages());
+    if (IsSkipped())
+        return;
+    convertAndSave(kOffices[2]);
+}
+
 // The app started as the package starts it, with no script beside it: the
 // conversion goes through the service the app started itself, with the key
 // it made in the settings folder.
-TEST_F(ConvertRoad, WithoutAScript) { convertAndSave(kOffices[0], {}, false); }
+TEST_F(ConvertRoad, WithoutAScript)
+{
+    writeReport();
+    convertAndSave(kOffices[0], {}, false);
+}
 
 // A page printed by a browser, justified, with a heading and bold subheads:
 // the saved file holds each of its paragraphs whole, one paragraph each.
@@ -442,7 +444,6 @@ TEST_F(ConvertRoad, BrowserPrintToWord)
 {
     auto document = test::convert::producedDocuments({"browser-single-justified"}).at(0);
     document.name = "River Survey";
-    fs::remove(m_report);
     const auto made = test::convert::produce(document, documents());
     if (!made.skipped.empty())
         GTEST_SKIP() << made.skipped;

@@ -101,6 +101,19 @@ TEST(LineGroupingTest, PairRuns)
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(std::get<PairRun>(runs[1]).rows.front().labels.front().text(), "d");
     EXPECT_TRUE(DocxWriter::pairRuns({}).empty());
+
+    // Two columns of prose side by side are no pairs: the left column's
+    // lines come first, then the right one's.
+    auto prose = [](const std::string& left, const std::string& right, double bottom) {
+        return textLine({{left, 72, 30}, {"words", 106, 30}, {"in", 140, 10}, {"the", 154, 18}, {"left", 176, 20},
+                         {right, 320, 30}, {"words", 354, 30}, {"in", 388, 10}, {"the", 402, 18}, {"right", 424, 24}},
+                        bottom);
+    };
+    runs = DocxWriter::pairRuns(std::vector{prose("L1", "R1", 716), prose("L2", "R2", 702), prose("L3", "R3", 688)});
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_THAT(texts(std::get<ProseRun>(runs[0]).lines),
+                testing::ElementsAre("L1 words in the left", "L2 words in the left", "L3 words in the left",
+                                     "R1 words in the right", "R2 words in the right", "R3 words in the right"));
 }
 
 TEST(LineGroupingTest, ParagraphMerging)

@@ -35,7 +35,8 @@ TEST_P(ProducedDocumentsTest, TextLayerHoldsTheTrueText)
         GTEST_SKIP() << "pdftotext is not installed";
     int made = 0;
     for (const auto& d : producedCorpus()) {
-        if (d.producer != GetParam())
+        // A scan without a recognised layer has no text layer to hold it.
+        if (d.producer != GetParam() || !d.textLayer)
             continue;
         SCOPED_TRACE(d.name);
         const auto produced = produce(d, home());

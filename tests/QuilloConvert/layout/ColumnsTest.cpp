@@ -52,8 +52,10 @@ TEST(ColumnsSplitTest, SplitsAtClearGutters)
          joined({block(72, 700, 3), block(130, 700, 40), block(300, 700, 40)}), 612, {43, 40}},
         {"two columns of which one has 9 characters: no split",
          joined({block(72, 700, 40), block(400, 700, 9)}), 612, {49}},
-        {"three columns of which one has 9: two columns, the 9 left out",
-         joined({block(40, 700, 40), block(250, 700, 9), block(450, 700, 40)}), 612, {40, 40}},
+        {"three columns of which one has 9: two columns, the 9 in the column before",
+         joined({block(40, 700, 40), block(250, 700, 9), block(450, 700, 40)}), 612, {49, 40}},
+        {"a first column of 9 joins the one after it",
+         joined({block(40, 700, 9), block(250, 700, 40), block(450, 700, 40)}), 612, {49, 40}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

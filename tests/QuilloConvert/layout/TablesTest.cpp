@@ -214,3 +214,88 @@ TEST_F(TableDiagnosticsTest, PrintsEachClusterAndItsOutcome)
 
 }  // namespace
 }  // namespace quillo::convert
+
+namespace quillo::convert {
+namespace {
+
+// A page of rows of text, 8 points tall: each row's pieces at their x, the
+// rows from y downwards `step` apart.
+ExtractedPage rowsPage(const std::vector<std::vector<std::pair<std::string, double>>>& rows, double y = 700,
+                       double step = 20)
+{
+    std::vector<std::vector<ExtractedChar>> parts;
+    for (const auto& r : rows) {
+        for (const auto& [t, x] : r)
+            parts.push_back(text(t, x, y));
+        y -= step;
+    }
+    return pageWith({}, joined(std::move(parts)));
+}
+
+// Text set flush right against `right`, 6 points a character.
+std::pair<std::string, double> flushRight(const std::string& t, double right)
+{
+    return {t, right - 6 * static_cast<double>(t.size())};
+}
+
+TEST(AlignedTablesTest, RowsOfAlignedCellsWithAColumnOfFiguresMakeATable)
+{
+    struct Case {
+        const char* name;
+        ExtractedPage page;
+        Rows want;  // empty: no table
+    };
+    const std::vector<std::pair<std::string, double>> header{{"Item", 60}, {"Qty", 160}, {"Price", 230}, {"Amount", 300}};
+    auto item = [](const std::string& name, const std::string& qty, const std::string& price, const std::string& amount) {
+        return std::vector<std::pair<std::string, double>>{
+            {name, 60}, flushRight(qty, 190), flushRight(price, 290), flushRight(amount, 370)};
+    };
+    const Case cases[] = {
+        {"an invoice: headings flush left over figures flush right",
+         rowsPage({header, item("Chairs", "4", "35.00", "140.00"), item("Table", "1", "120.00", "120.00"),
+                   item("Parasol", "2", "64.50", "129.00")}),
+         {{"Item", "Qty", "Price", "Amount"},
+          {"Chairs", "4", "35.00", "140.00"},
+          {"Table", "1", "120.00", "120.00"},
+          {"Parasol", "2", "64.50", "129.00"}}},
+        {"a row with a cell left empty",
+         rowsPage({header, item("Chairs", "4", "35.00", "140.00"), {{"Delivery", 60}, flushRight("25.00", 370)},
+                   item("Table", "1", "120.00", "120.00")}),
+         {{"Item", "Qty", "Price", "Amount"},
+          {"Chairs", "4", "35.00", "140.00"},
+          {"Delivery", "", "", "25.00"},
+          {"Table", "1", "120.00", "120.00"}}},
+        {"three columns of prose",
+         rowsPage({{{"the river passes its", 60}, {"walked every stretch", 200}, {"counting the birds", 340}},
+                   {{"fifth year with more", 60}, {"of the bank between", 200}, {"and clearing reeds", 340}},
+                   {{"volunteers than ever", 60}, {"the mill and estuary", 200}, {"that choke channels", 340}}}),
+         {}},
+        {"labels and figures in two columns",
+         rowsPage({{{"Depth", 60}, flushRight("2.4", 200)}, {{"Oxygen", 60}, flushRight("8.1", 200)},
+                   {{"Flow", 60}, flushRight("3.9", 200)}}),
+         {}},
+        {"short cells without a figure",
+         rowsPage({{{"Ann", 60}, {"Clerk", 160}, {"Leeds", 260}}, {{"Bob", 60}, {"Driver", 160}, {"York", 260}},
+                   {{"Cy", 60}, {"Cook", 160}, {"Hull", 260}}}),
+         {}},
+        {"rows too far apart to be one table", rowsPage({header, item("Chairs", "4", "35.00", "140.00"),
+                                                          item("Table", "1", "120.00", "120.00")},
+                                                         700, 60),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [tables, lines] = Tables::detect(c.page);
+        if (c.want.empty()) {
+            EXPECT_TRUE(tables.empty());
+            continue;
+        }
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].rows, c.want);
+        EXPECT_FALSE(tables[0].ruled);
+        EXPECT_TRUE(lines.empty()) << "every line is the table's";
+    }
+}
+
+}  // namespace
+}  // namespace quillo::convert
