@@ -145,29 +145,41 @@ Rectangle {
                         }
                     }
                 }
-                // A tap selects the tile; a long press lifts it, and the
-                // ghost then follows the finger or the mouse until release,
-                // the lifted page taking the place of each tile it enters.
-                // A swipe that starts moving at once scrolls the grid; a
-                // lifted tile's press is never taken over by it. A release
-                // (on a tile or in a gap) ends the drag and moves nothing.
+                // A tap selects the tile; a long press lifts it, and so
+                // does a mouse drag at once (the wheel scrolls for a mouse);
+                // the ghost then follows the finger or the mouse until
+                // release, the lifted page taking the place of each tile it
+                // enters. A swipe of a finger that starts moving at once
+                // scrolls the grid; a lifted tile's press is never taken
+                // over by it. A release (on a tile or in a gap) ends the drag
+                // and moves nothing.
                 MouseArea {
                     id: press
                     objectName: "pagePress"
                     property bool lifted: false
+                    property bool byMouse: false
+                    property point start
                     anchors.fill: parent
-                    preventStealing: lifted
-                    onClicked: editor.pages.select(cell.index)
-                    onPressAndHold: mouse => {
+                    preventStealing: lifted || byMouse
+                    function lift(x, y) {
                         lifted = true
                         grid.interactive = false
                         editor.pages.startDrag(cell.entryId)
                         ghost.source = cell.thumbnail
                         ghost.rotationAngle = cell.rotation
-                        ghost.follow(press, mouse.x, mouse.y)
+                        ghost.follow(press, x, y)
                         ghost.visible = true
                     }
+                    onPressed: mouse => {
+                        byMouse = mouse.source === Qt.MouseEventNotSynthesized
+                        start = Qt.point(mouse.x, mouse.y)
+                    }
+                    onClicked: editor.pages.select(cell.index)
+                    onPressAndHold: mouse => lift(mouse.x, mouse.y)
                     onPositionChanged: mouse => {
+                        if (!lifted && byMouse
+                                && Math.hypot(mouse.x - start.x, mouse.y - start.y) > Qt.styleHints.startDragDistance)
+                            lift(mouse.x, mouse.y)
                         if (!lifted)
                             return
                         ghost.follow(press, mouse.x, mouse.y)
@@ -175,7 +187,10 @@ Rectangle {
                         if (entered)
                             editor.pages.dragEntered(entered.entryId)
                     }
-                    onPressedChanged: if (!pressed && lifted) {
+                    onPressedChanged: if (!pressed && !lifted) {
+                        byMouse = false
+                    } else if (!pressed && lifted) {
+                        byMouse = false
                         lifted = false
                         ghost.visible = false
                         grid.interactive = true

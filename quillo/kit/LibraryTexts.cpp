@@ -73,7 +73,7 @@ std::string folderTabSubtitle(const storage::Folder& folder)
 {
     if (folder.isLocked)
         return unlockMethodName();
-    return foundation::localizedFormat("library.folder.items", "%lld items", folder.documentCount);
+    return folderRowCount(folder.documentCount);  // "1 item", never "1 items"
 }
 
 std::string folderRowCount(std::int64_t documentCount)

@@ -304,5 +304,50 @@ TEST_F(FormRoad, FillSaveFillableSeeTheAnswersThenFlatten)
         EXPECT_NE(text.find(answer), std::string::npos) << answer << " in\n" << text;
 }
 
+// Fill a Form on the form LibreOffice Writer made, whose controls carry
+// their own names as tooltips ("notes", "contact"): the multi-line field and
+// the radio group are titled in the list of fields as the page prints them
+// beside the field, as pdftotext reads the page.
+TEST_F(FormRoad, TitlesFromThePage)
+{
+    const auto printed = pdf::test::pdfText(documents() / kForm);
+    ASSERT_NE(printed.find("Notes"), std::string::npos) << printed;
+    ASSERT_NE(printed.find("Contact by"), std::string::npos) << printed;
+    std::vector<QString> titles;
+    drive([&] {
+        skipOnboarding();
+        openTile("fillAForm");
+        QQuickItem& picker = item(QStringLiteral("pickerPhase"));
+        tap(item(QStringLiteral("recent0"), &picker));
+        QQuickItem& screen = fillScreen();
+
+        step("list every field");
+        tap(item(QStringLiteral("listToggle"), &screen));
+        QQuickItem& list = item(QStringLiteral("fieldList"), &screen);
+        waitUntil([&] { return find(QStringLiteral("row0"), &list) != nullptr; }, "the fields are listed");
+        for (int i = 0; i < 12; ++i) {
+            QQuickItem* row = find(QStringLiteral("row") + QString::number(i), &list);
+            if (!row)
+                break;
+            scrollIntoView(*row);
+            for (QQuickItem* text : findAll(QString(), row))
+                if (text->inherits("QQuickText") && text->objectName().isEmpty()
+                    && !text->property("text").toString().isEmpty())
+                    titles.push_back(text->property("text").toString());
+        }
+        screenshot("listed");
+    });
+    const auto has = [&](const char* title) {
+        return std::find(titles.begin(), titles.end(), QString::fromLatin1(title)) != titles.end();
+    };
+    std::string seen;
+    for (const auto& t : titles)
+        seen += t.toStdString() + " | ";
+    EXPECT_TRUE(has("Notes")) << seen;
+    EXPECT_TRUE(has("Contact by")) << seen;
+    EXPECT_FALSE(has("notes")) << "the control's own name: " << seen;
+    EXPECT_FALSE(has("contact")) << "the control's own name: " << seen;
+}
+
 }  // namespace
 }  // namespace quillo::roads

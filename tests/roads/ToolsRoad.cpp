@@ -267,8 +267,9 @@ TEST_F(ToolsRoad, ReorderPages)
 }
 
 // The pages are dragged into a new order, the first onto the last's place
-// with the mouse, then the new middle one onto the first's with a finger:
-// the saved file holds them in reverse.
+// with the mouse held still first, then the new middle one onto the first's
+// with a finger, then the last onto the first's with a plain mouse drag (no
+// hold): the saved file holds them in that order.
 TEST_F(ToolsRoad, ReorderPagesByDragging)
 {
     drive([&] {
@@ -276,7 +277,7 @@ TEST_F(ToolsRoad, ReorderPagesByDragging)
         openTile("reorderPages");
         QQuickItem& cover = item(QStringLiteral("route-flow"));
         chooseDocument(&cover);
-        const auto dragOnto = [&](int from, int to, bool touch) {
+        const auto dragOnto = [&](int from, int to, bool touch, bool held = true) {
             QQuickItem& source = item(QStringLiteral("page") + QString::number(from), &cover, 60s);
             QQuickItem& target = item(QStringLiteral("page") + QString::number(to), &cover);
             settle(300ms);
@@ -287,7 +288,7 @@ TEST_F(ToolsRoad, ReorderPagesByDragging)
             if (touch)
                 touchDragWindow(start, end, 20, lifted);
             else
-                dragWindow(start, end, 20, lifted);
+                dragWindow(start, end, 20, held ? std::function<bool()>(lifted) : std::function<bool()>());
         };
         // The grid's order: each tile's page entry, by position.
         const auto order = [&] {
@@ -307,6 +308,10 @@ TEST_F(ToolsRoad, ReorderPagesByDragging)
         dragOnto(1, 0, true);
         waitUntil([&] { return order() == std::vector<quint64>{first[2], first[1], first[0]}; },
                   "the pages are in reverse");
+        step("drag the third page onto the first with the mouse, without holding it first");
+        dragOnto(2, 0, false, false);
+        waitUntil([&] { return order() == std::vector<quint64>{first[0], first[2], first[1]}; },
+                  "the last page is first");
         step("save");
         tap(item(QStringLiteral("saveButton"), &cover));
         waitForArrival(&cover);
@@ -314,7 +319,7 @@ TEST_F(ToolsRoad, ReorderPagesByDragging)
     const fs::path out = onlyNewDocument();
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(pdf::test::qpdfCheck(out), "");
-    EXPECT_EQ(pdf::test::toolPageTexts(out), (std::vector<std::string>{kPages[2], kPages[1], kPages[0]}));
+    EXPECT_EQ(pdf::test::toolPageTexts(out), (std::vector<std::string>{kPages[0], kPages[2], kPages[1]}));
 }
 
 TEST_F(ToolsRoad, ToImages)

@@ -7,6 +7,7 @@
 #include "quillo/pdf/objects/PDFLexer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -188,7 +189,8 @@ struct Neighbours {
 };
 
 // The text that names a widget: on its own line beside it (left first, or
-// right first for right-to-left text), else just above it. A neighbouring
+// right first for right-to-left text), for a tall box also beside its first
+// line, else just above it. A neighbouring
 // widget ends each probe: text beyond it, or on the line of another widget
 // above (a choice's options, say), is that widget's, not this one's.
 std::string guessLabel(const FormPageInfo& page, bool rightToLeft, const Rect& bounds, const Neighbours& neighbours)
@@ -222,7 +224,16 @@ std::string guessLabel(const FormPageInfo& page, bool rightToLeft, const Rect& b
         if (sameColumn && o.maxY() > above.minY() && o.minY() < above.maxY())
             above.height = std::min(above.height, o.minY() - above.minY());
     });
-    const std::vector<Rect> probes = rightToLeft ? std::vector<Rect> { right, left, above } : std::vector<Rect> { left, right, above };
+    // A taller box (a paragraph) is often named on its first line, beside its top.
+    std::vector<Rect> probes = rightToLeft ? std::vector<Rect> { right, left } : std::vector<Rect> { left, right };
+    if (pad > 0) {
+        const double top = std::min(22.0, f.height / 2);
+        const Rect leftTop { leftX, f.maxY() - top, f.minX() - leftX, top };
+        const Rect rightTop { f.maxX(), f.maxY() - top, rightX - f.maxX(), top };
+        probes.push_back(rightToLeft ? rightTop : leftTop);
+        probes.push_back(rightToLeft ? leftTop : rightTop);
+    }
+    probes.push_back(above);
     for (const Rect& probe : probes) {
         if (!(probe.width > 4) || !(probe.height > 2))
             continue;
@@ -231,6 +242,24 @@ std::string guessLabel(const FormPageInfo& page, bool rightToLeft, const Rect& b
             return label;
     }
     return {};
+}
+
+// Whether a label is only the field's name again, read as a title reads it
+// (case, underscores and dots aside).
+bool namesItself(const std::string& label, const std::string& name)
+{
+    const auto plain = [](const std::string& text) {
+        std::string out;
+        for (const char c : text) {
+            const char folded = c == '_' || c == '.' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (folded != ' ' || (!out.empty() && out.back() != ' '))
+                out.push_back(folded);
+        }
+        while (!out.empty() && out.back() == ' ')
+            out.pop_back();
+        return out;
+    };
+    return !name.empty() && plain(label) == plain(name);
 }
 
 std::optional<PDFFormField> fieldOf(const FormAnnotationInfo& a, const FormPageInfo& page, int pageIndex, std::size_t index,
@@ -246,10 +275,15 @@ std::optional<PDFFormField> fieldOf(const FormAnnotationInfo& a, const FormPageI
     field.pageIndex = pageIndex;
     const std::string position = std::to_string(pageIndex + 1) + "_" + std::to_string(index + 1);
     field.name = a.fieldName.value_or("field_" + position);
-    if (a.userName) {
+    // An office suite gives a control without a tooltip its own name as
+    // /TU ("comments", "contact"): that says nothing the name does not, and
+    // the page's printed label says more.
+    const auto says = [&](const std::string& text) {
+        return !unicode::trimmingWhitespaceAndNewlines(text).empty() && !namesItself(text, field.name);
+    };
+    if (a.userName && says(*a.userName)) {
         field.label = *a.userName;
-    } else if (const auto tu = textEntry(a.entries, "TU");
-               tu && !unicode::trimmingWhitespaceAndNewlines(*tu).empty()) {
+    } else if (const auto tu = textEntry(a.entries, "TU"); tu && says(*tu)) {
         field.label = *tu;
     }
     field.onState = a.buttonState == "Off" ? "Yes" : a.buttonState;

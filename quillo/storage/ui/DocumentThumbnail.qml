@@ -13,7 +13,8 @@ Item {
     // "grid" (460 pixels on the longer side) or "list" (210).
     property string size: "grid"
     property real cornerRadius: 8
-    readonly property bool hasImage: picture.status === Image.Ready
+    // A document without a picture is answered with a single clear pixel.
+    readonly property bool hasImage: picture.status === Image.Ready && picture.implicitWidth > 1
 
     Accessible.ignored: true
 

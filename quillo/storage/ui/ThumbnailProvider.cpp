@@ -28,6 +28,16 @@ QImage toQImage(const ThumbnailImage& thumbnail)
                   [](void* info) { delete static_cast<std::shared_ptr<const imaging::Image>*>(info); }, keeper);
 }
 
+// What a document without a picture (locked, damaged, gone) is answered
+// with: one clear pixel. No picture is an answer, not a failed load, which
+// Qt would log as a warning for every card of such a document.
+QImage noPicture()
+{
+    QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 concurrency::Task<void> loadThumbnail(concurrency::Task<std::optional<ThumbnailImage>> loading,
                                       std::shared_ptr<AsyncImageResponse::Link> link)
 {
@@ -38,21 +48,21 @@ concurrency::Task<void> loadThumbnail(concurrency::Task<std::optional<ThumbnailI
     } catch (...) {
         image = QImage();
     }
-    AsyncImageResponse::deliver(link, std::move(image));
+    AsyncImageResponse::deliver(link, image.isNull() ? noPicture() : std::move(image));
 }
 
 }  // namespace
 
 QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id, const QSize&)
 {
-    auto* response = new AsyncImageResponse(QStringLiteral("The document has no thumbnail."));
+    auto* response = new AsyncImageResponse();
     const qsizetype slash = id.indexOf(QLatin1Char('/'));
     const auto size = slash > 0 ? ThumbnailStore::sizeNamed(id.left(slash).toStdString()) : std::nullopt;
     const QByteArray hex = slash > 0 ? id.mid(slash + 1).toLatin1() : QByteArray();
     const auto decoded = QByteArray::fromHex(hex);
     // A well-formed id only: fromHex skips what is not hex.
     if (!size || hex.isEmpty() || decoded.toHex() != hex.toLower()) {
-        AsyncImageResponse::deliver(response->link(), QImage());
+        AsyncImageResponse::deliver(response->link(), noPicture());
         return response;
     }
     // The store counts the load from here on, so it outlives the load even

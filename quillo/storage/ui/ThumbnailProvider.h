@@ -18,7 +18,9 @@ inline constexpr const char* kThumbnailProviderName = "thumbnail";
 
 // Serves "image://thumbnail/<size>/<hex of the relative path's UTF-8>" from
 // the thumbnail store: the document's current modification date picks the
-// picture, a document without one answers with an error. The path is hex so
+// picture, a document without one (locked, damaged, gone, or an id that is
+// no document's) answers with one clear pixel, never with an error. The
+// path is hex so
 // that no character of a file name can be read as part of the URL. The
 // store's load goes on when Qt drops the request, and fills its caches.
 class ThumbnailProvider final : public QQuickAsyncImageProvider {

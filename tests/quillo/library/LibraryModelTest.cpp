@@ -781,5 +781,19 @@ TEST_F(LibraryModelTest, CombineAsksTheRouterForTheMergeFlowAndKeepsTheSelection
     EXPECT_EQ(root->selection().size(), 1u);
 }
 
+// A folder's counts read in the singular for one document, on the tab as
+// in the row.
+TEST(LibraryTexts, AFolderOfOneDocumentSaysItem)
+{
+    for (const auto& [count, says] : {std::pair<std::int64_t, const char*>{0, "0 items"}, {1, "1 item"}, {2, "2 items"}}) {
+        SCOPED_TRACE(count);
+        storage::Folder folder;
+        folder.relativePath = folder.name = "Receipts";
+        folder.documentCount = count;
+        EXPECT_EQ(folderTabSubtitle(folder), says);
+        EXPECT_EQ(folderRowCount(count), says);
+    }
+}
+
 }  // namespace
 }  // namespace quillo::library

@@ -116,7 +116,8 @@ TEST_F(DocumentThumbnailTest, KeepsThePlaceholderForADocumentWithoutAPicture)
         auto* picture = item->findChild<QQuickItem*>(QStringLiteral("picture"));
         ASSERT_TRUE(picture);
         if (*path) {
-            ASSERT_TRUE(processUntil([&] { return picture->property("status").toInt() == 3; }));  // Image.Error
+            // Answered, without an error for Qt to log.
+            ASSERT_TRUE(processUntil([&] { return picture->property("status").toInt() == 1; }));  // Image.Ready
         }
         EXPECT_FALSE(item->property("hasImage").toBool());
         auto* symbol = item->findChild<QQuickItem*>(QStringLiteral("placeholderSymbol"));
@@ -124,8 +125,6 @@ TEST_F(DocumentThumbnailTest, KeepsThePlaceholderForADocumentWithoutAPicture)
         EXPECT_EQ(symbol->opacity(), 1.0);
         EXPECT_EQ(symbol->property("size").toReal(), 16.0) << "the list size's symbol";
     }
-    // Qt reports the failed loads; nothing else may warn.
-    expectedWarnings << QStringLiteral("no thumbnail");
 }
 
 // A picture asked for while every thread of the pool is busy waits in the
@@ -146,8 +145,8 @@ TEST_F(DocumentThumbnailTest, AStoreLetGoWaitsForTheLoadsItWasAskedFor)
         EXPECT_TRUE(busy.waitsForRelease([&] { own.reset(); }))
             << "the store went while a load it was asked for was still queued";
     }
-    // Both answer (queued to this thread): the letter's picture, and nothing
-    // for the missing file.
+    // Both answer (queued to this thread): the letter's picture, and one
+    // clear pixel for the missing file.
     int finished = 0;
     for (const auto& response : responses)
         QObject::connect(response.get(), &QQuickImageResponse::finished, [&] { ++finished; });
@@ -155,7 +154,8 @@ TEST_F(DocumentThumbnailTest, AStoreLetGoWaitsForTheLoadsItWasAskedFor)
     std::vector<bool> pictures;
     for (const auto& response : responses) {
         std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
-        pictures.push_back(factory != nullptr);
+        EXPECT_TRUE(response->errorString().isEmpty());
+        pictures.push_back(factory && factory->textureSize().width() > 1);
     }
     EXPECT_EQ(pictures, (std::vector<bool>{true, false}));
 }

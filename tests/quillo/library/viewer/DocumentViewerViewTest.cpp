@@ -253,8 +253,6 @@ TEST_F(DocumentViewerViewTest, OpensAtPageThreeRenamesExtractsAndDeletes)
 TEST_F(DocumentViewerViewTest, BadFilesShowTheUnreadableStateWithBothBarsWorking)
 {
     namespace fixtures = quillo::test::pdf;
-    // The more-sheet's thumbnail of a file that does not open says so.
-    tolerated = QStringLiteral("The document has no thumbnail.");
     const fs::path good = documents() / "Good.pdf";
     fixtures::writeTextPDF(good, std::vector<std::string>{"A perfectly good page."});
     struct Case {

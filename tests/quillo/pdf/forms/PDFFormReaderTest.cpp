@@ -228,6 +228,39 @@ TEST(PDFFormReaderTest, ButtonStatesValuesAndEntries)
     EXPECT_FALSE(fields[3].maxLength);
 }
 
+// An office suite stores a control's own name as its tooltip; a label that
+// only repeats the name gives way to what the page prints beside the field.
+TEST(PDFFormReaderTest, ATooltipThatRepeatsTheNameGivesWayToThePage)
+{
+    struct Case {
+        const char* name;
+        std::string fieldName;
+        std::optional<std::string> tooltip, userName;
+        std::string wantTitle;
+    };
+    const Case cases[] = {
+        {"the name as tooltip", "comments", "comments", std::nullopt, "Comments"},
+        {"the name in other case and spacing", "full_name", "Full Name", std::nullopt, "Comments"},
+        {"the name as stored user name", "contact", std::nullopt, "contact", "Comments"},
+        {"a tooltip of its own", "comments", "Anything else we should know", std::nullopt,
+         "Anything else we should know"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDocument doc;
+        doc.pages.push_back({});
+        FormAnnotationInfo a = widget({ 300, 600, 200, 20 }, c.fieldName);
+        if (c.tooltip)
+            a.entries["TU"] = *c.tooltip;
+        a.userName = c.userName;
+        doc.pages[0].annotations = { a };
+        doc.pages[0].texts = { { { 200, 610 }, "Comments:" } };
+        const auto fields = PDFFormReader::fields(doc);
+        ASSERT_EQ(fields.size(), 1u);
+        EXPECT_EQ(fields[0].title(), c.wantTitle);
+    }
+}
+
 TEST(PDFFormReaderTest, LabelGuesses)
 {
     struct Case {
@@ -254,6 +287,21 @@ TEST(PDFFormReaderTest, LabelGuesses)
             std::nullopt, "\xD8\xA7\xD9\x84\xD8\xA7\xD8\xB3\xD9\x85", true },
         { "nothing near", {}, std::nullopt, "", false },
     };
+    // A paragraph box spans y 560..620: its label sits beside its first line.
+    const Case tallCases[] = {
+        { "beside the first line of a paragraph", { { { 200, 612 }, "Comments:" } }, std::nullopt, "Comments", false },
+        { "beside its middle first", { { { 200, 590 }, "Middle" }, { { 200, 612 }, "Top" } }, std::nullopt, "Middle", false },
+    };
+    for (const Case& c : tallCases) {
+        SCOPED_TRACE(c.name);
+        FakeDocument doc;
+        doc.pages.push_back({});
+        doc.pages[0].annotations = { widget({ 300, 560, 200, 60 }, "f") };
+        doc.pages[0].texts = c.texts;
+        const auto fields = PDFFormReader::fields(doc);
+        ASSERT_EQ(fields.size(), 1u);
+        EXPECT_EQ(fields[0].guessedLabel, c.wantLabel);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeDocument doc;
