@@ -352,6 +352,17 @@ double cornerDistance(const Candidate& a, const Candidate& b)
     return d;
 }
 
+// The outline with the corners `quad` of the traced shape `contour`.
+Candidate tracedOutline(const std::vector<cv::Point>& quad, const std::vector<cv::Point>& contour)
+{
+    Candidate c;
+    c.corners = ordered(quad);
+    c.outline = contour;
+    std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
+    c.area = cv::contourArea(corners);
+    return c;
+}
+
 // The sheets a shape of two or more overlapping ones holds: three corners
 // of a sheet in a row along its outline, the fourth where the sides leaving
 // them meet inside the shape. The top sheet's hidden corner lies on the
@@ -387,11 +398,7 @@ void addCompletedSheets(const std::vector<cv::Point>& contour, double imageArea,
         const std::vector<cv::Point> quad{cv::Point(a), cv::Point(b), cv::Point(c), cv::Point(cvRound(fourth.x), cvRound(fourth.y))};
         if (!cv::isContourConvex(quad) || cv::contourArea(quad) < imageArea * 0.04)
             continue;
-        Candidate sheet;
-        sheet.corners = ordered(quad);
-        sheet.outline = contour;
-        std::vector<cv::Point2f> corners(sheet.corners.begin(), sheet.corners.end());
-        sheet.area = cv::contourArea(corners);
+        Candidate sheet = tracedOutline(quad, contour);
         sheet.fill = 1;
         sheet.completedSides = {{p, fourth}, {q, fourth}};
         out.push_back(sheet);
@@ -425,11 +432,7 @@ void collect(const cv::Mat& binary, std::vector<Candidate>& out)
             if (!fourCorners(hull))
                 continue;
         }
-        Candidate c;
-        c.corners = ordered(quad);
-        c.outline = contour;
-        std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
-        c.area = cv::contourArea(corners);
+        Candidate c = tracedOutline(quad, contour);
         if (c.area <= 0)
             continue;
         c.fill = std::clamp(contourArea / c.area, 0.0, 1.0);

@@ -76,6 +76,19 @@ TEST(DocumentSegmentation, FindsNothingOnAnEmptyDesk)
                                << found[0].bottomRight.y << " confidence " << found[0].confidence;
 }
 
+// The still detector's outline of the photo, judged against its truth.
+test::vision::Verdict photoVerdict(const test::vision::DocumentPhoto& photo, test::vision::OutlineError& error)
+{
+    namespace fixture = test::vision;
+    const auto found = DocumentSegmentationRequest().perform(*ImageRequestHandler::fromImageData(photo.jpeg));
+    if (found.empty())
+        return fixture::judge(photo, std::nullopt, &error);
+    const auto& o = found.front();
+    return fixture::judge(photo, fixture::Corners{{{o.topLeft.x, o.topLeft.y}, {o.topRight.x, o.topRight.y},
+                                                   {o.bottomRight.x, o.bottomRight.y}, {o.bottomLeft.x, o.bottomLeft.y}}},
+                          &error);
+}
+
 // The still detector's outline of the hard-background picture `name`, judged
 // against the page's true corners; `error` says how far off it is.
 test::vision::Verdict stillVerdict(const std::string& name, test::vision::OutlineError& error)
@@ -87,14 +100,7 @@ test::vision::Verdict stillVerdict(const std::string& name, test::vision::Outlin
         ADD_FAILURE() << "no picture named " << name;
         return fixture::Verdict::missed;
     }
-    const auto photo = fixture::documentPhoto(*c, 960, 1280);
-    const auto found = DocumentSegmentationRequest().perform(*ImageRequestHandler::fromImageData(photo.jpeg));
-    if (found.empty())
-        return fixture::judge(photo, std::nullopt, &error);
-    const auto& o = found.front();
-    return fixture::judge(photo, fixture::Corners{{{o.topLeft.x, o.topLeft.y}, {o.topRight.x, o.topRight.y},
-                                                   {o.bottomRight.x, o.bottomRight.y}, {o.bottomLeft.x, o.bottomLeft.y}}},
-                          &error);
+    return photoVerdict(fixture::documentPhoto(*c, 960, 1280), error);
 }
 
 TEST(DocumentSegmentation, FindsAPageWhoseTracedOutlineNeverCloses)
@@ -160,14 +166,7 @@ test::vision::Verdict sceneVerdict(const std::string& name, test::vision::Outlin
         ADD_FAILURE() << "no scene named " << name;
         return fixture::Verdict::missed;
     }
-    const auto scene = fixture::scenePhoto(*c);
-    const auto found = DocumentSegmentationRequest().perform(*ImageRequestHandler::fromImageData(scene.photo.jpeg));
-    if (found.empty())
-        return fixture::judge(scene.photo, std::nullopt, &error);
-    const auto& o = found.front();
-    return fixture::judge(scene.photo, fixture::Corners{{{o.topLeft.x, o.topLeft.y}, {o.topRight.x, o.topRight.y},
-                                                         {o.bottomRight.x, o.bottomRight.y}, {o.bottomLeft.x, o.bottomLeft.y}}},
-                          &error);
+    return photoVerdict(fixture::scenePhoto(*c).photo, error);
 }
 
 TEST(DocumentSegmentation, FindsTheTopSheetAndACardPastItsBand)
