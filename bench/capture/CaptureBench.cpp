@@ -18,6 +18,7 @@
 //   cmake --preset release && cmake --build --preset release --target capture_bench
 //   build/release/bench/capture/capture_bench [--keep DIR]   # DIR: the set's pictures as JPEG files
 //   build/release/bench/capture/capture_bench id-photo
+//   build/release/bench/capture/capture_bench scenes [-v] [--keep DIR]
 
 #include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/camera/IDPhotoEditorModel.h"
@@ -381,25 +382,19 @@ int main(int argc, char** arguments)
 {
     if (argc > 1 && std::string(arguments[1]) == "id-photo")
         return idPhotoDrag();
-    if (argc > 1 && std::string(arguments[1]) == "scenes") {
-        // Only the scenes: `scenes [-v] [--keep DIR]`.
-        const bool verbose = argc > 2 && std::string(arguments[2]) == "-v";
-        std::optional<std::filesystem::path> into;
-        for (int i = 2; i + 1 < argc; ++i)
-            if (std::string(arguments[i]) == "--keep")
-                into = arguments[i + 1];
-        if (into)
-            std::filesystem::create_directories(*into);
-        sceneSet(false, verbose, into);
-        sceneSet(true, verbose, into);
-        return 0;
-    }
     std::optional<std::filesystem::path> keep;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(arguments[i]) == "--keep")
             keep = arguments[i + 1];
     if (keep)
         std::filesystem::create_directories(*keep);
+    if (argc > 1 && std::string(arguments[1]) == "scenes") {
+        // Only the scenes: `scenes [-v] [--keep DIR]`.
+        const bool verbose = argc > 2 && std::string(arguments[2]) == "-v";
+        sceneSet(false, verbose, keep);
+        sceneSet(true, verbose, keep);
+        return 0;
+    }
     detectionSet(keep);
     sceneSet(false, false, std::nullopt);
     sceneSet(true, false, std::nullopt);

@@ -67,6 +67,10 @@ struct Candidate {
     double medianStep = 0;        // of its weakest edge: the median of inside minus outside, in grey levels (with depth)
     double medianDepth = 0;       // of its shallowest edge: the median of inside minus the lightest well outside
     int measuredEdges = 0;        // edges not on the picture's border
+    // Where an outline was completed past what its traced shape showed (a
+    // sheet's corner under another sheet lying on it): these stretches of
+    // its sides must be seen as edges.
+    std::vector<std::pair<cv::Point2f, cv::Point2f>> completedSides;
 };
 
 // Clockwise from the corner nearest the image's top-left.
@@ -348,6 +352,59 @@ double cornerDistance(const Candidate& a, const Candidate& b)
     return d;
 }
 
+// The outline with the corners `quad` of the traced shape `contour`.
+Candidate tracedOutline(const std::vector<cv::Point>& quad, const std::vector<cv::Point>& contour)
+{
+    Candidate c;
+    c.corners = ordered(quad);
+    c.outline = contour;
+    std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
+    c.area = cv::contourArea(corners);
+    return c;
+}
+
+// The sheets a shape of two or more overlapping ones holds: three corners
+// of a sheet in a row along its outline, the fourth where the sides leaving
+// them meet inside the shape. The top sheet's hidden corner lies on the
+// sheet under it, where its sides are seen as the edge it makes there;
+// the under sheet's lies beneath the top one, where nothing shows it.
+void addCompletedSheets(const std::vector<cv::Point>& contour, double imageArea, std::vector<Candidate>& out)
+{
+    std::vector<cv::Point> poly;
+    cv::approxPolyDP(contour, poly, 0.012 * cv::arcLength(contour, true), true);
+    const int n = static_cast<int>(poly.size());
+    if (n < 5 || n > 10)
+        return;
+    const double orientation = cv::contourArea(poly, true) > 0 ? 1 : -1;
+    const auto at = [&](int i) { return cv::Point2f(poly[static_cast<std::size_t>(((i % n) + n) % n)]); };
+    const auto convexAt = [&](int i) {
+        const cv::Point2f u = at(i) - at(i - 1), v = at(i + 1) - at(i);
+        return (u.x * v.y - u.y * v.x) * orientation > 0;
+    };
+    for (int i = 0; i < n; ++i) {
+        if (!convexAt(i) || !convexAt(i + 1) || !convexAt(i + 2))
+            continue;
+        const cv::Point2f p = at(i - 1), a = at(i), b = at(i + 1), c = at(i + 2), q = at(i + 3);
+        const auto d1 = p - a, d2 = q - c;
+        const float det = d1.x * d2.y - d1.y * d2.x;
+        if (std::abs(det) < 1e-3f * static_cast<float>(cv::norm(d1) * cv::norm(d2)))
+            continue;
+        const float t = ((c.x - a.x) * d2.y - (c.y - a.y) * d2.x) / det;
+        const float u = ((c.x - a.x) * d1.y - (c.y - a.y) * d1.x) / det;
+        // Past the ends of both sides seen: the corner lies inside the shape.
+        if (t < 0.9f || u < 0.9f || t > 4 || u > 4)
+            continue;
+        const cv::Point2f fourth = a + d1 * t;
+        const std::vector<cv::Point> quad{cv::Point(a), cv::Point(b), cv::Point(c), cv::Point(cvRound(fourth.x), cvRound(fourth.y))};
+        if (!cv::isContourConvex(quad) || cv::contourArea(quad) < imageArea * 0.04)
+            continue;
+        Candidate sheet = tracedOutline(quad, contour);
+        sheet.fill = 1;
+        sheet.completedSides = {{p, fourth}, {q, fourth}};
+        out.push_back(sheet);
+    }
+}
+
 void collect(const cv::Mat& binary, std::vector<Candidate>& out)
 {
     std::vector<std::vector<cv::Point>> contours;
@@ -368,17 +425,14 @@ void collect(const cv::Mat& binary, std::vector<Candidate>& out)
             }
             return quad.size() == 4 && cv::isContourConvex(quad);
         };
+        addCompletedSheets(contour, imageArea, out);
         if (!fourCorners(contour)) {
             std::vector<cv::Point> hull;
             cv::convexHull(contour, hull);
             if (!fourCorners(hull))
                 continue;
         }
-        Candidate c;
-        c.corners = ordered(quad);
-        c.outline = contour;
-        std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
-        c.area = cv::contourArea(corners);
+        Candidate c = tracedOutline(quad, contour);
         if (c.area <= 0)
             continue;
         c.fill = std::clamp(contourArea / c.area, 0.0, 1.0);
@@ -1037,6 +1091,21 @@ void collectFromSoughtSides(const Scene& scene, std::size_t mostEdges, std::vect
     addLikeliest(kept, out);
 }
 
+// Whether the stretches are seen as edges along most of them.
+bool seenAlong(const Scene& scene, const std::vector<std::pair<cv::Point2f, cv::Point2f>>& stretches)
+{
+    int seen = 0, count = 0;
+    for (const auto& [from, to] : stretches)
+        for (int s = 1; s < 16; ++s) {
+            const cv::Point2f p = from + (to - from) * (static_cast<float>(s) / 16);
+            if (!readable(scene.smooth, p))
+                continue;
+            ++count;
+            seen += scene.nearEdges.at<std::uint8_t>(cv::Point(p)) ? 1 : 0;
+        }
+    return count > 0 && seen >= 0.7 * count;
+}
+
 // Each outline moved onto the steps in level beside it and measured, the
 // most confident first. An outline found by several cues is measured once;
 // after snapping, the same outline twice keeps the more confident.
@@ -1053,6 +1122,8 @@ std::vector<Candidate> measured(const Scene& scene, const std::vector<Candidate>
             continue;
         measureSides(scene, c, withDepth);
         if (c.measuredEdges == 0)
+            continue;
+        if (!c.completedSides.empty() && !seenAlong(scene, c.completedSides))
             continue;
         c.confidence = static_cast<float>(0.45 * c.support + 0.45 * c.consistency + 0.1 * c.fill);
         measured.push_back(c);
@@ -1149,6 +1220,17 @@ bool cornersInPicture(const Candidate& c, const Scene& scene)
     });
 }
 
+// A sheet lying partly over another: its sides over the table are lighter
+// inside, the part over the other sheet is a crisp edge seen all along with
+// paper on both sides, so the surface does not go on past it. Rows of text
+// and printed rules, which make straight edges with paper past them too, are
+// not seen as one unbroken edge with the paper lighter inside along most of
+// the side.
+bool overlying(const Candidate& c)
+{
+    return c.measuredEdges == 4 && c.support >= 0.95 && c.sharpness >= 0.8 && c.consistency >= 0.5;
+}
+
 bool isDocument(const Candidate& c, const Scene& scene, bool fromStraightEdges)
 {
     if (!cornersInPicture(c, scene))
@@ -1166,7 +1248,7 @@ bool isDocument(const Candidate& c, const Scene& scene, bool fromStraightEdges)
            && c.support >= (plain ? 0.55 : 0.7) && c.consistency >= (crisp ? 0.5 : 0.7)
            && c.contrast >= (crisp ? std::max(3.5, 2.5 * scene.noise) : std::max(5.0, 3 * scene.noise))
            && c.sharpness >= 0.5  // a shadow's border is soft
-           && (!fromStraightEdges || c.depth >= 0.5);
+           && (!fromStraightEdges || c.depth >= 0.5 || overlying(c));
 }
 
 // An outline cut from the surface by the paper's colour (`scene` is the

@@ -103,7 +103,8 @@ struct Laid {
 };
 
 // A photo of a table with the things laid on it, the last on top: each casts
-// a soft shadow down to the right onto what lies under it.
+// a soft shadow down to the left onto what lies under it, the light coming
+// from the upper right.
 void writeTablePhoto(const std::filesystem::path& photo, const std::filesystem::path& folder, QSize size, Table table,
                      const std::vector<Laid>& laid)
 {
@@ -113,7 +114,7 @@ void writeTablePhoto(const std::filesystem::path& photo, const std::filesystem::
     for (const Laid& thing : laid)
         argv.insert(argv.end(), {"(", thing.picture.string(), "-alpha", "set", "-virtual-pixel", "transparent", "+distort",
                                  "Perspective", perspective(thing.size, thing.corners), "(", "+clone", "-background",
-                                 "black", "-shadow", "55x6+4+6", ")", "+swap", "-background", "none", "-layers", "merge",
+                                 "black", "-shadow", "55x6-5+6", ")", "+swap", "-background", "none", "-layers", "merge",
                                  ")"});
     argv.insert(argv.end(), {"-background", "none", "-layers", "flatten", "-quality", "90", photo.string()});
     run(argv);
@@ -521,6 +522,17 @@ TEST_F(CaptureRoad, APortraitPhotosPageIsOutlinedAndTheReviewsTextReadsItsPrinte
     expectPagesMatch(savedDocuments(documents()), {rectified(photo.page, onPage(photo, photo.corners), kReferenceSize)});
 }
 
+// The corners of an A4 sheet `height` pixels tall centred at `centre`,
+// turned by `degrees`.
+Quad sheetAt(QPointF centre, double height, double degrees)
+{
+    QTransform turn;
+    turn.translate(centre.x(), centre.y());
+    turn.rotate(degrees);
+    const double w = height * 1240 / 1754 / 2, h = height / 2;
+    return {turn.map(QPointF(-w, -h)), turn.map(QPointF(w, -h)), turn.map(QPointF(w, h)), turn.map(QPointF(-w, h))};
+}
+
 // A sheet of printed paper as a layer of its own: the page's picture.
 Laid laidPage(const std::filesystem::path& folder, const std::string& name, const std::vector<std::string>& lines,
               const Quad& corners)
@@ -568,12 +580,13 @@ TEST_F(CaptureRoad, OverlappingSheets)
     if (!haveTools())
         GTEST_SKIP() << "needs ImageMagick, qpdf and pdftoppm";
     std::filesystem::create_directories(outside());
+    // Side by side, turned a little each way, the top sheet's left part over
+    // the other's right part.
     const Laid under = laidPage(outside(), "under", {"MINUTES", "Meeting of the harbour board", "Present: five members"},
-                                {QPointF(260, 300), QPointF(1760, 220), QPointF(1900, 2330), QPointF(380, 2440)});
-    const Laid top = laidPage(outside(), "top", kInvoice,
-                              {QPointF(1160, 1480), QPointF(2640, 1600), QPointF(2520, 3720), QPointF(990, 3580)});
+                                sheetAt(QPointF(1450, 1500), 2000, -8));
+    const Laid top = laidPage(outside(), "top", kInvoice, sheetAt(QPointF(2590, 1540), 2000, 6));
     const auto photo = outside() / "sheets.jpg";
-    writeTablePhoto(photo, outside(), QSize(3024, 4032), Table::wood, {under, top});
+    writeTablePhoto(photo, outside(), QSize(4032, 3024), Table::wood, {under, top});
     const FilmedPhoto camera(photo);
 
     drive(

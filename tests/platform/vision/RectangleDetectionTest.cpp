@@ -76,6 +76,19 @@ TEST(DocumentSegmentation, FindsNothingOnAnEmptyDesk)
                                << found[0].bottomRight.y << " confidence " << found[0].confidence;
 }
 
+// The still detector's outline of the photo, judged against its truth.
+test::vision::Verdict photoVerdict(const test::vision::DocumentPhoto& photo, test::vision::OutlineError& error)
+{
+    namespace fixture = test::vision;
+    const auto found = DocumentSegmentationRequest().perform(*ImageRequestHandler::fromImageData(photo.jpeg));
+    if (found.empty())
+        return fixture::judge(photo, std::nullopt, &error);
+    const auto& o = found.front();
+    return fixture::judge(photo, fixture::Corners{{{o.topLeft.x, o.topLeft.y}, {o.topRight.x, o.topRight.y},
+                                                   {o.bottomRight.x, o.bottomRight.y}, {o.bottomLeft.x, o.bottomLeft.y}}},
+                          &error);
+}
+
 // The still detector's outline of the hard-background picture `name`, judged
 // against the page's true corners; `error` says how far off it is.
 test::vision::Verdict stillVerdict(const std::string& name, test::vision::OutlineError& error)
@@ -87,14 +100,7 @@ test::vision::Verdict stillVerdict(const std::string& name, test::vision::Outlin
         ADD_FAILURE() << "no picture named " << name;
         return fixture::Verdict::missed;
     }
-    const auto photo = fixture::documentPhoto(*c, 960, 1280);
-    const auto found = DocumentSegmentationRequest().perform(*ImageRequestHandler::fromImageData(photo.jpeg));
-    if (found.empty())
-        return fixture::judge(photo, std::nullopt, &error);
-    const auto& o = found.front();
-    return fixture::judge(photo, fixture::Corners{{{o.topLeft.x, o.topLeft.y}, {o.topRight.x, o.topRight.y},
-                                                   {o.bottomRight.x, o.bottomRight.y}, {o.bottomLeft.x, o.bottomLeft.y}}},
-                          &error);
+    return photoVerdict(fixture::documentPhoto(*c, 960, 1280), error);
 }
 
 TEST(DocumentSegmentation, FindsAPageWhoseTracedOutlineNeverCloses)
@@ -143,6 +149,51 @@ TEST(DocumentSegmentation, FindsAFaintPageAndOneCutFromASurfaceOfItsColour)
         SCOPED_TRACE(std::string(c.name) + ": " + c.why);
         test::vision::OutlineError error;
         EXPECT_EQ(stillVerdict(c.name, error), test::vision::Verdict::hit)
+            << "corner error " << error.corner << ", IoU " << error.iou;
+    }
+}
+
+// The still detector's outline of the scene `name` (of the set or the one
+// held out), judged against the truth.
+test::vision::Verdict sceneVerdict(const std::string& name, test::vision::OutlineError& error)
+{
+    namespace fixture = test::vision;
+    auto set = fixture::scenePhotoSet(false);
+    for (auto& c : fixture::scenePhotoSet(true))
+        set.push_back(std::move(c));
+    const auto c = std::find_if(set.begin(), set.end(), [&](const auto& each) { return each.name == name; });
+    if (c == set.end()) {
+        ADD_FAILURE() << "no scene named " << name;
+        return fixture::Verdict::missed;
+    }
+    return photoVerdict(fixture::scenePhoto(*c).photo, error);
+}
+
+TEST(DocumentSegmentation, FindsTheTopSheetAndACardPastItsBand)
+{
+    if (!test::vision::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // Each a scene the still detector once outlined wrongly, and why it is
+    // found now:
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    const Case cases[] = {
+        // Two sheets side by side, the right one over the left: the outline
+        // spanned both.
+        {"overlapping sheets 1 on Wood/walnut", "the top sheet's corner over the other completed from its sides"},
+        {"overlapping sheets 2 on Stone/slate, blurred", "the top sheet's side over the other seen as one crisp edge"},
+        // A light card with a coloured footer band across its bottom: cut
+        // at the band's upper edge.
+        {"business card 1 on Fabric/burlap", "grown over the band to where it steps to the cloth"},
+        {"business card 4 on Stone/granite1, barrel", "grown over the band to where it steps to the stone"},
+        {"business card 2 on Wood/pine", "grown over the band to where it steps to the board"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.why);
+        test::vision::OutlineError error;
+        EXPECT_EQ(sceneVerdict(c.name, error), test::vision::Verdict::hit)
             << "corner error " << error.corner << ", IoU " << error.iou;
     }
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -164,6 +165,45 @@ SetResult detectAll(const std::vector<test::vision::DocumentPhotoCase>& set)
     }
     result.table = table.str();
     return result;
+}
+
+TEST(DocumentDetector, AnIdentityCardsBorderWinsOverItsHeaderBandAndPhotoBox)
+{
+    namespace fixture = test::vision;
+    if (!fixture::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // Cards with a dark header band and a dark photo box, their aspect given
+    // as the ID-card mode gives it. Each was once cut at the band's lower
+    // edge, or found as a rectangle hugging the picture's border.
+    const char* const names[] = {
+        "ID card 1 on Stone/granite1",            // a band as dark as the stone
+        "ID card 5 on Wood/corkboard, curled",    // on cork
+        "ID card 1 on Stone/pink_marble, barrel", // of the held-out scenes
+        "ID card 3 on Wood/parque1",              // of the held-out scenes
+    };
+    auto set = fixture::scenePhotoSet(false);
+    for (auto& c : fixture::scenePhotoSet(true))
+        set.push_back(std::move(c));
+    for (const std::string name : names) {
+        SCOPED_TRACE(name);
+        const auto c = std::find_if(set.begin(), set.end(), [&](const auto& each) { return each.name == name; });
+        ASSERT_NE(c, set.end());
+        const auto scene = fixture::scenePhoto(*c);
+        ASSERT_TRUE(scene.expectedAspect);
+        std::optional<fixture::Corners> found;
+        if (const auto quad = detect(scene.photo.jpeg, scene.expectedAspect)) {
+            fixture::Corners corners;
+            const auto points = quad->corners();
+            for (std::size_t i = 0; i < 4; ++i)
+                corners[i] = {points[i].x, points[i].y};
+            found = corners;
+        }
+        fixture::OutlineError error;
+        EXPECT_EQ(fixture::judge(scene.photo, found, &error), fixture::Verdict::hit)
+            << "corner error " << error.corner << ", IoU " << error.iou;
+        // The card itself, not only near it: within half a per cent.
+        EXPECT_LE(error.corner, 0.005);
+    }
 }
 
 TEST(DocumentDetector, FindsThePageInPhotosOfEverySurface)
