@@ -366,7 +366,12 @@ StoredDocument DocumentStore::importNow(const Path& file, std::string_view name,
 {
     const std::string extension = file.has_extension() ? file.extension().string().substr(1) : "pdf";
     const Path destination = m_store.uniqueURL(name, extension);
+    // On disk before it is in place, and its name in the folder after: a new
+    // document, once reported, survives a crash or a power cut.
+    if (files::exists(file))  // a missing one is left to the move, which names the error
+        files::synchronizeFile(file);
     place(destination, file);
+    files::synchronizeFolder(destination.parent_path());
 
     const auto values = files::info(destination);
     StoredDocument document;
