@@ -20,6 +20,11 @@ constexpr int kFaceWorkSide = 1000;
 // The person mask is grown on a smaller copy and scaled back up.
 constexpr int kMaskWorkSide = 360;
 constexpr int kMaskIterations = 3;
+// The second detector a face must pass: the tree-shaped frontal cascade,
+// stricter than the first, asked with few neighbours since it looks only
+// where the first found a face.
+constexpr const char* kCheckCascade = "haarcascade_frontalface_alt_tree.xml";
+constexpr int kCheckNeighbours = 2;
 
 cv::Mat reduced(const cv::Mat& image, int longSide, double& scale)
 {
@@ -47,14 +52,35 @@ std::vector<NormalizedPoint> outline(const cv::Rect& box, double width, double h
 struct FaceLandmarksRequest::Impl {
     cv::CascadeClassifier faces;
     cv::CascadeClassifier eyes;
+    cv::CascadeClassifier check;
     bool loaded = false;
+
+    // Whether the check detector finds a face of about the box's size
+    // centred near the box's centre, in the box and a margin around it.
+    bool confirms(const cv::Mat& grey, const cv::Rect& box)
+    {
+        const int margin = box.width / 3;
+        const cv::Rect around = cv::Rect(box.x - margin, box.y - margin, box.width + 2 * margin,
+                                         box.height + 2 * margin) &
+                                cv::Rect(0, 0, grey.cols, grey.rows);
+        std::vector<cv::Rect> found;
+        check.detectMultiScale(grey(around), found, 1.05, kCheckNeighbours, 0,
+                               cv::Size(box.width * 2 / 3, box.height * 2 / 3),
+                               cv::Size(box.width * 3 / 2, box.height * 3 / 2));
+        const cv::Point2d centre(box.x + box.width / 2.0, box.y + box.height / 2.0);
+        return std::any_of(found.begin(), found.end(), [&](const cv::Rect& f) {
+            const cv::Point2d c(around.x + f.x + f.width / 2.0, around.y + f.y + f.height / 2.0);
+            return std::abs(c.x - centre.x) < box.width / 4.0 && std::abs(c.y - centre.y) < box.height / 4.0;
+        });
+    }
 };
 
 FaceLandmarksRequest::FaceLandmarksRequest() : m_impl(std::make_unique<Impl>())
 {
     const std::string folder = QUILLO_HAARCASCADE_DIR;
     m_impl->loaded = m_impl->faces.load(folder + "/haarcascade_frontalface_alt2.xml") &&
-                     m_impl->eyes.load(folder + "/haarcascade_eye.xml");
+                     m_impl->eyes.load(folder + "/haarcascade_eye.xml") &&
+                     m_impl->check.load(folder + "/" + kCheckCascade);
 }
 
 FaceLandmarksRequest::~FaceLandmarksRequest() = default;
@@ -93,6 +119,11 @@ std::vector<FaceObservation> FaceLandmarksRequest::perform(const imaging::Image&
             if (region.empty())
                 region = outline(eye, w, h);
         }
+        // The face detector alone takes many a patch of wood grain, print or
+        // cloth for a face; a face it found is one only when a second,
+        // stricter detector finds a face there too.
+        if (!m_impl->confirms(grey, box))
+            continue;
         observations.push_back(std::move(face));
     }
     return observations;

@@ -14,6 +14,7 @@
 #include "quillo/capture/ui/CameraController.h"
 #include "quillo/camera/DocumentReviewModel.h"
 #include "quillo/kit/arrival/ArrivalScreen.h"
+#include "platform/foundation/Uuid.h"
 #include "platform/imaging/Image.h"
 #include "platform/vision/DataScanner.h"
 #include "quillo/app/ToolsScreenModel.h"
@@ -248,7 +249,14 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                            },
                                            nullptr, nullptr, std::nullopt, {}, std::chrono::milliseconds(700), {}};
             flow.makePreview = [](const std::filesystem::path& file, QObject* previewOwner) {
-                const auto folder = storage::FileStore::shared().preparedWorkspace() / ("preview-" + file.stem().string());
+                // A folder of this preview's own: the preview clears it as it starts,
+                // and another preview of a file of the same name keeps its own.
+                std::filesystem::path folder;
+                try {
+                    folder = storage::FileStore::shared().makeWorkFolder("preview");
+                } catch (const std::exception&) {
+                    folder = storage::FileStore::shared().workspaceURL() / ("preview-" + foundation::Uuid::random().text());
+                }
                 return new cloud::OfficePreview(file, {cloud::OfficePreview::installedConverter(), folder, drawPreviewPages},
                                                 previewOwner);
             };

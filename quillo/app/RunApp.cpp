@@ -9,6 +9,7 @@
 #include "quillo/app/QuitOnSignals.h"
 #include "quillo/app/RootTabController.h"
 #include "quillo/app/SingleInstance.h"
+#include "quillo/camera/CaptureImageProvider.h"
 #include "quillo/capture/ui/CameraController.h"
 #include "quillo/capture/ui/CameraFrameProvider.h"
 #include "quillo/design/FilePreviewController.h"
@@ -222,6 +223,10 @@ int runApp(int argc, char** argv, const AppHooks& hooks)
         // PDFs preview inside the app.
         quillo::design::FilePreviewController::setDefaultPdfScreen(QUrl(QString::fromLatin1(quillo::viewer::kPDFPreviewScreenUrl)));
         quillo::capture::CameraFrameProvider::install(engine, quillo::capture::CameraController::shared());
+        // From the start, not when the first capture's picture shows: a screen
+        // that opens without one (a QR result, say) copies and opens links too.
+        quillo::camera::CaptureImageProvider::install(engine);
+        quillo::camera::installDesktopFeedback();
         QString errors;
         const auto window = showMainWindow(
             engine, {{QStringLiteral("shell"), QVariant::fromValue(&shell)}}, &errors);

@@ -33,9 +33,9 @@ AppShell& shellIn(FixtureContext& context, bool withStamps)
         recorded = true;
         auto& store = record::AchievementStore::shared();
         store.record(record::RecordEvent::madeDocument(137, "scan"));
-        store.record(record::RecordEvent::usedTool("signature"));
-        store.record(record::RecordEvent::usedTool("password"));
-        store.record(record::RecordEvent::usedTool("fillForm"));
+        store.record(record::RecordEvent::signed_());
+        store.record(record::RecordEvent::protected_());
+        store.record(record::RecordEvent::filledForm());
         store.setJustEarned(std::nullopt);
     }
     return *new AppShell(services, &context.owner);

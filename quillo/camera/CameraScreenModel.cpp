@@ -874,7 +874,8 @@ concurrency::Task<void> CameraScreenModel::keepLiveCapture(imaging::Image image)
     try {
         const auto still = m_env.services.files.temporaryURL("live-translate", "jpg");
         m_env.services.writeImage(still, *jpeg);
-        const pdf::ImageToPDFConfig config{pdf::PDFPageSizing::fitImage(), 0, 0.85};
+        // The JPEG just made goes onto the page as it is, not encoded a second time.
+        const pdf::ImageToPDFConfig config{pdf::PDFPageSizing::fitImage(), 0, 1.0};
         const std::string name = "Translate";
         std::vector<std::filesystem::path> images{still};
         const auto made = co_await m_env.services.engine.makePDF(std::move(images), config, name);

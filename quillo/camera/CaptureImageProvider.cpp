@@ -57,10 +57,8 @@ QString CaptureImageSources::source(const QString& path) const
 {
     if (path.isEmpty())
         return {};
-    if (QQmlEngine* engine = qmlEngine(this)) {
+    if (QQmlEngine* engine = qmlEngine(this))
         CaptureImageProvider::install(*engine);
-        installDesktopFeedback();
-    }
     return QStringLiteral("image://quillocapture/") + path;
 }
 

@@ -22,8 +22,8 @@ public:
 };
 
 // `CaptureImages.source(path)` in QML: the provider's URL of a board path,
-// empty for none. The first use in an engine installs the provider and hands
-// the clipboard and the link opener to the capture screens.
+// empty for none. The first use in an engine installs the provider (when
+// the app has not already done so at its start).
 class CaptureImageSources final : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(CaptureImages)
@@ -35,7 +35,8 @@ public:
 };
 
 // The clipboard and QDesktopServices behind the capture screens' feedback;
-// haptics go to a sink that plays nothing.
+// haptics go to a sink that plays nothing. The app installs them as it
+// starts, before any screen shows; what is already installed stays.
 void installDesktopFeedback();
 
 }  // namespace quillo::camera

@@ -92,6 +92,7 @@ Rectangle {
                 Text { Layout.fillWidth: true; text: sheet.code.wifiNote; wrapMode: Text.Wrap; font.pixelSize: 12; color: Theme.textTertiary }
             }
             PrimaryButton {
+                objectName: "actionButton"
                 visible: sheet.code.actionTitle !== ""
                 title: sheet.code.actionTitle
                 systemImage: sheet.code.actionSymbol

@@ -118,6 +118,7 @@ Rectangle {
                 color: parent.tint
             }
             Text {
+                objectName: "statusText"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, screen.width - 60)
                 wrapMode: Text.Wrap

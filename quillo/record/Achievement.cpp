@@ -57,6 +57,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kMomentTo
     {"from_nothing", "blank"},
 }};
 
+// The moment a finished capture reports as a used tool ("scan").
+constexpr std::string_view kCaptureMoment = "first_scan";
+
 constexpr std::array<std::pair<std::string_view, std::int64_t>, 3> kPageThresholds{{
     {"pages_100", 100},
     {"pages_500", 500},
@@ -112,12 +115,15 @@ const Achievement* Achievements::find(std::string_view id)
     return it == catalogue.end() ? nullptr : &*it;
 }
 
-std::set<std::string> Achievements::qualifying(std::int64_t pagesOffPaper, const std::set<std::string>& tools)
+std::set<std::string> Achievements::qualifying(std::int64_t pagesOffPaper, const std::set<std::string>& tools,
+                                               const std::set<std::string>& outcomes)
 {
     std::set<std::string> ids;
-    for (const auto& [id, tool] : kMomentTools)
-        if (tools.contains(std::string(tool)))
+    for (const auto& [id, tool] : kMomentTools) {
+        const auto& done = id == kCaptureMoment ? tools : outcomes;
+        if (done.contains(std::string(tool)))
             ids.emplace(id);
+    }
     if (std::any_of(tools.begin(), tools.end(), [](const std::string& tool) { return tool.starts_with("convert-"); }))
         ids.emplace("converted");
     if (tools.size() >= 5)

@@ -40,10 +40,13 @@ public:
     static const std::vector<Achievement>& all();
     // The entry with this id; nothing when there is none.
     static const Achievement* find(std::string_view id);
-    // The ids whose condition holds for a page total and a set of tool
-    // identifiers, whether or not they are already earned. Only these two
-    // totals decide, and both only grow, so a qualified id stays qualified.
-    static std::set<std::string> qualifying(std::int64_t pagesOffPaper, const std::set<std::string>& tools);
+    // The ids whose condition holds for a page total, the tools used and
+    // what was done with them, whether or not they are already earned. A
+    // moment stamp marks a thing done, so it qualifies from `outcomes`; only
+    // the first scan's comes from `tools`, where a capture's end reports it.
+    // All three only grow, so a qualified id stays qualified.
+    static std::set<std::string> qualifying(std::int64_t pagesOffPaper, const std::set<std::string>& tools,
+                                            const std::set<std::string>& outcomes);
 };
 
 }  // namespace quillo::record

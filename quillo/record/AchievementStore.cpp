@@ -158,10 +158,12 @@ std::vector<Achievement> AchievementStore::record(const RecordEvent& event)
     if (makesDocument(event))
         next.documents = grow(next.documents, 1);
     next.tools.insert(event.toolID());
+    if (event.kind() != RecordEvent::Kind::usedTool)
+        next.outcomes.insert(event.toolID());
 
     std::vector<Achievement> earned;
     const foundation::Date now = m_clock.now();
-    for (const std::string& id : Achievements::qualifying(next.pagesOffPaper, next.tools)) {
+    for (const std::string& id : Achievements::qualifying(next.pagesOffPaper, next.tools, next.outcomes)) {
         if (next.hasEarned(id))
             continue;
         next.earned.emplace(id, now);
@@ -224,6 +226,10 @@ Json AchievementStore::encode(const RecordSnapshot& snapshot)
     for (const std::string& tool : snapshot.tools)
         tools.push_back(tool);
     object["tools"] = std::move(tools);
+    Json outcomes = Json::array();
+    for (const std::string& outcome : snapshot.outcomes)
+        outcomes.push_back(outcome);
+    object["outcomes"] = std::move(outcomes);
     Json earned = Json::object();
     for (const auto& [id, date] : snapshot.earned)
         earned[id] = foundation::encodeDate(date);
@@ -263,6 +269,19 @@ std::optional<AchievementStore::Decoded> AchievementStore::decode(const Json& st
         }
     } else {
         complete = false;
+    }
+
+    // A record kept before outcomes were has none: what it earned stays earned.
+    if (const auto outcomes = object->find("outcomes"); outcomes != object->end()) {
+        if (!outcomes->is_array())
+            complete = false;
+        else
+            for (const Json& outcome : *outcomes) {
+                if (outcome.is_string())
+                    snapshot.outcomes.insert(outcome.get<std::string>());
+                else
+                    complete = false;
+            }
     }
 
     if (const auto earned = object->find("earned"); earned != object->end() && earned->is_object()) {

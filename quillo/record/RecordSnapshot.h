@@ -21,6 +21,9 @@ struct RecordSnapshot {
     std::int64_t documents = 0;
     std::set<std::string> tools;
     std::map<std::string, foundation::Date, std::less<>> earned;
+    // The tool identifiers of what was done with a tool (a form filled, a
+    // document translated or protected, ...), not of a tool merely opened.
+    std::set<std::string> outcomes;
 
     std::optional<foundation::Date> earnedDate(std::string_view id) const
     {

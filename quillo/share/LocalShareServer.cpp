@@ -1,6 +1,7 @@
 #include "quillo/share/LocalShareServer.h"
 
 #include "platform/foundation/Files.h"
+#include "platform/imaging/Image.h"
 #include "platform/net/LocalAddresses.h"
 #include "platform/net/ServiceAdvertiser.h"
 #include "platform/net/TcpListener.h"
@@ -94,6 +95,21 @@ struct LocalShareServer::Link {
     std::optional<std::uint64_t> timer;
 };
 
+namespace {
+
+// A folder of the workspace for one server; when none can be made, the
+// folders below it cannot be either, and the first upload or output says so.
+std::filesystem::path ownFolder(const storage::FileStore& files)
+{
+    try {
+        return files.makeWorkFolder("share");
+    } catch (const std::exception&) {
+        return files.workspaceURL() / ("share-" + foundation::Uuid::random().text());
+    }
+}
+
+}  // namespace
+
 // One row of the routing table.
 struct LocalShareServer::Route {
     std::string_view method;
@@ -108,18 +124,21 @@ struct LocalShareServer::Route {
     void (LocalShareServer::*handle)(const Exchange& call);
 };
 
+// Each server keeps its uploads, job outputs and archives in a folder of its
+// own: a server that goes (a share screen closed earlier, released later)
+// takes only its own files with it, never those of the one now serving.
 LocalShareServer::LocalShareServer(Config config)
     : m_config(std::move(config)),
       m_pairing(SharePairing::fresh(m_config.clock.now())),
-      m_inbox(m_config.files.workspaceURL() / "network-share"),
-      m_archives(m_config.files.workspaceURL() / "share-archives")
+      m_place(ownFolder(m_config.files)),
+      m_inbox(m_place / "network-share"),
+      m_archives(m_place / "share-archives")
 {
-    m_config.files.preparedWorkspace();
     std::error_code ignored;
     std::filesystem::create_directories(m_inbox, ignored);
     std::filesystem::create_directories(m_archives, ignored);
-    m_jobs = std::make_unique<ShareJobQueue>(m_config.files.workspaceURL() / "share-jobs", m_config.engine,
-                                             m_config.files, [clock = &m_config.clock] { return clock->now(); });
+    m_jobs = std::make_unique<ShareJobQueue>(m_place / "share-jobs", m_config.engine, m_config.files,
+                                             [clock = &m_config.clock] { return clock->now(); });
     m_jobs->onChange = [this] { changed(); };
 }
 
@@ -131,11 +150,9 @@ LocalShareServer::~LocalShareServer()
         if (link->timer)
             m_config.clock.cancel(*link->timer);
     m_links.clear();
-    const Path outbox = m_jobs->outbox();
     m_jobs.reset();
     std::error_code ignored;
-    for (const Path& folder : {m_inbox, outbox, m_archives})
-        std::filesystem::remove_all(folder, ignored);
+    std::filesystem::remove_all(m_place, ignored);
 }
 
 void LocalShareServer::changed()
@@ -272,57 +289,6 @@ void LocalShareServer::offer(const std::vector<storage::StoredDocument>& documen
         m_offered.push_back({foundation::Uuid::random().text(), document});
     m_thumbnails.clear();
     changed();
-}
-
-void LocalShareServer::discardReceived()
-{
-    std::error_code ignored;
-    for (const ReceivedFile& file : m_received)
-        std::filesystem::remove(file.url, ignored);
-    m_received.clear();
-    changed();
-}
-
-void LocalShareServer::removeReceived(const std::vector<foundation::Uuid>& ids)
-{
-    const std::set<foundation::Uuid> gone(ids.begin(), ids.end());
-    std::error_code ignored;
-    const auto removed = std::erase_if(m_received, [&](const ReceivedFile& file) {
-        if (!gone.contains(file.id))
-            return false;
-        std::filesystem::remove(file.url, ignored);
-        return true;
-    });
-    if (removed > 0)
-        changed();
-}
-
-Task<void> LocalShareServer::importReceived(std::vector<Path> uploads)
-{
-    std::vector<storage::StoredDocument> imported;
-    m_importing.insert(uploads.begin(), uploads.end());
-    for (const Path& url : uploads) {
-        try {
-            if (!co_await opensAsPDF(url))
-                throw std::runtime_error("not a PDF");
-            storage::StoredDocument document = co_await m_config.library.importExternalFile(url);
-            std::erase_if(m_received, [&](const ReceivedFile& file) { return file.url == url; });
-            std::error_code ignored;
-            std::filesystem::remove(url, ignored);
-            imported.push_back(std::move(document));
-            changed();
-        } catch (const std::exception&) {
-            // It stays in the inbox and in `received` for the phone to deal with.
-        }
-        m_importing.erase(url);  // its turn has passed, taken in or not
-    }
-    if (imported.empty())
-        co_return;
-    for (auto& document : imported)
-        m_offered.push_back({foundation::Uuid::random().text(), std::move(document)});
-    changed();
-    if (onDocumentsImported)
-        onDocumentsImported();
 }
 
 Task<bool> LocalShareServer::opensAsPDF(Path file)
@@ -893,6 +859,13 @@ http::Response LocalShareServer::verifyCode(const http::Request& request, TimePo
         changed();
         return http::html(200, dashboardPage(m_pairing.requestToken), m_pairing.sessionCookie());
     }
+    // One browser at a time: while one is paired no code is taken, and a
+    // second browser hears why rather than that its code is wrong.
+    if (m_isPaired)
+        return http::html(409, codePage(std::nullopt,
+                                        "Another device is connected to this phone. Disconnect it on the phone, "
+                                        "then enter the new code it shows.",
+                                        m_pairing.formToken));
     if (m_pairing.failedAttempts < SharePairing::kAttemptLimit) {
         const int left = std::max(0, SharePairing::kAttemptLimit - m_pairing.failedAttempts);
         const std::string message = "That code is not right. " + std::to_string(left) + " attempt" +
@@ -1019,6 +992,10 @@ Task<void> LocalShareServer::sendThumbnail(std::uint64_t id, Path file, int page
     send(id, http::Response{200, {{"Content-Type", "image/png"}}, std::move(*png)}, "private, max-age=60");
 }
 
+// An upload is answered only once the library holds it: a PDF as it came, a
+// picture as a page of its own (a JPEG embedded as it is). Its inbox copy
+// goes either way, so nothing the browser was told is saved lives only in the
+// workspace, which the next start clears.
 void LocalShareServer::handleUpload(const Exchange& call)
 {
     const std::uint64_t id = call.link;
@@ -1028,9 +1005,8 @@ void LocalShareServer::handleUpload(const Exchange& call)
         send(id, http::json({{"ok", false}, {"error", "No file received."}}, 400));
         return;
     }
-    Json saved = Json::array();
-    Json failed = Json::array();  // the parts that could not be written, by the names they would have had
-    std::vector<Path> pdfs;
+    UploadAnswer answer;
+    std::vector<Upload> written;
     for (const auto& part : parts) {
         const std::string safe = safeFileName(part.filename);
         // A name already in the inbox gets " 2", " 3", ...: an earlier upload is never overwritten.
@@ -1039,32 +1015,95 @@ void LocalShareServer::handleUpload(const Exchange& call)
         const std::string base = hasExtension ? safe.substr(0, dot) : safe;
         const std::string extension = hasExtension ? safe.substr(dot) : "";
         std::string name = safe;
-        for (int n = 2; files::exists(m_inbox / name); ++n)
+        for (int n = 2; files::exists(m_inbox / name) || m_importing.contains(m_inbox / name); ++n)
             name = base + " " + std::to_string(n) + extension;
         const Path location = m_inbox / name;
+        const bool pdf = lowerAscii(location.extension().string()) == ".pdf";
+        const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(part.data.data()), part.data.size());
+        const bool picture = !pdf && imaging::probe(bytes).has_value();
+        if (!pdf && !picture) {
+            answer.refuse(name, "Only PDFs and pictures can be saved on the phone.", false);
+            continue;
+        }
         try {
             files::writeFileAtomically(location, part.data);
         } catch (const std::exception&) {
-            failed.push_back(name);
+            answer.refuse(name, "The phone could not save that.", true);
             continue;
         }
-        m_received.push_back({foundation::Uuid::random(), name, location,
-                              static_cast<std::int64_t>(part.data.size()), m_config.clock.now()});
-        changed();
-        saved.push_back(name);
-        if (lowerAscii(location.extension().string()) == ".pdf")
-            pdfs.push_back(location);
+        // Marked before the import's task runs, so that nothing else takes them in meanwhile.
+        m_importing.insert(location);
+        written.push_back({name, location, picture});
     }
-    if (saved.empty()) {
-        send(id, http::json({{"ok", false}, {"error", "The phone could not save that."}, {"failed", failed}}, 500));
+    if (written.empty()) {
+        send(id, answer.json());
         return;
     }
-    send(id, http::json({{"ok", true}, {"saved", saved}, {"failed", failed}}));
-    if (!pdfs.empty()) {
-        // Marked before the answer's task runs, so that nothing else takes them in meanwhile.
-        m_importing.insert(pdfs.begin(), pdfs.end());
-        m_tasks.spawn(importReceived(std::move(pdfs)), &MainExecutor::shared());
+    if (const auto it = m_links.find(id); it != m_links.end())
+        it->second->routed = true;
+    m_tasks.spawn(takeInUploads(id, std::move(written), std::move(answer)), &MainExecutor::shared());
+}
+
+void LocalShareServer::UploadAnswer::refuse(const std::string& name, const std::string& reason, bool phoneFailed)
+{
+    failed.push_back(name);
+    if (error.empty())
+        error = reason;
+    phoneFault = phoneFault || phoneFailed;
+}
+
+http::Response LocalShareServer::UploadAnswer::json() const
+{
+    Json body{{"ok", !saved.empty()}, {"saved", saved}, {"failed", failed}};
+    if (!error.empty())
+        body["error"] = error;
+    // Nothing taken: the phone's own failure, or a file it does not keep.
+    const int status = !saved.empty() ? 200 : phoneFault ? 500 : 415;
+    return http::json(body, status);
+}
+
+Task<void> LocalShareServer::takeInUploads(std::uint64_t link, std::vector<Upload> uploads, UploadAnswer answer)
+{
+    std::vector<storage::StoredDocument> imported;
+    for (const Upload& upload : uploads) {
+        try {
+            std::optional<storage::StoredDocument> document;
+            if (upload.picture) {
+                // Full quality: the page keeps the picture's own bytes, never a re-encoding.
+                pdf::ImageToPDFConfig config{pdf::PDFPageSizing::fitImage(), 0, 1.0};
+                const std::string stem = Path(upload.name).stem().string();
+                std::vector<Path> pictures{upload.location};
+                const Path made = co_await m_config.engine.makePDF(std::move(pictures), config, stem);
+                document = co_await m_config.library.importFile(made, stem, false);
+            } else if (co_await opensAsPDF(upload.location)) {
+                document = co_await m_config.library.importExternalFile(upload.location);
+            }
+            if (document) {
+                m_received.push_back({foundation::Uuid::random(), upload.name,
+                                      m_config.files.documentsURL() / document->relativePath,
+                                      static_cast<std::int64_t>(files::fileSize(upload.location).value_or(0)),
+                                      m_config.clock.now()});
+                imported.push_back(std::move(*document));
+                answer.saved.push_back(upload.name);
+            } else {
+                answer.refuse(upload.name, "“" + upload.name + "” is not a PDF the phone can open.", false);
+            }
+        } catch (const std::exception& error) {
+            // The library could not take it (a full disk, say): the browser hears why.
+            answer.refuse(upload.name, error.what(), true);
+        }
+        std::error_code ignored;
+        std::filesystem::remove(upload.location, ignored);
+        m_importing.erase(upload.location);
     }
+    send(link, answer.json());
+    if (imported.empty())
+        co_return;
+    for (auto& document : imported)
+        m_offered.push_back({foundation::Uuid::random().text(), std::move(document)});
+    changed();
+    if (onDocumentsImported)
+        onDocumentsImported();
 }
 
 }  // namespace quillo::share

@@ -64,10 +64,11 @@ public:
         friend bool operator==(const Offered&, const Offered&) = default;
     };
 
+    // What a browser sent this session, already in the library.
     struct ReceivedFile {
         foundation::Uuid id;
-        std::string name;
-        Path url;
+        std::string name;  // the name it was sent under
+        Path url;          // its document's file in the library
         std::int64_t byteCount = 0;
         TimePoint arrived;
         friend bool operator==(const ReceivedFile&, const ReceivedFile&) = default;
@@ -105,14 +106,14 @@ public:
     static constexpr std::int64_t kJobBodyLimit = 1 << 20;
 
     explicit LocalShareServer(Config config);
-    // Stops listening and removes the inbox, the outbox and the archives.
+    // Stops listening and removes its own folder: the inbox, the outbox and the archives.
     ~LocalShareServer();
     LocalShareServer(const LocalShareServer&) = delete;
     LocalShareServer& operator=(const LocalShareServer&) = delete;
 
     // Called on the main executor after any observed field changed.
     std::function<void()> onChange;
-    // Called after uploaded PDFs were imported into the library.
+    // Called after uploads were imported into the library.
     std::function<void()> onDocumentsImported;
 
     const State& state() const { return m_state; }
@@ -131,17 +132,8 @@ public:
     void stop();
     void endSession();
     void offer(const std::vector<storage::StoredDocument>& documents);
-    void discardReceived();
-    // Deletes these received files and drops them from `received`; files
-    // that arrived meanwhile stay.
-    void removeReceived(const std::vector<foundation::Uuid>& ids);
-    // Imports the uploads that open as PDFs; the others stay in `received`.
-    concurrency::Task<void> importReceived(std::vector<Path> files);
     // Whether the file opens as a PDF (one locked with a password counts).
     concurrency::Task<bool> opensAsPDF(Path file);
-    // Whether the upload's own import into the library, started when it
-    // arrived as a PDF, has not finished yet.
-    bool isBeingImported(const Path& upload) const { return m_importing.contains(upload); }
 
     std::optional<std::string> displayURL() const;
     // While running and advertised: the same service under the host name the
@@ -218,6 +210,24 @@ private:
     void handleEndSession(const Exchange& call);
     void handleFile(const Exchange& call);
     void handleUpload(const Exchange& call);
+    // An upload written to the inbox, waiting for its import.
+    struct Upload {
+        std::string name;
+        Path location;
+        bool picture = false;
+    };
+    // What the browser is told of one upload: the names the library now
+    // holds, those it does not, and the reason of the first of those.
+    struct UploadAnswer {
+        foundation::Json saved = foundation::Json::array();
+        foundation::Json failed = foundation::Json::array();
+        std::string error;
+        bool phoneFault = false;  // a refusal was the phone's own failure, not the file's kind
+        void refuse(const std::string& name, const std::string& reason, bool phoneFailed);
+        http::Response json() const;
+    };
+    // Takes the uploads into the library one by one, then answers the link.
+    concurrency::Task<void> takeInUploads(std::uint64_t link, std::vector<Upload> uploads, UploadAnswer answer);
 
     http::Response verifyCode(const http::Request& request, TimePoint now, const std::string& peer);
     http::Response newJob(const http::Request& request);
@@ -233,10 +243,11 @@ private:
     SharePairing m_pairing;
     std::vector<Offered> m_offered;
     std::vector<ReceivedFile> m_received;
-    std::set<Path> m_importing;
+    std::set<Path> m_importing;  // uploads in the inbox whose import has not ended
     std::optional<TimePoint> m_lastActivity;
     bool m_isPaired = false;
     std::optional<std::string> m_pairedAddress;  // where the paired browser typed its code
+    Path m_place;  // the server's own folder of the workspace, holding the three below
     Path m_inbox;
     Path m_archives;
     std::unique_ptr<ShareJobQueue> m_jobs;

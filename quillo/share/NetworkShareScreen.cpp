@@ -2,13 +2,10 @@
 
 #include "platform/foundation/Formatters.h"
 #include "platform/foundation/Localized.h"
-#include "platform/imaging/Image.h"
 #include "quillo/kit/LibraryListing.h"
 #include "quillo/navigation/QtStrings.h"
-#include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/share/NetworkSharePicker.h"
 #include "quillo/share/ShareSelection.h"
-#include "quillo/storage/DocumentStore.h"
 
 #include <set>
 
@@ -19,33 +16,6 @@ using navigation::toQString;
 using Kind = LocalShareServer::State::Kind;
 
 namespace {
-
-// The engine reads at most this much of a picture; a larger file is no page.
-constexpr std::uintmax_t kMaxImageFileBytes = 256u << 20;
-
-bool isPDFName(std::string_view name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string suffix(name.substr(name.size() - 4));
-    for (char& c : suffix)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return suffix == ".pdf";
-}
-
-// Which of the files hold a picture the engine can place on a page, read
-// off the main thread.
-Task<std::vector<bool>> readableImages(std::vector<std::filesystem::path> files)
-{
-    co_await concurrency::on(concurrency::ThreadPool::shared());
-    std::vector<bool> readable;
-    for (const auto& file : files) {
-        const auto bytes = imaging::readFile(file, kMaxImageFileBytes);
-        const auto info = bytes ? imaging::probe(*bytes) : std::nullopt;
-        readable.push_back(info && info->width > 0 && info->height > 0);
-    }
-    co_return readable;
-}
 
 QString optionalText(const std::optional<std::string>& text) { return text ? toQString(*text) : QString(); }
 
@@ -111,7 +81,12 @@ QString NetworkShareScreen::spokenCode() const
 
 QString NetworkShareScreen::displayURL() const { return optionalText(m_server->displayURL()); }
 QString NetworkShareScreen::localNetworkURL() const { return optionalText(m_server->localNetworkURL()); }
-QString NetworkShareScreen::qrText() const { return optionalText(m_server->pairingURL()); }
+QString NetworkShareScreen::qrText() const { return isLocked() ? QString() : optionalText(m_server->pairingURL()); }
+
+bool NetworkShareScreen::isLocked() const
+{
+    return !isPaired() && m_server->pairing().failedAttempts >= SharePairing::kAttemptLimit;
+}
 
 QString NetworkShareScreen::editorDocumentName() const
 {
@@ -150,9 +125,11 @@ void NetworkShareScreen::serverChanged()
         m_lastLocalURL = local;
         emit addressesChanged();
     }
-    if (addresses || m_server->pairing().code != m_lastCode || m_server->isPaired() != m_lastPaired) {
+    if (addresses || m_server->pairing().code != m_lastCode || m_server->isPaired() != m_lastPaired ||
+        isLocked() != m_lastLocked) {
         m_lastCode = m_server->pairing().code;
         m_lastPaired = m_server->isPaired();
+        m_lastLocked = isLocked();
         emit pairingChanged();
     }
 
@@ -323,75 +300,5 @@ void NetworkShareScreen::confirmSendBack()
 }
 
 void NetworkShareScreen::dismissSendBack() { setReadyToSend(std::nullopt); }
-
-// ---- files received ----
-
-void NetworkShareScreen::setImporting(bool importing)
-{
-    if (m_isImporting == importing)
-        return;
-    m_isImporting = importing;
-    emit isImportingChanged();
-}
-
-void NetworkShareScreen::saveReceivedFiles() { m_tasks.spawn(saveReceived()); }
-
-Task<void> NetworkShareScreen::saveReceived()
-{
-    if (m_isImporting)
-        co_return;
-    setImporting(true);
-    storage::DocumentStore& store = m_services.server.library;
-
-    // The list as it is now; what arrives meanwhile waits for the next save.
-    std::vector<LocalShareServer::ReceivedFile> pdfs, others;
-    for (const auto& file : m_server->received()) {
-        if (!isPDFName(file.name))
-            others.push_back(file);
-        else if (!m_server->isBeingImported(file.url))  // its own import would take it in a second time
-            pdfs.push_back(file);
-    }
-
-    std::vector<foundation::Uuid> tookIn;
-    for (const auto& file : pdfs) {
-        try {
-            if (!co_await m_server->opensAsPDF(file.url))
-                continue;
-            co_await store.importExternalFile(file.url);
-            tookIn.push_back(file.id);
-        } catch (const std::exception&) {
-            // It stays listed for another try.
-        }
-    }
-
-    if (!others.empty()) {
-        std::vector<std::filesystem::path> urls;
-        for (const auto& file : others)
-            urls.push_back(file.url);
-        const std::vector<bool> readable = co_await readableImages(urls);
-        std::vector<std::filesystem::path> images;
-        std::vector<foundation::Uuid> imageIDs;
-        for (std::size_t i = 0; i < others.size(); ++i) {
-            if (readable[i]) {
-                images.push_back(others[i].url);
-                imageIDs.push_back(others[i].id);
-            }
-        }
-        if (!images.empty()) {
-            try {
-                pdf::ImageToPDFConfig config{pdf::PDFPageSizing::fitImage(), 0, 0.85};
-                const auto made = co_await m_services.server.engine.makePDF(images, config, "Received");
-                co_await store.importFile(made, "Received", false);
-                tookIn.insert(tookIn.end(), imageIDs.begin(), imageIDs.end());
-            } catch (const std::exception&) {
-                // The pictures stay listed.
-            }
-        }
-    }
-
-    m_server->removeReceived(tookIn);
-    co_await m_services.library.reload();
-    setImporting(false);
-}
 
 }  // namespace quillo::share

@@ -37,12 +37,16 @@ class NetworkShareScreen final : public QObject {
     Q_PROPERTY(QString state READ stateName NOTIFY stateChanged)
     Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY stateChanged)
     Q_PROPERTY(bool isPaired READ isPaired NOTIFY pairingChanged)
+    // Too many wrong codes were typed: the code shown no longer works, and
+    // only a new one (disconnect()) lets a browser pair.
+    Q_PROPERTY(bool isLocked READ isLocked NOTIFY pairingChanged)
     Q_PROPERTY(QString groupedCode READ groupedCodeText NOTIFY pairingChanged)
     // The code's characters joined by spaces: read out digit by digit.
     Q_PROPERTY(QString spokenCode READ spokenCode NOTIFY pairingChanged)
     Q_PROPERTY(QString displayURL READ displayURL NOTIFY addressesChanged)
     Q_PROPERTY(QString localNetworkURL READ localNetworkURL NOTIFY addressesChanged)
-    // What the QR code carries, "" when there is no code to show.
+    // What the QR code carries, "" when there is no code to show (also
+    // while locked).
     Q_PROPERTY(QString qrText READ qrText NOTIFY pairingChanged)
     // id, relativePath, name, detail
     Q_PROPERTY(quillo::share::ShareRows* offered READ offered CONSTANT)
@@ -54,7 +58,6 @@ class NetworkShareScreen final : public QObject {
     Q_PROPERTY(bool hasReceived READ hasReceived NOTIFY listsChanged)
     Q_PROPERTY(bool hasWaitingJobs READ hasWaitingJobs NOTIFY listsChanged)
     Q_PROPERTY(bool showsPicker READ showsPicker WRITE setShowsPicker NOTIFY showsPickerChanged)
-    Q_PROPERTY(bool isImporting READ isImporting NOTIFY isImportingChanged)
     Q_PROPERTY(bool showsEditor READ showsEditor NOTIFY editingChanged)
     Q_PROPERTY(QString editorDocumentName READ editorDocumentName NOTIFY editingChanged)
     // The editor tool's raw value ("signature", "image"), "" without an editor.
@@ -86,6 +89,7 @@ public:
     QString stateName() const;
     QString failureMessage() const;
     bool isPaired() const { return m_server->isPaired(); }
+    bool isLocked() const;
     QString groupedCodeText() const;
     QString spokenCode() const;
     QString displayURL() const;
@@ -99,7 +103,6 @@ public:
     bool hasWaitingJobs() const { return m_waitingJobs.rowCount() > 0; }
     bool showsPicker() const { return m_showsPicker; }
     void setShowsPicker(bool shows);
-    bool isImporting() const { return m_isImporting; }
     bool showsEditor() const { return m_editing && m_editing->document; }
     QString editorDocumentName() const;
     QString editorTool() const;
@@ -116,6 +119,7 @@ public:
     // The window is active again: an idle server starts; a failed one waits for "Try again".
     Q_INVOKABLE void becameActive();
     Q_INVOKABLE void retry();
+    // Ends the session: a new code, no browser paired (also the locked code's "New Code").
     Q_INVOKABLE void disconnect();
 
     // The chooser over the library with the offered documents chosen; its
@@ -135,10 +139,6 @@ public:
     Q_INVOKABLE void confirmSendBack();
     Q_INVOKABLE void dismissSendBack();
 
-    // "Save to Files": PDFs one by one, the pictures as one "Received"
-    // document, then only the files that went in leave the list.
-    Q_INVOKABLE void saveReceivedFiles();
-    concurrency::Task<void> saveReceived();
     // The job the editor closed on, looked at again: when its document was
     // saved, the alert comes up kSendBackDelay later.
     void editorDismissed();
@@ -149,13 +149,11 @@ signals:
     void addressesChanged();
     void listsChanged();
     void showsPickerChanged();
-    void isImportingChanged();
     void editingChanged();
     void readyToSendChanged();
 
 private:
     void serverChanged();
-    void setImporting(bool importing);
     void setEditing(std::optional<navigation::EditorRequest> request, std::optional<std::string> jobID);
     void setReadyToSend(std::optional<ShareJobQueue::Job> job);
 
@@ -169,11 +167,11 @@ private:
     LocalShareServer::State m_lastState;
     std::string m_lastCode;
     bool m_lastPaired = false;
+    bool m_lastLocked = false;
     std::optional<std::string> m_lastDisplayURL;
     std::optional<std::string> m_lastLocalURL;
     bool m_appeared = false;
     bool m_showsPicker = false;
-    bool m_isImporting = false;
     std::optional<navigation::EditorRequest> m_editing;
     std::optional<std::string> m_editingJobID;
     std::optional<ShareJobQueue::Job> m_readyToSend;

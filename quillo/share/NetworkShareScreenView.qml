@@ -213,12 +213,47 @@ Rectangle {
                         SelectableText {
                             objectName: "pairingCode"
                             anchors.horizontalCenter: parent.horizontalCenter
+                            visible: !view.screen.isLocked
                             text: view.screen.groupedCode
                             font.pixelSize: 34
                             font.weight: Font.Bold
                             font.family: "monospace"
                             color: Theme.ink
                             Accessible.name: view.screen.spokenCode
+                        }
+                    }
+
+                    // After too many wrong codes the code is dead: said so, with a way on.
+                    Column {
+                        objectName: "lockedHint"
+                        visible: view.screen.isLocked
+                        width: parent.width
+                        spacing: 10
+                        Text {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            text: Theme.localized("networkShare.lockedNote",
+                                                  "Too many wrong codes were typed on the other device, so this code no longer works.")
+                            font.pixelSize: 13 * Theme.textScale.footnote
+                            color: Theme.danger
+                        }
+                        Controls.AbstractButton {
+                            objectName: "newCodeButton"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            implicitWidth: newCodeText.implicitWidth + 8
+                            implicitHeight: newCodeText.implicitHeight + 8
+                            Accessible.name: newCodeText.text
+                            onClicked: view.screen.disconnect()
+                            contentItem: Text {
+                                id: newCodeText
+                                text: Theme.localized("New Code", "New Code")
+                                font.pixelSize: 15 * Theme.textScale.body
+                                font.weight: Font.DemiBold
+                                color: Theme.accent
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
                         }
                     }
 
@@ -448,11 +483,9 @@ Rectangle {
                 visible: view.screen.state === "running"
                 width: content.width
                 spacing: 10
+                // What arrived is in the library already: listed, nothing left to save.
                 ShareSectionHeader {
                     label: Theme.localized("networkShare.receivedSectionTitle", "Received")
-                    action: view.screen.hasReceived ? Theme.localized("Save to Files", "Save to Files") : ""
-                    actionEnabled: !view.screen.isImporting
-                    onTriggered: view.screen.saveReceivedFiles()
                 }
                 ShareEmptyCard {
                     visible: !view.screen.hasReceived

@@ -366,9 +366,13 @@ StoredDocument DocumentStore::importNow(const Path& file, std::string_view name,
 {
     const std::string extension = file.has_extension() ? file.extension().string().substr(1) : "pdf";
     const Path destination = m_store.uniqueURL(name, extension);
-    // A PDF is opened once, for the test it passes before it enters the
-    // library and for its pages both.
+    // On disk before it is in place, and its name in the folder after: a new
+    // document, once reported, survives a crash or a power cut. A PDF is
+    // opened once, for the test it passes before it enters the library and
+    // for its pages both.
     std::optional<std::int64_t> pages;
+    if (files::exists(file))  // a missing one is left to the move, which names the error
+        files::synchronizeFile(file);
     if (hasPdfExtension(fileName(destination)) && files::exists(file)) {
         const PageCounting::Facts facts = m_pages.facts(file);
         if (!facts.opens)
@@ -379,6 +383,7 @@ StoredDocument DocumentStore::importNow(const Path& file, std::string_view name,
         place(destination, file);
         pages = m_pages.pageCount(destination);
     }
+    files::synchronizeFolder(destination.parent_path());
 
     const auto values = files::info(destination);
     StoredDocument document;

@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -252,6 +253,16 @@ Path FileStore::preparedWorkspace() const
     ensureDirectory(m_roots.workspace);
     setFileProtection(FileProtection::complete, m_roots.workspace);
     return m_roots.workspace;
+}
+
+Path FileStore::makeWorkFolder(std::string_view prefix) const
+{
+    std::string pattern = (preparedWorkspace() / (sanitizedFileName(prefix) + "-XXXXXX")).string();
+    // mkdtemp makes the folder in one step, mode 0700: two owners never share one.
+    if (!::mkdtemp(pattern.data()))
+        throw files::FileError(files::FileOperation::createFolder, std::error_code(errno, std::generic_category()),
+                               Path(pattern));
+    return pattern;
 }
 
 void FileStore::replaceItem(const Path& destination, const Path& source)

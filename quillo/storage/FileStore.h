@@ -95,6 +95,12 @@ public:
     static Path ensureDirectory(const Path& folder);
     // The workspace, made to exist, readable by its owner only.
     Path preparedWorkspace() const;
+    // A new, empty folder of the workspace that no other caller is given
+    // ("<prefix>-" and six random characters, owner only), for working files
+    // that must live as long as their owner and not one moment less: the
+    // owner removes it when it lets them go, and nothing else removes it
+    // while the app runs. Throws the file system's error.
+    Path makeWorkFolder(std::string_view prefix) const;
 
     // Moves the file at `source` into place at `destination`: replaces what is
     // there in one step, or creates the destination's folder and moves. The

@@ -1,5 +1,9 @@
 #include "tests/roads/Road.h"
 
+#include "tests/platform/vision/fixtures/DocumentPhotos.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJSValue>
 #include <QPainter>
 #include <QPolygonF>
@@ -8,6 +12,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <fstream>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -733,6 +738,85 @@ TEST_F(CaptureRoad, EveryModeIsChosenFromTheStripBySwipingAndTapping)
         },
         Start{Platform::xcb, {}, 480s});
     EXPECT_GE(chosen.size(), 11u);
+}
+
+// On a fresh start the QR mode reads the code the camera films; its result's
+// Copy puts the text on the clipboard and Open link hands the link to the
+// desktop's opener, with no captured picture shown before.
+TEST_F(CaptureRoad, QrActionsOnAFreshStart)
+{
+    if (!test::haveTool("qrencode") || !test::haveTool("convert"))
+        GTEST_SKIP() << "needs qrencode and ImageMagick";
+    std::filesystem::create_directories(outside());
+    const std::string link = "https://example.org/menu?table=7";
+    const auto code = outside() / "code.png";
+    const auto filmed = outside() / "code.jpg";
+    ASSERT_EQ(test::runTool({"qrencode", "-s", "14", "-m", "4", "-o", code.string(), link}).exitCode, 0);
+    ASSERT_EQ(test::runTool({"convert", code.string(), "-gravity", "center", "-background", "white", "-extent",
+                             "1080x1440", "-quality", "92", filmed.string()})
+                  .exitCode,
+              0);
+    const FilmedPhoto camera(filmed);
+    const auto opened = recordOpenedLinks();
+    const auto openedLinks = [&] {
+        std::ifstream in(opened);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    drive([&] {
+        skipOnboarding();
+        openTile("qrCode");
+        step("the camera reads the code and shows what it holds");
+        QQuickItem& sheet = item(QStringLiteral("codeSheet"), nullptr, 60s);
+        step("tap Copy");
+        QGuiApplication::clipboard()->clear();
+        tap(item(QStringLiteral("copyButton"), &sheet));
+        waitUntil([&] { return QGuiApplication::clipboard()->text() == QString::fromStdString(link); },
+                  "the clipboard holds the link");
+        step("tap Open link");
+        tap(item(QStringLiteral("actionButton"), &sheet));
+        waitUntil([&] { return openedLinks().find(link) != std::string::npos; }, "the desktop's opener is given the link");
+    });
+    EXPECT_EQ(openedLinks(), link + "\n") << "the link is opened once";
+}
+
+// ID Photo on a picture of a page on a patterned tablecloth, with no one in
+// it: the editor says it found no face, as it does on other pictures
+// without one.
+TEST_F(CaptureRoad, IDPhotoWithoutAFace)
+{
+    std::filesystem::create_directories(outside());
+    const auto cases = test::vision::hardBackgroundSet();
+    // A cloth whose motif the frontal-face detector alone takes for faces.
+    const auto cloth = std::find_if(cases.begin(), cases.end(), [](const test::vision::DocumentPhotoCase& c) {
+        return c.name == "patterned cloth 2";
+    });
+    ASSERT_NE(cloth, cases.end());
+    const auto picture = outside() / "cloth.jpg";
+    {
+        const auto photo = test::vision::documentPhoto(*cloth);
+        std::ofstream(picture, std::ios::binary)
+            .write(reinterpret_cast<const char*>(photo.jpeg.data()), static_cast<std::streamsize>(photo.jpeg.size()));
+    }
+    const FilmedPhoto filmed(picture);
+    drive([&] {
+        skipOnboarding();
+        openTile("idPhoto");
+        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        shoot(camera);
+        finishShot(camera);
+        step("the ID photo editor reports on the picture");
+        QQuickItem& status = item(QStringLiteral("status"), &camera, 90s);
+        QString said;
+        waitUntil(
+            [&] {
+                QQuickItem* text = find(QStringLiteral("statusText"), &status);
+                said = text ? text->property("text").toString() : QString();
+                return !said.isEmpty();
+            },
+            "the editor says what it found", 60s);
+        EXPECT_TRUE(said.startsWith(QStringLiteral("No face found"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("Face found and centred"))) << said.toStdString();
+    });
 }
 
 }  // namespace

@@ -1005,6 +1005,18 @@ void Road::standInForTheOpener()
     ::chmod(opener.c_str(), 0755);
 }
 
+std::filesystem::path Road::recordOpenedLinks()
+{
+    const auto opener = m_impl->root.path() / "opener" / "xdg-open";
+    const auto record = m_impl->root.path() / "opened-links.txt";
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" << record.string() << "\"\n";
+    }
+    ::chmod(opener.c_str(), 0755);
+    return record;
+}
+
 void Road::handOff(const std::string& action, const std::filesystem::path& file)
 {
     standInForTheOpener();

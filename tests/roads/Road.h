@@ -236,6 +236,9 @@ protected:
     // another program opens from now on starts `quillo` with it, as the
     // desktop entry does, so the link reaches the running app.
     void standInForTheOpener();
+    // Puts a stand-in for the desktop's opener on PATH that opens nothing and
+    // writes each link it is given into the returned file, one a line.
+    std::filesystem::path recordOpenedLinks();
     // Another program hands `file` over with `quillo-handoff --action
     // <action>`; the desktop's opener it calls is a stand-in on PATH that
     // starts `quillo` with the link, as the desktop entry does, so the link

@@ -6,6 +6,8 @@
 #include "tests/quillo/pdf/engine/OutsideTools.h"
 #include "tests/quillo/pdf/forms/FormTestSupport.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +27,17 @@ namespace {
 namespace fs = std::filesystem;
 
 enum class Input { mouse, touch };
+
+// The file's SHA-256, in hex; empty when it cannot be read.
+std::string sha256Of(const fs::path& file)
+{
+    QFile in(QString::fromStdString(file.string()));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&in);
+    return hash.result().toHex().toStdString();
+}
 
 // The new ink on a page: the box, in fractions of the page as shown, of the
 // pixels dark in `after` that are light in `before` (the same page drawn
@@ -209,6 +222,83 @@ protected:
         EXPECT_LT(ink.box.width(), 0.6);
     }
 
+    // The offer id of the document the browser is offered under `name`.
+    std::string offeredID(const ShareBrowser& browser, const QString& name)
+    {
+        const QJsonObject files = browseJson(browser, "/api/files");
+        for (const QJsonValue file : files.value(QStringLiteral("files")).toArray())
+            if (file.toObject().value(QStringLiteral("name")).toString() == name)
+                return file.toObject().value(QStringLiteral("id")).toString().toStdString();
+        fail("the browser is not offered " + name.toStdString() + ": " + QJsonDocument(files).toJson().toStdString());
+    }
+
+    std::string postJob(const ShareBrowser& browser, const std::string& body)
+    {
+        const QJsonObject job = browseJson(browser, "/api/jobs", {"-H", "Content-Type: application/json", "--data", body});
+        const std::string id = job.value(QStringLiteral("id")).toString().toStdString();
+        if (id.empty())
+            fail("the job was not taken: " + QJsonDocument(job).toJson().toStdString());
+        return id;
+    }
+
+    // Waits for the job to be done and downloads its first output to `to`;
+    // fails with the job's error when it fails.
+    void downloadOutput(const ShareBrowser& browser, const std::string& jobID, const fs::path& to)
+    {
+        std::string outputID;
+        waitUntil(
+            [&] {
+                const QJsonObject now = browseJson(browser, "/api/jobs/" + jobID);
+                const QString status = now.value(QStringLiteral("status")).toString();
+                if (status == QStringLiteral("failed") || status == QStringLiteral("cancelled"))
+                    fail("the job " + status.toStdString() + ": " + QJsonDocument(now).toJson().toStdString());
+                const QJsonArray outputs = now.value(QStringLiteral("outputs")).toArray();
+                if (status == QStringLiteral("done") && !outputs.isEmpty())
+                    outputID = outputs.first().toObject().value(QStringLiteral("id")).toString().toStdString();
+                return !outputID.empty();
+            },
+            "the job is done", 60s);
+        browse(browser, "/api/out/" + outputID, {"-o", to.string()});
+    }
+
+    // Releases what the views no longer hold, as the QML engine does by
+    // itself when memory runs short: screens closed earlier go now.
+    void collectGarbage()
+    {
+        QQmlEngine* engine = qmlEngine(window().contentItem());
+        if (!engine)
+            fail("the window has no QML engine");
+        engine->collectGarbage();
+        settle(500ms);
+    }
+
+    // Whether this machine can share on Wi-Fi to a browser played by curl.
+    static std::string whyNoShare()
+    {
+        if (!test::haveTool("curl"))
+            return "needs curl";
+        if (!share::LocalShareServer::wifiAddress())
+            return "this machine has no network address to share on";
+        return {};
+    }
+
+    // The phone opens the job's card, signs and saves the document, closes
+    // the editor and sends the document back.
+    void signTheJobOnThePhone(QQuickItem& share, const std::string& jobID, const std::function<void()>& whileEditing = {})
+    {
+        step("open the job the phone shows");
+        QQuickItem& card = item(QStringLiteral("jobCard-") + QString::fromStdString(jobID), &share, 30s);
+        tap(item(QStringLiteral("openButton"), &card));
+        item(QStringLiteral("shareEditor"), nullptr, 60s);
+        if (whileEditing)
+            whileEditing();
+        signAndSave(documents() / "Lease.pdf", Input::mouse, QStringLiteral("shareEditor"));
+        step("close the editor and send the document back");
+        tap(item(QStringLiteral("backButton"), &item(QStringLiteral("shareEditor"))));
+        QQuickItem& alert = item(QStringLiteral("shareAlert"), &share, 30s);
+        tap(item(QStringLiteral("alertConfirm"), &alert));
+    }
+
     // The paired browser's request, its answer read as a JSON object.
     QJsonObject browseJson(const ShareBrowser& browser, const std::string& route,
                            const std::vector<std::string>& options = {})
@@ -322,10 +412,8 @@ TEST_F(SignRoad, FromTheWidgetsSign)
 // job's output.
 TEST_F(SignRoad, FromAWiFiSignatureJob)
 {
-    if (!test::haveTool("curl"))
-        GTEST_SKIP() << "needs curl";
-    if (!share::LocalShareServer::wifiAddress())
-        GTEST_SKIP() << "this machine has no network address to share on";
+    if (const std::string why = whyNoShare(); !why.empty())
+        GTEST_SKIP() << why;
     const auto source = writeDocument("Lease.pdf", {"Lease agreement"});
     const auto downloaded = outside() / "Lease signed.pdf";
     drive([&] {
@@ -336,46 +424,108 @@ TEST_F(SignRoad, FromAWiFiSignatureJob)
         const ShareBrowser browser = pairBrowser(share);
         waitUntil([&] { return find(QStringLiteral("connectedCard"), &share) != nullptr; },
                   "the phone says it is paired");
-
         step("the browser asks for Lease to be signed on the phone");
-        std::string fileID;
-        const QJsonObject files = browseJson(browser, "/api/files");
-        for (const QJsonValue file : files.value(QStringLiteral("files")).toArray())
-            if (file.toObject().value(QStringLiteral("name")).toString() == QStringLiteral("Lease"))
-                fileID = file.toObject().value(QStringLiteral("id")).toString().toStdString();
-        if (fileID.empty())
-            fail("the browser is not offered Lease: " + QJsonDocument(files).toJson().toStdString());
-        const QJsonObject job = browseJson(
-            browser, "/api/jobs",
-            {"-H", "Content-Type: application/json", "--data", R"({"op":"signature","fileIds":[")" + fileID + R"("]})"});
-        const std::string jobID = job.value(QStringLiteral("id")).toString().toStdString();
-        if (jobID.empty())
-            fail("the job was not taken");
-
-        step("open the job the phone shows");
-        QQuickItem& card = item(QStringLiteral("jobCard-") + QString::fromStdString(jobID), &share, 30s);
-        tap(item(QStringLiteral("openButton"), &card));
-        signAndSave(documents() / "Lease.pdf", Input::mouse, QStringLiteral("shareEditor"));
-
-        step("close the editor and send the document back");
-        tap(item(QStringLiteral("backButton"), &item(QStringLiteral("shareEditor"))));
-        QQuickItem& alert = item(QStringLiteral("shareAlert"), &share, 30s);
-        tap(item(QStringLiteral("alertConfirm"), &alert));
-
+        const std::string jobID =
+            postJob(browser, R"({"op":"signature","fileIds":[")" + offeredID(browser, QStringLiteral("Lease")) + R"("]})");
+        signTheJobOnThePhone(share, jobID);
         step("the browser downloads the signed document");
-        std::string outputID;
-        waitUntil(
-            [&] {
-                const QJsonObject now = browseJson(browser, "/api/jobs/" + jobID);
-                const QJsonArray outputs = now.value(QStringLiteral("outputs")).toArray();
-                if (now.value(QStringLiteral("status")).toString() == QStringLiteral("done") && !outputs.isEmpty())
-                    outputID = outputs.first().toObject().value(QStringLiteral("id")).toString().toStdString();
-                return !outputID.empty();
-            },
-            "the job is done", 30s);
-        browse(browser, "/api/out/" + outputID, {"-o", downloaded.string()});
+        downloadOutput(browser, jobID, downloaded);
     });
     expectSignedWhereTapped(source, downloaded);
+}
+
+// The Wi-Fi share's roads: a browser (curl, as in pairBrowser) on the same
+// network, over the share screen.
+class ShareRoad : public SignRoad {};
+
+// The share screen opened once and closed, then opened again and paired; a
+// signature job is opened on the phone, and while the editor shows, the
+// first screen is released. The signed document is sent back and a Compress
+// job runs after it: both outputs download and are whole documents.
+TEST_F(ShareRoad, SignatureJobSentBack)
+{
+    if (const std::string why = whyNoShare(); !why.empty())
+        GTEST_SKIP() << why;
+    const auto source = writeDocument("Lease.pdf", {"Lease agreement"});
+    const auto signedCopy = outside() / "Lease signed.pdf";
+    const auto compressed = outside() / "Lease compressed.pdf";
+    drive([&] {
+        skipOnboarding();
+        step("open the share screen and close it again");
+        openTile("shareOnWiFi");
+        tap(item(QStringLiteral("doneButton"), &item(QStringLiteral("route-networkShare"), nullptr, 60s)));
+        waitUntil([&] { return find(QStringLiteral("route-networkShare")) == nullptr; }, "the share screen closes");
+
+        openTile("shareOnWiFi");
+        QQuickItem& share = item(QStringLiteral("route-networkShare"), nullptr, 60s);
+        offerOnWiFi(share, "Lease.pdf");
+        const ShareBrowser browser = pairBrowser(share);
+        step("the browser asks for Lease to be signed on the phone");
+        const std::string fileID = offeredID(browser, QStringLiteral("Lease"));
+        const std::string jobID = postJob(browser, R"({"op":"signature","fileIds":[")" + fileID + R"("]})");
+        signTheJobOnThePhone(share, jobID, [&] {
+            step("the first share screen is released while the editor shows");
+            collectGarbage();
+        });
+        step("the browser downloads the signed document");
+        downloadOutput(browser, jobID, signedCopy);
+
+        step("the browser runs a Compress job on it and downloads the result");
+        const std::string compressID = postJob(browser, R"({"op":"compress","fileIds":[")" + fileID + R"("]})");
+        downloadOutput(browser, compressID, compressed);
+    });
+    expectSignedWhereTapped(source, signedCopy);
+    EXPECT_EQ(pdf::test::qpdfCheck(compressed), "");
+    const QImage page = renderPage(compressed, 1, 60);
+    ASSERT_FALSE(page.isNull()) << "pdftoppm draws the compressed document";
+    EXPECT_EQ(page.size(), renderPage(source, 1, 60).size());
+    EXPECT_LT(meanLuminance(page), 254.5) << "the compressed page is not blank";
+}
+
+// A browser sends a PDF and a JPEG photo; the answer says both are saved,
+// and by then the library holds the PDF byte for byte and the photo as a
+// page whose picture is the very JPEG that was sent.
+TEST_F(ShareRoad, UploadsLandInTheLibrary)
+{
+    if (const std::string why = whyNoShare(); !why.empty())
+        GTEST_SKIP() << why;
+    if (!test::haveTool("convert") || !test::haveTool("pdfimages"))
+        GTEST_SKIP() << "needs ImageMagick and pdfimages";
+    const auto pdf = writeDocument("Minutes.pdf", {"Minutes of the meeting"});
+    fs::remove(documents() / "Minutes.pdf");
+    const auto photo = outside() / "Harbour.jpg";
+    ASSERT_EQ(test::runTool({"convert", "-size", "800x600", "-seed", "3", "plasma:steelblue-khaki", "-quality", "88",
+                             photo.string()})
+                  .exitCode,
+              0);
+    std::string answer;
+    drive([&] {
+        skipOnboarding();
+        openTile("shareOnWiFi");
+        QQuickItem& share = item(QStringLiteral("route-networkShare"), nullptr, 60s);
+        const ShareBrowser browser = pairBrowser(share);
+        step("the browser sends a PDF and a photo");
+        answer = browse(browser, "/upload", {"-F", "file=@" + pdf.string(), "-F", "file=@" + photo.string()});
+        step("the phone lists both as received");
+        itemWithText(QStringLiteral("Harbour.jpg"), &share, 30s);
+        itemWithText(QStringLiteral("Minutes.pdf"), &share, 30s);
+        tap(item(QStringLiteral("doneButton"), &share));
+    });
+    const QJsonObject said = QJsonDocument::fromJson(QByteArray::fromStdString(answer)).object();
+    EXPECT_EQ(said.value(QStringLiteral("ok")).toBool(), true) << answer;
+    EXPECT_EQ(said.value(QStringLiteral("saved")).toArray(),
+              (QJsonArray{QStringLiteral("Minutes.pdf"), QStringLiteral("Harbour.jpg")}))
+        << answer;
+    EXPECT_EQ(libraryFiles(), (std::vector<fs::path>{"Harbour.pdf", "Minutes.pdf"}));
+    EXPECT_EQ(sha256Of(documents() / "Minutes.pdf"), sha256Of(pdf));
+    EXPECT_EQ(pdf::test::qpdfCheck(documents() / "Harbour.pdf"), "");
+    const auto pictures = outside() / "pictures";
+    fs::create_directories(pictures);
+    ASSERT_EQ(test::runTool({"pdfimages", "-all", (documents() / "Harbour.pdf").string(), (pictures / "p").string()})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(fs::exists(pictures / "p-000.jpg")) << "the photo is embedded as a JPEG";
+    EXPECT_EQ(sha256Of(pictures / "p-000.jpg"), sha256Of(photo)) << "the very JPEG that was sent";
 }
 
 // The Scan tab's camera shoots the page the file camera films and its review

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace quillo::pdf {
 
@@ -86,6 +87,37 @@ Task<std::filesystem::path> PDFEngine::renderTranslation(std::filesystem::path f
     const auto document = openDocument(file, password);
     const int count = document->pageCount();
 
+    // A page with no text of its own (a photo, a scan without its text) keeps
+    // its content as it is stored, its pictures in their own encoding and at
+    // their own size, and the translation is laid over it. A page with text is
+    // redrawn as a picture under its translation, so that its own words leave
+    // the text layer.
+    std::set<int> laidOver;
+    for (const auto& [index, pageBlocks] : byPage) {
+        if (index < 0 || index >= count)
+            continue;
+        if (const auto page = document->page(static_cast<int>(index)); page && page->text().empty())
+            laidOver.insert(static_cast<int>(index));
+    }
+    const auto layOver = [&](const std::filesystem::path& source, const std::string& name) {
+        const std::vector<int> order(laidOver.begin(), laidOver.end());
+        return stampNow(source, password, PageScope::pages(laidOver), name, {},
+                        [&](graphics::Canvas& canvas, int ordinal, int, graphics::Size size) {
+                            if (ordinal < 0 || ordinal >= static_cast<int>(order.size()))
+                                return;
+                            translate::TranslationRenderer::draw(byPage.at(order[static_cast<std::size_t>(ordinal)]),
+                                                                 layout, rightToLeft, canvas, size.width, size.height);
+                        },
+                        cancellation);
+    };
+    if (!laidOver.empty() && std::all_of(byPage.begin(), byPage.end(), [&](const auto& entry) {
+            return entry.first < 0 || entry.first >= count || laidOver.contains(static_cast<int>(entry.first));
+        })) {
+        auto result = layOver(file, outputName);
+        concurrency::report(progress, 1.0);
+        co_return result;
+    }
+
     // The translated pages are drawn one after another into one file that
     // streams each page out as it ends, so memory holds one page picture at
     // a time however many pages there are; the output then takes them and
@@ -102,7 +134,7 @@ Task<std::filesystem::path> PDFEngine::renderTranslation(std::filesystem::path f
             if (!page)
                 continue;
             const auto found = byPage.find(i);
-            if (found != byPage.end()) {
+            if (found != byPage.end() && !laidOver.contains(i)) {
                 const graphics::Size size = PDFGeometry::displaySize(*page);
                 const auto png = pngData(*page, dpi);
                 if (!png)
@@ -132,7 +164,10 @@ Task<std::filesystem::path> PDFEngine::renderTranslation(std::filesystem::path f
         else if (const auto page = document->page(i))
             output->insertPage(*page, output->pageCount());
     }
-    co_return writePages(*output, *document, file, password, outputName, progress);
+    if (laidOver.empty())
+        co_return writePages(*output, *document, file, password, outputName, progress);
+    const files::RemoveOnExit redrawn{writePages(*output, *document, file, password, outputName + " redrawn", progress)};
+    co_return layOver(redrawn.file, outputName);
 }
 
 }  // namespace quillo::pdf

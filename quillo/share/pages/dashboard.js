@@ -119,11 +119,11 @@ function upload(list){if(!list||!list.length)return;var form=new FormData();for(
 dropLine("Sending "+list.length+(list.length===1?" file":" files")+"…",false);var before=files.map(function(f){return f.id;});
 post("/upload",form).then(function(r){return r.json();}).then(function(a){
 if(!a||a.ok!==true){dropLine((a&&a.error)||"The phone would not take that.",true);return;}
-var missed=(a.failed||[]).length?" "+a.failed.length+" could not be saved on the phone.":"";
-dropLine("On the phone. Getting it ready…"+missed,false);var tries=0;
+var missed=(a.failed||[]).length?" "+a.failed.length+" could not be saved on the phone"+(a.error?": "+a.error:"."):"";
+dropLine("Saved on the phone. Getting it ready…"+missed,false);var tries=0;
 (function again(){setTimeout(function(){tries+=1;poll().then(function(){var fresh=files.filter(function(f){return before.indexOf(f.id)<0;}).map(function(f){return f.id;});
 if(fresh.length){picked=fresh;drawFiles();drawOps();dropLine(fresh.length+" ready — pick what to do with it below."+missed,false);return;}
-if(tries<12)again();else dropLine("On the phone. Images stay there until you save them to Files."+missed,true);});},400);})();
+if(tries<12)again();else dropLine("Saved on the phone."+missed,true);});},400);})();
 }).catch(function(){dropLine("Could not reach the phone.",true);});}
 // The page is loaded afresh from "/", never reloaded as it came: the dashboard that answered the code's
 // POST would be posted again (behind a "resend?" prompt) with a code and form token that are spent.

@@ -1,6 +1,7 @@
 #include "platform/vision/FaceDetection.h"
 
 #include "platform/imaging/Image.h"
+#include "tests/platform/vision/fixtures/DocumentPhotos.h"
 #include "tests/platform/vision/fixtures/SyntheticPictures.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,34 @@ TEST(FaceDetection, FindsNoFaceInAnEmptyScene)
     const FaceLandmarksRequest request;
     EXPECT_TRUE(request.perform(flat).empty());
     EXPECT_FALSE(ForegroundInstanceMaskRequest().perform(flat));
+}
+
+// Pictures with no one in them (pages on tables, cloths, prints and
+// stones, and scenes full of shapes) hold no face: a detection there would
+// have ID Photo frame a patch of the backdrop as a head.
+TEST(FaceDetection, FindsNoFaceInPicturesWithoutOne)
+{
+    const FaceLandmarksRequest request;
+    std::vector<test::vision::DocumentPhotoCase> cases = test::vision::documentPhotoSet();
+    const auto hard = test::vision::hardBackgroundSet();
+    cases.insert(cases.end(), hard.begin(), hard.end());
+    int fooled = 0;
+    for (const auto& c : cases) {
+        const auto photo = test::vision::documentPhoto(c);
+        const auto image = imaging::decode(photo.jpeg);
+        ASSERT_TRUE(image) << c.name;
+        const auto faces = request.perform(*image);
+        if (!faces.empty()) {
+            ++fooled;
+            ADD_FAILURE() << c.name << ": " << faces.size() << " face(s)";
+        }
+    }
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        const auto faces = request.perform(test::vision::texturedScene(900, 1200, seed));
+        if (!faces.empty())
+            ADD_FAILURE() << "textured scene " << seed << ": " << faces.size() << " face(s)";
+    }
+    EXPECT_EQ(fooled, 0);
 }
 
 TEST(PersonMask, CoversThePersonAndLeavesTheBackground)

@@ -85,7 +85,7 @@ TEST_F(AchievementStoreModelTest, TheBannerClearsTheStampAfterItsTimeOrAtOnceWhe
     }
     EXPECT_EQ(justEarnedSpy.count(), 2) << "a banner whose time ended clears nothing more when removed";
 
-    store->record(RecordEvent::usedTool("signature"));
+    store->record(RecordEvent::signed_());
     ASSERT_TRUE(store->justEarned().has_value());
     {
         StampAnnouncement banner(model, clock);

@@ -62,38 +62,41 @@ struct QualifyCase {
     const char* name;
     std::int64_t pages;
     std::set<std::string> tools;
+    std::set<std::string> outcomes;
     std::set<std::string> want;
 };
 
-TEST(AchievementsTest, QualifyingLooksOnlyAtToolsAndPages)
+TEST(AchievementsTest, QualifyingLooksOnlyAtToolsOutcomesAndPages)
 {
     const std::vector<QualifyCase> cases = {
-        {"empty record", 0, {}, {}},
-        {"four tools and 99 pages earn only what the tools name", 99,
-         {"document", "merge", "signature", "importFiles"}, {"signed"}},
+        {"empty record", 0, {}, {}, {}},
+        {"four tools and 99 pages earn only what was done", 99,
+         {"document", "merge", "signature", "importFiles"}, {"signature"}, {"signed"}},
         {"a fifth distinct tool adds five tools", 99, {"document", "merge", "signature", "importFiles", "print"},
-         {"signed", "five_tools"}},
-        {"opening flows by their raw values already counts", 0, {"password", "fillForm", "translate", "scan"},
-         {"protected", "form_filled", "translator", "first_scan"}},
-        {"opening the blank flow is not making a blank document", 0, {"blankDocument"}, {}},
-        {"a made blank document", 0, {"blank"}, {"from_nothing"}},
-        {"any convert- identifier", 0, {"convert-xlsx"}, {"converted"}},
-        {"convert without a hyphen is not a conversion", 0, {"convert"}, {}},
-        {"matching is case-sensitive", 0, {"Scan", "SIGNATURE", "Editor"}, {}},
-        {"the other moments", 0, {"editor", "createForm", "liveTranslate"}, {"edited", "form_maker", "live_reader"}},
+         {"signature"}, {"signed", "five_tools"}},
+        {"opening flows is not doing what their stamps name", 0, {"password", "fillForm", "translate"}, {}, {}},
+        {"a form filled, a document translated and one protected", 0, {}, {"password", "fillForm", "translate"},
+         {"protected", "form_filled", "translator"}},
+        {"a finished capture reports the first scan as a used tool", 0, {"scan"}, {}, {"first_scan"}},
+        {"opening the blank flow is not making a blank document", 0, {"blankDocument"}, {}, {}},
+        {"a made blank document", 0, {"blank"}, {"blank"}, {"from_nothing"}},
+        {"any convert- identifier", 0, {"convert-xlsx"}, {"convert-xlsx"}, {"converted"}},
+        {"convert without a hyphen is not a conversion", 0, {"convert"}, {"convert"}, {}},
+        {"matching is case-sensitive", 0, {"Scan", "SIGNATURE", "Editor"}, {"Scan", "SIGNATURE", "Editor"}, {}},
+        {"the other moments", 0, {}, {"editor", "createForm", "liveTranslate"}, {"edited", "form_maker", "live_reader"}},
         {"ten tools earn both range stamps", 0,
-         {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, {"five_tools", "ten_tools"}},
-        {"nine tools are not ten", 0, {"a", "b", "c", "d", "e", "f", "g", "h", "i"}, {"five_tools"}},
-        {"100 pages", 100, {}, {"pages_100"}},
-        {"499 pages", 499, {}, {"pages_100"}},
-        {"500 pages", 500, {}, {"pages_100", "pages_500"}},
-        {"999 pages", 999, {}, {"pages_100", "pages_500"}},
-        {"1000 pages earn all three at once", 1000, {}, {"pages_100", "pages_500", "pages_1000"}},
-        {"negative pages", -5, {}, {}},
+         {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, {}, {"five_tools", "ten_tools"}},
+        {"nine tools are not ten", 0, {"a", "b", "c", "d", "e", "f", "g", "h", "i"}, {}, {"five_tools"}},
+        {"100 pages", 100, {}, {}, {"pages_100"}},
+        {"499 pages", 499, {}, {}, {"pages_100"}},
+        {"500 pages", 500, {}, {}, {"pages_100", "pages_500"}},
+        {"999 pages", 999, {}, {}, {"pages_100", "pages_500"}},
+        {"1000 pages earn all three at once", 1000, {}, {}, {"pages_100", "pages_500", "pages_1000"}},
+        {"negative pages", -5, {}, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Achievements::qualifying(c.pages, c.tools), c.want);
+        EXPECT_EQ(Achievements::qualifying(c.pages, c.tools, c.outcomes), c.want);
     }
 }
 
@@ -101,7 +104,7 @@ TEST(AchievementsTest, EveryQualifyingIdIsInTheCatalogue)
 {
     std::set<std::string> tools = {"scan", "signature", "editor", "createForm", "fillForm", "translate",
                                    "liveTranslate", "convert-docx", "password", "blank"};
-    const auto ids = Achievements::qualifying(1000, tools);
+    const auto ids = Achievements::qualifying(1000, tools, tools);
     EXPECT_EQ(ids.size(), 15u);
     for (const std::string& id : ids)
         EXPECT_NE(Achievements::find(id), nullptr) << id;

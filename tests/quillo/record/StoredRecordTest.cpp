@@ -33,7 +33,7 @@ TEST_F(StoredRecordTest, TheRecordIsStoredAsOneJsonObject)
     auto store = makeStore();
     store->record(RecordEvent::madeDocument(3, "document"));
     EXPECT_EQ(defaults.getJson("record.snapshot"),
-              Json::parse(R"({"pagesOffPaper":3,"minutesSaved":2,"documents":1,"tools":["document"],"earned":{}})"));
+              Json::parse(R"({"pagesOffPaper":3,"minutesSaved":2,"documents":1,"tools":["document"],"earned":{},"outcomes":["document"]})"));
 
     clock.advance(1500ms);
     store->record(RecordEvent::usedTool("scan"));
@@ -79,7 +79,7 @@ TEST_F(StoredRecordTest, NoStoredRecordMeansTheEmptyOneAndNothingWritten)
 TEST_F(StoredRecordTest, TheRecordIsReadOnlyOnce)
 {
     auto store = makeStore();
-    defaults.setJson("record.snapshot", AchievementStore::encode({7, 7, 7, {"x"}, {}}));
+    defaults.setJson("record.snapshot", AchievementStore::encode({7, 7, 7, {"x"}, {}, {}}));
     store->load();
     store->record(RecordEvent::usedTool("merge"));
     EXPECT_EQ(store->snapshot().pagesOffPaper, 0) << "a record written behind the store is not read again";
@@ -106,32 +106,36 @@ TEST_F(StoredRecordTest, ADamagedRecordKeepsWhatCanBeRead)
     const auto at = [](double seconds) { return *foundation::dateFromSecondsSinceReferenceDate(seconds); };
     const std::vector<DamagedCase> cases = {
         {"a whole record", R"({"pagesOffPaper":3,"minutesSaved":2,"documents":1,"tools":["document"],"earned":{}})",
-         {3, 2, 1, {"document"}, {}}, false},
+         {3, 2, 1, {"document"}, {}, {}}, false},
         {"unknown members are ignored",
          R"({"pagesOffPaper":3,"minutesSaved":2,"documents":1,"tools":[],"earned":{},"streak":9})",
-         {3, 2, 1, {}, {}}, false},
+         {3, 2, 1, {}, {}, {}}, false},
         {"integral numbers written as doubles", R"({"pagesOffPaper":3.0,"minutesSaved":2,"documents":1,"tools":[],"earned":{}})",
-         {3, 2, 1, {}, {}}, false},
+         {3, 2, 1, {}, {}, {}}, false},
         {"the text of a JSON object", R"("{\"pagesOffPaper\":5,\"minutesSaved\":1,\"documents\":2,\"tools\":[\"scan\"],\"earned\":{\"first_scan\":10.5}}")",
-         {5, 1, 2, {"scan"}, {{"first_scan", at(10.5)}}}, false},
+         {5, 1, 2, {"scan"}, {{"first_scan", at(10.5)}}, {}}, false},
         {"a missing earned map keeps the counters",
-         R"({"pagesOffPaper":3,"minutesSaved":2,"documents":1,"tools":["document"]})", {3, 2, 1, {"document"}, {}},
+         R"({"pagesOffPaper":3,"minutesSaved":2,"documents":1,"tools":["document"]})", {3, 2, 1, {"document"}, {}, {}},
          true},
         {"missing counters keep the stamps",
          R"({"tools":["scan","signature"],"earned":{"first_scan":100,"signed":200.25}})",
-         {0, 0, 0, {"scan", "signature"}, {{"first_scan", at(100)}, {"signed", at(200.25)}}}, true},
+         {0, 0, 0, {"scan", "signature"}, {{"first_scan", at(100)}, {"signed", at(200.25)}}, {}}, true},
         {"a counter of another type", R"({"pagesOffPaper":"many","minutesSaved":2,"documents":1,"tools":[],"earned":{}})",
-         {0, 2, 1, {}, {}}, true},
+         {0, 2, 1, {}, {}, {}}, true},
         {"a fractional or negative counter", R"({"pagesOffPaper":2.5,"minutesSaved":-4,"documents":1,"tools":[],"earned":{}})",
-         {0, 0, 1, {}, {}}, true},
+         {0, 0, 1, {}, {}, {}}, true},
         {"unreadable dates lose only their own stamp",
          R"({"pagesOffPaper":0,"minutesSaved":0,"documents":0,"tools":[],
              "earned":{"first_scan":788918400,"signed":"yesterday","edited":null,"pages_100":1e300}})",
-         {0, 0, 0, {}, {{"first_scan", at(788918400)}}}, true},
+         {0, 0, 0, {}, {{"first_scan", at(788918400)}}, {}}, true},
         {"tools that are not texts are skipped", R"({"pagesOffPaper":0,"minutesSaved":0,"documents":0,"tools":["scan",4,null],"earned":{}})",
-         {0, 0, 0, {"scan"}, {}}, true},
+         {0, 0, 0, {"scan"}, {}, {}}, true},
         {"tools of another type", R"({"pagesOffPaper":0,"minutesSaved":0,"documents":0,"tools":"scan","earned":{}})",
-         {0, 0, 0, {}, {}}, true},
+         {0, 0, 0, {}, {}, {}}, true},
+        {"outcomes are read", R"({"pagesOffPaper":0,"minutesSaved":0,"documents":0,"tools":["fillForm"],"earned":{},"outcomes":["fillForm"]})",
+         {0, 0, 0, {"fillForm"}, {}, {"fillForm"}}, false},
+        {"outcomes of another type", R"({"pagesOffPaper":0,"minutesSaved":0,"documents":0,"tools":[],"earned":{},"outcomes":3})",
+         {0, 0, 0, {}, {}, {}}, true},
         {"an array is not a record", R"([1,2,3])", {}, true},
         {"a number is not a record", R"(42)", {}, true},
         {"a text that is not JSON", R"("not json")", {}, true},
@@ -167,7 +171,8 @@ TEST_F(StoredRecordTest, TheNextEventKeepsTheStampsOfADamagedRecord)
 TEST_F(StoredRecordTest, EncodingAndDecodingRoundTrip)
 {
     const RecordSnapshot snapshot{1000, 321, 44, {"scan", "convert-pptx", "editor-markup"},
-                                  {{"first_scan", clock.now()}, {"pages_1000", clock.now() + 36h}}};
+                                  {{"first_scan", clock.now()}, {"pages_1000", clock.now() + 36h}},
+                                  {"scan", "convert-pptx"}};
     const auto decoded = AchievementStore::decode(AchievementStore::encode(snapshot));
     ASSERT_TRUE(decoded.has_value());
     EXPECT_TRUE(decoded->complete);

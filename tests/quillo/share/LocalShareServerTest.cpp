@@ -2,6 +2,7 @@
 
 #include "platform/concurrency/Clock.h"
 #include "platform/foundation/Files.h"
+#include "platform/imaging/Image.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/QpdfPageCounter.h"
@@ -312,7 +313,10 @@ TEST_F(ShareServerTest, AcceptedCodeIsSpentForOtherBrowsers)
     const std::string first = cookie_;
     cookie_.clear();
     Reply second = post("/auth", auth(code));
-    EXPECT_EQ(second.status, 401) << "a second browser cannot join with the same code";
+    EXPECT_EQ(second.status, 409) << "a second browser cannot join with the same code";
+    EXPECT_NE(second.body.find("Another device is connected to this phone."), std::string::npos)
+        << "and is told why, not that its right code is wrong";
+    EXPECT_EQ(second.body.find("That code is not right."), std::string::npos);
     EXPECT_FALSE(second.headers.contains("set-cookie"));
     EXPECT_EQ(server_->pairing().failedAttempts, 0);
     cookie_ = first;
@@ -650,41 +654,49 @@ TEST_F(ShareServerTest, PairedBrowserKeepsItsDownloadsWhileSlowClientsTrickle)
     }
 }
 
-TEST_F(ShareServerTest, UploadsKeepEveryFileAndImportPDFs)
+// The answer comes once the library holds every file it names: PDFs as they
+// came, a picture as a page of its own; what the library cannot hold is
+// named with the reason, and nothing is left behind in the inbox.
+TEST_F(ShareServerTest, UploadsAreAnsweredOnceInTheLibrary)
 {
     pair();
     const std::string pdf = files::readFile(files_.documentsURL() / "Other.pdf");
+    const auto jpeg = imaging::encodeJPEG(imaging::Image(64, 48), 0.9);
+    ASSERT_TRUE(jpeg);
+    const std::string photo(jpeg->begin(), jpeg->end());
     const std::string type = "Content-Type: multipart/form-data; boundary=B\r\n";
-    Reply reply = post("/upload", upload({{"../x.pdf", pdf}, {"note.txt", "one"}, {"note.txt", "two"},
-                                          {"Scan.PDF", pdf}, {"<img src=x onerror=alert(1)>.pdf", "junk"},
+    Reply reply = post("/upload", upload({{"../x.pdf", pdf}, {"note.txt", "one"}, {"Scan.PDF", pdf},
+                                          {"<img src=x onerror=alert(1)>.pdf", "junk"}, {"Photo.jpg", photo},
                                           {"../escape.txt", "three"}}),
                        type);
     ASSERT_EQ(reply.status, 200);
-    EXPECT_EQ(Json::parse(reply.body)["saved"], Json({"x.pdf", "note.txt", "note 2.txt", "Scan.PDF",
-                                                      "<img src=x onerror=alert(1)>.pdf", "escape.txt"}));
-    EXPECT_EQ(files::readFile(server_->inbox() / "note.txt"), "one");
-    EXPECT_EQ(files::readFile(server_->inbox() / "note 2.txt"), "two");
-    // A text file stays where it was written; a PDF's import passes through the
-    // folder above the inbox, so only the former shows that nothing escaped.
-    EXPECT_EQ(files::readFile(server_->inbox() / "escape.txt"), "three");
-    EXPECT_FALSE(files::exists(server_->inbox().parent_path() / "escape.txt"));
-    pump([&] { return server_->offered().size() == 4 && !server_->isBeingImported(server_->inbox() / "<img src=x onerror=alert(1)>.pdf"); });
-    std::vector<std::string> received;
-    for (const auto& file : server_->received())
-        received.push_back(file.name);
-    EXPECT_EQ(received,
-              (std::vector<std::string>{"note.txt", "note 2.txt", "<img src=x onerror=alert(1)>.pdf", "escape.txt"}))
-        << "the PDFs left the inbox for the library; the one that does not open stays";
-    EXPECT_FALSE(files::exists(server_->inbox() / "x.pdf"));
+    const Json answer = Json::parse(reply.body);
+    EXPECT_EQ(answer["saved"], Json({"x.pdf", "Scan.PDF", "Photo.jpg"}));
+    // The kinds the phone does not keep are refused as they come, the rest once tried.
+    EXPECT_EQ(answer["failed"], Json({"note.txt", "escape.txt", "<img src=x onerror=alert(1)>.pdf"}));
+    EXPECT_EQ(answer["error"], "Only PDFs and pictures can be saved on the phone.");
+    // Already there when the browser is told, before anything else runs.
+    EXPECT_EQ(files::readFile(files_.documentsURL() / "x.pdf"), pdf);
     EXPECT_TRUE(files::exists(files_.documentsURL() / "Scan.pdf") || files::exists(files_.documentsURL() / "Scan.PDF"));
+    ASSERT_TRUE(files::exists(files_.documentsURL() / "Photo.pdf")) << reply.body;
+    EXPECT_EQ(concurrency::syncWait(engine_.pageCount(files_.documentsURL() / "Photo.pdf", std::nullopt)), 1);
+    EXPECT_EQ(server_->offered().size(), 5u) << "the browser finds what it sent among the offered files";
+    ASSERT_EQ(server_->received().size(), 3u) << "the phone lists what arrived";
+    EXPECT_EQ(server_->received()[2].url, files_.documentsURL() / "Photo.pdf") << "as the library holds it";
+    EXPECT_TRUE(files::contents(server_->inbox()).empty()) << "no upload stays only in the workspace";
+    EXPECT_FALSE(files::exists(server_->inbox().parent_path() / "escape.txt"));
+
     EXPECT_EQ(post("/upload", "--B--\r\n", type).body, R"({"error":"No file received.","ok":false})");
+    const Reply refused = post("/upload", upload({{"a.txt", "1"}}), type);
+    EXPECT_EQ(refused.status, 415);
+    EXPECT_EQ(Json::parse(refused.body)["ok"], false);
     const std::string page = get("/").body;
     EXPECT_EQ(page.find("<img src=x"), std::string::npos) << "no server text in the page markup";
 }
 
 // Names too long for the file system in bytes, though short in characters,
-// are cut to fit and keep their extension; a part that cannot be written is
-// named in the answer instead of vanishing.
+// are cut to fit and keep their extension; a part that cannot be written, or
+// that the library cannot take in, is named in the answer with the reason.
 TEST_F(ShareServerTest, LongUploadNamesAreCutToFitAndFailedPartsAreNamed)
 {
     pair();
@@ -695,25 +707,64 @@ TEST_F(ShareServerTest, LongUploadNamesAreCutToFitAndFailedPartsAreNamed)
         emoji += "\U0001F600";
     for (int i = 0; i < 99; ++i)
         kana += "\u30AB";
-    Reply reply = post("/upload", upload({{emoji + ".pdf", pdf}, {kana + ".txt", "kana"}}), type);
+    Reply reply = post("/upload", upload({{emoji + ".pdf", pdf}, {kana + ".pdf", pdf}}), type);
     ASSERT_EQ(reply.status, 200);
     const Json answer = Json::parse(reply.body);
     ASSERT_EQ(answer["saved"].size(), 2u);
     EXPECT_EQ(answer["failed"], Json::array());
     for (const Json& name : answer["saved"])
         EXPECT_LE(name.get<std::string>().size(), 200u) << name;
-    EXPECT_EQ(files::readFile(server_->inbox() / answer["saved"][1].get<std::string>()), "kana");
-    pump([&] { return server_->offered().size() == 3; });
-    EXPECT_EQ(server_->offered().back().document.name.substr(0, 8), "\U0001F600\U0001F600") << "the PDF was taken in";
+    ASSERT_EQ(server_->offered().size(), 4u);
+    EXPECT_EQ(server_->offered()[2].document.name.substr(0, 8), "\U0001F600\U0001F600") << "the PDF was taken in";
+
+    // A file where the library's folder was: the import fails, and says why.
+    const std::filesystem::path library = files_.documentsURL(), away = home() / "Documents away";
+    std::filesystem::rename(library, away);
+    files::writeFileAtomically(library, "in the way");
+    reply = post("/upload", upload({{"Late.pdf", pdf}}), type);
+    std::filesystem::remove(library);
+    std::filesystem::rename(away, library);
+    EXPECT_EQ(reply.status, 500);
+    const Json late = Json::parse(reply.body);
+    EXPECT_EQ(late["ok"], false);
+    EXPECT_EQ(late["failed"], Json({"Late.pdf"}));
+    EXPECT_FALSE(late.value("error", std::string()).empty()) << "the reason is told";
+    EXPECT_FALSE(files::exists(files_.documentsURL() / "Late.pdf"));
 
     // The inbox gone and a file in its place: nothing can be written there.
     std::filesystem::remove_all(server_->inbox());
     files::writeFileAtomically(server_->inbox(), "in the way");
-    reply = post("/upload", upload({{"a.txt", "1"}, {"b.txt", "2"}}), type);
+    reply = post("/upload", upload({{"a.pdf", pdf}, {"b.pdf", pdf}}), type);
     EXPECT_EQ(reply.status, 500);
-    EXPECT_EQ(Json::parse(reply.body), Json({{"ok", false}, {"error", "The phone could not save that."},
-                                             {"failed", {"a.txt", "b.txt"}}}));
+    EXPECT_EQ(Json::parse(reply.body), Json({{"ok", false}, {"saved", Json::array()}, {"error", "The phone could not save that."},
+                                             {"failed", {"a.pdf", "b.pdf"}}}));
     std::filesystem::remove(server_->inbox());
+}
+
+// A share server that goes (the server of a share screen closed earlier,
+// released while another serves) takes its own files with it and none of
+// the serving one's: its received files, job outputs and archives stay.
+TEST_F(ShareServerTest, AServerThatGoesTakesOnlyItsOwnFiles)
+{
+    files::writeFileAtomically(server_->inbox() / "Photo.jpg", "picture");
+    const std::filesystem::path source = home() / "Made.pdf";
+    files::writeFileAtomically(source, files::readFile(files_.documentsURL() / "Other.pdf"));
+    const auto output = server_->jobs().makeOutput(source, false, "Made.pdf");
+
+    auto earlier = std::make_unique<LocalShareServer>(LocalShareServer::Config{
+        files_, store_, engine_, clock_, [] { return std::optional<std::string>("127.0.0.1"); }, 0, {}});
+    const std::filesystem::path earlierInbox = earlier->inbox();
+    files::writeFileAtomically(earlierInbox / "Its own.txt", "its own");
+    EXPECT_NE(earlierInbox, server_->inbox()) << "two servers never share an inbox";
+    earlier.reset();
+
+    EXPECT_FALSE(files::exists(earlierInbox)) << "a server's own files go with it";
+    EXPECT_EQ(files::readFile(server_->inbox() / "Photo.jpg"), "picture");
+    ASSERT_TRUE(files::exists(output.url));
+    EXPECT_TRUE(files::exists(server_->jobs().outbox()));
+    const std::filesystem::path second = home() / "Second.pdf";
+    files::writeFileAtomically(second, "second");
+    EXPECT_NO_THROW(server_->jobs().makeOutput(second, false, "Second.pdf")) << "the outbox still takes outputs";
 }
 
 TEST_F(ShareServerTest, DownloadsSendTheFileExactly)

@@ -9,7 +9,6 @@
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/QpdfPageCounter.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
-#include "tests/support/ExecutorGate.h"
 #include "tests/support/LibraryHomeTest.h"
 #include "tests/support/Tools.h"
 
@@ -232,6 +231,30 @@ TEST_F(ShareScreenTest, BackgroundThenActiveRenewsTheSession)
     EXPECT_EQ(status({url_ + "/api/state"}), 401) << "the old cookie is refused";
 }
 
+// Five wrong codes end the code: the phone stops showing it (and its QR
+// code) and says why; a new code lets a browser pair again.
+TEST_F(ShareScreenTest, TooManyWrongCodesHideTheDeadCode)
+{
+    makeScreen({});
+    appearRunning();
+    const std::string code = screen_->server().pairing().code;
+    const std::string wrong = code == "000000" ? "111111" : "000000";
+    QSignalSpy pairing(screen_.get(), &NetworkShareScreen::pairingChanged);
+    for (int i = 0; i < SharePairing::kAttemptLimit; ++i) {
+        EXPECT_FALSE(screen_->isLocked()) << "after " << i << " wrong codes";
+        status({"-d", "code=" + wrong + "&form=" + screen_->server().pairing().formToken, url_ + "/auth"});
+    }
+    EXPECT_TRUE(screen_->isLocked());
+    EXPECT_GE(pairing.count(), 1) << "the view hears of it";
+    EXPECT_TRUE(screen_->qrText().isEmpty()) << "no QR code of a dead code";
+    screen_->disconnect();
+    EXPECT_FALSE(screen_->isLocked());
+    EXPECT_NE(screen_->server().pairing().code, code);
+    EXPECT_FALSE(screen_->qrText().isEmpty());
+    pair();
+    EXPECT_TRUE(screen_->isPaired());
+}
+
 TEST_F(ShareScreenTest, NoAddressFailsUntilTryAgain)
 {
     address_.reset();
@@ -258,7 +281,9 @@ TEST_F(ShareScreenTest, DestroyingTheScreenStopsItsServer)
               0);
 }
 
-TEST_F(ShareScreenTest, SaveToFilesTakesInOnlyWhatWentIn)
+// What a browser sends is in the library when its answer comes: the phone
+// lists it under Received, each name once, and its library reloads once.
+TEST_F(ShareScreenTest, ReceivedFilesAreInTheLibrary)
 {
     makeScreen({});
     appearRunning();
@@ -266,41 +291,19 @@ TEST_F(ShareScreenTest, SaveToFilesTakesInOnlyWhatWentIn)
     const std::string pdf = files::readFile(files_.documentsURL() / "Report.pdf");
     upload({stage("wide.jpg", jpeg(300, 200)), stage("tall.JPG", jpeg(200, 400)), stage("notes.txt", "not a picture"),
             stage("Damaged.pdf", "%PDF-1.4 nothing else"), stage("Upload.PDF", pdf)});
-    // The good PDF goes into the library on its own; the damaged one stays.
-    pump([&] { return receivedNames().size() == 4 && !screen_->server().isBeingImported(screen_->server().inbox() / "Damaged.pdf"); });
-    EXPECT_EQ(receivedNames(), (std::vector<std::string>{"wide.jpg", "tall.JPG", "notes.txt", "Damaged.pdf"}));
-    ASSERT_EQ(screen_->received()->rowCount(), 4);
-
-    QSignalSpy importing(screen_.get(), &NetworkShareScreen::isImportingChanged);
-    {
-        // The save waits for the engine, which reads the damaged PDF first, so
-        // what follows happens while it runs however fast the engine is.
-        test::ExecutorGate engineBusy(engine_.executor());
-        screen_->saveReceivedFiles();
-        pump([&] { return screen_->isImporting(); });
-        screen_->saveReceivedFiles();  // the button is disabled: a second save does not start
-        upload({stage("later.jpg", jpeg(50, 50))});
-        EXPECT_TRUE(screen_->isImporting());
-    }
-    pump([&] { return !screen_->isImporting(); });
-    EXPECT_EQ(importing.count(), 2);
-    EXPECT_EQ(receivedNames(), (std::vector<std::string>{"notes.txt", "Damaged.pdf", "later.jpg"}))
-        << "what is not a picture or a PDF, and what came meanwhile, stay listed";
-    for (const auto& name : receivedNames())
-        EXPECT_TRUE(files::exists(screen_->server().inbox() / name)) << name;
-    EXPECT_EQ(library_.reloads, 2) << "after the automatic import and after the save";
+    EXPECT_EQ(receivedNames(), (std::vector<std::string>{"wide.jpg", "tall.JPG", "Upload.PDF"}));
+    pump([&] { return screen_->received()->rowCount() == 3 && library_.reloads == 1; });
+    EXPECT_EQ(screen_->received()->value(2, "name"), "Upload.PDF");
+    for (const auto& file : screen_->server().received())
+        EXPECT_EQ(file.url.parent_path(), files_.documentsURL()) << file.name;
 
     const auto documents = files_.documentsURL();
-    ASSERT_TRUE(files::exists(documents / "Received.pdf"));
-    EXPECT_FALSE(files::exists(documents / "Received 2.pdf")) << "one save, one document";
-    const auto info = test::runTool({"pdfinfo", "-f", "1", "-l", "2", (documents / "Received.pdf").string()});
-    EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;
-    EXPECT_NE(info.output.find("Page    1 size:  144 x 96 pts"), std::string::npos) << info.output;
-    EXPECT_NE(info.output.find("Page    2 size:  96 x 192 pts"), std::string::npos) << info.output;
-    const auto upload = documents / "Upload.PDF";
-    ASSERT_TRUE(files::exists(upload)) << "the uploaded PDF's own document";
-    EXPECT_EQ(test::runTool({"qpdf", "--check", upload.string()}).exitCode, 0);
+    const auto info = test::runTool({"pdfinfo", (documents / "wide.pdf").string()});
+    EXPECT_NE(info.output.find("Page size:       144 x 96 pts"), std::string::npos) << info.output;
+    EXPECT_EQ(files::readFile(documents / "Upload.PDF"), pdf);
     EXPECT_FALSE(files::exists(documents / "Upload 2.PDF")) << "never imported twice";
+    EXPECT_FALSE(files::exists(documents / "Damaged.pdf"));
+    EXPECT_TRUE(files::contents(screen_->server().inbox()).empty());
 }
 
 TEST_F(ShareScreenTest, SignatureJobGoesThroughTheEditorAndBack)

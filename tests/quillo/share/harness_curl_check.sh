@@ -105,10 +105,12 @@ python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); assert z.test
 unzip -tq "$work/all.zip" > /dev/null || fail "unzip -t"
 expect 200 "${J[@]}" -X POST "$A/api/jobs/$split/cancel"
 
-# Uploads: a PDF is imported and offered.
+# Uploads: a PDF is in the library and offered by the time the answer comes;
+# a text file, which the library does not keep, is named as not saved.
 printf 'hello' > "$work/n.txt"
-curl -s "${J[@]}" -F "file=@$work/in/doc1.pdf;filename=../up.pdf" -F "file=@$work/n.txt;filename=n.txt" "$A/upload" | grep -q '"saved":\["up.pdf","n.txt"\]' || fail "upload"
-for _ in $(seq 600); do curl -s "${J[@]}" "$A/api/files" | grep -q '"name":"up"' && break; sleep 0.05; done
+answer=$(curl -s "${J[@]}" -F "file=@$work/in/doc1.pdf;filename=../up.pdf" -F "file=@$work/n.txt;filename=n.txt" "$A/upload")
+grep -q '"saved":\["up.pdf"\]' <<< "$answer" && grep -q '"failed":\["n.txt"\]' <<< "$answer" || fail "upload: $answer"
+cmp -s "$work/in/doc1.pdf" "$QUILLO_HOME/Documents/up.pdf" || fail "the upload is not in the library as it was sent"
 curl -s "${J[@]}" "$A/api/files" | grep -q '"name":"up"' || fail "upload not offered"
 
 # The end of the session: the cookie stops working; wrong codes give 401 four times, then 429.

@@ -1,6 +1,7 @@
 #include "quillo/pdf/engine/PDFEngine.h"
 
 #include "platform/concurrency/Spawn.h"
+#include "platform/foundation/Files.h"
 #include "platform/imaging/Image.h"
 #include "quillo/pdf/text/PageTextFinder.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"
@@ -75,6 +76,41 @@ TEST_F(TranslatedPagesTest, onlyThePageWithBlocksBecomesAPictureWithItsTranslati
     EXPECT_EQ(images[0].page, 3);
     EXPECT_NEAR(images[0].width, 612.0 / 72 * 200, 2);
     EXPECT_NEAR(images[0].height, 792.0 / 72 * 200, 2);
+}
+
+// A photo's page (no text of its own) keeps its JPEG as it is, at its own
+// size: the translation is laid over it, not the page redrawn as a bigger
+// lossless picture. The kept file is about the photo's size.
+TEST_F(TranslatedPagesTest, aPhotosPageKeepsItsJPEGUnderTheTranslation)
+{
+    // A photo-like picture with detail everywhere, so that its JPEG is large.
+    imaging::Image picture(1600, 1200);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const auto v = static_cast<std::uint32_t>((x * 7 + y * 13 + (x * y) % 97) & 0xFF);
+            picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = 0xFF000000u | (v << 16) | ((255 - v) << 8) | (v / 2);
+        }
+    const auto jpeg = imaging::encodeJPEG(picture, 0.9);
+    ASSERT_TRUE(jpeg);
+    const auto photo = file("photo.jpg");
+    foundation::files::writeFileAtomically(photo, std::string(jpeg->begin(), jpeg->end()));
+    const auto page = syncWait(engine.makePDF({photo}, ImageToPDFConfig{PDFPageSizing::fitImage(), 0, 1.0}, "Photo"));
+    ASSERT_TRUE(toolPageText(page, 1).find_first_not_of(" \n\f") == std::string::npos) << "the page has no text";
+
+    // The blocks a text page of the photo's shape gives, laid on the photo's page.
+    const auto shaped = textPDF("Shaped.pdf", {{"Bienvenue au port"}});
+    auto blocks = translatedBlocks(shaped, 0, "Welcome to the harbour");
+    ASSERT_FALSE(blocks.empty());
+    const auto out = syncWait(engine.renderTranslation(page, blocks, Layout::replace, false, 200, "Photo translated",
+                                                       std::nullopt, {}));
+    expectQpdfCheck(out);
+    const auto images = toolImages(out);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].encoding, "jpeg");
+    EXPECT_EQ(images[0].width, 1600);
+    EXPECT_EQ(images[0].height, 1200);
+    EXPECT_LE(static_cast<double>(std::filesystem::file_size(out)), 1.5 * static_cast<double>(jpeg->size()));
+    EXPECT_NE(toolPageText(out, 1).find("Welcome to the harbour"), std::string::npos);
 }
 
 TEST_F(TranslatedPagesTest, aTurnedPageIsDrawnUprightWithoutRotation)
