@@ -181,13 +181,21 @@ std::string readAll(const fs::path& file)
     return text.str();
 }
 
+// The text's lines, without their line ends.
+std::vector<std::string> lines(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(in, line);)
+        all.push_back(line);
+    return all;
+}
+
 // The number on the text's last line; 0 when there is none.
 int lastNumber(const std::string& text)
 {
-    std::istringstream lines(text);
-    std::string line;
     std::string last;
-    while (std::getline(lines, line))
+    for (const auto& line : lines(text))
         if (!line.empty())
             last = line;
     return last.find_first_not_of("0123456789") == std::string::npos && !last.empty() ? std::atoi(last.c_str()) : 0;
@@ -455,7 +463,7 @@ TEST_F(ConvertRoad, BrowserPrintToWord)
     const auto saved = userHome() / "Documents" / "River Survey for the board.docx";
     const auto read = test::runTool({"/usr/bin/python3", "-c", kDocxText, saved.string()});
     ASSERT_EQ(read.exitCode, 0) << read.output;
-    const auto paragraphs = split(read.output, '\n');
+    const auto paragraphs = lines(read.output);
     std::vector<test::convert::OfficeParagraph> truth = document.truth.heading;
     truth.insert(truth.end(), document.truth.body.begin(), document.truth.body.end());
     for (const auto& p : truth) {
