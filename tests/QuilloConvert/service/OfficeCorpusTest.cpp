@@ -51,14 +51,12 @@ TEST_P(OfficeCorpusTest, EveryTableComesOutCellForCellInTheWorkbookAndTheSlides)
     }
 }
 
-// A table of every kind: a CSS grid, an invoice with its header white on a
-// dark band, a LaTeX tabular, PostScript, SVG and MuPDF tables, a
-// right-to-left Arabic table, and a table in a scan with and without a
-// recognised text layer. (The browser's ruled table with a cell over two
-// rows, "browser-table-spans", still comes out with the row under the span
-// one cell to the left.)
+// A table of every kind: ruled with row and column spans, a CSS grid, an
+// invoice with its header white on a dark band, a LaTeX tabular, PostScript,
+// SVG and MuPDF tables, a right-to-left Arabic table, and a table in a scan
+// with and without a recognised text layer.
 INSTANTIATE_TEST_SUITE_P(Producers, OfficeCorpusTest,
-                         ::testing::Values("browser-grid-table", "browser-invoice",
+                         ::testing::Values("browser-table-spans", "browser-grid-table", "browser-invoice",
                                            "browser-arabic-table", "latex-tabular", "ps-report", "svg-notice",
                                            "mutool-statement", "ocr-table", "scan-table"),
                          [](const auto& produced) {
