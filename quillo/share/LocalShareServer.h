@@ -76,7 +76,7 @@ public:
 
     struct Config {
         storage::FileStore files;           // the library root and the private workspace
-        storage::DocumentStore& library;    // where uploaded PDFs are imported
+        storage::DocumentStore& library;    // where uploads are imported
         pdf::PDFEngine& engine;             // jobs and thumbnails
         concurrency::Clock& clock = concurrency::Clock::system();
         // The address to bind and show; wifiAddress() unless a test names one.
