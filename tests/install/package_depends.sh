@@ -172,7 +172,8 @@ wait "$app" 2>/dev/null || true
 app=""
 mkdir -p "$work/clean-qml"
 while read -r package; do
-  dpkg -L "$package" 2>/dev/null | while read -r path; do
+  # A package of the closure this machine lacks holds nothing here.
+  { dpkg -L "$package" 2>/dev/null || true; } | while read -r path; do
     case "$path" in "$qml_root"/*) ;; *) continue ;; esac
     [ -f "$path" ] || continue
     mkdir -p "$work/clean-qml/$(dirname "${path#"$qml_root"/}")"
