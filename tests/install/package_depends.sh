@@ -198,7 +198,7 @@ grep -q '^quillo: window shown' "$work/clean.log" || fail "the app on the clean 
 
 # lintian: no error.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup installs it)"
-lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
 if grep -q '^E:' "$work/lintian.log"; then
   cat "$work/lintian.log" >&2
   fail "lintian reports errors"
