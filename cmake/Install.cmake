@@ -97,7 +97,7 @@ add_custom_target(quillo_documents ALL DEPENDS ${quillo_documents})
 # (from the `package` preset: optimised, hardened, stripped). Depends holds
 # the libraries the programs link (found by dpkg-shlibdeps) and what they
 # load or run while they run without linking it: the QML modules their views
-# and Qt's own dialogs import, the web engine's helper process, recognition
+# and Qt's own dialogs import, recognition
 # and translation data, the fonts, the desktop opener, and the cursor
 # library that Qt's xcb platform opens at run time. The office suite
 # only draws previews of converted files and makes presentations: without it
@@ -133,7 +133,7 @@ set(quillo_runtime_packages
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qt5compat-graphicaleffects
   qml6-module-qt-labs-folderlistmodel qml6-module-qtquick-pdf
-  libqt6webenginecore6-bin libxcursor1
+  libxcursor1
   opencv-data tesseract-ocr tesseract-ocr-eng tesseract-ocr-ara
   apertium apertium-eng-spa
   fonts-sora fonts-noto-core fonts-dejavu-core fonts-material-design-icons-iconfont fonts-noto-color-emoji

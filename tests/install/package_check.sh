@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the .deb with cpack, unpacks it into a scratch root (dpkg -x) and
 # checks its tree and its Depends: the libraries the programs link and the
-# run-time packages scripts/setup installs, none of the build-only ones.
+# run-time packages scripts/setup installs, none of the build-only ones
+# (package_depends.sh checks the list against what the app loads).
 # Usage: package_check.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -15,7 +16,7 @@ debs=("$work"/out/quillo_*.deb)
 deb=${debs[0]}
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6core6 libqt6quick6 libqpdf libtesseract qml6-module-qtquick-controls tesseract-ocr-eng \
-              apertium-eng-spa fonts-dancingscript xdg-utils libreoffice-impress-nogui; do
+              apertium-eng-spa fonts-dancingscript xdg-utils qml6-module-qt-labs-folderlistmodel; do
   grep -q "\b$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 for buildonly in -dev cmake ninja-build ccache libgtest googletest; do

@@ -172,7 +172,8 @@ wait "$app" 2>/dev/null || true
 app=""
 mkdir -p "$work/clean-qml"
 while read -r package; do
-  dpkg -L "$package" 2>/dev/null | while read -r path; do
+  # A package of the closure this machine lacks holds nothing here.
+  { dpkg -L "$package" 2>/dev/null || true; } | while read -r path; do
     case "$path" in "$qml_root"/*) ;; *) continue ;; esac
     [ -f "$path" ] || continue
     mkdir -p "$work/clean-qml/$(dirname "${path#"$qml_root"/}")"
@@ -197,7 +198,7 @@ grep -q '^quillo: window shown' "$work/clean.log" || fail "the app on the clean 
 
 # lintian: no error.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup installs it)"
-lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
 if grep -q '^E:' "$work/lintian.log"; then
   cat "$work/lintian.log" >&2
   fail "lintian reports errors"
