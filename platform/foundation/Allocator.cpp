@@ -9,4 +9,6 @@ void configureAllocator()
     ::mallopt(M_ARENA_MAX, 2);
 }
 
+void releaseFreedMemory() { ::malloc_trim(0); }
+
 }  // namespace quillo::foundation

@@ -20,4 +20,11 @@ namespace quillo::foundation {
 // for every page.
 void configureAllocator();
 
+// Hands the pages of freed blocks back to the system, in every arena. For a
+// program that keeps little after a burst of large, short-lived buffers (a
+// camera page decoded, straightened and filtered, then kept as JPEG bytes):
+// glibc's raised threshold would otherwise keep the freed pixels of each
+// burst resident, many times the bytes kept.
+void releaseFreedMemory();
+
 }  // namespace quillo::foundation

@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -407,8 +408,23 @@ imaging::Image fromMat(const cv::Mat& bgr)
     return image;
 }
 
+namespace {
+
+std::atomic<std::uint64_t> filterRunCount{0};
+
+void countRun(std::span<const FilterStep> chain)
+{
+    if (!chain.empty())
+        filterRunCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+std::uint64_t filterRuns() { return filterRunCount.load(std::memory_order_relaxed); }
+
 imaging::Image filtered(const imaging::Image& image, std::span<const FilterStep> chain)
 {
+    countRun(chain);
     if (image.isEmpty())
         throw ImageProcFailure(ImageProcError::renderFailed);
     return fromMat(runChain(toMat(image), chain));
@@ -416,6 +432,7 @@ imaging::Image filtered(const imaging::Image& image, std::span<const FilterStep>
 
 std::vector<std::uint8_t> filtered(std::span<const std::uint8_t> data, std::span<const FilterStep> chain, Encoding encoding)
 {
+    countRun(chain);
     return encode(runChain(decodeOrThrow(data), chain), encoding);
 }
 

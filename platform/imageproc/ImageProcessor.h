@@ -62,6 +62,11 @@ imaging::Image filtered(const imaging::Image& image, std::span<const FilterStep>
 // Decodes, turns upright, runs the chain and encodes. Throws ImageProcFailure.
 std::vector<std::uint8_t> filtered(std::span<const std::uint8_t> data, std::span<const FilterStep> chain, Encoding encoding);
 
+// How many chains this process has run on whole pictures through the two
+// filtered() above (an empty chain is no run), so that a test can see how
+// often a path filters.
+std::uint64_t filterRuns();
+
 // One JPEG per chain, each made from a copy scaled so that its long side is at
 // most `maxDimension` (full size when it is already smaller).
 std::vector<std::vector<std::uint8_t>> previews(std::span<const std::uint8_t> data,

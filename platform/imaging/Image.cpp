@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <csetjmp>
@@ -574,7 +575,11 @@ void appendToVector(png_structp png, png_bytep data, png_size_t length)
 
 void flushNothing(png_structp) { }
 
+std::atomic<std::uint64_t> encodeCount{0};
+
 }  // namespace
+
+std::uint64_t encodesMade() { return encodeCount.load(std::memory_order_relaxed); }
 
 namespace {
 
@@ -583,6 +588,7 @@ namespace {
 template <class RowOf>
 std::optional<std::vector<std::uint8_t>> compressPng(int width, int height, bool alpha, std::size_t sizeHint, RowOf row)
 {
+    encodeCount.fetch_add(1, std::memory_order_relaxed);
     std::vector<std::uint8_t> buffer(std::size_t(width) * (alpha ? 4 : 3));
     std::vector<std::uint8_t> out;
     out.reserve(sizeHint);
@@ -704,6 +710,7 @@ template <class RowOf>
 std::optional<std::vector<std::uint8_t>> compressJpeg(int width, int height, int components, J_COLOR_SPACE space,
                                                       const JPEGEncoding& options, RowOf row)
 {
+    encodeCount.fetch_add(1, std::memory_order_relaxed);
     const int q = static_cast<int>(std::lround(std::clamp(options.quality, 0.1, 1.0) * 100));
     std::vector<std::uint8_t> buffer(std::size_t(width) * std::size_t(components));
     unsigned char* encoded = nullptr;

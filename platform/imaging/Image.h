@@ -140,6 +140,10 @@ std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, const JP
 std::optional<std::vector<std::uint8_t>> encodePNG(const Samples& samples);
 std::optional<std::vector<std::uint8_t>> encodeJPEG(const Samples& samples, const JPEGEncoding& options);
 
+// How many pictures this process has encoded (JPEG and PNG, every encoder
+// above), so that a test can see how often a path encodes.
+std::uint64_t encodesMade();
+
 // Whether every pixel is a neutral grey (red, green and blue equal) once
 // alpha is dropped onto white as the encoder drops it.
 bool isGrey(const Image& image);

@@ -7,6 +7,7 @@
 #include "quillo/navigation/QtStrings.h"
 
 #include "platform/concurrency/Executor.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/Localized.h"
 
 #include <type_traits>
@@ -246,6 +247,8 @@ concurrency::Task<QPointer<CapturedPage>> CaptureSessionModel::addPage(Bytes dat
     m_pages = std::move(pages);
     emit pagesChanged();
     co_await refreshThumbnail(page);
+    // The page keeps its encoded bytes alone; the pixels of its steps go.
+    foundation::releaseFreedMemory();
     co_return page;
 }
 
@@ -260,15 +263,26 @@ concurrency::Task<void> CaptureSessionModel::refreshThumbnail(QPointer<CapturedP
     if (!page)
         co_return;
     const ScanFilter filter = page->filter();
-    Bytes source = page->sourceData();
-    std::optional<Bytes> thumbnail;
-    try {
-        thumbnail = co_await m_services.pipeline.process(source, filter, capture::ImageOutputFormat::jpeg(0.7));
-    } catch (const capture::ImagePipelineFailure&) {
-        thumbnail = std::move(source);  // the unfiltered source stands in
+    const CapturedPage::Data source = page->sourceHandle();
+    // An upright page without a filter is its own rendering: nothing to encode.
+    if (filter == ScanFilter::original && capture::ImagePipeline::orientation(*source) == 1) {
+        page->setRendering(source, filter, source);
+        co_return;
     }
-    if (page)
-        page->setThumbnail(std::move(thumbnail));
+    // Rendered as the page is prepared (PNG for black and white, else JPEG of
+    // quality 0.9), so that preparing the page takes this rendering over and
+    // neither filters nor encodes it again.
+    std::optional<Bytes> rendering;
+    try {
+        rendering = co_await m_services.pipeline.process(*source, filter);
+    } catch (const capture::ImagePipelineFailure&) {
+    }
+    if (!page)
+        co_return;
+    if (rendering)
+        page->setRendering(std::make_shared<const Bytes>(std::move(*rendering)), filter, source);
+    else
+        page->setThumbnail(*source);  // the unfiltered source stands in
 }
 
 concurrency::Task<void> CaptureSessionModel::applyFilterToAll(ScanFilter filter)
@@ -297,9 +311,11 @@ concurrency::Task<std::vector<Bytes>> CaptureSessionModel::preparedFrames()
     for (auto& page : pages) {
         if (!page)
             continue;  // removed while an earlier page was being prepared
-        Bytes bytes = page->sourceData();
         const ScanFilter filter = page->filter();
-        if (isDocumentMode(mode) && filter != ScanFilter::original)
+        const bool filtered = isDocumentMode(mode) && filter != ScanFilter::original;
+        const Bytes* rendering = filtered ? page->currentRendering() : nullptr;
+        Bytes bytes = rendering ? *rendering : page->sourceData();
+        if (filtered && !rendering)
             bytes = co_await m_services.pipeline.process(std::move(bytes), filter);  // PNG for B&W, else JPEG 0.9
         if (page && page->rotationQuarters() != 0)
             bytes = co_await rotatedOffMain(std::move(bytes), page->rotationQuarters());

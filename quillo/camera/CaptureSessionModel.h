@@ -29,9 +29,11 @@ namespace quillo::camera {
 // document, images, a text or a code by the route of its mode. Each new page
 // is searched for a document, straightened and given its filter before it
 // joins `pages`; image work runs on the engines and on the thread pool, never
-// on the main thread. Nothing is cached: every preparation filters and turns
-// every page again. Every property notifies only on a real change; `pages`
-// on every change. Main thread only.
+// on the main thread. A page's thumbnail is its filtered rendering in the
+// form it is prepared in, and a preparation takes it over while the page's
+// source and filter are those it was made from, so a page is filtered and
+// encoded once; turns are applied at each preparation. Every property
+// notifies only on a real change; `pages` on every change. Main thread only.
 class CaptureSessionModel final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -119,8 +121,9 @@ public:
     // The pages as they are to be processed: source, filter, turn; one
     // encoded image per page. Throws capture::ImagePipelineFailure.
     concurrency::Task<std::vector<Bytes>> preparedFrames();
-    // Re-renders the page's thumbnail from its source and filter; the
-    // unfiltered source when that fails.
+    // Re-renders the page's thumbnail from its source and filter, full size,
+    // as the page is prepared (the source itself when unfiltered and
+    // upright); the unfiltered source when that fails.
     concurrency::Task<void> refreshThumbnail(QPointer<CapturedPage> page);
     // Gives every page the filter, then re-renders every thumbnail in order.
     concurrency::Task<void> applyFilterToAll(capture::ScanFilter filter);

@@ -41,6 +41,19 @@ const Bytes& CapturedPage::sourceData() const
     return m_usesFlattened && m_flattenedData ? *m_flattenedData : *m_originalData;
 }
 
+const CapturedPage::Data& CapturedPage::sourceHandle() const
+{
+    return m_usesFlattened && m_flattenedData ? m_flattenedData : m_originalData;
+}
+
+const Bytes* CapturedPage::currentRendering() const
+{
+    if (!m_thumbnail || m_renderedFilter != m_filter)
+        return nullptr;
+    const auto from = m_renderedFrom.lock();
+    return from && from == sourceHandle() ? m_thumbnail.get() : nullptr;
+}
+
 const Bytes& CapturedPage::shownData(bool comparing) const
 {
     if (comparing)
@@ -98,10 +111,25 @@ void CapturedPage::setRotationQuarters(int quarters)
 
 void CapturedPage::setThumbnail(std::optional<Bytes> data)
 {
+    m_renderedFrom.reset();
     if (sameBytes(m_thumbnail, data))
         return;
+    replaceThumbnail(data ? std::make_shared<const Bytes>(std::move(*data)) : nullptr);
+}
+
+void CapturedPage::setRendering(Data data, capture::ScanFilter filter, const Data& source)
+{
+    m_renderedFrom = source;
+    m_renderedFilter = filter;
+    if (data == m_thumbnail || (data && m_thumbnail && *data == *m_thumbnail))
+        return;
+    replaceThumbnail(std::move(data));
+}
+
+void CapturedPage::replaceThumbnail(Data data)
+{
     CaptureImageBoard::shared().remove(boardKey() + "thumbnail/" + std::to_string(m_thumbnailRevision));
-    m_thumbnail = data ? std::make_shared<const Bytes>(std::move(*data)) : nullptr;
+    m_thumbnail = std::move(data);
     ++m_thumbnailRevision;
     if (m_thumbnail)
         post(("thumbnail/" + std::to_string(m_thumbnailRevision)).c_str(), m_thumbnail);

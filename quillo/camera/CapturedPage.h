@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <memory>
 #include <optional>
 
 namespace quillo::camera {
@@ -58,6 +59,12 @@ public:
     // The bytes every step reads: the flattened document when it is used and
     // present, else the photo.
     const Bytes& sourceData() const;
+    // The same bytes as shared with the image board.
+    const Data& sourceHandle() const;
+    // The thumbnail when it is the filtered rendering of the page as it is now
+    // (its source and filter unchanged since it was made), which the page's
+    // preparation takes over instead of filtering again; else null.
+    const Bytes* currentRendering() const;
     // What the page view shows: the thumbnail, else the photo; while
     // comparing, the unfiltered source.
     const Bytes& shownData(bool comparing) const;
@@ -72,6 +79,9 @@ public:
     // 0 … 3; CaptureSessionModel::rotate keeps it there.
     void setRotationQuarters(int quarters);
     void setThumbnail(std::optional<Bytes> data);
+    // A thumbnail rendered from `source` with `filter`, kept as the page's
+    // rendering while both stay; `data` may be `source` itself.
+    void setRendering(Data data, capture::ScanFilter filter, const Data& source);
 
 signals:
     void flattenedDataChanged();
@@ -83,6 +93,7 @@ signals:
 
 private:
     void post(const char* name, const Data& data) const;
+    void replaceThumbnail(Data data);
 
     QUuid m_id;
     Data m_originalData;
@@ -92,6 +103,9 @@ private:
     int m_rotationQuarters = 0;
     Data m_thumbnail;
     int m_thumbnailRevision = 0;
+    // What the thumbnail was rendered from, when it is a rendering.
+    std::weak_ptr<const Bytes> m_renderedFrom;
+    capture::ScanFilter m_renderedFilter = capture::ScanFilter::original;
 };
 
 }  // namespace quillo::camera

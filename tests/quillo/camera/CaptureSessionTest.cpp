@@ -1,6 +1,7 @@
 #include "quillo/camera/CaptureSessionModel.h"
 
 #include "quillo/camera/SessionImages.h"
+#include "platform/imageproc/ImageProcessor.h"
 #include "platform/imaging/Image.h"
 #include "tests/quillo/camera/CaptureTestSupport.h"
 #include "tests/quillo/capture/PhotoProbe.h"
@@ -180,6 +181,53 @@ TEST_F(CaptureSessionTest, PreparedFramesApplyFilterAndTurnAndKeepThePixelCount)
     for (int i = 0; i < 5; ++i)
         s->rotate(turned, +1);
     EXPECT_EQ(turned->rotationQuarters(), 0);
+}
+
+TEST_F(CaptureSessionTest, APageIsFilteredAndEncodedOnceFromTheShotToItsPreparedFrame)
+{
+    // Each page: added, perhaps changed as the review would change it, then
+    // prepared. Counted over all of it: the whole-picture filter runs and the
+    // encodes (straightening encodes once; a turn is applied at preparation).
+    enum class Change { none, newFilterShown, newFilterNotShown, turned };
+    struct Case {
+        const char* name;
+        CaptureMode mode;
+        bool perspective;
+        Change change;
+        std::uint64_t filters, encodes;
+        bool frameIsThumbnail;
+    } const cases[] = {
+        {"a found page with the auto filter", CaptureMode::scan, true, Change::none, 1, 2, true},
+        {"a page with nothing found", CaptureMode::scan, false, Change::none, 1, 1, true},
+        {"an unfiltered shot is its own thumbnail", CaptureMode::timestamp, false, Change::none, 0, 0, true},
+        {"black and white chosen in the review", CaptureMode::scan, true, Change::newFilterShown, 2, 3, true},
+        {"a filter set without a new thumbnail", CaptureMode::scan, true, Change::newFilterNotShown, 2, 3, false},
+        {"a turned page", CaptureMode::scan, true, Change::turned, 1, 3, false},
+    };
+    const Bytes page = quillo::test::pageInPerspective(600, 800, kCorners);
+    const Bytes desk = test::flatPhoto(600, 800);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = session(c.mode);
+        const auto filtersBefore = imageproc::filterRuns();
+        const auto encodesBefore = imaging::encodesMade();
+        auto* p = add(*s, c.perspective ? page : desk);
+        if (c.change == Change::newFilterShown || c.change == Change::newFilterNotShown)
+            p->setFilter(ScanFilter::blackAndWhite);
+        if (c.change == Change::newFilterShown)
+            test::runOnMain(s->refreshThumbnail(p));
+        if (c.change == Change::turned)
+            s->rotate(p, 1);
+        const auto frames = test::runOnMain(s->preparedFrames());
+        EXPECT_EQ(imageproc::filterRuns() - filtersBefore, c.filters);
+        EXPECT_EQ(imaging::encodesMade() - encodesBefore, c.encodes);
+        ASSERT_EQ(frames.size(), 1u);
+        ASSERT_TRUE(p->thumbnail());
+        EXPECT_EQ(frames[0] == *p->thumbnail(), c.frameIsThumbnail);
+        if (p->filter() == ScanFilter::blackAndWhite) {
+            EXPECT_EQ(imaging::sniffFormat(frames[0]), imaging::ImageFormat::png);
+        }
+    }
 }
 
 TEST_F(CaptureSessionTest, TurnsAreClockwiseAndCropsComeFromTheMiddle)
