@@ -13,7 +13,18 @@
 namespace quillo::roads {
 namespace {
 
-using EditorRoad = Road;
+class EditorRoad : public Road {
+protected:
+    // Save in the editor's toolbar, then the wait until the file is written.
+    void saveTheDocument(QQuickItem& editor, const std::filesystem::path& file)
+    {
+        step("save the document");
+        const auto before = std::filesystem::last_write_time(file);
+        tap(item(QStringLiteral("savePill"), &editor));
+        waitUntil([&] { return std::filesystem::last_write_time(file) != before; }, "the document is written", 60s);
+        settle(300ms);
+    }
+};
 
 // Another program hands a PDF over with `quillo-handoff --action edit`; the
 // running app opens the document in the editor. A text item and a rectangle
@@ -141,11 +152,7 @@ TEST_F(EditorRoad, PageNumbersOnTurnedPages)
         tap(item(QStringLiteral("applyButton"), &bar));
         waitUntil([&] { return find(QStringLiteral("numberingBar"), &editor) == nullptr; }, "the bar closes");
 
-        step("save the document");
-        const auto before = std::filesystem::last_write_time(file);
-        tap(item(QStringLiteral("savePill"), &editor));
-        waitUntil([&] { return std::filesystem::last_write_time(file) != before; }, "the document is written", 60s);
-        settle(300ms);
+        saveTheDocument(editor, file);
     });
     EXPECT_EQ(pdf::test::qpdfCheck(file), "");
     ASSERT_EQ(pdf::test::toolPageCount(file), 3);
@@ -265,11 +272,7 @@ TEST_F(EditorRoad, RedactKeepsTheTextOutsideTheBlur)
         tap(item(QStringLiteral("inspectorDone"), &editor));
         item(QStringLiteral("mainToolbar"), &editor);
 
-        step("save the document");
-        const auto before = std::filesystem::last_write_time(file);
-        tap(item(QStringLiteral("savePill"), &editor));
-        waitUntil([&] { return std::filesystem::last_write_time(file) != before; }, "the document is written", 60s);
-        settle(300ms);
+        saveTheDocument(editor, file);
     });
     EXPECT_EQ(pdf::test::qpdfCheck(file), "");
     EXPECT_FALSE(pdf::test::toolImages(file).empty()) << "the page is rewritten as a picture";
@@ -329,11 +332,7 @@ TEST_F(EditorRoad, FieldSettingsOfTheSelectedField)
         tap(item(QStringLiteral("inspectorDone"), &editor));
         item(QStringLiteral("mainToolbar"), &editor);
 
-        step("save the document");
-        const auto before = std::filesystem::last_write_time(file);
-        tap(item(QStringLiteral("savePill"), &editor));
-        waitUntil([&] { return std::filesystem::last_write_time(file) != before; }, "the document is written", 60s);
-        settle(300ms);
+        saveTheDocument(editor, file);
     });
     EXPECT_EQ(pdf::test::qpdfCheck(file), "");
     const auto form = pdf::test::acroForm(file);
@@ -375,11 +374,7 @@ TEST_F(EditorRoad, PlacedPhotoStaysSmall)
             tap(item(QStringLiteral("inspectorDone"), &editor));
         item(QStringLiteral("mainToolbar"), &editor);
 
-        step("save the document");
-        const auto written = std::filesystem::last_write_time(file);
-        tap(item(QStringLiteral("savePill"), &editor));
-        waitUntil([&] { return std::filesystem::last_write_time(file) != written; }, "the document is written", 60s);
-        settle(300ms);
+        saveTheDocument(editor, file);
     });
     EXPECT_EQ(pdf::test::qpdfCheck(file), "");
     const auto after = std::filesystem::file_size(file);
@@ -427,11 +422,7 @@ TEST_F(EditorRoad, ShapeOnATiledWatermarkPage)
         tap(item(QStringLiteral("inspectorDone"), &editor));
         item(QStringLiteral("mainToolbar"), &editor, 5s);
 
-        step("save the document");
-        const auto before = std::filesystem::last_write_time(file);
-        tap(item(QStringLiteral("savePill"), &editor));
-        waitUntil([&] { return std::filesystem::last_write_time(file) != before; }, "the document is written", 60s);
-        settle(300ms);
+        saveTheDocument(editor, file);
     });
     EXPECT_EQ(pdf::test::qpdfCheck(file), "");
     EXPECT_EQ(pdf::test::toolPageCount(file), 1);
