@@ -374,4 +374,35 @@ void Document::setAttribute(const std::string& key, const std::string& value)
     }
 }
 
+void Document::keepInformationOf(const Document& source)
+{
+    if (!m_state->qpdf || !source.m_state->qpdf || &source == this)
+        return;
+    try {
+        QPDF& own = *m_state->qpdf;
+        QPDF& from = *source.m_state->qpdf;
+        auto info = from.getTrailer().getKey("/Info");
+        if (info.isDictionary()) {
+            QPDFObjectHandle copy;
+            if (info.isIndirect()) {
+                copy = own.copyForeignObject(info);
+            } else {
+                // A direct dictionary: its plain values (the usual texts and dates).
+                copy = own.makeIndirectObject(QPDFObjectHandle::newDictionary());
+                for (const auto& key : info.getKeys())
+                    if (auto value = info.getKey(key); value.isScalar())
+                        copy.replaceKey(key, value.shallowCopy());
+            }
+            // Whoever writes this document is its producer, not the source's.
+            copy.removeKey("/Producer");
+            own.getTrailer().replaceKey("/Info", copy);
+        }
+        auto metadata = from.getRoot().getKey("/Metadata");
+        if (metadata.isStream() && metadata.isIndirect())
+            own.getRoot().replaceKey("/Metadata", own.copyForeignObject(metadata));
+        m_state->modified = true;
+    } catch (const std::exception&) {
+    }
+}
+
 }  // namespace quillo::pdfdoc

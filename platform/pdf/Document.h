@@ -314,6 +314,11 @@ public:
 
     Attributes attributes() const;
     void setAttribute(const std::string& key, const std::string& value);
+    // Gives this document `source`'s document information (title, author,
+    // creator, dates…; its producer left for the writer to give) and its XMP
+    // metadata stream, in place of its own: a document made anew from
+    // another's pages is still that document.
+    void keepInformationOf(const Document& source);
 
     // Inserts a copy of `page` (from this or another document) before `index`
     // (pageCount() appends). The copy's annotations are its own; the form

@@ -236,6 +236,7 @@ Task<std::filesystem::path> PDFEngine::renderOverlays(OverlayPages pages, std::f
             else if (const auto page = document->page(i))
                 whole->insertPage(*page, whole->pageCount());
         }
+        whole->keepInformationOf(*document);
         flattened.emplace();
         flattened->file = temporaryURL(outputName + " flattened", "pdf");
         // Protected as the source is, so the pass opens it with the same password.
@@ -258,7 +259,7 @@ Task<std::filesystem::path> PDFEngine::renderOverlays(OverlayPages pages, std::f
                            if (found != prepared.end())
                                OverlayRenderer::draw(found->second.items, canvas, size);
                        },
-                       cancellation);
+                       cancellation, false, true);
 }
 
 Task<std::filesystem::path> PDFEngine::renderOverlays(std::vector<OverlayItem> items, int pageIndex,

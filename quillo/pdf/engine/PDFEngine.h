@@ -304,7 +304,10 @@ public:
     // 200 dpi, and only its words outside the blurs are kept, as text, so
     // that nothing hidden can be read back. Pages beyond the document (or
     // before it) are ignored, unless they hold a blur item: then
-    // pageIndexOutOfRange. noInputProvided when no page has items.
+    // pageIndexOutOfRange. noInputProvided when no page has items. Unlike
+    // the stamping tools' outputs, the result keeps the source's document
+    // information (title, creator, dates…) and XMP metadata: it is the
+    // edited document, saved.
     Task<std::filesystem::path> renderOverlays(OverlayPages pages, std::filesystem::path file,
                                                std::optional<std::string> password, std::string outputName);
     // The same for the items of one page.
@@ -507,11 +510,15 @@ private:
     // Lays the drawing of every page in the scope over it. A drawing that is
     // the same on every page of a size (`drawsAlike`: a watermark) becomes
     // one form that those pages share; one of a page's own (its number) is
-    // written into the page's content.
+    // written into the page's content. The output holds the pages only,
+    // unless it `keepsInformation`: then it also has the source's document
+    // information and XMP metadata (a document saved after its edits is
+    // still that document).
     std::filesystem::path stampNow(const std::filesystem::path& file, const std::optional<std::string>& password,
                                    const PageScope& scope, const std::string& outputName,
                                    const ProgressHandler& progress, const PageDrawing& draw,
-                                   const concurrency::CancellationToken& cancellation, bool drawsAlike = false);
+                                   const concurrency::CancellationToken& cancellation, bool drawsAlike = false,
+                                   bool keepsInformation = false);
     // The same pass over a plain file, its pages copied as they are stored;
     // absent when a page needs the document layer after all.
     std::optional<std::filesystem::path> stampCopies(const std::shared_ptr<const PageCopySource>& copies,
@@ -519,7 +526,7 @@ private:
                                                      const PageScope& scope, const std::string& outputName,
                                                      const ProgressHandler& progress, const PageDrawing& draw,
                                                      const concurrency::CancellationToken& cancellation,
-                                                     bool drawsAlike);
+                                                     bool drawsAlike, bool keepsInformation);
 
     // Appends to `file` the appearances of its text and choice fields
     // (FormAppearances), under its own protection. Throws what the form

@@ -212,13 +212,15 @@ std::filesystem::path PDFEngine::writePages(const pdfdoc::Document& output, cons
 std::filesystem::path PDFEngine::stampNow(const std::filesystem::path& file, const std::optional<std::string>& password,
                                           const PageScope& scope, const std::string& outputName,
                                           const ProgressHandler& progress, const PageDrawing& draw,
-                                          const concurrency::CancellationToken& cancellation, bool drawsAlike)
+                                          const concurrency::CancellationToken& cancellation, bool drawsAlike,
+                                          bool keepsInformation)
 {
     // A plain file's pages are copied as they are stored, the stamped ones
     // drawn as forms under their stamps; any other file goes through the
     // document layer, as does a page that cannot be copied so.
     if (const auto copies = PageCopySource::open(file)) {
-        if (auto stamped = stampCopies(copies, password, scope, outputName, progress, draw, cancellation, drawsAlike))
+        if (auto stamped = stampCopies(copies, password, scope, outputName, progress, draw, cancellation, drawsAlike,
+                                       keepsInformation))
             return *stamped;
     }
     const auto document = openDocument(file, password);
@@ -288,6 +290,8 @@ std::filesystem::path PDFEngine::stampNow(const std::filesystem::path& file, con
         }
         concurrency::report(progress, double(i + 1) / double(count) * 0.95);
     }
+    if (keepsInformation)
+        output->keepInformationOf(*document);
     return writePages(*output, *document, file, password, outputName, progress);
 }
 
@@ -296,7 +300,7 @@ std::optional<std::filesystem::path> PDFEngine::stampCopies(const std::shared_pt
                                                             const PageScope& scope, const std::string& outputName,
                                                             const ProgressHandler& progress, const PageDrawing& draw,
                                                             const concurrency::CancellationToken& cancellation,
-                                                            bool drawsAlike)
+                                                            bool drawsAlike, bool keepsInformation)
 {
     const int count = static_cast<int>(copies->pageCount());
     const std::set<int> selected = scope.resolved(count);
@@ -352,6 +356,8 @@ std::optional<std::filesystem::path> PDFEngine::stampCopies(const std::shared_pt
                     writer.addPage(copies, static_cast<std::size_t>(i));
                 concurrency::report(progress, double(i + 1) / double(count) * 0.95);
             }
+            if (keepsInformation)
+                writer.keepInformationOf(copies);
             writer.finish(PDFMetadataWriter::producer());
         });
     } catch (const PDFFormWriter::Failure&) {

@@ -13,18 +13,6 @@ namespace quillo::pdf::PDFMetadataWriter {
 
 namespace {
 
-// Gives `key` the value `token` when it is absent or has no value; with
-// `replace`, an existing value is overwritten too.
-std::string withEntry(std::string body, std::string_view key, const std::string& token, bool replace)
-{
-    const auto entry = PDFSource::value(key, body);
-    if (!entry || entry->value.kind == PDFSource::Value::Kind::none)
-        return ObjectWriter::addingEntry("/" + std::string(key) + " " + token, body);
-    if (replace)
-        body.replace(entry->begin, entry->end - entry->begin, token);
-    return body;
-}
-
 // `length` bytes of the file from `offset`, fewer at its end; empty when it
 // cannot be read.
 std::string bytesAt(std::ifstream& in, std::uintmax_t offset, std::size_t length)
@@ -129,6 +117,16 @@ bool carriesStamp(const std::filesystem::path& file, std::uintmax_t size, const 
 }
 
 }  // namespace
+
+std::string withEntry(std::string body, std::string_view key, const std::string& token, bool replace)
+{
+    const auto entry = PDFSource::value(key, body);
+    if (!entry || entry->value.kind == PDFSource::Value::Kind::none)
+        return ObjectWriter::addingEntry("/" + std::string(key) + " " + token, body);
+    if (replace)
+        body.replace(entry->begin, entry->end - entry->begin, token);
+    return body;
+}
 
 std::string producer()
 {

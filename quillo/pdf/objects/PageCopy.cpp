@@ -3,6 +3,7 @@
 #include "quillo/pdf/objects/ObjectWriter.h"
 #include "quillo/pdf/objects/PDFFormWriter.h"
 #include "quillo/pdf/objects/PDFLexer.h"
+#include "quillo/pdf/objects/PDFMetadataWriter.h"
 #include "quillo/pdf/objects/TextCoding.h"
 
 #include <algorithm>
@@ -664,6 +665,31 @@ void PageCopyWriter::addStampedPage(const std::shared_ptr<const PageCopySource>&
     copyQueued(*drawing, drawn.ref.number, copy, queue);
 }
 
+void PageCopyWriter::keepInformationOf(const std::shared_ptr<const PageCopySource>& source)
+{
+    if (!source)
+        return;
+    remember(source);
+    const PDFSource& s = source->m_source;
+    std::vector<std::pair<std::int64_t, std::int64_t>> queue;
+    // Neither the information nor the metadata belongs to a page: no
+    // reference in them is one to the page being copied.
+    constexpr std::int64_t kNoPage = -1;
+    if (const auto& info = s.trailer().info)
+        if (const auto body = s.body(*info);
+            body && PDFSource::readValue(*body, 0).first.kind == PDFSource::Value::Kind::dictionary)
+            m_information = renumbered(*source, *body, kNoPage, 0, queue);
+    if (const auto catalog = s.body(s.trailer().root))
+        if (const auto entry = PDFSource::value("Metadata", *catalog))
+            if (entry->value.asReference()) {
+                const std::string reference = renumbered(
+                    *source, catalog->substr(entry->begin, entry->end - entry->begin), kNoPage, 0, queue);
+                if (const auto kept = PDFSource::readValue(reference, 0).first.asReference())
+                    m_metadata = kept->number;
+            }
+    copyQueued(*source, kNoPage, 0, queue);
+}
+
 void PageCopyWriter::finish(std::string_view producer)
 {
     if (m_position == 0) {
@@ -678,10 +704,14 @@ void PageCopyWriter::finish(std::string_view producer)
     const std::int64_t catalog = newNumber();
     beginObject(catalog);
     emit("<< /Type /Catalog /Pages 1 0 R" + (m_version == m_headerVersion ? std::string() : " /Version /" + m_version)
+         + (m_metadata > 0 ? " /Metadata " + decimalText(static_cast<std::uint64_t>(m_metadata)) + " 0 R" : std::string())
          + " >>\nendobj\n");
     const std::int64_t info = newNumber();
     beginObject(info);
-    emit("<< /Producer " + PDFFormWriter::textString(producer) + " >>\nendobj\n");
+    const std::string producerToken = PDFFormWriter::textString(producer);
+    emit((m_information.empty() ? "<< /Producer " + producerToken + " >>"
+                                : PDFMetadataWriter::withEntry(m_information, "Producer", producerToken, true))
+         + "\nendobj\n");
 
     // Pages referred to but never copied are null here.
     for (std::size_t k = 1; k < m_offsets.size(); ++k)

@@ -93,8 +93,16 @@ public:
                         const std::array<double, 6>& matrix, const std::shared_ptr<const PageCopySource>& drawing,
                         std::size_t drawingIndex, bool drawingAsForm = false);
 
+    // Gives the file `source`'s document information (title, author, dates…)
+    // and its catalogue's XMP metadata stream, copied with what they refer
+    // to; without it the file has no information but its producer. What the
+    // source does not have, or cannot be read, is left out. Throws as
+    // addPage does.
+    void keepInformationOf(const std::shared_ptr<const PageCopySource>& source);
+
     // Ends the file: its page tree, its catalogue, its document information
-    // holding only `producer`, its cross-reference table and trailer.
+    // (the kept one, else none) with `producer` as its producer, its
+    // cross-reference table and trailer.
     void finish(std::string_view producer);
 
 private:
@@ -136,6 +144,9 @@ private:
     std::int64_t m_beforeDrawing = 0;
     std::int64_t m_afterDrawing = 0;
     std::int64_t m_drawingForms = 0;  // the content that draws both forms
+    // The kept document information, renumbered, and the metadata stream's number (0: none).
+    std::string m_information;
+    std::int64_t m_metadata = 0;
 };
 
 }  // namespace quillo::pdf

@@ -8,8 +8,11 @@
 #include "tests/QuilloConvert/extraction/fixtures/OfficeDocuments.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
+#include "tests/quillo/pdf/objects/PdfBuilder.h"
+#include "tests/support/Tools.h"
 
 #include <cmath>
+#include <fstream>
 
 namespace quillo::pdf::test {
 namespace {
@@ -99,8 +102,83 @@ double differingShare(const imaging::Image& a, const imaging::Image& b, std::opt
     return total ? double(differing) / double(total) : 0;
 }
 
+// A one-page file with a classic cross-reference table, document
+// information and an XMP metadata stream in its catalogue.
+std::string describedPDF(const std::string& xmp)
+{
+    const std::string content = "BT /F1 24 Tf 72 700 Td (Described) Tj ET";
+    return PdfBuilder()
+        .object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 5 0 R >>")
+        .object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                   " /Resources << /Font << /F1 6 0 R >> >> >>")
+        .object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream")
+        .object(5, "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(xmp.size()) + " >>\nstream\n" + xmp
+                       + "\nendstream")
+        .object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+        .object(7, "<< /Title (Quarterly report) /Author (R\\374ya) /Creator (Writer 7.4)"
+                   " /CreationDate (D:20240301101500Z) /Producer (Some maker) >>")
+        .build("/Root 1 0 R /Info 7 0 R");
+}
+
+// pdfinfo's line for `key` ("Title", ...), without its label; empty when absent.
+std::string pdfinfoEntry(const std::string& info, const std::string& key)
+{
+    const std::string label = "\n" + key + ":";
+    const auto at = ("\n" + info).find(label);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t begin = info.find_first_not_of(' ', at + label.size() - 1);
+    return info.substr(begin, info.find('\n', begin) - begin);
+}
+
 class BurnInTest : public EngineTest {
 };
+
+TEST_F(BurnInTest, aSavedDocumentKeepsItsInformationAndMetadata)
+{
+    const std::string xmp = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                            "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                            "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+                            "<dc:format>application/pdf</dc:format></rdf:Description></rdf:RDF></x:xmpmeta>"
+                            "<?xpacket end='w'?>";
+    const auto classic = home() / "classic.pdf";
+    std::ofstream(classic, std::ios::binary) << describedPDF(xmp);
+    // The same document with object streams, which the pages' byte copy
+    // leaves to the document layer.
+    const auto streams = home() / "streams.pdf";
+    ASSERT_EQ(quillo::test::runTool({"qpdf", "--object-streams=generate", classic.string(), streams.string()}).exitCode,
+              0);
+    const auto text = item(OverlayItem::Text{{"Added", 0.04, 0, 1, false}}, {0.5, 0.5}, {0.4, 0.1});
+    const auto blur = item(OverlayItem::Blur{0.08}, {0.3, 0.2}, {0.2, 0.1});
+    struct Case {
+        const char* name;
+        std::filesystem::path source;
+        std::vector<OverlayItem> items;
+    };
+    const Case cases[] = {
+        {"pages copied as stored", classic, {text}},
+        {"pages through the document layer", streams, {text}},
+        {"a blurred page laid from its picture", classic, {text, blur}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto saved = syncWait(engine.renderOverlays(OverlayPages{{0, c.items}}, c.source, std::nullopt, "Saved"));
+        expectQpdfCheck(saved);
+        EXPECT_NE(toolPageText(saved, 1).find("Added"), std::string::npos);
+        const auto info = quillo::test::runTool({"pdfinfo", "-isodates", saved.string()});
+        ASSERT_EQ(info.exitCode, 0) << info.output;
+        EXPECT_EQ(pdfinfoEntry(info.output, "Title"), "Quarterly report") << info.output;
+        EXPECT_EQ(pdfinfoEntry(info.output, "Author"), "R\u00fcya") << info.output;
+        EXPECT_EQ(pdfinfoEntry(info.output, "Creator"), "Writer 7.4") << info.output;
+        EXPECT_EQ(pdfinfoEntry(info.output, "CreationDate"), "2024-03-01T10:15:00Z") << info.output;
+        // The source's producer did not write this file.
+        EXPECT_EQ(pdfinfoEntry(info.output, "Producer").find("Some maker"), std::string::npos) << info.output;
+        const auto meta = quillo::test::runTool({"pdfinfo", "-meta", saved.string()});
+        EXPECT_NE(meta.output.find("<dc:format>application/pdf</dc:format>"), std::string::npos) << meta.output;
+        std::filesystem::remove(saved);
+    }
+}
 
 TEST_F(BurnInTest, everyItemKindIsBurntInAsTheRendererDrawsIt)
 {
