@@ -51,22 +51,6 @@ std::vector<double> edges(std::vector<double> positions)
     return out;
 }
 
-std::string leftToRightText(const TextWord& word)
-{
-    // A figure set among right-to-left text may come first digit last; its
-    // digits read left to right wherever they were drawn from.
-    std::vector<const ExtractedChar*> chars;
-    for (const ExtractedChar& c : word.chars)
-        chars.push_back(&c);
-    std::stable_sort(chars.begin(), chars.end(), [](const ExtractedChar* a, const ExtractedChar* b) {
-        return a->box.standardized().midX() < b->box.standardized().midX();
-    });
-    std::string out;
-    for (const ExtractedChar* c : chars)
-        out += c->value;
-    return out;
-}
-
 std::string cellText(std::span<const TextLine> lines, const Rect& cell)
 {
     std::string out;
@@ -81,9 +65,7 @@ std::string cellText(std::span<const TextLine> lines, const Rect& cell)
                 continue;
             if (!contribution.empty())
                 contribution += ' ';
-            contribution += TextGrouping::isArabicLetter(word.chars.empty() ? "" : word.chars.front().value) || arabic
-                                ? word.text()
-                                : leftToRightText(word);
+            contribution += word.text();
         }
         if (contribution.empty())
             continue;

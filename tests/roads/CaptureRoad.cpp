@@ -803,7 +803,18 @@ TEST_F(CaptureRoad, IDPhotoWithoutAFace)
         openTile("idPhoto");
         QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
         shoot(camera);
-        finishShot(camera);
+        step("finish the shot");
+        // The editor may come up by itself: the page lying on the cloth can
+        // be taken by the automatic shot before the shutter is pressed.
+        QQuickItem* finish = nullptr;
+        waitUntil(
+            [&] {
+                finish = find(QStringLiteral("finish"), &camera);
+                return (finish && finish->isEnabled()) || find(QStringLiteral("status"), &camera);
+            },
+            "the shot is taken", 60s);
+        if (!find(QStringLiteral("status"), &camera) && finish && finish->isEnabled())
+            tap(*finish);
         step("the ID photo editor reports on the picture");
         QQuickItem& status = item(QStringLiteral("status"), &camera, 90s);
         QString said;
