@@ -22,6 +22,20 @@ constexpr int kStillSide = 900;  // photos: corners to about a thousandth
 // still leaves this many pixels: enough for the still's working size.
 constexpr std::uint64_t kStillDecodePixels = 1'600'000;
 
+// The unit normal of the side from `a` to `b`, pointing away from `centre`;
+// nothing for a side shorter than `shortest`.
+std::optional<cv::Point2f> outwardNormal(cv::Point2f a, cv::Point2f b, cv::Point2f centre, float shortest)
+{
+    cv::Point2f normal(b.y - a.y, a.x - b.x);
+    const float length = std::hypot(normal.x, normal.y);
+    if (length < shortest)
+        return std::nullopt;
+    normal *= 1.0f / length;
+    if ((centre - (a + b) * 0.5f).dot(normal) > 0)
+        normal = -normal;
+    return normal;
+}
+
 // The picture with its long side reduced to `longSide`, or to the nearest
 // whole fraction of its size when `wholeFactor` is set: averaging whole
 // blocks of pixels is several times faster, which a frame needs.
@@ -141,13 +155,10 @@ void measureSides(const Scene& scene, Candidate& c, bool withDepth)
     for (std::size_t e = 0; e < 4; ++e) {
         const cv::Point2f a = c.corners[e];
         const cv::Point2f b = c.corners[(e + 1) % 4];
-        cv::Point2f normal(b.y - a.y, a.x - b.x);
-        const float len = std::hypot(normal.x, normal.y);
-        if (len < 4)
+        const auto outwards = outwardNormal(a, b, centre, 4);
+        if (!outwards)
             return;
-        normal *= 1.0f / len;
-        if ((centre - (a + b) * 0.5f).dot(normal) > 0)
-            normal = -normal;  // pointing outwards
+        const cv::Point2f normal = *outwards;
         int count = 0;
         Side side;
         std::vector<double> sharpness;
@@ -309,13 +320,10 @@ std::array<cv::Point2f, 4> snapped(const Scene& scene, const std::array<cv::Poin
     for (std::size_t e = 0; e < 4; ++e) {
         const cv::Point2f a = c[e];
         const cv::Point2f b = c[(e + 1) % 4];
-        cv::Point2f normal(b.y - a.y, a.x - b.x);
-        const float len = std::hypot(normal.x, normal.y);
-        if (len < 8)
+        const auto outwards = outwardNormal(a, b, centre, 8);
+        if (!outwards)
             return c;
-        normal *= 1.0f / len;
-        if ((centre - (a + b) * 0.5f).dot(normal) > 0)
-            normal = -normal;  // pointing outwards
+        const cv::Point2f normal = *outwards;
         std::vector<cv::Point2f> steps;
         for (int s = 0; s < kSamples; ++s) {
             const cv::Point2f p = a + (b - a) * (0.08f + 0.84f * static_cast<float>(s) / (kSamples - 1));
@@ -1339,13 +1347,10 @@ Candidate grownOverBands(const Scene& scene, const Candidate& c)
             const cv::Point2f a = out.corners[e], b = out.corners[(e + 1) % 4];
             const cv::Point2f before = out.corners[(e + 3) % 4], after = out.corners[(e + 2) % 4];
             const cv::Point2f centre = (out.corners[0] + out.corners[1] + out.corners[2] + out.corners[3]) * 0.25f;
-            cv::Point2f normal(b.y - a.y, a.x - b.x);
-            const float length = std::hypot(normal.x, normal.y);
-            if (length < 8)
+            const auto outwards = outwardNormal(a, b, centre, 8);
+            if (!outwards)
                 return c;
-            normal *= 1.0f / length;
-            if ((centre - (a + b) * 0.5f).dot(normal) > 0)
-                normal = -normal;
+            const cv::Point2f normal = *outwards;
             const float depth = std::abs(((before + after) * 0.5f - (a + b) * 0.5f).dot(normal));
             float chosen = 0;
             std::array<cv::Point2f, 2> chosenCorners{};

@@ -39,6 +39,20 @@ std::optional<DetectedQuad> detect(const std::vector<std::uint8_t>& data, std::o
     return syncWait(DocumentDetector::shared().detect(data, aspect));
 }
 
+// The corners the detector finds, in the photo fixtures' terms.
+std::optional<test::vision::Corners> detectedCorners(const std::vector<std::uint8_t>& data,
+                                                     std::optional<double> aspect = std::nullopt)
+{
+    const auto quad = detect(data, aspect);
+    if (!quad)
+        return std::nullopt;
+    test::vision::Corners corners;
+    const auto points = quad->corners();
+    for (std::size_t i = 0; i < 4; ++i)
+        corners[i] = {points[i].x, points[i].y};
+    return corners;
+}
+
 TEST(DocumentDetector, FindsAndFlattensAPageInPerspective)
 {
     const auto photo = test::pageInPerspective(600, 800, kSkewed);
@@ -147,14 +161,7 @@ SetResult detectAll(const std::vector<test::vision::DocumentPhotoCase>& set)
     std::ostringstream table;
     for (const auto& c : set) {
         const auto photo = fixture::documentPhoto(c);
-        std::optional<fixture::Corners> found;
-        if (const auto quad = detect(photo.jpeg)) {
-            fixture::Corners corners;
-            const auto points = quad->corners();
-            for (std::size_t i = 0; i < 4; ++i)
-                corners[i] = {points[i].x, points[i].y};
-            found = corners;
-        }
+        const std::optional<test::vision::Corners> found = detectedCorners(photo.jpeg);
         fixture::OutlineError error;
         const auto verdict = fixture::judge(photo, found, &error);
         EXPECT_NE(verdict, fixture::Verdict::wrong) << c.name << ": corner error " << error.corner << ", IoU " << error.iou;
@@ -190,14 +197,7 @@ TEST(DocumentDetector, AnIdentityCardsBorderWinsOverItsHeaderBandAndPhotoBox)
         ASSERT_NE(c, set.end());
         const auto scene = fixture::scenePhoto(*c);
         ASSERT_TRUE(scene.expectedAspect);
-        std::optional<fixture::Corners> found;
-        if (const auto quad = detect(scene.photo.jpeg, scene.expectedAspect)) {
-            fixture::Corners corners;
-            const auto points = quad->corners();
-            for (std::size_t i = 0; i < 4; ++i)
-                corners[i] = {points[i].x, points[i].y};
-            found = corners;
-        }
+        const std::optional<test::vision::Corners> found = detectedCorners(scene.photo.jpeg, scene.expectedAspect);
         fixture::OutlineError error;
         EXPECT_EQ(fixture::judge(scene.photo, found, &error), fixture::Verdict::hit)
             << "corner error " << error.corner << ", IoU " << error.iou;
