@@ -194,7 +194,12 @@ private:
         };
 
         // Tables and lines.
-        auto [found, lines] = Tables::detect(page);
+        // A text layer over a scan is read against the scan's ink.
+        std::optional<TableText::PageRaster> ink;
+        if (pdfPage && Tables::overPicture(page))
+            ink = drawing().raster();
+        auto [found, lines] =
+            Tables::detect(page, ink ? std::optional<Tables::PageInk>({*ink, drawing().bounds()}) : std::nullopt);
         std::vector<DetectedTable> tables, anchored;
         Lines canvas;
         if (!found.empty() && pdfPage) {
@@ -250,7 +255,11 @@ private:
         if (!canvas.empty() && tables.empty() && anchored.empty() && pdfPage) {
             std::vector<DetectedTable> aligned;
             if (const auto words = drawing().words())
-                aligned = Tables::alignedTables(*words);
+            {
+                const auto raster = drawing().raster();
+                aligned = Tables::alignedTables(
+                    *words, raster ? std::optional<Tables::PageInk>({*raster, drawing().bounds()}) : std::nullopt);
+            }
             if (!aligned.empty()) {
                 std::erase_if(canvas, [&](const BilingualPage::ResolvedLine& line) {
                     const Point c{line.box.midX(), line.box.midY()};

@@ -70,13 +70,19 @@ std::string gridTableXML(const DetectedTable& table, bool detectRTL, const PageL
         const auto& row = table.rows[i];
         for (std::size_t j = 0; j < row.size(); ++j) {
             const std::string& text = row[j];
-            const int width = j < widths.size() ? widths[j] : 1000;
+            std::size_t columns = 1;
+            for (const DetectedTable::Span& span : table.spans)
+                if (span.row == i && span.column == j)
+                    columns = std::clamp<std::size_t>(span.columns, 1, row.size() - j);
+            int width = 0;
+            for (std::size_t k = j; k < j + columns; ++k)
+                width += k < widths.size() ? widths[k] : 1000;
             const bool rtl = detectRTL && isRightToLeftText(text);
             std::optional<std::string> fill;
             std::optional<std::int64_t> size;
             std::string style;
-            if (band && j + 1 < table.columnEdges.size()) {
-                const double x0 = table.columnEdges[j], x1 = table.columnEdges[j + 1];
+            if (band && j + columns < table.columnEdges.size()) {
+                const double x0 = table.columnEdges[j], x1 = table.columnEdges[j + columns];
                 const double y0 = std::min(band->top, band->bottom), y1 = std::max(band->top, band->bottom);
                 const Rect cell{x0, y0, x1 - x0, y1 - y0};
                 const Point middle{(x0 + x1) / 2, (band->top + band->bottom) / 2};
@@ -89,6 +95,8 @@ std::string gridTableXML(const DetectedTable& table, bool detectRTL, const PageL
                 style = runStyleXML(cell, look.styles);
             }
             out += "<w:tc><w:tcPr><w:tcW w:w=\"" + tableStr(width) + "\" w:type=\"pct\"/>";
+            if (columns > 1)
+                out += "<w:gridSpan w:val=\"" + tableStr(static_cast<std::int64_t>(columns)) + "\"/>";
             if (fill)
                 out += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + *fill + "\"/>";
             out += "</w:tcPr><w:p><w:pPr>";
@@ -107,6 +115,7 @@ std::string gridTableXML(const DetectedTable& table, bool detectRTL, const PageL
             if (rtl)
                 out += "<w:rtl/>";
             out += textRunEnd(text) + "</w:tc>";
+            j += columns - 1;
         }
         out += "</w:tr>";
     }

@@ -249,7 +249,8 @@ std::vector<DetectedTable> ruledTables(const ExtractedPage& page)
     return tablesFrom(page, Columns::lines(page, true));
 }
 
-std::pair<std::vector<DetectedTable>, std::vector<TextLine>> detect(const ExtractedPage& page)
+std::pair<std::vector<DetectedTable>, std::vector<TextLine>> detect(const ExtractedPage& page,
+                                                                    const std::optional<PageInk>& ink)
 {
     // The page's lines are built once and serve both the cells and the rest.
     std::vector<TextLine> lines = Columns::lines(page, true);
@@ -269,7 +270,13 @@ std::pair<std::vector<DetectedTable>, std::vector<TextLine>> detect(const Extrac
     for (const DetectedTable& t : tables)
         if (t.columnCount() >= 2)
             grids.push_back(t);
-    std::vector<DetectedTable> aligned = alignedTables(outside(lines, grids));
+    std::vector<DetectedTable> aligned;
+    if (ink) {
+        const InkFitted fitted = fittedToInk(outside(lines, grids), ink->raster, ink->bounds);
+        aligned = alignedTables(fitted.lines, fitted.rules);
+    } else {
+        aligned = alignedTables(outside(lines, grids));
+    }
     std::erase_if(tables, [&](const DetectedTable& t) {
         return t.columnCount() < 2 && std::any_of(aligned.begin(), aligned.end(), [&](const DetectedTable& a) {
                    return a.box.intersects(t.box);

@@ -69,7 +69,7 @@ bool figure(std::string_view text)
 
 // The words of the lines, each cut where its characters stand apart by a
 // cell's gap (a word a producer set without the space between two cells).
-std::vector<VisualRow> visualRows(std::span<const TextLine> lines)
+std::vector<VisualRow> visualRows(std::span<const TextLine> lines, std::span<const RuleSegment> partings)
 {
     struct Placed {
         Rect box;
@@ -126,10 +126,19 @@ std::vector<VisualRow> visualRows(std::span<const TextLine> lines)
         }
         row.height = median(heights);
         const double parting = partingGap(row.height);
+        const double middle = (row.top + row.bottom) / 2;
+        auto ruleBetween = [&](double from, double to) {
+            return std::any_of(partings.begin(), partings.end(), [&](const RuleSegment& rule) {
+                const Rect& r = rule.rect;
+                return !rule.isHorizontal() && r.midX() >= from && r.midX() <= to && r.minY() <= middle &&
+                       r.maxY() >= middle;
+            });
+        };
         std::string cell;
         for (std::size_t i = 0; i < row.words.size(); ++i) {
             const Rect& box = row.words[i];
-            if (row.segments.empty() || box.minX() - row.segments.back().right >= parting) {
+            if (row.segments.empty() || box.minX() - row.segments.back().right >= parting ||
+                ruleBetween(row.segments.back().right, box.minX())) {
                 if (!row.segments.empty())
                     row.segments.back().numeric = figure(cell);
                 row.segments.push_back({box.minX(), box.maxX(), 0, false});
@@ -145,6 +154,57 @@ std::vector<VisualRow> visualRows(std::span<const TextLine> lines)
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+// The rows with the lines a cell's text wraps onto joined to the row they
+// continue: a row close below a row of two cells or more (its lines nearer
+// than 0.3 of their height, where a table's rows stand further apart), with
+// fewer cells, each of words, not figures, starting where one of the row's
+// cells starts or ending where it ends, and reaching into no other.
+std::vector<VisualRow> joinedWraps(std::vector<VisualRow> rows)
+{
+    std::vector<VisualRow> out;
+    for (VisualRow& row : rows) {
+        if (!out.empty()) {
+            VisualRow& above = out.back();
+            const double height = std::max(above.height, row.height);
+            const double gap = above.bottom - row.top;
+            std::vector<std::size_t> into;
+            if (above.segments.size() >= 2 && row.segments.size() < above.segments.size() && gap < 0.3 * height &&
+                gap > -0.3 * height)
+                for (const auto& s : row.segments) {
+                    if (s.numeric)
+                        break;
+                    for (std::size_t k = 0; k < above.segments.size(); ++k) {
+                        const auto& a = above.segments[k];
+                        const bool aligned = std::abs(s.left - a.left) <= 2 || std::abs(s.right - a.right) <= 2;
+                        const bool inside = (k == 0 || s.left > above.segments[k - 1].right) &&
+                                            (k + 1 == above.segments.size() || s.right < above.segments[k + 1].left);
+                        if (aligned && inside && (into.empty() || k > into.back())) {
+                            into.push_back(k);
+                            break;
+                        }
+                    }
+                    if (into.size() < static_cast<std::size_t>(&s - row.segments.data()) + 1)
+                        break;
+                }
+            if (!row.segments.empty() && into.size() == row.segments.size()) {
+                for (std::size_t k = 0; k < into.size(); ++k) {
+                    auto& a = above.segments[into[k]];
+                    a.left = std::min(a.left, row.segments[k].left);
+                    a.right = std::max(a.right, row.segments[k].right);
+                    a.words += row.segments[k].words;
+                    a.numeric = false;
+                }
+                above.words.insert(above.words.end(), row.words.begin(), row.words.end());
+                above.texts.insert(above.texts.end(), row.texts.begin(), row.texts.end());
+                above.bottom = std::min(above.bottom, row.bottom);
+                continue;
+            }
+        }
+        out.push_back(std::move(row));
+    }
+    return out;
 }
 
 // The columns of a run of rows: the stretches of x that some segment
@@ -166,27 +226,56 @@ std::vector<std::pair<double, double>> columnsOf(std::span<const VisualRow> rows
     return out;
 }
 
-// The columns widened to take the header row's cells, one to a column:
-// a cell within or across one column's stretch, or in a gutter, the first
-// column that ends right of it. Absent when two cells fall to one column,
-// one reaches across two, or the header has a single cell.
-std::optional<std::vector<std::pair<double, double>>> withHeader(const VisualRow& header,
-                                                                 std::vector<std::pair<double, double>> columns)
+// The columns widened to take the header row's cells, and the header cells
+// that reach across more than one column (first column, count). A cell
+// within or across one column's stretch, or in a gutter, falls to the first
+// column that ends right of it; a cell over several neighbouring columns
+// (a heading over a pair of figure columns) spans them, and so does one
+// starting before its column's text over the columns after it that have no
+// heading. Absent when two
+// cells fall to one column, a cell reaches into a column it does not cover
+// up to its gutter, or the header has a single cell.
+struct HeaderSpan {
+    std::size_t column = 0;
+    std::size_t columns = 1;
+    double left = 0;  // the heading's extent
+    double right = 0;
+};
+struct Header {
+    std::vector<std::pair<double, double>> columns;
+    std::vector<HeaderSpan> spans;
+};
+
+std::optional<Header> withHeader(const VisualRow& header, std::vector<std::pair<double, double>> columns)
 {
     if (header.segments.size() < 2)
         return std::nullopt;
     std::vector<bool> taken(columns.size(), false);
     std::vector<std::pair<std::size_t, const VisualRow::Segment*>> placed;
+    std::vector<std::size_t> flushLeft;  // columns whose heading starts before their text
+    Header out;
     for (const auto& s : header.segments) {
-        std::optional<std::size_t> into;
-        bool across = false;
+        std::optional<std::size_t> first, last;
         for (std::size_t c = 0; c < columns.size(); ++c)
             if (s.left < columns[c].second && s.right > columns[c].first) {
-                across = across || into.has_value();
-                into = c;
+                if (!first)
+                    first = c;
+                last = c;
             }
-        if (across)
-            return std::nullopt;
+        if (first && *last > *first) {
+            // Across columns: a heading of a few words, the columns it
+            // covers headed by it alone.
+            if (s.words > 4)
+                return std::nullopt;
+            for (std::size_t c = *first; c <= *last; ++c) {
+                if (taken[c])
+                    return std::nullopt;
+                taken[c] = true;
+            }
+            out.spans.push_back({*first, *last - *first + 1, s.left, s.right});
+            continue;
+        }
+        std::optional<std::size_t> into = first;
         // In a gutter: the heading of the column it stands at the start of,
         // as a heading set flush left stands over figures set flush right.
         for (std::size_t c = 0; c < columns.size() && !into; ++c)
@@ -196,7 +285,23 @@ std::optional<std::vector<std::pair<double, double>>> withHeader(const VisualRow
             return std::nullopt;
         taken[*into] = true;
         placed.emplace_back(*into, &s);
+        if (s.left < columns[*into].first)
+            flushLeft.push_back(*into);
     }
+    // A heading that starts before its column's text (set flush left over
+    // figures set flush right), with columns after it that have no heading
+    // of their own, heads them all.
+    for (const std::size_t c : flushLeft) {
+        std::size_t count = 1;
+        while (c + count < columns.size() && !taken[c + count])
+            taken[c + count++] = true;
+        if (count > 1) {
+            const auto* heading = std::find_if(placed.begin(), placed.end(), [&](const auto& p) { return p.first == c; })->second;
+            out.spans.push_back({c, count, heading->left, heading->right});
+        }
+    }
+    std::sort(out.spans.begin(), out.spans.end(),
+              [](const HeaderSpan& a, const HeaderSpan& b) { return a.column < b.column; });
     for (const auto& [c, s] : placed) {
         columns[c].first = std::min(columns[c].first, s->left);
         columns[c].second = std::max(columns[c].second, s->right);
@@ -204,13 +309,15 @@ std::optional<std::vector<std::pair<double, double>>> withHeader(const VisualRow
     for (std::size_t c = 0; c + 1 < columns.size(); ++c)
         if (columns[c].second >= columns[c + 1].first)
             return std::nullopt;
-    return columns;
+    out.columns = std::move(columns);
+    return out;
 }
 
 struct Block {
     std::size_t first = 0;
     std::size_t last = 0;  // inclusive
     std::vector<std::pair<double, double>> columns;
+    std::vector<HeaderSpan> headerSpans;  // of the first row
 };
 
 // Whether the rows make a table: `leastRows` or more, three columns or more, every row with
@@ -251,9 +358,9 @@ bool tableLike(std::span<const VisualRow> rows, const std::vector<std::pair<doub
 
 }  // namespace
 
-std::vector<DetectedTable> alignedTables(std::span<const TextLine> lines)
+std::vector<DetectedTable> alignedTables(std::span<const TextLine> lines, std::span<const RuleSegment> partings)
 {
-    const std::vector<VisualRow> rows = visualRows(lines);
+    const std::vector<VisualRow> rows = joinedWraps(visualRows(lines, partings));
     std::vector<DetectedTable> out;
     const bool debug = diagnostics::isSet("QUILLO_TABLE_DEBUG");
     std::size_t i = 0;
@@ -278,9 +385,9 @@ std::vector<DetectedTable> alignedTables(std::span<const TextLine> lines)
             if (!tableLike(body, columns, 2))
                 continue;
             if (auto headed = withHeader(rows[i], columns))
-                best = Block{i, last, std::move(*headed)};
+                best = Block{i, last, std::move(headed->columns), std::move(headed->spans)};
             else if (body.size() >= 3)
-                best = Block{i + 1, last, std::move(columns)};
+                best = Block{i + 1, last, std::move(columns), {}};
         }
         if (!best) {
             ++i;
@@ -303,12 +410,20 @@ std::vector<DetectedTable> alignedTables(std::span<const TextLine> lines)
             for (std::size_t w = 0; w < row.words.size(); ++w) {
                 const double x = row.words[w].midX();
                 const auto at = std::upper_bound(columnEdges.begin() + 1, columnEdges.end() - 1, x);
-                std::string& cell = cells[static_cast<std::size_t>(at - (columnEdges.begin() + 1))];
+                auto column = static_cast<std::size_t>(at - (columnEdges.begin() + 1));
+                // A spanning heading holds all its words in its first column.
+                if (r == 0)
+                    for (const HeaderSpan& span : best->headerSpans)
+                        if (x >= span.left && x <= span.right)
+                            column = span.column;
+                std::string& cell = cells[column];
                 cell += (cell.empty() ? "" : " ") + row.texts[w];
             }
             table.rows.push_back(std::move(cells));
             table.rowBands.push_back({rowEdges[r], rowEdges[r + 1]});
         }
+        for (const HeaderSpan& span : best->headerSpans)
+            table.spans.push_back({0, span.column, span.columns});
         table.box = {columnEdges.front(), rowEdges.back(), columnEdges.back() - columnEdges.front(),
                      rowEdges.front() - rowEdges.back()};
         table.columnEdges = std::move(columnEdges);
@@ -322,7 +437,7 @@ std::vector<DetectedTable> alignedTables(std::span<const TextLine> lines)
     return out;
 }
 
-std::vector<DetectedTable> alignedTables(std::span<const VisionWords::Word> words)
+std::vector<DetectedTable> alignedTables(std::span<const VisionWords::Word> words, const std::optional<PageInk>& ink)
 {
     // Each word one character wide as far as the rows are concerned: its
     // text stays whole, and the rows gather the words by where they stand.
@@ -335,6 +450,10 @@ std::vector<DetectedTable> alignedTables(std::span<const VisionWords::Word> word
     for (const VisionWords::Word& word : words)
         if (!word.text.empty() && !bar(word.text))
             lines.push_back(TextLine{{TextWord{{ExtractedChar{word.text, word.box.standardized()}}}}, std::nullopt});
+    if (ink) {
+        const InkFitted fitted = fittedToInk(std::move(lines), ink->raster, ink->bounds);
+        return alignedTables(fitted.lines, fitted.rules);
+    }
     return alignedTables(lines);
 }
 

@@ -63,6 +63,22 @@ TEST(HybridTablesTest, RuledTable)
     EXPECT_THAT(DocxWriter::gridTableXML(table, false, {}), HasSubstr(R"(<w:gridCol w:w="200"/><w:gridCol w:w="4937"/>)"));
 }
 
+// A cell over two columns is one cell of the row, as wide as both.
+TEST(HybridTablesTest, SpannedCellCoversItsColumns)
+{
+    DetectedTable table;
+    table.box = {72, 500, 300, 40};
+    table.columnEdges = {72, 172, 272, 372};
+    table.rows = {{"Station", "First half", ""}, {"Mill pool", "2.4", "8.1"}};
+    table.spans = {{0, 1, 2}};
+    const std::string xml = DocxWriter::gridTableXML(table, false, {});
+    expectSound(xml);
+    const std::string first = nth(xml, "w:tr", 0);
+    EXPECT_EQ(occurrences(first, "<w:tc>"), 2u);
+    EXPECT_THAT(first, HasSubstr(R"(<w:tcW w:w="3332" w:type="pct"/><w:gridSpan w:val="2"/>)"));
+    EXPECT_EQ(occurrences(nth(xml, "w:tr", 1), "<w:tc>"), 3u);
+}
+
 TEST(HybridTablesTest, PairTableGeometry)
 {
     using DocxWriter::PairRow;

@@ -1,10 +1,14 @@
 #include "QuilloConvert/layout/Tables.h"
 
+#include "QuilloConvert/layout/Columns.h"
+
 #include "tests/QuilloConvert/extraction/fixtures/CapturedStderr.h"
 #include "tests/QuilloConvert/layout/Characters.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace quillo::convert {
 namespace {
@@ -295,6 +299,211 @@ TEST(AlignedTablesTest, RowsOfAlignedCellsWithAColumnOfFiguresMakeATable)
         EXPECT_FALSE(tables[0].ruled);
         EXPECT_TRUE(lines.empty()) << "every line is the table's";
     }
+}
+
+TEST(AlignedTablesTest, AHeadingOverTwoColumnsSpansThem)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, double>> header;
+        Rows want;  // the header row; empty: the header is left out
+        std::vector<DetectedTable::Span> spans;
+    };
+    auto body = [](const std::string& name, const std::string& a, const std::string& b, const std::string& c,
+                   const std::string& d) {
+        return std::vector<std::pair<std::string, double>>{
+            {name, 60}, flushRight(a, 190), flushRight(b, 250), flushRight(c, 330), flushRight(d, 390)};
+    };
+    const Case cases[] = {
+        {"centred over its two columns",
+         {{"Station", 60}, {"First half", 180}, {"Second half", 310}},
+         {{"Station", "First half", "", "Second half", ""}},
+         {{0, 1, 2}, {0, 3, 2}}},
+        {"flush left before figures, the next column without a heading",
+         {{"Station", 60}, {"First half", 140}, {"Second half", 280}},
+         {{"Station", "First half", "", "Second half", ""}},
+         {{0, 1, 2}, {0, 3, 2}}},
+        {"every column headed", {{"Station", 60}, flushRight("Spring", 190), flushRight("Summer", 250),
+                                 flushRight("Autumn", 330), flushRight("Winter", 390)},
+         {{"Station", "Spring", "Summer", "Autumn", "Winter"}},
+         {}},
+        {"a line of many words across the columns",
+         {{"Station", 60}, {"depth of the water at noon", 150}, {"Winter", 354}},
+         {},
+         {}},
+    };
+    // A heading's words with spaces 3 points wide, as a font sets them.
+    auto spaced = [](const std::vector<std::pair<std::string, double>>& pieces) {
+        std::vector<std::pair<std::string, double>> out;
+        for (const auto& [text, x] : pieces) {
+            double at = x;
+            std::istringstream in(text);
+            for (std::string word; in >> word; at += 6 * static_cast<double>(word.size()) + 3)
+                out.emplace_back(word, at);
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto page = rowsPage({spaced(c.header), body("Mill pool", "2.4", "8.1", "2.6", "7.9"),
+                                    body("Tannery reach", "1.7", "6.9", "1.9", "7.2"),
+                                    body("Estuary", "3.9", "7.6", "4.1", "7.4")});
+        const auto tables = Tables::detect(page).first;
+        ASSERT_EQ(tables.size(), 1u);
+        const Rows bodyRows{{"Mill pool", "2.4", "8.1", "2.6", "7.9"},
+                            {"Tannery reach", "1.7", "6.9", "1.9", "7.2"},
+                            {"Estuary", "3.9", "7.6", "4.1", "7.4"}};
+        Rows want = c.want;
+        want.insert(want.end(), bodyRows.begin(), bodyRows.end());
+        EXPECT_EQ(tables[0].rows, want);
+        EXPECT_EQ(tables[0].spans, c.spans);
+    }
+}
+
+// Words 8 points tall, 6 points a character, a space 3 points, from x.
+std::vector<ExtractedChar> phrase(const std::string& t, double x, double y)
+{
+    std::vector<ExtractedChar> out;
+    std::istringstream in(t);
+    for (std::string word; in >> word; x += 6 * static_cast<double>(word.size()) + 3) {
+        const auto chars = text(word, x, y);
+        out.insert(out.end(), chars.begin(), chars.end());
+    }
+    return out;
+}
+
+TEST(AlignedTablesTest, CellsWrappedOntoMoreLinesStayInTheirRow)
+{
+    // Each row: its y, its label's lines 10 points apart, its figures.
+    struct Row {
+        double y;
+        std::vector<std::string> label;
+        std::string paid, balance;
+    };
+    auto page = [](const std::vector<Row>& rows) {
+        std::vector<std::vector<ExtractedChar>> parts;
+        for (const Row& r : rows) {
+            for (std::size_t i = 0; i < r.label.size(); ++i)
+                parts.push_back(phrase(r.label[i], 60, r.y - 10 * static_cast<double>(i)));
+            if (!r.paid.empty())
+                parts.push_back(phrase(r.paid, 220 - 6 * static_cast<double>(r.paid.size()), r.y));
+            parts.push_back(phrase(r.balance, 300 - 6 * static_cast<double>(r.balance.size()), r.y));
+        }
+        return pageWith({}, joined(std::move(parts)));
+    };
+    const auto wrapped = page({{700, {"Description"}, "Paid", "Balance"},
+                               {680, {"Grant from", "the council"}, "2,000.00", "3,590.00"},
+                               {650, {"Opening balance"}, "0.00", "1,250.00"},
+                               {630, {"Bird food and", "nesting", "boxes"}, "0.00", "3,412.75"}});
+    auto tables = Tables::detect(wrapped).first;
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].rows, (Rows{{"Description", "Paid", "Balance"},
+                                    {"Grant from the council", "2,000.00", "3,590.00"},
+                                    {"Opening balance", "0.00", "1,250.00"},
+                                    {"Bird food and nesting boxes", "0.00", "3,412.75"}}));
+    // A row close below another, with a figure of its own, is a row.
+    const auto tight = page({{700, {"Description"}, "Paid", "Balance"},
+                             {690, {"Membership"}, "340.00", "1,590.00"},
+                             {680, {"Transfer"}, "", "1,600.00"},
+                             {670, {"Grant"}, "2,000.00", "3,600.00"}});
+    tables = Tables::detect(tight).first;
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].rows.size(), 4u);
+}
+
+// A scan 612 by 792 points drawn at 1.5 pixels a point, white, with the
+// ink of each word and rule painted black, and its recognised layer over it:
+// each word's characters set on the middle three fifths of its ink, as a
+// recogniser's layer sets words narrower than they are drawn.
+struct ScannedPage {
+    TableText::PageRaster raster;
+    ExtractedPage page;
+
+    ScannedPage()
+    {
+        raster.scale = 1.5;
+        raster.width = raster.bytesPerRow = 918;
+        raster.height = 1188;
+        raster.pixels.assign(raster.width * raster.height, 255);
+        page.size = {612, 792};
+        page.images = {{0, 0, 612, 792}};
+    }
+    void paint(const Rect& r)
+    {
+        const auto x0 = static_cast<std::size_t>(r.minX() * 1.5), x1 = static_cast<std::size_t>(r.maxX() * 1.5);
+        const auto y0 = static_cast<std::size_t>((792 - r.maxY()) * 1.5), y1 = static_cast<std::size_t>((792 - r.minY()) * 1.5);
+        for (std::size_t y = y0; y <= y1 && y < raster.height; ++y)
+            for (std::size_t x = x0; x <= x1 && x < raster.width; ++x)
+                raster.pixels[y * raster.bytesPerRow + x] = 0;
+    }
+    // Words of 6 points a character, a space 3 points, 8 points tall from y.
+    void text(const std::string& t, double x, double y)
+    {
+        std::size_t start = 0;
+        while (start < t.size()) {
+            const std::size_t end = std::min(t.find(' ', start), t.size());
+            const double width = 6 * static_cast<double>(end - start);
+            paint({x, y, width, 8});
+            const auto chars = row(t.substr(start, end - start), x + 0.2 * width, y, 3.6, 8);
+            page.chars.insert(page.chars.end(), chars.begin(), chars.end());
+            x += width + 3;
+            start = end + 1;
+        }
+    }
+    // A rule read as a bar glyph, set on the rule's ink.
+    void bar(double x, double y)
+    {
+        const auto chars = row("|", x - 1, y, 2, 8);
+        page.chars.insert(page.chars.end(), chars.begin(), chars.end());
+    }
+};
+
+TEST(AlignedTablesTest, RecognisedLayerIsPartedWhereItsInkIs)
+{
+    const Rows want{{"Station", "Depth", "Oxygen"},
+                    {"Mill pool", "2.4", "8.1"},
+                    {"Tannery reach", "1.7", "6.9"},
+                    {"Estuary", "3.9", "7.6"}};
+    for (const bool ruled : {false, true}) {
+        SCOPED_TRACE(ruled ? "ruled" : "without rules");
+        ScannedPage scan;
+        double y = 700;
+        for (const auto& r : want) {
+            scan.text(r[0], 60, y);
+            scan.text(r[1], 200 - 6 * static_cast<double>(r[1].size()), y);
+            scan.text(r[2], 260 - 6 * static_cast<double>(r[2].size()), y);
+            y -= 20;
+        }
+        if (ruled) {
+            for (const double x : {52.0, 150.0, 206.0, 266.0})
+                scan.paint({x, y + 12, 1, 700 + 14 - (y + 12)});
+            for (double ry = 714; ry >= y + 12; ry -= 20)
+                scan.paint({52, ry, 214, 1});
+            scan.bar(206.5, 700);
+        }
+        ASSERT_TRUE(Tables::overPicture(scan.page));
+        const auto layerOnly = Tables::detect(scan.page).first;
+        EXPECT_TRUE(layerOnly.empty() || layerOnly[0].rows != want) << "the layer's own gaps part the cells";
+        const auto [tables, lines] = Tables::detect(scan.page, Tables::PageInk{scan.raster, {0, 0, 612, 792}});
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables[0].rows, want);
+        EXPECT_TRUE(lines.empty());
+    }
+}
+
+TEST(AlignedTablesTest, BarGlyphsAreTextWhereNoRuleStands)
+{
+    ScannedPage scan;
+    scan.text("Items", 60, 700);
+    const auto bar = row("l", 100, 700, 4, 8);
+    scan.paint({100, 700, 4, 8});
+    scan.page.chars.insert(scan.page.chars.end(), bar.begin(), bar.end());
+    const auto fitted = Tables::fittedToInk(Columns::lines(scan.page, true), scan.raster, {0, 0, 612, 792});
+    EXPECT_TRUE(fitted.rules.empty());
+    ASSERT_EQ(fitted.lines.size(), 1u);
+    EXPECT_EQ(fitted.lines[0].text(), "Items l");
+    EXPECT_NEAR(fitted.lines[0].words[0].box().minX(), 60, 1);
+    EXPECT_NEAR(fitted.lines[0].words[0].box().maxX(), 90, 1);
 }
 
 }  // namespace

@@ -19,14 +19,28 @@ namespace readBack = quillo::test::service;
 class OfficeCorpusTest : public test::HomeTest,
                          public ::testing::WithParamInterface<const char*> { };
 
+// The cells' texts without their spaces.
+void withoutSpaces(readBack::Grid& grid)
+{
+    for (auto& row : grid)
+        for (auto& cell : row)
+            std::erase(cell, ' ');
+}
+void withoutSpaces(nlohmann::json& tables)
+{
+    for (auto& table : tables)
+        for (auto& row : table["rows"])
+            for (auto& cell : row)
+                if (cell.is_string())
+                    cell = [&] {
+                        auto text = cell.get<std::string>();
+                        std::erase(text, ' ');
+                        return text;
+                    }();
+}
+
 TEST_P(OfficeCorpusTest, EveryTableComesOutCellForCellInTheWorkbookAndTheSlides)
 {
-    // Known gap: a scan's own recognised layer is now read as its text (its
-    // words stay as recognised), but that layer's word boxes are narrower
-    // than their ink, so the gaps between the words of one cell read as gaps
-    // between cells and the table finder parts "Tannery reach" in two.
-    if (std::string_view(GetParam()) == "ocr-table")
-        GTEST_SKIP() << "the table of a scan's recognised layer is parted at its words' gaps";
     const auto document = fixtures::producedDocuments({GetParam()}).at(0);
     const auto produced = fixtures::produce(document, home());
     if (!produced.skipped.empty())
@@ -39,11 +53,20 @@ TEST_P(OfficeCorpusTest, EveryTableComesOutCellForCellInTheWorkbookAndTheSlides)
 
     const auto xlsx = home() / "out.xlsx";
     convert({OutputFormat::xlsx, produced.pdf, xlsx, home() / "work"}, [](Phase, int, int) {});
-    const auto sheets = readBack::workbookSheets(xlsx);
+    auto sheets = readBack::workbookSheets(xlsx);
     const auto pptx = home() / "out.pptx";
     convert({OutputFormat::pptx, produced.pdf, pptx, home() / "work"}, [](Phase, int, int) {});
-    const auto slides = readBack::slideContents(pptx);
+    auto slides = readBack::slideContents(pptx);
     EXPECT_EQ(slides["slides"].get<int>(), 1) << "a slide per page";
+    // A scan's words are as recognition reads them, which may run two words
+    // of a tight bold heading into one ("Paidin"); what is tested is that
+    // every cell comes out whole in its own place.
+    if (document.producer == fixtures::Producer::ocr) {
+        for (auto& want : tables)
+            withoutSpaces(want);
+        withoutSpaces(sheets);
+        withoutSpaces(slides["tables"]);
+    }
 
     for (const auto& want : tables) {
         const auto sheet = readBack::bestSheet(want, sheets);
@@ -57,14 +80,20 @@ TEST_P(OfficeCorpusTest, EveryTableComesOutCellForCellInTheWorkbookAndTheSlides)
     }
 }
 
-// A table of every kind: ruled with row and column spans, a CSS grid, an
+// A table of every kind: ruled with row and column spans, headings over
+// pairs of columns with and without rules, a CSS grid, cells wrapped onto
+// several lines, an
 // invoice with its header white on a dark band, a LaTeX tabular, PostScript,
-// SVG and MuPDF tables, a right-to-left Arabic table, and a table in a scan
-// with and without a recognised text layer.
+// SVG and MuPDF tables, a right-to-left Arabic table, and tables with and
+// without rules in scans at 300 and 150 dpi, with and without a recognised
+// text layer.
 INSTANTIATE_TEST_SUITE_P(Producers, OfficeCorpusTest,
                          ::testing::Values("browser-table-spans", "browser-grid-table", "browser-invoice",
                                            "browser-arabic-table", "latex-tabular", "ps-report", "svg-notice",
-                                           "mutool-statement", "ocr-table", "scan-table"),
+                                           "mutool-statement", "ocr-table", "scan-table", "ocr-table-150",
+                                           "ocr-bare-table", "ocr-statement-150", "ocr-prices",
+                                           "scan-statement-150", "browser-bare-halves", "browser-grid-halves",
+                                           "mutool-halves", "latex-halves", "browser-grid-wrapped"),
                          [](const auto& produced) {
                              std::string name = produced.param;
                              std::replace(name.begin(), name.end(), '-', '_');
