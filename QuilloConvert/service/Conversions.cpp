@@ -5,6 +5,8 @@
 #include "QuilloConvert/extraction/PDFExtractor.h"
 #include "QuilloConvert/service/Slides.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/ReplacingWriter.h"
+#include "platform/foundation/SpoolFile.h"
 #include "platform/pdf/Document.h"
 #include "platform/spreadsheet/Workbook.h"
 
@@ -222,21 +224,84 @@ void toDocx(const ConversionRequest& request, const PhaseProgress& progress)
     progress(Phase::building, laidOut, laidOut);
 }
 
-// The document laid out as the Word route lays it out (scans read by
-// recognition, tables found, right-to-left text in logical order), read back
-// as pages of text boxes, tables and pictures.
-struct LaidOut {
-    std::vector<OfficePage> pages;
-    std::vector<ImageRegions::Extracted> media;
+// A body whose pictures wait in an unnamed file beside the result as they
+// are placed, so that a long scan's slides hold one page's picture at a
+// time: each picture kept in memory is its box and size alone. Without such
+// a file (a file system without unnamed files) the pictures are held.
+class PictureSpool final : public BodyOut {
+public:
+    explicit PictureSpool(std::unique_ptr<foundation::files::SpoolFile> spool, fs::path location)
+        : m_spool(std::move(spool)), m_location(std::move(location))
+    {
+    }
+
+    void write(std::string_view xml) override { documentXML += xml; }
+    std::int64_t place(const ImageRegions::Extracted& picture) override
+    {
+        if (!m_spool) {
+            media.push_back(picture);
+        } else {
+            errno = 0;
+            const auto at = m_spool->append(picture.data);
+            if (!at)
+                throw foundation::files::FileError(foundation::files::FileOperation::write,
+                                                   std::error_code(errno ? errno : EIO, std::system_category()),
+                                                   m_location);
+            m_placed.push_back({*at, picture.data.size(), foundation::zip::crc32(picture.data)});
+            media.push_back({picture.box, {}, picture.pixelSize});
+        }
+        return static_cast<std::int64_t>(media.size());
+    }
+
+    // The pictures' bytes as the archive reads them, from the spool or held.
+    std::vector<Slides::MediaPart> parts() const
+    {
+        std::vector<Slides::MediaPart> out;
+        for (std::size_t i = 0; i < media.size(); ++i) {
+            if (!m_spool) {
+                const auto& data = media[i].data;
+                out.push_back({data.size(), foundation::zip::crc32(data),
+                               [&data](const foundation::zip::Sink& to) { to(data); }});
+                continue;
+            }
+            const Placed placed = m_placed[i];
+            out.push_back({placed.size, placed.crc, [this, placed](const foundation::zip::Sink& to) {
+                               errno = 0;
+                               if (!m_spool->copy(placed.at, placed.size, to))
+                                   throw foundation::files::FileError(
+                                       foundation::files::FileOperation::read,
+                                       std::error_code(errno ? errno : EIO, std::system_category()), m_location);
+                           }});
+        }
+        return out;
+    }
+
+    std::string documentXML;
+    std::vector<ImageRegions::Extracted> media;  // without their bytes when spooled
+
+private:
+    struct Placed {
+        std::uint64_t at = 0;
+        std::uint64_t size = 0;
+        std::uint32_t crc = 0;
+    };
+    std::unique_ptr<foundation::files::SpoolFile> m_spool;
+    fs::path m_location;
+    std::vector<Placed> m_placed;
 };
 
-LaidOut layOut(const ConversionRequest& request, const PhaseProgress& progress, bool pictures)
+// The document laid out as the Word route lays it out (scans read by
+// recognition, tables found, right-to-left text in logical order), read back
+// as pages of text boxes, tables and pictures; the pictures, when asked for,
+// spooled beside the result.
+std::vector<OfficePage> layOut(const ConversionRequest& request, const PhaseProgress& progress, BodyOut& body,
+                               std::string& documentXML, const std::vector<ImageRegions::Extracted>& media,
+                               bool pictures)
 {
     const int pages = checkedPageCount(request);
     DocxWriter::Options options = layoutOptions(pictures);
     options.onPage = [&](int done, int total) { progress(Phase::parsing, done, total); };
     progress(Phase::reading, 0, pages);
-    DocxBody body;
     try {
         DocxWriter::writeBody(request.pdf, body, options, [&](int done, int total) {
             progress(Phase::reading, done, total);
@@ -246,21 +311,20 @@ LaidOut layOut(const ConversionRequest& request, const PhaseProgress& progress, 
     } catch (const ExtractionError&) {
         throw ConversionError("The PDF could not be read: it may be encrypted or damaged.");
     }
-    LaidOut out;
-    out.pages = officePages(body.documentXML, body.media);
-    body.documentXML = {};
-    out.media = std::move(body.media);
+    auto out = officePages(documentXML, media);
+    documentXML = {};
     return out;
 }
 
 void toXlsx(const ConversionRequest& request, const PhaseProgress& progress)
 {
-    LaidOut laidOut = layOut(request, progress, false);
-    const int made = static_cast<int>(laidOut.pages.size());
+    DocxBody body;
+    std::vector<OfficePage> pages = layOut(request, progress, body, body.documentXML, body.media, false);
+    const int made = static_cast<int>(pages.size());
     SpreadsheetSheets gathered;
-    for (const OfficePage& page : laidOut.pages)
+    for (const OfficePage& page : pages)
         gathered.add(page);
-    laidOut.pages.clear();
+    pages.clear();
     const auto sheets = std::move(gathered).sheets();
     if (sheets.empty())
         throw ConversionError("The PDF has no text or table to put on a sheet.");
@@ -310,14 +374,18 @@ void toXlsx(const ConversionRequest& request, const PhaseProgress& progress)
 
 void toPptx(const ConversionRequest& request, const PhaseProgress& progress)
 {
-    const LaidOut laidOut = layOut(request, progress, true);
-    const int made = static_cast<int>(laidOut.pages.size());
+    const fs::path folder = request.result.has_parent_path() ? request.result.parent_path() : fs::path(".");
+    PictureSpool body(foundation::files::SpoolFile::in(folder), request.result);
+    const std::vector<OfficePage> pages = layOut(request, progress, body, body.documentXML, body.media, true);
+    const int made = static_cast<int>(pages.size());
     progress(Phase::building, 0, made);
     try {
-        const auto bytes = Slides::presentation(laidOut.pages, laidOut.media);
-        foundation::files::writeFileAtomically(request.result,
-                                               {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                                               foundation::files::FileProtection::complete);
+        const auto media = body.parts();
+        foundation::files::ReplacingWriter writer(request.result, foundation::files::FileProtection::complete);
+        Slides::presentation(pages, media, [&](std::span<const std::uint8_t> bytes) {
+            writer.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        });
+        writer.commit();
     } catch (const foundation::ZipFailure&) {
         throw ConversionError("The document is too large to be written as a presentation.");
     }

@@ -309,7 +309,7 @@ std::string layoutXML()
 
 }  // namespace
 
-std::vector<std::uint8_t> presentation(std::span<const OfficePage> pages, std::span<const ImageRegions::Extracted> media)
+void presentation(std::span<const OfficePage> pages, std::span<const MediaPart> media, const foundation::zip::Sink& out)
 {
     const double pageWidth = pages.empty() ? 720 : pages.front().width;
     const double pageHeight = pages.empty() ? 540 : pages.front().height;
@@ -410,9 +410,30 @@ std::vector<std::uint8_t> presentation(std::span<const OfficePage> pages, std::s
     entries.emplace_back("ppt/theme/theme1.xml", themeXML());
     for (auto& slide : slides)
         entries.push_back(std::move(slide));
+    std::vector<std::string> mediaNames;
     for (const std::size_t m : usedMedia)
-        entries.emplace_back("ppt/media/image" + n(static_cast<long long>(m + 1)) + ".png", media[m].data);
-    return foundation::zip::archive(entries);
+        mediaNames.push_back("ppt/media/image" + n(static_cast<long long>(m + 1)) + ".png");
+    std::vector<foundation::zip::StreamedEntry> streamed;
+    streamed.reserve(entries.size() + usedMedia.size());
+    for (const foundation::zip::Entry& entry : entries)
+        streamed.push_back({entry.path, entry.data.size(), foundation::zip::crc32(entry.data),
+                            [&entry](const foundation::zip::Sink& to) { to(entry.data); }});
+    std::size_t named = 0;
+    for (const std::size_t m : usedMedia)
+        streamed.push_back({mediaNames[named++], media[m].size, media[m].crc, media[m].bytes});
+    foundation::zip::archive(streamed, out);
+}
+
+std::vector<std::uint8_t> presentation(std::span<const OfficePage> pages, std::span<const ImageRegions::Extracted> media)
+{
+    std::vector<MediaPart> parts;
+    parts.reserve(media.size());
+    for (const ImageRegions::Extracted& picture : media)
+        parts.push_back({picture.data.size(), foundation::zip::crc32(picture.data),
+                         [&picture](const foundation::zip::Sink& to) { to(picture.data); }});
+    std::vector<std::uint8_t> out;
+    presentation(pages, parts, [&](std::span<const std::uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
+    return out;
 }
 
 }  // namespace quillo::convert::service::Slides

@@ -2,8 +2,10 @@
 
 #include "QuilloConvert/extraction/ImageRegions.h"
 #include "QuilloConvert/service/OfficeBody.h"
+#include "platform/foundation/Zip.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -14,8 +16,20 @@
 // fixed parts, so equal pages give equal bytes.
 namespace quillo::convert::service::Slides {
 
-// The package's bytes; `media` holds the pictures the pages name. Throws
-// foundation::ZipFailure past the archive's limits.
+// A picture's PNG as the archive takes it in: its size and CRC-32, and
+// its bytes handed to the sink in parts (from a spool file, say).
+struct MediaPart {
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    std::function<void(const foundation::zip::Sink&)> bytes;
+};
+
+// The package handed to `out` front to back; `media` holds the pictures the
+// pages name, each read as the archive reaches it. Throws
+// foundation::ZipFailure past the archive's limits, before `out` is called.
+void presentation(std::span<const OfficePage> pages, std::span<const MediaPart> media,
+                  const foundation::zip::Sink& out);
+// The same package's bytes, of pictures held in memory.
 std::vector<std::uint8_t> presentation(std::span<const OfficePage> pages,
                                        std::span<const ImageRegions::Extracted> media);
 

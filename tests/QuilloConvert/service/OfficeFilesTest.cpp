@@ -346,5 +346,32 @@ TEST_F(ConversionRouteTest, ExcelHoldsTheTableCellForCellAndANothingPDFFails)
     EXPECT_FALSE(fs::exists(nothing.result));
 }
 
+// Pictures of many pages wait beside the result while the pages are laid
+// out and come into the presentation whole, each on its page's slide, and
+// nothing is left beside the result.
+TEST_F(ConversionRouteTest, PowerPointTakesEveryPagesPictureWhole)
+{
+    const auto pdf = home() / "pictures.pdf";
+    std::vector<test::convert::CairoPage> pages;
+    for (int i = 0; i < 4; ++i)
+        pages.emplace_back(graphics::Size{400, 300},
+                           std::vector<test::convert::CairoText>{{"Page " + std::to_string(i + 1) + " of the album",
+                                                                  "Liberation Sans 14", {30, 20}}},
+                           std::vector<graphics::Rect>{{40, 60, 200 + 20.0 * i, 150}});
+    test::convert::writeCairoPDF(pdf, pages);
+    const auto out = home() / "out" / "pictures.pptx";
+    fs::create_directories(out.parent_path());
+    convert({OutputFormat::pptx, pdf, out, home() / "work"}, [](Phase, int, int) {});
+    const auto names = test::docx::checkArchive(out, test::docx::Reading::parts);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.starts_with("ppt/media/"); }),
+              4);
+    for (int i = 1; i <= 4; ++i) {
+        const std::string slide = "ppt/slides/slide" + std::to_string(i) + ".xml";
+        EXPECT_NE(test::docx::entryText(out, slide).find("<p:pic>"), std::string::npos) << slide;
+        EXPECT_EQ(test::docx::entryText(out, "ppt/media/image" + std::to_string(i) + ".png").substr(1, 3), "PNG");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 1);
+}
+
 }  // namespace
 }  // namespace quillo::convert::service
