@@ -163,26 +163,23 @@ InkFitted fittedToInk(std::vector<TextLine> lines, const TableText::PageRaster& 
             const long long space = std::max(2LL, static_cast<long long>(std::lround(0.2 * box.height * ink.scale())));
             const long long leftLimit = i > 0 ? ink.column(boxes[i - 1].maxX()) + 1 : 0;
             const long long rightLimit = i + 1 < boxes.size() ? ink.column(boxes[i + 1].minX()) - 1 : ink.width() - 1;
-            for (long long c = first - 1, blank = 0; c >= leftLimit && blank < space; --c) {
-                if (isRule(c))
-                    break;
-                if (ink.inkIn(c, band.top, band.bottom)) {
-                    first = c;
-                    blank = 0;
-                } else {
-                    ++blank;
+            // The ink's end from `edge` on, a column at a time in `step`'s direction.
+            auto inkEnd = [&](long long edge, long long step, long long limit) {
+                for (long long c = edge + step, blank = 0; (step < 0 ? c >= limit : c <= limit) && blank < space;
+                     c += step) {
+                    if (isRule(c))
+                        break;
+                    if (ink.inkIn(c, band.top, band.bottom)) {
+                        edge = c;
+                        blank = 0;
+                    } else {
+                        ++blank;
+                    }
                 }
-            }
-            for (long long c = last + 1, blank = 0; c <= rightLimit && blank < space; ++c) {
-                if (isRule(c))
-                    break;
-                if (ink.inkIn(c, band.top, band.bottom)) {
-                    last = c;
-                    blank = 0;
-                } else {
-                    ++blank;
-                }
-            }
+                return edge;
+            };
+            first = inkEnd(first, -1, leftLimit);
+            last = inkEnd(last, 1, rightLimit);
             // The characters spread over the ink in the proportions the layer gave them.
             const double newMin = ink.x(first), newMax = ink.x(last + 1);
             const double oldMin = textBox.minX(), oldWidth = textBox.width;
