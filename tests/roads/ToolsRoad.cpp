@@ -901,6 +901,26 @@ TEST_F(ToolsRoad, TranslateDocument)
     }
 }
 
+// Translate Document on a landscape page: the page is shown at its own
+// shape, as wide as it is, never stretched into a portrait box.
+TEST_F(ToolsRoad, TranslatesALandscapePageAtItsShape)
+{
+    test::pdf::writeTextPDF(documents() / kDocument,
+                            std::vector<test::pdf::FixturePage>{{kPages[0], graphics::Size{842, 595}}});
+    drive([&] {
+        skipOnboarding();
+        openTile("translateDocument");
+        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        chooseDocument(&cover);
+        step("the page shows at its shape");
+        QQuickItem& page = item(QStringLiteral("translatedPage-0"), &cover, 60s);
+        waitUntil([&] { return page.width() > 0 && std::abs(page.height() / page.width() - 595.0 / 842) < 0.02; },
+                  "the page's box has the page's shape", 30s);
+        settle(1s);
+        EXPECT_NEAR(page.height() / page.width(), 595.0 / 842, 0.02) << "and keeps it";
+    });
+}
+
 // Live Translate: the camera reads the photographed page's printed lines
 // live; with Spanish chosen in the target sheet each line shows its
 // translation over the picture; keeping the view saves it as a one-page
