@@ -282,8 +282,12 @@ AppShell::AppShell(AppServices& services, QObject* parent)
                                      services.protectDocuments(),
                                      &services.push(),
                                      &services.remoteConfig(),
-                                     {}};
+                                     {},
+                                     [routes = m_routes.get()] { return routes->presents(); }};
     m_root = std::make_unique<RootTabController>(std::move(root));
+    // Held links come once the closing cover has gone, never inside its close.
+    QObject::connect(m_routes.get(), &ToolRoutes::routeChanged, m_root.get(), &RootTabController::presentationChanged,
+                     Qt::QueuedConnection);
     m_tools = std::make_unique<ToolsScreenModel>(*m_router);
     // A banner link of the app's own scheme is a deep link; a web link opens
     // in the desktop's browser, never through a shell.

@@ -247,25 +247,46 @@ concurrency::Task<std::optional<storage::StoredDocument>> RootTabController::fin
     co_return document;
 }
 
+void RootTabController::present(std::function<void()> write)
+{
+    const bool presenting = m_services.presenting && m_services.presenting();
+    if (presenting || !m_held.empty()) {
+        m_held.push_back(std::move(write));
+        return;
+    }
+    write();
+}
+
+void RootTabController::presentationChanged()
+{
+    while (!m_held.empty() && !(m_services.presenting && m_services.presenting())) {
+        auto write = std::move(m_held.front());
+        m_held.pop_front();
+        write();
+    }
+}
+
 concurrency::Task<void> RootTabController::follow(navigation::DeepLink link)
 {
     navigation::ToolRouter& router = m_services.router;
     switch (link.kind()) {
     case navigation::DeepLink::Kind::scan:
-        router.setCameraMode(link.mode());
+        present([&router, mode = link.mode()] { router.setCameraMode(mode); });
         break;
     case navigation::DeepLink::Kind::flow:
-        router.setFlow(link.flowKind());
+        present([&router, kind = link.flowKind()] { router.setFlow(kind); });
         break;
     case navigation::DeepLink::Kind::tool:
         note(record::RecordEvent::usedTool("editor-" + std::string(rawValue(link.editorTool()))));
-        router.setEditorRequest(navigation::EditorRequest{link.editorTool(), std::nullopt});
+        present([&router, tool = link.editorTool()] {
+            router.setEditorRequest(navigation::EditorRequest{tool, std::nullopt});
+        });
         break;
     case navigation::DeepLink::Kind::importFiles:
-        router.perform(navigation::ToolAction::importFiles());
+        present([&router] { router.perform(navigation::ToolAction::importFiles()); });
         break;
     case navigation::DeepLink::Kind::importImages:
-        router.perform(navigation::ToolAction::importImages());
+        present([&router] { router.perform(navigation::ToolAction::importImages()); });
         break;
     case navigation::DeepLink::Kind::files:
         setSelection(RootTab::files);
@@ -273,11 +294,13 @@ concurrency::Task<void> RootTabController::follow(navigation::DeepLink link)
         break;
     case navigation::DeepLink::Kind::open:
         if (auto document = co_await findDocument(link.relativePath()))
-            router.setOpenRequest(std::move(*document));
+            present([&router, document = std::move(*document)] { router.setOpenRequest(document); });
         break;
     case navigation::DeepLink::Kind::edit:
         if (auto document = co_await findDocument(link.relativePath()))
-            router.setEditorRequest(navigation::EditorRequest{link.editorTool(), std::move(*document)});
+            present([&router, tool = link.editorTool(), document = std::move(*document)] {
+                router.setEditorRequest(navigation::EditorRequest{tool, document});
+            });
         break;
     case navigation::DeepLink::Kind::inbox:
         co_await followInbox(link.inboxAction());
@@ -295,7 +318,7 @@ concurrency::Task<void> RootTabController::followInbox(navigation::DeepLink::Inb
     using Action = navigation::DeepLink::InboxAction;
 
     if (action == Action::combine) {
-        router.setShowsMerge(true);
+        present([&router] { router.setShowsMerge(true); });
         co_return;
     }
     // Only a document this drain brought in is routed: any program can open an
@@ -305,24 +328,24 @@ concurrency::Task<void> RootTabController::followInbox(navigation::DeepLink::Inb
         setSelection(RootTab::files);
         co_return;
     }
-    const storage::StoredDocument& target = imported.back();
+    const storage::StoredDocument target = imported.back();
+    const auto openFlow = [&router, target](navigation::ToolFlowKind kind) {
+        return [&router, target, kind] {
+            router.setFlowDocument(target);
+            router.setFlow(kind);
+        };
+    };
+    const auto openEditor = [&router, target](navigation::EditorTool tool) {
+        return [&router, target, tool] { router.setEditorRequest(navigation::EditorRequest{tool, target}); };
+    };
     switch (action) {
-    case Action::edit: router.setOpenRequest(target); break;
-    case Action::sign: router.setEditorRequest(navigation::EditorRequest{navigation::EditorTool::signature, target}); break;
-    case Action::markup: router.setEditorRequest(navigation::EditorRequest{navigation::EditorTool::markup, target}); break;
-    case Action::watermark: router.setEditorRequest(navigation::EditorRequest{navigation::EditorTool::watermark, target}); break;
-    case Action::compress:
-        router.setFlowDocument(target);
-        router.setFlow(navigation::ToolFlowKind::compress);
-        break;
-    case Action::split:
-        router.setFlowDocument(target);
-        router.setFlow(navigation::ToolFlowKind::split);
-        break;
-    case Action::fill:
-        router.setFlowDocument(target);
-        router.setFlow(navigation::ToolFlowKind::fillForm);
-        break;
+    case Action::edit: present([&router, target] { router.setOpenRequest(target); }); break;
+    case Action::sign: present(openEditor(navigation::EditorTool::signature)); break;
+    case Action::markup: present(openEditor(navigation::EditorTool::markup)); break;
+    case Action::watermark: present(openEditor(navigation::EditorTool::watermark)); break;
+    case Action::compress: present(openFlow(navigation::ToolFlowKind::compress)); break;
+    case Action::split: present(openFlow(navigation::ToolFlowKind::split)); break;
+    case Action::fill: present(openFlow(navigation::ToolFlowKind::fillForm)); break;
     case Action::importOnly:
     case Action::combine:
         break;

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,6 +89,9 @@ public:
         RemoteConfigRefreshing* remoteConfig = nullptr;
         // Usage events (the shared usage record when empty).
         std::function<void(const record::RecordEvent&)> usage;
+        // Whether a cover of the tool routes is up (or about to come up);
+        // nothing is ever up when empty.
+        std::function<bool()> presenting;
     };
 
     explicit RootTabController(Services services, QObject* parent = nullptr);
@@ -124,8 +128,13 @@ public:
     // parses, followed in a task of its own.
     void takePendingShortcut();
 
-    // Turns one link into a change of the tab or of the router.
+    // Turns one link into a change of the tab or of the router. What a link
+    // presents while a cover is up waits until nothing is presented; links
+    // held meanwhile are presented one at a time, in the order they came.
     concurrency::Task<void> follow(navigation::DeepLink link);
+    // The tool routes' presentation changed: when nothing is presented, the
+    // oldest held link is presented.
+    void presentationChanged();
     // Drains the shared inbox and reloads the library when that imported
     // something or the list is still empty.
     concurrency::Task<void> importInbox();
@@ -148,6 +157,9 @@ private:
     concurrency::Task<std::optional<storage::StoredDocument>> findDocument(const std::string& relativePath);
     void followPendingNotification();
     void note(const record::RecordEvent& event);
+    // Runs `write`, which sets router fields, once nothing is presented and
+    // every link held before it was presented.
+    void present(std::function<void()> write);
 
     struct Observations;
 
@@ -158,6 +170,7 @@ private:
     RootTab m_previousTab = RootTab::home;
     bool m_shown = false;
     std::optional<ScenePhase> m_phase;
+    std::deque<std::function<void()>> m_held;
     concurrency::TaskScope m_tasks;
 };
 

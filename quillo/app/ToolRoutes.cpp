@@ -186,6 +186,7 @@ void ToolRoutes::pick(const storage::StoredDocument& document)
     if (!request)
         return;
     const navigation::EditorTool tool = request->tool;
+    m_picking = true;
     m_router.setEditorRequest(std::nullopt);
     m_tasks.spawn(concurrency::taskFrom([this, tool, document]() -> concurrency::Task<void> {
         try {
@@ -193,6 +194,7 @@ void ToolRoutes::pick(const storage::StoredDocument& document)
         } catch (const concurrency::CancellationError&) {
             // The editor opens all the same.
         }
+        m_picking = false;
         setEditorPick(navigation::EditorRequest{tool, document});
     }));
 }

@@ -63,6 +63,8 @@ public:
     };
 
     QString route() const;
+    // A cover is up, or the picked document's editor is about to come up.
+    bool presents() const { return !route().isEmpty() || m_picking; }
     QString routeDetail() const;
     QString pickerTool() const;
     const std::optional<navigation::EditorRequest>& editorPick() const { return m_editorPick; }
@@ -103,6 +105,7 @@ private:
     std::optional<ImageImport> m_imageImport;
     QString m_lastRoute;
     QString m_lastDetail;
+    bool m_picking = false;
     concurrency::TaskScope m_tasks;
 };
 

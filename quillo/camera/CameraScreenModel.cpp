@@ -899,7 +899,9 @@ concurrency::Task<void> CameraScreenModel::keepLiveCapture(imaging::Image image)
     } catch (const concurrency::CancellationError&) {
     }
     if (router) {
-        router->setFlowDocument(std::move(document));
+        // The kept page is the translation's input only: the translation,
+        // which keeps its picture, replaces it once saved.
+        router->setFlowDocument(std::move(document), true);
         router->setFlow(navigation::ToolFlowKind::translate);
     }
     if (self)

@@ -39,8 +39,9 @@ void ToolRouter::setCameraMode(std::optional<capture::CaptureMode> mode)
     assign(this, m_cameraMode, mode, &ToolRouter::cameraModeChanged);
 }
 void ToolRouter::setFlow(std::optional<ToolFlowKind> kind) { assign(this, m_flow, kind, &ToolRouter::flowChanged); }
-void ToolRouter::setFlowDocument(std::optional<storage::StoredDocument> document)
+void ToolRouter::setFlowDocument(std::optional<storage::StoredDocument> document, bool madeForTheFlow)
 {
+    m_flowDocumentMadeForTheFlow = document && madeForTheFlow;
     assign(this, m_flowDocument, std::move(document), &ToolRouter::flowDocumentChanged);
 }
 void ToolRouter::setEditorRequest(std::optional<EditorRequest> request)

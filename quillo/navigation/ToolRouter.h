@@ -53,7 +53,10 @@ public:
     const std::optional<ToolFlowKind>& flowKind() const { return m_flow; }
     void setFlow(std::optional<ToolFlowKind> kind);
     const std::optional<storage::StoredDocument>& flowDocument() const { return m_flowDocument; }
-    void setFlowDocument(std::optional<storage::StoredDocument> document);
+    // `madeForTheFlow`: the document exists only to be the flow's input (a
+    // kept camera view, say), and the flow may remove it once its output is saved.
+    void setFlowDocument(std::optional<storage::StoredDocument> document, bool madeForTheFlow = false);
+    bool flowDocumentIsMadeForTheFlow() const { return m_flowDocumentMadeForTheFlow; }
     const std::optional<EditorRequest>& editorRequest() const { return m_editorRequest; }
     void setEditorRequest(std::optional<EditorRequest> request);
     const std::optional<storage::StoredDocument>& openRequest() const { return m_openRequest; }
@@ -122,6 +125,7 @@ private:
     std::optional<capture::CaptureMode> m_cameraMode;
     std::optional<ToolFlowKind> m_flow;
     std::optional<storage::StoredDocument> m_flowDocument;
+    bool m_flowDocumentMadeForTheFlow = false;
     std::optional<EditorRequest> m_editorRequest;
     std::optional<storage::StoredDocument> m_openRequest;
     std::optional<int> m_openPage;

@@ -56,8 +56,12 @@ void DocumentTranslation::changed(TranslateModel::Property property)
 {
     using P = TranslateModel::Property;
     switch (property) {
-    case P::pageCount:
-    case P::pageAspects: emit pagesChanged(); break;
+    case P::pageCount: emit pagesChanged(); break;
+    // Rows made before the pages were measured take their shapes anew.
+    case P::pageAspects:
+        emit pagesChanged();
+        bump();
+        break;
     case P::phase: emit phaseChanged(); break;
     case P::blocks:
         emit countsChanged();
@@ -189,6 +193,7 @@ QString DocumentTranslation::pageImage(int page, int) const
 }
 
 double DocumentTranslation::pageAspect(int page) const { return translate::pageAspect(m_model, page); }
+double DocumentTranslation::pageAspect(int page, int) const { return pageAspect(page); }
 
 QVariantList DocumentTranslation::hitAreas(int page, double width, int) const
 {

@@ -110,7 +110,10 @@ public:
     Q_INVOKABLE void preparePage(int page);
     // The picture a page shows now ("" while there is none).
     Q_INVOKABLE QString pageImage(int page, int revision) const;
-    Q_INVOKABLE double pageAspect(int page) const;
+    // A page's height over its width; `revision` makes a binding read it
+    // again once the pages are measured.
+    Q_INVOKABLE double pageAspect(int page, int revision) const;
+    double pageAspect(int page) const;
     // The tap targets of a page drawn `width` wide: id, x, y, width, height, label.
     Q_INVOKABLE QVariantList hitAreas(int page, double width, int revision) const;
     Q_INVOKABLE void openBlock(const QString& id);

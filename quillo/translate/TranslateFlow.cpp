@@ -87,8 +87,11 @@ concurrency::Task<void> TranslateFlow::loadLibrary()
     setDocuments(co_await m_services.store.allDocuments());
     if (!m_chosen && m_router && m_router->flowDocument()) {
         storage::StoredDocument handed = *m_router->flowDocument();
+        const bool madeForTheFlow = m_router->flowDocumentIsMadeForTheFlow();
         m_router->setFlowDocument(std::nullopt);
         choose(handed);
+        if (m_translation && madeForTheFlow)
+            m_translation->model().setRemovesSourceOnSave(true);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "quillo/translate/TranslateModel.h"
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/imaging/Image.h"
@@ -18,6 +19,12 @@ namespace quillo::translate {
 namespace unicode = foundation::unicode;
 
 namespace {
+
+const foundation::Logger& translateModelLog()
+{
+    static const foundation::Logger logger("TranslateModel");
+    return logger;
+}
 
 // The engine's helpers, run on its executor so that they queue behind its
 // other work; the awaiting task continues where it was.
@@ -543,6 +550,14 @@ concurrency::Task<void> TranslateModel::exportDocument()
         if (failure) {
             std::error_code ignored;
             std::filesystem::remove(written, ignored);
+        }
+    }
+    if (saved && m_removesSourceOnSave) {
+        try {
+            co_await m_services.store.deleteDocument(m_document);
+        } catch (const std::exception& error) {
+            // The translation is saved; the source simply stays beside it.
+            translateModelLog().warning(std::string("the translated source stays: ") + error.what());
         }
     }
     if (saved) {

@@ -105,6 +105,9 @@ public:
     TranslateModel& operator=(const TranslateModel&) = delete;
 
     const storage::StoredDocument& document() const { return m_document; }
+    // The source exists only to be translated: once the translation is saved,
+    // the source leaves the library (the translation keeps its pages).
+    void setRemovesSourceOnSave(bool removes) { m_removesSourceOnSave = removes; }
     int pageCount() const { return m_pageCount; }
     const TranslatePhase& phase() const { return m_phase; }
     const std::vector<TranslationBlock>& blocks() const { return m_blocks; }
@@ -212,6 +215,7 @@ private:
     void storeImage(std::map<int, PageImage>& images, int page, std::vector<std::uint8_t> data, Property property);
 
     storage::StoredDocument m_document;
+    bool m_removesSourceOnSave = false;
     Services m_services;
     int m_pageCount = 0;
     TranslatePhase m_phase;

@@ -41,9 +41,10 @@ Item {
 
             Rectangle {
                 id: page
+                objectName: "translatedPage-" + row.index
                 x: 20
                 width: row.width - 40
-                height: width * area.translation.pageAspect(row.index)
+                height: width * area.translation.pageAspect(row.index, area.translation.revision)
                 radius: 6
                 clip: true
                 color: Theme.paper

@@ -14,12 +14,19 @@ namespace fs = std::filesystem;
 
 using HandOffRoad = Road;
 
-// A hand-off that comes while Compress is on screen: the document is taken
-// into the library once, and its tool shows once the Compress cover closes.
+// Hand-offs that come while Compress is on screen, its level step showing:
+// each document is taken into the library once, Compress stays, and once it
+// closes each hand-off is presented in its turn, in the order they came.
 TEST_F(HandOffRoad, WhileAToolIsOpen)
 {
     test::pdf::writeTextPDF(outside() / "report.pdf", std::vector<std::string>{"Quarterly report"});
+    test::pdf::writeTextPDF(outside() / "minutes.pdf", std::vector<std::string>{"Minutes of the meeting"});
+    test::pdf::writeTextPDF(outside() / "notes.pdf", std::vector<std::string>{"Notes on the plan"});
     test::pdf::writeTextPDF(documents() / "Letter.pdf", std::vector<std::string>{"Dear reader", "Yours"});
+    // The name of the document the editor shows.
+    const auto editorDocument = [&](QQuickItem& editor) {
+        return item(QStringLiteral("titleName"), &editor, 60s).property("text").toString();
+    };
     drive([&] {
         skipOnboarding();
         step("open Compress on Letter");
@@ -30,22 +37,70 @@ TEST_F(HandOffRoad, WhileAToolIsOpen)
         waitUntil([&] { return !picker.property("active").toBool(); }, "the picker gives way");
         item(QStringLiteral("level-aggressive"), &flow, 60s);
 
-        step("another program hands report.pdf over to be watermarked");
+        step("other programs hand over report.pdf to watermark, minutes.pdf to combine, notes.pdf to mark up");
         handOff("watermark", outside() / "report.pdf");
-        waitUntil([&] { return libraryFiles() == std::vector<fs::path>{"Letter.pdf", "report.pdf"}; },
-                  "the handed-over document is in the library", 60s);
+        handOff("combine", outside() / "minutes.pdf");
+        handOff("markup", outside() / "notes.pdf");
+        const std::vector<fs::path> library{"Letter.pdf", "minutes.pdf", "notes.pdf", "report.pdf"};
+        waitUntil([&] { return libraryFiles() == library; }, "the handed-over documents are in the library", 60s);
         settle(1s);
         if (!find(QStringLiteral("route-flow")))
             fail("the Compress cover went away by itself");
 
-        step("close Compress");
+        step("close Compress: the editor shows report with the watermark tool");
         tap(item(QStringLiteral("closeButton"), &flow));
-        step("the editor shows the handed-over document with the watermark tool");
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        QQuickItem* editor = &item(QStringLiteral("route-editor"), nullptr, 60s);
+        item(QStringLiteral("pageCanvas-0"), editor, 60s);
+        EXPECT_EQ(editorDocument(*editor), QStringLiteral("report"));
+
+        step("leave the editor: Combine comes");
+        tap(item(QStringLiteral("cancelButton"), editor, 60s));
+        tap(item(QStringLiteral("backButton"), editor, 60s));
+        QQuickItem& merge = item(QStringLiteral("route-merge"), nullptr, 60s);
+
+        step("close Combine: the editor shows notes with the markup tool");
+        tap(item(QStringLiteral("closeButton"), &merge, 60s));
+        editor = &item(QStringLiteral("route-editor"), nullptr, 60s);
+        item(QStringLiteral("pageCanvas-0"), editor, 60s);
+        EXPECT_EQ(editorDocument(*editor), QStringLiteral("notes"));
     });
-    EXPECT_EQ(libraryFiles(), (std::vector<fs::path>{"Letter.pdf", "report.pdf"})) << "the document is in the library once";
-    EXPECT_EQ(pdf::test::qpdfCheck(documents() / "report.pdf"), "");
+    EXPECT_EQ(libraryFiles(), (std::vector<fs::path>{"Letter.pdf", "minutes.pdf", "notes.pdf", "report.pdf"}))
+        << "each document is in the library once";
+    for (const char* name : {"report.pdf", "minutes.pdf", "notes.pdf"})
+        EXPECT_EQ(pdf::test::qpdfCheck(documents() / name), "") << name;
+}
+
+// A hand-off to Split that comes while Split is on screen with another
+// document: once that Split closes, Split opens again on the handed document.
+TEST_F(HandOffRoad, ToTheToolThatIsOpen)
+{
+    test::pdf::writeTextPDF(outside() / "minutes.pdf", std::vector<std::string>{"One", "Two", "Three"});
+    test::pdf::writeTextPDF(documents() / "Letter.pdf", std::vector<std::string>{"Dear reader"});
+    drive([&] {
+        skipOnboarding();
+        step("open Split on Letter");
+        openTile("split");
+        QQuickItem* flow = &item(QStringLiteral("route-flow"), nullptr, 60s);
+        tap(item(QStringLiteral("recent0"), &item(QStringLiteral("pickerPhase"), flow)));
+        item(QStringLiteral("page-1"), &item(QStringLiteral("pagesPhase"), flow, 60s), 60s);
+
+        step("another program hands minutes.pdf over to be split");
+        handOff("split", outside() / "minutes.pdf");
+        waitUntil([&] { return libraryFiles() == std::vector<fs::path>{"Letter.pdf", "minutes.pdf"}; },
+                  "the handed-over document is in the library", 60s);
+        settle(1s);
+        if (find(QStringLiteral("page-2"), flow))
+            fail("the open Split changed its document under the person");
+
+        step("close Split: Split opens on minutes, three pages");
+        tap(item(QStringLiteral("closeButton"), flow));
+        waitUntil([&] {
+            QQuickItem* again = find(QStringLiteral("route-flow"));
+            return again && find(QStringLiteral("page-3"), again);
+        }, "Split shows the three pages of minutes", 60s);
+    });
+    EXPECT_EQ(libraryFiles(), (std::vector<fs::path>{"Letter.pdf", "minutes.pdf"})) << "the document is in the library once";
+    EXPECT_EQ(pdf::test::qpdfCheck(documents() / "minutes.pdf"), "");
 }
 
 }  // namespace

@@ -901,6 +901,26 @@ TEST_F(ToolsRoad, TranslateDocument)
     }
 }
 
+// Translate Document on a landscape page: the page is shown at its own
+// shape, as wide as it is, never stretched into a portrait box.
+TEST_F(ToolsRoad, TranslatesALandscapePageAtItsShape)
+{
+    test::pdf::writeTextPDF(documents() / kDocument,
+                            std::vector<test::pdf::FixturePage>{{kPages[0], graphics::Size{842, 595}}});
+    drive([&] {
+        skipOnboarding();
+        openTile("translateDocument");
+        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        chooseDocument(&cover);
+        step("the page shows at its shape");
+        QQuickItem& page = item(QStringLiteral("translatedPage-0"), &cover, 60s);
+        waitUntil([&] { return page.width() > 0 && std::abs(page.height() / page.width() - 595.0 / 842) < 0.02; },
+                  "the page's box has the page's shape", 30s);
+        settle(1s);
+        EXPECT_NEAR(page.height() / page.width(), 595.0 / 842, 0.02) << "and keeps it";
+    });
+}
+
 // Live Translate: the camera reads the photographed page's printed lines
 // live; with Spanish chosen in the target sheet each line shows its
 // translation over the picture; keeping the view saves it as a one-page
@@ -1000,25 +1020,20 @@ TEST_F(ToolsRoad, LiveTranslate)
     ::unsetenv("QUILLO_CAMERA");
     EXPECT_NE(keptTranslation, keptLine) << "the label is a translation";
 
-    // The kept view: one page, the camera's picture on it, nothing else.
-    const fs::path kept = documents() / "Translate.pdf";
-    ASSERT_TRUE(fs::exists(kept));
-    EXPECT_EQ(pdf::test::qpdfCheck(kept), "");
-    EXPECT_EQ(pdf::test::toolPageCount(kept), 1);
-    const auto images = pdf::test::toolImages(kept);
+    // The kept view's translation alone: the kept page was its input only.
+    const auto added = newDocuments();
+    ASSERT_EQ(added.size(), 1u) << "the translation, with no untranslated copy beside it";
+    const fs::path translation = added[0];
+    EXPECT_FALSE(fs::exists(documents() / "Translate.pdf"));
+    EXPECT_TRUE(translation.filename().string().starts_with("Translate")) << translation;
+    EXPECT_EQ(pdf::test::qpdfCheck(translation), "");
+    EXPECT_EQ(pdf::test::toolPageCount(translation), 1);
+    // The camera's picture under the translation, as the camera's JPEG.
+    const auto images = pdf::test::toolImages(translation);
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].encoding, "jpeg");
     EXPECT_EQ(images[0].width, 1512);
     EXPECT_EQ(images[0].height, 2016);
-    EXPECT_EQ(pdf::test::toolPageText(kept, 1), "") << "a picture, no text";
-
-    // Its translation beside it, the page's printed lines in Spanish.
-    const auto added = newDocuments();
-    ASSERT_EQ(added.size(), 2u) << "the kept page and its translation";
-    const fs::path translation = added[0] == kept ? added[1] : added[0];
-    EXPECT_TRUE(translation.filename().string().starts_with("Translate")) << translation;
-    EXPECT_EQ(pdf::test::qpdfCheck(translation), "");
-    EXPECT_EQ(pdf::test::toolPageCount(translation), 1);
     const std::string text = pdf::test::toolPageText(translation, 1);
     const std::string printed = "Total due within thirty days";
     const auto expected = wordsOf(apertium(printed, false));

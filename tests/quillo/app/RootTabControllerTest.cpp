@@ -34,7 +34,7 @@ class RootTabControllerTest : public quillo::test::HomeTest {
 protected:
     RootTabController::Services services()
     {
-        return {router, library, inbox, appLock, defaults, [this] { ++protections; }, nullptr, &remote, usage.sink()};
+        return {router, library, inbox, appLock, defaults, [this] { ++protections; }, nullptr, &remote, usage.sink(), {}};
     }
     void follow(const navigation::DeepLink& link)
     {
@@ -157,13 +157,65 @@ TEST_F(RootTabControllerTest, InboxLinksRouteTheNewestDocumentThisDrainImported)
         const auto newer = document("Shared 2.pdf", 2);
         drops.batches.push_back({older, newer});
         listing.next = {newer, older, document("Old.pdf")};
-        RootTabController controller({fresh, listing, drops, appLock, defaults, {}, nullptr, nullptr, log.sink()});
+        RootTabController controller({fresh, listing, drops, appLock, defaults, {}, nullptr, nullptr, log.sink(), {}});
         concurrency::syncWait(controller.follow(navigation::DeepLink::inbox(c.action)));
         EXPECT_EQ(drops.drains, 1);
         EXPECT_EQ(listing.reloads, 1);
         EXPECT_TRUE(c.routed(fresh, newer));
         EXPECT_EQ(controller.selection(), RootTab::home);
     }
+}
+
+// While a cover is up, what links present waits; each is presented in its
+// turn as the covers close, in the order the links came, none replacing
+// another, while each link's files are imported at once.
+TEST_F(RootTabControllerTest, LinksThatComeWhileACoverIsUpArePresentedInTurn)
+{
+    test::UsageLog log;
+    navigation::ToolRouter fresh(log.sink(), &clock);
+    test::FakeListing listing;
+    test::FakeInbox drops;
+    const auto report = document("report.pdf", 1);
+    const auto notes = document("notes.pdf", 2);
+    const auto minutes = document("minutes.pdf", 3);
+    drops.batches = {{report}, {notes}, {minutes}};
+    // Stands in for the tool routes: a cover is up while any of these is set.
+    bool toolOpen = true;
+    const auto presenting = [&] {
+        return toolOpen || fresh.editorRequest() || fresh.showsMerge() || fresh.flowKind().has_value();
+    };
+    RootTabController controller({fresh, listing, drops, appLock, defaults, {}, nullptr, nullptr, log.sink(), presenting});
+    const auto followNow = [&](const navigation::DeepLink& link) { concurrency::syncWait(controller.follow(link)); };
+
+    followNow(navigation::DeepLink::inbox(Action::watermark));
+    followNow(navigation::DeepLink::inbox(Action::combine));
+    followNow(navigation::DeepLink::inbox(Action::split));
+    EXPECT_EQ(drops.drains, 3) << "each link's files are imported at once";
+    EXPECT_FALSE(fresh.editorRequest());
+    EXPECT_FALSE(fresh.showsMerge());
+    EXPECT_FALSE(fresh.flowKind());
+    controller.presentationChanged();
+    EXPECT_FALSE(fresh.editorRequest()) << "nothing comes while the tool is still open";
+
+    toolOpen = false;
+    controller.presentationChanged();
+    EXPECT_EQ(fresh.editorRequest(), (navigation::EditorRequest{navigation::EditorTool::watermark, report}));
+    EXPECT_FALSE(fresh.showsMerge()) << "one at a time";
+
+    fresh.setEditorRequest(std::nullopt);
+    controller.presentationChanged();
+    EXPECT_TRUE(fresh.showsMerge());
+    EXPECT_FALSE(fresh.flowKind());
+
+    fresh.setShowsMerge(false);
+    controller.presentationChanged();
+    EXPECT_EQ(fresh.flowKind(), navigation::ToolFlowKind::split);
+    EXPECT_EQ(fresh.flowDocument(), minutes);
+
+    fresh.setFlow(std::nullopt);
+    controller.presentationChanged();
+    followNow(navigation::DeepLink::flow(navigation::ToolFlowKind::compress));
+    EXPECT_EQ(fresh.flowKind(), navigation::ToolFlowKind::compress) << "with nothing up a link presents at once";
 }
 
 TEST_F(RootTabControllerTest, AnInboxLinkWithNothingImportedShowsTheLibraryInstead)

@@ -278,6 +278,7 @@ protected:
             return {};
         }
         EXPECT_EQ(router->flowDocument()->name, "Translate");
+        EXPECT_TRUE(router->flowDocumentIsMadeForTheFlow()) << "the translation replaces the kept page";
         const auto pdf = engines().files.resolve(router->flowDocument()->relativePath);
         EXPECT_EQ(quillo::test::runTool({"qpdf", "--check", pdf.string()}).exitCode, 0);
         EXPECT_EQ(quillo::test::pageCount(pdf), 1);

@@ -444,11 +444,26 @@ TEST_F(TranslateModelTest, savingImportsTheTranslationOrLeavesTheLibraryAsItWas)
     ASSERT_TRUE(m.finished());
     EXPECT_EQ(m.finished()->name, "Doc — Spanish");
     EXPECT_TRUE(std::filesystem::exists(documents() / "Doc — Spanish.pdf"));
+    EXPECT_TRUE(std::filesystem::exists(documents() / "Doc.pdf")) << "the person's own source stays";
     EXPECT_FALSE(m.errorMessage());
     EXPECT_EQ(changes[Property::isExporting], 4);
     ASSERT_EQ(noted.size(), 1u);
     EXPECT_EQ(noted[0], record::RecordEvent::translatedDocument());
     ASSERT_EQ(usage.size(), 1u);  // the store's made document
+}
+
+// A source made only to be translated (a kept camera view) leaves the library
+// once its translation is saved (any other source stays, as above).
+TEST_F(TranslateModelTest, aSourceMadeForTheTranslationGoesOnceTheTranslationIsSaved)
+{
+    finder.setTexts(0, sentences(2));
+    auto& m = makeModel();
+    m.setRemovesSourceOnSave(true);
+    loadAll();
+    concurrency::syncWait(m.exportDocument());
+    ASSERT_TRUE(m.finished());
+    EXPECT_TRUE(std::filesystem::exists(documents() / "Doc — Spanish.pdf"));
+    EXPECT_FALSE(std::filesystem::exists(documents() / "Doc.pdf"));
 }
 
 TEST_F(TranslateModelTest, theScreensControlsChangeTheModelOnlyWhenTheyChangeSomething)
