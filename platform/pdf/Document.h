@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/graphics/Geometry.h"
+#include "platform/pdf/PageLabels.h"
 
 #include <chrono>
 #include <cstdint>
@@ -319,6 +320,11 @@ public:
     // metadata stream, in place of its own: a document made anew from
     // another's pages is still that document.
     void keepInformationOf(const Document& source);
+
+    // The document's page labels (none while locked, or when they cannot be
+    // read), and labels given in place of its own (none: it has none).
+    PageLabels pageLabels() const;
+    void setPageLabels(const PageLabels& labels);
 
     // Inserts a copy of `page` (from this or another document) before `index`
     // (pageCount() appends). The copy's annotations are its own; the form
