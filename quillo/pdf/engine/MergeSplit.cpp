@@ -44,7 +44,8 @@ void writeCopiedPages(const std::filesystem::path& location, const std::function
 
 std::optional<std::filesystem::path> PDFEngine::mergeCopies(
     const std::vector<std::filesystem::path>& files, const std::vector<std::shared_ptr<const PageCopySource>>& copies,
-    const std::string& outputName, const ProgressHandler& progress, const concurrency::CancellationToken& cancellation)
+    const std::string& outputName, const ProgressHandler& progress, const concurrency::CancellationToken& cancellation,
+    bool keepsFirstsInformation)
 {
     const std::filesystem::path location = temporaryURL(outputName, "pdf");
     if (files.size() == 1) {
@@ -71,6 +72,8 @@ std::optional<std::filesystem::path> PDFEngine::mergeCopies(
                 }
             }
             writer.setPageLabels(labels.labels());
+            if (keepsFirstsInformation)
+                writer.keepInformationOf(copies.front());
         });
     } catch (const PDFFormWriter::Failure&) {
         return std::nullopt;  // a page the document layer reads instead
@@ -83,7 +86,8 @@ std::optional<std::filesystem::path> PDFEngine::mergeCopies(
 
 std::filesystem::path PDFEngine::mergeNow(const std::vector<std::filesystem::path>& files, const std::string& outputName,
                                           const ProgressHandler& progress,
-                                          const concurrency::CancellationToken& cancellation)
+                                          const concurrency::CancellationToken& cancellation,
+                                          bool keepsFirstsInformation)
 {
     if (files.empty())
         throw PDFEngineFailure::noInputProvided();
@@ -96,7 +100,7 @@ std::filesystem::path PDFEngine::mergeNow(const std::vector<std::filesystem::pat
         copies[i] = PageCopySource::open(files[i]);
     });
     if (std::all_of(copies.begin(), copies.end(), [](const auto& copy) { return copy != nullptr; })) {
-        if (auto merged = mergeCopies(files, copies, outputName, progress, cancellation))
+        if (auto merged = mergeCopies(files, copies, outputName, progress, cancellation, keepsFirstsInformation))
             return *merged;
     }
 
@@ -149,6 +153,8 @@ std::filesystem::path PDFEngine::mergeNow(const std::vector<std::filesystem::pat
         }
     }
     output->setPageLabels(labels.labels());
+    if (keepsFirstsInformation)
+        output->keepInformationOf(*inputs.front());
     // Inputs open without a password, so a protected one only restricts
     // what its readers may do; the merge keeps the first one's restrictions.
     const auto protectedInput = std::find_if(inputs.begin(), inputs.end(),
@@ -327,6 +333,8 @@ Task<std::filesystem::path> PDFEngine::applyEditPlan(std::filesystem::path file,
     if (output->pageCount() == 0)
         throw PDFEngineFailure::emptyPageSelection();
     output->setPageLabels(labels.labels());
+    // The same document with its pages rearranged: its information stays.
+    output->keepInformationOf(*document);
     const auto location = temporaryURL(outputName, "pdf");
     write(*output, *document, location, password);
     concurrency::report(progress, 1.0);

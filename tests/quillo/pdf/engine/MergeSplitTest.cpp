@@ -8,8 +8,8 @@
 #include "quillo/pdf/objects/PDFMetadataWriter.h"
 #include "quillo/pdf/objects/PageCopy.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
+#include "tests/quillo/pdf/engine/ProducedPDFs.h"
+
 #include <nlohmann/json.hpp>
 
 #include <climits>
@@ -344,45 +344,16 @@ class PageLabelsTest : public EngineTest {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"pdflatex", "chromium", "qpdf"})
-            if (!quillo::test::haveTool(tool))
-                GTEST_SKIP() << tool << " is not installed";
-        const auto latex = [&](const std::string& name, const std::string& body) {
-            const auto source = file(name + ".tex");
-            std::ofstream(source) << "\\documentclass{article}\\usepackage{hyperref}\\begin{document}" << body
-                                  << "\\end{document}\n";
-            const auto result = quillo::test::runTool({"pdflatex", "-interaction=batchmode", "-halt-on-error",
-                                                       "-output-directory=" + home().string(), source.string()});
-            EXPECT_EQ(result.exitCode, 0) << result.output;
-            return file(name + ".pdf");
-        };
-        front = latex("front", "\\pagenumbering{roman}Preface\\newpage Contents\\newpage"
-                               "\\pagenumbering{arabic}Chapter one\\newpage Chapter two\\newpage Chapter three");
-        appendix = latex("appendix", "\\renewcommand{\\thepage}{A-\\arabic{page}}Tables\\newpage Figures");
+        if (const auto missing = missingProducers(); !missing.empty())
+            GTEST_SKIP() << missing;
+        front = latexPDF(home(), "front", "", "\\pagenumbering{roman}Preface\\newpage Contents\\newpage"
+                                              "\\pagenumbering{arabic}Chapter one\\newpage Chapter two\\newpage Chapter three");
+        appendix = latexPDF(home(), "appendix", "", "\\renewcommand{\\thepage}{A-\\arabic{page}}Tables\\newpage Figures");
         frontTable = file("front-table.pdf");
         ASSERT_EQ(quillo::test::runTool({"qpdf", "--object-streams=disable", front.string(), frontTable.string()}).exitCode, 0);
-
-        maps = file("maps.pdf");
-        cairo_surface_t* surface = cairo_pdf_surface_create(maps.c_str(), 300, 300);
-        cairo_t* cr = cairo_create(surface);
-        for (const char* name : {"Cover", "Map 1", "Map 2"}) {
-            cairo_pdf_surface_set_page_label(surface, name);
-            cairo_move_to(cr, 20, 100);
-            cairo_show_text(cr, name);
-            cairo_show_page(cr);
-        }
-        cairo_destroy(cr);
-        cairo_surface_finish(surface);
-        cairo_surface_destroy(surface);
-
-        plain = file("plain.pdf");
-        const auto page = file("plain.html");
-        std::ofstream(page) << "<html><body><p>Plain one</p><p style=\"page-break-before: always\">Plain two</p></body></html>";
-        const auto result = quillo::test::runTool(
-            {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
-             "--user-data-dir=" + file("profile").string(), "--print-to-pdf=" + plain.string(), "file://" + page.string()});
-        ASSERT_TRUE(std::filesystem::exists(plain)) << result.output;
-        std::filesystem::remove_all(file("profile"));
+        maps = cairoPDF(home(), "maps", {{"Cover", "Cover"}, {"North", "Map 1"}, {"South", "Map 2"}});
+        plain = browserPDF(home(), "plain", "<html><body><p>Plain one</p>"
+                                            "<p style=\"page-break-before: always\">Plain two</p></body></html>");
 
         // Both ways of writing pages are met: copied as stored, and through
         // the document layer.
