@@ -23,9 +23,24 @@ bool isBidiControl(gunichar c)
 
 bool isRightToLeftGlyph(const Glyph& g) { return GlyphLine::isRightToLeftLetter(g_utf8_get_char(g.utf8.c_str())); }
 
+// Whether two glyphs stand on one row (they share a third of the lower one's
+// height) or one above the other in a column of vertical text (a third of
+// the narrower one's width). The text layer reads on from the end of a
+// paragraph into the next block without a line break, which on a page of
+// side-by-side columns set at different line heights (English beside
+// Arabic, say) is a line of the other column that starts above or below.
+bool sharesRowOrColumn(const PopplerRectangle& a, const PopplerRectangle& b)
+{
+    const auto shared = [](double a1, double a2, double b1, double b2) {
+        const double overlap = std::min(std::max(a1, a2), std::max(b1, b2)) - std::max(std::min(a1, a2), std::min(b1, b2));
+        return overlap >= std::min(std::abs(a2 - a1), std::abs(b2 - b1)) / 3;
+    };
+    return shared(a.y1, a.y2, b.y1, b.y2) || shared(a.x1, a.x2, b.x1, b.x2);
+}
+
 // The lines of the text the renderer selects in the area, as it gives them:
-// each character with its box, lines ending at its line breaks, leading
-// spaces and lines without ink left out.
+// each character with its box, lines ending at its line breaks and where it
+// reads on into another row, leading spaces and lines without ink left out.
 //
 // Poppler wraps each word it reads right to left in an embedding mark
 // (U+202B ... U+202C). A word drawn as one run from the left (as most writers
@@ -91,6 +106,7 @@ std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area, 
     };
     std::vector<Open> open;
     guint next = 0;
+    PopplerRectangle lastInk{};  // the box of the line's last glyph other than a space
     // (The marks take no box; the text goes on past the last box to close
     // the last word.)
     for (const char* p = text; *p; p = g_utf8_next_char(p)) {
@@ -125,10 +141,18 @@ std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area, 
         const bool space = c == ' ';
         if (line.glyphs.empty() && space)
             continue;
+        if (!space && line.ink > 0 && !sharesRowOrColumn(r, lastInk)) {
+            // The layer read on into a line of another column without a
+            // break: a line of its own.
+            flush();
+            for (auto& o : open)
+                o.first = 0;
+        }
         const int word = open.empty() || space ? 0 : open.back().word;
         line.glyphs.push_back(Glyph{std::string(p, static_cast<std::size_t>(g_utf8_next_char(p) - p)), r, word});
         if (space)
             continue;  // a space's box reaches to the next word
+        lastInk = r;
         const double gx1 = std::min(r.x1, r.x2), gx2 = std::max(r.x1, r.x2);
         const double gy1 = std::min(r.y1, r.y2), gy2 = std::max(r.y1, r.y2);
         if (line.ink++ == 0) {
