@@ -186,7 +186,9 @@ public:
     static std::uint64_t textLayoutsMade();
     // The words of the text layer in reading order, each with its box on the
     // upright page (points, origin top-left), ready to be laid again as text.
-    std::vector<InvisibleText> words() const;
+    // With `keeps`, only the characters whose boxes it accepts: a word with
+    // others keeps the runs of accepted characters, each a word of its own.
+    std::vector<InvisibleText> words(const std::function<bool(const Rect&)>& keeps = {}) const;
     // The text layer character by character: the page text in reading order
     // (lines separated by line breaks, directional marks left out) and one
     // box in page space for each user-perceived character of it that is not

@@ -8,6 +8,7 @@
 #include "tests/QuilloConvert/extraction/fixtures/OfficeDocuments.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
+#include "tests/quillo/pdf/engine/ProducedPDFs.h"
 #include "tests/quillo/pdf/objects/PdfBuilder.h"
 #include "tests/support/Tools.h"
 
@@ -282,6 +283,48 @@ TEST_F(BurnInTest, theArabicLinesOfABlurredPageReadInLogicalOrder)
     EXPECT_EQ(quillo::test::convert::arabicWordsByLine(toolPageText(burnt, 1)), before);
     EXPECT_EQ(toolPageText(burnt, 1).find("landlord and"), std::string::npos);
     std::filesystem::remove(burnt);
+}
+
+// A blur over the right half of a word, on pages of three producers: the
+// text layer keeps the letters left in view (a word that reads as the start
+// of the one cut) and nothing under the blur; the words around stay whole.
+TEST_F(BurnInTest, aWordABlurCutsKeepsTheLettersLeftInView)
+{
+    std::vector<std::pair<std::string, std::filesystem::path>> sources{
+        {"cairo", textPDF("cairo.pdf", {{"Before Confidential after"}})}};
+    if (quillo::test::haveTool("chromium"))
+        sources.emplace_back("the browser's print",
+                             browserPDF(home(), "browser", "<html><body style=\"font-size: 20pt\">"
+                                                           "<p>Before Confidential after</p></body></html>"));
+    if (quillo::test::haveTool("soffice"))
+        sources.emplace_back("LibreOffice Writer",
+                             writerPDF(home(), "writer", "Notes", "Ola Nordmann", {"Before Confidential after"}));
+    for (const auto& [producer, source] : sources) {
+        SCOPED_TRACE(producer);
+        const auto cut = word(source, 1, "Confidential");
+        ASSERT_TRUE(cut);
+        const graphics::Size shown = PDFEngine::pageSizes(source, std::nullopt).front();
+        // From the word's middle to its end, a little above and below.
+        const graphics::Rect hidden{cut->box.midX(), cut->box.minY() - 3, cut->box.width / 2, cut->box.height + 6};
+        const auto blur = item(OverlayItem::Blur{0.08}, {hidden.midX() / shown.width, hidden.midY() / shown.height},
+                               {hidden.width / shown.width, hidden.height / shown.height});
+        const auto burnt = syncWait(engine.renderOverlays({blur}, 0, source, std::nullopt, "Blurred"));
+        const auto words = toolWords(burnt, 1);
+        std::string seen;
+        for (const auto& w : words)
+            seen += " [" + w.text + "]";
+        bool start = false;
+        for (const auto& w : words) {
+            EXPECT_FALSE(w.box.insetBy(0.5, 0.5).intersects(hidden)) << w.text << seen;
+            if (w.text.size() >= 3 && w.text.size() < std::string("Confidential").size()
+                && std::string("Confidential").starts_with(w.text))
+                start = true;
+        }
+        EXPECT_TRUE(start) << seen;
+        EXPECT_TRUE(word(burnt, 1, "Before")) << seen;
+        EXPECT_TRUE(word(burnt, 1, "after")) << seen;
+        std::filesystem::remove(burnt);
+    }
 }
 
 TEST_F(BurnInTest, pixelatedBlocksFollowTheIntensity)
