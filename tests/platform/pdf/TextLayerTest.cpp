@@ -376,3 +376,41 @@ TEST_F(TextLayerTest, ColumnsOfTwoScriptsSideBySideReadApart)
 }
 
 }  // namespace quillo::pdfdoc
+namespace quillo::pdfdoc {
+
+// Text set at a slant, as a stamp or a watermark is, by the browser (turned
+// by CSS) and by pdfLaTeX (\rotatebox): the text layer gives it a letter or
+// two at a time, in no order; the page's text reads each run as its words.
+TEST_F(TextLayerTest, TextSetAtASlantReadsAsItsWords)
+{
+    std::vector<std::pair<std::string, std::filesystem::path>> pages;
+    if (test::haveTool("chromium"))
+        for (const char* turn : {"rotate(-30deg)", "rotate(25deg)", "rotate(-65deg)"})
+            pages.emplace_back(std::string("browser, ") + turn,
+                               browserPage(home(), "slant" + std::to_string(pages.size()), "<p>Body text above</p><div style=\"margin: 120px; font-size: "
+                                                            "48pt; transform: " + std::string(turn)
+                                                                + "\">NOT FOR SALE</div><p>Body text below</p>"));
+    if (test::haveTool("pdflatex")) {
+        const auto tex = home() / "slant.tex";
+        std::ofstream(tex) << "\\documentclass{article}\\usepackage{graphicx}\\begin{document}Body text above\\par"
+                              "\\vspace{3cm}\\rotatebox{30}{\\Huge NOT FOR SALE}\\par\\vspace{3cm}Body text below"
+                              "\\end{document}\n";
+        const auto made = test::runTool({"pdflatex", "-interaction=batchmode", "-output-directory=" + home().string(),
+                                         tex.string()});
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        pages.emplace_back("pdfLaTeX", home() / "slant.pdf");
+    }
+    if (pages.empty())
+        GTEST_SKIP() << "neither chromium nor pdflatex is installed";
+    for (const auto& [name, pdf] : pages) {
+        SCOPED_TRACE(name);
+        const auto document = Document::open(pdf);
+        ASSERT_TRUE(document);
+        const std::string text = document->page(0)->text();
+        EXPECT_NE(("\n" + text + "\n").find("\nNOT FOR SALE\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Body text above"), std::string::npos) << text;
+        EXPECT_NE(text.find("Body text below"), std::string::npos) << text;
+    }
+}
+
+}  // namespace quillo::pdfdoc

@@ -327,6 +327,34 @@ TEST_F(BurnInTest, aWordABlurCutsKeepsTheLettersLeftInView)
     }
 }
 
+// The editor's repeated watermark, burnt in at a slant: Extract Text reads
+// every copy as the word (a copy cut by the page's edge as its part on the
+// page), never letters of different copies mixed.
+TEST_F(BurnInTest, aRepeatedWatermarkReadsAsItsWordInEveryCopy)
+{
+    const auto source = textPDF("body.pdf", {{"Body text here"}});
+    for (const double turn : {-30.0, -45.0}) {
+        SCOPED_TRACE(turn);
+        const auto tiled = item(OverlayItem::TiledText{{"DRAFT", 0.04, 0x884488, 0.6, false}, 0.34}, {0.5, 0.5},
+                                {0.8, 0.1}, turn);
+        const auto burnt = syncWait(engine.renderOverlays({tiled}, 0, source, std::nullopt, "Tiled"));
+        const std::string text = syncWait(engine.extractText(burnt, {}, std::nullopt));
+        int whole = 0;
+        std::size_t begin = 0;
+        while (begin <= text.size()) {
+            const std::size_t end = std::min(text.find('\n', begin), text.size());
+            const std::string line = text.substr(begin, end - begin);
+            begin = end + 1;
+            if (line.empty() || line == "Body text here")
+                continue;
+            EXPECT_NE(std::string("DRAFT").find(line), std::string::npos) << line << "\n---\n" << text;
+            whole += line == "DRAFT";
+        }
+        EXPECT_GE(whole, 2) << text;
+        std::filesystem::remove(burnt);
+    }
+}
+
 TEST_F(BurnInTest, pixelatedBlocksFollowTheIntensity)
 {
     const auto source = textPDF("source.pdf", {{"Hidden Visible words on a line"}});
