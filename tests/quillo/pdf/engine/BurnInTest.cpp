@@ -122,17 +122,6 @@ std::string describedPDF(const std::string& xmp)
         .build("/Root 1 0 R /Info 7 0 R");
 }
 
-// pdfinfo's line for `key` ("Title", ...), without its label; empty when absent.
-std::string pdfinfoEntry(const std::string& info, const std::string& key)
-{
-    const std::string label = "\n" + key + ":";
-    const auto at = ("\n" + info).find(label);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t begin = info.find_first_not_of(' ', at + label.size() - 1);
-    return info.substr(begin, info.find('\n', begin) - begin);
-}
-
 class BurnInTest : public EngineTest {
 };
 
@@ -169,12 +158,12 @@ TEST_F(BurnInTest, aSavedDocumentKeepsItsInformationAndMetadata)
         EXPECT_NE(toolPageText(saved, 1).find("Added"), std::string::npos);
         const auto info = quillo::test::runTool({"pdfinfo", "-isodates", saved.string()});
         ASSERT_EQ(info.exitCode, 0) << info.output;
-        EXPECT_EQ(pdfinfoEntry(info.output, "Title"), "Quarterly report") << info.output;
-        EXPECT_EQ(pdfinfoEntry(info.output, "Author"), "R\u00fcya") << info.output;
-        EXPECT_EQ(pdfinfoEntry(info.output, "Creator"), "Writer 7.4") << info.output;
-        EXPECT_EQ(pdfinfoEntry(info.output, "CreationDate"), "2024-03-01T10:15:00Z") << info.output;
+        EXPECT_EQ(toolInfoEntry(info.output, "Title"), "Quarterly report") << info.output;
+        EXPECT_EQ(toolInfoEntry(info.output, "Author"), "R\u00fcya") << info.output;
+        EXPECT_EQ(toolInfoEntry(info.output, "Creator"), "Writer 7.4") << info.output;
+        EXPECT_EQ(toolInfoEntry(info.output, "CreationDate"), "2024-03-01T10:15:00Z") << info.output;
         // The source's producer did not write this file.
-        EXPECT_EQ(pdfinfoEntry(info.output, "Producer").find("Some maker"), std::string::npos) << info.output;
+        EXPECT_EQ(toolInfoEntry(info.output, "Producer").find("Some maker"), std::string::npos) << info.output;
         const auto meta = quillo::test::runTool({"pdfinfo", "-meta", saved.string()});
         EXPECT_NE(meta.output.find("<dc:format>application/pdf</dc:format>"), std::string::npos) << meta.output;
         std::filesystem::remove(saved);

@@ -5,6 +5,7 @@
 
 #include "platform/concurrency/Spawn.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"
+#include "tests/quillo/pdf/engine/OutsideTools.h"
 #include "tests/quillo/pdf/engine/ProducedPDFs.h"
 #include "tests/support/Tools.h"
 
@@ -15,17 +16,6 @@ namespace {
 
 namespace fx = quillo::test::pdf;
 using concurrency::syncWait;
-
-// pdfinfo's line for `key` ("Title", ...), without its label; empty when absent.
-std::string infoEntry(const std::string& info, const std::string& key)
-{
-    const std::string label = "\n" + key + ":";
-    const auto at = ("\n" + info).find(label);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t begin = info.find_first_not_of(' ', at + label.size() - 1);
-    return info.substr(begin, info.find('\n', begin) - begin);
-}
 
 class DocumentInformationTest : public EngineTest {
 };
@@ -63,7 +53,7 @@ TEST_F(DocumentInformationTest, aRewrittenDocumentKeepsItsInformationAndMetadata
         SCOPED_TRACE(producer);
         const auto before = quillo::test::runTool({"pdfinfo", "-isodates", source.string()});
         ASSERT_EQ(before.exitCode, 0) << before.output;
-        ASSERT_FALSE(infoEntry(before.output, "Title").empty()) << before.output;
+        ASSERT_FALSE(toolInfoEntry(before.output, "Title").empty()) << before.output;
         const auto metadataBefore = quillo::test::runTool({"pdfinfo", "-meta", source.string()}).output;
         for (const auto& [name, operation] : operations) {
             SCOPED_TRACE(name);
@@ -71,7 +61,7 @@ TEST_F(DocumentInformationTest, aRewrittenDocumentKeepsItsInformationAndMetadata
             expectQpdfCheck(written);
             const auto after = quillo::test::runTool({"pdfinfo", "-isodates", written.string()});
             for (const char* key : {"Title", "Author", "Creator", "CreationDate"})
-                EXPECT_EQ(infoEntry(after.output, key), infoEntry(before.output, key)) << key << "\n" << after.output;
+                EXPECT_EQ(toolInfoEntry(after.output, key), toolInfoEntry(before.output, key)) << key << "\n" << after.output;
             EXPECT_EQ(quillo::test::runTool({"pdfinfo", "-meta", written.string()}).output, metadataBefore);
             std::filesystem::remove_all(workspace());
         }
