@@ -8,6 +8,7 @@
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFNumberTreeObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QUtil.hh>
@@ -400,6 +401,65 @@ void Document::keepInformationOf(const Document& source)
         auto metadata = from.getRoot().getKey("/Metadata");
         if (metadata.isStream() && metadata.isIndirect())
             own.getRoot().replaceKey("/Metadata", own.copyForeignObject(metadata));
+        m_state->modified = true;
+    } catch (const std::exception&) {
+    }
+}
+
+PageLabels Document::pageLabels() const
+{
+    if (!m_state->qpdf)
+        return {};
+    PageLabels ranges;
+    try {
+        QPDF& qpdf = *m_state->qpdf;
+        auto tree = qpdf.getRoot().getKey("/PageLabels");
+        if (!tree.isDictionary())
+            return {};
+        QPDFNumberTreeObjectHelper labels(tree, qpdf);
+        for (const auto& [index, entry] : labels) {
+            QPDFObjectHandle value = entry;
+            if (!value.isDictionary())
+                continue;
+            PageLabelRange range{index, {}};
+            if (auto style = value.getKey("/S"); style.isName())
+                range.label.style = style.getName().substr(1);
+            if (auto prefix = value.getKey("/P"); prefix.isString())
+                range.label.prefix = prefix.getStringValue();
+            if (auto start = value.getKey("/St"); start.isInteger() && start.getIntValue() > 0)
+                range.label.start = start.getIntValue();
+            ranges.push_back(std::move(range));
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return orderedLabels(std::move(ranges), pageCount());
+}
+
+void Document::setPageLabels(const PageLabels& labels)
+{
+    if (!m_state->qpdf)
+        return;
+    try {
+        auto root = m_state->qpdf->getRoot();
+        if (labels.empty()) {
+            root.removeKey("/PageLabels");
+        } else {
+            auto numbers = QPDFObjectHandle::newArray();
+            for (const auto& range : labels) {
+                auto label = QPDFObjectHandle::newDictionary();
+                if (!range.label.style.empty())
+                    label.replaceKey("/S", QPDFObjectHandle::newName("/" + range.label.style));
+                if (!range.label.prefix.empty())
+                    label.replaceKey("/P", QPDFObjectHandle::newString(range.label.prefix));
+                label.replaceKey("/St", QPDFObjectHandle::newInteger(range.label.start));
+                numbers.appendItem(QPDFObjectHandle::newInteger(range.firstPage));
+                numbers.appendItem(label);
+            }
+            auto tree = QPDFObjectHandle::newDictionary();
+            tree.replaceKey("/Nums", numbers);
+            root.replaceKey("/PageLabels", m_state->qpdf->makeIndirectObject(tree));
+        }
         m_state->modified = true;
     } catch (const std::exception&) {
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/graphics/Geometry.h"
+#include "platform/pdf/PageLabels.h"
 
 #include <chrono>
 #include <cstdint>
@@ -185,7 +186,9 @@ public:
     static std::uint64_t textLayoutsMade();
     // The words of the text layer in reading order, each with its box on the
     // upright page (points, origin top-left), ready to be laid again as text.
-    std::vector<InvisibleText> words() const;
+    // With `keeps`, only the characters whose boxes it accepts: a word with
+    // others keeps the runs of accepted characters, each a word of its own.
+    std::vector<InvisibleText> words(const std::function<bool(const Rect&)>& keeps = {}) const;
     // The text layer character by character: the page text in reading order
     // (lines separated by line breaks, directional marks left out) and one
     // box in page space for each user-perceived character of it that is not
@@ -319,6 +322,11 @@ public:
     // metadata stream, in place of its own: a document made anew from
     // another's pages is still that document.
     void keepInformationOf(const Document& source);
+
+    // The document's page labels (none while locked, or when they cannot be
+    // read), and labels given in place of its own (none: it has none).
+    PageLabels pageLabels() const;
+    void setPageLabels(const PageLabels& labels);
 
     // Inserts a copy of `page` (from this or another document) before `index`
     // (pageCount() appends). The copy's annotations are its own; the form

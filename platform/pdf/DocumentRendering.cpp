@@ -411,7 +411,7 @@ std::vector<TextSelection> Page::lines() const
     return out;
 }
 
-std::vector<InvisibleText> Page::words() const
+std::vector<InvisibleText> Page::words(const std::function<bool(const Rect&)>& keeps) const
 {
     std::vector<InvisibleText> out;
     const Size shown = displaySize(m_ref->mediaBox(), m_ref->storedRotation());
@@ -441,6 +441,10 @@ std::vector<InvisibleText> Page::words() const
             const PopplerRectangle& r = g.box;
             const double gx1 = std::min(r.x1, r.x2), gx2 = std::max(r.x1, r.x2);
             const double gy1 = std::min(r.y1, r.y2), gy2 = std::max(r.y1, r.y2);
+            if (keeps && !keeps(Rect{gx1, gy1, gx2 - gx1, gy2 - gy1})) {
+                flush();
+                continue;
+            }
             // A glyph that reads next but stands apart (a stop read after a
             // row of the other direction) is laid as a word of its own.
             if (!word.string.empty() && std::max(x1, gx1) - std::min(x2, gx2) > 0.25 * (line.y2 - line.y1))

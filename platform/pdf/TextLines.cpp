@@ -4,6 +4,8 @@
 #include "platform/pdf/PageGeometry.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <map>
 #include <tuple>
 #include <optional>
@@ -23,9 +25,24 @@ bool isBidiControl(gunichar c)
 
 bool isRightToLeftGlyph(const Glyph& g) { return GlyphLine::isRightToLeftLetter(g_utf8_get_char(g.utf8.c_str())); }
 
+// Whether two glyphs stand on one row (they share a third of the lower one's
+// height) or one above the other in a column of vertical text (a third of
+// the narrower one's width). The text layer reads on from the end of a
+// paragraph into the next block without a line break, which on a page of
+// side-by-side columns set at different line heights (English beside
+// Arabic, say) is a line of the other column that starts above or below.
+bool sharesRowOrColumn(const PopplerRectangle& a, const PopplerRectangle& b)
+{
+    const auto shared = [](double a1, double a2, double b1, double b2) {
+        const double overlap = std::min(std::max(a1, a2), std::max(b1, b2)) - std::max(std::min(a1, a2), std::min(b1, b2));
+        return overlap >= std::min(std::abs(a2 - a1), std::abs(b2 - b1)) / 3;
+    };
+    return shared(a.y1, a.y2, b.y1, b.y2) || shared(a.x1, a.x2, b.x1, b.x2);
+}
+
 // The lines of the text the renderer selects in the area, as it gives them:
-// each character with its box, lines ending at its line breaks, leading
-// spaces and lines without ink left out.
+// each character with its box, lines ending at its line breaks and where it
+// reads on into another row, leading spaces and lines without ink left out.
 //
 // Poppler wraps each word it reads right to left in an embedding mark
 // (U+202B ... U+202C). A word drawn as one run from the left (as most writers
@@ -91,6 +108,7 @@ std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area, 
     };
     std::vector<Open> open;
     guint next = 0;
+    PopplerRectangle lastInk{};  // the box of the line's last glyph other than a space
     // (The marks take no box; the text goes on past the last box to close
     // the last word.)
     for (const char* p = text; *p; p = g_utf8_next_char(p)) {
@@ -125,10 +143,18 @@ std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area, 
         const bool space = c == ' ';
         if (line.glyphs.empty() && space)
             continue;
+        if (!space && line.ink > 0 && !sharesRowOrColumn(r, lastInk)) {
+            // The layer read on into a line of another column without a
+            // break: a line of its own.
+            flush();
+            for (auto& o : open)
+                o.first = 0;
+        }
         const int word = open.empty() || space ? 0 : open.back().word;
         line.glyphs.push_back(Glyph{std::string(p, static_cast<std::size_t>(g_utf8_next_char(p) - p)), r, word});
         if (space)
             continue;  // a space's box reaches to the next word
+        lastInk = r;
         const double gx1 = std::min(r.x1, r.x2), gx2 = std::max(r.x1, r.x2);
         const double gy1 = std::min(r.y1, r.y2), gy2 = std::max(r.y1, r.y2);
         if (line.ink++ == 0) {
@@ -392,6 +418,152 @@ GlyphLine joinedRow(const GlyphLine& a, const GlyphLine& b)
     return row;
 }
 
+// Text set at a slant (a watermark turned by 30 or 45 degrees) comes from the
+// text layer in pieces of a letter or two per line, each glyph's box upright,
+// in no useful order. Such pieces, near one another along a slant, are one
+// run of text: its glyphs lie along a straight line, in the order of their
+// centres along it (from the left), a space where two letters' boxes do not
+// meet (the layer lays a word's letters box against box) or where the layer
+// puts one. A joined run takes the place of the first
+// of its pieces in reading order. Lines with right-to-left letters, and
+// lines of more than a few letters (level text), are left as they are.
+void joinSlantedPieces(std::vector<GlyphLine>& lines)
+{
+    constexpr std::size_t kPieceInk = 3;
+    struct Centre {
+        double x, y, size;
+    };
+    const auto centreOf = [](const Glyph& g) {
+        const double w = std::abs(g.box.x2 - g.box.x1), h = std::abs(g.box.y2 - g.box.y1);
+        return Centre{(g.box.x1 + g.box.x2) / 2, (g.box.y1 + g.box.y2) / 2, std::max(w, h)};
+    };
+    const std::size_t n = lines.size();
+    std::vector<std::size_t> pieces;
+    for (std::size_t i = 0; i < n; ++i)
+        if (lines[i].ink > 0 && lines[i].ink <= kPieceInk
+            && std::none_of(lines[i].glyphs.begin(), lines[i].glyphs.end(), isRightToLeftGlyph))
+            pieces.push_back(i);
+    if (pieces.size() < 2)
+        return;
+    // Pieces whose glyphs stand within a glyph and a half of each other,
+    // along a slant (neither level nor upright), belong together.
+    std::vector<std::size_t> group(n);
+    for (std::size_t i = 0; i < n; ++i)
+        group[i] = i;
+    const auto root = [&](std::size_t i) {
+        while (group[i] != i)
+            i = group[i] = group[group[i]];
+        return i;
+    };
+    const auto slanted = [](double dx, double dy) {
+        const double angle = std::atan2(std::abs(dy), std::abs(dx)) * 180 / std::numbers::pi;
+        return angle > 8 && angle < 82;
+    };
+    for (std::size_t a = 0; a < pieces.size(); ++a)
+        for (std::size_t b = a + 1; b < pieces.size(); ++b) {
+            bool near = false;
+            for (const auto& g : lines[pieces[a]].glyphs)
+                for (const auto& h : lines[pieces[b]].glyphs) {
+                    if (g.utf8 == " " || h.utf8 == " " || near)
+                        continue;
+                    const Centre p = centreOf(g), q = centreOf(h);
+                    const double dx = q.x - p.x, dy = q.y - p.y;
+                    near = std::hypot(dx, dy) <= 1.5 * std::max(p.size, q.size) && slanted(dx, dy);
+                }
+            if (near)
+                group[root(pieces[a])] = root(pieces[b]);
+        }
+    std::map<std::size_t, std::vector<std::size_t>> runs;
+    for (const std::size_t i : pieces)
+        runs[root(i)].push_back(i);
+    std::vector<char> dropped(n, 0);
+    for (auto& [key, members] : runs) {
+        if (members.size() < 2)
+            continue;
+        // Each glyph, and whether the layer put a space after it (it gives
+        // the run's spaces, in the pieces' own order).
+        std::vector<Glyph> glyphs;
+        std::vector<char> spaceAfter;
+        for (const std::size_t k : members)
+            for (const auto& g : lines[k].glyphs) {
+                if (g.utf8 != " ") {
+                    glyphs.push_back(g);
+                    spaceAfter.push_back(0);
+                } else if (!spaceAfter.empty()) {
+                    spaceAfter.back() = 1;
+                }
+            }
+        // The run's direction: the main axis of its glyphs' centres, read
+        // from the left (from the bottom when upright).
+        double mx = 0, my = 0;
+        for (const auto& g : glyphs)
+            mx += centreOf(g).x, my += centreOf(g).y;
+        mx /= double(glyphs.size()), my /= double(glyphs.size());
+        double sxx = 0, sxy = 0, syy = 0;
+        for (const auto& g : glyphs) {
+            const Centre c = centreOf(g);
+            sxx += (c.x - mx) * (c.x - mx), sxy += (c.x - mx) * (c.y - my), syy += (c.y - my) * (c.y - my);
+        }
+        const double theta = 0.5 * std::atan2(2 * sxy, sxx - syy);
+        double ux = std::cos(theta), uy = std::sin(theta);
+        if (ux < -1e-9 || (std::abs(ux) <= 1e-9 && uy > 0))
+            ux = -ux, uy = -uy;
+        if (!slanted(ux, uy))
+            continue;
+        // Every glyph on that line, within half a glyph across it.
+        double largest = 0;
+        for (const auto& g : glyphs)
+            largest = std::max(largest, centreOf(g).size);
+        const bool straight = std::all_of(glyphs.begin(), glyphs.end(), [&](const Glyph& g) {
+            const Centre c = centreOf(g);
+            return std::abs(-(c.x - mx) * uy + (c.y - my) * ux) <= 0.5 * largest;
+        });
+        if (!straight)
+            continue;
+        const auto along = [&](const Glyph& g) { return (centreOf(g).x - mx) * ux + (centreOf(g).y - my) * uy; };
+        std::vector<std::size_t> order(glyphs.size());
+        for (std::size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return along(glyphs[a]) < along(glyphs[b]); });
+        // The layer lays the letters of a word box against box, along x or
+        // along y; a space stands where two do not meet.
+        const auto meet = [](const Glyph& a, const Glyph& b) {
+            const PopplerRectangle &p = a.box, &q = b.box;
+            // Within a sixth of the narrower box (kerning, rounding).
+            const double across = std::min(std::abs(p.x2 - p.x1), std::abs(q.x2 - q.x1)) / 6;
+            const double up = std::min(std::abs(p.y2 - p.y1), std::abs(q.y2 - q.y1)) / 6;
+            return std::abs(std::max(p.x1, p.x2) - std::min(q.x1, q.x2)) < across
+                   || std::abs(std::min(p.y1, p.y2) - std::max(q.y1, q.y2)) < up
+                   || std::abs(std::max(p.y1, p.y2) - std::min(q.y1, q.y2)) < up;
+        };
+        GlyphLine line;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            line.glyphs.push_back(glyphs[order[k]]);
+            if (k + 1 < order.size() && (spaceAfter[order[k]] || !meet(glyphs[order[k]], glyphs[order[k + 1]])))
+                line.glyphs.push_back(Glyph{" ", glyphs[order[k + 1]].box});
+        }
+        const std::size_t place = *std::min_element(members.begin(), members.end());
+        for (const std::size_t k : members) {
+            const GlyphLine& piece = lines[k];
+            if (line.ink == 0)
+                line.x1 = piece.x1, line.y1 = piece.y1, line.x2 = piece.x2, line.y2 = piece.y2;
+            else
+                line.x1 = std::min(line.x1, piece.x1), line.y1 = std::min(line.y1, piece.y1),
+                line.x2 = std::max(line.x2, piece.x2), line.y2 = std::max(line.y2, piece.y2);
+            line.ink += piece.ink;
+            dropped[k] = k != place;
+        }
+        lines[place] = std::move(line);
+    }
+    std::vector<GlyphLine> kept;
+    kept.reserve(n);
+    for (std::size_t k = 0; k < n; ++k)
+        if (!dropped[k])
+            kept.push_back(std::move(lines[k]));
+    lines = std::move(kept);
+}
+
 }  // namespace
 
 std::vector<GlyphLine> mergedSweeps(std::vector<GlyphLine> lines, std::vector<GlyphLine> candidates)
@@ -517,6 +689,7 @@ std::vector<GlyphLine> pageLines(PopplerPage* page, Size shown)
             }
         }
     }
+    joinSlantedPieces(lines);
     // A line with right-to-left letters is read in logical order; the words
     // of any other line go left to right, its table cells apart.
     for (auto& line : lines) {

@@ -1,6 +1,8 @@
 #include "quillo/design/ErrorText.h"
 
 #include "platform/concurrency/Cancellation.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
 
 #include <cxxabi.h>
 
@@ -37,6 +39,18 @@ std::string userMessage(const std::exception& error)
     }
     if (dynamic_cast<const concurrency::CancellationError*>(&error))
         return "Cancelled.";
+    // A file error's own text holds the whole path, inside the app's
+    // container as often as not: the user reads what failed on which file
+    // and why, the path goes to the log.
+    if (const auto* file = dynamic_cast<const foundation::files::FileError*>(&error)) {
+        foundation::Logger("Errors").warning(file->what());
+        return file->description() + ' ' + file->failureReason();
+    }
+    if (const auto* system = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
+        foundation::Logger("Errors").warning(system->what());
+        const foundation::files::FileError told(foundation::files::FileOperation::read, system->code(), system->path1());
+        return told.description() + ' ' + told.failureReason();
+    }
     return error.what();
 }
 

@@ -53,7 +53,9 @@ template <LocalizedError E>
 
 // The one text a screen shows for a caught error: the description, one space
 // and the failure reason when there is one; "Cancelled." for a cancellation;
-// otherwise the error's own default text (what()). Pure and thread-safe.
+// for a file error (the file manager's or the standard library's) its texts,
+// which name the file but not its folders, the full text logged; otherwise
+// the error's own default text (what()). Thread-safe.
 std::string userMessage(const std::exception& error);
 std::string userMessage(const std::exception_ptr& error);
 

@@ -125,8 +125,10 @@ Rectangle {
                 objectName: "viewerUnreadable"
                 anchors.fill: parent
                 title: Theme.localized("Can't open this document", "Can't open this document")
-                description: Theme.localized("It may be password-protected or damaged.",
-                                             "It may be password-protected or damaged.")
+                description: reader.isMissing
+                             ? Theme.localized("It is no longer on this device.", "It is no longer on this device.")
+                             : Theme.localized("It may be password-protected or damaged.",
+                                               "It may be password-protected or damaged.")
             }
         }
     }

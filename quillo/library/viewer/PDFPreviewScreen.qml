@@ -84,7 +84,9 @@ Rectangle {
         anchors.fill: reader
         visible: !reader.hasDocument
         title: Theme.localized("Can't preview this document", "Can't preview this document")
-        description: Theme.localized("It may be password-protected or damaged.", "It may be password-protected or damaged.")
+        description: reader.isMissing
+                     ? Theme.localized("It is no longer on this device.", "It is no longer on this device.")
+                     : Theme.localized("It may be password-protected or damaged.", "It may be password-protected or damaged.")
         Rectangle {
             z: -1
             anchors.fill: parent

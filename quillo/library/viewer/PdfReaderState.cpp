@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace quillo::viewer {
 
@@ -102,8 +103,12 @@ void PdfReaderState::documentLoaded(int pageCount, qreal widestPageWidth)
     m_awaitingLoad = false;
     emit isLoadingChanged();
     const int count = std::max(pageCount, 0);
-    if (m_pageCount != count) {
+    struct stat st;
+    const bool missing = count == 0 && m_url.isLocalFile()
+        && ::stat(m_url.toLocalFile().toLocal8Bit().constData(), &st) != 0 && errno == ENOENT;
+    if (m_pageCount != count || m_missing != missing) {
         m_pageCount = count;
+        m_missing = missing;
         emit hasDocumentChanged();
     }
     m_widestPageWidth = count > 0 && widestPageWidth > 0 ? widestPageWidth : 0;

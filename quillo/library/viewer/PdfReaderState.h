@@ -59,6 +59,9 @@ class PdfReaderState : public QObject {
     // The view shows a document with at least one page.
     Q_PROPERTY(bool hasDocument READ hasDocument NOTIFY hasDocumentChanged)
     Q_PROPERTY(int pageCount READ pageCount NOTIFY hasDocumentChanged)
+    // No document shows because the file was not there at the last load
+    // (deleted or moved behind the app), not because it did not open.
+    Q_PROPERTY(bool isMissing READ isMissing NOTIFY hasDocumentChanged)
     Q_PROPERTY(bool hasJumped READ hasJumped NOTIFY hasJumpedChanged)
     // Between a reload request and the view's report of what it opened.
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
@@ -89,6 +92,7 @@ public:
     QUrl source() const { return m_source; }
     bool hasDocument() const { return m_pageCount > 0; }
     int pageCount() const { return m_pageCount; }
+    bool isMissing() const { return m_missing; }
     bool hasJumped() const { return m_hasJumped; }
     int loadCount() const { return m_loadCount; }
     bool isLoading() const { return m_awaitingLoad; }
@@ -143,6 +147,7 @@ private:
     bool m_awaitingLoad = false;
     std::optional<int> m_currentPage;
     int m_pageCount = 0;
+    bool m_missing = false;
     int m_loadCount = 0;
     bool m_hasJumped = false;
     qreal m_widestPageWidth = 0;

@@ -19,6 +19,7 @@ Item {
     // The reload rule and the zoom.
     readonly property alias readerState: rule
     readonly property bool hasDocument: rule.hasDocument
+    readonly property bool isMissing: rule.isMissing
     // The document behind the pages, for tests and benchmarks.
     readonly property alias document: pdf
     readonly property alias pageList: pages

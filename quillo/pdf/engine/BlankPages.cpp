@@ -132,8 +132,10 @@ Task<std::filesystem::path> PDFEngine::insertBlankPage(std::filesystem::path fil
         size = kFallbackPageSize;
     const int at = std::min(count, std::max(index, 0));
 
-    // A new document of pages only; the blank page is a page with no content.
+    // The document again with the blank page, a page with no content, and
+    // the document's information.
     const auto output = pdfdoc::Document::create();
+    output->keepInformationOf(*document);
     for (int i = 0; i < count; ++i) {
         if (i == at)
             output->insertComposedPage(output->pageCount(), size, {});
@@ -181,7 +183,7 @@ Task<std::filesystem::path> PDFEngine::appendImages(std::vector<std::vector<std:
     stampMetadata(pagesFile, std::string("Quillo"));
     // The document is merged without a password, so a locked one fails there
     // with documentIsLocked instead of losing its pages.
-    co_return mergeNow({file, pagesFile}, outputName, {}, cancellation);
+    co_return mergeNow({file, pagesFile}, outputName, {}, cancellation, true);
 }
 
 }  // namespace quillo::pdf

@@ -7,6 +7,7 @@
 #include "platform/concurrency/ParallelFor.h"
 #include "platform/foundation/Files.h"
 #include "platform/pdf/CheckedPDF.h"
+#include "platform/pdf/PageLabels.h"
 #include "quillo/pdf/objects/PDFFormWriter.h"
 #include "quillo/pdf/objects/PDFMetadataWriter.h"
 #include "quillo/pdf/objects/PageCopy.h"
@@ -43,7 +44,8 @@ void writeCopiedPages(const std::filesystem::path& location, const std::function
 
 std::optional<std::filesystem::path> PDFEngine::mergeCopies(
     const std::vector<std::filesystem::path>& files, const std::vector<std::shared_ptr<const PageCopySource>>& copies,
-    const std::string& outputName, const ProgressHandler& progress, const concurrency::CancellationToken& cancellation)
+    const std::string& outputName, const ProgressHandler& progress, const concurrency::CancellationToken& cancellation,
+    bool keepsFirstsInformation)
 {
     const std::filesystem::path location = temporaryURL(outputName, "pdf");
     if (files.size() == 1) {
@@ -58,15 +60,20 @@ std::optional<std::filesystem::path> PDFEngine::mergeCopies(
     try {
         writeCopiedPages(location, [&](PageCopyWriter& writer) {
             double done = 0;
+            pdfdoc::PageLabelComposer labels;
             for (const auto& copy : copies) {
                 cancellation.check();
                 for (std::size_t i = 0; i < copy->pageCount(); ++i) {
                     cancellation.check();
                     writer.addPage(copy, i);
+                    labels.add(copy->pageLabels(), static_cast<std::int64_t>(i));
                     done += 1;
                     concurrency::report(progress, done / std::max(total, 1.0) * 0.95);
                 }
             }
+            writer.setPageLabels(labels.labels());
+            if (keepsFirstsInformation)
+                writer.keepInformationOf(copies.front());
         });
     } catch (const PDFFormWriter::Failure&) {
         return std::nullopt;  // a page the document layer reads instead
@@ -79,7 +86,8 @@ std::optional<std::filesystem::path> PDFEngine::mergeCopies(
 
 std::filesystem::path PDFEngine::mergeNow(const std::vector<std::filesystem::path>& files, const std::string& outputName,
                                           const ProgressHandler& progress,
-                                          const concurrency::CancellationToken& cancellation)
+                                          const concurrency::CancellationToken& cancellation,
+                                          bool keepsFirstsInformation)
 {
     if (files.empty())
         throw PDFEngineFailure::noInputProvided();
@@ -92,7 +100,7 @@ std::filesystem::path PDFEngine::mergeNow(const std::vector<std::filesystem::pat
         copies[i] = PageCopySource::open(files[i]);
     });
     if (std::all_of(copies.begin(), copies.end(), [](const auto& copy) { return copy != nullptr; })) {
-        if (auto merged = mergeCopies(files, copies, outputName, progress, cancellation))
+        if (auto merged = mergeCopies(files, copies, outputName, progress, cancellation, keepsFirstsInformation))
             return *merged;
     }
 
@@ -129,17 +137,24 @@ std::filesystem::path PDFEngine::mergeNow(const std::vector<std::filesystem::pat
     // The inputs stay open until the output is written: it reads their streams.
     const auto output = pdfdoc::Document::create();
     double done = 0;
+    pdfdoc::PageLabelComposer labels;
     for (const auto& input : inputs) {
         cancellation.check();
         const int count = input->pageCount();
+        const pdfdoc::PageLabels inputLabels = input->pageLabels();
         for (int i = 0; i < count; ++i) {
             cancellation.check();
-            if (const auto page = input->page(i))
+            if (const auto page = input->page(i)) {
                 output->insertPage(*page, output->pageCount());
+                labels.add(inputLabels, i);
+            }
             done += 1;
             concurrency::report(progress, done / std::max(total, 1.0) * 0.95);
         }
     }
+    output->setPageLabels(labels.labels());
+    if (keepsFirstsInformation)
+        output->keepInformationOf(*inputs.front());
     // Inputs open without a password, so a protected one only restricts
     // what its readers may do; the merge keeps the first one's restrictions.
     const auto protectedInput = std::find_if(inputs.begin(), inputs.end(),
@@ -229,8 +244,12 @@ std::vector<std::filesystem::path> PDFEngine::splitNow(const std::filesystem::pa
                     const auto location = place();
                     try {
                         writeCopiedPages(location, [&](PageCopyWriter& writer) {
-                            for (const std::size_t index : pages)
+                            pdfdoc::PageLabelComposer labels;
+                            for (const std::size_t index : pages) {
                                 writer.addPage(copies, index);
+                                labels.add(copies->pageLabels(), static_cast<std::int64_t>(index));
+                            }
+                            writer.setPageLabels(labels.labels());
                         });
                         stampMetadata(location, std::nullopt, password, false);
                         writtenPart[g] = 1;
@@ -245,9 +264,14 @@ std::vector<std::filesystem::path> PDFEngine::splitNow(const std::filesystem::pa
                     source = openDocument(file, password);
                 const pdfdoc::Document& from = source ? *source : *document;
                 const auto part = pdfdoc::Document::create();
+                const pdfdoc::PageLabels fromLabels = from.pageLabels();
+                pdfdoc::PageLabelComposer labels;
                 for (const int index : groups[g])
-                    if (const auto page = from.page(index))
+                    if (const auto page = from.page(index)) {
                         part->insertPage(*page, part->pageCount());
+                        labels.add(fromLabels, index);
+                    }
+                part->setPageLabels(labels.labels());
                 if (part->pageCount() > 0) {
                     const auto location = copies ? locations[g] : place();
                     write(*part, from, location, password, true);
@@ -288,6 +312,8 @@ Task<std::filesystem::path> PDFEngine::applyEditPlan(std::filesystem::path file,
     const int count = document->pageCount();
     const double n = static_cast<double>(plan.placements.size());
     const auto output = pdfdoc::Document::create();
+    const pdfdoc::PageLabels sourceLabels = document->pageLabels();
+    pdfdoc::PageLabelComposer labels;
     for (std::size_t p = 0; p < plan.placements.size(); ++p) {
         co_await concurrency::checkCancellation();
         const PagePlacement& placement = plan.placements[p];
@@ -296,6 +322,7 @@ Task<std::filesystem::path> PDFEngine::applyEditPlan(std::filesystem::path file,
         if (const auto page = document->page(placement.sourceIndex)) {
             const int at = output->pageCount();
             output->insertPage(*page, at);
+            labels.add(sourceLabels, placement.sourceIndex);
             // Turned from the source's rotation: a repeated page is its own
             // copy, but it starts out as the copy made before it.
             if (auto copy = output->page(at); copy && placement.rotationDelta != 0)
@@ -305,6 +332,9 @@ Task<std::filesystem::path> PDFEngine::applyEditPlan(std::filesystem::path file,
     }
     if (output->pageCount() == 0)
         throw PDFEngineFailure::emptyPageSelection();
+    output->setPageLabels(labels.labels());
+    // The same document with its pages rearranged: its information stays.
+    output->keepInformationOf(*document);
     const auto location = temporaryURL(outputName, "pdf");
     write(*output, *document, location, password);
     concurrency::report(progress, 1.0);

@@ -149,19 +149,18 @@ imaging::Image basePicture(const PreparedPage& page)
     return context.image();
 }
 
-// The words of the page that no blur picture covers.
+// The text the page still shows: its characters that no blur picture
+// covers, even in part. A word a blur cuts keeps the letters left in view,
+// as a reader sees them, and nothing of what the blur hides.
 std::vector<pdfdoc::InvisibleText> wordsOutsideBlurs(const pdfdoc::Page& page, const PreparedPage& prepared)
 {
     std::vector<std::array<graphics::Point, 4>> hidden;
     for (std::size_t i = 0; i < prepared.items.size(); ++i)
         if (prepared.fromBlur[i])
             hidden.push_back(shownCorners(prepared.items[i], prepared.pageSize));
-    std::vector<pdfdoc::InvisibleText> kept;
-    for (auto& word : page.words()) {
-        if (std::none_of(hidden.begin(), hidden.end(), [&](const auto& area) { return overlaps(area, word.box); }))
-            kept.push_back(std::move(word));
-    }
-    return kept;
+    return page.words([&](const graphics::Rect& glyph) {
+        return std::none_of(hidden.begin(), hidden.end(), [&](const auto& area) { return overlaps(area, glyph); });
+    });
 }
 
 }  // namespace

@@ -242,14 +242,18 @@ public:
     // One document of every page of the inputs, in order. Every input is
     // checked before anything is written, also a single one (which is then
     // copied byte for byte). Locked inputs fail: no password is tried; the
-    // first encrypted input's restrictions carry over.
+    // first encrypted input's restrictions carry over. Each page keeps its
+    // label; where labels no longer follow on a new range starts, and a page
+    // that had none is numbered by its place (when any input has labels).
     Task<std::filesystem::path> merge(std::vector<std::filesystem::path> files, std::string outputName,
                                       ProgressHandler progress = {});
     // The files the mode cuts the document into, in group order, each named
     // by the base name and the group's suffix.
     Task<std::vector<std::filesystem::path>> split(std::filesystem::path file, SplitMode mode, std::string baseName,
                                                    std::optional<std::string> password, ProgressHandler progress = {});
-    // A document of the plan's placements; those outside the source are skipped.
+    // A document of the plan's placements; those outside the source are
+    // skipped. It is the source rearranged: it keeps the source's document
+    // information, XMP metadata and page labels (renumbered as the split's).
     Task<std::filesystem::path> applyEditPlan(std::filesystem::path file, PageEditPlan plan, std::string outputName,
                                               std::optional<std::string> password, ProgressHandler progress = {});
 
@@ -340,7 +344,8 @@ public:
     Task<std::filesystem::path> makeBlankDocument(graphics::Size pageSize, int pageCount, PageRuling ruling,
                                                   std::string outputName);
     // A copy with a white page at `index` (clamped into the document), sized
-    // like the page before it.
+    // like the page before it. The copies below are the same document
+    // changed: each keeps its document information and XMP metadata.
     Task<std::filesystem::path> insertBlankPage(std::filesystem::path file, int index,
                                                 std::optional<std::string> password, std::string outputName);
     // A copy with one page per readable picture at the end, each at its own
@@ -354,6 +359,7 @@ public:
     // Every page redrawn (as vectors) on a sheet of `size` turned to the
     // page's orientation, fitted, filled or centred inside `margin` points. A
     // margin of half the sheet's shorter side or more is noInputProvided.
+    // The document's information and XMP metadata stay.
     // Where fitToPaper puts a page of `shown` points: the sheet (turned to
     // the page's orientation, portrait for a square page) and the page's
     // rectangle on it, in points from the sheet's top-left corner.
@@ -481,9 +487,13 @@ private:
     std::optional<std::filesystem::path> mergeCopies(const std::vector<std::filesystem::path>& files,
                                                      const std::vector<std::shared_ptr<const PageCopySource>>& copies,
                                                      const std::string& outputName, const ProgressHandler& progress,
-                                                     const concurrency::CancellationToken& cancellation);
+                                                     const concurrency::CancellationToken& cancellation,
+                                                     bool keepsFirstsInformation);
+    // A merge is a new document; with `keepsFirstsInformation` it is the
+    // first file with pages added, which keeps that file's information.
     std::filesystem::path mergeNow(const std::vector<std::filesystem::path>& files, const std::string& outputName,
-                                   const ProgressHandler& progress, const concurrency::CancellationToken& cancellation);
+                                   const ProgressHandler& progress, const concurrency::CancellationToken& cancellation,
+                                   bool keepsFirstsInformation = false);
     std::vector<std::filesystem::path> splitNow(const std::filesystem::path& file, const SplitMode& mode,
                                                 const std::string& baseName, const std::optional<std::string>& password,
                                                 const ProgressHandler& progress,

@@ -91,6 +91,8 @@ Task<std::filesystem::path> PDFEngine::fitToPaper(std::filesystem::path file, Pa
         }
         concurrency::report(progress, double(i + 1) / double(count) * 0.95);
     }
+    // The same document on other paper: its information stays.
+    output->keepInformationOf(*document);
     co_return writePages(*output, *document, file, password, outputName, progress);
 }
 

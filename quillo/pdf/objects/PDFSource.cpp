@@ -617,21 +617,31 @@ std::vector<ObjectRef> PDFSource::references(std::string_view text)
     return out;
 }
 
-std::string PDFSource::text(std::string_view token)
+std::optional<std::string> PDFSource::stringBytes(std::string_view token)
 {
     std::size_t begin = lexer::skipWhite(token, 0);
     std::size_t end = token.size();
     while (end > begin && lexer::isWhite(token[end - 1]))
         --end;
     token = token.substr(begin, end - begin);
-
-    std::string bytes;
     if (token.size() >= 2 && token.front() == '(' && token.back() == ')')
-        bytes = literalBytes(token.substr(1, token.size() - 2));
-    else if (token.size() >= 2 && token.front() == '<' && token.back() == '>')
-        bytes = hexBytes(token.substr(1, token.size() - 2));
-    else
-        return coding::latin1ToUtf8(token);
+        return literalBytes(token.substr(1, token.size() - 2));
+    if (token.size() >= 2 && token.front() == '<' && token.back() == '>' && !token.starts_with("<<"))
+        return hexBytes(token.substr(1, token.size() - 2));
+    return std::nullopt;
+}
+
+std::string PDFSource::text(std::string_view token)
+{
+    const auto string = stringBytes(token);
+    if (!string) {
+        std::size_t begin = lexer::skipWhite(token, 0);
+        std::size_t end = token.size();
+        while (end > begin && lexer::isWhite(token[end - 1]))
+            --end;
+        return coding::latin1ToUtf8(token.substr(begin, end - begin));
+    }
+    const std::string& bytes = *string;
 
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF)
         return coding::utf16beToUtf8(std::string_view(bytes).substr(2));

@@ -123,6 +123,9 @@ public:
     // The UTF-8 text a string token stands for: escapes resolved, and UTF-16BE
     // when its bytes begin FE FF; other tokens come back trimmed.
     static std::string text(std::string_view token);
+    // The bytes a string token stands for, escapes resolved; absent for any
+    // other token.
+    static std::optional<std::string> stringBytes(std::string_view token);
     // A name with its #xx escapes resolved (bytes as written otherwise).
     static std::string decodeName(std::string_view name);
     // The value standing at `pos` of `text` (white space and comments skipped)

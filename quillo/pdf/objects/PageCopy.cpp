@@ -10,6 +10,7 @@
 #include <array>
 #include <charconv>
 #include <random>
+#include <unordered_set>
 
 namespace quillo::pdf {
 
@@ -235,10 +236,69 @@ std::shared_ptr<const PageCopySource> PageCopySource::open(const std::filesystem
         if (!version || source->m_source.trailer().encrypted || !source->readPageTree())
             return nullptr;
         source->m_version = *version;
+        source->readPageLabels();
         return source;
     } catch (...) {
         return nullptr;
     }
+}
+
+void PageCopySource::readPageLabels()
+{
+    const PDFSource& s = m_source;
+    // A value as it stands, or the object a reference names.
+    const auto resolved = [&](std::string_view text) -> std::string_view {
+        const auto value = PDFSource::readValue(text, 0).first;
+        if (const auto ref = value.asReference())
+            return s.body(*ref).value_or(std::string_view());
+        return text;
+    };
+    const auto catalog = s.body(s.trailer().root);
+    const auto tree = catalog ? PDFSource::value("PageLabels", *catalog) : std::nullopt;
+    if (!tree)
+        return;
+    // The number tree's nodes, each once, as many as a document has pages at most.
+    pdfdoc::PageLabels ranges;
+    std::vector<std::string_view> nodes{resolved(catalog->substr(tree->begin, tree->end - tree->begin))};
+    std::unordered_set<std::int64_t> seen;
+    while (!nodes.empty() && seen.size() <= PDFSource::kMaxPages) {
+        const std::string_view node = nodes.back();
+        nodes.pop_back();
+        if (const auto kids = PDFSource::value("Kids", node); kids && kids->value.kind == PDFSource::Value::Kind::array)
+            for (const ObjectRef& kid : PDFSource::references(kids->value.text))
+                if (seen.insert(kid.number).second)
+                    if (const auto body = s.body(kid))
+                        nodes.push_back(*body);
+        const auto numbers = PDFSource::value("Nums", node);
+        if (!numbers || numbers->value.kind != PDFSource::Value::Kind::array)
+            continue;
+        const std::string_view list = numbers->value.text;
+        for (std::size_t at = 0; ranges.size() <= PDFSource::kMaxPages;) {
+            const auto [key, afterKey] = PDFSource::readValue(list, at);
+            if (key.kind == PDFSource::Value::Kind::none)
+                break;
+            const auto [entry, afterEntry] = PDFSource::readValue(list, afterKey);
+            if (entry.kind == PDFSource::Value::Kind::none)
+                break;
+            at = afterEntry;
+            const auto index = key.asInteger();
+            const std::string_view label
+                = resolved(list.substr(afterKey, afterEntry - afterKey));
+            if (!index || PDFSource::readValue(label, 0).first.kind != PDFSource::Value::Kind::dictionary)
+                continue;
+            pdfdoc::PageLabelRange range{*index, {}};
+            if (const auto style = PDFSource::value("S", label); style && style->value.kind == PDFSource::Value::Kind::name)
+                range.label.style = PDFSource::decodeName(style->value.text);
+            if (const auto prefix = PDFSource::value("P", label))
+                range.label.prefix = PDFSource::stringBytes(resolved(prefix->value.kind == PDFSource::Value::Kind::reference
+                    ? label.substr(prefix->begin, prefix->end - prefix->begin) : prefix->value.text)).value_or("");
+            if (const auto start = PDFSource::value("St", label))
+                if (const auto number = start->value.asInteger(); number && *number > 0)
+                    range.label.start = *number;
+            ranges.push_back(std::move(range));
+        }
+    }
+    m_labels = pdfdoc::orderedLabels(std::move(ranges), static_cast<std::int64_t>(m_pages.size()));
 }
 
 bool PageCopySource::readPageTree()
@@ -690,6 +750,8 @@ void PageCopyWriter::keepInformationOf(const std::shared_ptr<const PageCopySourc
     copyQueued(*source, kNoPage, 0, queue);
 }
 
+void PageCopyWriter::setPageLabels(const pdfdoc::PageLabels& labels) { m_labels = labels; }
+
 void PageCopyWriter::finish(std::string_view producer)
 {
     if (m_position == 0) {
@@ -701,11 +763,29 @@ void PageCopyWriter::finish(std::string_view producer)
         kids += decimalText(static_cast<std::uint64_t>(kid)) + " 0 R ";
     beginObject(1);
     emit("<< /Type /Pages /Kids [ " + kids + "] /Count " + decimalText(m_kids.size()) + " >>\nendobj\n");
+    std::string labels;
+    if (!m_labels.empty()) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        labels = " /PageLabels << /Nums [";
+        for (const auto& range : m_labels) {
+            labels += " " + std::to_string(range.firstPage) + " <<";
+            if (!range.label.style.empty())
+                labels += " /S /" + PDFFormWriter::nameToken(range.label.style);
+            if (!range.label.prefix.empty()) {
+                labels += " /P <";
+                for (const char c : range.label.prefix)
+                    labels += {kHex[static_cast<unsigned char>(c) >> 4], kHex[static_cast<unsigned char>(c) & 0xF]};
+                labels += ">";
+            }
+            labels += " /St " + std::to_string(range.label.start) + " >>";
+        }
+        labels += " ] >>";
+    }
     const std::int64_t catalog = newNumber();
     beginObject(catalog);
     emit("<< /Type /Catalog /Pages 1 0 R" + (m_version == m_headerVersion ? std::string() : " /Version /" + m_version)
          + (m_metadata > 0 ? " /Metadata " + decimalText(static_cast<std::uint64_t>(m_metadata)) + " 0 R" : std::string())
-         + " >>\nendobj\n");
+         + labels + " >>\nendobj\n");
     const std::int64_t info = newNumber();
     beginObject(info);
     const std::string producerToken = PDFFormWriter::textString(producer);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pdf/PageLabels.h"
 #include "quillo/pdf/objects/PDFSource.h"
 
 #include <array>
@@ -41,6 +42,8 @@ public:
     // it has none.
     std::optional<std::array<double, 4>> mediaBox(std::size_t index) const;
     int rotation(std::size_t index) const;
+    // The file's page labels; none when it has none or they cannot be read.
+    const pdfdoc::PageLabels& pageLabels() const { return m_labels; }
 
 private:
     friend class PageCopyWriter;
@@ -55,12 +58,14 @@ private:
 
     explicit PageCopySource(PDFSource source) : m_source(std::move(source)) { }
     bool readPageTree();
+    void readPageLabels();
 
     PDFSource m_source;
     std::vector<Page> m_pages;
     std::unordered_set<std::int64_t> m_treeNodes;  // the pages and the nodes above them
     std::unordered_set<std::int64_t> m_pageNumbers;  // the pages alone
     std::string m_version;  // from the header, "1.4" say
+    pdfdoc::PageLabels m_labels;
 };
 
 // Writes one new PDF made of copied pages, in order, to a sink (the file's
@@ -99,6 +104,8 @@ public:
     // source does not have, or cannot be read, is left out. Throws as
     // addPage does.
     void keepInformationOf(const std::shared_ptr<const PageCopySource>& source);
+    // Gives the file these page labels (none: it has none).
+    void setPageLabels(const pdfdoc::PageLabels& labels);
 
     // Ends the file: its page tree, its catalogue, its document information
     // (the kept one, else none) with `producer` as its producer, its
@@ -147,6 +154,7 @@ private:
     // The kept document information, renumbered, and the metadata stream's number (0: none).
     std::string m_information;
     std::int64_t m_metadata = 0;
+    pdfdoc::PageLabels m_labels;
 };
 
 }  // namespace quillo::pdf

@@ -1,6 +1,8 @@
 #include "platform/pdf/Document.h"
 
+#include "tests/QuilloConvert/extraction/fixtures/CairoPages.h"
 #include "tests/QuilloConvert/extraction/fixtures/OfficeDocuments.h"
+#include "platform/pdf/TextLines.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/platform/vision/fixtures/TextImages.h"
 #include "tests/support/TestHome.h"
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <fstream>
 
 namespace quillo::pdfdoc {
 namespace {
@@ -245,4 +249,168 @@ TEST_F(TextLayerTest, RunsWithoutTextOrAreaAreLeftOut)
 }
 
 }  // namespace
+}  // namespace quillo::pdfdoc
+namespace quillo::pdfdoc {
+namespace {
+
+const std::vector<std::string> kEnglishColumn{
+    "This agreement is made between the landlord and the tenant on the date written below.",
+    "The tenant shall pay the rent on the first day of each month by bank transfer.",
+    "The landlord shall keep the building in good repair and insure it against fire."};
+const std::vector<std::string> kArabicColumn{
+    "أبرم هذا العقد بين المؤجر والمستأجر في التاريخ المكتوب أدناه.",
+    "يدفع المستأجر الإيجار في اليوم الأول من كل شهر بتحويل مصرفي.",
+    "يحافظ المؤجر على المبنى في حالة جيدة ويؤمنه ضد الحريق."};
+
+bool hasArabic(const std::string& line)
+{
+    for (const char* p = line.c_str(); *p; p = g_utf8_next_char(p))
+        if (textlines::GlyphLine::isRightToLeftLetter(g_utf8_get_char(p)))
+            return true;
+    return false;
+}
+
+bool hasLatin(const std::string& line)
+{
+    return std::any_of(line.begin(), line.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+// The lines of a text with Latin letters, in order, directional marks and
+// empty lines left out.
+std::vector<std::string> latinLines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t begin = 0;
+    while (begin <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', begin), text.size());
+        const std::string line = text.substr(begin, end - begin);
+        if (hasLatin(line))
+            out.push_back(line);
+        begin = end + 1;
+    }
+    return out;
+}
+
+// A browser's page: `body` is its body, in the browser's own faces (the
+// Arabic in the face it falls back to, whose lines are taller).
+std::filesystem::path browserPage(const std::filesystem::path& folder, const std::string& name, const std::string& body)
+{
+    const auto html = folder / (name + ".html");
+    const auto pdf = folder / (name + ".pdf");
+    std::ofstream(html) << "<html><head><meta charset=\"utf-8\"><style>body { font-size: 14pt; } .c { flex: 1; }"
+                           "</style></head><body>"
+                        << body << "</body></html>";
+    const auto profile = folder / (name + "-profile");
+    const auto result = test::runTool({"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
+                                       "--user-data-dir=" + profile.string(), "--print-to-pdf=" + pdf.string(),
+                                       "file://" + html.string()});
+    std::filesystem::remove_all(profile);
+    EXPECT_TRUE(std::filesystem::exists(pdf)) << result.output;
+    return pdf;
+}
+
+std::string paragraphs(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const auto& text : texts)
+        out += "<p>" + text + "</p>";
+    return out;
+}
+
+}  // namespace
+
+// Columns of English and Arabic side by side, their lines at different
+// heights: the browser's flex boxes in either order and on a right-to-left
+// page, and cairo's lines drawn row by row across both columns. The page's
+// text keeps the columns apart as pdftotext does: no line holds both
+// scripts, and each column's lines read as pdftotext reads them.
+TEST_F(TextLayerTest, ColumnsOfTwoScriptsSideBySideReadApart)
+{
+    std::vector<std::pair<std::string, std::filesystem::path>> pages;
+    if (test::haveTool("chromium")) {
+        const std::string english = "<div class=c>" + paragraphs(kEnglishColumn) + "</div>";
+        const std::string arabic = "<div class=c dir=rtl>" + paragraphs(kArabicColumn) + "</div>";
+        const std::string flex = "<div style=\"display: flex; gap: 40px\">";
+        pages.emplace_back("browser, English at the left", browserPage(home(), "left", flex + english + arabic + "</div>"));
+        pages.emplace_back("browser, Arabic at the left", browserPage(home(), "right", flex + arabic + english + "</div>"));
+        pages.emplace_back("browser, a right-to-left page",
+                           browserPage(home(), "rtl", "<div dir=rtl style=\"display: flex; gap: 40px\">" + arabic
+                                                                 + "<div class=c dir=ltr>" + paragraphs(kEnglishColumn)
+                                                                 + "</div></div>"));
+    }
+    {
+        // Lines broken by hand, each column at its own line height, drawn
+        // row by row across the page as a writer laying out a table does
+        // (without lam-alef ligatures, whose letters pdftotext reads apart
+        // when pango draws them, or a stop inside a line, which it reads
+        // out of place).
+        const std::vector<std::string> english{"This agreement is made between the", "landlord and the tenant on the date",
+                                               "written below and the tenant shall pay", "the rent on the first day of each month."};
+        const std::vector<std::string> arabic{"أبرم هذا العقد بين المؤجر والمستأجر", "في التاريخ المكتوب أدناه ويدفع",
+                                              "المستأجر في اليوم المحدد من كل شهر."};
+        std::vector<test::convert::CairoText> texts;
+        for (std::size_t row = 0; row < std::max(english.size(), arabic.size()); ++row) {
+            if (row < english.size())
+                texts.push_back({english[row], "Liberation Serif 12", {40, 60 + 17.0 * double(row)}});
+            if (row < arabic.size())
+                texts.push_back({arabic[row], "Noto Naskh Arabic 13", {320, 52 + 26.0 * double(row)}});
+        }
+        const auto pdf = home() / "cairo.pdf";
+        test::convert::writeCairoPDF(pdf, {test::convert::CairoPage({612, 792}, texts)});
+        pages.emplace_back("cairo, drawn row by row", pdf);
+    }
+    for (const auto& [name, pdf] : pages) {
+        SCOPED_TRACE(name);
+        const std::string shown = test::runTool({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}).output;
+        const std::string text = Document::open(pdf)->page(0)->text();
+        std::size_t begin = 0;
+        while (begin <= text.size()) {
+            const std::size_t end = std::min(text.find('\n', begin), text.size());
+            const std::string line = text.substr(begin, end - begin);
+            EXPECT_FALSE(hasArabic(line) && hasLatin(line)) << line << "\n---\n" << text;
+            begin = end + 1;
+        }
+        EXPECT_EQ(latinLines(text), latinLines(shown)) << text;
+        EXPECT_EQ(test::convert::arabicWordsByLine(text), test::convert::arabicWordsByLine(shown)) << text << "\n---\n" << shown;
+    }
+}
+
+}  // namespace quillo::pdfdoc
+namespace quillo::pdfdoc {
+
+// Text set at a slant, as a stamp or a watermark is, by the browser (turned
+// by CSS) and by pdfLaTeX (\rotatebox): the text layer gives it a letter or
+// two at a time, in no order; the page's text reads each run as its words.
+TEST_F(TextLayerTest, TextSetAtASlantReadsAsItsWords)
+{
+    std::vector<std::pair<std::string, std::filesystem::path>> pages;
+    if (test::haveTool("chromium"))
+        for (const char* turn : {"rotate(-30deg)", "rotate(25deg)", "rotate(-65deg)"})
+            pages.emplace_back(std::string("browser, ") + turn,
+                               browserPage(home(), "slant" + std::to_string(pages.size()), "<p>Body text above</p><div style=\"margin: 120px; font-size: "
+                                                            "48pt; transform: " + std::string(turn)
+                                                                + "\">NOT FOR SALE</div><p>Body text below</p>"));
+    if (test::haveTool("pdflatex")) {
+        const auto tex = home() / "slant.tex";
+        std::ofstream(tex) << "\\documentclass{article}\\usepackage{graphicx}\\begin{document}Body text above\\par"
+                              "\\vspace{3cm}\\rotatebox{30}{\\Huge NOT FOR SALE}\\par\\vspace{3cm}Body text below"
+                              "\\end{document}\n";
+        const auto made = test::runTool({"pdflatex", "-interaction=batchmode", "-output-directory=" + home().string(),
+                                         tex.string()});
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        pages.emplace_back("pdfLaTeX", home() / "slant.pdf");
+    }
+    if (pages.empty())
+        GTEST_SKIP() << "neither chromium nor pdflatex is installed";
+    for (const auto& [name, pdf] : pages) {
+        SCOPED_TRACE(name);
+        const auto document = Document::open(pdf);
+        ASSERT_TRUE(document);
+        const std::string text = document->page(0)->text();
+        EXPECT_NE(("\n" + text + "\n").find("\nNOT FOR SALE\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Body text above"), std::string::npos) << text;
+        EXPECT_NE(text.find("Body text below"), std::string::npos) << text;
+    }
+}
+
 }  // namespace quillo::pdfdoc

@@ -1,9 +1,11 @@
 #include "quillo/design/ErrorText.h"
 
 #include "platform/concurrency/Cancellation.h"
+#include "platform/foundation/Files.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace quillo::design::sample {
@@ -81,6 +83,37 @@ TEST(ErrorTextTest, CancellationReadsCancelled)
     const concurrency::CancellationError cancelled;
     EXPECT_EQ(userMessage(cancelled), "Cancelled.");
     EXPECT_EQ(userMessage(std::make_exception_ptr(cancelled)), "Cancelled.");
+}
+
+// A file error tells what failed on which file and why, in the app's words,
+// without the folders it lies in (the container's, the workspace's).
+TEST(ErrorTextTest, FileErrorsNameTheFileButNotItsFolders)
+{
+    namespace files = foundation::files;
+    const std::filesystem::path inside = "/home/user/.local/share/quillo/workspace/3F2A/Scan.pdf";
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"the file manager's, out of space",
+         std::make_exception_ptr(files::FileError(files::FileOperation::write, std::make_error_code(std::errc::no_space_on_device), inside)),
+         "The file “Scan.pdf” couldn’t be saved. The volume is out of space."},
+        {"the file manager's, gone",
+         std::make_exception_ptr(files::FileError(files::FileOperation::copy, std::make_error_code(std::errc::no_such_file_or_directory), inside)),
+         "“Scan.pdf” couldn’t be copied. No such file or folder exists."},
+        {"the standard library's",
+         std::make_exception_ptr(std::filesystem::filesystem_error(
+             "cannot copy", inside, "/tmp/x", std::make_error_code(std::errc::no_such_file_or_directory))),
+         "The file “Scan.pdf” couldn’t be opened. No such file or folder exists."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string told = userMessage(c.error);
+        EXPECT_EQ(told, c.want);
+        EXPECT_EQ(told.find("workspace"), std::string::npos) << told;
+    }
 }
 
 TEST(ErrorTextTest, OtherErrorsUseTheirOwnText)

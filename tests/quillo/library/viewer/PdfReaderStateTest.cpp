@@ -147,6 +147,29 @@ TEST_F(PdfReaderStateTest, ReloadsOnlyWhenTheStampChangesOrNoDocumentShows)
     EXPECT_NE(state.loaded(), firstStamp);
 }
 
+// A file deleted behind the app is told apart from one that does not open:
+// the view says it is gone instead of blaming a password or damage.
+TEST_F(PdfReaderStateTest, AFileGoneIsMissingAndADamagedOneIsNot)
+{
+    PdfReaderState state;
+    QObject::connect(&state, &PdfReaderState::reloadRequested, &state, [this, &state] {
+        state.documentLoaded(pagesOnDisk(), 612);
+    });
+    storage::test::writeFile(file, "%PDF-1.7\nnot a document at all\n");
+    written = 0;  // it opens as nothing
+    state.setUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    EXPECT_FALSE(state.hasDocument());
+    EXPECT_FALSE(state.isMissing());
+    write(2);
+    state.update();
+    EXPECT_TRUE(state.hasDocument());
+    EXPECT_FALSE(state.isMissing());
+    fs::remove(file);
+    state.update();
+    EXPECT_FALSE(state.hasDocument());
+    EXPECT_TRUE(state.isMissing());
+}
+
 TEST_F(PdfReaderStateTest, StampsOfMissingFilesAreZeroAndDistantPast)
 {
     const PdfReaderStamp gone = currentStamp(home() / "missing.pdf", 7);

@@ -8,6 +8,7 @@
 #include "tests/QuilloConvert/extraction/fixtures/OfficeDocuments.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
+#include "tests/quillo/pdf/engine/ProducedPDFs.h"
 #include "tests/quillo/pdf/objects/PdfBuilder.h"
 #include "tests/support/Tools.h"
 
@@ -121,17 +122,6 @@ std::string describedPDF(const std::string& xmp)
         .build("/Root 1 0 R /Info 7 0 R");
 }
 
-// pdfinfo's line for `key` ("Title", ...), without its label; empty when absent.
-std::string pdfinfoEntry(const std::string& info, const std::string& key)
-{
-    const std::string label = "\n" + key + ":";
-    const auto at = ("\n" + info).find(label);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t begin = info.find_first_not_of(' ', at + label.size() - 1);
-    return info.substr(begin, info.find('\n', begin) - begin);
-}
-
 class BurnInTest : public EngineTest {
 };
 
@@ -168,12 +158,12 @@ TEST_F(BurnInTest, aSavedDocumentKeepsItsInformationAndMetadata)
         EXPECT_NE(toolPageText(saved, 1).find("Added"), std::string::npos);
         const auto info = quillo::test::runTool({"pdfinfo", "-isodates", saved.string()});
         ASSERT_EQ(info.exitCode, 0) << info.output;
-        EXPECT_EQ(pdfinfoEntry(info.output, "Title"), "Quarterly report") << info.output;
-        EXPECT_EQ(pdfinfoEntry(info.output, "Author"), "R\u00fcya") << info.output;
-        EXPECT_EQ(pdfinfoEntry(info.output, "Creator"), "Writer 7.4") << info.output;
-        EXPECT_EQ(pdfinfoEntry(info.output, "CreationDate"), "2024-03-01T10:15:00Z") << info.output;
+        EXPECT_EQ(toolInfoEntry(info.output, "Title"), "Quarterly report") << info.output;
+        EXPECT_EQ(toolInfoEntry(info.output, "Author"), "R\u00fcya") << info.output;
+        EXPECT_EQ(toolInfoEntry(info.output, "Creator"), "Writer 7.4") << info.output;
+        EXPECT_EQ(toolInfoEntry(info.output, "CreationDate"), "2024-03-01T10:15:00Z") << info.output;
         // The source's producer did not write this file.
-        EXPECT_EQ(pdfinfoEntry(info.output, "Producer").find("Some maker"), std::string::npos) << info.output;
+        EXPECT_EQ(toolInfoEntry(info.output, "Producer").find("Some maker"), std::string::npos) << info.output;
         const auto meta = quillo::test::runTool({"pdfinfo", "-meta", saved.string()});
         EXPECT_NE(meta.output.find("<dc:format>application/pdf</dc:format>"), std::string::npos) << meta.output;
         std::filesystem::remove(saved);
@@ -282,6 +272,76 @@ TEST_F(BurnInTest, theArabicLinesOfABlurredPageReadInLogicalOrder)
     EXPECT_EQ(quillo::test::convert::arabicWordsByLine(toolPageText(burnt, 1)), before);
     EXPECT_EQ(toolPageText(burnt, 1).find("landlord and"), std::string::npos);
     std::filesystem::remove(burnt);
+}
+
+// A blur over the right half of a word, on pages of three producers: the
+// text layer keeps the letters left in view (a word that reads as the start
+// of the one cut) and nothing under the blur; the words around stay whole.
+TEST_F(BurnInTest, aWordABlurCutsKeepsTheLettersLeftInView)
+{
+    std::vector<std::pair<std::string, std::filesystem::path>> sources{
+        {"cairo", textPDF("cairo.pdf", {{"Before Confidential after"}})}};
+    if (quillo::test::haveTool("chromium"))
+        sources.emplace_back("the browser's print",
+                             browserPDF(home(), "browser", "<html><body style=\"font-size: 20pt\">"
+                                                           "<p>Before Confidential after</p></body></html>"));
+    if (quillo::test::haveTool("soffice"))
+        sources.emplace_back("LibreOffice Writer",
+                             writerPDF(home(), "writer", "Notes", "Ola Nordmann", {"Before Confidential after"}));
+    for (const auto& [producer, source] : sources) {
+        SCOPED_TRACE(producer);
+        const auto cut = word(source, 1, "Confidential");
+        ASSERT_TRUE(cut);
+        const graphics::Size shown = PDFEngine::pageSizes(source, std::nullopt).front();
+        // From the word's middle to its end, a little above and below.
+        const graphics::Rect hidden{cut->box.midX(), cut->box.minY() - 3, cut->box.width / 2, cut->box.height + 6};
+        const auto blur = item(OverlayItem::Blur{0.08}, {hidden.midX() / shown.width, hidden.midY() / shown.height},
+                               {hidden.width / shown.width, hidden.height / shown.height});
+        const auto burnt = syncWait(engine.renderOverlays({blur}, 0, source, std::nullopt, "Blurred"));
+        const auto words = toolWords(burnt, 1);
+        std::string seen;
+        for (const auto& w : words)
+            seen += " [" + w.text + "]";
+        bool start = false;
+        for (const auto& w : words) {
+            EXPECT_FALSE(w.box.insetBy(0.5, 0.5).intersects(hidden)) << w.text << seen;
+            if (w.text.size() >= 3 && w.text.size() < std::string("Confidential").size()
+                && std::string("Confidential").starts_with(w.text))
+                start = true;
+        }
+        EXPECT_TRUE(start) << seen;
+        EXPECT_TRUE(word(burnt, 1, "Before")) << seen;
+        EXPECT_TRUE(word(burnt, 1, "after")) << seen;
+        std::filesystem::remove(burnt);
+    }
+}
+
+// The editor's repeated watermark, burnt in at a slant: Extract Text reads
+// every copy as the word (a copy cut by the page's edge as its part on the
+// page), never letters of different copies mixed.
+TEST_F(BurnInTest, aRepeatedWatermarkReadsAsItsWordInEveryCopy)
+{
+    const auto source = textPDF("body.pdf", {{"Body text here"}});
+    for (const double turn : {-30.0, -45.0}) {
+        SCOPED_TRACE(turn);
+        const auto tiled = item(OverlayItem::TiledText{{"DRAFT", 0.04, 0x884488, 0.6, false}, 0.34}, {0.5, 0.5},
+                                {0.8, 0.1}, turn);
+        const auto burnt = syncWait(engine.renderOverlays({tiled}, 0, source, std::nullopt, "Tiled"));
+        const std::string text = syncWait(engine.extractText(burnt, {}, std::nullopt));
+        int whole = 0;
+        std::size_t begin = 0;
+        while (begin <= text.size()) {
+            const std::size_t end = std::min(text.find('\n', begin), text.size());
+            const std::string line = text.substr(begin, end - begin);
+            begin = end + 1;
+            if (line.empty() || line == "Body text here")
+                continue;
+            EXPECT_NE(std::string("DRAFT").find(line), std::string::npos) << line << "\n---\n" << text;
+            whole += line == "DRAFT";
+        }
+        EXPECT_GE(whole, 2) << text;
+        std::filesystem::remove(burnt);
+    }
 }
 
 TEST_F(BurnInTest, pixelatedBlocksFollowTheIntensity)

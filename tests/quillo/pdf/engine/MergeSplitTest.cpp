@@ -6,6 +6,11 @@
 #include "tests/quillo/pdf/objects/PdfBuilder.h"
 #include "tests/support/Tools.h"
 #include "quillo/pdf/objects/PDFMetadataWriter.h"
+#include "quillo/pdf/objects/PageCopy.h"
+
+#include "tests/quillo/pdf/engine/ProducedPDFs.h"
+
+#include <nlohmann/json.hpp>
 
 #include <climits>
 #include <fstream>
@@ -298,6 +303,118 @@ TEST_F(MergeSplitTest, editPlanWithNothingToPlaceFails)
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->code(), PDFEngineError::emptyPageSelection);
     }
+}
+
+// A file's page labels as qpdf reads them: each entry's first page and its
+// dictionary.
+nlohmann::json toolPageLabels(const std::filesystem::path& file)
+{
+    const auto result = quillo::test::runTool({"qpdf", "--json", "--json-key=pagelabels", file.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return nlohmann::json::parse(result.output, nullptr, false).value("pagelabels", nlohmann::json::array());
+}
+
+// What `qpdf --empty --pages` makes of the same pages: `pages` is a list of
+// files, each followed by its pages ("2-4,1") or by nothing for all of them.
+nlohmann::json qpdfPageLabels(const std::filesystem::path& folder, const std::vector<std::string>& pages)
+{
+    const auto out = folder / "qpdf-pages.pdf";
+    std::vector<std::string> argv{"qpdf", "--empty", "--pages"};
+    argv.insert(argv.end(), pages.begin(), pages.end());
+    argv.insert(argv.end(), {"--", out.string()});
+    const auto result = quillo::test::runTool(argv);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    auto labels = toolPageLabels(out);
+    // qpdf labels a page that had none with its number in the new file but
+    // no style, which reads as an empty label; ours says the number.
+    for (auto& entry : labels) {
+        auto& label = entry["label"];
+        if (label.size() == 1 && label.value("/St", 0) == entry.value("index", -1) + 1)
+            label["/S"] = "/D";
+    }
+    return labels;
+}
+
+// Pages labelled by the programs that write labels, and pages without:
+// pdfLaTeX's front matter in Roman numerals then the body in figures (object
+// streams), its appendix "A-1"…, the same front matter rewritten by qpdf with
+// a classic table, cairo's named pages ("Cover", "Map 1", "Map 2"), and a
+// browser's print, which has no labels.
+class PageLabelsTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        if (const auto missing = missingProducers(); !missing.empty())
+            GTEST_SKIP() << missing;
+        front = latexPDF(home(), "front", "", "\\pagenumbering{roman}Preface\\newpage Contents\\newpage"
+                                              "\\pagenumbering{arabic}Chapter one\\newpage Chapter two\\newpage Chapter three");
+        appendix = latexPDF(home(), "appendix", "", "\\renewcommand{\\thepage}{A-\\arabic{page}}Tables\\newpage Figures");
+        frontTable = file("front-table.pdf");
+        ASSERT_EQ(quillo::test::runTool({"qpdf", "--object-streams=disable", front.string(), frontTable.string()}).exitCode, 0);
+        maps = cairoPDF(home(), "maps", {{"Cover", "Cover"}, {"North", "Map 1"}, {"South", "Map 2"}});
+        plain = browserPDF(home(), "plain", "<html><body><p>Plain one</p>"
+                                            "<p style=\"page-break-before: always\">Plain two</p></body></html>");
+
+        // Both ways of writing pages are met: copied as stored, and through
+        // the document layer.
+        ASSERT_TRUE(PageCopySource::open(frontTable) && PageCopySource::open(maps) && PageCopySource::open(plain));
+        ASSERT_FALSE(PageCopySource::open(front));
+        ASSERT_FALSE(toolPageLabels(front).empty());
+        ASSERT_TRUE(toolPageLabels(plain).empty());
+    }
+
+    std::vector<std::filesystem::path> splitOfLabelled(const std::filesystem::path& source, const SplitMode& mode)
+    {
+        return syncWait(engine.split(source, mode, "Part", std::nullopt));
+    }
+
+    std::filesystem::path front, appendix, frontTable, maps, plain;
+};
+
+TEST_F(PageLabelsTest, aMergeKeepsEachDocumentsLabelsRenumberedAsQpdfDoes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::filesystem::path> files;
+    };
+    const Case cases[] = {
+        {"two labelled documents", {front, appendix}},
+        {"pages copied as stored, one without labels first", {plain, frontTable, maps}},
+        {"a document without labels between two with", {front, plain, appendix}},
+        {"named pages before numbered ones", {maps, front}},
+        {"the same document twice", {appendix, appendix}},
+        {"no document with labels", {plain, plain}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> pages;
+        for (const auto& f : c.files)
+            pages.push_back(f.string());
+        const auto merged = syncWait(engine.merge(c.files, "Joined"));
+        expectQpdfCheck(merged);
+        EXPECT_EQ(toolPageLabels(merged), qpdfPageLabels(home(), pages));
+        std::filesystem::remove_all(workspace());
+    }
+}
+
+TEST_F(PageLabelsTest, aSplitPartAndAnEditPlanKeepTheirPagesLabels)
+{
+    for (const auto& source : {front, frontTable, maps}) {
+        SCOPED_TRACE(source.filename().string());
+        const auto parts = splitOfLabelled(source, SplitMode::ranges({{1, 2}, {0, 0}, {2, INT_MAX}}));
+        ASSERT_EQ(parts.size(), 3u);
+        const std::vector<std::string> selections{"2-3", "1", "3-z"};
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            SCOPED_TRACE(selections[i]);
+            expectQpdfCheck(parts[i]);
+            EXPECT_EQ(toolPageLabels(parts[i]), qpdfPageLabels(home(), {source.string(), selections[i]}));
+        }
+        std::filesystem::remove_all(workspace());
+    }
+    const auto planned = syncWait(engine.applyEditPlan(front, PageEditPlan{{{4, 0}, {0, 90}, {1, 0}, {1, 0}}},
+                                                       "Planned", std::nullopt));
+    expectQpdfCheck(planned);
+    EXPECT_EQ(toolPageLabels(planned), qpdfPageLabels(home(), {front.string(), "5,1,2,2"}));
 }
 
 TEST(PageEditValues, groupsSuffixesAndRotations)

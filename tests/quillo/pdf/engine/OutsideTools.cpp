@@ -137,4 +137,14 @@ std::string toolEncryption(const std::filesystem::path& file, const std::string&
     return runTool({"qpdf", "--password=" + password, "--show-encryption", file.string()}).output;
 }
 
+std::string toolInfoEntry(const std::string& info, const std::string& key)
+{
+    const std::string label = "\n" + key + ":";
+    const auto at = ("\n" + info).find(label);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t begin = info.find_first_not_of(' ', at + label.size() - 1);
+    return info.substr(begin, info.find('\n', begin) - begin);
+}
+
 }  // namespace quillo::pdf::test

@@ -58,6 +58,10 @@ std::vector<std::uint8_t> toolGreyRender(const std::filesystem::path& file, int 
 // The names of the files in a folder, sorted; none when it does not exist.
 std::vector<std::string> fileNamesIn(const std::filesystem::path& folder);
 
+// pdfinfo's line for `key` ("Title", ...) in its output `info`, without its
+// label; empty when absent.
+std::string toolInfoEntry(const std::string& info, const std::string& key);
+
 // qpdf --show-encryption with a password.
 std::string toolEncryption(const std::filesystem::path& file, const std::string& password);
 

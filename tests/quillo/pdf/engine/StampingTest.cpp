@@ -224,6 +224,36 @@ TEST_F(StampingTest, watermarkIsCentredAndBlankTextFailsFirst)
     EXPECT_EQ(failure->code(), PDFEngineError::noInputProvided);
 }
 
+// A watermark turned to a slant comes out of Extract Text as its words, one
+// line, not as scattered letters; the page's own text reads as before.
+TEST_F(StampingTest, aTurnedWatermarkReadsAsItsWords)
+{
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::size_t begin = 0;
+        while (begin <= text.size()) {
+            const std::size_t end = std::min(text.find('\n', begin), text.size());
+            if (end > begin)
+                out.push_back(text.substr(begin, end - begin));
+            begin = end + 1;
+        }
+        return out;
+    };
+    const auto source = textPDF("body.pdf", {{"Body text here"}});
+    for (const double turn : {-32.0, -45.0, 30.0, -60.0}) {
+        for (const std::string words : {"DRAFT", "NOT FOR SALE"}) {
+            SCOPED_TRACE(words + " at " + std::to_string(turn));
+            const auto marked = syncWait(engine.addWatermark(
+                source, WatermarkConfig{words, 0.3, 48, turn, graphics::Color::black(), PageScope::allPages()},
+                std::nullopt, "Marked"));
+            auto text = lines(syncWait(engine.extractText(marked, {}, std::nullopt)));
+            std::sort(text.begin(), text.end());
+            EXPECT_EQ(text, (std::vector<std::string>{"Body text here", words})) << testing::PrintToString(text);
+            std::filesystem::remove(marked);
+        }
+    }
+}
+
 // A watermark is one form shared by every page of a size; page numbers,
 // different on every page, are written into each page's own content.
 TEST_F(StampingTest, aWatermarkIsOneFormForThePagesOfASize)
