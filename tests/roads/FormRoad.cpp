@@ -357,6 +357,35 @@ TEST_F(FormRoad, TitlesFromThePage)
     EXPECT_FALSE(has("contact")) << "the control's own name: " << seen;
 }
 
+// A form LibreOffice Writer makes at test time, whose radio buttons carry
+// their own captions ("Small", "Medium", "Large") under a printed "Size:":
+// the group is titled "Size" in the list of fields, its answer reads the
+// chosen caption, and no title joins the two.
+TEST_F(FormRoad, TitlesOfACaptionedRadioGroup)
+{
+    fs::remove(documents() / kForm);
+    const auto form = documents() / "Order Form.pdf";
+    const auto made = test::runTool({"/usr/bin/python3", (test::fixturesDir() / "forms" / "make_order_form.py").string(),
+                                     form.string()});
+    ASSERT_TRUE(fs::exists(form)) << made.output;
+    std::vector<QString> texts;
+    drive([&] {
+        skipOnboarding();
+        openTile("fillAForm");
+        tap(item(QStringLiteral("recent0"), &item(QStringLiteral("pickerPhase"))));
+        texts = listedTexts(fillScreen());
+    });
+    std::string seen;
+    for (const auto& t : texts)
+        seen += t.toStdString() + " | ";
+    const auto has = [&](const char* text) {
+        return std::find(texts.begin(), texts.end(), QString::fromLatin1(text)) != texts.end();
+    };
+    EXPECT_TRUE(has("Size")) << seen;
+    for (const auto& t : texts)
+        EXPECT_FALSE(t.contains(QLatin1String("Size")) && t.contains(QLatin1String("Small"))) << seen;
+}
+
 // Fill a Form closed half-way: Close asks before the typed answer is
 // dropped; keeping on leaves the answer in place, a form with nothing typed
 // closes without asking (what the form held when it was read is not an
