@@ -439,5 +439,71 @@ TEST_F(EditorRoad, ShapeOnATiledWatermarkPage)
     EXPECT_GT(warm, 40) << "no rectangle drawn where it was placed";
 }
 
+// A rectangle placed and still selected takes another colour from the
+// inspector's swatches: the page shows the new colour at once, while the
+// rectangle stays selected, and keeps it once the selection ends.
+TEST_F(EditorRoad, ShapeColourShowsWhileSelected)
+{
+    const auto file = documents() / "Draft.pdf";
+    test::pdf::writeTextPDF(file, std::vector<std::string>{"Quarterly draft"});
+    drive([&] {
+        skipOnboarding();
+        openTile("watermark");
+        tap(QStringLiteral("recent0"));
+        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        tap(itemWithText(QStringLiteral("Cancel"), &editor));
+
+        step("place a rectangle");
+        QQuickItem& shapes = item(QStringLiteral("tool-shapes"), &editor);
+        scrollIntoView(shapes);
+        tap(shapes);
+        tap(item(QStringLiteral("choice-Rectangle"), &editor));
+        tapAt(page, QPointF(page.width() * 0.5, page.height() * 0.5));
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; }, "a rectangle is placed");
+        QQuickItem& rectangle = *findPrefixed(QStringLiteral("item-"), &page).front();
+        QQuickItem& colours = item(QStringLiteral("inspectorColours"), &editor);
+
+        // The share of the rectangle's drawn pixels of the swatch's colour.
+        const auto drawnIn = [&](const QColor& colour, const std::string& name) {
+            settle(400ms);
+            const QImage shot = screenshot(name);
+            const QRectF box = rectangle.mapRectToScene(QRectF(0, 0, rectangle.width(), rectangle.height()));
+            int near = 0;
+            for (int y = int(box.top()); y <= int(box.bottom()); ++y)
+                for (int x = int(box.left()); x <= int(box.right()); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    near += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                                std::abs(c.blue() - colour.blue()) < 60;
+                }
+            return near;
+        };
+        step("choose another colour while it is selected");
+        QQuickItem* other = nullptr;
+        // A vivid colour, told apart from the page, the outline and the chrome.
+        for (QQuickItem* swatch : findPrefixed(QStringLiteral("swatch"), &colours)) {
+            const QColor c = swatch->property("color").value<QColor>();
+            if (!swatch->property("isSelected").toBool() && !other && c.hsvSaturation() > 150 && c.red() > 200)
+                other = swatch;
+        }
+        if (!other)
+            fail("the inspector offers no other colour");
+        const QColor chosen = other->property("color").value<QColor>();
+        const int before = drawnIn(chosen, "before");
+        tap(*other);
+        waitUntil([&] { return other->property("isSelected").toBool(); }, "the swatch is the selection");
+        const int selected = drawnIn(chosen, "selected");
+        if (selected < before + 20)
+            fail("the selected rectangle is not drawn in the colour chosen (" + std::to_string(before) + " → " +
+                 std::to_string(selected) + " pixels)");
+
+        step("end the selection: the colour stays");
+        tap(item(QStringLiteral("inspectorDone"), &editor));
+        item(QStringLiteral("mainToolbar"), &editor, 5s);
+        if (drawnIn(chosen, "deselected") < before + 20)
+            fail("the rectangle is not drawn in the colour chosen once deselected");
+    });
+}
+
 }  // namespace
 }  // namespace quillo::roads
