@@ -15,6 +15,17 @@ namespace {
 
 class EditorRoad : public Road {
 protected:
+    // The tile's picker → the library's most recent document: the editor with
+    // the tool open, once its first page is drawn.
+    QQuickItem& editorFromTile(const char* tile)
+    {
+        openTile(tile);
+        tap(QStringLiteral("recent0"));
+        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
+        item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        return editor;
+    }
+
     // Save in the editor's toolbar, then the wait until the file is written.
     void saveTheDocument(QQuickItem& editor, const std::filesystem::path& file)
     {
@@ -142,10 +153,7 @@ TEST_F(EditorRoad, PageNumbersOnTurnedPages)
     test::pdf::writeTextPDF(file, pages);
     drive([&] {
         skipOnboarding();
-        openTile("pageNumbers");
-        tap(QStringLiteral("recent0"));
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        QQuickItem& editor = editorFromTile("pageNumbers");
 
         step("apply the page numbers");
         QQuickItem& bar = item(QStringLiteral("numberingBar"), &editor);
@@ -259,10 +267,8 @@ TEST_F(EditorRoad, RedactKeepsTheTextOutsideTheBlur)
     test::pdf::writePlacedTextPDF(file, {612, 792}, minutes);
     drive([&] {
         skipOnboarding();
-        openTile("redact");
-        tap(QStringLiteral("recent0"));
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        QQuickItem& editor = editorFromTile("redact");
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor);
         settle(300ms);
 
         step("tap the heading to blur it");
@@ -290,10 +296,8 @@ TEST_F(EditorRoad, FieldSettingsOfTheSelectedField)
     test::pdf::writeTextPDF(file, std::vector<std::string>{"Application"});
     drive([&] {
         skipOnboarding();
-        openTile("createAForm");
-        tap(QStringLiteral("recent0"));
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        QQuickItem& editor = editorFromTile("createAForm");
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor);
         settle(300ms);
 
         step("place a menu on the page");
@@ -358,10 +362,8 @@ TEST_F(EditorRoad, PlacedPhotoStaysSmall)
     const auto photoBytes = std::filesystem::file_size(photo);
     drive([&] {
         skipOnboarding();
-        openTile("addImage");
-        tap(QStringLiteral("recent0"));
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        QQuickItem& editor = editorFromTile("addImage");
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor);
 
         step("pick the photo in the chooser the Image tool opens");
         chooseInFileDialog(photo);
@@ -395,10 +397,8 @@ TEST_F(EditorRoad, ShapeOnATiledWatermarkPage)
     QPointF placedAt;
     drive([&] {
         skipOnboarding();
-        openTile("watermark");
-        tap(QStringLiteral("recent0"));
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        QQuickItem& editor = editorFromTile("watermark");
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor);
 
         step("tile the watermark over the page");
         tap(item(QStringLiteral("segment-Tiled"), &editor));
@@ -448,10 +448,8 @@ TEST_F(EditorRoad, ShapeColourShowsWhileSelected)
     test::pdf::writeTextPDF(file, std::vector<std::string>{"Quarterly draft"});
     drive([&] {
         skipOnboarding();
-        openTile("watermark");
-        tap(QStringLiteral("recent0"));
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        QQuickItem& editor = editorFromTile("watermark");
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor);
         tap(itemWithText(QStringLiteral("Cancel"), &editor));
 
         step("place a rectangle");

@@ -146,6 +146,20 @@ protected:
         return {screenshot(name), rect};
     }
 
+    // A one-line text answer typed over whatever its box holds, until the
+    // box shows it.
+    void typeAnswer(QQuickItem& screen, const Answer& answer)
+    {
+        const PDFFormField& f = widget(answer);
+        tap(box(f));
+        QQuickItem& input = item(QStringLiteral("answerText"), &screen);
+        waitUntil([&] { return input.hasActiveFocus(); }, "the answer's input takes the keys");
+        key(Qt::Key_A, Qt::ControlModifier);
+        typeText(QString::fromUtf8(answer.value));
+        waitUntil([&] { return shown(box(f)).value("text").toString() == QString::fromUtf8(answer.value); },
+                  std::string("the box shows ") + answer.value);
+    }
+
     // The fill screen's list of fields: every text of its rows (a row's
     // title and what its answer reads).
     std::vector<QString> listedTexts(QQuickItem& screen)
@@ -402,13 +416,7 @@ TEST_F(FormRoad, CloseAsksBeforeDroppingTheAnswers)
 
         step("answer the name, then Close");
         const PDFFormField& f = widget(name);
-        tap(box(f));
-        QQuickItem& input = item(QStringLiteral("answerText"), &screen);
-        waitUntil([&] { return input.hasActiveFocus(); }, "the answer's input takes the keys");
-        key(Qt::Key_A, Qt::ControlModifier);
-        typeText(QString::fromUtf8(name.value));
-        waitUntil([&] { return shown(box(f)).value("text").toString() == QString::fromUtf8(name.value); },
-                  "the box shows the name");
+        typeAnswer(screen, name);
         tap(item(QStringLiteral("closeButton"), &screen));
         itemWithText(kDiscardQuestion);
         screenshot("asked");
@@ -464,13 +472,7 @@ TEST_F(FormRoad, SaveOnAFullDisk)
 
             step("answer the name");
             const PDFFormField& f = widget(name);
-            tap(box(f));
-            QQuickItem& input = item(QStringLiteral("answerText"), &screen);
-            waitUntil([&] { return input.hasActiveFocus(); }, "the answer's input takes the keys");
-            key(Qt::Key_A, Qt::ControlModifier);
-            typeText(QString::fromUtf8(name.value));
-            waitUntil([&] { return shown(box(f)).value("text").toString() == QString::fromUtf8(name.value); },
-                      "the box shows the name");
+            typeAnswer(screen, name);
 
             step("the device fills up; save keeping it fillable");
             volume.leaveFree(24u << 10);

@@ -191,6 +191,20 @@ struct Neighbours {
     }
 };
 
+// The cleaned text of the first probe (in order) that reads a label of more
+// than one character; probes too small to hold text are skipped.
+std::string firstLabelIn(const FormPageInfo& page, const std::vector<Rect>& probes)
+{
+    for (const Rect& probe : probes) {
+        if (!(probe.width > 4) || !(probe.height > 2))
+            continue;
+        const std::string label = cleanedLabel(page.textIn(probe));
+        if (unicode::graphemeCount(label) > 1)
+            return label;
+    }
+    return {};
+}
+
 // The text that names a widget: on its own line beside it (left first, or
 // right first for right-to-left text), for a tall box also beside its first
 // line, else just above it. A neighbouring
@@ -237,14 +251,7 @@ std::string guessLabel(const FormPageInfo& page, bool rightToLeft, const Rect& b
         probes.push_back(rightToLeft ? leftTop : rightTop);
     }
     probes.push_back(above);
-    for (const Rect& probe : probes) {
-        if (!(probe.width > 4) || !(probe.height > 2))
-            continue;
-        const std::string label = cleanedLabel(page.textIn(probe));
-        if (unicode::graphemeCount(label) > 1)
-            return label;
-    }
-    return {};
+    return firstLabelIn(page, probes);
 }
 
 // The text that names a radio group, whose buttons may carry their own
@@ -279,14 +286,7 @@ std::string guessGroupLabel(const FormPageInfo& page, bool rightToLeft, const Re
         if (o.maxX() > above.minX() && o.minX() < above.maxX() && o.maxY() > above.minY() && o.minY() < above.maxY())
             above.height = std::min(above.height, o.minY() - above.minY());
     });
-    for (const Rect& probe : {before, above}) {
-        if (!(probe.width > 4) || !(probe.height > 2))
-            continue;
-        const std::string label = cleanedLabel(page.textIn(probe));
-        if (unicode::graphemeCount(label) > 1)
-            return label;
-    }
-    return {};
+    return firstLabelIn(page, {before, above});
 }
 
 // Whether a label is only the field's name again, read as a title reads it
