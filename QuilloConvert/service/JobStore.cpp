@@ -604,9 +604,8 @@ int runJobProcess(const std::vector<std::string>& arguments)
         return 1;
     } catch (const foundation::files::FileError& error) {
         // A full disk is the service's trouble, not the PDF's: say so.
-        const bool full = error.code() == std::errc::no_space_on_device
-                          || error.code() == std::error_code(EDQUOT, std::generic_category());
-        say(std::string("error ") + (full ? error.failureReason() : "The converter could not convert this PDF."));
+        say(std::string("error ") + (foundation::files::isOutOfSpace(error.code()) ? error.failureReason()
+                                                                                  : "The converter could not convert this PDF."));
         return 1;
     } catch (const std::exception&) {
         say("error The converter could not convert this PDF.");

@@ -429,6 +429,11 @@ std::string FileError::failureReason() const
     return text;
 }
 
+bool isOutOfSpace(const std::error_code& code) noexcept
+{
+    return code == std::errc::no_space_on_device || code == std::error_code(EDQUOT, std::generic_category());
+}
+
 bool exists(const Path& path) noexcept
 {
     struct stat st;

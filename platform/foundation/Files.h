@@ -58,6 +58,9 @@ private:
     Path m_otherPath;
 };
 
+// A full disk or a used-up quota: the device, not the document, is at fault.
+bool isOutOfSpace(const std::error_code& code) noexcept;
+
 enum class ItemKind { file, folder, symbolicLink, other };
 
 // One item with the values a listing reads in the same pass.

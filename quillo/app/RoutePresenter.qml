@@ -82,13 +82,15 @@ Item {
         }
     }
 
-    // The imported pictures' review, a new model for each import.
+    // The imported pictures' review, a new model for each import, kept
+    // while another cover shows over it.
     Repeater {
-        model: presenter.routes.route === "imageReview" ? [presenter.routes.routeDetail] : []
+        model: presenter.routes.imageImportKey !== "" ? [presenter.routes.imageImportKey] : []
         DocumentReviewScreen {
             objectName: "route-imageReview"
             width: presenter.width
             height: presenter.height
+            visible: presenter.routes.route === "imageReview"
             review: presenter.shell.makePhotoReview()
             onClosed: presenter.routes.close()
         }

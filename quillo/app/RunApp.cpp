@@ -173,10 +173,10 @@ int runApp(int argc, char** argv, const AppHooks& hooks)
     const auto request = line.message;
     const QString socketName = SingleInstance::serverName();
     SingleInstance instance;
-    if (!instance.listen(socketName)) {
-        if (SingleInstance::sendToRunning(socketName,
-                                          request.value_or(SingleInstance::Message{})))
-            return 0;
+    switch (instance.claim(socketName, request.value_or(SingleInstance::Message{}))) {
+    case SingleInstance::Claim::listening: break;
+    case SingleInstance::Claim::handedOver: return 0;
+    case SingleInstance::Claim::noAnswer:
         std::fprintf(stderr, "quillo: another instance holds %s but does not answer\n", qPrintable(socketName));
         return 1;
     }

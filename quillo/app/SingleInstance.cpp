@@ -4,9 +4,11 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <optional>
 
@@ -74,20 +76,22 @@ std::optional<SingleInstance::Message> SingleInstance::decode(const QByteArray& 
     return std::nullopt;
 }
 
-bool SingleInstance::sendToRunning(const QString& name, const Message& message, int connectTimeoutMs,
-                                   int answerTimeoutMs)
+SingleInstance::Delivery SingleInstance::sendToRunning(const QString& name, const Message& message,
+                                                      int connectTimeoutMs, int answerTimeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(connectTimeoutMs))
-        return false;
+        return socket.error() == QLocalSocket::SocketTimeoutError ? Delivery::silent : Delivery::gone;
+    // A connection closed before the answer came: the app ended.
+    const auto lost = [&] { return socket.state() != QLocalSocket::ConnectedState; };
     socket.write(encode(message));
     if (!socket.waitForBytesWritten(answerTimeoutMs))
-        return false;
+        return lost() ? Delivery::gone : Delivery::silent;
     // The app answers once it took the message.
     if (!socket.waitForReadyRead(answerTimeoutMs))
-        return false;
-    return socket.readAll().startsWith("ok");
+        return lost() ? Delivery::gone : Delivery::silent;
+    return socket.readAll().startsWith("ok") ? Delivery::taken : Delivery::silent;
 }
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent), m_server(new QLocalServer(this))
@@ -108,8 +112,31 @@ bool SingleInstance::listen(const QString& name)
         probe.abort();
         return false;
     }
+    // Only a socket that refuses (or a name with no socket) is stale; one
+    // that kept us waiting belongs to a live app with a full queue.
+    const auto error = probe.error();
+    if (error != QLocalSocket::ConnectionRefusedError && error != QLocalSocket::ServerNotFoundError)
+        return false;
     QLocalServer::removeServer(name);
     return m_server->listen(name);
+}
+
+SingleInstance::Claim SingleInstance::claim(const QString& name, const Message& message, int patienceMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (listen(name))
+            return Claim::listening;
+        switch (sendToRunning(name, message)) {
+        case Delivery::taken: return Claim::handedOver;
+        case Delivery::silent: return Claim::noAnswer;
+        case Delivery::gone: break;
+        }
+        if (waited.elapsed() >= patienceMs)
+            return Claim::noAnswer;
+        QThread::msleep(50);
+    }
 }
 
 void SingleInstance::accept()

@@ -149,10 +149,11 @@ void ToolRoutes::routeMayHaveChanged()
 {
     const QString current = route();
     const QString detail = routeDetail();
-    if (current == m_lastRoute && detail == m_lastDetail)
+    if (current == m_lastRoute && detail == m_lastDetail && imageImportKey() == m_lastImageImport)
         return;
     m_lastRoute = current;
     m_lastDetail = detail;
+    m_lastImageImport = imageImportKey();
     toolRoutesLog().info(current.isEmpty() ? std::string("presenting nothing")
                                  : "presenting " + current.toStdString() + " " + detail.toStdString());
     emit routeChanged();

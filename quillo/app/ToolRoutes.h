@@ -44,6 +44,10 @@ class ToolRoutes final : public QObject {
     // What the cover shows: the mode, the flow, the tool, the document's name.
     Q_PROPERTY(QString routeDetail READ routeDetail NOTIFY routeChanged)
     Q_PROPERTY(QString pickerTool READ pickerTool NOTIFY routeChanged)
+    // The pictures' review under way, "" for none: it lasts while another
+    // cover shows over it (an editor a hand-off opens), so that what the
+    // review came to (its arrival screen) is what shows again after.
+    Q_PROPERTY(QString imageImportKey READ imageImportKey NOTIFY routeChanged)
 
 public:
     // Reads image files into capture-session pages and says how many pages
@@ -67,6 +71,7 @@ public:
     bool presents() const { return !route().isEmpty() || m_picking; }
     QString routeDetail() const;
     QString pickerTool() const;
+    QString imageImportKey() const { return m_imageImport ? m_imageImport->id : QString(); }
     const std::optional<navigation::EditorRequest>& editorPick() const { return m_editorPick; }
     const std::optional<ImageImport>& imageImport() const { return m_imageImport; }
     // The request the picker shows: the router's request while it names no document.
@@ -106,6 +111,7 @@ private:
     QString m_lastRoute;
     QString m_lastDetail;
     bool m_picking = false;
+    QString m_lastImageImport;
     concurrency::TaskScope m_tasks;
 };
 

@@ -297,6 +297,14 @@ std::exception_ptr CloudConvert::mapError(std::exception_ptr error, Format forma
                 Failure("The conversion server is not reachable right now. Please try again in a moment."));
         default: return std::make_exception_ptr(Failure(failure.what()));
         }
+    } catch (const foundation::files::FileError& failure) {
+        // The conversion's own files on this device (the upload's body, the
+        // downloaded result) met a full disk: the device is told, not their
+        // names or paths.
+        if (foundation::files::isOutOfSpace(failure.code()))
+            return std::make_exception_ptr(
+                Failure("The file could not be saved. There may not be enough free space on this device."));
+        return error;
     } catch (...) {
         return error;
     }

@@ -76,14 +76,18 @@ Item {
         PointHandler { onActiveChanged: chrome.touchedHandles += active ? 1 : -1 }
     }
 
+    // The frame lies just outside the item, so an outline at the item's edge
+    // (a rectangle's, in the colour just chosen) stays in sight.
     Rectangle {
         anchors.fill: parent
+        anchors.margins: -4
         color: "transparent"
         border.color: Qt.rgba(1, 1, 1, 0.85)
-        border.width: 3.5
+        border.width: 2
     }
     Rectangle {
         anchors.fill: parent
+        anchors.margins: -2
         color: "transparent"
         border.color: chrome.ink
         border.width: 2

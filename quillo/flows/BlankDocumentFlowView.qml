@@ -70,12 +70,20 @@ Rectangle {
                     Shape {
                         id: ruling
                         anchors.fill: parent
+                        // Lines finer than a pixel, a few pixels apart: drawn
+                        // as they are, they land on whole pixels or vanish,
+                        // some doubled and some gone (a plaid). Each is drawn
+                        // a pixel wide, as faint as its width asks, and
+                        // sampled, so every line keeps the same weight.
+                        layer.enabled: true
+                        layer.samples: 4
                         // Read again for another ruling or page as well as another size.
                         readonly property var marks: view.model
                             ? (view.model.ruling, view.model.pageWidth, view.model.previewMarks(width, height)) : ({})
+                        readonly property real lineWidth: marks.lineWidth || 0
                         ShapePath {
-                            strokeColor: Qt.rgba(199 / 255, 210 / 255, 218 / 255, 1)
-                            strokeWidth: ruling.marks.lineWidth || 0
+                            strokeColor: Qt.rgba(199 / 255, 210 / 255, 218 / 255, Math.min(1, ruling.lineWidth))
+                            strokeWidth: ruling.lineWidth > 0 ? Math.max(1, ruling.lineWidth) : 0
                             fillColor: "transparent"
                             PathSvg { path: ruling.marks.lines || "" }
                         }

@@ -140,10 +140,11 @@ concurrency::Task<void> ToolFlow::loadLibrary()
     co_await m_services.library.reload();
     setDocuments(m_services.library.documents());
     if (!m_chosen && m_router && m_router->flowDocument()) {
-        // The name stays empty: the router's document comes without one.
+        // Handed over (a hand-off, the viewer, an arrival screen): chosen
+        // and named as when it is picked.
         storage::StoredDocument handed = *m_router->flowDocument();
         m_router->setFlowDocument(std::nullopt);
-        setChosen(std::move(handed));
+        choose(handed);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "tests/QuilloConvert/service/ServicePages.h"
 #include "tests/QuilloConvert/service/ServiceProcess.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
+#include "tests/support/SmallVolume.h"
 #include "tests/support/Tools.h"
 
 #include <QQuickItem>
@@ -240,6 +241,9 @@ private:
     int m_pid = 0;
 };
 
+// Where the disk fills up during a Word conversion.
+enum class FullDisk { service, device };
+
 class ConvertRoad : public Road {
 protected:
     ConvertRoad() : m_report(documents() / "Harbour Report.pdf") { }
@@ -271,6 +275,7 @@ protected:
     // `byScript`: the service started beside the app by scripts/convert-service;
     // otherwise nothing but the app itself starts one.
     void convertAndSave(const Office& office, const fs::path& pdf = {}, bool byScript = true);
+    void convertOnAFullDisk(FullDisk full);
 
     const fs::path m_report;
     std::vector<test::service::Grid> m_tables;
@@ -445,6 +450,69 @@ TEST_F(ConvertRoad, WithoutAScript)
     writeReport();
     convertAndSave(kOffices[0], {}, false);
 }
+
+// To Word while a disk fills up: the service's folder (the service's disk),
+// or the app's whole home but the service's folder (the device's), is a small
+// volume, left with room for the upload only (the service's) or with almost
+// none (the device's) once the PDF is chosen. The window tells that the disk
+// is out of space, not that the PDF could not be converted, and names no
+// internal path; the library keeps its PDF alone.
+void ConvertRoad::convertOnAFullDisk(FullDisk full)
+{
+    std::optional<test::SmallVolume> device;
+    if (full == FullDisk::device) {
+        device.emplace(64u << 20, home());
+        if (!device->mounted())
+            GTEST_SKIP() << device->refusal();
+    }
+    test::SmallVolume service(16u << 20, home() / "Caches" / "convert-service");
+    if (!service.mounted())
+        GTEST_SKIP() << service.refusal();
+    fs::create_directories(documents());
+    writeReport();
+    ConvertService running(home());
+    ASSERT_TRUE(running.running()) << running.startOutput() << running.log();
+    std::string told;
+    drive(
+        [&] {
+            skipOnboarding();
+            openTile(kOffices[0].tile);
+            QQuickItem& cover = item(QStringLiteral("route-flow"));
+            step("choose the library PDF");
+            QQuickItem& picker = item(QStringLiteral("pickerStep"), &cover);
+            tap(item(QStringLiteral("recent0"), &picker));
+            QObject* flow = picker.parentItem()->parentItem()->property("flow").value<QObject*>();
+            if (!flow)
+                fail("the office screen shows no conversion flow");
+
+            step("the disk fills up; convert");
+            if (full == FullDisk::service)
+                service.leaveFree(fs::file_size(m_report) + 8 * 1024);
+            else
+                device->leaveFree(8 * 1024);
+            tap(item(QStringLiteral("convertButton"), &cover, 30s));
+            waitUntil([&] { return flow->property("hasError").toBool(); }, "the conversion fails", 120s);
+            const QString message = flow->property("errorMessage").toString();
+            told = message.toStdString();
+            itemContainingText(message);
+            screenshot("full-disk");
+            if (device)
+                device->leaveFree(32u << 20);
+            tap(itemWithText(QStringLiteral("OK")));
+            waitUntil([&] { return !flow->property("hasError").toBool(); }, "the alert closes");
+        },
+        Start{Platform::xcb, {}, 300s});
+    // The service's words for its disk, the app's for the device.
+    EXPECT_NE(told.find(full == FullDisk::service ? "The volume is out of space." : "not be enough free space on this device"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("could not convert this PDF"), std::string::npos) << told;
+    EXPECT_EQ(told.find(home().string()), std::string::npos) << "no internal path: " << told;
+    EXPECT_EQ(libraryFiles(), std::vector<fs::path>{m_report.filename()});
+}
+
+TEST_F(ConvertRoad, ToWordOnAFullServiceDisk) { convertOnAFullDisk(FullDisk::service); }
+TEST_F(ConvertRoad, ToWordOnAFullDevice) { convertOnAFullDisk(FullDisk::device); }
 
 // A page printed by a browser, justified, with a heading and bold subheads:
 // the saved file holds each of its paragraphs whole, one paragraph each.

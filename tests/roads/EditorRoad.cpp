@@ -15,6 +15,17 @@ namespace {
 
 class EditorRoad : public Road {
 protected:
+    // The tile's picker → the library's most recent document: the editor with
+    // the tool open, once its first page is drawn.
+    QQuickItem& editorFromTile(const char* tile)
+    {
+        openTile(tile);
+        tap(QStringLiteral("recent0"));
+        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
+        item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        return editor;
+    }
+
     // Save in the editor's toolbar, then the wait until the file is written.
     void saveTheDocument(QQuickItem& editor, const std::filesystem::path& file)
     {
@@ -142,10 +153,7 @@ TEST_F(EditorRoad, PageNumbersOnTurnedPages)
     test::pdf::writeTextPDF(file, pages);
     drive([&] {
         skipOnboarding();
-        openTile("pageNumbers");
-        tap(QStringLiteral("recent0"));
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        QQuickItem& editor = editorFromTile("pageNumbers");
 
         step("apply the page numbers");
         QQuickItem& bar = item(QStringLiteral("numberingBar"), &editor);
@@ -259,10 +267,8 @@ TEST_F(EditorRoad, RedactKeepsTheTextOutsideTheBlur)
     test::pdf::writePlacedTextPDF(file, {612, 792}, minutes);
     drive([&] {
         skipOnboarding();
-        openTile("redact");
-        tap(QStringLiteral("recent0"));
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        QQuickItem& editor = editorFromTile("redact");
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor);
         settle(300ms);
 
         step("tap the heading to blur it");
@@ -290,10 +296,8 @@ TEST_F(EditorRoad, FieldSettingsOfTheSelectedField)
     test::pdf::writeTextPDF(file, std::vector<std::string>{"Application"});
     drive([&] {
         skipOnboarding();
-        openTile("createAForm");
-        tap(QStringLiteral("recent0"));
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        QQuickItem& editor = editorFromTile("createAForm");
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor);
         settle(300ms);
 
         step("place a menu on the page");
@@ -358,10 +362,8 @@ TEST_F(EditorRoad, PlacedPhotoStaysSmall)
     const auto photoBytes = std::filesystem::file_size(photo);
     drive([&] {
         skipOnboarding();
-        openTile("addImage");
-        tap(QStringLiteral("recent0"));
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        QQuickItem& editor = editorFromTile("addImage");
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor);
 
         step("pick the photo in the chooser the Image tool opens");
         chooseInFileDialog(photo);
@@ -395,10 +397,8 @@ TEST_F(EditorRoad, ShapeOnATiledWatermarkPage)
     QPointF placedAt;
     drive([&] {
         skipOnboarding();
-        openTile("watermark");
-        tap(QStringLiteral("recent0"));
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        QQuickItem& editor = editorFromTile("watermark");
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor);
 
         step("tile the watermark over the page");
         tap(item(QStringLiteral("segment-Tiled"), &editor));
@@ -437,6 +437,70 @@ TEST_F(EditorRoad, ShapeOnATiledWatermarkPage)
         for (int x = around.left(); x <= around.right(); ++x)
             warm += qRed(picture.pixel(x, y)) - qGreen(picture.pixel(x, y)) > 60;
     EXPECT_GT(warm, 40) << "no rectangle drawn where it was placed";
+}
+
+// A rectangle placed and still selected takes another colour from the
+// inspector's swatches: the page shows the new colour at once, while the
+// rectangle stays selected, and keeps it once the selection ends.
+TEST_F(EditorRoad, ShapeColourShowsWhileSelected)
+{
+    const auto file = documents() / "Draft.pdf";
+    test::pdf::writeTextPDF(file, std::vector<std::string>{"Quarterly draft"});
+    drive([&] {
+        skipOnboarding();
+        QQuickItem& editor = editorFromTile("watermark");
+        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor);
+        tap(itemWithText(QStringLiteral("Cancel"), &editor));
+
+        step("place a rectangle");
+        QQuickItem& shapes = item(QStringLiteral("tool-shapes"), &editor);
+        scrollIntoView(shapes);
+        tap(shapes);
+        tap(item(QStringLiteral("choice-Rectangle"), &editor));
+        tapAt(page, QPointF(page.width() * 0.5, page.height() * 0.5));
+        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; }, "a rectangle is placed");
+        QQuickItem& rectangle = *findPrefixed(QStringLiteral("item-"), &page).front();
+        QQuickItem& colours = item(QStringLiteral("inspectorColours"), &editor);
+
+        // The share of the rectangle's drawn pixels of the swatch's colour.
+        const auto drawnIn = [&](const QColor& colour, const std::string& name) {
+            settle(400ms);
+            const QImage shot = screenshot(name);
+            const QRectF box = rectangle.mapRectToScene(QRectF(0, 0, rectangle.width(), rectangle.height()));
+            int near = 0;
+            for (int y = int(box.top()); y <= int(box.bottom()); ++y)
+                for (int x = int(box.left()); x <= int(box.right()); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    near += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                                std::abs(c.blue() - colour.blue()) < 60;
+                }
+            return near;
+        };
+        step("choose another colour while it is selected");
+        QQuickItem* other = nullptr;
+        // A vivid colour, told apart from the page, the outline and the chrome.
+        for (QQuickItem* swatch : findPrefixed(QStringLiteral("swatch"), &colours)) {
+            const QColor c = swatch->property("color").value<QColor>();
+            if (!swatch->property("isSelected").toBool() && !other && c.hsvSaturation() > 150 && c.red() > 200)
+                other = swatch;
+        }
+        if (!other)
+            fail("the inspector offers no other colour");
+        const QColor chosen = other->property("color").value<QColor>();
+        const int before = drawnIn(chosen, "before");
+        tap(*other);
+        waitUntil([&] { return other->property("isSelected").toBool(); }, "the swatch is the selection");
+        const int selected = drawnIn(chosen, "selected");
+        if (selected < before + 20)
+            fail("the selected rectangle is not drawn in the colour chosen (" + std::to_string(before) + " → " +
+                 std::to_string(selected) + " pixels)");
+
+        step("end the selection: the colour stays");
+        tap(item(QStringLiteral("inspectorDone"), &editor));
+        item(QStringLiteral("mainToolbar"), &editor, 5s);
+        if (drawnIn(chosen, "deselected") < before + 20)
+            fail("the rectangle is not drawn in the colour chosen once deselected");
+    });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
 #include "tests/quillo/pdf/forms/FormTestSupport.h"
+#include "tests/support/SmallVolume.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -143,6 +144,43 @@ protected:
         QQuickItem& page = item(QStringLiteral("readerPage"), &openInViewer(document));
         const QRectF rect = page.mapRectToScene(QRectF(0, 0, page.width(), page.height()));
         return {screenshot(name), rect};
+    }
+
+    // A one-line text answer typed over whatever its box holds, until the
+    // box shows it.
+    void typeAnswer(QQuickItem& screen, const Answer& answer)
+    {
+        const PDFFormField& f = widget(answer);
+        tap(box(f));
+        QQuickItem& input = item(QStringLiteral("answerText"), &screen);
+        waitUntil([&] { return input.hasActiveFocus(); }, "the answer's input takes the keys");
+        key(Qt::Key_A, Qt::ControlModifier);
+        typeText(QString::fromUtf8(answer.value));
+        waitUntil([&] { return shown(box(f)).value("text").toString() == QString::fromUtf8(answer.value); },
+                  std::string("the box shows ") + answer.value);
+    }
+
+    // The fill screen's list of fields: every text of its rows (a row's
+    // title and what its answer reads).
+    std::vector<QString> listedTexts(QQuickItem& screen)
+    {
+        std::vector<QString> texts;
+        step("list every field");
+        tap(item(QStringLiteral("listToggle"), &screen));
+        QQuickItem& list = item(QStringLiteral("fieldList"), &screen);
+        waitUntil([&] { return find(QStringLiteral("row0"), &list) != nullptr; }, "the fields are listed");
+        for (int i = 0; i < 12; ++i) {
+            QQuickItem* row = find(QStringLiteral("row") + QString::number(i), &list);
+            if (!row)
+                break;
+            scrollIntoView(*row);
+            for (QQuickItem* text : findAll(QString(), row))
+                if (text->inherits("QQuickText") && text->objectName().isEmpty()
+                    && !text->property("text").toString().isEmpty())
+                    texts.push_back(text->property("text").toString());
+        }
+        screenshot("listed");
+        return texts;
     }
 
     std::vector<PDFFormField> fields;
@@ -319,23 +357,7 @@ TEST_F(FormRoad, TitlesFromThePage)
         openTile("fillAForm");
         QQuickItem& picker = item(QStringLiteral("pickerPhase"));
         tap(item(QStringLiteral("recent0"), &picker));
-        QQuickItem& screen = fillScreen();
-
-        step("list every field");
-        tap(item(QStringLiteral("listToggle"), &screen));
-        QQuickItem& list = item(QStringLiteral("fieldList"), &screen);
-        waitUntil([&] { return find(QStringLiteral("row0"), &list) != nullptr; }, "the fields are listed");
-        for (int i = 0; i < 12; ++i) {
-            QQuickItem* row = find(QStringLiteral("row") + QString::number(i), &list);
-            if (!row)
-                break;
-            scrollIntoView(*row);
-            for (QQuickItem* text : findAll(QString(), row))
-                if (text->inherits("QQuickText") && text->objectName().isEmpty()
-                    && !text->property("text").toString().isEmpty())
-                    titles.push_back(text->property("text").toString());
-        }
-        screenshot("listed");
+        titles = listedTexts(fillScreen());
     });
     const auto has = [&](const char* title) {
         return std::find(titles.begin(), titles.end(), QString::fromLatin1(title)) != titles.end();
@@ -347,6 +369,143 @@ TEST_F(FormRoad, TitlesFromThePage)
     EXPECT_TRUE(has("Contact by")) << seen;
     EXPECT_FALSE(has("notes")) << "the control's own name: " << seen;
     EXPECT_FALSE(has("contact")) << "the control's own name: " << seen;
+}
+
+// A form LibreOffice Writer makes at test time, whose radio buttons carry
+// their own captions ("Small", "Medium", "Large") under a printed "Size:":
+// the group is titled "Size" in the list of fields, its answer reads the
+// chosen caption, and no title joins the two.
+TEST_F(FormRoad, TitlesOfACaptionedRadioGroup)
+{
+    fs::remove(documents() / kForm);
+    const auto form = documents() / "Order Form.pdf";
+    const auto made = test::runTool({"/usr/bin/python3", (test::fixturesDir() / "forms" / "make_order_form.py").string(),
+                                     form.string()});
+    ASSERT_TRUE(fs::exists(form)) << made.output;
+    std::vector<QString> texts;
+    drive([&] {
+        skipOnboarding();
+        openTile("fillAForm");
+        tap(item(QStringLiteral("recent0"), &item(QStringLiteral("pickerPhase"))));
+        texts = listedTexts(fillScreen());
+    });
+    std::string seen;
+    for (const auto& t : texts)
+        seen += t.toStdString() + " | ";
+    const auto has = [&](const char* text) {
+        return std::find(texts.begin(), texts.end(), QString::fromLatin1(text)) != texts.end();
+    };
+    EXPECT_TRUE(has("Size")) << seen;
+    for (const auto& t : texts)
+        EXPECT_FALSE(t.contains(QLatin1String("Size")) && t.contains(QLatin1String("Small"))) << seen;
+}
+
+// Fill a Form closed half-way: Close asks before the typed answer is
+// dropped; keeping on leaves the answer in place, a form with nothing typed
+// closes without asking (what the form held when it was read is not an
+// answer of the person's), and Discard closes the flow with nothing saved.
+TEST_F(FormRoad, CloseAsksBeforeDroppingTheAnswers)
+{
+    const QString kDiscardQuestion = QStringLiteral("Discard your answers?");
+    const Answer name = kAnswers[0];
+    drive([&] {
+        skipOnboarding();
+        openTile("fillAForm");
+        tap(item(QStringLiteral("recent0"), &item(QStringLiteral("pickerPhase"))));
+        QQuickItem& screen = fillScreen();
+
+        step("answer the name, then Close");
+        const PDFFormField& f = widget(name);
+        typeAnswer(screen, name);
+        tap(item(QStringLiteral("closeButton"), &screen));
+        itemWithText(kDiscardQuestion);
+        screenshot("asked");
+
+        step("keep filling: the answer stays");
+        tap(itemWithText(QStringLiteral("Keep Filling")));
+        waitUntil([&] { return findText(kDiscardQuestion) == nullptr; }, "the question closes");
+        if (!find(QStringLiteral("fillingPhase")) ||
+            shown(box(f)).value("text").toString() != QString::fromUtf8(name.value))
+            fail("the answer went with the question");
+
+        step("Escape asks too; Discard closes the flow");
+        key(Qt::Key_Escape);
+        itemWithText(kDiscardQuestion);
+        tap(itemWithText(QStringLiteral("Discard")));
+        waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow closes");
+
+        step("a form with nothing typed closes without asking");
+        openTile("fillAForm");
+        tap(item(QStringLiteral("recent0"), &item(QStringLiteral("pickerPhase"))));
+        QQuickItem& again = fillScreen();
+        if (shown(box(f)).value("text").toString() == QString::fromUtf8(name.value))
+            fail("the discarded answer is back");
+        tap(item(QStringLiteral("closeButton"), &again));
+        waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow closes at once");
+        if (findText(kDiscardQuestion))
+            fail("an untouched form asks before closing");
+    });
+    EXPECT_EQ(libraryFiles(), std::vector<fs::path>{kForm}) << "nothing was saved";
+}
+
+// Fill a Form while the device runs out of room: the app's whole home is a
+// small volume, filled up once the form is answered. Save tells that the
+// device is out of room, the library keeps the form alone, and once room is
+// made again the same answers are saved.
+TEST_F(FormRoad, SaveOnAFullDisk)
+{
+    test::SmallVolume volume(32u << 20, home());
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.refusal();
+    fs::create_directories(documents());
+    fs::copy_file(QUILLO_WRITER_FORM_PDF, documents() / kForm);
+    const Answer name = kAnswers[0];
+    const auto original = test::fileDigests(documents());
+    std::string told;
+    drive(
+        [&] {
+            skipOnboarding();
+            openTile("fillAForm");
+            QQuickItem& picker = item(QStringLiteral("pickerPhase"));
+            tap(item(QStringLiteral("recent0"), &picker));
+            QQuickItem& screen = fillScreen();
+
+            step("answer the name");
+            const PDFFormField& f = widget(name);
+            typeAnswer(screen, name);
+
+            step("the device fills up; save keeping it fillable");
+            volume.leaveFree(24u << 10);
+            tap(item(QStringLiteral("saveButton"), &screen));
+            QQuickItem& dialog = item(QStringLiteral("saveDialog"), &screen);
+            for (QQuickItem* option : findPrefixed(QStringLiteral("saveOption"), &dialog))
+                if (option->property("title").toString() == QStringLiteral("Save, keep it fillable"))
+                    tap(*option);
+            QObject* model = screen.property("item").value<QObject*>()->property("screen").value<QObject*>();
+            waitUntil([&] { return model->property("hasError").toBool(); }, "the save fails", 90s);
+            const QString message = model->property("errorMessage").toString();
+            told = message.toStdString();
+            itemWithText(message);
+            screenshot("full-disk");
+            if (copies().size() != 0)
+                fail("a copy arrived on a full disk");
+
+            step("make room, dismiss the alert and save again");
+            volume.leaveFree(16u << 20);
+            tap(itemWithText(QStringLiteral("OK")));
+            waitUntil([&] { return !model->property("hasError").toBool(); }, "the alert closes");
+            if (shown(box(f)).value("text").toString() != QString::fromUtf8(name.value))
+                fail("the answer was lost with the failed save");
+            saveAs(screen, QStringLiteral("Save, keep it fillable"));
+        },
+        Start{Platform::xcb, {}, 300s});
+    EXPECT_NE(told.find("not be enough free space"), std::string::npos) << told;
+    EXPECT_EQ(told.find("structure"), std::string::npos) << told;
+    EXPECT_EQ(told.find(home().string()), std::string::npos) << "no internal path: " << told;
+    ASSERT_EQ(copies().size(), 1u) << "the copy saved once room was made, and nothing else";
+    EXPECT_EQ(test::fileDigests(documents()).at(kForm), original.at(kForm)) << "the form is left as it was";
+    EXPECT_EQ(pdf::test::qpdfCheck(copies().front()), "");
+    EXPECT_EQ(pdf::test::acroForm(copies().front()).value(name.field), stored(name));
 }
 
 }  // namespace

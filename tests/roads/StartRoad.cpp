@@ -1,5 +1,7 @@
 #include "tests/roads/Road.h"
 
+#include "quillo/app/SingleInstance.h"
+
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/support/Tools.h"
 
@@ -8,13 +10,50 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace quillo::roads {
 namespace {
 
 using StartRoad = Road;
+
+// The app started again while the one before it is going down after a
+// crash: its socket still takes connections into the kernel's queue, but
+// nothing reads them, and the process ends a moment later. The new start
+// waits for it to end and becomes the app instead of giving up.
+TEST_F(StartRoad, AgainRightAfterACrash)
+{
+    const std::string name = app::SingleInstance::serverName().toStdString();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(name.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, name.c_str(), name.size());
+    const int dying = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(dying, 0);
+    ASSERT_EQ(::bind(dying, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    ASSERT_EQ(::listen(dying, 8), 0);
+    // The crashed app's end, a moment after the new start knocked: its
+    // socket closes, its file stays behind.
+    std::thread end([dying] {
+        pollfd knock{dying, POLLIN, 0};
+        ::poll(&knock, 1, 60000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::close(dying);
+    });
+    drive([&] {
+        skipOnboarding();
+        item(QStringLiteral("homeScreen"));
+    });
+    end.join();
+}
 
 struct Tab {
     const char* key;     // the tab button is "tab-<key>"

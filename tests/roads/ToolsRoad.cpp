@@ -663,6 +663,66 @@ INSTANTIATE_TEST_SUITE_P(ToolsRoad, EditorTileRoad, ::testing::ValuesIn(kEditorT
 
 // ---- Tiles with screens of their own ----
 
+// Create a PDF with a grid: the preview draws the grid's lines evenly, every
+// line as dark and as thick as the next, across and down (no plaid of light
+// and dark lines).
+TEST_F(ToolsRoad, CreateAPdfGridPreviewIsEven)
+{
+    drive([&] {
+        skipOnboarding();
+        openTile("createAPdf");
+        QQuickItem& flow = item(QStringLiteral("route-flow"));
+        QQuickItem& ruling = item(QStringLiteral("ruling-grid"), &flow);
+        scrollIntoView(ruling);
+        tap(ruling);
+        QQuickItem& card = item(QStringLiteral("previewCard"), &flow);
+        scrollIntoView(card);
+        settle(500ms);
+        const QImage shot = screenshot("grid-preview");
+        // The middle of the page drawn in the card (the page is centred in it,
+        // narrower than the card), clear of its edges.
+        const QRectF whole = card.mapRectToScene(QRectF(0, 0, card.width(), card.height()));
+        const double side = std::min(whole.width(), whole.height() * 0.7) * 0.5;
+        const QRectF box(whole.center().x() - side / 2, whole.center().y() - side / 2, side, side);
+        // How dark each column (and each row) is in the middle of the page,
+        // averaged along it.
+        const auto profile = [&](bool columns) {
+            std::vector<double> sums;
+            const int from = int(columns ? box.left() : box.top()), to = int(columns ? box.right() : box.bottom());
+            const int acrossFrom = int(columns ? box.top() : box.left()), acrossTo = int(columns ? box.bottom() : box.right());
+            for (int a = from; a <= to; ++a) {
+                double sum = 0;
+                for (int b = acrossFrom; b <= acrossTo; ++b)
+                    sum += 255 - qGray(columns ? shot.pixel(a, b) : shot.pixel(b, a));
+                sums.push_back(sum / (acrossTo - acrossFrom + 1));
+            }
+            return sums;
+        };
+        for (const bool columns : {true, false}) {
+            const auto sums = profile(columns);
+            // The ink of every stretch of 12 pixels (three squares of the
+            // grid at this size): even lines give each stretch the same ink
+            // within a factor of two; a plaid of doubled and missing lines
+            // leaves some stretches bare.
+            const double background = *std::min_element(sums.begin(), sums.end());
+            std::vector<double> stretches;
+            for (std::size_t i = 0; i + 12 <= sums.size(); i += 12) {
+                double ink = 0;
+                for (std::size_t k = i; k < i + 12; ++k)
+                    ink += sums[k] - background;
+                stretches.push_back(ink);
+            }
+            const std::string way = columns ? "across" : "down";
+            if (stretches.size() < 4)
+                fail("the preview is too small to measure " + way);
+            const auto [least, most] = std::minmax_element(stretches.begin(), stretches.end());
+            if (!(*least > 0) || *most > 2 * *least)
+                fail("the grid's lines " + way + " are uneven: " + std::to_string(*least) + " to " +
+                     std::to_string(*most) + " of ink a stretch");
+        }
+    });
+}
+
 // Combine: the library document and a second one chosen, merged in the
 // order chosen and saved beside them.
 TEST_F(ToolsRoad, Combine)

@@ -15,12 +15,26 @@
 
 namespace quillo::test {
 
-SmallVolume::SmallVolume(std::uint64_t bytes)
+namespace {
+
+std::filesystem::path freshFolder()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "quillo-volume-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create a mount point");
-    m_path = pattern;
+    return pattern;
+}
+
+}  // namespace
+
+SmallVolume::SmallVolume(std::uint64_t bytes) : SmallVolume(bytes, freshFolder())
+{
+    m_madeFolder = true;
+}
+
+SmallVolume::SmallVolume(std::uint64_t bytes, const std::filesystem::path& over) : m_path(over), m_madeFolder(false)
+{
+    std::filesystem::create_directories(m_path);
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
     if (::mount("tmpfs", m_path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0)
         m_mounted = true;
@@ -32,7 +46,8 @@ SmallVolume::~SmallVolume()
 {
     if (m_mounted)
         ::umount2(m_path.c_str(), MNT_DETACH);
-    ::rmdir(m_path.c_str());
+    if (m_madeFolder)
+        ::rmdir(m_path.c_str());
 }
 
 std::uint64_t SmallVolume::freeBytes() const

@@ -14,6 +14,9 @@ namespace quillo::test {
 class SmallVolume {
 public:
     explicit SmallVolume(std::uint64_t bytes = 16u << 20);
+    // Mounted over an existing empty folder of the test's own instead (an
+    // app's home, a service's state folder), left in place afterwards.
+    SmallVolume(std::uint64_t bytes, const std::filesystem::path& over);
     ~SmallVolume();
     SmallVolume(const SmallVolume&) = delete;
     SmallVolume& operator=(const SmallVolume&) = delete;
@@ -30,6 +33,7 @@ public:
 private:
     std::filesystem::path m_path;
     bool m_mounted = false;
+    bool m_madeFolder = true;
     std::string m_refusal;
 };
 

@@ -101,7 +101,33 @@ void FormFillModel::setFinished(std::optional<storage::StoredDocument> document)
     if (m_finished == document)
         return;
     m_finished = std::move(document);
+    if (m_finished)
+        keepAnswers();
     emit finishedChanged();
+}
+
+namespace {
+
+std::map<std::string, std::string> givenAnswers(const std::map<std::string, std::string>& values)
+{
+    std::map<std::string, std::string> given;
+    for (const auto& [name, value] : values)
+        if (!value.empty())
+            given.emplace(name, value);
+    return given;
+}
+
+}  // namespace
+
+void FormFillModel::keepAnswers()
+{
+    m_keptValues = givenAnswers(m_values);
+    m_signedSinceKept = false;
+}
+
+bool FormFillModel::hasUnsavedAnswers() const
+{
+    return m_signedSinceKept || givenAnswers(m_values) != m_keptValues;
 }
 
 void FormFillModel::setWorking(bool working)
@@ -185,10 +211,11 @@ void FormFillModel::seedAnswers()
     for (const auto& [name, value] : values)
         if (!value.empty())
             m_seededNames.insert(name);
-    if (values != m_values) {
-        m_values = std::move(values);
+    const bool changed = values != m_values;
+    m_values = std::move(values);
+    keepAnswers();
+    if (changed)
         emit valuesChanged();
-    }
 }
 
 concurrency::Task<void> FormFillModel::render(int page)
@@ -329,6 +356,7 @@ void FormFillModel::setSignature(std::optional<std::vector<std::uint8_t>> png, c
         m_signatures[field.id] = std::move(*png);
     else
         m_signatures.erase(field.id);
+    m_signedSinceKept = true;
     emit signaturesChanged();
 }
 

@@ -128,6 +128,9 @@ public:
     // share a name with different on-states are told apart; a radio button
     // when the answer is its on-state.
     bool isOn(const Field& field) const;
+    // Answers or signatures given since the form was read or last saved:
+    // closing now would drop them.
+    bool hasUnsavedAnswers() const;
 
     void setValue(std::string text, const Field& field);
     void toggle(const Field& field);
@@ -171,6 +174,7 @@ private:
     void setFocused(std::optional<std::string> id);
     void fail(const std::exception& error);
     void seedAnswers();
+    void keepAnswers();
     // What a load reads of the document, in one opening.
     struct Contents {
         std::vector<pdf::PDFFormField> fields;
@@ -192,6 +196,9 @@ private:
     std::map<std::string, std::string> m_values;
     // Names whose answer was not empty as loaded: clearing one is written.
     std::set<std::string> m_seededNames;
+    // The answers as the form was read or last saved, empty ones left out.
+    std::map<std::string, std::string> m_keptValues;
+    bool m_signedSinceKept = false;
     std::map<std::string, std::vector<std::uint8_t>> m_signatures;
     int m_pageCount = 0;
     std::map<int, double> m_pageAspects;

@@ -110,7 +110,7 @@ FormFillScreen::FormFillScreen(storage::StoredDocument document, FormFillService
                         &FormFillModel::signaturesChanged, &FormFillModel::pageCountChanged,
                         &FormFillModel::pageAspectsChanged, &FormFillModel::focusedChanged,
                         &FormFillModel::showsListChanged, &FormFillModel::isWorkingChanged,
-                        &FormFillModel::errorMessageChanged})
+                        &FormFillModel::errorMessageChanged, &FormFillModel::finishedChanged})
         connect(m_model, signal, this, &FormFillScreen::bump);
     connect(m_model, &FormFillModel::rendersChanged, this, [this] {
         ++m_renderRevision;

@@ -48,6 +48,8 @@ class FormFillScreen final : public QObject {
     Q_PROPERTY(int progressTotal READ progressTotal NOTIFY changed)
     Q_PROPERTY(QString requiredBadge READ requiredBadge NOTIFY changed)
     Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
+    // Close asks first while this holds.
+    Q_PROPERTY(bool hasUnsavedAnswers READ hasUnsavedAnswers NOTIFY changed)
     Q_PROPERTY(bool hasPanel READ hasPanel NOTIFY changed)
     Q_PROPERTY(QVariantMap panel READ panel NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
@@ -91,6 +93,7 @@ public:
     int progressTotal() const;
     QString requiredBadge() const;
     bool canSave() const;
+    bool hasUnsavedAnswers() const { return m_model->hasUnsavedAnswers(); }
     bool hasPanel() const;
     QVariantMap panel() const;
     QVariantList rows() const;

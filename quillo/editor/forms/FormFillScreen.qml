@@ -28,7 +28,7 @@ Rectangle {
             implicitWidth: closeText.implicitWidth + 8
             implicitHeight: 32
             Accessible.name: closeText.text
-            onClicked: view.closed()
+            onClicked: if (view.screen && view.screen.hasUnsavedAnswers) discardAlert.open(); else view.closed()
             contentItem: Text {
                 id: closeText
                 text: Theme.localized("Close", "Close")
@@ -346,6 +346,36 @@ Rectangle {
                 running: parent.visible
                 palette.dark: Theme.accent
             }
+        }
+    }
+
+    // Close with answers not saved: they go only when the person says so.
+    Controls.Dialog {
+        id: discardAlert
+        objectName: "discardAlert"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 60, 300)
+        modal: true
+        title: Theme.localized("form.discard.title", "Discard your answers?")
+        Controls.Label {
+            width: discardAlert.availableWidth
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: Theme.localized("form.discard.message", "What you filled in has not been saved.")
+        }
+        footer: Controls.DialogButtonBox {
+            Controls.Button {
+                text: Theme.localized("form.discard.keep", "Keep Filling")
+                Controls.DialogButtonBox.buttonRole: Controls.DialogButtonBox.RejectRole
+            }
+            Controls.Button {
+                text: Theme.localized("form.discard.discard", "Discard")
+                Controls.DialogButtonBox.buttonRole: Controls.DialogButtonBox.DestructiveRole
+            }
+        }
+        onDiscarded: {
+            discardAlert.close()
+            view.closed()
         }
     }
 

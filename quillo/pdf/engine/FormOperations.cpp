@@ -2,6 +2,7 @@
 
 #include "quillo/pdf/engine/PDFEngine.h"
 
+#include "platform/foundation/Files.h"
 #include "platform/graphics/Canvas.h"
 #include "quillo/pdf/engine/EngineFiles.h"
 #include "quillo/pdf/engine/PDFGeometry.h"
@@ -27,10 +28,7 @@ UpdateOptions updateOptions(const std::optional<std::string>& password)
     return {&PlatformResaver::shared(), password};
 }
 
-bool isOutOfSpace(const std::error_code& code)
-{
-    return code == std::errc::no_space_on_device || code == std::error_code(EDQUOT, std::generic_category());
-}
+using foundation::files::isOutOfSpace;
 
 // A form operation that met a full disk (or quota) in any of its writes
 // fails with the engine's write failure, whose texts tell the user that the

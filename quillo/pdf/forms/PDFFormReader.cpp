@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace quillo::pdf::PDFFormReader {
 
@@ -174,19 +175,35 @@ Rect frameOf(const Rect& bounds, const FormPageInfo& page)
         d.height / shown.height };
 }
 
-// The frames of a page's widgets but one.
+// The frames of a page's widgets but one (and, for a radio group, but the
+// group's own buttons).
 struct Neighbours {
     const std::vector<Rect>& frames;
     std::size_t self;
+    const std::vector<std::size_t>* group = nullptr;
 
     template <class Visit>
     void forEach(Visit visit) const
     {
         for (std::size_t j = 0; j < frames.size(); ++j)
-            if (j != self)
+            if (j != self && !(group && std::find(group->begin(), group->end(), j) != group->end()))
                 visit(frames[j]);
     }
 };
+
+// The cleaned text of the first probe (in order) that reads a label of more
+// than one character; probes too small to hold text are skipped.
+std::string firstLabelIn(const FormPageInfo& page, const std::vector<Rect>& probes)
+{
+    for (const Rect& probe : probes) {
+        if (!(probe.width > 4) || !(probe.height > 2))
+            continue;
+        const std::string label = cleanedLabel(page.textIn(probe));
+        if (unicode::graphemeCount(label) > 1)
+            return label;
+    }
+    return {};
+}
 
 // The text that names a widget: on its own line beside it (left first, or
 // right first for right-to-left text), for a tall box also beside its first
@@ -234,14 +251,42 @@ std::string guessLabel(const FormPageInfo& page, bool rightToLeft, const Rect& b
         probes.push_back(rightToLeft ? leftTop : rightTop);
     }
     probes.push_back(above);
-    for (const Rect& probe : probes) {
-        if (!(probe.width > 4) || !(probe.height > 2))
-            continue;
-        const std::string label = cleanedLabel(page.textIn(probe));
-        if (unicode::graphemeCount(label) > 1)
-            return label;
-    }
-    return {};
+    return firstLabelIn(page, probes);
+}
+
+// The text that names a radio group, whose buttons may carry their own
+// captions beside them ("Small", "Medium"): on the line of its first button
+// before it (left, or right for right-to-left text), else on the line just
+// above the group, from a label's width before the group to its end. The
+// text after a button is that option's caption, never the group's title.
+std::string guessGroupLabel(const FormPageInfo& page, bool rightToLeft, const Rect& first, const Rect& group,
+                            const Neighbours& neighbours)
+{
+    if (!page.textIn)
+        return {};
+    const Rect f = first.standardized();
+    const Rect g = group.standardized();
+    const Rect b = page.mediaBox.standardized();
+    const auto onLine = [&](const Rect& o) { return o.maxY() > f.minY() && o.minY() < f.maxY(); };
+    double beforeX = rightToLeft ? std::min(f.maxX() + 260, b.maxX()) : std::max(f.minX() - 260, b.minX());
+    neighbours.forEach([&](const Rect& o) {
+        if (!onLine(o))
+            return;
+        if (!rightToLeft && o.maxX() <= f.minX())
+            beforeX = std::max(beforeX, o.maxX());
+        else if (rightToLeft && o.minX() >= f.maxX())
+            beforeX = std::min(beforeX, o.minX());
+    });
+    const Rect before = rightToLeft ? Rect { f.maxX(), f.minY(), beforeX - f.maxX(), f.height }
+                                    : Rect { beforeX, f.minY(), f.minX() - beforeX, f.height };
+    const double startX = rightToLeft ? g.minX() - 20 : std::max(g.minX() - 260, b.minX());
+    const double endX = rightToLeft ? std::min(g.maxX() + 260, b.maxX()) : g.maxX() + 20;
+    Rect above { startX, g.maxY() + 1, endX - startX, 22 };
+    neighbours.forEach([&](const Rect& o) {
+        if (o.maxX() > above.minX() && o.minX() < above.maxX() && o.maxY() > above.minY() && o.minY() < above.maxY())
+            above.height = std::min(above.height, o.minY() - above.minY());
+    });
+    return firstLabelIn(page, {before, above});
 }
 
 // Whether a label is only the field's name again, read as a title reads it
@@ -345,9 +390,34 @@ std::vector<PDFFormField> fields(const FormDocumentSource& document)
         std::vector<Rect> frames;
         for (const FormAnnotationInfo* widget : widgets)
             frames.push_back(widget->bounds.standardized());
+        const std::size_t firstOfPage = out.size();
+        std::vector<std::size_t> widgetOf;  // the widget of each field of the page
         for (std::size_t i = 0; i < widgets.size(); ++i)
-            if (auto field = fieldOf(*widgets[i], *page, p, i, {frames, i}))
+            if (auto field = fieldOf(*widgets[i], *page, p, i, {frames, i})) {
                 out.push_back(std::move(*field));
+                widgetOf.push_back(i);
+            }
+        // A radio group without a stored description is titled as a whole.
+        std::map<std::string, std::vector<std::size_t>> groups;  // name → fields of the page, in reading order
+        for (std::size_t k = firstOfPage; k < out.size(); ++k)
+            if (out[k].kind == PDFFormField::Kind::radio && out[k].label.empty())
+                groups[out[k].name].push_back(k);
+        for (const auto& [name, members] : groups) {
+            std::vector<std::size_t> own;
+            Rect group = frames[widgetOf[members.front() - firstOfPage]];
+            for (const std::size_t k : members) {
+                own.push_back(widgetOf[k - firstOfPage]);
+                group = group.unionWith(frames[own.back()]);
+            }
+            const std::size_t first = own.front();
+            const bool rightToLeft = integerEntry(widgets[first]->entries, "Q").value_or(0) == 2;
+            const std::string title =
+                guessGroupLabel(*page, rightToLeft, frames[first], group, Neighbours{frames, first, &own});
+            for (const std::size_t k : members) {
+                out[k].guessedLabel = title;
+                out[k].isRTL = rightToLeft || containsArabic(title);
+            }
+        }
     }
     return out;
 }

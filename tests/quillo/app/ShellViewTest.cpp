@@ -386,8 +386,8 @@ TEST(SingleInstanceTest, AnAppBusyLoadingAnswersASecondStartLate)
     std::atomic<bool> done = false;
     bool taken = false;
     std::thread secondStart([&] {
-        taken = SingleInstance::sendToRunning(
-            name, {SingleInstance::Message::Kind::openURL, QStringLiteral("quillo://files")}, 200, 20000);
+        taken = SingleInstance::sendToRunning(name, {SingleInstance::Message::Kind::openURL, QStringLiteral("quillo://files")},
+                                              200, 20000) == SingleInstance::Delivery::taken;
         done = true;
     });
     // Busy for far longer than the connection may take, as a window load is.

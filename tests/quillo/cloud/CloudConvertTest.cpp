@@ -398,6 +398,18 @@ TEST(CloudConvertMapErrorTest, TransportFamiliesBecomeTexts)
     for (const auto e : {TransportError::cannotFindHost, TransportError::cannotConnectToHost, TransportError::timedOut,
                          TransportError::secureConnectionFailed})
         EXPECT_EQ(text(transport(e)), unreachable);
+    // The conversion's own files on a full device: the device is told, with
+    // no workspace path; any other file failure passes as it is.
+    using foundation::files::FileError;
+    using foundation::files::FileOperation;
+    const auto fileError = [](int code) {
+        return std::make_exception_ptr(FileError(FileOperation::write, std::error_code(code, std::generic_category()),
+                                                 "/workspace/upload-1.bin"));
+    };
+    const std::string full = "The file could not be saved. There may not be enough free space on this device.";
+    EXPECT_EQ(text(fileError(ENOSPC)), full);
+    EXPECT_EQ(text(fileError(EDQUOT)), full);
+    EXPECT_NE(text(fileError(EACCES)).find("same: "), std::string::npos);
     EXPECT_EQ(text(transport(TransportError::tooManyRedirects)), std::string(net::description(TransportError::tooManyRedirects)));
     EXPECT_EQ(text(std::make_exception_ptr(concurrency::CancellationError())), "cancelled");
     EXPECT_EQ(text(std::make_exception_ptr(CloudConvert::Failure("kept"))), "kept");

@@ -193,14 +193,14 @@ TEST_F(FlowTest, AResultMadeFromTheVaultGoesIntoTheVault)
         EXPECT_FALSE(document.relativePath.find("Secret") != std::string::npos) << document.relativePath;
 }
 
-TEST_F(FlowTest, TakesTheRouterDocumentOnceWithAnEmptyName)
+TEST_F(FlowTest, TakesTheRouterDocumentOnceNamedAsWhenPicked)
 {
     const auto photo = addPhotoPdf("Photo.pdf");
     router.setFlowDocument(photo);
     CompressFlow compress(services());
     wait(compress.flow().loadLibrary());
     EXPECT_EQ(compress.flow().chosen(), photo);
-    EXPECT_EQ(compress.flow().name(), "");
+    EXPECT_EQ(compress.flow().name(), "Photo \u2014 Reduce File Size");
     EXPECT_FALSE(router.flowDocument());
 }
 

@@ -359,6 +359,46 @@ TEST(PDFFormReaderTest, LabelsAreTheTextOnTheFieldsLineBeforeTheLineAbove)
     }
 }
 
+// Radio buttons with their own captions beside them, as an office suite
+// draws them: the group is titled by the text before its first button, else
+// by the line above the group, however far left that label starts; never by
+// the first option's caption.
+TEST(PDFFormReaderTest, ACaptionedRadioGroupIsTitledAsAWhole)
+{
+    FakeDocument doc;
+    doc.pages.push_back({});
+    const auto radio = [](Rect bounds, const char* name) {
+        FormAnnotationInfo a = widget(bounds, name, "Btn");
+        a.control = Control::radioButton;
+        return a;
+    };
+    doc.pages[0].annotations = {
+        radio({ 140, 700, 8, 8 }, "size"), radio({ 240, 700, 8, 8 }, "size"), radio({ 340, 700, 8, 8 }, "size"),
+        radio({ 140, 640, 8, 8 }, "speed"), radio({ 240, 640, 8, 8 }, "speed"),
+        radio({ 140, 580, 8, 8 }, "bare"), radio({ 240, 580, 8, 8 }, "bare"),
+    };
+    doc.pages[0].texts = {
+        { { 60, 716 }, "Size:" },  // on the line above, well left of the group
+        { { 160, 704 }, "Small" }, { { 260, 704 }, "Medium" }, { { 360, 704 }, "Large" },
+        { { 60, 676 }, "Notes" },  // a line between the groups, too far above either
+        { { 160, 644 }, "Slow" }, { { 260, 644 }, "Fast" },
+        { { 160, 584 }, "Yes" }, { { 260, 584 }, "No" },
+    };
+    std::map<std::string, std::set<std::string>> titles;
+    for (const auto& f : PDFFormReader::fields(doc))
+        titles[f.name].insert(f.title());
+    EXPECT_EQ(titles["size"], std::set<std::string>{"Size"}) << "every button of the group, not a caption";
+    EXPECT_EQ(titles["speed"], std::set<std::string>{"speed"}) << "no label: the name, not \"Slow\"";
+    EXPECT_EQ(titles["bare"], std::set<std::string>{"bare"});
+
+    doc.pages[0].texts.push_back({ { 70, 644 }, "Speed" });
+    titles.clear();
+    for (const auto& f : PDFFormReader::fields(doc))
+        titles[f.name].insert(f.title());
+    EXPECT_EQ(titles["speed"], std::set<std::string>{"Speed"}) << "the text before the first button";
+    EXPECT_EQ(titles["size"], std::set<std::string>{"Size"});
+}
+
 TEST(PDFFormReaderTest, StoredLabelReadsNoPageText)
 {
     FakeDocument doc;
