@@ -47,23 +47,35 @@ apt-get -s -o Dir::State::status="$work/status" -o Debug::NoLocking=1 -o APT::In
 sed -n 's/^Inst \([^ ]*\) .*/\1/p' "$work/apt.log" | sort -u >"$work/closure"
 grep -qx quillo "$work/closure" || fail "apt-get -s does not install quillo itself"
 
-# Which package a file belongs to ("" for none); a file of the package
-# itself counts as the package's.
-# With /usr merged, dpkg may know a file by its path without /usr.
-owner() {
-  local found="" real candidate
-  real=$(realpath -e "$1" 2>/dev/null) || real=$1
-  for candidate in "$1" "$real" "${1#/usr}" "${real#/usr}"; do
-    found=$(dpkg -S "$candidate" 2>/dev/null | sed -n '1s/^\([^:,]*\).*/\1/p') || true
-    [ -n "$found" ] && break
-  done
-  echo "$found"
-}
-# Each file asked once: the programs link mostly the same libraries.
+# Which package each file belongs to ("" for none), asked of dpkg in one
+# call for many files (each call reads its whole database); a file of the
+# package itself counts as the package's. With /usr merged, dpkg may know a
+# file by its path without /usr.
 declare -A owners=()
+learn_owners() {  # files
+  local file real candidate line
+  local -A known=()
+  local -a candidates=()
+  for file; do
+    real=$(realpath -e "$file" 2>/dev/null) || real=$file
+    candidates+=("$file" "$real" "${file#/usr}" "${real#/usr}")
+  done
+  [ "${#candidates[@]}" -gt 0 ] || return 0
+  while IFS= read -r line; do
+    case "$line" in diversion*) continue ;; *": /"*) ;; *) continue ;; esac
+    [ -n "${known[${line#*: }]+seen}" ] || known[${line#*: }]=${line%%[:,]*}
+  done < <(dpkg -S "${candidates[@]}" 2>/dev/null || true)
+  for file; do
+    real=$(realpath -e "$file" 2>/dev/null) || real=$file
+    owners[$file]=""
+    for candidate in "$file" "$real" "${file#/usr}" "${real#/usr}"; do
+      if [ -n "${known[$candidate]+seen}" ]; then owners[$file]=${known[$candidate]}; break; fi
+    done
+  done
+}
 check_owned() {  # what, file
   local package
-  [ -n "${owners[$2]+known}" ] || owners[$2]=$(owner "$2")
+  [ -n "${owners[$2]+known}" ] || learn_owners "$2"
   package=${owners[$2]}
   [ -n "$package" ] || fail "$1 $2 belongs to no installed package"
   grep -qx "$package" "$work/closure" || fail "$1 $2 comes from $package, which the package's Depends does not bring"
@@ -76,12 +88,16 @@ if grep -rlF "$build" "$work/root" >"$work/build-paths"; then
 fi
 
 # Every library a packaged program or module links.
+: >"$work/links"
 while IFS= read -r -d '' elf; do
   file -b "$elf" | grep -q '^ELF' || continue
-  while read -r library; do
-    check_owned "$(basename "$elf") links" "$library"
-  done < <(ldd "$elf" | sed -n 's/.*=> \(\/[^ ]*\) .*/\1/p')
+  ldd "$elf" | sed -n "s|.*=> \(/[^ ]*\) .*|$(basename "$elf")\t\1|p" >>"$work/links"
 done < <(find "$work/root/usr" -type f \( -perm -u+x -o -name '*.so' \) -print0)
+mapfile -t libraries < <(cut -f2 "$work/links" | sort -u)
+learn_owners "${libraries[@]}"
+while IFS=$'\t' read -r program library; do
+  check_owned "$program links" "$library"
+done <"$work/links"
 
 # Every QML module the app's views import, and what those modules import in
 # turn (their qmldir's depends and imports, the imports of their own QML).
@@ -140,6 +156,8 @@ if grep -q '^missing' "$work/qml-modules"; then
   fail "the views import QML modules that no installed package holds: $(sed -n 's/^missing //p' "$work/qml-modules" | tr '\n' ' ')"
 fi
 grep -q '^module Qt.labs.folderlistmodel ' "$work/qml-modules" || fail "the QML scan missed Qt's file dialog's folder list"
+mapfile -t qmldirs < <(sed -n 's|^module [^ ]* \(.*\)|\1/qmldir|p' "$work/qml-modules")
+learn_owners "${qmldirs[@]}"
 while read -r _ module folder; do
   check_owned "QML module $module at" "$folder/qmldir"
 done <"$work/qml-modules"
@@ -162,6 +180,8 @@ until grep -q '^quillo: window shown' "$work/app.log"; do
 done
 sed -n 's/^[^/]*\(\/.*\.so[.0-9]*\)$/\1/p' "/proc/$app/maps" | sort -u >"$work/mapped"
 [ -s "$work/mapped" ] || fail "read no shared objects from the app's maps"
+mapfile -t objects < <(grep -vF "$work/root/" "$work/mapped")
+learn_owners "${objects[@]}"
 while read -r object; do
   case "$object" in "$work/root/"*) continue ;; esac
   check_owned "the app maps" "$object"
