@@ -94,52 +94,10 @@ done
 app_says "presenting flow compress" || fail "the link did not open the compress tool"
 
 # The hand-off reaches the running app, which opens the file on the signature tool.
-write_pdf() {
-python3 - "$1" <<'PY'
-import sys
-body = b"%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
-xref = len(body)
-offsets = [body.index(b"%d 0 obj" % i) for i in (1, 2, 3)]
-body += b"xref\n0 4\n0000000000 65535 f \n" + b"".join(b"%010d 00000 n \n" % o for o in offsets)
-body += b"trailer<</Size 4/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % xref
-open(sys.argv[1], "wb").write(body)
-PY
-}
-write_pdf "$work/x.pdf"
+"$(dirname "$(realpath "$0")")/write_pdf.py" "$work/x.pdf"
 (cd "$work" && timeout 30 quillo-handoff --action sign x.pdf) >"$work/handoff.log" 2>&1 ||
   { cat "$work/handoff.log" >&2; fail "quillo-handoff --action sign x.pdf failed"; }
 app_says "following inbox sign" || fail "the hand-off did not open the signature tool"
-
-# A PDF opened from the desktop (xdg-open, as the file manager does) starts
-# the app, comes into the library and shows in the viewer; so does one given
-# to `quillo FILE`. Each from a fresh start, with no tool open.
-stop_app() {
-  kill -- "-$app" 2>/dev/null || true
-  wait "$app" 2>/dev/null || true
-  for _ in $(seq 100); do kill -0 -- "-$app" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL -- "-$app" 2>/dev/null || true
-  app=""
-}
-start_app() {  # the command that starts the app
-  setsid "$@" >"$work/app.log" 2>&1 &
-  app=$!
-  local deadline=$((SECONDS + 60))
-  until grep -q '^quillo: window shown' "$work/app.log"; do
-    [ $SECONDS -lt $deadline ] || fail "the installed app did not show its window for $*"
-    sleep 0.2
-  done
-}
-write_pdf "$work/Harbour Letter.pdf"
-stop_app
-start_app xdg-open "$work/Harbour Letter.pdf"
-app_says "presenting document Harbour Letter" || fail "xdg-open did not open the PDF in the viewer"
-write_pdf "$work/Minutes.pdf"
-stop_app
-start_app sh -c "cd '$work' && exec quillo Minutes.pdf"
-app_says "presenting document Minutes" || fail "quillo FILE did not open the file in the viewer"
-for name in "Harbour Letter" Minutes; do
-  [ -n "$(find "$HOME" -path '*/Documents/*' -name "$name.pdf" -print -quit)" ] || fail "$name.pdf is not in the library"
-done
 kill -0 "$app" 2>/dev/null || fail "the app ended"
 sed 's/^/  app: /' "$work/app.log"
 echo "install check: passed"

@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Makes the .deb with cpack, unpacks it into a scratch root (dpkg -x) and
-# checks its tree and its Depends: the libraries the programs link and the
-# run-time packages scripts/setup installs, none of the build-only ones
-# (package_depends.sh checks the list against what the app loads).
-# Usage: package_check.sh BUILD_DIR
+# Unpacks the .deb cpack made (`cpack -G DEB -B PACKAGE_FOLDER` in the build)
+# into a scratch root (dpkg -x) and checks its tree and its Depends: the
+# libraries the programs link and the run-time packages scripts/setup
+# installs, none of the build-only ones (package_depends.sh checks the list
+# against what the app loads).
+# Usage: package_check.sh PACKAGE_FOLDER
 set -euo pipefail
-build=$(realpath "$1")
+packages=$(realpath "$1")
 work=$(mktemp -d /tmp/quillo-package-check.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "package check: $*" >&2; exit 1; }
 
-(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-debs=("$work"/out/quillo_*.deb)
-[ -f "${debs[0]}" ] || fail "cpack made no quillo_*.deb"
+debs=("$packages"/quillo_*.deb)
+[ -f "${debs[0]}" ] || fail "$packages holds no quillo_*.deb"
 deb=${debs[0]}
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6core6 libqt6quick6 libqpdf libtesseract qml6-module-qtquick-controls tesseract-ocr-eng \

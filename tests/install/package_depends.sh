@@ -8,11 +8,14 @@
 # a package of that closure. The package carries no path of the build tree,
 # names neither the unused QML web engine nor Qt's labs platform module,
 # recommends the office suite instead of depending on it, and lintian finds
-# no error in it.
-# Usage: package_depends.sh BUILD_DIR SOURCE_DIR
+# no error in it. On that closure's QML alone, the packaged app then opens,
+# converts and is handed PDFs as a person does it (installed_app.sh).
+# Usage: package_depends.sh PACKAGE_FOLDER BUILD_DIR SOURCE_DIR
+# (PACKAGE_FOLDER: where `cpack -G DEB -B PACKAGE_FOLDER` put the .deb)
 set -euo pipefail
-build=$(realpath "$1")
-source=$(realpath "$2")
+packages=$(realpath "$1")
+build=$(realpath "$2")
+source=$(realpath "$3")
 work=$(mktemp -d /tmp/quillo-package-depends.XXXXXX)
 xvfb="" app=""
 cleanup() {
@@ -25,10 +28,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "package depends: $*" >&2; exit 1; }
 
-(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-debs=("$work"/out/quillo_*.deb)
+debs=("$packages"/quillo_*.deb)
 deb=${debs[0]}
-[ -f "$deb" ] || fail "cpack made no quillo_*.deb"
+[ -f "$deb" ] || fail "$packages holds no quillo_*.deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 recommends=$(dpkg-deb -f "$deb" Recommends)
 for unused in qml6-module-qtwebengine qml6-module-qt-labs-platform libreoffice; do
@@ -45,21 +47,36 @@ apt-get -s -o Dir::State::status="$work/status" -o Debug::NoLocking=1 -o APT::In
 sed -n 's/^Inst \([^ ]*\) .*/\1/p' "$work/apt.log" | sort -u >"$work/closure"
 grep -qx quillo "$work/closure" || fail "apt-get -s does not install quillo itself"
 
-# Which package a file belongs to ("" for none); a file of the package
-# itself counts as the package's.
-# With /usr merged, dpkg may know a file by its path without /usr.
-owner() {
-  local found="" real candidate
-  real=$(realpath -e "$1" 2>/dev/null) || real=$1
-  for candidate in "$1" "$real" "${1#/usr}" "${real#/usr}"; do
-    found=$(dpkg -S "$candidate" 2>/dev/null | sed -n '1s/^\([^:,]*\).*/\1/p') || true
-    [ -n "$found" ] && break
+# Which package each file belongs to ("" for none), asked of dpkg in one
+# call for many files (each call reads its whole database); a file of the
+# package itself counts as the package's. With /usr merged, dpkg may know a
+# file by its path without /usr.
+declare -A owners=()
+learn_owners() {  # files
+  local file real candidate line
+  local -A known=()
+  local -a candidates=()
+  for file; do
+    real=$(realpath -e "$file" 2>/dev/null) || real=$file
+    candidates+=("$file" "$real" "${file#/usr}" "${real#/usr}")
   done
-  echo "$found"
+  [ "${#candidates[@]}" -gt 0 ] || return 0
+  while IFS= read -r line; do
+    case "$line" in diversion*) continue ;; *": /"*) ;; *) continue ;; esac
+    [ -n "${known[${line#*: }]+seen}" ] || known[${line#*: }]=${line%%[:,]*}
+  done < <(dpkg -S "${candidates[@]}" 2>/dev/null || true)
+  for file; do
+    real=$(realpath -e "$file" 2>/dev/null) || real=$file
+    owners[$file]=""
+    for candidate in "$file" "$real" "${file#/usr}" "${real#/usr}"; do
+      if [ -n "${known[$candidate]+seen}" ]; then owners[$file]=${known[$candidate]}; break; fi
+    done
+  done
 }
 check_owned() {  # what, file
   local package
-  package=$(owner "$2")
+  [ -n "${owners[$2]+known}" ] || learn_owners "$2"
+  package=${owners[$2]}
   [ -n "$package" ] || fail "$1 $2 belongs to no installed package"
   grep -qx "$package" "$work/closure" || fail "$1 $2 comes from $package, which the package's Depends does not bring"
 }
@@ -71,12 +88,16 @@ if grep -rlF "$build" "$work/root" >"$work/build-paths"; then
 fi
 
 # Every library a packaged program or module links.
+: >"$work/links"
 while IFS= read -r -d '' elf; do
   file -b "$elf" | grep -q '^ELF' || continue
-  while read -r library; do
-    check_owned "$(basename "$elf") links" "$library"
-  done < <(ldd "$elf" | sed -n 's/.*=> \(\/[^ ]*\) .*/\1/p')
+  ldd "$elf" | sed -n "s|.*=> \(/[^ ]*\) .*|$(basename "$elf")\t\1|p" >>"$work/links"
 done < <(find "$work/root/usr" -type f \( -perm -u+x -o -name '*.so' \) -print0)
+mapfile -t libraries < <(cut -f2 "$work/links" | sort -u)
+learn_owners "${libraries[@]}"
+while IFS=$'\t' read -r program library; do
+  check_owned "$program links" "$library"
+done <"$work/links"
 
 # Every QML module the app's views import, and what those modules import in
 # turn (their qmldir's depends and imports, the imports of their own QML).
@@ -135,6 +156,8 @@ if grep -q '^missing' "$work/qml-modules"; then
   fail "the views import QML modules that no installed package holds: $(sed -n 's/^missing //p' "$work/qml-modules" | tr '\n' ' ')"
 fi
 grep -q '^module Qt.labs.folderlistmodel ' "$work/qml-modules" || fail "the QML scan missed Qt's file dialog's folder list"
+mapfile -t qmldirs < <(sed -n 's|^module [^ ]* \(.*\)|\1/qmldir|p' "$work/qml-modules")
+learn_owners "${qmldirs[@]}"
 while read -r _ module folder; do
   check_owned "QML module $module at" "$folder/qmldir"
 done <"$work/qml-modules"
@@ -142,7 +165,7 @@ done <"$work/qml-modules"
 # What the app maps once its window shows: Qt's platform, image and QML
 # plugins and everything they link.
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1024x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$displayfd" -screen 0 1024x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 read -r -t 20 -u "$displayfd" number || fail "Xvfb did not start"
 mkdir -p "$work/home" "$work/run" && chmod 700 "$work/run"
@@ -157,6 +180,8 @@ until grep -q '^quillo: window shown' "$work/app.log"; do
 done
 sed -n 's/^[^/]*\(\/.*\.so[.0-9]*\)$/\1/p' "/proc/$app/maps" | sort -u >"$work/mapped"
 [ -s "$work/mapped" ] || fail "read no shared objects from the app's maps"
+mapfile -t objects < <(grep -vF "$work/root/" "$work/mapped")
+learn_owners "${objects[@]}"
 while read -r object; do
   case "$object" in "$work/root/"*) continue ;; esac
   check_owned "the app maps" "$object"
@@ -164,9 +189,9 @@ done <"$work/mapped"
 grep -q '/qt6/plugins/platforms/libqxcb.so' "$work/mapped" || fail "the app did not map the xcb platform plugin"
 
 # A clean machine's QML: in a private mount namespace the QML folder holds
-# only what the packages of the closure put there. The packaged app opens its
-# file chooser there (the Import Files shortcut) and maps Qt's folder list
-# model from it, with no module reported missing.
+# only what the packages of the closure put there, and there the packaged
+# app is used as a person uses it (installed_app.sh): a PDF picked in the
+# file chooser, To Word through its own service, xdg-open and `quillo FILE`.
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 app=""
@@ -180,21 +205,10 @@ while read -r package; do
     cp -P "$path" "$work/clean-qml/${path#"$qml_root"/}"
   done
 done <"$work/closure"
-rm -rf "$work/home" && mkdir -p "$work/home"
+mkdir -p "$work/person-run"
 unshare -m --propagation private sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh "$work/clean-qml" "$qml_root" \
-  env -u WAYLAND_DISPLAY DISPLAY=":$number" QT_QPA_PLATFORM=xcb QUILLO_HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
-  QUILLO_CAMERA=synthetic "$work/root/usr/bin/quillo" --shortcut 'quillo://import' >"$work/clean.log" 2>&1 &
-app=$!
-deadline=$((SECONDS + 60))
-until grep -q 'libqmlfolderlistmodelplugin.so' "/proc/$app/maps" 2>/dev/null; do
-  kill -0 "$app" 2>/dev/null || { cat "$work/clean.log" >&2; fail "the app ended on the clean machine's QML"; }
-  [ $SECONDS -lt $deadline ] || { cat "$work/clean.log" >&2; fail "the file chooser did not load Qt's folder list model from the closure"; }
-  sleep 0.2
-done
-if grep -Ei 'is not installed|module .* not found|plugin cannot be loaded' "$work/clean.log" >&2; then
-  fail "a QML module is missing on the clean machine"
-fi
-grep -q '^quillo: window shown' "$work/clean.log" || fail "the app on the clean machine's QML showed no window"
+  env DISPLAY=":$number" QUILLO_CAMERA=synthetic "$source/tests/install/installed_app.sh" "$work/root" "$work/person-run" ||
+  fail "the packaged app on the clean machine's QML"
 
 # lintian: no error.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup installs it)"
