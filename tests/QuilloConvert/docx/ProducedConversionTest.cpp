@@ -44,7 +44,8 @@ std::vector<std::string> flattened(const std::vector<std::vector<std::string>>& 
 // commas between them.
 std::vector<std::string> numbers(const std::string& text)
 {
-    static const std::regex number("([0-9]|\xD9[\xA0-\xA9])+([.,]([0-9]|\xD9[\xA0-\xA9])+)*");
+    // With a percent sign after it, which reads after the number.
+    static const std::regex number("([0-9]|\xD9[\xA0-\xA9])+([.,]([0-9]|\xD9[\xA0-\xA9])+)*%?");
     std::vector<std::string> out;
     for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it)
         out.push_back(it->str());
@@ -62,7 +63,7 @@ TEST_F(ProducedConversionTest, ArabicComesFromTheFilesOwnLayerInLogicalOrder)
         bool numbers;  // whether the layer holds the true numbers (a recogniser misreads some digits)
     };
     const Case cases[] = {{"ocr-arabic", false}, {"browser-arabic", true}, {"browser-arabic-table", true},
-                          {"svg-arabic", true}};
+                          {"browser-bilingual", true}, {"svg-arabic", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document);
         const auto document = test::convert::producedDocuments({c.document}).at(0);
