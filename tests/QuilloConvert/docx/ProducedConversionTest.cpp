@@ -63,7 +63,8 @@ TEST_F(ProducedConversionTest, ArabicComesFromTheFilesOwnLayerInLogicalOrder)
         bool numbers;  // whether the layer holds the true numbers (a recogniser misreads some digits)
     };
     const Case cases[] = {{"ocr-arabic", false}, {"browser-arabic", true}, {"browser-arabic-table", true},
-                          {"browser-bilingual", true}, {"svg-arabic", true}};
+                          {"browser-bilingual", true}, {"svg-arabic", true},
+                          {"cairo-arabic", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document);
         const auto document = test::convert::producedDocuments({c.document}).at(0);
