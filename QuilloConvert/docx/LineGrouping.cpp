@@ -2,6 +2,7 @@
 
 #include "QuilloConvert/docx/WriterHelpers.h"
 #include "QuilloConvert/layout/TextGrouping.h"
+#include "platform/foundation/Unicode.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +12,8 @@
 #include <set>
 
 namespace quillo::convert::DocxWriter {
+
+namespace unicode = foundation::unicode;
 
 std::optional<std::pair<TextLine, TextLine>> splitLabelValue(const TextLine& line)
 {
@@ -108,7 +111,13 @@ std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines, c
         const bool rightToLeft = isRightToLeftText(earlier.text()) && isRightToLeftText(later.text());
         const double starts = std::min(std::abs(a.minX() - b.minX()),
                                        rightToLeft ? std::abs(a.maxX() - b.maxX()) : INFINITY);
-        return step > 0 && step < 2.2 * h && starts < 0.6 * h
+        // A first line set in by up to four line heights, above lines set
+        // flush, and running as far as they do (no list item, which ends
+        // where it ends).
+        const double indent = a.minX() - b.minX();
+        const bool indented = !rightToLeft && indent > 0 && indent < 4 * h && a.maxX() > b.maxX() - 0.6 * h
+                              && !earlier.words.empty() && !isListLabel(earlier.words.front().text());
+        return step > 0 && step < 2.2 * h && (starts < 0.6 * h || indented)
             && std::abs(earlier.medianCharHeight() - later.medianCharHeight()) < sizeTolerance * h
             && earlier.colourHex == later.colourHex;
     };
@@ -173,7 +182,80 @@ std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines, c
         else
             out.push_back({lines[i]});
     }
+    joinHyphenatedLineEnds(out);
     return out;
+}
+
+namespace {
+
+// The length of the hyphen the text ends with ("-", U+2010 or a soft
+// hyphen); 0 without one.
+std::size_t endingHyphen(std::string_view text)
+{
+    for (const std::string_view hyphen : {"-", "\u2010", "\u00AD"})
+        if (text.size() > hyphen.size() && text.ends_with(hyphen))
+            return hyphen.size();
+    return 0;
+}
+
+bool startsLowercase(std::string_view text)
+{
+    const auto first = unicode::firstCodePoint(text);
+    return first && unicode::isLowercase(*first);
+}
+
+}  // namespace
+
+void joinHyphenatedLineEnds(std::vector<std::vector<TextLine>>& paragraphs)
+{
+    // Words of the page written with a hyphen inside, lowercased: a
+    // compound broken at its own hyphen keeps it.
+    std::set<std::string> hyphenated;
+    for (const auto& paragraph : paragraphs)
+        for (const TextLine& line : paragraph)
+            for (const TextWord& word : line.words) {
+                const std::string text = unicode::lowercased(word.text());
+                const auto at = text.find('-');
+                if (at != std::string::npos && at > 0 && at + 1 < text.size())
+                    hyphenated.insert(text);
+            }
+    for (auto& paragraph : paragraphs) {
+        double edge = -INFINITY;
+        for (const TextLine& line : paragraph)
+            edge = std::max(edge, line.box().maxX());
+        for (std::size_t i = 0; i + 1 < paragraph.size(); ++i) {
+            TextLine &line = paragraph[i], &next = paragraph[i + 1];
+            if (line.words.empty() || next.words.empty() || isRightToLeftText(line.text()))
+                continue;
+            TextWord& last = line.words.back();
+            const std::string text = last.text();
+            const std::size_t hyphen = endingHyphen(text);
+            const std::string piece = next.words.front().text();
+            // A word broken at the right edge, its second part in lowercase,
+            // the part before the hyphen ending in a letter.
+            const double h = std::max(1.0, line.medianCharHeight());
+            if (hyphen == 0 || last.chars.size() < 3 || !startsLowercase(piece) || edge - line.box().maxX() > 0.5 * h)
+                continue;
+            const std::string before = text.substr(0, text.size() - hyphen);
+            const auto end = unicode::graphemes(before);
+            if (end.empty() || !unicode::isLetterOrMark(unicode::firstCodePoint(end.back()).value_or(0)))
+                continue;
+            const bool compound = hyphen == 1 && hyphenated.contains(unicode::lowercased(text + piece));
+            // The hyphen's bytes off the word's end, whatever characters hold them.
+            for (std::size_t left = compound ? 0 : hyphen; left > 0 && !last.chars.empty();) {
+                std::string& value = last.chars.back().value;
+                const std::size_t cut = std::min(left, value.size());
+                value.resize(value.size() - cut);
+                left -= cut;
+                if (value.empty())
+                    last.chars.pop_back();
+            }
+            TextWord& second = next.words.front();
+            last.chars.insert(last.chars.end(), second.chars.begin(), second.chars.end());
+            next.words.erase(next.words.begin());
+        }
+        std::erase_if(paragraph, [](const TextLine& line) { return line.words.empty(); });
+    }
 }
 
 }  // namespace quillo::convert::DocxWriter
