@@ -153,23 +153,36 @@ std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines, c
         continues[i] = !item && alike(lines[i - 1], lines[i], step) && (!leading || step / h < *leading + 0.25)
                        && shareAFont(i - 1, i);
     }
-    // A line set left to right that stops short of the right edge of the
-    // lines it runs with, with room left for the next line's first word and
-    // a space, was ended, not wrapped: the next line starts a paragraph.
+    // A line that stops short of the edge of the lines it runs with (the
+    // right edge, the left one for right-to-left lines), with room left for
+    // the next line's first word and a space, was ended, not wrapped: the
+    // next line starts a paragraph.
     for (std::size_t start = 0; start < lines.size();) {
         std::size_t end = start + 1;
         while (end < lines.size() && continues[end])
             ++end;
-        double edge = -INFINITY;
-        for (std::size_t i = start; i < end; ++i)
+        double edge = -INFINITY, leftEdge = INFINITY;
+        for (std::size_t i = start; i < end; ++i) {
             edge = std::max(edge, lines[i].box().maxX());
+            leftEdge = std::min(leftEdge, lines[i].box().minX());
+        }
         for (std::size_t i = start + 1; i < end; ++i) {
             const TextLine &earlier = lines[i - 1], &later = lines[i];
-            if (later.words.empty() || isRightToLeftText(earlier.text()) || isRightToLeftText(later.text()))
+            if (later.words.empty())
                 continue;
-            const double room = edge - earlier.box().maxX();
+            // Right-to-left lines end on the left: the room is there, and the
+            // next line's first word is its rightmost.
+            const bool rightToLeft = isRightToLeftText(earlier.text()) && isRightToLeftText(later.text());
+            if (!rightToLeft && (isRightToLeftText(earlier.text()) || isRightToLeftText(later.text())))
+                continue;
+            const double room = rightToLeft ? earlier.box().minX() - leftEdge : edge - earlier.box().maxX();
+            const TextWord& first = rightToLeft ? *std::max_element(later.words.begin(), later.words.end(),
+                                                                     [](const TextWord& a, const TextWord& b) {
+                                                                         return a.box().maxX() < b.box().maxX();
+                                                                     })
+                                                : later.words.front();
             const double space = 0.5 * std::max(1.0, earlier.medianCharHeight());
-            if (room > later.words.front().box().width + space)
+            if (room > first.box().width + space)
                 continues[i] = false;
         }
         start = end;

@@ -38,9 +38,10 @@ std::vector<Run> pairRuns(std::span<const TextLine> lines);
 // plus a quarter line height): a heading in a larger face, or a line after
 // the wider space that ends a paragraph, starts a paragraph of its own, and
 // so does a line that begins with a list label ("ii.", "b)", "3.", a bullet)
-// and one after a left-to-right line that stops short of the right edge of
-// the lines it would join with room for the line's first word and half its
-// height (a line that was ended, not wrapped). Where `glyphs` show the
+// and one after a line that stops short of the edge of the lines it would
+// join (the right edge; the left one where both read right to left) with
+// room for the line's first word and half its height (a line that was
+// ended, not wrapped). Where `glyphs` show the
 // lines' fonts, a line set in none of the fonts of the line before starts
 // a paragraph too (a bold heading, a line in another face).
 inline constexpr double kFontSizeTolerance = 0.06;

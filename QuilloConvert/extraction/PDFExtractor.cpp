@@ -7,6 +7,7 @@
 #include "platform/pdf/ContentStream.h"
 
 #include <charconv>
+#include <functional>
 #include <unordered_map>
 
 namespace quillo::convert {
@@ -41,6 +42,44 @@ bool inside(const Rect& r, Point p)
 {
     const Rect s = r.standardized();
     return p.x >= s.minX() && p.x < s.maxX() && p.y >= s.minY() && p.y < s.maxY();
+}
+
+// The texts of the glyphs `keep` takes whose middle lies in the box of
+// chars[first, end) grown by a quarter of its height across (a glyph's
+// advance need not match the text layer's box), ordered by that middle,
+// from the left or from the right.
+std::vector<std::string_view> drawnIn(std::span<const ExtractedChar> chars, std::size_t first, std::size_t end,
+                                      std::span<const ExtractedGlyph> glyphs, bool fromTheRight,
+                                      const std::function<bool(const ExtractedGlyph&)>& keep)
+{
+    Rect area = chars[first].box.standardized();
+    for (std::size_t i = first; i < end; ++i)
+        area = area.unionWith(chars[i].box);
+    std::vector<std::pair<double, std::string_view>> drawn;
+    const double slack = 0.25 * area.height;
+    for (const ExtractedGlyph& g : glyphs) {
+        if (!g.text || g.text->empty() || !keep(g))
+            continue;
+        const double x = (g.origin.x + g.end.x) / 2;
+        if (x >= area.minX() - slack && x < area.maxX() + slack && g.origin.y >= area.minY() - 1
+            && g.origin.y < area.maxY() + 1)
+            drawn.emplace_back(x, *g.text);
+    }
+    std::stable_sort(drawn.begin(), drawn.end(),
+                     [&](const auto& l, const auto& r) { return fromTheRight ? l.first > r.first : l.first < r.first; });
+    std::vector<std::string_view> out;
+    for (const auto& d : drawn)
+        out.push_back(d.second);
+    return out;
+}
+
+// The end of the run of characters `in` takes that starts at `first`, on one line.
+std::size_t runEnd(std::span<const ExtractedChar> chars, std::size_t first, const std::function<bool(const ExtractedChar&)>& in)
+{
+    std::size_t end = first + 1;
+    while (end < chars.size() && in(chars[end]) && sameLine(chars[end - 1], chars[end]))
+        ++end;
+    return end;
 }
 
 }  // namespace
@@ -130,32 +169,16 @@ std::vector<ExtractedChar> fixRightToLeftWords(std::vector<ExtractedChar> chars,
             first = end;
             continue;
         }
-        while (end < n && rightToLeft(chars[end]) && sameLine(chars[end - 1], chars[end]))
-            ++end;
+        end = runEnd(chars, first, rightToLeft);
         if (end - first < 2) {
             first = end;
             continue;
         }
-        Rect area = chars[first].box.standardized();
-        for (std::size_t i = first; i < end; ++i)
-            area = area.unionWith(chars[i].box);
-        // The glyphs drawn in the word, from the right.
-        std::vector<std::pair<double, std::string_view>> drawn;
-        // (Glyphs of right-to-left letters only, whose middle lies in the
-        // word's area grown by a quarter of its height across: a glyph's
-        // advance need not match the text layer's box.)
-        const double slack = 0.25 * area.height;
-        for (const ExtractedGlyph& g : glyphs) {
-            if (!g.text || g.text->empty() || !rightToLeft(ExtractedChar{*g.text, {}}))
-                continue;
-            const double x = (g.origin.x + g.end.x) / 2;
-            if (x >= area.minX() - slack && x < area.maxX() + slack && g.origin.y >= area.minY() - 1
-                && g.origin.y < area.maxY() + 1)
-                drawn.emplace_back(x, *g.text);
-        }
-        std::stable_sort(drawn.begin(), drawn.end(), [](const auto& l, const auto& r) { return l.first > r.first; });
+        // The glyphs of right-to-left letters drawn in the word, from the right.
         std::string fromTheRight;
-        for (const auto& [x, text] : drawn)
+        for (const std::string_view text : drawnIn(chars, first, end, glyphs, true, [&](const ExtractedGlyph& g) {
+                 return rightToLeft(ExtractedChar{*g.text, {}});
+             }))
             fromTheRight += text;
         const std::vector<std::string> page = charactersOf(fromTheRight);
         std::vector<std::string> given;
@@ -352,32 +375,17 @@ std::vector<ExtractedChar> numbersFromTheLeft(std::vector<ExtractedChar> chars, 
             first = end;
             continue;
         }
-        while (end < n && digit(chars[end]) && sameLine(chars[end - 1], chars[end]))
-            ++end;
+        end = runEnd(chars, first, digit);
         if (end - first < 2) {
             first = end;
             continue;
         }
-        Rect area = chars[first].box.standardized();
-        for (std::size_t i = first; i < end; ++i)
-            area = area.unionWith(chars[i].box);
         // The digits drawn in the number's area, from the left.
-        std::vector<std::pair<double, std::string>> drawn;
-        const double slack = 0.25 * area.height;
-        for (const ExtractedGlyph& g : glyphs) {
-            if (!g.text || g.hidden || !digit(ExtractedChar{*g.text, {}}))
-                continue;
-            const double x = (g.origin.x + g.end.x) / 2;
-            if (x >= area.minX() - slack && x < area.maxX() + slack && g.origin.y >= area.minY() - 1
-                && g.origin.y < area.maxY() + 1)
-                drawn.emplace_back(x, *g.text);
-        }
-        std::stable_sort(drawn.begin(), drawn.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
-        std::vector<std::string> given, fromTheLeft;
+        const auto drawn = drawnIn(chars, first, end, glyphs, false,
+                                   [&](const ExtractedGlyph& g) { return !g.hidden && digit(ExtractedChar{*g.text, {}}); });
+        std::vector<std::string> given, fromTheLeft(drawn.begin(), drawn.end());
         for (std::size_t i = first; i < end; ++i)
             given.push_back(chars[i].value);
-        for (const auto& d : drawn)
-            fromTheLeft.push_back(d.second);
         if (fromTheLeft.size() == given.size()
             && std::is_permutation(given.begin(), given.end(), fromTheLeft.begin(), fromTheLeft.end()))
             for (std::size_t i = first; i < end; ++i)
