@@ -6,6 +6,7 @@
 #include "QuilloConvert/docx/HybridTables.h"
 #include "QuilloConvert/docx/LineGrouping.h"
 #include "QuilloConvert/extraction/PerWorker.h"
+#include "QuilloConvert/layout/ArabicText.h"
 #include "QuilloConvert/layout/Measures.h"
 #include "QuilloConvert/port/PortDocxMaker.h"
 #include "QuilloConvert/port/PortEngine.h"
@@ -202,7 +203,11 @@ private:
             Tables::detect(page, ink ? std::optional<Tables::PageInk>({*ink, drawing().bounds()}) : std::nullopt);
         std::vector<DetectedTable> tables, anchored;
         Lines canvas;
-        if (!found.empty() && pdfPage) {
+        // A layer recognition confirms keeps its text: recognition never
+        // stands in for characters the file holds.
+        const bool keepsLayer = !found.empty() && pdfPage && m_analysis.keepsItsLayer
+                                && m_analysis.keepsItsLayer(page, drawing(), m_quality);
+        if (!found.empty() && pdfPage && !keepsLayer) {
             auto refilled = m_analysis.refillTables(std::move(found), page, drawing());
             std::vector<DetectedTable> kept;
             for (DetectedTable& table : refilled.tables)
@@ -508,6 +513,10 @@ private:
         const double share = all > 1 ? o / all : o;
         if (share >= 0.3 || !canvas.empty() || recognised)
             return false;
+        // The port engine writes the glyphs' own text: Arabic drawn as
+        // presentation forms is written here, from its letters.
+        if (ArabicText::pageNeedsNormalising(page) || ArabicText::drawsPresentationForms(page))
+            return false;
         // The port engine finds ruled tables again itself; one found from
         // the alignment of its text is written here.
         if (!anchored.empty() || bilingual || !tables.empty())
@@ -601,6 +610,9 @@ HybridAnalysis HybridAnalysis::system()
         },
         [](const ExtractedPage& page, const PageImage& image) { return BilingualPage::layout(page, image); },
         [](const ExtractedPage& page, const PageImage& image) { return TableText::imagePageLines(page, image); },
+        [](const ExtractedPage& page, const PageImage& image, ProductionQuality quality) {
+            return TableText::keepsItsLayer(page, image, quality);
+        },
     };
 }
 

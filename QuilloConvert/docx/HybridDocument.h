@@ -30,6 +30,9 @@ struct HybridAnalysis {
     std::function<std::optional<BilingualPage::Layout>(const ExtractedPage&, const PageImage&)> bilingualLayout;
     // A page without text read from its recognised words alone, or absent.
     std::function<std::optional<Lines>(const ExtractedPage&, const PageImage&)> imagePageLines;
+    // Whether the page is read from its own text layer as it stands (none
+    // is refilled when this is empty).
+    std::function<bool(const ExtractedPage&, const PageImage&, ProductionQuality)> keepsItsLayer;
 
     static HybridAnalysis system();
 };

@@ -2,6 +2,7 @@
 
 #include "QuilloConvert/docx/WriterHelpers.h"
 #include "QuilloConvert/layout/TextGrouping.h"
+#include "platform/foundation/Unicode.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +12,8 @@
 #include <set>
 
 namespace quillo::convert::DocxWriter {
+
+namespace unicode = foundation::unicode;
 
 std::optional<std::pair<TextLine, TextLine>> splitLabelValue(const TextLine& line)
 {
@@ -108,7 +111,13 @@ std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines, c
         const bool rightToLeft = isRightToLeftText(earlier.text()) && isRightToLeftText(later.text());
         const double starts = std::min(std::abs(a.minX() - b.minX()),
                                        rightToLeft ? std::abs(a.maxX() - b.maxX()) : INFINITY);
-        return step > 0 && step < 2.2 * h && starts < 0.6 * h
+        // A first line set in by up to four line heights, above lines set
+        // flush, and running as far as they do (no list item, which ends
+        // where it ends).
+        const double indent = a.minX() - b.minX();
+        const bool indented = !rightToLeft && indent > 0 && indent < 4 * h && a.maxX() > b.maxX() - 0.6 * h
+                              && !earlier.words.empty() && !isListLabel(earlier.words.front().text());
+        return step > 0 && step < 2.2 * h && (starts < 0.6 * h || indented)
             && std::abs(earlier.medianCharHeight() - later.medianCharHeight()) < sizeTolerance * h
             && earlier.colourHex == later.colourHex;
     };
@@ -144,23 +153,36 @@ std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines, c
         continues[i] = !item && alike(lines[i - 1], lines[i], step) && (!leading || step / h < *leading + 0.25)
                        && shareAFont(i - 1, i);
     }
-    // A line set left to right that stops short of the right edge of the
-    // lines it runs with, with room left for the next line's first word and
-    // a space, was ended, not wrapped: the next line starts a paragraph.
+    // A line that stops short of the edge of the lines it runs with (the
+    // right edge, the left one for right-to-left lines), with room left for
+    // the next line's first word and a space, was ended, not wrapped: the
+    // next line starts a paragraph.
     for (std::size_t start = 0; start < lines.size();) {
         std::size_t end = start + 1;
         while (end < lines.size() && continues[end])
             ++end;
-        double edge = -INFINITY;
-        for (std::size_t i = start; i < end; ++i)
+        double edge = -INFINITY, leftEdge = INFINITY;
+        for (std::size_t i = start; i < end; ++i) {
             edge = std::max(edge, lines[i].box().maxX());
+            leftEdge = std::min(leftEdge, lines[i].box().minX());
+        }
         for (std::size_t i = start + 1; i < end; ++i) {
             const TextLine &earlier = lines[i - 1], &later = lines[i];
-            if (later.words.empty() || isRightToLeftText(earlier.text()) || isRightToLeftText(later.text()))
+            if (later.words.empty())
                 continue;
-            const double room = edge - earlier.box().maxX();
+            // Right-to-left lines end on the left: the room is there, and the
+            // next line's first word is its rightmost.
+            const bool rightToLeft = isRightToLeftText(earlier.text()) && isRightToLeftText(later.text());
+            if (!rightToLeft && (isRightToLeftText(earlier.text()) || isRightToLeftText(later.text())))
+                continue;
+            const double room = rightToLeft ? earlier.box().minX() - leftEdge : edge - earlier.box().maxX();
+            const TextWord& first = rightToLeft ? *std::max_element(later.words.begin(), later.words.end(),
+                                                                     [](const TextWord& a, const TextWord& b) {
+                                                                         return a.box().maxX() < b.box().maxX();
+                                                                     })
+                                                : later.words.front();
             const double space = 0.5 * std::max(1.0, earlier.medianCharHeight());
-            if (room > later.words.front().box().width + space)
+            if (room > first.box().width + space)
                 continues[i] = false;
         }
         start = end;
@@ -173,7 +195,80 @@ std::vector<std::vector<TextLine>> paragraphs(std::span<const TextLine> lines, c
         else
             out.push_back({lines[i]});
     }
+    joinHyphenatedLineEnds(out);
     return out;
+}
+
+namespace {
+
+// The length of the hyphen the text ends with ("-", U+2010 or a soft
+// hyphen); 0 without one.
+std::size_t endingHyphen(std::string_view text)
+{
+    for (const std::string_view hyphen : {"-", "\u2010", "\u00AD"})
+        if (text.size() > hyphen.size() && text.ends_with(hyphen))
+            return hyphen.size();
+    return 0;
+}
+
+bool startsLowercase(std::string_view text)
+{
+    const auto first = unicode::firstCodePoint(text);
+    return first && unicode::isLowercase(*first);
+}
+
+}  // namespace
+
+void joinHyphenatedLineEnds(std::vector<std::vector<TextLine>>& paragraphs)
+{
+    // Words of the page written with a hyphen inside, lowercased: a
+    // compound broken at its own hyphen keeps it.
+    std::set<std::string> hyphenated;
+    for (const auto& paragraph : paragraphs)
+        for (const TextLine& line : paragraph)
+            for (const TextWord& word : line.words) {
+                const std::string text = unicode::lowercased(word.text());
+                const auto at = text.find('-');
+                if (at != std::string::npos && at > 0 && at + 1 < text.size())
+                    hyphenated.insert(text);
+            }
+    for (auto& paragraph : paragraphs) {
+        double edge = -INFINITY;
+        for (const TextLine& line : paragraph)
+            edge = std::max(edge, line.box().maxX());
+        for (std::size_t i = 0; i + 1 < paragraph.size(); ++i) {
+            TextLine &line = paragraph[i], &next = paragraph[i + 1];
+            if (line.words.empty() || next.words.empty() || isRightToLeftText(line.text()))
+                continue;
+            TextWord& last = line.words.back();
+            const std::string text = last.text();
+            const std::size_t hyphen = endingHyphen(text);
+            const std::string piece = next.words.front().text();
+            // A word broken at the right edge, its second part in lowercase,
+            // the part before the hyphen ending in a letter.
+            const double h = std::max(1.0, line.medianCharHeight());
+            if (hyphen == 0 || last.chars.size() < 3 || !startsLowercase(piece) || edge - line.box().maxX() > 0.5 * h)
+                continue;
+            const std::string before = text.substr(0, text.size() - hyphen);
+            const auto end = unicode::graphemes(before);
+            if (end.empty() || !unicode::isLetterOrMark(unicode::firstCodePoint(end.back()).value_or(0)))
+                continue;
+            const bool compound = hyphen == 1 && hyphenated.contains(unicode::lowercased(text + piece));
+            // The hyphen's bytes off the word's end, whatever characters hold them.
+            for (std::size_t left = compound ? 0 : hyphen; left > 0 && !last.chars.empty();) {
+                std::string& value = last.chars.back().value;
+                const std::size_t cut = std::min(left, value.size());
+                value.resize(value.size() - cut);
+                left -= cut;
+                if (value.empty())
+                    last.chars.pop_back();
+            }
+            TextWord& second = next.words.front();
+            last.chars.insert(last.chars.end(), second.chars.begin(), second.chars.end());
+            next.words.erase(next.words.begin());
+        }
+        std::erase_if(paragraph, [](const TextLine& line) { return line.words.empty(); });
+    }
 }
 
 }  // namespace quillo::convert::DocxWriter

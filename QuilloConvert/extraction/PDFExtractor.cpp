@@ -3,9 +3,11 @@
 #include "QuilloConvert/extraction/GraphicsCollector.h"
 #include "platform/foundation/ScriptBlocks.h"
 #include "platform/foundation/Unicode.h"
+#include "platform/foundation/VisualOrder.h"
 #include "platform/pdf/ContentStream.h"
 
 #include <charconv>
+#include <functional>
 #include <unordered_map>
 
 namespace quillo::convert {
@@ -40,6 +42,44 @@ bool inside(const Rect& r, Point p)
 {
     const Rect s = r.standardized();
     return p.x >= s.minX() && p.x < s.maxX() && p.y >= s.minY() && p.y < s.maxY();
+}
+
+// The texts of the glyphs `keep` takes whose middle lies in the box of
+// chars[first, end) grown by a quarter of its height across (a glyph's
+// advance need not match the text layer's box), ordered by that middle,
+// from the left or from the right.
+std::vector<std::string_view> drawnIn(std::span<const ExtractedChar> chars, std::size_t first, std::size_t end,
+                                      std::span<const ExtractedGlyph> glyphs, bool fromTheRight,
+                                      const std::function<bool(const ExtractedGlyph&)>& keep)
+{
+    Rect area = chars[first].box.standardized();
+    for (std::size_t i = first; i < end; ++i)
+        area = area.unionWith(chars[i].box);
+    std::vector<std::pair<double, std::string_view>> drawn;
+    const double slack = 0.25 * area.height;
+    for (const ExtractedGlyph& g : glyphs) {
+        if (!g.text || g.text->empty() || !keep(g))
+            continue;
+        const double x = (g.origin.x + g.end.x) / 2;
+        if (x >= area.minX() - slack && x < area.maxX() + slack && g.origin.y >= area.minY() - 1
+            && g.origin.y < area.maxY() + 1)
+            drawn.emplace_back(x, *g.text);
+    }
+    std::stable_sort(drawn.begin(), drawn.end(),
+                     [&](const auto& l, const auto& r) { return fromTheRight ? l.first > r.first : l.first < r.first; });
+    std::vector<std::string_view> out;
+    for (const auto& d : drawn)
+        out.push_back(d.second);
+    return out;
+}
+
+// The end of the run of characters `in` takes that starts at `first`, on one line.
+std::size_t runEnd(std::span<const ExtractedChar> chars, std::size_t first, const std::function<bool(const ExtractedChar&)>& in)
+{
+    std::size_t end = first + 1;
+    while (end < chars.size() && in(chars[end]) && sameLine(chars[end - 1], chars[end]))
+        ++end;
+    return end;
 }
 
 }  // namespace
@@ -129,32 +169,16 @@ std::vector<ExtractedChar> fixRightToLeftWords(std::vector<ExtractedChar> chars,
             first = end;
             continue;
         }
-        while (end < n && rightToLeft(chars[end]) && sameLine(chars[end - 1], chars[end]))
-            ++end;
+        end = runEnd(chars, first, rightToLeft);
         if (end - first < 2) {
             first = end;
             continue;
         }
-        Rect area = chars[first].box.standardized();
-        for (std::size_t i = first; i < end; ++i)
-            area = area.unionWith(chars[i].box);
-        // The glyphs drawn in the word, from the right.
-        std::vector<std::pair<double, std::string_view>> drawn;
-        // (Glyphs of right-to-left letters only, whose middle lies in the
-        // word's area grown by a quarter of its height across: a glyph's
-        // advance need not match the text layer's box.)
-        const double slack = 0.25 * area.height;
-        for (const ExtractedGlyph& g : glyphs) {
-            if (!g.text || g.text->empty() || !rightToLeft(ExtractedChar{*g.text, {}}))
-                continue;
-            const double x = (g.origin.x + g.end.x) / 2;
-            if (x >= area.minX() - slack && x < area.maxX() + slack && g.origin.y >= area.minY() - 1
-                && g.origin.y < area.maxY() + 1)
-                drawn.emplace_back(x, *g.text);
-        }
-        std::stable_sort(drawn.begin(), drawn.end(), [](const auto& l, const auto& r) { return l.first > r.first; });
+        // The glyphs of right-to-left letters drawn in the word, from the right.
         std::string fromTheRight;
-        for (const auto& [x, text] : drawn)
+        for (const std::string_view text : drawnIn(chars, first, end, glyphs, true, [&](const ExtractedGlyph& g) {
+                 return rightToLeft(ExtractedChar{*g.text, {}});
+             }))
             fromTheRight += text;
         const std::vector<std::string> page = charactersOf(fromTheRight);
         std::vector<std::string> given;
@@ -341,6 +365,141 @@ std::vector<ExtractedChar> addUnreadRows(std::vector<ExtractedChar> chars, std::
     return chars;
 }
 
+std::vector<ExtractedChar> numbersFromTheLeft(std::vector<ExtractedChar> chars, std::span<const ExtractedGlyph> glyphs)
+{
+    auto digit = [](const ExtractedChar& c) { return unicode::isDecimalDigit(firstOf(c)); };
+    const std::size_t n = chars.size();
+    for (std::size_t first = 0; first < n;) {
+        std::size_t end = first + 1;
+        if (!digit(chars[first])) {
+            first = end;
+            continue;
+        }
+        end = runEnd(chars, first, digit);
+        if (end - first < 2) {
+            first = end;
+            continue;
+        }
+        // The digits drawn in the number's area, from the left.
+        const auto drawn = drawnIn(chars, first, end, glyphs, false,
+                                   [&](const ExtractedGlyph& g) { return !g.hidden && digit(ExtractedChar{*g.text, {}}); });
+        std::vector<std::string> given, fromTheLeft(drawn.begin(), drawn.end());
+        for (std::size_t i = first; i < end; ++i)
+            given.push_back(chars[i].value);
+        if (fromTheLeft.size() == given.size()
+            && std::is_permutation(given.begin(), given.end(), fromTheLeft.begin(), fromTheLeft.end()))
+            for (std::size_t i = first; i < end; ++i)
+                chars[i].value = fromTheLeft[i - first];
+        first = end;
+    }
+    return chars;
+}
+
+std::vector<ExtractedChar> orderMixedRuns(std::vector<ExtractedChar> chars)
+{
+    auto rightToLeftLetter = [](const ExtractedChar& c) {
+        const char32_t v = firstOf(c);
+        return unicode::isInRightToLeftBlocks(v) && unicode::isLetterOrMark(v);
+    };
+    auto latinLetter = [](const ExtractedChar& c) {
+        const char32_t v = firstOf(c);
+        return v < 0x250 && unicode::isLetterOrMark(v);
+    };
+    auto blank = [](const ExtractedChar& c) { return unicode::isWhiteSpace(firstOf(c)); };
+    // Brackets are drawn mirrored; their runs are left as they are.
+    auto bracket = [](const ExtractedChar& c) { return c.value.find_first_of("()[]{}<>") != std::string::npos; };
+    const std::size_t n = chars.size();
+    for (std::size_t first = 0; first < n;) {
+        std::size_t end = first + 1;
+        while (end < n && sameLine(chars[end - 1], chars[end]))
+            ++end;
+        const auto rtl = std::count_if(chars.begin() + first, chars.begin() + end, rightToLeftLetter);
+        const auto ltr = std::count_if(chars.begin() + first, chars.begin() + end, latinLetter);
+        if (rtl == 0 || rtl <= ltr) {
+            first = end;
+            continue;
+        }
+        // The row in drawing order, cut into stretches at gaps wider than
+        // its characters' height (a table's cells are paragraphs of their own).
+        std::vector<std::size_t> visual(end - first);
+        for (std::size_t i = 0; i < visual.size(); ++i)
+            visual[i] = first + i;
+        std::stable_sort(visual.begin(), visual.end(),
+                         [&](std::size_t a, std::size_t b) { return chars[a].box.midX() < chars[b].box.midX(); });
+        std::vector<std::size_t> stretchOf(n, 0), place(n, 0);
+        std::size_t stretch = 0;
+        for (std::size_t from = 0; from < visual.size();) {
+            // (A blank's box may bridge the gap: gaps are measured between
+            // the characters that are drawn.)
+            std::optional<Rect> last;
+            std::size_t to = from;
+            for (; to < visual.size(); ++to) {
+                const ExtractedChar& c = chars[visual[to]];
+                if (blank(c))
+                    continue;
+                const Rect b = c.box.standardized();
+                if (last && b.minX() - last->maxX() > std::max(last->height, b.height))
+                    break;
+                last = b;
+            }
+            to = std::max(to, from + 1);
+            std::vector<std::string> pieces;
+            for (std::size_t i = from; i < to; ++i)
+                pieces.push_back(chars[visual[i]].value);
+            const auto order = unicode::logicalOrderOfVisual(pieces, true);
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                stretchOf[visual[from + order[k]]] = stretch;
+                place[visual[from + order[k]]] = k;
+            }
+            if (order.empty())
+                for (std::size_t i = from; i < to; ++i)
+                    stretchOf[visual[i]] = n;  // not ordered
+            ++stretch;
+            from = to;
+        }
+        // Each run of neither right-to-left letters nor blanks, within one
+        // stretch, takes the order the algorithm gives it when it gives the
+        // run one place.
+        for (std::size_t a = first; a < end;) {
+            if (rightToLeftLetter(chars[a]) || blank(chars[a])) {
+                ++a;
+                continue;
+            }
+            std::size_t b = a + 1;
+            while (b < end && !rightToLeftLetter(chars[b]) && !blank(chars[b]) && stretchOf[b] == stretchOf[a])
+                ++b;
+            std::vector<std::size_t> run;
+            for (std::size_t i = a; i < b; ++i)
+                run.push_back(i);
+            // (Only a run the layer gives in drawing order, from the left.
+            // Arabic-Indic digits and Arabic signs are left as the layer
+            // gives them.)
+            bool drawn = true;
+            for (std::size_t i = a; i < b; ++i)
+                drawn = drawn && !unicode::isInRightToLeftBlocks(firstOf(chars[i]))
+                        && (i == a || chars[i - 1].box.midX() < chars[i].box.midX());
+            const bool ordered = drawn && stretchOf[a] != n
+                                 && std::none_of(run.begin(), run.end(), [&](std::size_t i) { return bracket(chars[i]); });
+            if (ordered && run.size() > 1) {
+                std::vector<std::size_t> byPlace = run;
+                std::sort(byPlace.begin(), byPlace.end(), [&](std::size_t l, std::size_t r) { return place[l] < place[r]; });
+                if (place[byPlace.back()] - place[byPlace.front()] + 1 == run.size()) {
+                    // The characters move; the boxes stay where they are
+                    // drawn, as the row's words are measured from them.
+                    std::vector<std::string> values;
+                    for (const std::size_t i : byPlace)
+                        values.push_back(chars[i].value);
+                    for (std::size_t i = a; i < b; ++i)
+                        chars[i].value = std::move(values[i - a]);
+                }
+            }
+            a = b;
+        }
+        first = end;
+    }
+    return chars;
+}
+
 std::vector<ExtractedChar> drawnLayerCharacters(std::span<const ExtractedGlyph> glyphs)
 {
     std::vector<ExtractedChar> out;
@@ -428,14 +587,16 @@ ExtractedPage DrawingReader::page(int i, const PageText& page)
         if (!pageObject.isNull())
             collected = GraphicsCollector::collect(pageObject, m_state->catalog, {}, m_state->workspace);
     }
-    auto chars = collected.textIsPictureLayer
-                     ? drawnLayerCharacters(collected.glyphRecords)
-                     : removeHiddenText(addUnreadRows(restoreDroppedSpaces(fixLamAlefOrder(fixRightToLeftWords(
-                                                                               pageCharacters(page.text, page.boxes),
-                                                                               collected.glyphRecords)),
-                                                                           collected.glyphRecords),
-                                                      collected.glyphRecords),
-                                        collected.hiddenRects, collected.panels);
+    std::vector<ExtractedChar> chars;
+    if (collected.textIsPictureLayer) {
+        chars = drawnLayerCharacters(collected.glyphRecords);
+    } else {
+        const std::span<const ExtractedGlyph> glyphs = collected.glyphRecords;
+        chars = fixLamAlefOrder(fixRightToLeftWords(pageCharacters(page.text, page.boxes), glyphs));
+        chars = addUnreadRows(restoreDroppedSpaces(std::move(chars), glyphs), glyphs);
+        chars = orderMixedRuns(numbersFromTheLeft(std::move(chars), glyphs));
+        chars = removeHiddenText(std::move(chars), collected.hiddenRects, collected.panels);
+    }
     chars.shrink_to_fit();
     const TextSource source = textSource(chars, collected.images, bounds.width * bounds.height);
     return ExtractedPage(i, Size{bounds.width, bounds.height}, std::move(chars), std::move(collected.rules),

@@ -157,6 +157,19 @@ std::vector<ExtractedChar> restoreDroppedSpaces(std::vector<ExtractedChar> chars
 // row draws one or leaves a gap of a quarter of its size.
 std::vector<ExtractedChar> addUnreadRows(std::vector<ExtractedChar> chars, std::span<const ExtractedGlyph> glyphs);
 
+// Gives every number the digits it draws, read from the left: a number is
+// written from the left in every script, and the text layer may turn one
+// around in a right-to-left row. Boxes stay; a number whose drawing shows
+// other digits stays as it is.
+std::vector<ExtractedChar> numbersFromTheLeft(std::vector<ExtractedChar> chars, std::span<const ExtractedGlyph> glyphs);
+
+// Puts the numbers, signs and Latin words of right-to-left rows in the order
+// they read. The text layer keeps such a run in the order it is drawn ("%12"
+// for 12% after Arabic words); the row's stretch between wide gaps, read in
+// drawing order by the inverse bidirectional algorithm, gives each run's
+// logical order. Right-to-left letters keep their places.
+std::vector<ExtractedChar> orderMixedRuns(std::vector<ExtractedChar> chars);
+
 // The characters of a scan's recognised text layer, read from its glyphs in
 // the order they are drawn (a recogniser draws each word in reading order,
 // mirrored for right-to-left words, so their boxes alone can mislead), a

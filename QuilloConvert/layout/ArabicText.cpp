@@ -69,6 +69,12 @@ bool pageNeedsNormalising(const ExtractedPage& page)
                        [](const ExtractedChar& c) { return containsPresentationForms(c.value); });
 }
 
+bool drawsPresentationForms(const ExtractedPage& page)
+{
+    return std::any_of(page.glyphs.begin(), page.glyphs.end(),
+                       [](const ExtractedGlyph& g) { return g.text && containsPresentationForms(*g.text); });
+}
+
 ExtractedPage normalisePage(const ExtractedPage& page)
 {
     if (!pageNeedsNormalising(page))

@@ -26,6 +26,8 @@ double presentationShare(std::string_view text);
 ExtractedPage normalisePage(const ExtractedPage& page);
 // Whether normalisePage would change the page: some character holds a presentation form.
 bool pageNeedsNormalising(const ExtractedPage& page);
+// Whether some glyph the page draws maps to a presentation form.
+bool drawsPresentationForms(const ExtractedPage& page);
 ExtractedDocument normaliseDocument(const ExtractedDocument& document);
 
 }  // namespace quillo::convert::ArabicText

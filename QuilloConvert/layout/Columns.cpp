@@ -60,13 +60,18 @@ void addChannelCuts(std::span<const LineExtent> all, const std::vector<std::size
         std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
         return widths[widths.size() / 2];
     };
+    // A line alone in its row (a heading, a page number in the gutter) does
+    // not bound a channel: it crosses it, or stands beside it.
+    std::vector<bool> alone;
+    for (std::size_t i : lines)
+        alone.push_back(std::none_of(lines.begin(), lines.end(), [&](std::size_t j) { return j != i && sameRow(all[i], all[j]); }));
     std::optional<std::pair<double, double>> best;  // the channel, widest first
     for (std::size_t candidate : lines) {
         const double from = all[candidate].right;
         double to = std::numeric_limits<double>::max();
-        for (std::size_t i : lines)
-            if (all[i].left > from)
-                to = std::min(to, all[i].left);
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            if (!alone[k] && all[lines[k]].left > from)
+                to = std::min(to, all[lines[k]].left);
         if (to == std::numeric_limits<double>::max() || to - from < kChannel
             || (best && to - from <= best->second - best->first))
             continue;

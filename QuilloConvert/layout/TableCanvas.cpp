@@ -124,25 +124,18 @@ double contiguity(std::span<const std::string> keys, std::span<const std::string
     return static_cast<double>(found) / static_cast<double>(keys.size());
 }
 
-std::optional<std::vector<ResolvedLine>> canvasTable(const ExtractedPage& page, const PageImage& image,
-                                                     ProductionQuality quality)
+namespace {
+
+std::size_t arabicLetters(const ExtractedPage& page)
 {
-    if (page.chars.empty())
-        return std::nullopt;
-    const auto arabicLetters = std::count_if(page.chars.begin(), page.chars.end(),
-                                             [](const ExtractedChar& c) { return TextGrouping::isArabicLetter(c.value); });
-    if (arabicLetters <= 20)
-        return std::nullopt;
-    const auto recognised = recognise(image);
-    if (!recognised || recognised->size() <= 20)
-        return std::nullopt;
-    const std::vector<Word>& words = *recognised;
+    return static_cast<std::size_t>(std::count_if(page.chars.begin(), page.chars.end(),
+                                                  [](const ExtractedChar& c) { return TextGrouping::isArabicLetter(c.value); }));
+}
 
-    const ExtractedPage normalised = ArabicText::normalisePage(page);
-    auto rows = TextGrouping::lines(normalised.chars);
-
-    // Whether recognition confirms the text layer, whatever the document's
-    // production: a layer it confirms is usable, and its text is kept.
+// Whether recognition confirms the text layer, whatever the document's
+// production: a layer it confirms is usable, and its text is kept.
+bool confirms(std::span<const Word> words, std::span<const std::vector<ExtractedChar>> rows)
+{
     std::vector<std::string> fileKeys;
     for (const auto& row : rows) {
         std::string text;
@@ -165,8 +158,34 @@ std::optional<std::vector<ResolvedLine>> canvasTable(const ExtractedPage& page, 
     if (diagnostics::isSet("QUILLO_CANVAS_DEBUG"))
         diagnostics::print("  [canvas] contiguity overall " + layout::fixed(overall, 2) + " arabic "
                            + layout::fixed(arabic, 2) + " over " + std::to_string(arabicKeys.size()) + "\n");
-    const bool usable = !diagnostics::isSet("QUILLO_FORCE_CANVAS") && overall >= 0.7
-        && !(arabic < 0.65 && arabicKeys.size() > 7);
+    return !diagnostics::isSet("QUILLO_FORCE_CANVAS") && overall >= 0.7 && !(arabic < 0.65 && arabicKeys.size() > 7);
+}
+
+}  // namespace
+
+bool keepsItsLayer(const ExtractedPage& page, const PageImage& image, ProductionQuality quality)
+{
+    if (quality != ProductionQuality::good || arabicLetters(page) <= 20)
+        return false;
+    const auto recognised = recognise(image);
+    if (!recognised)
+        return false;
+    return confirms(*recognised, TextGrouping::lines(ArabicText::normalisePage(page).chars));
+}
+
+std::optional<std::vector<ResolvedLine>> canvasTable(const ExtractedPage& page, const PageImage& image,
+                                                     ProductionQuality quality)
+{
+    if (page.chars.empty() || arabicLetters(page) <= 20)
+        return std::nullopt;
+    const auto recognised = recognise(image);
+    if (!recognised || recognised->size() <= 20)
+        return std::nullopt;
+    const std::vector<Word>& words = *recognised;
+
+    const ExtractedPage normalised = ArabicText::normalisePage(page);
+    auto rows = TextGrouping::lines(normalised.chars);
+    const bool usable = confirms(words, rows);
     // A usable layer of a document that keeps its positions is left to the
     // other layouts; one whose positions are lost is placed from the
     // rendering with the layer's own text.

@@ -85,6 +85,10 @@ std::optional<BilingualPage::ResolvedLine> rereadLine(const BilingualPage::Resol
 
 // The share of keys found inside some file key; 1 without keys.
 double contiguity(std::span<const std::string> keys, std::span<const std::string> fileKeys);
+// Whether an Arabic page of a document that keeps its positions is read from
+// its own text layer, recognition confirming that layer: nothing on it is
+// then refilled or placed from recognition.
+bool keepsItsLayer(const ExtractedPage& page, const PageImage& image, ProductionQuality quality);
 // An Arabic page whose text layer is suspect as repaired positioned lines;
 // absent when canvas mode does not apply.
 std::optional<std::vector<BilingualPage::ResolvedLine>> canvasTable(const ExtractedPage& page, const PageImage& image,

@@ -358,6 +358,12 @@ double wordGapThreshold(std::span<const double> gapValues, std::span<const Extra
     std::sort(kept.begin(), kept.end());
     const Jump jump = largestJump(kept);
     const double midpoint = (kept[jump.above - 1] + kept[jump.above]) / 2;
+    // Word gaps narrower than `base` but far wider than every gap inside a
+    // word (glyphs placed one by one, without drawn spaces) part words too.
+    const double lower = kept[jump.above - 1], upper = kept[jump.above];
+    if (kept.size() - jump.above >= 2 && upper < base && upper >= 0.06 * scale
+        && upper >= 2.5 * std::max(lower, 0.02 * scale))
+        return midpoint;
     if (jump.size > 0.12 * scale)
         return std::min(std::max(base, midpoint), 1.2 * scale);
     return base;

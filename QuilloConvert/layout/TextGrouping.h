@@ -48,7 +48,9 @@ std::vector<TextLine> lines(const ExtractedPage& page);
 // Horizontal distance between each pair of neighbours, never negative.
 std::vector<double> gaps(std::span<const ExtractedChar> chars);
 // The gap above which two characters belong to different words: the middle
-// of the largest jump among the gaps when it is large against `scale`, else `base`.
+// of the largest jump among the gaps when it is large against `scale`, or
+// when the gaps above it, narrower than `base`, are far wider than those
+// below; else `base`.
 double wordGapThreshold(std::span<const double> gaps, std::span<const ExtractedChar> chars, bool arabicOnly,
                         double base, double scale);
 

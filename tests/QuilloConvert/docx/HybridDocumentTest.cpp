@@ -50,6 +50,7 @@ HybridAnalysis nothingFound()
         [](const ExtractedPage&, const PageImage&, ProductionQuality) { return std::optional<HybridAnalysis::Lines>(); },
         [](const ExtractedPage&, const PageImage&) { return std::optional<BilingualPage::Layout>(); },
         [](const ExtractedPage&, const PageImage&) { return std::optional<HybridAnalysis::Lines>(); },
+        [](const ExtractedPage&, const PageImage&, ProductionQuality) { return false; },
     };
 }
 

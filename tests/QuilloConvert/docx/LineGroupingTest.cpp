@@ -162,10 +162,21 @@ TEST(LineGroupingTest, ParagraphMerging)
          {3}},
         {"right to left: a line ending 6 points short on the right starts one",
          {textLine("\u0633\u0637\u0631", 72, 400, 700), textLine("\u0633\u0637\u0631", 80, 386, 688)}, {1, 1}},
+        {"right to left: a line ended short on the left, with room for the next line's first word",
+         {textLine("\u0633\u0637\u0631", 72, 400, 700), textLine("\u0633\u0637\u0631", 300, 172, 688),
+          textLine({{"\u0633", 72, 300}, {"\u0633\u0637", 380, 92}}, 676), textLine("\u0633\u0637\u0631", 72, 400, 664)},
+         {2, 2}},
         {"right to left set flush left",
          {textLine("\u0633\u0637\u0631", 72, 400, 700), textLine("\u0633\u0637\u0631", 72, 200, 688)}, {2}},
         {"left to right lines ragged on the left do not join",
          {textLine("a", 72, 400, 700), textLine("b", 172, 300, 688)}, {1, 1}},
+        {"a first line set in above lines set flush",
+         {textLine("a", 82, 190, 700), textLine("b", 72, 200, 688), textLine("c", 72, 200, 676)}, {3}},
+        {"a list item set in above a line set flush stands apart",
+         {textLine({{"iv.", 82, 14}, {"The", 100, 172}}, 700), textLine("b", 72, 200, 688)}, {1, 1}},
+        {"a line set in that stops short stands apart", {textLine("a", 82, 100, 700), textLine("b", 72, 200, 688)}, {1, 1}},
+        {"a line set in by more than four heights stands apart",
+         {textLine("a", 120, 152, 700), textLine("b", 72, 200, 688), textLine("c", 72, 200, 676)}, {1, 2}},
         {"compared with the line before, not the first",
          {textLine("a", 72, 40, 700), textLine("b", 75, 40, 688), textLine("c", 78, 40, 676)}, {3}},
         {"none", {}, {}},
@@ -176,6 +187,48 @@ TEST(LineGroupingTest, ParagraphMerging)
         for (const auto& p : DocxWriter::paragraphs(c.lines))
             sizes.push_back(p.size());
         EXPECT_EQ(sizes, c.want);
+    }
+}
+
+// A word broken over two lines is one word again; a compound the page
+// writes with its hyphen keeps it; anything else at a line's end stays.
+TEST(LineGroupingTest, WordsBrokenAtLineEndsAreJoined)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<TextLine>> paragraphs;
+        std::vector<std::string> want;  // each paragraph's lines, joined by spaces
+    };
+    // Two lines of one paragraph, both reaching 272 unless `end` says otherwise.
+    auto broken = [](const std::string& last, const std::string& first, double end = 272) {
+        return std::vector<TextLine>{textLine({{"the", 72, 20}, {last, 100, end - 100}}, 700),
+                                     textLine({{first, 72, 60}, {"and", 140, 132}}, 688)};
+    };
+    const Case cases[] = {
+        {"a syllable break", {broken("estu-", "ary,")}, {"the estuary, and"}},
+        {"a soft hyphen", {broken("estu\u00AD", "ary")}, {"the estuary and"}},
+        {"a compound the page writes with its hyphen",
+         {broken("well-", "known"), {textLine({{"a", 72, 10}, {"well-known", 90, 60}}, 600)}},
+         {"the well-known and", "a well-known"}},
+        {"the next line starts in capitals", {broken("Anglo-", "Saxon")}, {"the Anglo- Saxon and"}},
+        {"the line stops short of the edge", {broken("estu-", "ary", 200)}, {"the estu- ary and"}},
+        {"a hyphen after a figure", {broken("1990-", "ninety")}, {"the 1990- ninety and"}},
+        {"a lone word on the next line leaves no empty line",
+         {{textLine({{"the", 72, 20}, {"estu-", 100, 172}}, 700), textLine({{"ary.", 72, 30}}, 688)}},
+         {"the estuary."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto paragraphs = c.paragraphs;
+        DocxWriter::joinHyphenatedLineEnds(paragraphs);
+        std::vector<std::string> got;
+        for (const auto& p : paragraphs) {
+            std::string text;
+            for (const auto& line : p)
+                text += (text.empty() ? "" : " ") + line.text();
+            got.push_back(text);
+        }
+        EXPECT_EQ(got, c.want);
     }
 }
 

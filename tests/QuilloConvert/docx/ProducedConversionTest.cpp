@@ -16,17 +16,18 @@ namespace fs = std::filesystem;
 class ProducedConversionTest : public test::HomeTest { };
 
 // Every paragraph's and table cell's text of a .docx, a line each.
-std::string docxText(const fs::path& docx)
+// The paragraphs' text, then with `cells` the tables' cells'.
+std::string docxText(const fs::path& docx, bool cells = true)
 {
     const auto read = test::runTool({"/usr/bin/python3", "-c",
                                      "import docx, sys\n"
                                      "d = docx.Document(sys.argv[1])\n"
                                      "lines = [p.text for p in d.paragraphs]\n"
-                                     "for t in d.tables:\n"
+                                     "for t in d.tables if sys.argv[2] == '1' else []:\n"
                                      "    for row in t.rows:\n"
                                      "        lines += [c.text for c in row.cells]\n"
                                      "print('\\n'.join(lines))\n",
-                                     docx.string()});
+                                     docx.string(), cells ? "1" : "0"});
     EXPECT_EQ(read.exitCode, 0) << read.output;
     return read.output;
 }
@@ -43,7 +44,8 @@ std::vector<std::string> flattened(const std::vector<std::vector<std::string>>& 
 // commas between them.
 std::vector<std::string> numbers(const std::string& text)
 {
-    static const std::regex number("([0-9]|\xD9[\xA0-\xA9])+([.,]([0-9]|\xD9[\xA0-\xA9])+)*");
+    // With a percent sign after it, which reads after the number.
+    static const std::regex number("([0-9]|\xD9[\xA0-\xA9])+([.,]([0-9]|\xD9[\xA0-\xA9])+)*%?");
     std::vector<std::string> out;
     for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it)
         out.push_back(it->str());
@@ -52,14 +54,17 @@ std::vector<std::string> numbers(const std::string& text)
 
 // A page whose own text layer reads right, a scan's recognised layer
 // included, converts to that text: its Arabic words in their order and its
-// numbers with their digits in order, never words recognised anew.
+// numbers with their digits in order, never words recognised anew, also
+// beside a ruled table, whose page recognition reads only in part.
 TEST_F(ProducedConversionTest, ArabicComesFromTheFilesOwnLayerInLogicalOrder)
 {
     struct Case {
         const char* document;
         bool numbers;  // whether the layer holds the true numbers (a recogniser misreads some digits)
     };
-    const Case cases[] = {{"ocr-arabic", false}, {"browser-arabic", true}, {"svg-arabic", true}};
+    const Case cases[] = {{"ocr-arabic", false}, {"browser-arabic", true}, {"browser-arabic-table", true},
+                          {"browser-bilingual", true}, {"svg-arabic", true},
+                          {"cairo-arabic", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document);
         const auto document = test::convert::producedDocuments({c.document}).at(0);
@@ -70,11 +75,16 @@ TEST_F(ProducedConversionTest, ArabicComesFromTheFilesOwnLayerInLogicalOrder)
         const auto run = test::runTool({QUILLO_CONVERT_EXECUTABLE, pdf->string(), out.string()});
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const std::string ours = docxText(out);
-        std::string truth;
-        for (const auto& p : document.truth.body)
+        // The words of the prose in order; a table's cells are matched by
+        // the table tests.
+        std::string truth, prose;
+        for (const auto& p : document.truth.body) {
             truth += test::convert::plainText(p) + "\n";
-        const auto want = flattened(test::convert::arabicWordsByLine(truth));
-        const auto got = flattened(test::convert::arabicWordsByLine(ours));
+            if (!p.table)
+                prose += test::convert::plainText(p) + "\n";
+        }
+        const auto want = flattened(test::convert::arabicWordsByLine(prose));
+        const auto got = flattened(test::convert::arabicWordsByLine(docxText(out, false)));
         EXPECT_GE(Scoring::similarity(got, want), 0.9) << ours;
         if (c.numbers) {
             for (const auto& n : numbers(truth))

@@ -228,6 +228,74 @@ TEST(PDFExtractorRepairTest, ArabicIndicNumbersKeepTheirOrder)
     EXPECT_EQ(textOf(PDFExtractor::fixRightToLeftWords(chars, drawn)), "\u0662\u0660\u0662\u0664");
 }
 
+// A number the text layer turns around in a right-to-left row reads from the
+// left as it is drawn, in Arabic-Indic digits as in European ones.
+TEST(PDFExtractorRepairTest, NumbersTakeTheDigitsTheyDrawFromTheLeft)
+{
+    auto drawnFromTheLeft = [](const std::vector<std::string>& digits, double x) {
+        std::vector<ExtractedGlyph> out;
+        for (std::size_t i = 0; i < digits.size(); ++i) {
+            ExtractedGlyph g;
+            g.text = digits[i];
+            g.origin = {x + 4.0 * static_cast<double>(i), 700};
+            g.end = {g.origin.x + 4, 700};
+            out.push_back(g);
+        }
+        return out;
+    };
+    // "٢٠٢٤" drawn from the left at 100; the layer gives it as "٤٢٠٢", each
+    // digit with its own box, from the right.
+    const std::vector<std::string> year{"\u0662", "\u0660", "\u0662", "\u0664"};
+    std::vector<ExtractedChar> turned;
+    for (std::size_t i = 0; i < year.size(); ++i)
+        turned.push_back({year[year.size() - 1 - i], {112 - 4.0 * static_cast<double>(i), 698, 4, 12}});
+    EXPECT_EQ(textOf(PDFExtractor::numbersFromTheLeft(turned, drawnFromTheLeft(year, 100))),
+              "\u0662\u0660\u0662\u0664");
+    // Already in order, it stays; so does a number whose drawing shows other digits.
+    const std::vector<ExtractedChar> european{{"1", {100, 698, 4, 12}}, {"2", {104, 698, 4, 12}}};
+    EXPECT_EQ(textOf(PDFExtractor::numbersFromTheLeft(european, drawnFromTheLeft({"1", "2"}, 100))), "12");
+    EXPECT_EQ(textOf(PDFExtractor::numbersFromTheLeft(turned, drawnFromTheLeft({"1", "2", "3", "4"}, 100))),
+              "\u0664\u0662\u0660\u0662");
+}
+
+// Numbers with their signs in a right-to-left row read as the bidirectional
+// algorithm lays them out: "12%" after Arabic words is drawn "%12".
+TEST(PDFExtractorRepairTest, SignsOfNumbersInRightToLeftRowsReadInLogicalOrder)
+{
+    // Characters in the layer's order, each at its x (5 points wide, 12 high).
+    auto row = [](const std::vector<std::pair<std::string, double>>& placed) {
+        std::vector<ExtractedChar> out;
+        for (const auto& [value, x] : placed)
+            out.push_back({value, {x, 698, 5, 12}});
+        return out;
+    };
+    const std::string b = "\u0628", n = "\u0646", s = "\u0633", t = "\u0629";
+    struct Case {
+        const char* name;
+        std::vector<ExtractedChar> chars;
+        std::string want;
+    };
+    const Case cases[] = {
+        // "بنسبة 12% وبلغ": the Arabic from the right, "%12" drawn between.
+        {"after Arabic words",
+         row({{b, 196}, {n, 191}, {s, 186}, {b, 181}, {t, 176}, {" ", 170}, {"%", 150}, {"1", 156}, {"2", 161},
+              {" ", 144}, {b, 138}, {n, 133}}),
+         b + n + s + b + t + " 12% " + b + n},
+        // A table's cell well apart from the Arabic one beside it: drawn as it reads.
+        {"a cell of its own",
+         row({{b, 196}, {n, 191}, {s, 186}, {" ", 120}, {"1", 60}, {"2", 65}, {"%", 70}}),
+         b + n + s + " 12%"},
+        {"a left-to-right row", row({{"a", 100}, {" ", 105}, {"%", 110}, {"1", 115}, {"2", 120}}), "a %12"},
+        {"brackets are left as drawn",
+         row({{b, 196}, {n, 191}, {s, 186}, {" ", 180}, {")", 160}, {"1", 165}, {"(", 170}}),
+         b + n + s + " )1("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(textOf(PDFExtractor::orderMixedRuns(c.chars)), c.want);
+    }
+}
+
 // Glyphs drawn in a row the text layer left out come back in reading order.
 TEST(PDFExtractorRepairTest, RowsTheTextLayerLeftOutComeBackInReadingOrder)
 {

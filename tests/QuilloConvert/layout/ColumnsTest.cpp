@@ -137,9 +137,24 @@ TEST(ColumnsLinesTest, ColumnsCloserThanAGutterAreReadOneAfterTheOther)
         labels = joined({labels, row("Name", 72, 712 - 12.0 * n), row(value, 110, 712 - 12.0 * n)});
         labelsWant.push_back("Name " + value);
     }
+    // The right column ends after two lines, and the page's number stands
+    // in the gutter: alone in its row, it bounds no column.
+    std::vector<ExtractedChar> shortRight = row(heading, 72, 720);
+    Texts shortRightWant{heading};
+    for (int n = 1; n <= 6; ++n) {
+        shortRight = joined({shortRight, row(text("left", n), 72, 712 - 12.0 * n)});
+        shortRightWant.push_back(text("left", n));
+    }
+    for (int n = 1; n <= 3; ++n) {
+        shortRight = joined({shortRight, row(text("right", n), 314, 712 - 12.0 * n)});
+        shortRightWant.push_back(text("right", n));
+    }
+    shortRight = joined({shortRight, row("7", 304, 600)});
+    shortRightWant.push_back("7");
     const Case cases[] = {
         {"two columns under a heading", columns, columnsWant},
         {"labels beside their values", labels, labelsWant},
+        {"a short right column, a page number in the gutter", shortRight, shortRightWant},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

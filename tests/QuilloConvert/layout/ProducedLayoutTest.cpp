@@ -35,6 +35,7 @@ TEST_F(ProducedLayoutTest, ColumnsAreReadColumnByColumn)
         {"browser-columns-justified", 0.97},
         {"browser-columns-ragged", 0.97},
         {"ps-columns-justified", 0.97},
+        {"latex-two-columns", 0.9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document);

@@ -152,6 +152,10 @@ TEST(TextGroupingWordsTest, WordGapThresholdMovesOnlyOnAClearJump)
         {"a clear jump moves to its midpoint", {1, 1, 5, 5}, 10, 3},
         {"the midpoint never goes below base", {0.5, 0.5, 3, 3}, 10, 2.2},
         {"capped at 1.2 × scale", {1, 1, 40, 40}, 10, 12},
+        {"word gaps under base far wider than those inside words", {0.3, 0.4, 0.5, 1.7, 2.4, 2.4}, 10, 1.1},
+        {"a single wide gap is not a group", {0.3, 0.4, 0.5, 0.5, 1.7}, 10, 2.2},
+        {"gaps under base not far enough apart", {0.8, 0.8, 0.9, 1.7, 1.9}, 10, 2.2},
+        {"gaps under base too narrow against the scale", {0.05, 0.05, 0.05, 0.5, 0.5}, 10, 2.2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
