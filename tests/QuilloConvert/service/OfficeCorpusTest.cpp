@@ -74,12 +74,10 @@ std::string unmarked(std::string text)
 
 // Every number of the source's text stands in the file's text as the
 // source writes it, its digits in the same order. Not asked of a scan,
-// whose numbers are as recognition reads them (it misreads some digits),
-// nor of the Arabic table's page, whose text outside the table is written
-// from recognition too (its page is drawn as a canvas).
+// whose numbers are as recognition reads them (it misreads some digits).
 void expectNumbers(const fixtures::ProducedDocument& d, const nlohmann::json& sheets, const nlohmann::json& slides)
 {
-    if (d.producer == fixtures::Producer::ocr || d.name == "browser-arabic-table")
+    if (d.producer == fixtures::Producer::ocr)
         return;
     std::string sheetText, slideText;
     for (const auto& sheet : sheets)
