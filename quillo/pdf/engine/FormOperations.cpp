@@ -2,6 +2,7 @@
 
 #include "quillo/pdf/engine/PDFEngine.h"
 
+#include "platform/foundation/Files.h"
 #include "platform/graphics/Canvas.h"
 #include "quillo/pdf/engine/EngineFiles.h"
 #include "quillo/pdf/engine/PDFGeometry.h"
