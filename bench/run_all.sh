@@ -83,10 +83,10 @@ run forms-fields "$b/form_fill/form_fill_bench" fields "$i/forms/form-300.pdf" $
 run forms-pages "$b/form_fill/form_fill_bench" pages "$i/forms/form-50.pdf"
 run forms-flatten "$b/form_fill/form_fill_bench" flatten "$i/forms/form-50.pdf" $t
 run flows-watermark "$b/flows/flows_bench" watermark "$i/flows/pages-100.pdf" $t
-run flows-export "$b/flows/flows_bench" export "$i/flows/pages-100.pdf"
-run flows-long "$b/flows/flows_bench" long "$i/flows/pages-100.pdf"
-run flows-extract "$b/flows/flows_bench" extract "$i/flows/pages-100.pdf"
-run flows-merge "$b/flows/flows_bench" merge "$i"/flows/merge/*.pdf
+run flows-export "$b/flows/flows_bench" export "$i/flows/pages-100.pdf" $t
+run flows-long "$b/flows/flows_bench" long "$i/flows/pages-100.pdf" $t
+run flows-extract "$b/flows/flows_bench" extract "$i/flows/pages-100.pdf" $t
+run flows-merge "$b/flows/flows_bench" merge "$i"/flows/merge/*.pdf $t
 run editor-commits "$b/editor/editor_bench" commits "$i/editor/pages-200.pdf" "$i/editor/picture-5mb.png" --count 200
 run editor-render "$b/editor/editor_bench" render "$i/editor/pages-200.pdf" --runs 1
 run editor-scroll "$b/editor/editor_bench" scroll "$i/editor/pages-200.pdf"
@@ -101,7 +101,7 @@ run camera-preview "$b/camera/bench_camera" preview --seconds 5
 run camera-card "$b/camera/bench_camera" card $t
 run camera-text "$b/camera/bench_camera" text $t
 run handoff "$b/handoff/bench_handoff" $t
-run convert-speed "$b/convert/convert_bench" speed --runs 1 --warmup 1
+run convert-speed "$b/convert/convert_bench" speed "$i/convert/plain.pdf" "$i/convert/two-column.pdf" $t
 run convert-service "$b/convert_service/bench_convert_service" --runs 1 --warmup 0
 run layout "$b/convert_layout/convert_layout_bench" layout "$i"/layout/*.pdf $t
 run layout-limits "$b/convert_layout/convert_layout_bench" limits "$i/layout"
