@@ -415,7 +415,7 @@ int main(int argc, char** argv)
     const auto idle = bench::timeProgram(a.timing, idleCommand);
     std::printf("%s started and doing nothing: %.1f ms, peak RSS %.1f MiB\n",
                 fs::path(idleCommand.front()).filename().c_str(), idle.median(), idle.peakRssKiB / 1024.0);
-    if (peaks.size() > 1 && peaks.front() > 0 && peaks.back() > 0)
+    if (command == "compress" && peaks.size() > 1 && peaks.front() > 0 && peaks.back() > 0)
         std::printf("peak RSS of the last input over the first: %.2f\n", double(peaks.back()) / double(peaks.front()));
     fs::remove_all(work);
     return 0;
