@@ -1,6 +1,7 @@
 #include "QuilloConvert/extraction/PDFExtractor.h"
 
 #include "QuilloConvert/extraction/GraphicsCollector.h"
+#include "QuilloConvert/layout/Measures.h"
 #include "platform/foundation/ScriptBlocks.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/VisualOrder.h"
@@ -279,7 +280,7 @@ std::vector<ExtractedChar> addUnreadRows(std::vector<ExtractedChar> chars, std::
     std::unordered_map<long, std::vector<Rect>> bands;
     auto bandOf = [](double y) { return static_cast<long>(std::floor(std::clamp(y, -1e6, 1e6) / kBand)); };
     for (const ExtractedChar& c : chars) {
-        const Rect box = grown(c.box.standardized(), 1);
+        const Rect box = layout::grown(c.box, 1);
         const long last = std::min(bandOf(box.maxY()), bandOf(box.minY()) + 64);
         for (long b = bandOf(box.minY()); b <= last; ++b)
             bands[b].push_back(box);
@@ -292,7 +293,7 @@ std::vector<ExtractedChar> addUnreadRows(std::vector<ExtractedChar> chars, std::
         const Point middle{box.midX(), g.origin.y + 0.3 * std::max(g.size, 0.1)};
         const auto band = bands.find(bandOf(middle.y));
         const bool read = band != bands.end() && std::any_of(band->second.begin(), band->second.end(), [&](const Rect& r) {
-                              return contains(r, middle);
+                              return layout::holds(r, middle);
                           });
         if (!read)
             unread.push_back(&g);

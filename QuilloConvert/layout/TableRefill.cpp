@@ -10,6 +10,7 @@
 
 namespace quillo::convert::TableText {
 
+namespace unicode = foundation::unicode;
 using Word = VisionWords::Word;
 
 namespace {

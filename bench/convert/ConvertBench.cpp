@@ -43,8 +43,10 @@
 // pages), for timing our side alone.
 //
 // speed times one conversion per page beside
-// `soffice --infilter=writer_pdf_import --convert-to docx`; pages without a
-// text layer, which the engines read by recognition, are timed apart.
+// `soffice --infilter=writer_pdf_import --convert-to docx`, both whole
+// programs (ours quillo-convert, as the app's Word job converts) run by
+// turns; pages without a text layer, which the engines read by recognition,
+// are timed apart.
 
 #include "QuilloConvert/bench/SampleMaker.h"
 #include "QuilloConvert/bench/Scoring.h"
@@ -689,21 +691,21 @@ int benchSpeed(const bench::FileCommand& o)
             const auto part = subset(pdf, group.pages,
                                      work / (pdf.stem().string() + "-" + std::to_string(&group - groups) + ".pdf"));
             const double n = static_cast<double>(group.pages.size());
-            const auto theirs = bench::timeProgram(
-                o.timing, office(work, {"--infilter=writer_pdf_import", "--convert-to", "docx", "--outdir",
-                                        (work / "imported").string(), part.string()}));
+            const auto tool = office(work, {"--infilter=writer_pdf_import", "--convert-to", "docx", "--outdir",
+                                            (work / "imported").string(), part.string()});
             for (const char* engine : {"hybrid", "port"}) {
                 setEngine(engine);
                 const auto out = work / (part.stem().string() + "." + engine + ".docx");
-                const auto timed = bench::timeRuns(o.timing, [&] {
-                    const auto extracted = convert::PDFExtractor::extract(part);
-                    convert::DocxWriter::write(extracted, out, convert::DocxWriter::Options(false, true, true));
-                });
-                const double oursPerPage = timed.median() / n, theirsPerPage = theirs.median() / n;
-                std::printf("%s, %s (%zu): %s ours %s ms/page, soffice import %s ms/page, ratio %s (median of %d runs)\n",
+                // Ours as the tool is timed: the converter's program, by turns with it.
+                const auto timed = bench::timeInterleaved(o.timing, {QUILLO_CONVERT_EXECUTABLE, part.string(), out.string()},
+                                                          tool);
+                const double oursPerPage = timed.ours.median() / n, theirsPerPage = timed.theirs.median() / n;
+                std::printf("%s, %s (%zu): %s ours %s ms/page, soffice import %s ms/page, ratio %s (median of %d runs, "
+                            "whole programs)\n",
                             pdf.filename().c_str(), group.label.c_str(), group.pages.size(), engine,
                             fixed(oursPerPage, 1).c_str(), fixed(theirsPerPage, 1).c_str(),
                             fixed(oursPerPage / theirsPerPage, 3).c_str(), o.timing.runs);
+                bench::printComparison("  " + std::string(engine) + " conversion", timed.ours, timed.theirs);
                 if (std::string_view(engine) == "port") {
                     // The port engine parses each page once, however many times it reads the parse.
                     const auto extracted = convert::PDFExtractor::extract(part);

@@ -5,10 +5,17 @@
 //   convert_extract_bench make-inputs DIR        a 500-page text PDF and a vector-heavy page
 //   convert_extract_bench extract FILE.pdf... [--runs N] [--warmup N] [--keep DIR]
 //   convert_extract_bench vector FILE.pdf [--runs N] [--warmup N]
+//   convert_extract_bench extract-once FILE.pdf | read-once FILE.pdf | vector-once FILE.pdf
+//
+// Our side is timed as the tool is: this program run again to do the job
+// once (the *-once commands), from spawn to exit, by turns with the tool.
+// extract holds the whole document model (extract-once); a conversion reads
+// its pages in order and lets each go once laid out (read-once). For each,
+// the wall clock, the CPU time and the peak resident set beside
+// pdftotext -bbox-layout, and the peak again over the file's first tenth of
+// pages, which shows whether memory grows with the page count.
 //
 // --keep writes each page's description as JSON (DIR/<file>-<page>.json).
-// Each command measures in its own process, so the peak resident set
-// reported for our side is that of extraction.
 
 #include "QuilloConvert/extraction/MuRaw.h"
 #include "QuilloConvert/extraction/PDFExtractor.h"
@@ -20,7 +27,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -89,6 +95,21 @@ void keepPages(const convert::ExtractedDocument& document, const fs::path& dir)
     }
 }
 
+int pageCount(const std::string& file)
+{
+    const auto info = bench::runProgram({"qpdf", "--show-npages", file}, true);
+    return info.exitCode == 0 ? std::atoi(info.output.c_str()) : 0;
+}
+
+// The first `pages` pages of `file`, written beside the scratch folder's others.
+fs::path firstPages(const std::string& file, int pages)
+{
+    const auto out = bench::scratchFolder("first-" + std::to_string(pages)) / fs::path(file).filename();
+    if (bench::runProgram({"qpdf", "--empty", "--pages", file, "1-" + std::to_string(pages), "--", out.string()}).exitCode != 0)
+        throw std::runtime_error("qpdf could not cut " + file);
+    return out;
+}
+
 int benchExtract(const Options& o)
 {
     if (o.inputs.empty()) {
@@ -96,20 +117,47 @@ int benchExtract(const Options& o)
         return 2;
     }
     for (const auto& input : o.inputs) {
-        std::size_t pages = 0;
-        const auto ours = bench::timeRuns(o.timing, [&] {
-            const auto document = convert::PDFExtractor::extract(input);
-            pages = document.pages.size();
-        });
+        const int pages = pageCount(input);
+        const std::vector<std::string> tool{"pdftotext", "-bbox-layout", input, "/dev/null"};
+        const auto name = fs::path(input).filename().string() + " (" + std::to_string(pages) + " pages)";
+        const fs::path tenth = pages >= 20 ? firstPages(input, pages / 10) : fs::path();
+        for (const std::string how : {"extract", "read"}) {
+            const auto timed = bench::timeInterleaved(o.timing, bench::selfCommand({how + "-once", input}), tool);
+            bench::printComparison(how + " " + name, timed.ours, timed.theirs);
+            const double cpuRatio = timed.theirs.cpuMedian() > 0 ? timed.ours.cpuMedian() / timed.theirs.cpuMedian() : 0;
+            std::printf("  CPU at most 2x pdftotext -bbox-layout: %s; peak RSS %.1f MiB (at most 100: %s)\n",
+                        cpuRatio > 0 && cpuRatio <= 2 ? "met" : "NOT met", timed.ours.peakRssKiB / 1024.0,
+                        timed.ours.peakRssKiB > 0 && timed.ours.peakRssKiB <= 100 * 1024 ? "met" : "NOT met");
+            if (!tenth.empty()) {
+                const long small = bench::peakRssOfSelf({how + "-once", tenth.string()});
+                std::printf("  peak RSS over the first %d pages %.1f MiB, over all %d: ratio %.2f\n", pages / 10,
+                            small / 1024.0, pages, small > 0 ? double(timed.ours.peakRssKiB) / double(small) : 0.0);
+            }
+        }
         if (o.keep)
             keepPages(convert::PDFExtractor::extract(input), *o.keep);
-        const auto theirs = bench::timeProgram(o.timing, {"pdftotext", "-bbox-layout", input, "/dev/null"});
-        bench::printComparison("extract " + fs::path(input).filename().string() + " (" + std::to_string(pages) + " pages)",
-                               ours, theirs);
-        if (pages > 0 && ours.peakRssKiB > 0)
-            std::printf("  peak RSS per page: %.1f KiB\n", static_cast<double>(ours.peakRssKiB) / static_cast<double>(pages));
     }
     return 0;
+}
+
+// Our side once: the whole document model, or the pages read in order and
+// each let go, as a conversion reads them.
+int extractOnce(const std::string& file, bool hold)
+{
+    std::size_t pages = 0, chars = 0;
+    if (hold) {
+        const auto document = convert::PDFExtractor::extract(file);
+        pages = document.pages.size();
+        for (const auto& page : document.pages)
+            chars += page.chars.size();
+    } else {
+        convert::PDFExtractor::PageSource source(file);
+        source.readInOrder([&](int, convert::ExtractedPage page) {
+            ++pages;
+            chars += page.chars.size();
+        });
+    }
+    return pages > 0 && chars > 0 ? 0 : 1;
 }
 
 int benchVector(const Options& o)
@@ -119,18 +167,25 @@ int benchVector(const Options& o)
         return 2;
     }
     const auto& input = o.inputs[0];
+    const auto shapes = bench::runProgram(bench::selfCommand({"vector-once", input}), true);
+    if (shapes.exitCode != 0)
+        throw std::runtime_error("the vector page did not read");
+    const auto svg = bench::scratchFolder("vector") / "page.svg";
+    const auto timed = bench::timeInterleaved(o.timing, bench::selfCommand({"vector-once", input}),
+                                              {"pdftocairo", "-svg", "-f", "1", "-l", "1", input, svg.string()});
+    bench::printComparison("vector page " + fs::path(input).filename().string() + " (" + std::to_string(std::atol(shapes.output.c_str()))
+                               + " shapes and rules)",
+                           timed.ours, timed.theirs);
+    return 0;
+}
+
+// Our side of vector once; prints the shapes and rules read.
+int vectorOnce(const std::string& file)
+{
     std::size_t shapes = 0;
-    const auto ours = bench::timeRuns(o.timing, [&] {
-        const auto document = convert::PDFExtractor::extract(input);
-        shapes = 0;
-        for (const auto& page : document.pages)
-            shapes += page.fillShapes.size() + page.rules.size();
-    });
-    const auto svg = fs::temp_directory_path() / ("quillo-bench-" + std::to_string(::getpid()) + ".svg");
-    const auto theirs = bench::timeProgram(o.timing, {"pdftocairo", "-svg", "-f", "1", "-l", "1", input, svg.string()});
-    fs::remove(svg);
-    bench::printComparison("vector page " + fs::path(input).filename().string() + " (" + std::to_string(shapes) + " shapes and rules)",
-                           ours, theirs);
+    for (const auto& page : convert::PDFExtractor::extract(file).pages)
+        shapes += page.fillShapes.size() + page.rules.size();
+    std::printf("%zu\n", shapes);
     return 0;
 }
 
@@ -143,9 +198,13 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string command = argv[1];
-    return bench::runReporting([&] {
+    const int status = bench::runReporting([&] {
         if (command == "make-inputs" && argc == 3)
             return makeInputs(argv[2]);
+        if ((command == "extract-once" || command == "read-once") && argc == 3)
+            return extractOnce(argv[2], command == "extract-once");
+        if (command == "vector-once" && argc == 3)
+            return vectorOnce(argv[2]);
         const Options o = bench::parseFileCommand(argc, argv, 2, kTiming);
         if (command == "extract")
             return benchExtract(o);
@@ -154,4 +213,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "unknown command %s\n", command.c_str());
         return 2;
     });
+    bench::removeScratch();
+    return status;
 }

@@ -4,9 +4,13 @@
 //   bench_pdf_engine_ops make-inputs DIR     50 small PDFs, a 1,000-page PDF, scans of 50 and 200 pages, a 500-page PDF
 //   bench_pdf_engine_ops merge FILE...       beside qpdf --empty --pages
 //   bench_pdf_engine_ops split FILE          beside qpdf --split-pages
-//   bench_pdf_engine_ops compress FILE...    each beside gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook at 144 dpi
+//   bench_pdf_engine_ops compress FILE...    each beside gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook at 144 dpi,
+//                                            with both outputs' PSNR on page 1 against the input
 //   bench_pdf_engine_ops stamp FILE          page numbers beside qpdf --overlay (a one-page stamp)
 //   bench_pdf_engine_ops watermark FILE      a watermark beside qpdf --overlay of the same drawing
+//   bench_pdf_engine_ops page FILE [--page N]  one page's text beside pdftotext -f N -l N, and the page
+//                                            drawn at 110 dpi beside pdftoppm -r 110 -f N -l N -png
+//                                            (the middle page unless told)
 //
 // Each takes --runs N and --warmup N (compress 3 and 0 unless told, since
 // Ghostscript takes minutes on the larger scan; the others 15 and 2), and
@@ -18,7 +22,8 @@
 // bench_pdf_stamp_ops (PageOps.cpp: a program that links only what its
 // operations need, as the tool does), and for compress this program doing the
 // operation once (`--once --out DIR`); start-up and exit included as the
-// tool's are. Peak memory is that of one more run of each under GNU time.
+// tool's are; for page, this program (page-text-once, page-render-once).
+// Peak memory is that of one more run of each under GNU time.
 // Given several scans, compress also prints how the peak of the last compares
 // with that of the first, which shows whether memory grows with the page
 // count, and every command prints what each of our programs costs started
@@ -30,8 +35,11 @@
 #include "platform/foundation/Allocator.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
+#include "platform/pdf/Document.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -50,6 +58,7 @@ struct Arguments {
     bench::Options timing;
     bool once = false;  // our side only, one run: what timeSelf times
     std::optional<fs::path> out;  // where a run with --once leaves its outputs
+    int page = 0;                 // page's page, from 1; 0: the middle one
 };
 
 // Splits our own arguments from the timing options Bench.h reads; the
@@ -68,6 +77,8 @@ Arguments parse(int argc, char** argv, int first, bench::Options defaults)
             a.once = true;
         else if (arg == "--out" && i + 1 < argc)
             a.out = argv[++i];
+        else if (arg == "--page" && i + 1 < argc)
+            a.page = std::max(1, std::atoi(argv[++i]));
         else if ((arg == "--runs" || arg == "--warmup") && i + 1 < argc) {
             timing.push_back(argv[i]);
             timing.push_back(argv[++i]);
@@ -250,6 +261,24 @@ std::vector<Comparison> comparisons(const std::string& command, const Arguments&
         c.tool = {"qpdf", input.string(), "--overlay", stamp.string(), "--repeat=1", "--",
                   (theirs / "marked.pdf").string()};
         out.push_back(std::move(c));
+    } else if (command == "page") {
+        const fs::path input = a.inputs.at(0);
+        const auto count = bench::runProgram({"qpdf", "--show-npages", input.string()}, true);
+        const int pages = std::max(1, std::atoi(count.output.c_str()));
+        const std::string n = std::to_string(a.page > 0 ? std::min(a.page, pages) : (pages + 1) / 2);
+        const std::string of = " of " + input.filename().string() + " (" + std::to_string(pages) + " pages)";
+        Comparison text;
+        text.name = "text of page " + n + of;
+        text.ours = bench::selfCommand({"page-text-once", input.string(), n, (ours / "page.txt").string()});
+        text.tool = {"pdftotext", "-f", n, "-l", n, input.string(), (theirs / "page.txt").string()};
+        text.keepFolder = "text";
+        out.push_back(std::move(text));
+        Comparison render;
+        render.name = "page " + n + of + " drawn at 110 dpi";
+        render.ours = bench::selfCommand({"page-render-once", input.string(), n, (ours / "page.png").string()});
+        render.tool = {"pdftoppm", "-r", "110", "-f", n, "-l", n, "-png", input.string(), (theirs / "page").string()};
+        render.keepFolder = "render";
+        out.push_back(std::move(render));
     } else if (command == "stamp") {
         Comparison c;
         const fs::path input = a.inputs.at(0);
@@ -264,6 +293,24 @@ std::vector<Comparison> comparisons(const std::string& command, const Arguments&
     return out;
 }
 
+// The peak signal-to-noise ratio of the first page of `compressed` against
+// that of `original`, both drawn at 100 dpi by pdftoppm and compared by
+// ImageMagick, in dB; 0 when either could not be drawn.
+double firstPagePSNR(const fs::path& original, const fs::path& compressed, const fs::path& work)
+{
+    const auto draw = [&](const fs::path& pdf, const std::string& name) {
+        const fs::path base = work / name;
+        const auto run = bench::runProgram({"pdftoppm", "-r", "100", "-f", "1", "-l", "1", "-png", "-singlefile",
+                                            pdf.string(), base.string()});
+        return run.exitCode == 0 ? base.string() + ".png" : std::string();
+    };
+    const auto a = draw(original, "psnr-original"), b = draw(compressed, "psnr-compressed");
+    if (a.empty() || b.empty())
+        return 0;
+    const auto compared = bench::runProgram({"sh", "-c", "compare -metric PSNR \"$0\" \"$1\" null: 2>&1", a, b}, true);
+    return std::atof(compared.output.c_str());
+}
+
 // Our side of compress, once, into `out`.
 int compressOnce(const Arguments& a)
 {
@@ -274,13 +321,39 @@ int compressOnce(const Arguments& a)
     return 0;
 }
 
+// Our side of page, once: page `n`'s text, or its picture at 110 dpi as PNG,
+// written to `out`.
+int pageOnce(const std::string& file, int n, const fs::path& out, bool render)
+{
+    const auto document = pdfdoc::Document::open(file);
+    const auto page = document ? document->page(n - 1) : std::nullopt;
+    if (!page)
+        return 1;
+    std::vector<std::uint8_t> bytes;
+    if (render) {
+        const graphics::Rect box = page->bounds(pdfdoc::Box::crop).standardized();
+        const int width = static_cast<int>(std::lround(box.width * 110 / 72));
+        const int height = static_cast<int>(std::lround(box.height * 110 / 72));
+        const auto picture = page->thumbnail(pdfdoc::Box::crop, width, height);
+        const auto png = picture ? imaging::encodePNG(*picture) : std::nullopt;
+        if (!png)
+            return 1;
+        bytes = *png;
+    } else {
+        const std::string text = page->text();
+        bytes.assign(text.begin(), text.end());
+    }
+    bench::writeFile(out, bytes);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     foundation::configureAllocator();  // as the app has it
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s make-inputs DIR | merge FILE... | split FILE | compress FILE... | stamp FILE | watermark FILE "
+        std::fprintf(stderr, "usage: %s make-inputs DIR | merge FILE... | split FILE | compress FILE... | stamp FILE | watermark FILE | page FILE [--page N] "
                              "[--runs N] [--warmup N] [--keep DIR]\n", argv[0]);
         return 2;
     }
@@ -289,6 +362,8 @@ int main(int argc, char** argv)
         return makeInputs(argv[2]);
     if (command == "idle")  // what this program costs started
         return 0;
+    if ((command == "page-text-once" || command == "page-render-once") && argc == 5)
+        return pageOnce(argv[2], std::atoi(argv[3]), argv[4], command == "page-render-once");
     // Ghostscript takes about 40 s over the 50 scanned pages and about three
     // minutes over the 200, so the usual 15 runs and 2 warm-ups (and the one
     // more run for the peak) would keep compress busy for over an hour; its
@@ -319,6 +394,11 @@ int main(int argc, char** argv)
         bench::printComparison(c.name, timed.ours, timed.theirs);
         const auto ourOutputs = filesIn(work / "ours"), theirOutputs = filesIn(work / "theirs");
         printSizes(command, totalSize(ourOutputs), totalSize(theirOutputs));
+        if (command == "compress" && ourOutputs.size() == 1 && theirOutputs.size() == 1) {
+            const fs::path input = c.ours.at(2);
+            std::printf("PSNR of page 1 against the input: ours %.1f dB, theirs %.1f dB\n",
+                        firstPagePSNR(input, ourOutputs.front(), work), firstPagePSNR(input, theirOutputs.front(), work));
+        }
         keep(a, c.keepFolder, ourOutputs, "ours");
         keep(a, c.keepFolder, theirOutputs, "theirs");
     }
@@ -326,7 +406,7 @@ int main(int argc, char** argv)
         std::printf("input %.1f KiB\n", fs::file_size(a.inputs.front()) / 1024.0);
     // What of our side's figures is the program itself: its libraries and
     // their start-up.
-    const std::string idleProgram = command == "compress"                            ? ""
+    const std::string idleProgram = command == "compress" || command == "page"       ? ""
                                     : command == "stamp" || command == "watermark" ? "bench_pdf_stamp_ops"
                                                                                     : "bench_pdf_page_ops";
     const auto idleCommand = idleProgram.empty()
@@ -335,7 +415,7 @@ int main(int argc, char** argv)
     const auto idle = bench::timeProgram(a.timing, idleCommand);
     std::printf("%s started and doing nothing: %.1f ms, peak RSS %.1f MiB\n",
                 fs::path(idleCommand.front()).filename().c_str(), idle.median(), idle.peakRssKiB / 1024.0);
-    if (peaks.size() > 1 && peaks.front() > 0 && peaks.back() > 0)
+    if (command == "compress" && peaks.size() > 1 && peaks.front() > 0 && peaks.back() > 0)
         std::printf("peak RSS of the last input over the first: %.2f\n", double(peaks.back()) / double(peaks.front()));
     fs::remove_all(work);
     return 0;

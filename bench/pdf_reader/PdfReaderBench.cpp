@@ -4,9 +4,14 @@
 // page, and the peak RSS of a scroll through 100 and through 1,000 pages.
 //
 //   bench_pdf_reader [FILE.pdf] [--pages N] [--runs N] [--keep DIR]
+//   bench_pdf_reader first-once FILE.pdf | self-scroll FILE.pdf
 //
-// Without a file it scrolls 1,000 generated letter pages. --pages limits the
-// pages scrolled; --keep writes every frame shown into DIR.
+// The first page is timed as pdftoppm is: this program run again to open
+// the file in a fresh reader and show its first page (first-once), from
+// spawn to exit, by turns with pdftoppm drawing that page at the same size.
+// The scroll runs in this process, its pages beside one pdftoppm over the
+// same pages. Without a file it scrolls 1,000 generated letter pages.
+// --pages limits the pages scrolled; --keep writes every frame shown into DIR.
 
 #include "bench/support/Bench.h"
 
@@ -177,11 +182,11 @@ double pageWidth(const fs::path& file)
 
 int run(int argc, char** argv)
 {
-    if (argc >= 3 && std::string(argv[1]) == "self-scroll") {
+    if (argc >= 3 && (std::string(argv[1]) == "self-scroll" || std::string(argv[1]) == "first-once")) {
         const auto app = application(argc, argv);
         QQmlEngine engine;  // goes before the application
         addImports(engine);
-        scrollThrough(engine, argv[2], 0, std::nullopt);
+        scrollThrough(engine, argv[2], std::string(argv[1]) == "first-once" ? 1 : 0, std::nullopt);
         return 0;
     }
     const auto command = bench::parseFileCommand(argc, argv, 1, {3, 1});
@@ -200,27 +205,17 @@ int run(int argc, char** argv)
     if (command.keep)
         fs::create_directories(*command.keep);
 
-    // Ours: fresh readers for the first page, one scroll through the pages.
-    bench::Samples firstOurs;
-    Scroll scroll;
-    for (int run = 0; run < command.timing.warmup + command.timing.runs; ++run) {
-        const bool last = run + 1 == command.timing.warmup + command.timing.runs;
-        const Scroll one = scrollThrough(engine, input, last ? command.pages.value_or(0) : 1,
-                                         last ? command.keep : std::nullopt);
-        if (run >= command.timing.warmup)
-            firstOurs.milliseconds.push_back(one.firstPageMs);
-        if (last)
-            scroll = one;
-    }
-
     // pdftoppm at the resolution that makes the widest page 393 pixels wide.
     const double dpi = 72.0 * kWidth / pageWidth(input);
     char resolution[32];
     std::snprintf(resolution, sizeof resolution, "%.4f", dpi);
     const fs::path out = scratch / "pdftoppm";
-    const auto firstTheirs =
-        bench::timeProgram(command.timing, {"pdftoppm", "-r", resolution, "-f", "1", "-l", "1", "-png", input.string(),
-                                            out.string()});
+    // The first page: a fresh program of ours by turns with pdftoppm.
+    const auto first = bench::timeInterleaved(command.timing, bench::selfCommand({"first-once", input.string()}),
+                                              {"pdftoppm", "-r", resolution, "-f", "1", "-l", "1", "-png",
+                                               input.string(), out.string()});
+    // Then one scroll through the pages in this process.
+    const Scroll scroll = scrollThrough(engine, input, command.pages.value_or(0), command.keep);
     const auto all = bench::runProgram({"pdftoppm", "-r", resolution, "-f", "2", "-l", std::to_string(scroll.pages),
                                         "-png", input.string(), out.string()});
     if (all.exitCode != 0)
@@ -228,20 +223,21 @@ int run(int argc, char** argv)
     const double perPageTheirs = scroll.pages > 1 ? all.milliseconds / (scroll.pages - 1) : 0;
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    bench::printComparison("time to the first page at " + std::string(resolution) + " dpi", firstOurs, firstTheirs);
+    bench::printComparison("time to the first page at " + std::string(resolution) + " dpi (whole programs)", first.ours,
+                           first.theirs);
     std::printf("per page over pages 2 to %d: ours %.2f ms, theirs %.2f ms, ratio %.2f\n", scroll.pages,
                 scroll.perPageMs, perPageTheirs, perPageTheirs > 0 ? scroll.perPageMs / perPageTheirs : 0.0);
-    std::printf("goals: first page at most 2x, per page at most 1.5x: %s, %s\n",
-                firstOurs.median() <= 2 * firstTheirs.median() ? "met" : "NOT met",
+    std::printf("goals: first page at most 1.0x, per page at most 1.5x: %s, %s\n",
+                first.ours.median() <= first.theirs.median() ? "met" : "NOT met",
                 scroll.perPageMs <= 1.5 * perPageTheirs ? "met" : "NOT met");
 
     if (command.inputs.empty()) {
         writePages(hundred, 100);
         const long small = bench::peakRssOfSelf({"self-scroll", hundred.string()});
         const long large = bench::peakRssOfSelf({"self-scroll", input.string()});
-        std::printf("peak RSS scrolling 100 pages %.1f MiB, 1,000 pages %.1f MiB, ratio %.2f (goal at most 1.2: %s)\n",
+        std::printf("peak RSS scrolling 100 pages %.1f MiB, 1,000 pages %.1f MiB, ratio %.2f (goal at most 1.1: %s)\n",
                     small / 1024.0, large / 1024.0, small > 0 ? double(large) / small : 0.0,
-                    small > 0 && large <= 1.2 * small ? "met" : "NOT met");
+                    small > 0 && large <= 1.1 * small ? "met" : "NOT met");
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 """What starting the app costs before any document, from outside.
 
     bench/startup/bench_startup.py --app build/release/quillo/app/quillo [--runs 5]
+        [--program build/release/QuilloConvert/cli/quillo-convert ...]
 
 Starts the app again and again in a real window on a private Xvfb (software
 rendering, as on a machine without a GPU), its introduction already seen and
@@ -11,15 +12,23 @@ libraries mapped (Qt's plugins and the graphics stack included) and the
 resident set at that moment, and the CPU time the process spent until then.
 Prints the median and the spread of each beside the goals (first frame <=
 0.7 s, <= 150 MiB), and the libraries the program links (ldd) beside theirs
-(<= 150). Run it pinned (taskset) and give the machine's load beside the
-figures.
+(<= 150). Each --program, a command-line program of ours, has its linked
+libraries counted beside the goal (<= 60) and beside the command-line tools
+a user would run instead (qpdf, pdftotext, pdftoppm, img2pdf's python3).
+Run it pinned (taskset) and give the machine's load beside the figures.
 """
 import argparse, os, select, shutil, statistics, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "idle"))
 from bench_idle import Display, cpu_seconds, make_home  # noqa: E402
 
-GOAL_SECONDS, GOAL_MIB, GOAL_LIBRARIES = 0.7, 150, 150
+GOAL_SECONDS, GOAL_MIB, GOAL_LIBRARIES, GOAL_PROGRAM_LIBRARIES = 0.7, 150, 150, 60
+PEER_PROGRAMS = ("qpdf", "pdftotext", "pdftoppm", "python3")
+
+
+def linked_libraries(executable):
+    out = subprocess.run(["ldd", executable], capture_output=True, text=True).stdout
+    return sum(1 for line in out.splitlines() if line.strip() and not line.strip().startswith("linux-vdso"))
 
 
 def rss_mib(pid):
@@ -75,6 +84,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--program", action="append", default=[])
     args = parser.parse_args()
     executable = os.path.abspath(args.app)
     work = tempfile.mkdtemp(prefix="bench-startup-")
@@ -88,10 +98,16 @@ def main():
         display.close()
         shutil.rmtree(work, ignore_errors=True)
     print(f"1-minute load at the end: {os.getloadavg()[0]:.2f}")
-    linked = sum(1 for line in subprocess.run(["ldd", executable], capture_output=True, text=True).stdout.splitlines()
-                 if line.strip() and not line.strip().startswith("linux-vdso"))
+    linked = linked_libraries(executable)
     ok = linked <= GOAL_LIBRARIES
     print(f"linked shared libraries: {linked}, goal <= {GOAL_LIBRARIES}{' ok' if ok else ' OVER'}")
+    peers = ", ".join(f"{name} {linked_libraries(shutil.which(name))}" for name in PEER_PROGRAMS if shutil.which(name))
+    for program in args.program:
+        count = linked_libraries(program)
+        within = count <= GOAL_PROGRAM_LIBRARIES
+        ok = ok and within
+        print(f"{os.path.basename(program)} links {count} shared libraries, goal <= {GOAL_PROGRAM_LIBRARIES}"
+              f"{' ok' if within else ' OVER'} (beside {peers})")
     for index, (name, unit, goal) in enumerate([("first frame", "s", GOAL_SECONDS), ("resident set", "MiB", GOAL_MIB),
                                                  ("shared libraries mapped", "", None), ("CPU until then", "s", None)]):
         values = [r[index] for r in rows]

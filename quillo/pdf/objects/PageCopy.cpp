@@ -311,7 +311,8 @@ bool PageCopySource::readPageTree()
     if (!root || !root->value.asReference())
         return false;
     // Depth first, in document order; a node met twice (a loop, or a node
-    // shared) is no plain tree.
+    // shared) is no plain tree. Each node is an object of the file met once,
+    // so the walk is bounded by the file itself, however many pages it has.
     struct Visit {
         ObjectRef ref;
         Inherited inherited;
@@ -320,7 +321,7 @@ bool PageCopySource::readPageTree()
     while (!stack.empty()) {
         Visit visit = std::move(stack.back());
         stack.pop_back();
-        if (!m_treeNodes.insert(visit.ref.number).second || m_treeNodes.size() > PDFSource::kMaxPages * 2)
+        if (!m_treeNodes.insert(visit.ref.number).second)
             return false;
         const auto node = s.body(visit.ref);
         if (!node)

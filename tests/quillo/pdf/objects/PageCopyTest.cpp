@@ -256,6 +256,28 @@ TEST_F(PageCopyTest, stampedPagesThatNeedTheDocumentLayerAreRefused)
     EXPECT_THROW(second.addStampedPage(plain, 1, identity, withPictures, 1), PDFFormWriter::Failure);
 }
 
+TEST_F(PageCopyTest, aFileOfManyPagesIsCopiedWhole)
+{
+    // More pages than any bound a reader of page trees might set itself,
+    // under one node, as tools write long files.
+    constexpr int kPages = 50'001;
+    PdfBuilder b;
+    std::string kids;
+    for (int i = 0; i < kPages; ++i) {
+        const int number = 4 + i;
+        kids += std::to_string(number) + " 0 R ";
+        b.object(number, "<< /Type /Page /Parent 2 0 R /Contents 3 0 R >>");
+    }
+    b.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .object(2, "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(kPages) + " /MediaBox [ 0 0 200 200 ] >>")
+        .object(3, contentStream("BT /F1 12 Tf 20 20 Td (Page) Tj ET"));
+    const auto from = source("long.pdf", b.build("/Root 1 0 R"));
+    ASSERT_TRUE(from);
+    EXPECT_EQ(from->pageCount(), static_cast<std::size_t>(kPages));
+    const auto last = copied("last.pdf", {{from, kPages - 1}});
+    EXPECT_NE(squeezed(tool({"pdfinfo", last.string()})).find("Pages: 1"), std::string::npos);
+}
+
 TEST_F(PageCopyTest, filesWhosePagesNeedTheDocumentLayerAreRefused)
 {
     struct Case {
