@@ -18,7 +18,7 @@
 //   cmake --preset release && cmake --build --preset release --target capture_bench
 //   build/release/bench/capture/capture_bench [--keep DIR]   # DIR: the set's pictures as JPEG files
 //   build/release/bench/capture/capture_bench id-photo
-//   build/release/bench/capture/capture_bench scenes [-v] [--keep DIR]
+//   build/release/bench/capture/capture_bench scenes [-v] [--keep DIR] [--only KIND]   # KIND: "corner outside"
 
 #include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/camera/IDPhotoEditorModel.h"
@@ -231,7 +231,7 @@ void detectionSet(const std::optional<std::filesystem::path>& keep)
 // diagonal and IoU 0.9, outlines off by more, misses, and how the reported
 // confidence separates the right outlines from the others. `verbose`
 // prints every picture.
-void sceneSet(bool heldOut, bool verbose, const std::optional<std::filesystem::path>& keep)
+void sceneSet(bool heldOut, bool verbose, const std::optional<std::filesystem::path>& keep, const std::string& only = {})
 {
     if (!fixture::sceneTexturesInstalled()) {
         std::printf("the scenes' textures are not installed (scripts/setup installs gimp-data): scenes skipped\n");
@@ -248,6 +248,8 @@ void sceneSet(bool heldOut, bool verbose, const std::optional<std::filesystem::p
     const auto set = fixture::scenePhotoSet(heldOut);
     for (std::size_t i = 0; i < set.size(); ++i) {
         const auto& c = set[i];
+        if (!only.empty() && fixture::sceneKindName(c.kind) != only)
+            continue;
         const auto scene = fixture::scenePhoto(c);
         if (keep)
             writeFile(*keep / ((heldOut ? "held-" : "scene-") + std::to_string(i) + ".jpg"), scene.photo.jpeg);
@@ -383,16 +385,20 @@ int main(int argc, char** arguments)
     if (argc > 1 && std::string(arguments[1]) == "id-photo")
         return idPhotoDrag();
     std::optional<std::filesystem::path> keep;
-    for (int i = 1; i + 1 < argc; ++i)
+    std::string only;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(arguments[i]) == "--keep")
             keep = arguments[i + 1];
+        if (std::string(arguments[i]) == "--only")
+            only = arguments[i + 1];
+    }
     if (keep)
         std::filesystem::create_directories(*keep);
     if (argc > 1 && std::string(arguments[1]) == "scenes") {
-        // Only the scenes: `scenes [-v] [--keep DIR]`.
+        // Only the scenes: `scenes [-v] [--keep DIR] [--only KIND]`.
         const bool verbose = argc > 2 && std::string(arguments[2]) == "-v";
-        sceneSet(false, verbose, keep);
-        sceneSet(true, verbose, keep);
+        sceneSet(false, verbose, keep, only);
+        sceneSet(true, verbose, keep, only);
         return 0;
     }
     detectionSet(keep);

@@ -85,6 +85,9 @@ struct Candidate {
     // sheet's corner under another sheet lying on it): these stretches of
     // its sides must be seen as edges.
     std::vector<std::pair<cv::Point2f, cv::Point2f>> completedSides;
+    // Where a corner was placed past the picture's border, where the two
+    // sides seen running out to it meet.
+    bool cornerPastBorder = false;
 };
 
 // Clockwise from the corner nearest the image's top-left.
@@ -413,6 +416,90 @@ void addCompletedSheets(const std::vector<cv::Point>& contour, double imageArea,
     }
 }
 
+// Where the line through `p` along `d` meets the line through `q` along `e`;
+// none when they are nearly parallel.
+std::optional<cv::Point2f> meeting(cv::Point2f p, cv::Point2f d, cv::Point2f q, cv::Point2f e)
+{
+    const float det = d.x * e.y - d.y * e.x;
+    if (std::abs(det) < 1e-6f * std::max(1.0f, d.dot(d) * e.dot(e)))
+        return std::nullopt;
+    const float t = ((q.x - p.x) * e.y - (q.y - p.y) * e.x) / det;
+    return p + d * t;
+}
+
+// A page with a corner past the picture's edge traces a shape cut off
+// there: a run along one side of the picture's border, and from its ends the
+// page's outline, three corners and the two sides running out to the border.
+// The page's corner is where those two sides meet beyond it. When all of one
+// side of the page lies past the border, nothing places it: no corner is
+// added then.
+void addCornerPastTheBorder(const std::vector<cv::Point>& contour, cv::Size size, std::vector<Candidate>& out)
+{
+    const auto borderSide = [&](const cv::Point& p) {
+        if (p.x <= 1)
+            return 0;
+        if (p.y <= 1)
+            return 1;
+        if (p.x >= size.width - 2)
+            return 2;
+        return p.y >= size.height - 2 ? 3 : -1;
+    };
+    const auto beyond = [&](const cv::Point2f& p, int side) {
+        switch (side) {
+        case 0: return p.x < 0;
+        case 1: return p.y < 0;
+        case 2: return p.x > static_cast<float>(size.width - 1);
+        default: return p.y > static_cast<float>(size.height - 1);
+        }
+    };
+    const std::size_t n = contour.size();
+    // The longest stretch off the border; any other is a speck of the
+    // surface touching it.
+    std::vector<cv::Point> seen, stretch;
+    double elsewhere = 0;
+    std::size_t first = 0;
+    while (first < n && borderSide(contour[first]) < 0)
+        ++first;
+    if (first == n)
+        return;
+    for (std::size_t k = 1; k <= n; ++k) {
+        const cv::Point& p = contour[(first + k) % n];
+        if (borderSide(p) < 0) {
+            if (stretch.empty())
+                stretch.push_back(contour[(first + k - 1) % n]);
+            stretch.push_back(p);
+            continue;
+        }
+        if (stretch.empty())
+            continue;
+        stretch.push_back(p);
+        if (stretch.size() > seen.size())
+            std::swap(stretch, seen);
+        elsewhere += stretch.empty() ? 0 : cv::arcLength(stretch, false);
+        stretch.clear();
+    }
+    const int side = seen.empty() ? -1 : borderSide(seen.front());
+    if (side < 0 || borderSide(seen.back()) != side || elsewhere > 0.05 * cv::arcLength(contour, true))
+        return;
+    std::vector<cv::Point> poly;
+    cv::approxPolyDP(seen, poly, 0.01 * cv::arcLength(contour, true), false);
+    if (poly.size() != 5)
+        return;
+    const auto at = [&](std::size_t i) { return cv::Point2f(poly[i]); };
+    const auto corner = meeting(at(0), at(1) - at(0), at(4), at(3) - at(4));
+    if (!corner || !beyond(*corner, side))
+        return;
+    const std::vector<cv::Point> quad{poly[1], poly[2], poly[3], cv::Point(cvRound(corner->x), cvRound(corner->y))};
+    if (!cv::isContourConvex(quad))
+        return;
+    Candidate c = tracedOutline(quad, contour);
+    if (c.area <= 0)
+        return;
+    c.fill = std::clamp(cv::contourArea(contour) / c.area, 0.0, 1.0);
+    c.cornerPastBorder = true;
+    out.push_back(c);
+}
+
 void collect(const cv::Mat& binary, std::vector<Candidate>& out)
 {
     std::vector<std::vector<cv::Point>> contours;
@@ -433,6 +520,9 @@ void collect(const cv::Mat& binary, std::vector<Candidate>& out)
             }
             return quad.size() == 4 && cv::isContourConvex(quad);
         };
+        // Ahead of the completed sheets: the same corner completed there
+        // lies past the border, where no edge is seen.
+        addCornerPastTheBorder(contour, binary.size(), out);
         addCompletedSheets(contour, imageArea, out);
         if (!fourCorners(contour)) {
             std::vector<cv::Point> hull;
@@ -448,16 +538,20 @@ void collect(const cv::Mat& binary, std::vector<Candidate>& out)
     }
 }
 
-// Keeps the first of outlines whose corners are all within `distance`.
+// Keeps the first of outlines whose corners are all within `distance`; it
+// keeps a corner placed past the border by any of them.
 std::vector<Candidate> distinct(const std::vector<Candidate>& all, double distance)
 {
     std::vector<Candidate> kept;
-    for (const auto& c : all)
-        if (std::none_of(kept.begin(), kept.end(), [&](const Candidate& k) { return cornerDistance(k, c) < distance; }))
+    for (const auto& c : all) {
+        const auto same = std::find_if(kept.begin(), kept.end(), [&](const Candidate& k) { return cornerDistance(k, c) < distance; });
+        if (same == kept.end())
             kept.push_back(c);
+        else
+            same->cornerPastBorder = same->cornerPastBorder || c.cornerPastBorder;
+    }
     return kept;
 }
-
 
 // The level below which `fraction` of the 8-bit values lie (or of those
 // where `mask` is set).
@@ -1217,15 +1311,23 @@ RectangleObservation observation(const Candidate& c, const cv::Mat& grey)
 // straight edges must also have the surface go on well beyond each side:
 // rows of text and rules on the page make straight edges too, with paper
 // just past their ink.
-// Corners far beyond the picture come from sides extended past what was seen.
+// Corners far beyond the picture come from sides extended past what was
+// seen. A corner placed past the border where the two sides seen running
+// out to it meet may lie up to a twentieth of the picture's diagonal beyond
+// it: the frame cut it off.
 bool cornersInPicture(const Candidate& c, const Scene& scene)
 {
-    const float marginX = 0.02f * static_cast<float>(scene.smooth.cols);
-    const float marginY = 0.02f * static_cast<float>(scene.smooth.rows);
-    return std::all_of(c.corners.begin(), c.corners.end(), [&](const cv::Point2f& p) {
-        return p.x >= -marginX && p.y >= -marginY && p.x <= static_cast<float>(scene.smooth.cols) + marginX
-               && p.y <= static_cast<float>(scene.smooth.rows) + marginY;
-    });
+    const auto cols = static_cast<float>(scene.smooth.cols);
+    const auto rows = static_cast<float>(scene.smooth.rows);
+    const auto within = [&](const cv::Point2f& p, float marginX, float marginY) {
+        return p.x >= -marginX && p.y >= -marginY && p.x <= cols + marginX && p.y <= rows + marginY;
+    };
+    const float far = 0.05f * std::hypot(cols, rows);
+    int cut = 0;
+    for (const auto& p : c.corners)
+        if (!within(p, 0.02f * cols, 0.02f * rows) && (!c.cornerPastBorder || !within(p, far, far) || ++cut > 1))
+            return false;
+    return true;
 }
 
 // A sheet lying partly over another: its sides over the table are lighter
@@ -1280,17 +1382,6 @@ bool isFaintDocument(const Candidate& c, const Scene& scene, bool sidesSought = 
 {
     return cornersInPicture(c, scene) && faintlyLighterInside(c, scene) && c.support >= (sidesSought ? 0.3 : 0.5)
            && c.sharpness >= 0.5;
-}
-
-// Where the line through `p` along `d` meets the line through `q` along `e`;
-// none when they are nearly parallel.
-std::optional<cv::Point2f> meeting(cv::Point2f p, cv::Point2f d, cv::Point2f q, cv::Point2f e)
-{
-    const float det = d.x * e.y - d.y * e.x;
-    if (std::abs(det) < 1e-6f * std::max(1.0f, d.dot(d) * e.dot(e)))
-        return std::nullopt;
-    const float t = ((q.x - p.x) * e.y - (q.y - p.y) * e.x) / det;
-    return p + d * t;
 }
 
 // The outline grown over the coloured bands along its sides: a card's dark

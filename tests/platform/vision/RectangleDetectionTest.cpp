@@ -198,6 +198,49 @@ TEST(DocumentSegmentation, FindsTheTopSheetAndACardPastItsBand)
     }
 }
 
+TEST(DocumentSegmentation, PlacesACornerTheFrameCutsOffWhereItsSidesMeet)
+{
+    // A page tilted on a desk, one corner past each side of the picture in
+    // turn by 2 to 5 % of its diagonal (1600 pixels); the two sides leaving
+    // that corner are seen running out to the border.
+    struct Case {
+        const char* name;
+        test::vision::Corners corners;  // in pixels of the 1280 × 960 photo
+    };
+    const Case cases[] = {
+        {"top left corner past the top, 3 %", {{{330, -48}, {900, 60}, {840, 900}, {250, 830}}}},
+        {"top right corner past the right, 4 %", {{{420, 70}, {1344, 150}, {1060, 880}, {380, 840}}}},
+        {"bottom right corner past the bottom, 4.4 %", {{{430, 120}, {960, 190}, {900, 1030}, {300, 880}}}},
+        {"bottom left corner past the left, 2.5 %", {{{260, 110}, {860, 80}, {900, 820}, {-40, 760}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::vision::OutlineError error;
+        EXPECT_EQ(photoVerdict(test::vision::pageOnDesk(c.corners), error), test::vision::Verdict::hit)
+            << "corner error " << error.corner << ", IoU " << error.iou;
+    }
+}
+
+TEST(DocumentSegmentation, FindsAPageWithACornerPastTheFrame)
+{
+    if (!test::vision::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // Scenes of the set that were missed or outlined wrongly while a corner
+    // more than 2 % of the picture past its border was refused.
+    const char* const names[] = {
+        "corner outside 2 on Stone/granite1, blurred",  // missed
+        "corner outside 4 on Stone/marble3, barrel",    // a corner short of the border, 5.6 % off
+        "half off a table 1 on Animal/leather",         // the table's part of the page outlined
+        "corner outside 3 on Stone/stone33, barrel",    // held out; missed
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        test::vision::OutlineError error;
+        EXPECT_EQ(sceneVerdict(name, error), test::vision::Verdict::hit)
+            << "corner error " << error.corner << ", IoU " << error.iou;
+    }
+}
+
 TEST(DocumentSegmentation, NeverOutlinesTheWrongShapeInALiveFrame)
 {
     // Frames are read small and often: a page may be missed in one, but an
