@@ -1,5 +1,7 @@
 #include "QuilloWidgetsExtension/WidgetBoard.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "QuilloWidgetsExtension/WidgetContent.h"
 #include "QuilloWidgetsExtension/WidgetLinks.h"
 #include "QuilloWidgetsExtension/WidgetPalette.h"
@@ -20,7 +22,7 @@ namespace quillo::widgets {
 
 namespace {
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+constexpr auto& qs = navigation::toQString;
 
 QColor toQColor(const design::Rgba& rgba)
 {

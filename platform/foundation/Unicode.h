@@ -61,6 +61,17 @@ std::string removingControlAndFormat(std::string_view text);
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
 // Without spaces and tabs at either end; line breaks stay.
 std::string trimmingBlanks(std::string_view text);
+// Without ASCII white space (space, \t, \n, \v, \f, \r) at either end, as a
+// view into `text`: for protocol and file syntax, where other spaces are
+// text. Inline, for programs that link nothing of ours.
+constexpr std::string_view trimmingAsciiSpaces(std::string_view text)
+{
+    constexpr std::string_view spaces = " \t\n\v\f\r";
+    const auto first = text.find_first_not_of(spaces);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(spaces) - first + 1);
+}
 
 // Which differences comparison and search ignore.
 enum class TextOptions : unsigned {

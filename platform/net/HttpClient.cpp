@@ -2,6 +2,7 @@
 
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Unicode.h"
 
 #include <curl/curl.h>
 
@@ -45,15 +46,6 @@ std::string lowered(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
-}
-
-std::string trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return std::string(text);
 }
 
 TransportError mapCurlCode(CURLcode code, long osErrno)
@@ -168,7 +160,7 @@ struct Transfer {
             transfer.response.headers.clear();  // a new answer of a redirect chain
         } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
             transfer.response.headers.emplace_back(lowered(std::string(line.substr(0, colon))),
-                                                   trimmed(line.substr(colon + 1)));
+                                                   std::string(foundation::unicode::trimmingAsciiSpaces(line.substr(colon + 1))));
         }
         return size * count;
     }

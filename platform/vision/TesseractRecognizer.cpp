@@ -3,6 +3,8 @@
 
 #include "platform/vision/TextRecognizer.h"
 
+#include "platform/foundation/Unicode.h"
+
 #include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/publictypes.h>
@@ -76,12 +78,7 @@ tesseract::TessBaseAPI* engineFor(const Setup& setup)
 
 std::string trimmed(const char* text)
 {
-    std::string out = text ? text : "";
-    const auto first = out.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = out.find_last_not_of(" \t\r\n");
-    return out.substr(first, last - first + 1);
+    return std::string(foundation::unicode::trimmingAsciiSpaces(text ? text : ""));
 }
 
 struct TextDeleter {

@@ -619,7 +619,7 @@ void CameraScreenModel::switchCamera()
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+constexpr auto& q = navigation::toQString;
 
 QVariantMap railChoice(const RailChoice& choice)
 {

@@ -4,6 +4,7 @@
 #include "quillo/camera/CaptureImageBoard.h"
 
 #include "quillo/design/AsyncImageResponse.h"
+#include "quillo/design/QtImages.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -18,8 +19,7 @@ namespace quillo::camera {
 
 void CaptureImageProvider::install(QQmlEngine& engine)
 {
-    if (!engine.imageProvider(QStringLiteral("quillocapture")))
-        engine.addImageProvider(QStringLiteral("quillocapture"), new CaptureImageProvider);
+    design::addImageProviderOnce(&engine, QStringLiteral("quillocapture"), [] { return new CaptureImageProvider; });
 }
 
 QQuickImageResponse* CaptureImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)

@@ -1,5 +1,7 @@
 #include "quillo/camera/CodeClassifier.h"
 
+#include "platform/foundation/Unicode.h"
+
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -7,17 +9,6 @@
 namespace quillo::camera {
 
 namespace {
-
-bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isBlank(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
@@ -103,7 +94,7 @@ bool isWebLink(std::string_view text)
 
 CodeContent classifyCode(std::string_view payload)
 {
-    const auto text = trimmed(payload);
+    const auto text = foundation::unicode::trimmingAsciiSpaces(payload);
     if (startsWithNoCase(text, "wifi:"))
         return wifi(text.substr(5));
     if (startsWithNoCase(text, "tel:"))

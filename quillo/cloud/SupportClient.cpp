@@ -3,6 +3,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/Unicode.h"
 #include "platform/net/HttpClient.h"
 #include "quillo/Version.h"
 
@@ -11,16 +12,6 @@
 namespace quillo::cloud {
 
 namespace {
-
-std::string trimmed(std::string_view text)
-{
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!text.empty() && space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && space(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
 
 // A value of os-release: unquoted, with its escapes undone.
 std::optional<std::string> osReleaseValue(const std::string& text, std::string_view key)
@@ -64,7 +55,7 @@ bool SupportClient::Settings::isConfigured() const
 std::string SupportClient::deviceModel(const std::string& productNameFile)
 {
     try {
-        const std::string name = trimmed(foundation::files::readFile(productNameFile, 256));
+        const std::string name(foundation::unicode::trimmingAsciiSpaces(foundation::files::readFile(productNameFile, 256)));
         if (!name.empty())
             return name;
     } catch (const std::exception&) {
@@ -106,9 +97,9 @@ std::string SupportClient::body(const std::string& name, const std::string& emai
                                {"device", context.device},
                                {"os_version", context.osVersion},
                                {"locale", context.locale}};
-    if (const auto n = trimmed(name); !n.empty())
+    if (const std::string n(foundation::unicode::trimmingAsciiSpaces(name)); !n.empty())
         object["name"] = n;
-    if (const auto e = trimmed(email); !e.empty())
+    if (const std::string e(foundation::unicode::trimmingAsciiSpaces(email)); !e.empty())
         object["email"] = e;
     return foundation::encodeJson(object);
 }

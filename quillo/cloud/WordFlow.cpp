@@ -1,5 +1,7 @@
 #include "quillo/cloud/WordFlow.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "quillo/cloud/ConversionSteps.h"
 #include "quillo/cloud/OfficePreview.h"
 #include "quillo/design/ErrorText.h"
@@ -39,7 +41,7 @@ navigation::ToolFlowKind kindOf(Format format)
     return navigation::ToolFlowKind::toWord;
 }
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+constexpr auto& q = navigation::toQString;
 
 struct FormatTexts {
     const char* promiseKey;

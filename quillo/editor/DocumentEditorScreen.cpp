@@ -1,5 +1,7 @@
 #include "quillo/editor/DocumentEditorScreen.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "quillo/design/ErrorText.h"
 #include "quillo/editor/EditorBars.h"
 #include "quillo/kit/LibraryListing.h"
@@ -50,7 +52,7 @@ constexpr std::array<ToolButton, 15> kTools{{
     {"rotate", "editor.toolbar.rotate", "Rotate", "rotate.right"},
 }};
 
-QString qtext(const std::string& value) { return QString::fromStdString(value); }
+constexpr auto& qtext = navigation::toQString;
 
 // What a picked picture is placed as. A picture item covers at most a page:
 // a grey or colour JPEG within that keeps its own bytes (the PDF takes them

@@ -1,5 +1,7 @@
 #include "quillo/editor/EditorBarStates.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "quillo/editor/EditorSession.h"
 #include "quillo/editor/MarkupInkSurface.h"
 #include "quillo/editor/ModelTexts.h"
@@ -15,7 +17,7 @@ std::optional<graphics::Color> colorFrom(const QString& color)
     return hex ? std::optional(graphics::Color::rgb(*hex)) : std::nullopt;
 }
 
-QString rawText(std::string_view raw) { return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())); }
+constexpr auto& rawText = navigation::toQString;
 
 }  // namespace
 

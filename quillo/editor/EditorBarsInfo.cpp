@@ -1,5 +1,7 @@
 #include "quillo/editor/EditorBarsInfo.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "quillo/editor/EditorBars.h"
 
 #include <cstdio>
@@ -8,7 +10,7 @@ namespace quillo::editor {
 
 namespace {
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+constexpr auto& text = navigation::toQString;
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include "quillo/editor/ItemImageBoard.h"
 #include "quillo/editor/PageImageBoard.h"
 
+#include "quillo/design/QtImages.h"
+
 #include <QQmlEngine>
 
 #include <memory>
@@ -18,16 +20,6 @@ void EditorImageProvider::install(QQmlEngine& engine)
 }
 
 namespace {
-
-// A QImage over the picture's own pixels, keeping the picture alive for as long as it uses them.
-QImage sharedImage(const std::shared_ptr<const imaging::Image>& picture)
-{
-    auto* keep = new std::shared_ptr<const imaging::Image>(picture);
-    return QImage(reinterpret_cast<const uchar*>(picture->pixels.data()), picture->width, picture->height,
-                  static_cast<qsizetype>(picture->width) * 4,
-                  picture->hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
-                  [](void* info) { delete static_cast<std::shared_ptr<const imaging::Image>*>(info); }, keep);
-}
 
 // Scaled down, by averaging, to fit a requested size; never scaled up, as
 // that adds nothing the view's own scaling would not.
@@ -53,7 +45,7 @@ QImage EditorImageProvider::requestImage(const QString& id, QSize* size, const Q
     const auto picture = PageImageBoard::shared().image(parts[0].toStdString(), page);
     if (!picture || picture->isEmpty())
         return {};
-    return sized(sharedImage(picture), size, requestedSize);
+    return sized(design::toQImage(picture), size, requestedSize);
 }
 
 ItemImageProvider::ItemImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) { }
@@ -64,7 +56,7 @@ QImage ItemImageProvider::requestImage(const QString& id, QSize* size, const QSi
     const auto picture = payload ? ItemImageBoard::shared().image(*payload) : nullptr;
     if (!picture || picture->isEmpty())
         return {};
-    return sized(sharedImage(picture), size, requestedSize);
+    return sized(design::toQImage(picture), size, requestedSize);
 }
 
 }  // namespace quillo::editor

@@ -1,5 +1,7 @@
 #include "quillo/editor/EditorScreenInfo.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "quillo/editor/EditorBars.h"
 #include "quillo/editor/EditorScreenBars.h"
 #include "quillo/pdf/engine/PaperFit.h"
@@ -16,7 +18,7 @@ namespace quillo::editor {
 
 namespace {
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+constexpr auto& text = navigation::toQString;
 
 QString hexText(std::uint32_t hex)
 {

@@ -1,12 +1,14 @@
 #include "quillo/editor/FieldSettingsModel.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "quillo/editor/EditorModel.h"
 
 namespace quillo::editor {
 
 namespace {
 
-QString fieldText(const std::string& value) { return QString::fromStdString(value); }
+constexpr auto& fieldText = navigation::toQString;
 
 }  // namespace
 

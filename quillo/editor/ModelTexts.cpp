@@ -1,5 +1,7 @@
 #include "quillo/editor/ModelTexts.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "quillo/pdf/overlay/OverlayItem.h"
 
 #include <charconv>
@@ -7,7 +9,7 @@
 
 namespace quillo::editor {
 
-QString modelText(const std::string& value) { return QString::fromStdString(value); }
+QString modelText(const std::string& value) { return navigation::toQString(value); }
 QString modelText(const std::optional<std::string>& value) { return value ? modelText(*value) : QString(); }
 
 std::optional<std::string> optionalModelText(const QString& value)

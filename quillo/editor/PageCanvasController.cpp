@@ -1,5 +1,7 @@
 #include "quillo/editor/PageCanvasController.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "platform/imageproc/Compositing.h"
 #include "quillo/editor/EditorModel.h"
 #include "quillo/editor/ItemImageBoard.h"
@@ -17,7 +19,7 @@ using graphics::Size;
 
 namespace {
 
-QString canvasText(const std::string& value) { return QString::fromStdString(value); }
+constexpr auto& canvasText = navigation::toQString;
 
 // "#aarrggbb" of 0xRRGGBB at an opacity.
 QString argb(std::uint32_t rgb, double opacity)

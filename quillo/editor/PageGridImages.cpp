@@ -1,6 +1,7 @@
 #include "quillo/editor/PageGridImages.h"
 
 #include "quillo/design/AsyncImageResponse.h"
+#include "quillo/design/QtImages.h"
 #include "quillo/pdf/engine/KeptDocument.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/engine/PageThumbnail.h"
@@ -23,16 +24,6 @@ using design::AsyncImageResponse;
 std::atomic<std::uint64_t> g_drawn{0};
 std::atomic<std::uint64_t> g_skipped{0};
 
-// The picture in place: the QImage keeps the pixels alive, no copy.
-QImage wrap(imaging::Image image)
-{
-    auto* owned = new imaging::Image(std::move(image));
-    return QImage(reinterpret_cast<const uchar*>(owned->pixels.data()), owned->width, owned->height,
-                  static_cast<qsizetype>(owned->width) * 4,
-                  owned->hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
-                  [](void* info) { delete static_cast<imaging::Image*>(info); }, owned);
-}
-
 // Runs on the engine's executor from its start.
 concurrency::Task<void> drawThumbnail(PageGridSource source, int page, std::shared_ptr<AsyncImageResponse::Link> link)
 {
@@ -45,7 +36,7 @@ concurrency::Task<void> drawThumbnail(PageGridSource source, int page, std::shar
     try {
         if (const auto found = source.document->of(source.file).page(page))
             if (auto picture = pdf::pageThumbnailImage(*found, PageGridImageProvider::kLongerSide)) {
-                image = wrap(std::move(*picture));
+                image = design::toQImage(std::move(*picture));
                 ++g_drawn;
             }
     } catch (const std::exception&) {
@@ -82,8 +73,7 @@ QQuickImageResponse* PageGridImageProvider::requestImageResponse(const QString& 
 
 void PageGridImageProvider::install(QQmlEngine& engine)
 {
-    if (!engine.imageProvider(QStringLiteral("quillogrid")))
-        engine.addImageProvider(QStringLiteral("quillogrid"), new PageGridImageProvider);
+    design::addImageProviderOnce(&engine, QStringLiteral("quillogrid"), [] { return new PageGridImageProvider; });
 }
 
 std::uint64_t PageGridImageProvider::drawnCount() { return g_drawn; }

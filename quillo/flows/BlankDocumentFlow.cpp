@@ -1,5 +1,7 @@
 #include "quillo/flows/BlankDocumentFlow.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "quillo/design/ErrorText.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/pdf/engine/PDFEngine.h"
@@ -23,7 +25,7 @@ namespace quillo::flows {
 
 namespace {
 
-QString blankQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+constexpr auto& blankQt = navigation::toQString;
 
 constexpr double kSevenMillimetres = 19.84251968503937;
 constexpr double kFiveMillimetres = 14.173228346456694;

@@ -1,5 +1,7 @@
 #include "quillo/flows/CompressFlow.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "quillo/flows/CompressError.h"
 #include "quillo/kit/FlowFiles.h"
 
@@ -19,7 +21,7 @@ namespace quillo::flows {
 
 namespace {
 
-QString compressQt(const std::string& text) { return QString::fromStdString(text); }
+constexpr auto& compressQt = navigation::toQString;
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "quillo/flows/ExtractPagesFlow.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "quillo/design/ErrorText.h"
 #include "quillo/kit/DocumentPickerStep.h"
 #include "quillo/kit/FlowFiles.h"
@@ -24,7 +26,7 @@ namespace quillo::flows {
 
 namespace {
 
-QString extractQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+constexpr auto& extractQt = navigation::toQString;
 
 constexpr std::array<std::pair<PageChip, std::string_view>, 6> kChipNames{{
     {PageChip::all, "all"},

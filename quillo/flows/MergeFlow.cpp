@@ -1,5 +1,7 @@
 #include "quillo/flows/MergeFlow.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "quillo/design/ErrorText.h"
 #include "quillo/kit/DocumentPickerStep.h"
 #include "quillo/kit/DocumentRows.h"
@@ -24,7 +26,7 @@ namespace quillo::flows {
 
 namespace {
 
-QString mergeQt(const std::string& text) { return QString::fromStdString(text); }
+constexpr auto& mergeQt = navigation::toQString;
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include "quillo/flows/Previews.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 
+#include "quillo/design/QtImages.h"
+
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Localized.h"
 #include "platform/imaging/Image.h"
@@ -52,17 +54,6 @@ private:
     std::map<std::string, std::vector<QImage>> m_pages;
 };
 
-// The picture in place: the QImage keeps the pixels alive.
-QImage wrapped(std::shared_ptr<const imaging::Image> picture)
-{
-    const imaging::Image& image = *picture;
-    auto* keeper = new std::shared_ptr<const imaging::Image>(std::move(picture));
-    return QImage(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
-                  static_cast<qsizetype>(image.width) * 4,
-                  image.hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
-                  [](void* info) { delete static_cast<std::shared_ptr<const imaging::Image>*>(info); }, keeper);
-}
-
 std::string nextKey()
 {
     static std::atomic<std::uint64_t> counter{0};
@@ -107,7 +98,7 @@ concurrency::Task<void> PDFPagePreview::load(std::filesystem::path file)
     std::vector<QImage> pages;
     pages.reserve(pictures.size());
     for (auto& picture : pictures)
-        pages.push_back(wrapped(std::move(picture)));
+        pages.push_back(design::toQImage(std::move(picture)));
     setPages(std::move(pages));
 }
 
@@ -187,9 +178,8 @@ QString PagePreviewImages::source(const QString& key, int index) const
 {
     if (key.isEmpty() || index < 0)
         return {};
-    if (QQmlEngine* engine = qmlEngine(this);
-        engine && !engine->imageProvider(QString::fromLatin1(PagePreviewProvider::kName)))
-        engine->addImageProvider(QString::fromLatin1(PagePreviewProvider::kName), new PagePreviewProvider);
+    design::addImageProviderOnce(qmlEngine(this), QString::fromLatin1(PagePreviewProvider::kName),
+                                 [] { return new PagePreviewProvider; });
     return QStringLiteral("image://%1/%2/%3").arg(QString::fromLatin1(PagePreviewProvider::kName), key).arg(index);
 }
 

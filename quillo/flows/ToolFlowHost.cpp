@@ -26,6 +26,7 @@ namespace {
 struct Registered {
     std::string screen;
     ToolFlowHost::FlowFactory factory;
+    QUrl view;
 };
 
 std::map<navigation::ToolFlowKind, Registered>& registry()
@@ -39,7 +40,8 @@ Registered own(const char* screen)
 {
     return {screen, [](const ToolFlow::Services& services, QObject* parent) -> QObject* {
                 return new Flow(services, parent);
-            }};
+            },
+            {}};
 }
 
 // The flows of this area; each screen name is its view's file without "View.qml".
@@ -65,9 +67,9 @@ const std::map<navigation::ToolFlowKind, Registered>& ownFlows()
 
 }  // namespace
 
-void ToolFlowHost::registerFlow(navigation::ToolFlowKind kind, std::string screen, FlowFactory factory)
+void ToolFlowHost::registerFlow(navigation::ToolFlowKind kind, std::string screen, QUrl view, FlowFactory factory)
 {
-    registry()[kind] = {std::move(screen), std::move(factory)};
+    registry()[kind] = {std::move(screen), std::move(factory), std::move(view)};
 }
 
 ToolFlowHost::ToolFlowHost(navigation::ToolFlowKind kind, ToolFlow::Services services, QObject* parent)
@@ -83,6 +85,7 @@ ToolFlowHost::ToolFlowHost(navigation::ToolFlowKind kind, ToolFlow::Services ser
     } else if (const auto found = registry().find(kind); found != registry().end()) {
         m_flow = found->second.factory(services, this);
         m_screen = QString::fromStdString(found->second.screen);
+        m_view = found->second.view;
         QQmlEngine::setObjectOwnership(m_flow, QQmlEngine::CppOwnership);
     }
 }

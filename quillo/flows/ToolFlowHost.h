@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <string>
@@ -27,13 +28,17 @@ class ToolFlowHost final : public QObject {
     // The flow of any other kind: this area's own, or one that an area
     // above the flows registered.
     Q_PROPERTY(QObject* flow READ flowObject CONSTANT)
+    // The view of a registered flow, as its area registered it; empty for
+    // this area's own flows, whose views the host's view knows by screen.
+    Q_PROPERTY(QUrl view READ view CONSTANT)
 
 public:
-    // Makes the flow of one kind, owned by `parent`; the screen name tells
-    // the host's view which view shows it.
+    // Makes the flow of one kind, owned by `parent`.
     using FlowFactory = std::function<QObject*(const ToolFlow::Services& services, QObject* parent)>;
-    // Set once at start-up, before any host is made.
-    static void registerFlow(navigation::ToolFlowKind kind, std::string screen, FlowFactory factory);
+    // Set once at start-up, before any host is made, by the area above that
+    // holds the flow: `view` is the QML file that shows it (given the flow as
+    // its `flow`), so this area names no area above it.
+    static void registerFlow(navigation::ToolFlowKind kind, std::string screen, QUrl view, FlowFactory factory);
 
     ToolFlowHost(navigation::ToolFlowKind kind, ToolFlow::Services services, QObject* parent = nullptr);
     ~ToolFlowHost() override;
@@ -46,12 +51,14 @@ public:
     QString screen() const;
     QObject* compressObject() const;
     QObject* flowObject() const { return m_flow; }
+    QUrl view() const { return m_view; }
 
 private:
     navigation::ToolFlowKind m_kind;
     CompressFlow* m_compress = nullptr;
     QObject* m_flow = nullptr;
     QString m_screen;
+    QUrl m_view;
 };
 
 }  // namespace quillo::flows

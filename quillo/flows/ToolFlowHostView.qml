@@ -34,18 +34,13 @@ Item {
             function onClosed() { hostView.closed() }
         }
     }
-    // A flow of an area above this one, by its view's module path.
+    // A flow of an area above this one, by the view it registered.
     Loader {
         id: registered
-        readonly property var views: ({
-            "formFill": "qrc:/qt/qml/Quillo/Forms/FormFillFlowView.qml",
-            "translate": "qrc:/qt/qml/Quillo/Translate/TranslateFlowView.qml",
-            "word": "qrc:/qt/qml/Quillo/Cloud/WordFlowView.qml"
-        })
         anchors.fill: parent
-        active: hostView.host !== null && views[hostView.host.screen] !== undefined
+        active: hostView.host !== null && hostView.host.view.toString() !== ""
         Component.onCompleted: if (active)
-            setSource(views[hostView.host.screen], {"flow": hostView.host.flow})
+            setSource(hostView.host.view, {"flow": hostView.host.flow})
         Connections {
             target: registered.item
             ignoreUnknownSignals: true

@@ -1,5 +1,7 @@
 #include "quillo/kit/DocumentPickerStep.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "quillo/kit/LibraryListing.h"
 #include "quillo/kit/LibraryTexts.h"
 #include "quillo/navigation/ToolRouter.h"
@@ -21,7 +23,7 @@ namespace quillo::flows {
 
 namespace {
 
-QString pickerQt(const std::string& text) { return QString::fromStdString(text); }
+constexpr auto& pickerQt = navigation::toQString;
 
 }  // namespace
 

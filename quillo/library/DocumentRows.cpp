@@ -1,5 +1,7 @@
 #include "quillo/library/DocumentRows.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "quillo/kit/LibraryTexts.h"
 
 #include <chrono>
@@ -8,7 +10,7 @@ namespace quillo::library {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+constexpr auto& text = navigation::toQString;
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "quillo/settings/SettingsScreenModel.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "quillo/design/NotificationPermission.h"
 #include "quillo/record/AchievementStoreModel.h"
 #include "quillo/settings/StorageFigures.h"
@@ -21,7 +23,7 @@ namespace quillo::settings {
 
 namespace {
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+constexpr auto& qs = navigation::toQString;
 
 QString bytes(std::int64_t count) { return QString::fromStdString(foundation::formatByteCount(count)); }
 

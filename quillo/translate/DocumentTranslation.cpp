@@ -1,5 +1,7 @@
 #include "quillo/translate/DocumentTranslation.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "quillo/translate/TranslateViews.h"
 #include "quillo/translate/TranslatedPageProvider.h"
 
@@ -14,7 +16,7 @@ namespace quillo::translate {
 
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+constexpr auto& qt = navigation::toQString;
 
 std::optional<foundation::Uuid> uuid(const QString& text) { return foundation::Uuid::parse(text.toStdString()); }
 

@@ -1,7 +1,10 @@
 // The folders of the tree keep the shape the architecture gives them: the
-// areas (quillo/<area>, platform/<area>, QuilloConvert, ...) include each
-// other without a cycle, and third-party headers are included only under
-// platform/, behind a layer named after what the code above it needs.
+// areas (quillo/<area>, platform/<area>, QuilloConvert, ...) reach each other
+// without a cycle, and third-party headers are included only under
+// platform/, behind a layer named after what the code above it needs. An area
+// reaches another by a C++ include, by a QML import of a module the other
+// area builds, or by a resource path into such a module (qrc:/qt/qml/...), in
+// C++ or QML: one graph for both.
 
 #include "tests/support/TestHome.h"
 
@@ -12,8 +15,10 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -79,10 +84,39 @@ std::optional<std::string> includedHeader(std::string_view line)
     return std::string(line.substr(1, end - 1));
 }
 
+// The module a QML import line names ("import Quillo.Flows", with or
+// without a version or a qualifier), or nothing for any other line.
+std::optional<std::string> importedModule(std::string_view line)
+{
+    if (line.find("import") == std::string_view::npos)
+        return std::nullopt;
+    static const std::regex import(R"(^\s*import\s+([A-Za-z_][\w.]*)(\s|;|$))");
+    std::match_results<std::string_view::const_iterator> match;
+    if (!std::regex_search(line.begin(), line.end(), match, import))
+        return std::nullopt;
+    return match[1].str();
+}
+
+// The resource paths into QML modules a line names: "qrc:/qt/qml/Quillo/Forms/View.qml"
+// or ":/qt/qml/Quillo/Forms/View.qml" as a string, each without its prefix.
+std::vector<std::string> resourcePaths(std::string_view line)
+{
+    if (line.find(":/qt/qml/") == std::string_view::npos)
+        return {};
+    static const std::regex path(R"((qrc:|":)/qt/qml/([\w./-]+))");
+    std::vector<std::string> found;
+    for (std::regex_iterator<std::string_view::const_iterator> it(line.begin(), line.end(), path), end; it != end;
+         ++it)
+        found.push_back((*it)[2].str());
+    return found;
+}
+
+// One step from an area to another: a file's include, import or resource path.
 struct Include {
     std::string file;  // relative to the source folder
     int line = 0;
-    std::string header;
+    std::string header;  // the header, module or resource path
+    std::string_view verb = "includes";
 };
 
 // The include graph between the areas of a source tree.
@@ -104,15 +138,17 @@ public:
     static FolderGraph scan(const std::filesystem::path& root)
     {
         FolderGraph graph;
+        graph.findModules(root);
         for (std::string_view tree : kTrees) {
             const auto top = root / tree;
             if (!std::filesystem::is_directory(top))
                 continue;
             for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
                 const auto extension = entry.path().extension().string();
+                const bool qml = extension == ".qml";
                 if (!entry.is_regular_file()
                     || (extension != ".h" && extension != ".hpp" && extension != ".cpp" && extension != ".cc"
-                        && extension != ".c"))
+                        && extension != ".c" && !qml))
                     continue;
                 ++graph.m_scanned;
                 const std::string file = std::filesystem::relative(entry.path(), root).generic_string();
@@ -121,16 +157,21 @@ public:
                 int number = 0;
                 for (std::string text; std::getline(in, text);) {
                     ++number;
+                    for (auto& path : resourcePaths(text))
+                        if (const auto module = graph.moduleOfResource(path))
+                            graph.addStep(Include{file, number, "qrc:/qt/qml/" + path, "loads"}, *module);
+                    if (qml) {
+                        if (auto uri = importedModule(text); uri && graph.m_modules.contains(*uri))
+                            graph.addStep(Include{file, number, *uri, "imports"}, graph.m_modules.at(*uri));
+                        continue;
+                    }
                     auto header = includedHeader(text);
                     if (!header)
                         continue;
                     Include found{file, number, std::move(*header)};
                     if (isOwnHeader(found.header)) {
-                        const auto from = areaOf(file);
                         const auto to = areaOf(found.header);
-                        graph.m_areas.insert(to);
-                        if (from != to)
-                            graph.m_edges[{from, to}].push_back(std::move(found));
+                        graph.addStep(std::move(found), to);
                     } else if (isThirdParty(found.header) && areaOf(file).rfind("platform/", 0) != 0) {
                         graph.m_thirdParty.push_back(std::move(found));
                     }
@@ -175,8 +216,8 @@ public:
                 out << "  " << from << " -> " << to << ":\n";
                 constexpr std::size_t kShown = 5;
                 for (std::size_t k = 0; k < std::min(kShown, includes.size()); ++k)
-                    out << "    " << includes[k].file << ':' << includes[k].line << " includes " << includes[k].header
-                        << '\n';
+                    out << "    " << includes[k].file << ':' << includes[k].line << ' ' << includes[k].verb << ' '
+                        << includes[k].header << '\n';
                 if (includes.size() > kShown)
                     out << "    ... and " << includes.size() - kShown << " more\n";
             }
@@ -193,6 +234,54 @@ public:
     }
 
 private:
+    // The QML modules the trees build, by URI, each with the area of the
+    // folder whose CMakeLists.txt adds it.
+    void findModules(const std::filesystem::path& root)
+    {
+        static const std::regex added(R"(qml_module\(\s*[\w-]+\s+URI\s+([\w.]+))");
+        for (std::string_view tree : kTrees) {
+            const auto top = root / tree;
+            if (!std::filesystem::is_directory(top))
+                continue;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+                if (!entry.is_regular_file() || entry.path().filename() != "CMakeLists.txt")
+                    continue;
+                std::ifstream in(entry.path());
+                const std::string text{std::istreambuf_iterator<char>(in), {}};
+                const auto area
+                    = areaOf(std::filesystem::relative(entry.path(), root).generic_string());
+                for (std::sregex_iterator it(text.begin(), text.end(), added), end; it != end; ++it)
+                    m_modules[(*it)[1].str()] = area;
+            }
+        }
+    }
+
+    // The area of the module a resource path lies in: the module with the
+    // longest URI whose folder holds the path ("Quillo/Forms/View.qml" lies
+    // in Quillo.Forms before Quillo).
+    std::optional<std::string> moduleOfResource(std::string_view path) const
+    {
+        std::optional<std::string> area;
+        std::size_t longest = 0;
+        for (const auto& [uri, moduleArea] : m_modules) {
+            std::string folder = uri;
+            std::ranges::replace(folder, '.', '/');
+            if (path.starts_with(folder + '/') && folder.size() > longest) {
+                longest = folder.size();
+                area = moduleArea;
+            }
+        }
+        return area;
+    }
+
+    void addStep(Include step, const std::string& to)
+    {
+        const auto from = areaOf(step.file);
+        m_areas.insert(to);
+        if (from != to)
+            m_edges[{from, to}].push_back(std::move(step));
+    }
+
     std::set<std::string> successors(const std::string& area) const
     {
         std::set<std::string> next;
@@ -269,6 +358,7 @@ private:
     }
 
     int m_scanned = 0;
+    std::map<std::string, std::string> m_modules;
     std::set<std::string> m_areas;
     std::map<std::pair<std::string, std::string>, std::vector<Include>> m_edges;
     std::vector<Include> m_thirdParty;
@@ -330,6 +420,51 @@ TEST(FolderGraphTest, FindsACycleAndNamesTheIncludesThatMakeIt)
               "  quillo/translate -> quillo/flows:\n"
               "    quillo/translate/Block.h:2 includes quillo/flows/Picker.h\n");
     EXPECT_EQ(graph.describeThirdPartyOutsidePlatform(), "");
+}
+
+// QML reaches areas too: a view imports a module another area builds, or
+// loads a view of it by its resource path. Here the C++ has no cycle, and the
+// QML makes one: the editor's view imports the flows, whose host loads a view
+// of the editor's forms module by its path.
+TEST(FolderGraphTest, FindsACycleMadeByQmlImportsAndResourcePaths)
+{
+    test::TestHome home;
+    const auto root = home.path();
+    write(root / "quillo/flows/CMakeLists.txt",
+          "quillo_add_qml_module(quillo_flows URI Quillo.Flows\n  QML_FILES HostView.qml)\n");
+    write(root / "quillo/flows/Host.h", "#pragma once\n#include <QObject>\n");
+    write(root / "quillo/flows/HostView.qml",
+          "import QtQuick\nimport Quillo.Design\nLoader {\n"
+          "    source: \"qrc:/qt/qml/Quillo/Forms/FormView.qml\"\n}\n");
+    write(root / "quillo/design/CMakeLists.txt", "quillo_add_qml_module(quillo_design URI Quillo.Design)\n");
+    write(root / "quillo/editor/CMakeLists.txt", "quillo_add_qml_module(quillo_editor_views URI Quillo.Editor)\n");
+    write(root / "quillo/editor/forms/CMakeLists.txt",
+          "quillo_add_qml_module(quillo_form_views\n    URI Quillo.Forms QML_FILES FormView.qml)\n");
+    write(root / "quillo/editor/forms/Form.h", "#pragma once\n#include \"quillo/flows/Host.h\"\n");
+    write(root / "quillo/editor/forms/FormView.qml",
+          "import QtQuick\nimport Quillo.Flows 1.0 as Flows\nimport Quillo.Unknown\nItem {}\n");
+    write(root / "quillo/app/CMakeLists.txt", "quillo_add_qml_module(quillo_app URI Quillo)\n");
+    write(root / "quillo/app/Main.cpp",
+          "#include \"quillo/editor/forms/Form.h\"\n"
+          "const char* kView = \"qrc:/qt/qml/Quillo/Main.qml\";\n"
+          "const char* kPicture = \":/qt/qml/Quillo/Design/picture.png\";\n");
+    write(root / "tests/quillo/flows/HostTest.qml", "import Quillo\nimport Quillo.Forms\n");
+
+    const FolderGraph graph = FolderGraph::scan(root);
+    EXPECT_EQ(graph.scannedFiles(), 5);
+    EXPECT_EQ(graph.areaCount(), 4);
+    EXPECT_EQ(graph.describeCycles(),
+              "cycle: quillo/editor -> quillo/flows -> quillo/editor\n"
+              "  quillo/editor -> quillo/flows:\n"
+              "    quillo/editor/forms/Form.h:2 includes quillo/flows/Host.h\n"
+              "    quillo/editor/forms/FormView.qml:2 imports Quillo.Flows\n"
+              "  quillo/flows -> quillo/editor:\n"
+              "    quillo/flows/HostView.qml:4 loads qrc:/qt/qml/Quillo/Forms/FormView.qml\n");
+
+    // The host given its view by the area above instead: no cycle is left.
+    write(root / "quillo/flows/HostView.qml",
+          "import QtQuick\nimport Quillo.Design\nLoader {\n    property QtObject host\n    source: host.view\n}\n");
+    EXPECT_EQ(FolderGraph::scan(root).describeCycles(), "");
 }
 
 TEST(FolderGraphTest, NamesEveryThirdPartyHeaderOutsidePlatform)

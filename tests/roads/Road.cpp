@@ -857,32 +857,16 @@ void Road::chooseInFileDialog(const std::filesystem::path& file)
 test::ToolResult Road::runAlongside(const std::vector<std::string>& argv, std::chrono::milliseconds timeout)
 {
     test::ToolResult result;
-    int fds[2];
-    if (argv.empty() || ::pipe2(fds, O_CLOEXEC) != 0)
+    int output = -1;
+    const pid_t pid = test::startWithOutput(argv, output);
+    if (pid == 0)
         fail("cannot start " + (argv.empty() ? std::string("nothing") : argv.front()));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (rc != 0) {
-        ::close(fds[0]);
-        fail("cannot start " + argv.front());
-    }
-    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    ::fcntl(output, F_SETFL, O_NONBLOCK);
     int status = 0;
     bool ended = false;
     const auto drain = [&] {
         char buffer[4096];
-        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        for (ssize_t n; (n = ::read(output, buffer, sizeof buffer)) > 0;)
             result.output.append(buffer, static_cast<std::size_t>(n));
     };
     const auto deadline = Clock::now() + timeout;
@@ -895,13 +879,13 @@ test::ToolResult Road::runAlongside(const std::vector<std::string>& argv, std::c
         if (Clock::now() >= deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-            ::close(fds[0]);
+            ::close(output);
             fail(argv.front() + " did not end within " + std::to_string(timeout.count()) + " ms:\n" + result.output);
         }
         settle(10ms);
     }
     drain();
-    ::close(fds[0]);
+    ::close(output);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

@@ -4,23 +4,9 @@
 #include <cstdlib>
 #include <ctime>
 
-// Fontconfig, pango and glib keep process-wide caches that they never free,
-// the web engine keeps its browser state until the process ends, and Qt 6.4's
-// PDF module keeps its loader's buffers and each source's file; they are
-// not leaks of ours. The sanitizer runtime asks every test program
-// for this list, so it lives beside main.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n"
-           "leak:libpango-1.0.so\n"
-           "leak:libpangoft2-1.0.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libQt6WebEngineCore.so\n"
-           "leak:libQt6Pdf.so\n"
-           "leak:libQt6PdfQuick.so\n";
-}
+// The third-party memory LeakSanitizer is told to pass over is listed, with
+// the reasons, in tests/sanitizers/lsan.supp, which the asan preset's test
+// environment names.
 
 // Pango starts fontconfig on a thread of its own and waits for it with
 // glib's locks, which ThreadSanitizer does not see inside these uninstrumented

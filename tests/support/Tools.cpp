@@ -14,21 +14,16 @@ extern char** environ;
 
 namespace quillo::test {
 
-ToolResult runTool(const std::vector<std::string>& argv)
+int startWithOutput(const std::vector<std::string>& argv, int& output)
 {
-    ToolResult result;
-    if (argv.empty())
-        return result;
-
     int fds[2];
-    if (::pipe(fds) != 0)
-        return result;
+    if (argv.empty() || ::pipe2(fds, O_CLOEXEC) != 0)
+        return 0;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
     std::vector<char*> args;
@@ -42,19 +37,30 @@ ToolResult runTool(const std::vector<std::string>& argv)
     ::close(fds[1]);
     if (rc != 0) {
         ::close(fds[0]);
-        return result;
+        return 0;
     }
+    output = fds[0];
+    return pid;
+}
+
+ToolResult runTool(const std::vector<std::string>& argv)
+{
+    ToolResult result;
+    int output = -1;
+    const int pid = startWithOutput(argv, output);
+    if (pid == 0)
+        return result;
 
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        const ssize_t n = ::read(output, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         result.output.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fds[0]);
+    ::close(output);
 
     const int status = waitForExit(pid);
     result.exitCode = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -15,6 +15,12 @@ struct ToolResult {
 // Runs an outside program (qpdf, pdfinfo, pdftotext, ...) without a shell, so
 // that no path or argument is ever interpreted.
 ToolResult runTool(const std::vector<std::string>& argv);
+// Starts a program as runTool does, its standard input from /dev/null and
+// its standard output and error into one pipe, whose read end (closed on
+// exec) it puts in `output`; its process id, or 0 with no pipe left open
+// when it could not be started. The caller reads the pipe to its end and
+// waits for the process.
+int startWithOutput(const std::vector<std::string>& argv, int& output);
 
 // Starts a long-running program (a private daemon) without a shell, its
 // standard input from /dev/null and its output into `log`; its process id,

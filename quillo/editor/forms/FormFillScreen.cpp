@@ -1,5 +1,7 @@
 #include "quillo/editor/forms/FormFillScreen.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Localized.h"
 
@@ -14,7 +16,7 @@ namespace {
 using Field = pdf::PDFFormField;
 using Kind = Field::Kind;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+constexpr auto& q = navigation::toQString;
 
 std::string spacedUnderscores(std::string text)
 {

@@ -2,6 +2,8 @@
 
 #include "quillo/editor/signature/LiftedSignatureBoard.h"
 
+#include "quillo/design/QtImages.h"
+
 #include "platform/foundation/Uuid.h"
 #include "platform/imaging/Image.h"
 #include "quillo/storage/SignatureStore.h"
@@ -41,17 +43,15 @@ QImage SignatureImageProvider::requestImage(const QString& id, QSize* size, cons
         return {};
     // Decoded by our own layer, so the limits and orientation of every other
     // picture apply here too.
-    const auto picture = imaging::decode(*bytes);
+    auto picture = imaging::decode(*bytes);
     if (!picture || picture->isEmpty())
         return {};
-    QImage image(reinterpret_cast<const uchar*>(picture->pixels.data()), picture->width, picture->height,
-                 static_cast<qsizetype>(picture->width) * 4,
-                 picture->hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const QImage image = design::toQImage(std::move(*picture));
     if (size)
         *size = image.size();
     if (requestedSize.isValid() && !requestedSize.isEmpty() && requestedSize != image.size())
         return image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image.copy();  // the picture's pixels end with this call
+    return image;
 }
 
 void registerSignatureImageProvider(QQmlEngine& engine, const std::filesystem::path& folder)
@@ -61,8 +61,9 @@ void registerSignatureImageProvider(QQmlEngine& engine, const std::filesystem::p
 
 void SignatureCards::ensureProvider() const
 {
-    if (QQmlEngine* engine = qmlEngine(this); engine && !engine->imageProvider(QString::fromLatin1(kSignatureProviderName)))
-        registerSignatureImageProvider(*engine, storage::SignatureStore::shared().folderURL());
+    design::addImageProviderOnce(qmlEngine(this), QString::fromLatin1(kSignatureProviderName), [] {
+        return new SignatureImageProvider(storage::SignatureStore::shared().folderURL());
+    });
 }
 
 QString SignatureCards::source(const QString& id) const

@@ -1,5 +1,7 @@
 #include "quillo/kit/arrival/ArrivalScreen.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/kit/arrival/MailHandoff.h"
 #include "quillo/pdf/engine/PDFEngine.h"
@@ -38,7 +40,7 @@ constexpr TileInfo kTiles[] = {
 
 static_assert(std::size(kTiles) == ArrivalScreen::tileCount);
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+constexpr auto& qt = navigation::toQString;
 
 // The first page as PNG bytes, rendered on the engine's executor.
 concurrency::Task<std::vector<std::uint8_t>> firstPagePNG(pdf::PDFEngine& engine, std::filesystem::path file)

@@ -1,5 +1,7 @@
 #include "quillo/kit/moresheet/DocumentMoreSheetModel.h"
 
+#include "quillo/navigation/QtStrings.h"
+
 #include <QVariantMap>
 
 #include <algorithm>
@@ -8,7 +10,7 @@ namespace quillo::moresheet {
 
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+constexpr auto& qt = navigation::toQString;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "quillo/library/viewer/PdfPageImages.h"
 
 #include "quillo/design/AsyncImageResponse.h"
+#include "quillo/design/QtImages.h"
 
 #include "platform/imaging/Image.h"
 #include "platform/pdf/Document.h"
@@ -38,11 +39,7 @@ QImage pageImage(const QString& file, int index, QSize wanted)
     auto drawn = page->thumbnail(pdfdoc::Box::crop, width, height);
     if (!drawn)
         return {};
-    auto* pixels = new imaging::Image(std::move(*drawn));
-    return QImage(reinterpret_cast<const uchar*>(pixels->pixels.data()), pixels->width, pixels->height,
-                  static_cast<qsizetype>(pixels->width) * 4,
-                  pixels->hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
-                  [](void* owned) { delete static_cast<imaging::Image*>(owned); }, pixels);
+    return design::toQImage(std::move(*drawn));
 }
 
 }  // namespace
@@ -67,9 +64,8 @@ QString PdfPageImages::source(const QUrl& source, int page) const
 {
     if (source.isEmpty() || page < 0)
         return {};
-    if (QQmlEngine* engine = qmlEngine(this);
-        engine && !engine->imageProvider(QString::fromLatin1(PdfPageProvider::kName)))
-        engine->addImageProvider(QString::fromLatin1(PdfPageProvider::kName), new PdfPageProvider);
+    design::addImageProviderOnce(qmlEngine(this), QString::fromLatin1(PdfPageProvider::kName),
+                                 [] { return new PdfPageProvider; });
     return QStringLiteral("image://%1/%2/%3")
         .arg(QString::fromLatin1(PdfPageProvider::kName))
         .arg(page)

@@ -2,6 +2,8 @@
 
 #include "quillo/pdf/objects/TextCoding.h"
 
+#include "platform/foundation/Unicode.h"
+
 #include <charconv>
 #include <vector>
 
@@ -59,21 +61,11 @@ std::string referenceText(std::int64_t number)
     return coding::decimal(number) + " 0 R";
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view white = " \t\r\n\f";
-    const auto first = text.find_first_not_of(white);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(white);
-    return text.substr(first, last - first + 1);
-}
-
 std::string_view dictionaryInner(std::string_view dictionary)
 {
-    std::string_view t = trimmed(dictionary);
+    std::string_view t = foundation::unicode::trimmingAsciiSpaces(dictionary);
     if (t.size() >= 4 && t.substr(0, 2) == "<<" && t.substr(t.size() - 2) == ">>")
-        t = trimmed(t.substr(2, t.size() - 4));
+        t = foundation::unicode::trimmingAsciiSpaces(t.substr(2, t.size() - 4));
     return t;
 }
 

@@ -29,7 +29,6 @@ std::string referenceText(std::int64_t number);  // generation 0, for new object
 // The inner text of a dictionary: "<<" and ">>" and the white space inside
 // them trimmed.
 std::string_view dictionaryInner(std::string_view dictionary);
-std::string_view trimmed(std::string_view text);
 
 // The decoded /T of a body when it is a non-empty string.
 std::optional<std::string> ownName(std::string_view body);

@@ -5,6 +5,8 @@
 #include "quillo/pdf/objects/PDFFormWriter.h"
 #include "quillo/pdf/objects/TextCoding.h"
 
+#include "platform/foundation/Unicode.h"
+
 #include <map>
 #include <set>
 
@@ -226,10 +228,10 @@ private:
             const auto array = m_source.body(*ref) ? m_edits.body(ref->number) : std::nullopt;
             if (!array)
                 throw Failure::noSuchObject(ref->number);
-            std::string_view inner = formedits::trimmed(*array);
+            std::string_view inner = foundation::unicode::trimmingAsciiSpaces(*array);
             if (inner.size() >= 2 && inner.front() == '[' && inner.back() == ']')
                 inner = inner.substr(1, inner.size() - 2);
-            const std::string extended = "[ " + std::string(formedits::trimmed(inner)) + " " + refs + " ]";
+            const std::string extended = "[ " + std::string(foundation::unicode::trimmingAsciiSpaces(inner)) + " " + refs + " ]";
             if (sharedArrays().count(ref->number)) {
                 // Other pages name the same array: this page gets its own copy,
                 // so that its widgets show on it alone.
@@ -239,7 +241,7 @@ private:
             }
         } else if (annots->value.kind == Kind::array) {
             m_edits.set(page,
-                body->substr(0, annots->begin) + "[ " + std::string(formedits::trimmed(annots->value.text)) + " "
+                body->substr(0, annots->begin) + "[ " + std::string(foundation::unicode::trimmingAsciiSpaces(annots->value.text)) + " "
                     + refs + " ]" + body->substr(annots->end));
         } else {
             throw Failure::unsupportedLayout();
@@ -299,18 +301,18 @@ private:
     std::string mergedAcroForm(std::string_view dictionary)
     {
         const std::string refs = joinedReferences(m_fields);
-        std::string d(formedits::trimmed(dictionary));
+        std::string d(foundation::unicode::trimmingAsciiSpaces(dictionary));
 
         const auto fields = PDFSource::value("Fields", d);
         if (fields && fields->value.kind == Kind::array) {
-            d = d.substr(0, fields->begin) + "[ " + std::string(formedits::trimmed(fields->value.text)) + " " + refs
+            d = d.substr(0, fields->begin) + "[ " + std::string(foundation::unicode::trimmingAsciiSpaces(fields->value.text)) + " " + refs
                 + " ]" + d.substr(fields->end);
         } else if (const auto ref = fields ? fields->value.asReference() : std::nullopt) {
-            const std::string_view stored = formedits::trimmed(m_source.body(*ref).value_or("[]"));
+            const std::string_view stored = foundation::unicode::trimmingAsciiSpaces(m_source.body(*ref).value_or("[]"));
             std::string_view inner;
             if (!stored.empty() && stored.front() == '[')
                 inner = stored.substr(1, stored.size() >= 2 ? stored.size() - 2 : 0);
-            d = d.substr(0, fields->begin) + "[ " + std::string(formedits::trimmed(inner)) + " " + refs + " ]"
+            d = d.substr(0, fields->begin) + "[ " + std::string(foundation::unicode::trimmingAsciiSpaces(inner)) + " " + refs + " ]"
                 + d.substr(fields->end);
         } else {
             d = ObjectWriter::addingEntry("/Fields [ " + refs + " ]", d);

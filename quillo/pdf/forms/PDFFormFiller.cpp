@@ -4,6 +4,8 @@
 #include "quillo/pdf/objects/PDFFormWriter.h"
 #include "quillo/pdf/objects/TextCoding.h"
 
+#include "platform/foundation/Unicode.h"
+
 #include <set>
 
 namespace quillo::pdf::PDFFormFiller {
@@ -249,7 +251,7 @@ std::string withoutWidgets(std::string_view items, const std::set<std::int64_t>&
         if (!drop) {
             if (!kept.empty())
                 kept += ' ';
-            kept += formedits::trimmed(items.substr(begin, end - begin));
+            kept += foundation::unicode::trimmingAsciiSpaces(items.substr(begin, end - begin));
         }
         pos = end;
     }
@@ -304,7 +306,7 @@ void removeForm(const std::filesystem::path& file, const UpdateOptions& options)
             edits.set(page, body->substr(0, annots->begin) + withoutWidgets(annots->value.text, widgets)
                     + body->substr(annots->end));
         } else if (const auto ref = annots->value.asReference(); ref && source.body(*ref)) {
-            std::string_view array = formedits::trimmed(*source.body(*ref));
+            std::string_view array = foundation::unicode::trimmingAsciiSpaces(*source.body(*ref));
             if (array.size() >= 2 && array.front() == '[' && array.back() == ']')
                 array = array.substr(1, array.size() - 2);
             edits.set(ref->number, withoutWidgets(array, widgets));

@@ -3,6 +3,7 @@
 #include "quillo/storage/ThumbnailStore.h"
 
 #include "quillo/design/AsyncImageResponse.h"
+#include "quillo/design/QtImages.h"
 
 #include "platform/concurrency/Spawn.h"
 
@@ -16,17 +17,6 @@ namespace quillo::storage::ui {
 namespace {
 
 using design::AsyncImageResponse;
-
-// The image in place, without a copy: the QImage keeps the pixels alive.
-QImage toQImage(const ThumbnailImage& thumbnail)
-{
-    const auto& image = *thumbnail.image;
-    auto* keeper = new std::shared_ptr<const imaging::Image>(thumbnail.image);
-    return QImage(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
-                  static_cast<qsizetype>(image.width) * 4,
-                  image.hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32,
-                  [](void* info) { delete static_cast<std::shared_ptr<const imaging::Image>*>(info); }, keeper);
-}
 
 // What a document without a picture (locked, damaged, gone) is answered
 // with: one clear pixel. No picture is an answer, not a failed load, which
@@ -44,7 +34,7 @@ concurrency::Task<void> loadThumbnail(concurrency::Task<std::optional<ThumbnailI
     QImage image;
     try {
         if (const auto thumbnail = co_await loading)
-            image = toQImage(*thumbnail);
+            image = design::toQImage(thumbnail->image);
     } catch (...) {
         image = QImage();
     }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 namespace quillo::app {
 namespace {
@@ -34,7 +35,7 @@ class RootTabControllerTest : public quillo::test::HomeTest {
 protected:
     RootTabController::Services services()
     {
-        return {router, library, inbox, appLock, defaults, [this] { ++protections; }, nullptr, &remote, usage.sink(), {}};
+        return {router, library, inbox, appLock, defaults, [count = protections] { ++*count; }, nullptr, &remote, usage.sink(), {}};
     }
     void follow(const navigation::DeepLink& link)
     {
@@ -50,7 +51,9 @@ protected:
     test::FakeOwner owner;
     storage::AppLock appLock{owner};
     RemoteCalls remote;
-    std::atomic<int> protections{0};
+    // Counted on a pool thread, which may run the protection after its test
+    // has ended: the count outlives the fixture.
+    std::shared_ptr<std::atomic<int>> protections = std::make_shared<std::atomic<int>>(0);
     RootTabController root{services()};
 };
 
@@ -280,9 +283,9 @@ TEST_F(RootTabControllerTest, LaunchAndPhasesRunTheirDuties)
     root.setScenePhase(ScenePhase::active);
     root.shown();
     test::runMain();
-    concurrency::MainExecutor::shared().runUntil([this] { return protections.load() == 1; },
+    concurrency::MainExecutor::shared().runUntil([this] { return protections->load() == 1; },
                                                   std::chrono::seconds(10));
-    EXPECT_EQ(protections.load(), 1);
+    EXPECT_EQ(protections->load(), 1);
     EXPECT_EQ(inbox.drains, 1);
     EXPECT_EQ(inbox.donations, 1);
     EXPECT_EQ(remote.calls, std::vector<bool>{true});

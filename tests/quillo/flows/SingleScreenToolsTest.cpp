@@ -841,6 +841,27 @@ TEST_F(ToolTest, TheHostShowsEachToolOfThisAreaWithItsOwnView)
     EXPECT_EQ(second.flowObject()->property("style").toInt(), 0);
 }
 
+// A flow of an area above registers its view with its factory; the host
+// hands both to its view, and a kind nobody registered stays a placeholder.
+TEST_F(ToolTest, TheHostShowsARegisteredFlowInTheViewItsAreaGave)
+{
+    using navigation::ToolFlowKind;
+    const QUrl view(QStringLiteral("qrc:/qt/qml/Quillo/Above/AboveFlowView.qml"));
+    ToolFlowHost::registerFlow(ToolFlowKind::toPowerPoint, "above", view,
+                               [](const ToolFlow::Services&, QObject* owner) -> QObject* { return new QObject(owner); });
+    ToolFlowHost registered(ToolFlowKind::toPowerPoint, toolServices());
+    EXPECT_EQ(registered.screen(), QStringLiteral("above"));
+    EXPECT_EQ(registered.view(), view);
+    ASSERT_TRUE(registered.flowObject());
+    EXPECT_EQ(registered.flowObject()->parent(), &registered);
+
+    ToolFlowHost own(ToolFlowKind::redact, toolServices());
+    EXPECT_TRUE(own.view().isEmpty()) << "the host's view knows this area's own views";
+    ToolFlowHost unregistered(ToolFlowKind::toExcel, toolServices());
+    EXPECT_EQ(unregistered.screen(), QStringLiteral("placeholder"));
+    EXPECT_TRUE(unregistered.view().isEmpty());
+}
+
 // --- print ---
 
 // The flow frame's services over a library of its own, for tests that need

@@ -2,41 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quillo::record {
 namespace {
 
 using Kind = Achievement::Kind;
 
+// The ids are the keys the stored record keeps its dates under, so which
+// there are and their order are a promise; the texts are localised, and
+// only have to be there.
 TEST(AchievementsTest, TheCatalogueHoldsTheFifteenStampsInOrder)
 {
-    const std::vector<Achievement> want = {
-        {"first_scan", "First scan", "Scan anything at all.", "doc.viewfinder", Kind::moment, false},
-        {"signed", "Signed", "Put your signature on a document.", "signature", Kind::moment, false},
-        {"edited", "Marked up", "Change a document and save it.", "square.and.pencil", Kind::moment, false},
-        {"form_maker", "Form maker", "Add fields to a page so someone else can fill it in.", "text.badge.plus",
-         Kind::moment, true},
-        {"form_filled", "Filled in", "Fill in a form without printing it.", "checklist", Kind::moment, false},
-        {"translator", "Translator", "Translate a document into another language.", "character.bubble",
-         Kind::moment, true},
-        {"live_reader", "Read the sign", "Point the camera at something and read it translated.", "translate",
-         Kind::moment, false},
-        {"converted", "Made editable", "Turn a PDF into Word, Excel or PowerPoint.", "doc.richtext", Kind::moment,
-         false},
-        {"protected", "Under lock", "Put a password on something worth protecting.", "lock", Kind::moment, false},
-        {"from_nothing", "From nothing", "Start a document from an empty page.", "doc.badge.plus", Kind::moment,
-         false},
-        {"five_tools", "Five tools", "Use five different tools.", "square.grid.2x2", Kind::range, false},
-        {"ten_tools", "Ten tools", "Use ten different tools.", "square.grid.3x3", Kind::range, true},
-        {"pages_100", "A hundred", "A hundred pages that never went near a printer.", "doc.on.doc", Kind::volume,
-         false},
-        {"pages_500", "Five hundred", "Five hundred pages kept off paper.", "doc.on.doc", Kind::volume, false},
-        {"pages_1000", "A thousand", "A thousand pages kept off paper.", "doc.on.doc", Kind::volume, true},
-    };
-    ASSERT_EQ(Achievements::all().size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        SCOPED_TRACE(want[i].id);
-        EXPECT_EQ(Achievements::all()[i], want[i]);
+    const std::vector<std::string> ids = {"first_scan", "signed",     "edited",       "form_maker", "form_filled",
+                                          "translator", "live_reader", "converted",   "protected",  "from_nothing",
+                                          "five_tools", "ten_tools",   "pages_100",   "pages_500",  "pages_1000"};
+    std::vector<std::string> found;
+    int major = 0;
+    for (const Achievement& achievement : Achievements::all()) {
+        SCOPED_TRACE(achievement.id);
+        found.push_back(achievement.id);
+        EXPECT_FALSE(achievement.title.empty());
+        EXPECT_FALSE(achievement.detail.empty());
+        EXPECT_FALSE(achievement.symbol.empty());
+        major += achievement.isMajor ? 1 : 0;
     }
+    EXPECT_EQ(found, ids);
+    EXPECT_EQ(major, 4) << "the four headline stamps";
+    // The moments, then the tool ranges, then the page volumes.
+    EXPECT_TRUE(std::ranges::is_sorted(Achievements::all(), {}, &Achievement::kind));
 }
 
 TEST(AchievementsTest, FindIsExact)

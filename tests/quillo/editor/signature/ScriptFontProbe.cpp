@@ -6,10 +6,8 @@
 
 #include <cstdio>
 
-// Fontconfig keeps its caches for the life of the process; not a leak of
-// ours (the test programs' main says the same to the sanitizer).
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Fontconfig's caches, kept for the life of the process, are passed over by
+// the leak check through the suppressions the test's environment names.
 
 int main()
 {
