@@ -184,6 +184,12 @@ WorkingPage parsePage(const ExtractedPage& page)
         printShapeCounts(shapes.size(), cleaned);
 
     result.lattice = PortTableStructure::latticeTables(cleaned, 0.5, 2, 6);
+    // Boxes and lines that hold no text (a chart's bars, a diagram, a pie's
+    // straight edges) are a drawing, not a table: no cell is written for them.
+    std::erase_if(result.lattice, [&](const PortTableStructure& t) {
+        return std::none_of(result.portLines.begin(), result.portLines.end(),
+                            [&](const PortLine& l) { return isInsideTable(l, {&t, 1}); });
+    });
     std::vector<PortBBox> latticeBoxes;
     for (const PortTableStructure& t : result.lattice)
         latticeBoxes.push_back(t.bbox());

@@ -42,19 +42,74 @@ TEST(PortParserTest, MarginsFromTheContentBox)
     }
 }
 
-TEST(PortParserTest, RulesMakeLatticeTables)
+// A word of 6-point-wide letters 10 high, its foot at y (measured from the bottom).
+std::vector<ExtractedChar> letters(const std::string& text, double x, double y)
 {
-    // A 2 × 2 grid of rules 1 point thick, drawn bottom-up.
+    std::vector<ExtractedChar> out;
+    for (const char c : text) {
+        out.push_back({std::string(1, c), {x, y, 6, 10}});
+        x += 6;
+    }
+    return out;
+}
+
+// A grid of rules 1 point thick at these positions, drawn bottom-up.
+std::vector<RuleSegment> ruledGrid(std::vector<double> xs, std::vector<double> ys)
+{
     std::vector<RuleSegment> rules;
-    for (double y : {600.0, 650.0, 700.0})
-        rules.push_back({{100, y - 0.5, 200, 1}});
-    for (double x : {100.0, 200.0, 300.0})
-        rules.push_back({{x - 0.5, 600, 1, 100}});
-    const auto parsed = PortEngine::parse(pageOf(rules, {}));
-    ASSERT_EQ(parsed.latticeTables.size(), 1u);
-    EXPECT_EQ(parsed.latticeTables[0].rows, 2);
-    EXPECT_EQ(parsed.latticeTables[0].cols, 2);
-    EXPECT_DOUBLE_EQ(parsed.latticeTables[0].box.y, 600.5) << "measured from the bottom, lines at their strokes' top edges";
+    for (const double y : ys)
+        rules.push_back({{xs.front(), y - 0.5, xs.back() - xs.front(), 1}});
+    for (const double x : xs)
+        rules.push_back({{x - 0.5, ys.front(), 1, ys.back() - ys.front()}});
+    return rules;
+}
+
+TEST(PortParserTest, RuledGridsHoldingTextAreTablesAndDrawingsAreNot)
+{
+    struct Case {
+        const char* name;
+        std::vector<RuleSegment> rules;
+        std::vector<std::vector<ExtractedChar>> words;
+        std::size_t tables;
+        int rows = 0, cols = 0;
+    };
+    std::vector<RuleSegment> chart = ruledGrid({100, 140}, {600, 660});  // a bar, its axis, a second bar's corner
+    chart.push_back({{80, 590, 200, 1}});
+    chart.push_back({{180, 600, 40, 1}});
+    chart.push_back({{179.5, 600, 1, 40}});
+    const Case cases[] = {
+        {"a ruled table of two rows and two columns",
+         ruledGrid({100, 200, 300}, {600, 650, 700}),
+         {letters("North", 110, 670), letters("12", 210, 670), letters("South", 110, 620), letters("15", 210, 620)},
+         1,
+         2,
+         2},
+        {"a ruled table with text in one cell only",
+         ruledGrid({100, 200, 300}, {600, 650, 700}),
+         {letters("Total", 110, 670)},
+         1,
+         2,
+         2},
+        {"a one-cell box around a line of text", ruledGrid({100, 300}, {600, 640}), {letters("Note", 110, 615)}, 1, 1, 1},
+        {"a pie's two straight edges", {{{230, 600, 41, 1}}, {{229.5, 600, 1, 41}}}, {letters("Caption", 100, 560)}, 0},
+        {"a box without text, a caption below", ruledGrid({100, 300}, {600, 640}), {letters("Caption", 100, 560)}, 0},
+        {"a diagram of empty boxes", ruledGrid({100, 160, 220, 280}, {600, 640, 680}), {}, 0},
+        {"a chart of bars and axes, its label outside", chart, {letters("Depth", 100, 570)}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExtractedPage page = pageOf(c.rules, {});
+        for (const auto& w : c.words)
+            page.chars.insert(page.chars.end(), w.begin(), w.end());
+        const auto parsed = PortEngine::parse(page);
+        ASSERT_EQ(parsed.latticeTables.size(), c.tables);
+        if (c.tables == 0)
+            continue;
+        EXPECT_EQ(parsed.latticeTables[0].rows, c.rows);
+        EXPECT_EQ(parsed.latticeTables[0].cols, c.cols);
+        EXPECT_DOUBLE_EQ(parsed.latticeTables[0].box.y, 600.5)
+            << "measured from the bottom, lines at their strokes' top edges";
+    }
 }
 
 TEST(PortParserTest, DebugLineOnlyWhileTheVariableIsPresent)
