@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 namespace quillo::roads {
 namespace {
@@ -109,16 +108,6 @@ Photo photographSheet(const fs::path& folder, const std::vector<PrintedLine>& li
     return out;
 }
 
-std::vector<std::string> longWords(const std::string& text)
-{
-    std::vector<std::string> found;
-    std::istringstream words(text);
-    for (std::string word; words >> word;)
-        if (word.size() > 3)
-            found.push_back(word);
-    return found;
-}
-
 // How far apart two pictures of one size are in a rectangle: the mean
 // difference of their grey levels.
 double meanDifference(const QImage& a, const QImage& b, QRect area)
@@ -157,11 +146,7 @@ TEST_F(TranslateRoad, KeepsALiveTranslation)
         skipOnboarding();
         openTile("liveTranslate");
         QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
-        QObject* screen = camera.property("model").value<QObject*>();
-        QObject* liveModes = screen ? screen->property("live").value<QObject*>() : nullptr;
-        QObject* live = liveModes ? liveModes->property("translation").value<QObject*>() : nullptr;
-        if (!live)
-            fail("the camera screen has no live translation");
+        QObject* live = &liveTranslation(camera);
         QQuickItem& layer = item(QStringLiteral("liveTranslateLayer"), &camera, 60s);
         QQuickItem& source = item(QStringLiteral("sourceName"), &layer, 60s);
         waitUntil([&] { return source.property("text").toString() == QStringLiteral("English"); },
