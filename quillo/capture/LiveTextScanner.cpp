@@ -10,6 +10,11 @@ namespace quillo::capture {
 std::vector<std::string> LiveTranslateScanner::recognitionLanguages(const std::vector<std::string>& requested,
                                                                     const std::vector<std::string>& supported)
 {
+    // No language asked for: the page's own is still to be found, so every
+    // installed one reads (the recogniser tries other scripts before Latin),
+    // and a line in Arabic is read as Arabic, not as Latin letters.
+    if (requested.empty())
+        return supported;
     const std::unordered_set<std::string> readable(supported.begin(), supported.end());
     std::vector<std::string> chosen;
     std::copy_if(requested.begin(), requested.end(), std::back_inserter(chosen),

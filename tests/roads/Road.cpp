@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <mutex>
 #include <poll.h>
 #include <regex>
@@ -757,6 +758,16 @@ void Road::filmPagePhoto()
     ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
 }
 
+QObject& Road::liveTranslation(QQuickItem& camera) const
+{
+    QObject* screen = camera.property("model").value<QObject*>();
+    QObject* modes = screen ? screen->property("live").value<QObject*>() : nullptr;
+    QObject* live = modes ? modes->property("translation").value<QObject*>() : nullptr;
+    if (!live)
+        fail("the camera screen has no live translation");
+    return *live;
+}
+
 void Road::shoot(QQuickItem& camera)
 {
     QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
@@ -1051,6 +1062,16 @@ QImage renderPage(const std::filesystem::path& file, int page, int dpi, const st
     std::error_code ignored;
     std::filesystem::remove(out.string() + ".png", ignored);
     return image;
+}
+
+std::vector<std::string> longWords(const std::string& text)
+{
+    std::vector<std::string> found;
+    std::istringstream words(text);
+    for (std::string word; words >> word;)
+        if (word.size() > 3)
+            found.push_back(word);
+    return found;
 }
 
 void writePagePhoto(const std::filesystem::path& photo, const std::filesystem::path& folder, double scale)

@@ -186,6 +186,9 @@ protected:
     // Before the app starts: the camera films a photographed page (a
     // writePagePhoto at half size, played by the file camera) from here on.
     void filmPagePhoto();
+    // The camera screen's live translation (its `live.translation`); fails the
+    // road when the screen has none.
+    QObject& liveTranslation(QQuickItem& camera) const;
     // Taps the camera screen's shutter once it can shoot.
     void shoot(QQuickItem& camera);
     // After the shutter: the camera's Finish, pressed once the shot is
@@ -268,6 +271,9 @@ double meanLuminance(const QImage& image);
 // an empty or unpainted window has one or two.
 int colourCount(const QImage& image);
 
+// The words of a text longer than three bytes, in order: what a
+// translation is checked by.
+std::vector<std::string> longWords(const std::string& text);
 // The file's first page drawn by pdftoppm at `dpi`; a null image when it fails.
 QImage renderPage(const std::filesystem::path& file, int page = 1, int dpi = 50, const std::string& password = {});
 // A printed page ("INVOICE 2041", "Harbour Supplies Ltd", "Total due within

@@ -997,25 +997,13 @@ TEST_F(ToolsRoad, LiveTranslate)
         const std::vector<std::string> argv{"sh", "-c", "printf '%s' \"$0\" | apertium -u eng-spa", text};
         return alongside ? runAlongside(argv).output : test::runTool(argv).output;
     };
-    const auto wordsOf = [](const std::string& text) {
-        std::vector<std::string> found;
-        std::istringstream words(text);
-        for (std::string word; words >> word;)
-            if (word.size() > 3)
-                found.push_back(word);
-        return found;
-    };
     std::string keptLine;        // a line the camera read, as it read it
     std::string keptTranslation;  // and its label over the picture
     drive([&] {
         skipOnboarding();
         openTile("liveTranslate");
         QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
-        QObject* screen = camera.property("model").value<QObject*>();
-        QObject* liveModes = screen ? screen->property("live").value<QObject*>() : nullptr;
-        QObject* live = liveModes ? liveModes->property("translation").value<QObject*>() : nullptr;
-        if (!live)
-            fail("the camera screen has no live translation");
+        QObject* live = &liveTranslation(camera);
 
         step("the camera reads the page's lines, English into English");
         QQuickItem& layer = item(QStringLiteral("liveTranslateLayer"), &camera, 60s);
@@ -1061,7 +1049,7 @@ TEST_F(ToolsRoad, LiveTranslate)
         // Its label over the picture, and no pill over the translations.
         itemWithText(QString::fromStdString(keptTranslation), &layer);
         waitUntil([&] { return !status.isVisible(); }, "the reading pill gives way to the translations");
-        for (const std::string& word : wordsOf(apertium(keptLine, true)))
+        for (const std::string& word : longWords(apertium(keptLine, true)))
             EXPECT_NE(keptTranslation.find(word), std::string::npos) << word << " in: " << keptTranslation;
         screenshot("translated");
 
@@ -1096,7 +1084,7 @@ TEST_F(ToolsRoad, LiveTranslate)
     EXPECT_EQ(images[0].height, 2016);
     const std::string text = pdf::test::toolPageText(translation, 1);
     const std::string printed = "Total due within thirty days";
-    const auto expected = wordsOf(apertium(printed, false));
+    const auto expected = longWords(apertium(printed, false));
     ASSERT_FALSE(expected.empty());
     for (const std::string& word : expected)
         EXPECT_NE(text.find(word), std::string::npos) << word << " in: " << text;

@@ -26,7 +26,25 @@ graphics::TextStyle styleFor(double size, bool rightToLeft, std::uint32_t color)
     return style;
 }
 
+double luma(std::uint32_t hex)
+{
+    return 0.299 * double(hex >> 16 & 0xFF) + 0.587 * double(hex >> 8 & 0xFF) + 0.114 * double(hex & 0xFF);
+}
+
 }  // namespace
+
+std::uint32_t legibleInk(std::uint32_t inkHex, std::uint32_t paintedHex)
+{
+    // Half the grey scale apart at the least; nearer, the sampled ink is a
+    // misreading of the line (light print on a dark band read as its
+    // darkest pixel, or a band's own colour) and black or white is used,
+    // whichever the box shows better.
+    constexpr double kLeast = 128;
+    const double painted = luma(paintedHex);
+    if (std::abs(luma(inkHex) - painted) >= kLeast)
+        return inkHex & 0xFFFFFF;
+    return painted >= 128 ? 0x000000 : 0xFFFFFF;
+}
 
 std::string_view rawValue(Layout layout) { return layout == Layout::replace ? "replace" : "bilingual"; }
 
@@ -120,11 +138,13 @@ void draw(std::span<const TranslationBlock> blocks, Layout layout, bool rightToL
                 continue;
             color = bilingualColor;
         }
+        const std::uint32_t painted = snappedBackground(block.backgroundHex);
         canvas.save();
-        canvas.setFillColor(graphics::Color::rgb(snappedBackground(block.backgroundHex)));
+        canvas.setFillColor(graphics::Color::rgb(painted));
         canvas.fillRect(paintedBox(target));
         canvas.restore();
-        drawText(block.translatedText, block, rightToLeft, color, canvas, target, width, height);
+        drawText(block.translatedText, block, rightToLeft, legibleInk(color.value_or(block.colorHex), painted), canvas,
+                 target, width, height);
     }
 }
 

@@ -39,6 +39,9 @@ void drawText(std::string_view text, const TranslationBlock& block, bool rightTo
 graphics::Rect pageBox(const TranslationBlock& block, double width, double height);
 graphics::Rect paintedBox(const graphics::Rect& box);
 std::uint32_t snappedBackground(std::uint32_t backgroundHex);
+// The ink a translation is drawn in over a box painted `paintedHex`: the
+// sampled ink where it stands out from the box, else black or white.
+std::uint32_t legibleInk(std::uint32_t inkHex, std::uint32_t paintedHex);
 
 // The font size drawText() settles on and the text's height at it.
 struct Fit {

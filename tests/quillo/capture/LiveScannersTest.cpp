@@ -138,6 +138,9 @@ TEST(LiveTranslateScanner, ChoosesTheLanguagesItCanRead)
     EXPECT_EQ(LiveTranslateScanner::recognitionLanguages({"ja-JP"}, {"en-US", "ar-SA"}), (L{"en-US"}));
     EXPECT_EQ(LiveTranslateScanner::recognitionLanguages({"en-US", "en-US"}, {"en-US"}), (L{"en-US", "en-US"}));
     EXPECT_EQ(LiveTranslateScanner::recognitionLanguages({}, {"ar-SA"}), (L{"ar-SA"}));
+    // The page's language left to be found: every installed language reads,
+    // so a line in another script is read in its own, not as Latin letters.
+    EXPECT_EQ(LiveTranslateScanner::recognitionLanguages({}, {"en-US", "ar-SA"}), (L{"en-US", "ar-SA"}));
     EXPECT_EQ(LiveTranslateScanner::recognitionLanguages({"en-US"}, {}), L{});
 }
 

@@ -133,6 +133,39 @@ TEST_F(TranslationRendererTest, skippedBlocksDrawNothing)
     }
 }
 
+// Whatever colours were sampled for a line, its translation is drawn in ink
+// that stands out from the painted box: a text the layer holds is never drawn
+// in the box's own colour.
+TEST_F(TranslationRendererTest, theTranslationStandsOutFromItsBox)
+{
+    const struct {
+        const char* name;
+        std::uint32_t ink, background;
+    } cases[] = {
+        {"dark ink sampled on a dark band", 0x202020, 0x1C1C1C},
+        {"light print read as dark ink on black", 0x111111, 0x050505},
+        {"ink the colour of a coloured band", 0x33407A, 0x2E3B76},
+        {"ink the colour of the paper", 0xEEEEEE, 0xF0F0F0},
+        {"dark ink on white", 0x111111, 0xFFFFFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TranslationBlock b = block({0.1, 0.1, 0.5, 0.04}, "Hola mundo", 1, 0.03, c.background);
+        b.colorHex = c.ink;
+        const auto image = render({b}, R::Layout::replace);
+        const auto luma = [](std::uint32_t p) {
+            return 0.299 * (p >> 16 & 0xFF) + 0.587 * (p >> 8 & 0xFF) + 0.114 * (p & 0xFF);
+        };
+        const double painted = luma(R::snappedBackground(c.background));
+        double farthest = 0;
+        for (int y = 80; y < 112; ++y)
+            for (int x = 60; x < 360; ++x)
+                farthest = std::max(farthest, std::abs(luma(rgb(image, x, y)) - painted));
+        EXPECT_GT(farthest, 100) << "the translation is drawn in ink the box hides";
+        ASSERT_EQ(lines().size(), 1u);
+    }
+}
+
 TEST_F(TranslationRendererTest, placementAndDirection)
 {
     // A one-line block is centred in its box; a three-line block starts at its top.
