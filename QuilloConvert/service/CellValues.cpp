@@ -47,6 +47,45 @@ std::string plainFormat(std::string_view written)
     return !grouped && decimals == 0 ? std::string() : format;
 }
 
+// The number written in Western digits, when it is written in Arabic-Indic
+// ones (U+0660 to U+0669, with the Arabic decimal and thousands separators
+// and percent sign); nothing when the text has no Arabic-Indic digit.
+std::optional<std::string> westernDigits(std::string_view text)
+{
+    std::string western;
+    bool arabic = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c < 0x80) {
+            western += text[at++];
+            continue;
+        }
+        // Every letter asked for is two bytes: D9 A0 to D9 A9, D9 AA to D9 AC.
+        if (c != 0xD9 || at + 1 >= text.size())
+            return std::nullopt;
+        const auto second = static_cast<unsigned char>(text[at + 1]);
+        if (second >= 0xA0 && second <= 0xA9)
+            western += static_cast<char>('0' + (second - 0xA0));
+        else if (second == 0xAA)
+            western += '%';
+        else if (second == 0xAB)
+            western += '.';
+        else if (second == 0xAC)
+            western += ',';
+        else
+            return std::nullopt;
+        arabic = arabic || second <= 0xA9;
+        at += 2;
+    }
+    if (!arabic)
+        return std::nullopt;
+    return western;
+}
+
+// Excel's and Calc's prefix that shows a number's digits in the Arabic
+// script's own (the locale's native digits).
+constexpr std::string_view kArabicDigits = "[$-2000401]";
+
 constexpr std::array<std::string_view, 12> kMonths = {"january", "february", "march",     "april",   "may",      "june",
                                                        "july",    "august",   "september", "october", "november", "december"};
 
@@ -187,6 +226,17 @@ std::optional<TypedValue> cellValue(std::string_view raw)
     std::string_view text = trimmed(cleaned);
     if (text.empty())
         return std::nullopt;
+    // A number in Arabic-Indic digits is the number, shown in those digits;
+    // a date or an amount so written stays text.
+    if (const auto western = westernDigits(text)) {
+        const std::string_view number = *western;
+        if (!cellNumber(number) && !(number.ends_with('%') && cellNumber(number.substr(0, number.size() - 1))))
+            return std::nullopt;
+        auto typed = cellValue(number);
+        if (typed)
+            typed->format = std::string(kArabicDigits) + (typed->format.empty() ? "0" : typed->format);
+        return typed;
+    }
     if (const auto plain = cellNumber(text))
         return TypedValue{*plain, plainFormat(text)};
     if (const auto when = date(text))

@@ -196,7 +196,13 @@ TEST(CellValueTest, NumbersDatesPercentagesAndAmountsAreTypedWithTheirFormat)
         {"12 24.50 294.00", std::nullopt},
         {"Tea312298", std::nullopt},
         {"2024-117", std::nullopt},
-        {"١٥", std::nullopt},  // Arabic-Indic digits stay as written
+        // Arabic-Indic digits: the number, shown in those digits.
+        {"١٥", TypedValue{15, "[$-2000401]0"}},
+        {"١٬٢٥٠٫٥", TypedValue{1250.5, "[$-2000401]#,##0.0"}},
+        {"١٢٪", TypedValue{0.12, "[$-2000401]0%"}},
+        {"٠٠٤٢", std::nullopt},
+        {"٢٠٢٤-٠٣-١٥", std::nullopt},  // a date so written stays as written
+        {"١٥ ريال", std::nullopt},
         {"%", std::nullopt},
         {"$", std::nullopt},
         {"(abc)", std::nullopt},
