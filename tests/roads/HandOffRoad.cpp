@@ -23,9 +23,14 @@ TEST_F(HandOffRoad, WhileAToolIsOpen)
     test::pdf::writeTextPDF(outside() / "minutes.pdf", std::vector<std::string>{"Minutes of the meeting"});
     test::pdf::writeTextPDF(outside() / "notes.pdf", std::vector<std::string>{"Notes on the plan"});
     test::pdf::writeTextPDF(documents() / "Letter.pdf", std::vector<std::string>{"Dear reader", "Yours"});
-    // The name of the document the editor shows.
+    // The name of the document the editor shows. Its title bar gives way
+    // to the tool's bar once the tool opens, so the name is read whether
+    // or not the bar is showing at that moment.
     const auto editorDocument = [&](QQuickItem& editor) {
-        return item(QStringLiteral("titleName"), &editor, 60s).property("text").toString();
+        std::vector<QQuickItem*> titles;
+        waitUntil([&] { return !(titles = findAll(QStringLiteral("titleName"), &editor)).empty(); },
+                  "the editor has its title", 60s);
+        return titles.front()->property("text").toString();
     };
     drive([&] {
         skipOnboarding();
@@ -104,9 +109,9 @@ TEST_F(HandOffRoad, ToTheToolThatIsOpen)
 }
 
 // A picture imported and saved from its review, its arrival screen on show,
-// when another program hands a PDF over to be watermarked: the editor opens
-// over the arrival screen, and closing it brings back that arrival screen,
-// never the review of the picture already saved with its Save.
+// when another program hands a PDF over to be watermarked: the editor waits
+// for the arrival screen to close, and closing the editor never brings back
+// the review of the picture already saved with its Save.
 TEST_F(HandOffRoad, EditorOverAnArrivalScreen)
 {
     test::pdf::writeTextPDF(outside() / "report.pdf", std::vector<std::string>{"Quarterly report"});
@@ -121,23 +126,26 @@ TEST_F(HandOffRoad, EditorOverAnArrivalScreen)
         item(QStringLiteral("arrivalPanel"), &review, 60s);
         waitUntil([&] { return libraryFiles().size() == 1; }, "the picture's page is in the library");
 
-        step("another program hands report.pdf over to be watermarked");
+        step("another program hands report.pdf over to be watermarked: it waits for the arrival screen");
         handOff("watermark", outside() / "report.pdf");
+        waitUntil([&] { return libraryFiles().size() == 2; }, "the handed-over PDF is in the library", 60s);
+        settle(1s);
+        if (find(QStringLiteral("route-editor")))
+            fail("the editor opened over the arrival screen");
+        QQuickItem& arrival = item(QStringLiteral("arrivalPanel"), &review);
+
+        step("close the arrival screen: the editor opens on report");
+        tap(item(QStringLiteral("backButton"), &arrival));
         QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
         item(QStringLiteral("pageCanvas-0"), &editor, 60s);
 
-        step("leave the watermark unapplied and close the editor: the arrival screen is back");
+        step("leave the watermark unapplied and close the editor: the saved picture's review is not back");
         tap(itemWithText(QStringLiteral("Cancel"), &editor));
         tap(item(QStringLiteral("backButton"), &editor));
         waitUntil([&] { return find(QStringLiteral("route-editor")) == nullptr; }, "the editor closes");
-        QQuickItem& again = item(QStringLiteral("route-imageReview"));
-        QQuickItem& arrival = item(QStringLiteral("arrivalPanel"), &again);
         settle(500ms);
-        for (QQuickItem* save : findAll(QStringLiteral("saveButton"), &again))
-            if (save->isVisible() && !arrival.isAncestorOf(save))
-                fail("the review of the saved picture is back with its Save");
-        tap(item(QStringLiteral("backButton"), &arrival));
-        waitUntil([&] { return find(QStringLiteral("route-imageReview")) == nullptr; }, "the arrival screen closes");
+        if (find(QStringLiteral("route-imageReview")))
+            fail("the review of the saved picture is back");
     });
     EXPECT_EQ(libraryFiles().size(), 2u) << "the picture's page and the handed-over PDF, once each";
 }
