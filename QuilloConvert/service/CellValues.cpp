@@ -1,5 +1,7 @@
 #include "QuilloConvert/service/Conversions.h"
 
+#include "platform/foundation/Unicode.h"
+
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -8,31 +10,16 @@ namespace quillo::convert::service {
 
 namespace {
 
+// The text without white space (no-break and thin spaces included) at
+// either end, as a part of `text`.
 std::string_view trimmed(std::string_view text)
 {
-    auto space = [](std::string_view t, std::size_t at) {
-        if (t[at] == ' ' || t[at] == '\t' || t[at] == '\n')
-            return std::size_t{1};
-        // No-break and thin spaces.
-        if (t.substr(at).starts_with("\xC2\xA0"))
-            return std::size_t{2};
-        if (t.substr(at).starts_with("\xE2\x80\x89") || t.substr(at).starts_with("\xE2\x80\xAF"))
-            return std::size_t{3};
-        return std::size_t{0};
-    };
-    for (std::size_t n; !text.empty() && (n = space(text, 0)) > 0;)
-        text.remove_prefix(n);
-    bool again = true;
-    while (again && !text.empty()) {
-        again = false;
-        for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{3}})
-            if (text.size() >= n && space(text, text.size() - n) == n) {
-                text.remove_suffix(n);
-                again = true;
-                break;
-            }
-    }
-    return text;
+    const std::string kept = foundation::unicode::trimmingWhitespaceAndNewlines(text);
+    if (kept.empty())
+        return {};
+    // What is kept begins at the first character that is no space, where
+    // its first occurrence in the text is.
+    return text.substr(text.find(kept), kept.size());
 }
 
 // The number format that shows a plain number as it was written.
@@ -54,28 +41,20 @@ std::optional<std::string> westernDigits(std::string_view text)
 {
     std::string western;
     bool arabic = false;
-    for (std::size_t at = 0; at < text.size();) {
-        const auto c = static_cast<unsigned char>(text[at]);
-        if (c < 0x80) {
-            western += text[at++];
-            continue;
-        }
-        // Every letter asked for is two bytes: D9 A0 to D9 A9, D9 AA to D9 AC.
-        if (c != 0xD9 || at + 1 >= text.size())
-            return std::nullopt;
-        const auto second = static_cast<unsigned char>(text[at + 1]);
-        if (second >= 0xA0 && second <= 0xA9)
-            western += static_cast<char>('0' + (second - 0xA0));
-        else if (second == 0xAA)
+    for (const char32_t c : foundation::unicode::decodeUtf8(text)) {
+        if (c < 0x80)
+            western += static_cast<char>(c);
+        else if (c >= U'\u0660' && c <= U'\u0669')
+            western += static_cast<char>('0' + (c - U'\u0660'));
+        else if (c == U'\u066A')  // percent sign
             western += '%';
-        else if (second == 0xAB)
+        else if (c == U'\u066B')  // decimal separator
             western += '.';
-        else if (second == 0xAC)
+        else if (c == U'\u066C')  // thousands separator
             western += ',';
         else
             return std::nullopt;
-        arabic = arabic || second <= 0xA9;
-        at += 2;
+        arabic = arabic || (c >= U'\u0660' && c <= U'\u0669');
     }
     if (!arabic)
         return std::nullopt;
