@@ -14,6 +14,17 @@ extern char** environ;
 
 namespace quillo::test {
 
+ToolResult printWithChromium(const std::filesystem::path& html, const std::filesystem::path& pdf)
+{
+    const auto profile = std::filesystem::path(pdf).replace_extension(".chromium-profile");
+    auto result = runTool({"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
+                           "--user-data-dir=" + profile.string(), "--print-to-pdf=" + pdf.string(),
+                           "file://" + std::filesystem::absolute(html).string()});
+    std::error_code ignored;
+    std::filesystem::remove_all(profile, ignored);
+    return result;
+}
+
 int startWithOutput(const std::vector<std::string>& argv, int& output)
 {
     int fds[2];

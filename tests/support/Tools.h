@@ -15,6 +15,10 @@ struct ToolResult {
 // Runs an outside program (qpdf, pdfinfo, pdftotext, ...) without a shell, so
 // that no path or argument is ever interpreted.
 ToolResult runTool(const std::vector<std::string>& argv);
+// Prints an HTML file to `pdf` with headless Chromium, as a browser's "Save
+// as PDF" does without header and footer, in a profile of its own beside
+// the PDF (removed afterwards), so that prints side by side never share one.
+ToolResult printWithChromium(const std::filesystem::path& html, const std::filesystem::path& pdf);
 // Starts a program as runTool does, its standard input from /dev/null and
 // its standard output and error into one pipe, whose read end (closed on
 // exec) it puts in `output`; its process id, or 0 with no pipe left open

@@ -300,11 +300,7 @@ std::filesystem::path browserPage(const std::filesystem::path& folder, const std
     std::ofstream(html) << "<html><head><meta charset=\"utf-8\"><style>body { font-size: 14pt; } .c { flex: 1; }"
                            "</style></head><body>"
                         << body << "</body></html>";
-    const auto profile = folder / (name + "-profile");
-    const auto result = test::runTool({"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
-                                       "--user-data-dir=" + profile.string(), "--print-to-pdf=" + pdf.string(),
-                                       "file://" + html.string()});
-    std::filesystem::remove_all(profile);
+    const auto result = test::printWithChromium(html, pdf);
     EXPECT_TRUE(std::filesystem::exists(pdf)) << result.output;
     return pdf;
 }

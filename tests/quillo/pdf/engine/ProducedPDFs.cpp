@@ -45,12 +45,7 @@ std::filesystem::path browserPDF(const std::filesystem::path& folder, const std:
     const auto page = folder / (name + ".html");
     const auto pdf = folder / (name + ".pdf");
     std::ofstream(page) << html;
-    // A profile of its own, so that runs side by side never share one.
-    const auto profile = folder / (name + "-profile");
-    const auto result = quillo::test::runTool({"chromium", "--headless", "--no-sandbox", "--disable-gpu",
-                                               "--no-pdf-header-footer", "--user-data-dir=" + profile.string(),
-                                               "--print-to-pdf=" + pdf.string(), "file://" + page.string()});
-    std::filesystem::remove_all(profile);
+    const auto result = quillo::test::printWithChromium(page, pdf);
     return madeOrFailed(pdf, result);
 }
 
