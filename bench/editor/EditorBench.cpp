@@ -273,7 +273,7 @@ int benchScroll(const Options& o)
     using Clock = std::chrono::steady_clock;
     const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
     EditorLibrary library(scratch("scroll"), o.inputs[0]);
-    library::EmptyLibraryListing listing;  // the screen reloads no library list here
+    kit::EmptyLibraryListing listing;  // the screen reloads no library list here
     editor::DocumentEditorScreen screen(library.document, std::nullopt, std::nullopt, {},
                                         {library.services(), listing, nullptr, nullptr, {}, {}, 1u << 20, nullptr, {}});
     auto& main = concurrency::MainExecutor::shared();
@@ -369,7 +369,7 @@ int benchGrid(const Options& o)
     char* args[] = {name, nullptr};
     QCoreApplication app(argc, args);
     EditorLibrary library(scratch("grid"), o.inputs[0]);
-    library::EmptyLibraryListing listing;
+    kit::EmptyLibraryListing listing;
     editor::DocumentEditorScreen screen(library.document, std::nullopt, std::nullopt, {},
                                         {library.services(), listing, nullptr, nullptr, {}, {}, 1u << 20, nullptr, {}});
     auto& main = concurrency::MainExecutor::shared();

@@ -172,7 +172,7 @@ struct Screens {
     storage::DocumentStore store;
     library::DocumentLibrary library;
     auth::UnavailableOwner owner;
-    storage::AppLock lock;
+    kit::AppLock lock;
     storage::SearchIndexer indexer;
     foundation::UserDefaults defaults;
     storage::RecentSearches recents;

@@ -63,11 +63,11 @@ pdf::PDFEngine& engine()
     return instance;
 }
 
-std::vector<translate::TranslationBlock> translatedBlocks(const std::filesystem::path& file)
+std::vector<pdf::TranslationBlock> translatedBlocks(const std::filesystem::path& file)
 {
     pdf::PageTextFinder finder(engine(), nullptr);
     const int count = concurrency::syncWait(engine().pageCount(file, std::nullopt));
-    std::vector<translate::TranslationBlock> all;
+    std::vector<pdf::TranslationBlock> all;
     for (int i = 0; i < count; ++i)
         for (auto& block : concurrency::syncWait(engine().translationBlocks(finder, file, i, std::nullopt))) {
             block.translatedText = "La casa es grande y el jardín detrás está lleno de árboles viejos.";
@@ -76,9 +76,9 @@ std::vector<translate::TranslationBlock> translatedBlocks(const std::filesystem:
     return all;
 }
 
-std::filesystem::path renderOnce(const std::filesystem::path& file, const std::vector<translate::TranslationBlock>& blocks)
+std::filesystem::path renderOnce(const std::filesystem::path& file, const std::vector<pdf::TranslationBlock>& blocks)
 {
-    return concurrency::syncWait(engine().renderTranslation(file, blocks, translate::TranslationRenderer::Layout::replace,
+    return concurrency::syncWait(engine().renderTranslation(file, blocks, pdf::TranslationRenderer::Layout::replace,
                                                             false, 200, "translated", std::nullopt));
 }
 
@@ -138,7 +138,7 @@ int benchPreview(const bench::FileCommand& command)
     auto blocks = translatedBlocks(file);
     std::erase_if(blocks, [](const auto& b) { return b.pageIndex != 0; });
     const auto ours = bench::timeRuns(command.timing, [&] {
-        concurrency::syncWait(engine().translatedPagePreview(file, 0, blocks, translate::TranslationRenderer::Layout::replace,
+        concurrency::syncWait(engine().translatedPagePreview(file, 0, blocks, pdf::TranslationRenderer::Layout::replace,
                                                              false, 1400, std::nullopt));
     });
     const auto prefix = bench::scratchFolder("pdftoppm") / "page";

@@ -185,7 +185,7 @@ struct AppServices::Impl {
                                  [](const record::RecordEvent& event) { record::AchievementStore::post(event); }};
     CancellingPasswordPrompt prompt;
     auth::PamAuthentication authentication{prompt, concurrency::MainExecutor::shared()};
-    storage::AppLock appLock{authentication};
+    kit::AppLock appLock{authentication};
     storage::SharedInbox sharedInbox{store};
     StorageSharedInbox inbox{sharedInbox};
     DesktopNotificationCenter notifications{defaults};
@@ -193,7 +193,7 @@ struct AppServices::Impl {
     PushService push{notifications, messaging, analytics::ServiceClients::system(), defaults,
                      [] { return QLocale().name().section(QLatin1Char('_'), 0, 0).toStdString(); }};
     CloudRemoteConfig remoteConfig;
-    arrival::DesktopMailHandoff mail;
+    kit::DesktopMailHandoff mail;
 };
 
 AppServices::AppServices() : m_impl(std::make_unique<Impl>()) { connectLibraryToEngine(); }
@@ -201,12 +201,12 @@ AppServices::~AppServices() = default;
 
 foundation::UserDefaults& AppServices::defaults() { return m_impl->defaults; }
 storage::DocumentStore& AppServices::documentStore() { return m_impl->store; }
-storage::AppLock& AppServices::appLock() { return m_impl->appLock; }
+kit::AppLock& AppServices::appLock() { return m_impl->appLock; }
 SharedInboxDraining& AppServices::inbox() { return m_impl->inbox; }
 PushService& AppServices::push() { return m_impl->push; }
 RemoteConfigRefreshing& AppServices::remoteConfig() { return m_impl->remoteConfig; }
 cloud::RemoteConfig& AppServices::cloudConfig() { return m_impl->remoteConfig.config(); }
-arrival::MailHandoff& AppServices::mail() { return m_impl->mail; }
+kit::MailHandoff& AppServices::mail() { return m_impl->mail; }
 
 std::function<void()> AppServices::protectDocuments()
 {
@@ -349,7 +349,7 @@ QObject* AppShell::makeSettingsScreen()
 {
     PushService& push = m_services.push();
     settings::SettingsScreenModel::Services services{m_services.defaults(),
-                                                     Telemetry::shared(),
+                                                     telemetry::Telemetry::shared(),
                                                      *m_record,
                                                      storage::FileStore::shared(),
                                                      storage::ThumbnailStore::shared(),
@@ -390,16 +390,16 @@ QObject* AppShell::makeEditorPicker()
     auto* picker = new EditorDocumentPicker(request->tool, m_services.documentStore(), pick);
     // The flows' own picker step, with the tool's order and a scan that
     // comes back to the tool.
-    flows::DocumentPickerStep::Setup setup{title(request->tool),
+    kit::DocumentPickerStep::Setup setup{title(request->tool),
                                            subtitle(request->tool),
                                            std::string(symbol(request->tool)),
-                                           flows::workOrder(request->tool),
-                                           flows::ResultPage{},
+                                           kit::workOrder(request->tool),
+                                           kit::ResultPage{},
                                            navigation::ScanReturn::editor(request->tool),
                                            [picker] { picker->setImporting(true); },
                                            pick};
     const auto services = toolFlowServices();
-    auto* step = new flows::DocumentPickerStep(
+    auto* step = new kit::DocumentPickerStep(
         std::move(setup), {services.library, services.store, services.lock, services.engine, services.router}, picker);
     QObject::connect(picker, &EditorDocumentPicker::documentsChanged, step,
                      [picker, step] { step->setDocuments(picker->documents()); });
@@ -450,9 +450,9 @@ camera::DocumentReviewModel::Environment AppShell::reviewEnvironment() const
             m_router.get(),
             nullptr,
             [flow](storage::StoredDocument document, std::function<void()> onClose, QObject* parent) -> QObject* {
-                arrival::ArrivalScreen::Services services{flow.store, flow.engine, flow.router, flow.mail, flow.clock,
+                kit::ArrivalScreen::Services services{flow.store, flow.engine, flow.router, flow.mail, flow.clock,
                                                           flow.requestReviewIfDue, flow.showInFolder};
-                return new arrival::ArrivalScreen(std::move(document), 0, std::move(onClose), std::move(services),
+                return new kit::ArrivalScreen(std::move(document), 0, std::move(onClose), std::move(services),
                                                   parent);
             },
             {},

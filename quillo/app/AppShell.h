@@ -17,15 +17,17 @@
 #include <memory>
 #include <optional>
 
-namespace quillo::arrival {
+namespace quillo::kit {
 class MailHandoff;
 }
 namespace quillo::foundation {
 class UserDefaults;
 }
 namespace quillo::storage {
-class AppLock;
 class DocumentStore;
+}
+namespace quillo::kit {
+class AppLock;
 }
 namespace quillo::library {
 class DocumentLibrary;
@@ -82,12 +84,12 @@ public:
 
     foundation::UserDefaults& defaults();
     storage::DocumentStore& documentStore();
-    storage::AppLock& appLock();
+    kit::AppLock& appLock();
     SharedInboxDraining& inbox();
     PushService& push();
     RemoteConfigRefreshing& remoteConfig();
     cloud::RemoteConfig& cloudConfig();
-    arrival::MailHandoff& mail();
+    kit::MailHandoff& mail();
     // Complete file protection of the documents folder.
     std::function<void()> protectDocuments();
 

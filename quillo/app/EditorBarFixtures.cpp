@@ -89,7 +89,7 @@ editor::OverlayItem item(editor::OverlayItem::Kind kind, graphics::Point center,
 editor::DocumentEditorScreen* barScreen(FixtureContext& context, const QString& state, BarCamera*& camera)
 {
     auto& store = editorFixtureStore();
-    static library::EmptyLibraryListing library;
+    static kit::EmptyLibraryListing library;
     static pdf::FormFieldDetector fields(pdf::PageTextFinder::shared());
     static concurrency::VirtualClock still;
     camera = state.startsWith(QLatin1String("camera"))

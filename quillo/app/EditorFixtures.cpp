@@ -75,7 +75,7 @@ editor::EditorServices editorServices()
 
 editor::DocumentEditorScreen* editorScreen(FixtureContext& context, const QString& state)
 {
-    static library::EmptyLibraryListing library;  // the fixtures show no library list
+    static kit::EmptyLibraryListing library;  // the fixtures show no library list
     // Never advanced: the overlay's change stays under way.
     static concurrency::VirtualClock still;
     storage::StoredDocument document;

@@ -20,10 +20,10 @@
 namespace quillo::foundation {
 class UserDefaults;
 }
-namespace quillo::storage {
+namespace quillo::kit {
 class AppLock;
 }
-namespace quillo::library {
+namespace quillo::kit {
 class LibraryListing;
 }
 
@@ -79,9 +79,9 @@ public:
 
     struct Services {
         navigation::ToolRouter& router;
-        library::LibraryListing& library;
+        kit::LibraryListing& library;
         SharedInboxDraining& inbox;
-        storage::AppLock& appLock;
+        kit::AppLock& appLock;
         foundation::UserDefaults& defaults;
         // Complete file protection for the documents folder; runs off the main thread.
         std::function<void()> protectDocuments;

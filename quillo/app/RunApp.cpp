@@ -210,7 +210,7 @@ int runApp(int argc, char** argv, const AppHooks& hooks)
         const auto modelContainer = openModelContainer();
         NoAdsClient ads;
         AdGate::bootstrap(ads, quillo::foundation::UserDefaults::standard());
-        Telemetry::shared().bootstrap();
+        telemetry::Telemetry::shared().bootstrap();
 
         AppServices services;
         quillo::concurrency::MainExecutor::shared().post([&services] { services.push().configure(); });

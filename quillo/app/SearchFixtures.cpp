@@ -149,7 +149,7 @@ public:
     }
 
     auth::UnavailableOwner owner;
-    storage::AppLock lock{owner};
+    kit::AppLock lock{owner};
     concurrency::VirtualClock clock;
     storage::FileStore files = fixtureFiles();
     storage::QpdfPageCounter pages;

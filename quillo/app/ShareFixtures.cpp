@@ -101,7 +101,7 @@ share::NetworkShareScreen* shareScreen(FixtureContext& context, const QString& s
 {
     auto& setup = shareSetup();
     auto& store = fixtureStore(true);
-    static library::EmptyLibraryListing library;  // the fixtures show no library list
+    static kit::EmptyLibraryListing library;  // the fixtures show no library list
     const bool failed = state == QLatin1String("failed");
     share::LocalShareServer::Config config{storage::FileStore::shared(), store, pdf::PDFEngine::shared(), setup.clock,
                                            [failed]() -> std::optional<std::string> {

@@ -218,7 +218,7 @@ translate::DocumentTranslation* documentTranslation(FixtureContext& context, con
     pdf::PageTextLines& finder = state == QLatin1String("reading") ? static_cast<pdf::PageTextLines&>(setup.stalled)
                                                                    : pdf::PageTextFinder::shared();
     translate::TranslateModel::Services model{s.engine, finder, s.store, setup.catalogue, setup.defaults, {}};
-    arrival::ArrivalScreen::Services arrival{s.store, s.engine, nullptr, nullptr, nullptr, {}, {}};
+    kit::ArrivalScreen::Services arrival{s.store, s.engine, nullptr, nullptr, nullptr, {}, {}};
     auto* translation =
         new translate::DocumentTranslation(document, {model, setup.engine, arrival, {}}, &context.owner);
     translation->appear();

@@ -83,9 +83,9 @@ WordFlow::WordFlow(Format format, Services services, QObject* parent)
     : QObject(parent), m_format(format), m_services(std::move(services)), m_router(m_services.router)
 {
     const auto kind = kindOf(format);
-    auto setup = flows::DocumentPickerStep::forFlow(
+    auto setup = kit::DocumentPickerStep::forFlow(
         kind, [this] { setImporting(true); }, [this](const storage::StoredDocument& document) { choose(document); });
-    m_picker = new flows::DocumentPickerStep(std::move(setup),
+    m_picker = new kit::DocumentPickerStep(std::move(setup),
                                              {m_services.library, m_services.store, m_services.lock,
                                               m_services.engine, m_services.router},
                                              this);
@@ -330,7 +330,7 @@ void WordFlow::appear() { m_tasks.spawn(loadDocuments()); }
 
 concurrency::TaskHandle WordFlow::importFile(std::filesystem::path location)
 {
-    return flows::importPickedFile(
+    return kit::importPickedFile(
         m_services.store, std::move(location), QPointer<QObject>(this),
         [this](const storage::StoredDocument& imported) {
             auto documents = m_documents;
@@ -344,7 +344,7 @@ concurrency::TaskHandle WordFlow::importFile(std::filesystem::path location)
 void WordFlow::importFileUrls(const QStringList& files)
 {
     setImporting(false);
-    if (const auto file = flows::firstPickedFile(files))
+    if (const auto file = kit::firstPickedFile(files))
         importFile(*file);
 }
 

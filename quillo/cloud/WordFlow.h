@@ -22,17 +22,19 @@
 namespace quillo::navigation {
 class ToolRouter;
 }
-namespace quillo::library {
+namespace quillo::kit {
 class LibraryListing;
 }
 namespace quillo::pdf {
 class PDFEngine;
 }
 namespace quillo::storage {
-class AppLock;
 class DocumentStore;
 }
-namespace quillo::flows {
+namespace quillo::kit {
+class AppLock;
+}
+namespace quillo::kit {
 class DocumentPickerStep;
 }
 namespace quillo::record {
@@ -98,9 +100,9 @@ class WordFlow final : public QObject {
 
 public:
     struct Services {
-        library::LibraryListing& library;
+        kit::LibraryListing& library;
         storage::DocumentStore& store;
-        storage::AppLock& lock;
+        kit::AppLock& lock;
         pdf::PDFEngine& engine;
         navigation::ToolRouter* router = nullptr;
         std::function<void()> dismiss;
@@ -128,7 +130,7 @@ public:
     const std::optional<std::filesystem::path>& output() const { return m_output; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
     bool isRunning() const { return m_work.has_value() && !m_work->isFinished(); }
-    flows::DocumentPickerStep& picker() const { return *m_picker; }
+    kit::DocumentPickerStep& picker() const { return *m_picker; }
 
     // The library, then a document the router holds for the flow.
     concurrency::Task<void> loadDocuments();
@@ -208,7 +210,7 @@ private:
     CloudConvert::Format m_format;
     Services m_services;
     QPointer<navigation::ToolRouter> m_router;
-    flows::DocumentPickerStep* m_picker = nullptr;
+    kit::DocumentPickerStep* m_picker = nullptr;
     std::vector<storage::StoredDocument> m_documents;
     std::optional<storage::StoredDocument> m_chosen;
     std::optional<CloudConvert::Stage> m_stage;

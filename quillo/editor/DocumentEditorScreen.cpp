@@ -442,8 +442,8 @@ QVariantList DocumentEditorScreen::tools() const
 QStringList DocumentEditorScreen::moreActions() const
 {
     QStringList list;
-    for (const auto action : moresheet::kAllMoreActions)
-        list.append(QString::fromLatin1(moresheet::rawValue(action)));
+    for (const auto action : kit::kAllMoreActions)
+        list.append(QString::fromLatin1(kit::rawValue(action)));
     return list;
 }
 
@@ -831,11 +831,11 @@ void DocumentEditorScreen::share()
 
 void DocumentEditorScreen::chooseMoreAction(const QString& action)
 {
-    if (const auto value = moresheet::moreActionFromRawValue(action.toStdString()))
+    if (const auto value = kit::moreActionFromRawValue(action.toStdString()))
         chooseMoreAction(*value);
 }
 
-void DocumentEditorScreen::chooseMoreAction(moresheet::MoreAction action)
+void DocumentEditorScreen::chooseMoreAction(kit::MoreAction action)
 {
     m_pendingMoreAction = action;
     setOpenSheet({});
@@ -848,9 +848,9 @@ void DocumentEditorScreen::sheetDismissed()
         performMoreAction(*action);
 }
 
-void DocumentEditorScreen::performMoreAction(moresheet::MoreAction action)
+void DocumentEditorScreen::performMoreAction(kit::MoreAction action)
 {
-    using A = moresheet::MoreAction;
+    using A = kit::MoreAction;
     using F = navigation::ToolFlowKind;
     EditorSession& s = session();
     const auto handOff = [this](std::optional<F> flow) {

@@ -32,7 +32,7 @@ namespace quillo::concurrency {
 class Clock;
 }
 
-namespace quillo::library {
+namespace quillo::kit {
 class LibraryListing;
 }
 namespace quillo::navigation {
@@ -105,7 +105,7 @@ class DocumentEditorScreen final : public QObject {
 public:
     struct Services {
         EditorServices editing;
-        library::LibraryListing& library;
+        kit::LibraryListing& library;
         navigation::ToolRouter* router = nullptr;  // none: hand-offs only close the editor
         concurrency::Clock* clock = nullptr;       // the system clock when none
         // Hands the file to the default print queue as one job of that name; false when nothing was done.
@@ -156,7 +156,7 @@ public:
     QString openSheet() const;
     void setOpenSheet(const QString& sheet);
     std::optional<EditorSheet> sheet() const { return m_openSheet; }
-    std::optional<moresheet::MoreAction> pendingMoreAction() const { return m_pendingMoreAction; }
+    std::optional<kit::MoreAction> pendingMoreAction() const { return m_pendingMoreAction; }
 
     QString content() const;
     bool showsHeader() const;
@@ -246,7 +246,7 @@ public:
     // --- sheets, more actions, alerts ---
 
     Q_INVOKABLE void chooseMoreAction(const QString& action);
-    void chooseMoreAction(moresheet::MoreAction action);
+    void chooseMoreAction(kit::MoreAction action);
     // Every sheet's dismissal: runs the more-sheet's choice once the sheet has gone.
     Q_INVOKABLE void sheetDismissed();
     Q_INVOKABLE void confirmDelete();
@@ -293,7 +293,7 @@ private:
     void setChanging(bool changing);
     void setOffersLeaveWithoutSaving(bool offers);
     void setConfirmsDelete(bool confirms);
-    void performMoreAction(moresheet::MoreAction action);
+    void performMoreAction(kit::MoreAction action);
     void dismiss();
     void disappeared();
     void playSelection() const;
@@ -324,7 +324,7 @@ private:
     bool m_hasJumped = false;
     bool m_isImmersive = false;
     std::optional<EditorSheet> m_openSheet;
-    std::optional<moresheet::MoreAction> m_pendingMoreAction;
+    std::optional<kit::MoreAction> m_pendingMoreAction;
     std::optional<navigation::ToolFlowKind> m_handingOff;
     bool m_handingOffToShare = false;
     bool m_changing = false;

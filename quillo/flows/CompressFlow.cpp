@@ -136,7 +136,7 @@ concurrency::Task<void> CompressFlow::measure(storage::StoredDocument document)
     std::vector<pdf::CompressionLevel> levels(std::begin(pdf::kAllCompressionLevels),
                                               std::end(pdf::kAllCompressionLevels));
     try {
-        measured = co_await m_services.engine.estimateCompression(documentFile(m_services.store, document),
+        measured = co_await m_services.engine.estimateCompression(kit::documentFile(m_services.store, document),
                                                                   std::move(levels), std::nullopt);
     } catch (const std::exception&) {
         // Unreadable, locked, a failed write or cancelled: no sizes, no alert.
@@ -150,7 +150,7 @@ concurrency::Task<void> CompressFlow::measure(storage::StoredDocument document)
 concurrency::Task<std::vector<std::filesystem::path>> CompressFlow::compress(storage::StoredDocument document,
                                                                              std::string name)
 {
-    const auto file = documentFile(m_services.store, document);
+    const auto file = kit::documentFile(m_services.store, document);
     const pdf::CompressionLevel level = m_level;
     // The workspace file is named after the result; a result without a name
     // still needs a file name.

@@ -112,7 +112,7 @@ void ExportImagesFlow::setResolution(ImageResolution resolution)
 
 concurrency::Task<std::optional<QByteArray>> ExportImagesFlow::makePreview(storage::StoredDocument document)
 {
-    const auto file = documentFile(m_services.store, document);
+    const auto file = kit::documentFile(m_services.store, document);
     co_await concurrency::on(m_services.engine.executor());
     co_return exportBytesOf(pdf::PDFEngine::pagePNGData(file, 0, std::nullopt, kPreviewDPI));
 }
@@ -123,10 +123,10 @@ concurrency::Task<void> ExportImagesFlow::loadPageInfo(storage::StoredDocument d
         m_savedCount.reset();
         emit displayChanged();
     }
-    const auto file = documentFile(m_services.store, document);
+    const auto file = kit::documentFile(m_services.store, document);
     std::vector<graphics::Size> sizes;
     try {
-        sizes = co_await pageSizes(m_services.engine, file);
+        sizes = co_await kit::pageSizes(m_services.engine, file);
     } catch (const concurrency::CancellationError&) {
         throw;
     } catch (const std::exception&) {
@@ -140,7 +140,7 @@ concurrency::Task<void> ExportImagesFlow::loadPageInfo(storage::StoredDocument d
 concurrency::Task<std::vector<std::filesystem::path>> ExportImagesFlow::exportPages(storage::StoredDocument document,
                                                                                     std::string name)
 {
-    auto pages = co_await m_services.engine.exportImages(documentFile(m_services.store, document),
+    auto pages = co_await m_services.engine.exportImages(kit::documentFile(m_services.store, document),
                                                          pdf::PageScope::allPages(), dpi(m_resolution), name,
                                                          std::nullopt);
     m_savedFiles = co_await moveToPictures(photoLibrary(), std::move(pages));

@@ -219,11 +219,11 @@ ExtractPagesFlow::ExtractPagesFlow(ToolFlow::Services services, QObject* parent)
 {
     // The generic result page, and no work order of its own.
     m_picker = ToolFlow::makePicker(
-        navigation::ToolFlowKind::split, std::nullopt, ResultPage{}, m_services, [this] { setImporting(true); },
+        navigation::ToolFlowKind::split, std::nullopt, kit::ResultPage{}, m_services, [this] { setImporting(true); },
         [this](const storage::StoredDocument& document) { choose(document); }, this);
     QQmlEngine::setObjectOwnership(m_pages, QQmlEngine::CppOwnership);
     m_import = [this](std::filesystem::path file, std::string name, storage::StoredDocument source) {
-        return importResult(m_services.store, std::move(file), std::move(name), std::move(source),
+        return kit::importResult(m_services.store, std::move(file), std::move(name), std::move(source),
                             m_picker->protectedDocuments());
     };
     connect(m_pages, &ExtractPageModel::selectionChanged, this, &ExtractPagesFlow::outcomeChanged);
@@ -303,7 +303,7 @@ concurrency::Task<void> ExtractPagesFlow::loadPages(storage::StoredDocument docu
 {
     int count = 0;
     try {
-        count = co_await m_services.engine.pageCount(documentFile(m_services.store, document), std::nullopt);
+        count = co_await m_services.engine.pageCount(kit::documentFile(m_services.store, document), std::nullopt);
     } catch (const concurrency::CancellationError&) {
         throw;
     } catch (const std::exception&) {
@@ -314,7 +314,7 @@ concurrency::Task<void> ExtractPagesFlow::loadPages(storage::StoredDocument docu
     m_thumbnailTasks.clear();
     ++m_pagesGeneration;
     m_open = std::make_shared<OpenDocument>();
-    m_open->file = documentFile(m_services.store, document);
+    m_open->file = kit::documentFile(m_services.store, document);
     m_pages->reset(count);
 }
 
@@ -383,7 +383,7 @@ concurrency::Task<void> ExtractPagesFlow::extract()
     const storage::StoredDocument source = *m_chosen;
     const std::set<int> pages = selected();
     const std::string name = foundation::localizedFormat("flow.extractPages.resultName", "%@ \u2014 Pages", source.name);
-    const auto file = documentFile(m_services.store, source);
+    const auto file = kit::documentFile(m_services.store, source);
     std::optional<storage::StoredDocument> first;
     try {
         if (m_splitsApart) {
@@ -460,7 +460,7 @@ void ExtractPagesFlow::cellHidden(int page)
 void ExtractPagesFlow::importFileUrls(const QStringList& files)
 {
     setImporting(false);
-    const auto paths = localPaths(files);
+    const auto paths = kit::localPaths(files);
     if (paths.empty())
         return;
     m_tasks.spawn(importPicked(paths.front()));

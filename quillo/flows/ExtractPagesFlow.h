@@ -103,13 +103,13 @@ public:
     explicit ExtractPagesFlow(ToolFlow::Services services, QObject* parent = nullptr);
     ~ExtractPagesFlow() override;
 
-    DocumentPickerStep& picker() const { return *m_picker; }
+    kit::DocumentPickerStep& picker() const { return *m_picker; }
     ExtractPageModel& pageModel() const { return *m_pages; }
     const std::optional<storage::StoredDocument>& chosen() const { return m_chosen; }
     const std::set<int>& selected() const { return m_pages->selected(); }
     const std::optional<storage::StoredDocument>& saved() const { return m_saved; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
-    arrival::ArrivalScreen* arrival() const { return m_arrival; }
+    kit::ArrivalScreen* arrival() const { return m_arrival; }
     // The default imports through importResult; a test puts its own here.
     void setImporter(Importer importer) { m_import = std::move(importer); }
 
@@ -172,7 +172,7 @@ private:
     void setSaved(storage::StoredDocument document);
 
     ToolFlow::Services m_services;
-    DocumentPickerStep* m_picker = nullptr;
+    kit::DocumentPickerStep* m_picker = nullptr;
     ExtractPageModel* m_pages = nullptr;
     Importer m_import;
     std::vector<storage::StoredDocument> m_documents;
@@ -182,7 +182,7 @@ private:
     bool m_importing = false;
     std::optional<std::string> m_errorMessage;
     std::optional<storage::StoredDocument> m_saved;
-    arrival::ArrivalScreen* m_arrival = nullptr;
+    kit::ArrivalScreen* m_arrival = nullptr;
     std::map<int, concurrency::TaskHandle> m_thumbnailTasks;
     // The chosen document, opened once on the engine's executor for all its
     // thumbnails and only touched there.

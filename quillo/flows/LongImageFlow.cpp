@@ -75,7 +75,7 @@ std::string longImageGapText(double gap)
 {
     if (!(gap >= 1))
         return foundation::localized("flow.longImage.gap.none", "None");
-    return pointValueText(gap);
+    return kit::pointValueText(gap);
 }
 
 LongImageFlow::LongImageFlow(ToolFlow::Services services, QObject* parent) : QObject(parent), m_services(services)
@@ -108,7 +108,7 @@ const photos::PhotoLibrary& LongImageFlow::photoLibrary() const
 
 std::string LongImageFlow::previewKey() const
 {
-    return std::to_string(dpi(m_resolution)) + "|" + previewNumber(m_gap) + "|" + std::string(rawValue(m_backing));
+    return std::to_string(dpi(m_resolution)) + "|" + kit::previewNumber(m_gap) + "|" + std::string(rawValue(m_backing));
 }
 
 void LongImageFlow::changed()
@@ -145,7 +145,7 @@ void LongImageFlow::setGap(double gap)
 
 concurrency::Task<std::optional<QByteArray>> LongImageFlow::makePreview(storage::StoredDocument document)
 {
-    co_return co_await longImagePreview(m_services.engine, documentFile(m_services.store, document), m_gap,
+    co_return co_await longImagePreview(m_services.engine, kit::documentFile(m_services.store, document), m_gap,
                                         color(m_backing));
 }
 
@@ -153,7 +153,7 @@ concurrency::Task<void> LongImageFlow::loadPageSizes(storage::StoredDocument doc
 {
     std::vector<graphics::Size> sizes;
     try {
-        sizes = co_await flows::pageSizes(m_services.engine, documentFile(m_services.store, document));
+        sizes = co_await kit::pageSizes(m_services.engine, kit::documentFile(m_services.store, document));
     } catch (const concurrency::CancellationError&) {
         throw;
     } catch (const std::exception&) {
@@ -168,7 +168,7 @@ concurrency::Task<void> LongImageFlow::loadPageSizes(storage::StoredDocument doc
 concurrency::Task<std::vector<std::filesystem::path>> LongImageFlow::createImage(storage::StoredDocument document,
                                                                                  std::string name)
 {
-    const auto image = co_await m_services.engine.makeLongImage(documentFile(m_services.store, document),
+    const auto image = co_await m_services.engine.makeLongImage(kit::documentFile(m_services.store, document),
                                                                 pdf::PageScope::allPages(), dpi(m_resolution), m_gap,
                                                                 color(m_backing), name, std::nullopt);
     std::vector<std::filesystem::path> made{image};
@@ -210,7 +210,7 @@ QVariantList LongImageFlow::backingRows() const
         QVariantMap row;
         row.insert(QStringLiteral("backing"), QString::fromLatin1(rawValue(backing).data()));
         row.insert(QStringLiteral("title"), QString::fromStdString(title(backing)));
-        row.insert(QStringLiteral("color"), QString::fromStdString(colorText(color(backing))));
+        row.insert(QStringLiteral("color"), QString::fromStdString(kit::colorText(color(backing))));
         row.insert(QStringLiteral("selected"), backing == m_backing);
         rows.append(row);
     }

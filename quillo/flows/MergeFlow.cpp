@@ -168,7 +168,7 @@ concurrency::Task<void> MergeFlow::importPhotos(std::vector<std::filesystem::pat
         co_return;
     setBuilding(true);
     try {
-        if (auto made = co_await photosDocument(m_services.store, m_services.engine, std::move(images)))
+        if (auto made = co_await kit::photosDocument(m_services.store, m_services.engine, std::move(images)))
             add(*made);
     } catch (const concurrency::CancellationError&) {
         setBuilding(false);
@@ -186,7 +186,7 @@ concurrency::Task<void> MergeFlow::merge()
     setWorking(true);
     std::vector<std::filesystem::path> files;
     for (const auto& document : m_chosen)
-        files.push_back(documentFile(m_services.store, document));
+        files.push_back(kit::documentFile(m_services.store, document));
     try {
         // The file of an earlier merge stays in the workspace.
         m_merged = co_await m_services.engine.merge(std::move(files), m_name);
@@ -264,7 +264,7 @@ QVariantList MergeFlow::availableRows() const
 {
     QVariantList rows;
     for (const auto& document : m_available) {
-        QVariantMap row = documentRow(document);
+        QVariantMap row = kit::documentRow(document);
         row.insert(QStringLiteral("selected"),
                    std::find(m_chosen.begin(), m_chosen.end(), document) != m_chosen.end());
         rows.append(row);
@@ -277,7 +277,7 @@ QVariantList MergeFlow::chosenRows() const
     QVariantList rows;
     int position = 0;
     for (const auto& document : m_chosen) {
-        QVariantMap row = documentRow(document);
+        QVariantMap row = kit::documentRow(document);
         row.insert(QStringLiteral("position"), ++position);
         rows.append(row);
     }
@@ -330,13 +330,13 @@ void MergeFlow::startScan()
 void MergeFlow::importFileUrls(const QStringList& files)
 {
     setImporting(false);
-    m_tasks.spawn(importFiles(localPaths(files)));
+    m_tasks.spawn(importFiles(kit::localPaths(files)));
 }
 
 void MergeFlow::importPhotoUrls(const QStringList& files)
 {
     setShowsPhotos(false);
-    m_tasks.spawn(importPhotos(localPaths(files)));
+    m_tasks.spawn(importPhotos(kit::localPaths(files)));
 }
 
 void MergeFlow::startMerge()

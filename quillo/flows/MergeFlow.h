@@ -61,7 +61,7 @@ public:
     const std::string& documentName() const { return m_name; }
     void setDocumentName(std::string name);
     PDFPagePreview& preview() const { return *m_preview; }
-    arrival::ArrivalScreen* arrival() const { return m_arrival; }
+    kit::ArrivalScreen* arrival() const { return m_arrival; }
 
     // The library without the vault, newest first, and a scanned document
     // the router left for the flow, chosen.
@@ -151,7 +151,7 @@ private:
     std::optional<storage::StoredDocument> m_saved;
     std::string m_name;
     PDFPagePreview* m_preview = nullptr;
-    arrival::ArrivalScreen* m_arrival = nullptr;
+    kit::ArrivalScreen* m_arrival = nullptr;
     concurrency::TaskScope m_tasks;
 };
 

@@ -67,8 +67,8 @@ pdf::PageNumberConfig PageNumbersFlow::config() const
 
 std::string PageNumbersFlow::previewKey() const
 {
-    return m_format + "|" + std::string(pdf::rawValue(m_position)) + "|" + previewNumber(m_size) + "|"
-           + (m_bold ? "true" : "false") + "|" + colorText(m_color) + "|" + (m_background ? "true" : "false");
+    return m_format + "|" + std::string(pdf::rawValue(m_position)) + "|" + kit::previewNumber(m_size) + "|"
+           + (m_bold ? "true" : "false") + "|" + kit::colorText(m_color) + "|" + (m_background ? "true" : "false");
 }
 
 std::string PageNumbersFlow::sampleText(const std::string& format)
@@ -82,14 +82,14 @@ concurrency::Task<std::optional<QByteArray>> PageNumbersFlow::makePreview(storag
     pdf::PageDrawing draw = [numbers](graphics::Canvas& canvas, int ordinal, int total, graphics::Size size) {
         numbers.draw(ordinal, total, canvas, size);
     };
-    auto file = documentFile(m_services.store, document);
+    auto file = kit::documentFile(m_services.store, document);
     co_return co_await stampedFirstPage(m_services.engine, std::move(file), kPreviewDPI, std::move(draw));
 }
 
 concurrency::Task<std::vector<std::filesystem::path>> PageNumbersFlow::addNumbers(storage::StoredDocument document,
                                                                                   std::string name)
 {
-    const auto file = co_await m_services.engine.addPageNumbers(documentFile(m_services.store, document), config(),
+    const auto file = co_await m_services.engine.addPageNumbers(kit::documentFile(m_services.store, document), config(),
                                                                 std::nullopt, name);
     co_return std::vector<std::filesystem::path>{file};
 }
@@ -146,11 +146,11 @@ void PageNumbersFlow::setBold(bool bold)
     changed();
 }
 
-QString PageNumbersFlow::colorValue() const { return QString::fromStdString(colorText(m_color)); }
+QString PageNumbersFlow::colorValue() const { return QString::fromStdString(kit::colorText(m_color)); }
 
 void PageNumbersFlow::setColorValue(const QString& color)
 {
-    const auto parsed = colorFromText(color.toStdString());
+    const auto parsed = kit::colorFromText(color.toStdString());
     if (!parsed || *parsed == m_color)
         return;
     m_color = *parsed;
@@ -165,7 +165,7 @@ void PageNumbersFlow::setHasBackground(bool background)
     changed();
 }
 
-QString PageNumbersFlow::sizeText() const { return QString::fromStdString(pointValueText(m_size)); }
+QString PageNumbersFlow::sizeText() const { return QString::fromStdString(kit::pointValueText(m_size)); }
 
 QVariantList PageNumbersFlow::formatRows() const
 {

@@ -147,7 +147,7 @@ concurrency::Task<std::vector<std::filesystem::path>> PasswordFlow::lock(storage
     config.ownerPassword = std::nullopt;
     config.permissions = permissions();
     const std::string outputName = name.empty() ? document.name : name;
-    auto file = co_await m_services.engine.protect(documentFile(m_services.store, document), config, outputName,
+    auto file = co_await m_services.engine.protect(kit::documentFile(m_services.store, document), config, outputName,
                                                     std::nullopt);
     co_return std::vector<std::filesystem::path>{std::move(file)};
 }

@@ -44,7 +44,7 @@ const print::PrintServer& PrintFlow::server() const
 
 concurrency::Task<std::vector<std::filesystem::path>> PrintFlow::print(storage::StoredDocument document)
 {
-    std::vector<std::filesystem::path> files{documentFile(m_services.store, document)};
+    std::vector<std::filesystem::path> files{kit::documentFile(m_services.store, document)};
     m_lastJob = co_await capture::PrintService::submit(std::move(files), document.name, server());
     co_return std::vector<std::filesystem::path>{};
 }

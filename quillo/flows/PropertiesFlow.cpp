@@ -81,7 +81,7 @@ concurrency::Task<void> PropertiesFlow::loadInfo(storage::StoredDocument documen
 {
     std::optional<pdf::PDFDocumentInfo> read;
     try {
-        read = co_await m_services.engine.info(documentFile(m_services.store, document), std::nullopt);
+        read = co_await m_services.engine.info(kit::documentFile(m_services.store, document), std::nullopt);
     } catch (const concurrency::CancellationError&) {
         throw;
     } catch (const std::exception&) {

@@ -39,7 +39,7 @@ concurrency::Task<std::vector<std::filesystem::path>> RedactFlow::redact(storage
 {
     pdf::RedactionRegions regions;
     regions[0].push_back(kRegion);
-    const auto file = co_await m_services.engine.redact(documentFile(m_services.store, document), std::move(regions),
+    const auto file = co_await m_services.engine.redact(kit::documentFile(m_services.store, document), std::move(regions),
                                                         redactionStyle(m_style), kRenderDPI, name, std::nullopt);
     co_return std::vector<std::filesystem::path>{file};
 }

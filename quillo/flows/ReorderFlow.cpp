@@ -170,7 +170,7 @@ QHash<int, QByteArray> ReorderPageModel::roleNames() const
 ReorderFlow::ReorderFlow(ToolFlow::Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_pages(new ReorderPageModel(this))
 {
-    m_picker = ToolFlow::makePicker(navigation::ToolFlowKind::reorder, std::nullopt, ResultPage{}, m_services, [] {},
+    m_picker = ToolFlow::makePicker(navigation::ToolFlowKind::reorder, std::nullopt, kit::ResultPage{}, m_services, [] {},
                                     [this](const storage::StoredDocument& document) { choose(document); }, this);
     QQmlEngine::setObjectOwnership(m_pages, QQmlEngine::CppOwnership);
     connect(m_pages, &ReorderPageModel::countChanged, this, &ReorderFlow::saveTitleChanged);
@@ -224,7 +224,7 @@ concurrency::Task<void> ReorderFlow::loadPages(storage::StoredDocument document)
 {
     // What it needs of the flow is taken now, at the call: a detached load
     // starts later, when the flow may already be gone.
-    return loadPagesOf(this, m_services.engine, documentFile(m_services.store, document));
+    return loadPagesOf(this, m_services.engine, kit::documentFile(m_services.store, document));
 }
 
 concurrency::Task<void> ReorderFlow::loadPagesOf(QPointer<ReorderFlow> self, pdf::PDFEngine& engine,
@@ -272,8 +272,8 @@ concurrency::Task<void> ReorderFlow::save()
     std::optional<storage::StoredDocument> imported;
     try {
         const auto file =
-            co_await m_services.engine.applyEditPlan(documentFile(m_services.store, source), plan, m_name, std::nullopt);
-        imported = co_await importResult(m_services.store, file, m_name, source, m_picker->protectedDocuments());
+            co_await m_services.engine.applyEditPlan(kit::documentFile(m_services.store, source), plan, m_name, std::nullopt);
+        imported = co_await kit::importResult(m_services.store, file, m_name, source, m_picker->protectedDocuments());
     } catch (const std::exception& error) {
         setErrorMessage(design::userMessage(error));
     }

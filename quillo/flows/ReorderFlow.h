@@ -105,14 +105,14 @@ public:
     explicit ReorderFlow(ToolFlow::Services services, QObject* parent = nullptr);
     ~ReorderFlow() override;
 
-    DocumentPickerStep& picker() const { return *m_picker; }
+    kit::DocumentPickerStep& picker() const { return *m_picker; }
     ReorderPageModel& pageModel() const { return *m_pages; }
     const std::optional<storage::StoredDocument>& chosen() const { return m_chosen; }
     const std::string& name() const { return m_name; }
     void setName(std::string name);
     const std::optional<storage::StoredDocument>& saved() const { return m_saved; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
-    arrival::ArrivalScreen* arrival() const { return m_arrival; }
+    kit::ArrivalScreen* arrival() const { return m_arrival; }
 
     concurrency::Task<void> loadDocuments();
     // The editor for the document, its name "<name> — reordered", and its
@@ -157,14 +157,14 @@ private:
                                                std::filesystem::path file);
 
     ToolFlow::Services m_services;
-    DocumentPickerStep* m_picker = nullptr;
+    kit::DocumentPickerStep* m_picker = nullptr;
     ReorderPageModel* m_pages = nullptr;
     std::optional<storage::StoredDocument> m_chosen;
     std::string m_name;
     bool m_working = false;
     std::optional<std::string> m_errorMessage;
     std::optional<storage::StoredDocument> m_saved;
-    arrival::ArrivalScreen* m_arrival = nullptr;
+    kit::ArrivalScreen* m_arrival = nullptr;
     concurrency::TaskScope m_tasks;
 };
 

@@ -24,18 +24,18 @@ ToolFlow::ToolFlow(Configuration configuration, Services services, QObject* pare
       m_router(m_services.router)
 {
     const navigation::ToolFlowKind kind = m_configuration.kind;
-    m_picker = makePicker(kind, workOrder(kind), resultPage(kind), m_services, [this] { setImporting(true); },
+    m_picker = makePicker(kind, kit::workOrder(kind), kit::resultPage(kind), m_services, [this] { setImporting(true); },
                           [this](const storage::StoredDocument& document) { choose(document); }, this);
 }
 
 ToolFlow::~ToolFlow() = default;
 
-DocumentPickerStep* ToolFlow::makePicker(navigation::ToolFlowKind kind, std::optional<WorkOrder> order,
-                                         ResultPage page, const Services& services, std::function<void()> onImport,
+kit::DocumentPickerStep* ToolFlow::makePicker(navigation::ToolFlowKind kind, std::optional<kit::WorkOrder> order,
+                                         kit::ResultPage page, const Services& services, std::function<void()> onImport,
                                          std::function<void(const storage::StoredDocument&)> onChoose,
                                          QObject* parent)
 {
-    DocumentPickerStep::Setup setup{navigation::title(kind),
+    kit::DocumentPickerStep::Setup setup{navigation::title(kind),
                                     navigation::subtitle(kind),
                                     std::string(navigation::symbol(kind)),
                                     std::move(order),
@@ -43,20 +43,20 @@ DocumentPickerStep* ToolFlow::makePicker(navigation::ToolFlowKind kind, std::opt
                                     navigation::ScanReturn::flow(kind),
                                     std::move(onImport),
                                     std::move(onChoose)};
-    auto* picker = new DocumentPickerStep(
+    auto* picker = new kit::DocumentPickerStep(
         std::move(setup), {services.library, services.store, services.lock, services.engine, services.router}, parent);
     QQmlEngine::setObjectOwnership(picker, QQmlEngine::CppOwnership);
     return picker;
 }
 
-arrival::ArrivalScreen* ToolFlow::makeArrival(storage::StoredDocument document, const Services& services,
+kit::ArrivalScreen* ToolFlow::makeArrival(storage::StoredDocument document, const Services& services,
                                               QObject* parent)
 {
-    arrival::ArrivalScreen::Services arrivalServices{services.store,    services.engine, services.router,
+    kit::ArrivalScreen::Services arrivalServices{services.store,    services.engine, services.router,
                                                      services.mail,     services.clock,  services.requestReviewIfDue,
                                                      services.showInFolder};
     auto* screen =
-        new arrival::ArrivalScreen(std::move(document), 0, services.dismiss, std::move(arrivalServices), parent);
+        new kit::ArrivalScreen(std::move(document), 0, services.dismiss, std::move(arrivalServices), parent);
     QQmlEngine::setObjectOwnership(screen, QQmlEngine::CppOwnership);
     return screen;
 }
@@ -237,7 +237,7 @@ concurrency::Task<void> ToolFlow::runTool()
     }
     std::optional<storage::StoredDocument> imported;
     try {
-        imported = co_await flows::importResult(m_services.store, results.front(), m_name, document,
+        imported = co_await kit::importResult(m_services.store, results.front(), m_name, document,
                                                 m_picker->protectedDocuments());
     } catch (const std::exception& error) {
         setErrorMessage(design::userMessage(error));
@@ -277,7 +277,7 @@ void ToolFlow::appear() { m_tasks.spawn(loadLibrary()); }
 void ToolFlow::importFileUrls(const QStringList& files)
 {
     setImporting(false);
-    m_tasks.spawn(importFiles(localPaths(files)));
+    m_tasks.spawn(importFiles(kit::localPaths(files)));
 }
 
 void ToolFlow::updatePreview()

@@ -23,10 +23,10 @@
 namespace quillo::navigation {
 class ToolRouter;
 }
-namespace quillo::library {
+namespace quillo::kit {
 class LibraryListing;
 }
-namespace quillo::arrival {
+namespace quillo::kit {
 class ArrivalScreen;
 class MailHandoff;
 }
@@ -37,9 +37,11 @@ namespace quillo::pdf {
 class PDFEngine;
 }
 namespace quillo::storage {
-class AppLock;
 class DocumentStore;
 class SignatureStore;
+}
+namespace quillo::kit {
+class AppLock;
 }
 namespace quillo::record {
 class RecordEvent;
@@ -51,9 +53,11 @@ namespace quillo::print {
 class PrintServer;
 }
 
-namespace quillo::flows {
-
+namespace quillo::kit {
 class DocumentPickerStep;
+}
+
+namespace quillo::flows {
 
 // The one frame most single-document tools run in: the picker until a
 // document is chosen, then the tool's preview, settings and action; the run,
@@ -95,12 +99,12 @@ public:
         bool namesResult = false;
     };
     struct Services {
-        library::LibraryListing& library;
+        kit::LibraryListing& library;
         storage::DocumentStore& store;
-        storage::AppLock& lock;
+        kit::AppLock& lock;
         pdf::PDFEngine& engine;
         navigation::ToolRouter* router = nullptr;
-        arrival::MailHandoff* mail = nullptr;
+        kit::MailHandoff* mail = nullptr;
         concurrency::Clock* clock = nullptr;
         std::function<void()> requestReviewIfDue;
         std::function<void(const std::filesystem::path&)> showInFolder;
@@ -120,16 +124,16 @@ public:
 
     // The picker of a flow of `kind`: its title, subtitle and symbol, the
     // order and page given, and a scan that comes back to the flow.
-    static DocumentPickerStep* makePicker(navigation::ToolFlowKind kind, std::optional<WorkOrder> order,
-                                          ResultPage page, const Services& services, std::function<void()> onImport,
+    static kit::DocumentPickerStep* makePicker(navigation::ToolFlowKind kind, std::optional<kit::WorkOrder> order,
+                                          kit::ResultPage page, const Services& services, std::function<void()> onImport,
                                           std::function<void(const storage::StoredDocument&)> onChoose,
                                           QObject* parent);
     // The arrival screen of a flow's saved result; leaving it leaves the flow.
-    static arrival::ArrivalScreen* makeArrival(storage::StoredDocument document, const Services& services,
+    static kit::ArrivalScreen* makeArrival(storage::StoredDocument document, const Services& services,
                                                QObject* parent);
 
     navigation::ToolFlowKind kind() const { return m_configuration.kind; }
-    DocumentPickerStep& picker() const { return *m_picker; }
+    kit::DocumentPickerStep& picker() const { return *m_picker; }
     const std::vector<storage::StoredDocument>& documents() const { return m_documents; }
     const std::optional<storage::StoredDocument>& chosen() const { return m_chosen; }
     const std::string& name() const { return m_name; }
@@ -137,7 +141,7 @@ public:
     const std::vector<std::filesystem::path>& results() const { return m_results; }
     const std::optional<storage::StoredDocument>& saved() const { return m_saved; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
-    arrival::ArrivalScreen* arrival() const { return m_arrival; }
+    kit::ArrivalScreen* arrival() const { return m_arrival; }
 
     // The library as listed now, and a document the router left for the flow.
     concurrency::Task<void> loadLibrary();
@@ -209,7 +213,7 @@ private:
     Configuration m_configuration;
     Services m_services;
     QPointer<navigation::ToolRouter> m_router;
-    DocumentPickerStep* m_picker = nullptr;
+    kit::DocumentPickerStep* m_picker = nullptr;
     std::vector<storage::StoredDocument> m_documents;
     std::optional<storage::StoredDocument> m_chosen;
     std::string m_name;
@@ -222,7 +226,7 @@ private:
     std::vector<std::filesystem::path> m_results;
     std::optional<storage::StoredDocument> m_saved;
     bool m_importing = false;
-    arrival::ArrivalScreen* m_arrival = nullptr;
+    kit::ArrivalScreen* m_arrival = nullptr;
     concurrency::TaskHandle m_preview;
     concurrency::TaskScope m_tasks;
 };

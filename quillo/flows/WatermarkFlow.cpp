@@ -47,8 +47,8 @@ pdf::WatermarkConfig WatermarkFlow::config() const
 
 std::string WatermarkFlow::previewKey() const
 {
-    return m_text + "|" + previewNumber(m_opacity) + "|" + previewNumber(m_size) + "|" + previewNumber(m_rotation) + "|"
-           + colorText(m_color) + "|" + (m_allPages ? "true" : "false");
+    return m_text + "|" + kit::previewNumber(m_opacity) + "|" + kit::previewNumber(m_size) + "|" + kit::previewNumber(m_rotation) + "|"
+           + kit::colorText(m_color) + "|" + (m_allPages ? "true" : "false");
 }
 
 concurrency::Task<std::optional<QByteArray>> WatermarkFlow::makePreview(storage::StoredDocument document)
@@ -61,14 +61,14 @@ concurrency::Task<std::optional<QByteArray>> WatermarkFlow::makePreview(storage:
     pdf::PageDrawing draw = [watermark](graphics::Canvas& canvas, int, int, graphics::Size size) {
         watermark.draw(canvas, size);
     };
-    auto file = documentFile(m_services.store, document);
+    auto file = kit::documentFile(m_services.store, document);
     co_return co_await stampedFirstPage(m_services.engine, std::move(file), kPreviewDPI, std::move(draw));
 }
 
 concurrency::Task<std::vector<std::filesystem::path>> WatermarkFlow::apply(storage::StoredDocument document,
                                                                            std::string name)
 {
-    const auto file = co_await m_services.engine.addWatermark(documentFile(m_services.store, document), config(),
+    const auto file = co_await m_services.engine.addWatermark(kit::documentFile(m_services.store, document), config(),
                                                               std::nullopt, name);
     co_return std::vector<std::filesystem::path>{file};
 }
@@ -115,11 +115,11 @@ void WatermarkFlow::setRotation(double rotation)
     changed();
 }
 
-QString WatermarkFlow::colorValue() const { return QString::fromStdString(colorText(m_color)); }
+QString WatermarkFlow::colorValue() const { return QString::fromStdString(kit::colorText(m_color)); }
 
 void WatermarkFlow::setColorValue(const QString& color)
 {
-    const auto parsed = colorFromText(color.toStdString());
+    const auto parsed = kit::colorFromText(color.toStdString());
     if (!parsed || *parsed == m_color)
         return;
     m_color = *parsed;
@@ -139,7 +139,7 @@ QString WatermarkFlow::opacityText() const
     return QString::number(static_cast<long long>(std::trunc(m_opacity * 100))) + QLatin1Char('%');
 }
 
-QString WatermarkFlow::sizeText() const { return QString::fromStdString(pointValueText(m_size)); }
+QString WatermarkFlow::sizeText() const { return QString::fromStdString(kit::pointValueText(m_size)); }
 
 QString WatermarkFlow::rotationText() const
 {

@@ -3,7 +3,7 @@
 #include "quillo/kit/DocumentRows.h"
 #include "quillo/kit/FlowControls.h"
 
-namespace quillo::flows {
+namespace quillo::kit {
 
 AllDocumentsSheet::AllDocumentsSheet(OnChoose onChoose, QObject* parent)
     : QObject(parent), m_onChoose(std::move(onChoose))
@@ -47,4 +47,4 @@ void AllDocumentsSheet::choose(int row)
     m_onChoose(chosen);
 }
 
-}  // namespace quillo::flows
+}  // namespace quillo::kit

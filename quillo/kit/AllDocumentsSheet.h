@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-namespace quillo::flows {
+namespace quillo::kit {
 
 // The whole list a picker holds, narrowed by name as the user types, in one
 // card. A tap hands the row's document to the caller; the sheet never
@@ -45,4 +45,4 @@ private:
     QString m_query;
 };
 
-}  // namespace quillo::flows
+}  // namespace quillo::kit

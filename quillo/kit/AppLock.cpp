@@ -5,7 +5,7 @@
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Localized.h"
 
-namespace quillo::storage {
+namespace quillo::kit {
 
 AppLock::AppLock(auth::OwnerAuthentication& authentication, QObject* parent)
     : QObject(parent), m_authentication(authentication)
@@ -59,4 +59,4 @@ concurrency::Task<UnlockOutcome> AppLock::attemptUnlock(std::string reason)
     co_return UnlockOutcome::unlocked;
 }
 
-}  // namespace quillo::storage
+}  // namespace quillo::kit

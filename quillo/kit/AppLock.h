@@ -11,7 +11,7 @@ namespace quillo::auth {
 class OwnerAuthentication;
 }
 
-namespace quillo::storage {
+namespace quillo::kit {
 
 // How an attempt to open the vault ended.
 enum class UnlockOutcome {
@@ -58,4 +58,4 @@ private:
     bool m_unlocked = false;
 };
 
-}  // namespace quillo::storage
+}  // namespace quillo::kit

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <fstream>
 
-namespace quillo::flows {
+namespace quillo::kit {
 
 namespace {
 
@@ -53,7 +53,7 @@ DocumentPickerStep::Setup DocumentPickerStep::forFlow(navigation::ToolFlowKind k
 DocumentPickerStep::DocumentPickerStep(Setup setup, Services services, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)), m_services(services), m_router(services.router),
       m_order(m_setup.workOrder ? *m_setup.workOrder : defaultWorkOrder(m_setup.title, m_setup.subtitle)),
-      m_unlockMethod(pickerQt(library::unlockMethodName()))
+      m_unlockMethod(pickerQt(kit::unlockMethodName()))
 {
     m_allDocuments = new AllDocumentsSheet(
         [this](const storage::StoredDocument& document) {
@@ -63,7 +63,7 @@ DocumentPickerStep::DocumentPickerStep(Setup setup, Services services, QObject* 
                 m_setup.onChoose(document);
         },
         this);
-    connect(&services.lock, &storage::AppLock::isUnlockedChanged, this, [this] {
+    connect(&services.lock, &kit::AppLock::isUnlockedChanged, this, [this] {
         emit unlockedChanged();
         emit protectedRowsChanged();
     });
@@ -242,4 +242,4 @@ void DocumentPickerStep::startScan()
 
 void DocumentPickerStep::importPhotoUrls(const QStringList& files) { m_tasks.spawn(importPhotos(localPaths(files))); }
 
-}  // namespace quillo::flows
+}  // namespace quillo::kit

@@ -22,18 +22,20 @@
 namespace quillo::navigation {
 class ToolRouter;
 }
-namespace quillo::library {
+namespace quillo::kit {
 class LibraryListing;
 }
 namespace quillo::pdf {
 class PDFEngine;
 }
 namespace quillo::storage {
-class AppLock;
 class DocumentStore;
 }
+namespace quillo::kit {
+class AppLock;
+}
 
-namespace quillo::flows {
+namespace quillo::kit {
 
 // The first screen of every flow: the work order, the newest three of the
 // documents it is given, the ways to bring one in (Files, Photos, Scan) and
@@ -67,9 +69,9 @@ public:
     using OnChoose = std::function<void(const storage::StoredDocument&)>;
 
     struct Services {
-        library::LibraryListing& library;
+        kit::LibraryListing& library;
         storage::DocumentStore& store;
-        storage::AppLock& lock;
+        kit::AppLock& lock;
         pdf::PDFEngine& engine;
         navigation::ToolRouter* router = nullptr;  // none: Scan does nothing
     };
@@ -167,4 +169,4 @@ private:
 // Local paths of file-chooser results ("file:" URLs or plain paths).
 std::vector<std::filesystem::path> localPaths(const QStringList& files);
 
-}  // namespace quillo::flows
+}  // namespace quillo::kit

@@ -2,7 +2,7 @@
 
 #include "quillo/kit/FlowControls.h"
 
-namespace quillo::flows {
+namespace quillo::kit {
 
 QVariantMap documentRow(const storage::StoredDocument& document)
 {
@@ -21,4 +21,4 @@ QVariantList documentRows(const std::vector<storage::StoredDocument>& documents)
     return rows;
 }
 
-}  // namespace quillo::flows
+}  // namespace quillo::kit

@@ -7,10 +7,10 @@
 
 #include <vector>
 
-namespace quillo::flows {
+namespace quillo::kit {
 
 // A document as the flows' views read it: name, relativePath, metaLine.
 QVariantMap documentRow(const storage::StoredDocument& document);
 QVariantList documentRows(const std::vector<storage::StoredDocument>& documents);
 
-}  // namespace quillo::flows
+}  // namespace quillo::kit

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace quillo::flows {
+namespace quillo::kit {
 
 std::string documentMetaLine(const storage::StoredDocument& document)
 {
@@ -78,4 +78,4 @@ std::string colorText(const graphics::Color& color)
     return buffer;
 }
 
-}  // namespace quillo::flows
+}  // namespace quillo::kit

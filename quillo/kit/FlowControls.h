@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillo::flows {
+namespace quillo::kit {
 
 // "1 page" or "%lld pages", " · ", then the byte count in the file-size
 // style: the line under a document's name in the picker's cards. A document
@@ -34,4 +34,4 @@ std::string previewNumber(double value);
 std::optional<graphics::Color> colorFromText(std::string_view text);
 std::string colorText(const graphics::Color& color);
 
-}  // namespace quillo::flows
+}  // namespace quillo::kit

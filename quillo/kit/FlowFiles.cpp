@@ -14,7 +14,7 @@
 
 #include <QUrl>
 
-namespace quillo::flows {
+namespace quillo::kit {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::optional<std::filesystem::path> firstPickedFile(const QStringList& urls)
     return (url.isLocalFile() ? url.toLocalFile() : urls.first()).toStdString();
 }
 
-}  // namespace quillo::flows
+}  // namespace quillo::kit

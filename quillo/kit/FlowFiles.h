@@ -24,7 +24,7 @@ namespace quillo::pdf {
 class PDFEngine;
 }
 
-namespace quillo::flows {
+namespace quillo::kit {
 
 // The file of a library document.
 std::filesystem::path documentFile(const storage::DocumentStore& store, const storage::StoredDocument& document);
@@ -65,4 +65,4 @@ concurrency::TaskHandle importPickedFile(storage::DocumentStore& store, std::fil
 // The local file of the file chooser's first URL; nothing for none.
 std::optional<std::filesystem::path> firstPickedFile(const QStringList& urls);
 
-}  // namespace quillo::flows
+}  // namespace quillo::kit

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace quillo::library {
+namespace quillo::kit {
 
 // What the app shell needs of the window's library list: a reload and the
 // documents it then holds, newest first and without the vault.
@@ -34,4 +34,4 @@ private:
     std::vector<storage::StoredDocument> m_none;
 };
 
-}  // namespace quillo::library
+}  // namespace quillo::kit

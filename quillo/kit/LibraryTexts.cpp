@@ -4,7 +4,7 @@
 #include "platform/foundation/Localized.h"
 
 
-namespace quillo::library {
+namespace quillo::kit {
 
 namespace {
 
@@ -173,4 +173,4 @@ std::string indexingBannerDetail(bool indexing)
                                  "Type a word from the page, not just the file name. Scans are read too.");
 }
 
-}  // namespace quillo::library
+}  // namespace quillo::kit

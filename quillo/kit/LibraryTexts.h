@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace quillo::library {
+namespace quillo::kit {
 
 // The user-facing texts of the library screens that carry values.
 
@@ -64,4 +64,4 @@ std::string noMatchMessage(bool indexing, std::int64_t remaining);
 std::string indexingBannerTitle(bool indexing, std::int64_t done, std::int64_t total);
 std::string indexingBannerDetail(bool indexing);
 
-}  // namespace quillo::library
+}  // namespace quillo::kit

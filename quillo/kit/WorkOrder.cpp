@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-namespace quillo::flows {
+namespace quillo::kit {
 
 namespace {
 
@@ -108,4 +108,4 @@ ResultPage resultPage(navigation::ToolFlowKind kind)
     }
 }
 
-}  // namespace quillo::flows
+}  // namespace quillo::kit

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace quillo::flows {
+namespace quillo::kit {
 
 // The illustrated header of a document picker: what goes in, what comes out,
 // and the tool's title and description. Every text is already localised.
@@ -44,4 +44,4 @@ WorkOrder defaultWorkOrder(std::string title, std::string description);
 // The output page the generic flow's picker shows for a kind.
 ResultPage resultPage(navigation::ToolFlowKind kind);
 
-}  // namespace quillo::flows
+}  // namespace quillo::kit

@@ -24,7 +24,7 @@ namespace quillo::library {
 // last decides the list, and the first to finish clears isLoading.
 // The views read it as two list models, all documents and the recent ones,
 // which change row by row. Main thread only.
-class DocumentLibrary final : public QObject, public LibraryListing {
+class DocumentLibrary final : public QObject, public kit::LibraryListing {
     Q_OBJECT
     Q_PROPERTY(DocumentListModel* documents READ documentList CONSTANT)
     Q_PROPERTY(DocumentListModel* recentDocuments READ recentList CONSTANT)

@@ -20,8 +20,8 @@ QVariantMap row(const storage::StoredDocument& document)
         {QStringLiteral("relativePath"), text(document.relativePath)},
         {QStringLiteral("name"), text(document.name)},
         {QStringLiteral("subtitle"), text(document.subtitle())},
-        {QStringLiteral("pageCountText"), text(cardPageCount(document.pageCount))},
-        {QStringLiteral("continueMeta"), text(continueMeta(document))},
+        {QStringLiteral("pageCountText"), text(kit::cardPageCount(document.pageCount))},
+        {QStringLiteral("continueMeta"), text(kit::continueMeta(document))},
         {QStringLiteral("pageCount"), static_cast<qint64>(document.pageCount)},
         {QStringLiteral("byteCount"), static_cast<qint64>(document.byteCount)},
         {QStringLiteral("modified"),
@@ -55,7 +55,7 @@ QVariantMap hitRow(const storage::SearchHit& hit)
 {
     qsizetype start = 0;
     qsizetype length = 0;
-    if (const auto range = snippetHighlight(hit)) {
+    if (const auto range = kit::snippetHighlight(hit)) {
         const std::string_view snippet(hit.snippet);
         start = QString::fromUtf8(snippet.substr(0, range->begin)).size();
         length = QString::fromUtf8(snippet.substr(range->begin, range->end - range->begin)).size();
@@ -64,7 +64,7 @@ QVariantMap hitRow(const storage::SearchHit& hit)
         {QStringLiteral("snippet"), text(hit.snippet)},
         {QStringLiteral("highlightStart"), static_cast<int>(start)},
         {QStringLiteral("highlightLength"), static_cast<int>(length)},
-        {QStringLiteral("pageLine"), text(pageLine(hit))},
+        {QStringLiteral("pageLine"), text(kit::pageLine(hit))},
     };
 }
 
@@ -77,8 +77,8 @@ QVariantMap folderRow(const storage::Folder& folder)
         {QStringLiteral("isLocked"), folder.isLocked},
         {QStringLiteral("isVault"), folder.isVault()},
         {QStringLiteral("documentCount"), static_cast<qlonglong>(folder.documentCount)},
-        {QStringLiteral("tabSubtitle"), text(folderTabSubtitle(folder))},
-        {QStringLiteral("rowCount"), text(folderRowCount(folder.documentCount))},
+        {QStringLiteral("tabSubtitle"), text(kit::folderTabSubtitle(folder))},
+        {QStringLiteral("rowCount"), text(kit::folderRowCount(folder.documentCount))},
     };
 }
 

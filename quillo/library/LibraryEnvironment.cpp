@@ -93,10 +93,10 @@ void LibraryEnvironment::routeAfterDismissal(std::function<void()> change)
 
 concurrency::Task<bool> LibraryEnvironment::passLockGate(storage::Folder folder) const
 {
-    storage::AppLock& lock = m_services.appLock;
+    kit::AppLock& lock = m_services.appLock;
     if (!folder.isLocked || lock.isUnlocked())
         co_return true;
-    co_return co_await lock.unlock(unlockReason(folder));
+    co_return co_await lock.unlock(kit::unlockReason(folder));
 }
 
 QObject* LibraryEnvironment::makeHomeScreen() { return handedToQml(new HomeScreenModel(*this)); }

@@ -25,11 +25,13 @@ namespace quillo::navigation {
 class ToolRouter;
 }
 namespace quillo::storage {
-class AppLock;
 class DocumentIndex;
 class DocumentStore;
 class RecentSearches;
 class SearchIndexer;
+}
+namespace quillo::kit {
+class AppLock;
 }
 
 namespace quillo::library {
@@ -40,7 +42,7 @@ class DocumentLibrary;
 enum class Haptic { success, warning, selection };
 
 // What the library screens share in a window: the one DocumentLibrary, the
-// process's AppLock, the full-text index with its indexer and the recent
+// process's kit::AppLock, the full-text index with its indexer and the recent
 // searches, the router, haptics and time. It makes the
 // model of each screen the views show, so a folder screen pushed from QML
 // gets the same collaborators as the root. Main thread only.
@@ -53,7 +55,7 @@ class LibraryEnvironment final : public QObject {
 public:
     struct Services {
         DocumentLibrary& library;
-        storage::AppLock& appLock;
+        kit::AppLock& appLock;
         foundation::UserDefaults& defaults;
         // The router's perform(); none drops the actions.
         std::function<void(const navigation::ToolAction&)> perform;
@@ -84,7 +86,7 @@ public:
 
     DocumentLibrary& library() const { return m_services.library; }
     storage::DocumentStore& store() const;
-    storage::AppLock& appLock() const { return m_services.appLock; }
+    kit::AppLock& appLock() const { return m_services.appLock; }
     concurrency::Clock& clock() const;
     storage::DocumentIndex& index() const;
     storage::SearchIndexer& indexer() const;

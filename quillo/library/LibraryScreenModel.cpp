@@ -288,7 +288,7 @@ std::optional<std::string> LibraryScreenModel::rowMeta(const StoredDocument& doc
 {
     if (!m_query.empty() || !sortsByDate(m_sort))
         return std::nullopt;
-    return timeAndPagesMeta(document);
+    return kit::timeAndPagesMeta(document);
 }
 
 concurrency::Task<void> LibraryScreenModel::reload()
@@ -443,15 +443,15 @@ concurrency::Task<void> LibraryScreenModel::removeFolder(Folder folder)
 
 concurrency::Task<void> LibraryScreenModel::unlockAndOpen(Folder folder)
 {
-    storage::AppLock& lock = m_environment.appLock();
+    kit::AppLock& lock = m_environment.appLock();
     if (!folder.isLocked || lock.isUnlocked()) {
         setUnlockingFolder(std::nullopt);
         setUnlockedDestination(folder);
         co_return;
     }
     setUnlockingFolder(folder.relativePath);
-    const storage::UnlockOutcome outcome = co_await lock.attemptUnlock(unlockReason(folder));
-    if (outcome == storage::UnlockOutcome::unlocked) {
+    const kit::UnlockOutcome outcome = co_await lock.attemptUnlock(kit::unlockReason(folder));
+    if (outcome == kit::UnlockOutcome::unlocked) {
         m_environment.play(Haptic::success);
         co_await pause(m_environment.clock(), kUnlockedPause);
         setUnlockingFolder(std::nullopt);
@@ -461,7 +461,7 @@ concurrency::Task<void> LibraryScreenModel::unlockAndOpen(Folder folder)
     setUnlockingFolder(std::nullopt);
     setRefusedFolder(folder.relativePath);
     // A password that cannot be checked is said, with the way to mend it.
-    setUnlockProblem(QString::fromStdString(storage::text(outcome)));
+    setUnlockProblem(QString::fromStdString(kit::text(outcome)));
     m_environment.play(Haptic::warning);
     co_await pause(m_environment.clock(), kRefusedPause);
     setRefusedFolder(std::nullopt);
@@ -625,7 +625,7 @@ bool LibraryScreenModel::needsUnlock(const QString& relativePath) const
     return folder && folder->isLocked && !m_environment.appLock().isUnlocked();
 }
 
-QString LibraryScreenModel::titleText() const { return QString::fromStdString(folderTitle(m_currentFolder)); }
+QString LibraryScreenModel::titleText() const { return QString::fromStdString(kit::folderTitle(m_currentFolder)); }
 
 QString LibraryScreenModel::sortName() const { return QString::fromUtf8(rawValue(m_sort).data()); }
 
@@ -702,19 +702,19 @@ QString LibraryScreenModel::countText() const
         foundation::localizedFormat("· %lld", "· %lld", static_cast<std::int64_t>(visibleDocuments().size())));
 }
 
-QString LibraryScreenModel::emptyTitle() const { return QString::fromStdString(emptyStateTitle(m_query)); }
+QString LibraryScreenModel::emptyTitle() const { return QString::fromStdString(kit::emptyStateTitle(m_query)); }
 
 QString LibraryScreenModel::emptyMessage() const
 {
     return QString::fromStdString(
-        emptyStateMessage(m_query, m_environment.indexer().isWorking(), scansRemaining()));
+        kit::emptyStateMessage(m_query, m_environment.indexer().isWorking(), scansRemaining()));
 }
 
 QString LibraryScreenModel::readingText() const
 {
     if (m_query.empty() || !m_environment.indexer().isWorking())
         return {};
-    return QString::fromStdString(readingProgress(scansRemaining()));
+    return QString::fromStdString(kit::readingProgress(scansRemaining()));
 }
 
 QString LibraryScreenModel::unlockingFolderText() const

@@ -90,7 +90,7 @@ LockedFolderContentsModel::LockedFolderContentsModel(LibraryEnvironment& environ
     : QObject(parent), m_environment(environment), m_folder(std::move(folder)),
       m_documentList(new DocumentListModel(this))
 {
-    connect(&m_environment.appLock(), &storage::AppLock::isUnlockedChanged, this, [this] {
+    connect(&m_environment.appLock(), &kit::AppLock::isUnlockedChanged, this, [this] {
         if (!m_environment.appLock().isUnlocked())
             forgetOnLock();
     });

@@ -339,21 +339,21 @@ QVariantList SearchScreenModel::toolResultRows() const
 
 QString SearchScreenModel::filesHeadingText() const
 {
-    return searchText(filesHeading(static_cast<std::int64_t>(fileResults().size())));
+    return searchText(kit::filesHeading(static_cast<std::int64_t>(fileResults().size())));
 }
 
 QString SearchScreenModel::toolsHeadingText() const
 {
-    return searchText(toolsHeading(static_cast<std::int64_t>(toolResults().size())));
+    return searchText(kit::toolsHeading(static_cast<std::int64_t>(toolResults().size())));
 }
 
-QString SearchScreenModel::noMatchTitleText() const { return searchText(noMatchTitle(trimmedQuery())); }
+QString SearchScreenModel::noMatchTitleText() const { return searchText(kit::noMatchTitle(trimmedQuery())); }
 
 bool SearchScreenModel::isReading() const { return m_environment.indexer().isWorking(); }
 
-QString SearchScreenModel::readingNoteText() const { return searchText(readingNote(scansRemaining())); }
+QString SearchScreenModel::readingNoteText() const { return searchText(kit::readingNote(scansRemaining())); }
 
-QString SearchScreenModel::noMatchMessageText() const { return searchText(noMatchMessage(isReading(), scansRemaining())); }
+QString SearchScreenModel::noMatchMessageText() const { return searchText(kit::noMatchMessage(isReading(), scansRemaining())); }
 
 QString SearchScreenModel::noMatchSymbol() const
 {
@@ -363,10 +363,10 @@ QString SearchScreenModel::noMatchSymbol() const
 QString SearchScreenModel::bannerTitle() const
 {
     const storage::SearchIndexer& indexer = m_environment.indexer();
-    return searchText(indexingBannerTitle(indexer.isWorking(), indexer.done(), indexer.total()));
+    return searchText(kit::indexingBannerTitle(indexer.isWorking(), indexer.done(), indexer.total()));
 }
 
-QString SearchScreenModel::bannerDetail() const { return searchText(indexingBannerDetail(isReading())); }
+QString SearchScreenModel::bannerDetail() const { return searchText(kit::indexingBannerDetail(isReading())); }
 
 QString SearchScreenModel::bannerSymbol() const
 {

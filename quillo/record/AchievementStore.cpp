@@ -67,7 +67,7 @@ std::int64_t readCounter(const Json& object, const char* member, bool& complete)
 
 }  // namespace
 
-AchievementStore::AchievementStore(foundation::UserDefaults& defaults, app::Telemetry& telemetry,
+AchievementStore::AchievementStore(foundation::UserDefaults& defaults, telemetry::Telemetry& telemetry,
                                    concurrency::Clock& clock, std::string key)
     : m_defaults(defaults), m_telemetry(telemetry), m_clock(clock), m_key(std::move(key))
 {
@@ -76,7 +76,7 @@ AchievementStore::AchievementStore(foundation::UserDefaults& defaults, app::Tele
 
 AchievementStore& AchievementStore::shared()
 {
-    static AchievementStore store(foundation::UserDefaults::standard(), app::Telemetry::shared(),
+    static AchievementStore store(foundation::UserDefaults::standard(), telemetry::Telemetry::shared(),
                                   concurrency::Clock::system());
     return store;
 }
@@ -175,7 +175,7 @@ std::vector<Achievement> AchievementStore::record(const RecordEvent& event)
 
     std::sort(earned.begin(), earned.end(), [](const Achievement& a, const Achievement& b) { return a.title < b.title; });
     for (const Achievement& achievement : earned)
-        m_telemetry.log(app::TelemetryEvent::earnedStamp(achievement.id));
+        m_telemetry.log(telemetry::TelemetryEvent::earnedStamp(achievement.id));
     if (!earned.empty() && !m_justEarned)
         setJustEarned(earned.front());
     return earned;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace quillo::app {
+namespace quillo::telemetry {
 class Telemetry;
 }
 namespace quillo::concurrency {
@@ -46,7 +46,7 @@ public:
     // What changed, for observers.
     enum class Change { snapshot, justEarned, isLoaded };
 
-    AchievementStore(foundation::UserDefaults& defaults, app::Telemetry& telemetry, concurrency::Clock& clock,
+    AchievementStore(foundation::UserDefaults& defaults, telemetry::Telemetry& telemetry, concurrency::Clock& clock,
                      std::string key = std::string(kDefaultKey));
     AchievementStore(const AchievementStore&) = delete;
     AchievementStore& operator=(const AchievementStore&) = delete;
@@ -107,7 +107,7 @@ private:
     void notify(Change change);
 
     foundation::UserDefaults& m_defaults;
-    app::Telemetry& m_telemetry;
+    telemetry::Telemetry& m_telemetry;
     concurrency::Clock& m_clock;
     RecordSnapshot m_snapshot;
     std::optional<Achievement> m_justEarned;

@@ -45,9 +45,9 @@ std::string RecordEvent::toolID() const
     return {};
 }
 
-std::optional<app::TelemetryEvent> RecordEvent::telemetryEvent() const
+std::optional<telemetry::TelemetryEvent> RecordEvent::telemetryEvent() const
 {
-    using app::TelemetryEvent;
+    using telemetry::TelemetryEvent;
     switch (m_kind) {
     case Kind::madeDocument:
         return TelemetryEvent::madeDocument(m_pages, m_text);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace quillo::app {
+namespace quillo::telemetry {
 class TelemetryEvent;
 }
 
@@ -57,7 +57,7 @@ public:
     // The identifier this event adds to the record's set of tools used.
     std::string toolID() const;
     // The analytics event this event causes, if any (`edited` causes none).
-    std::optional<app::TelemetryEvent> telemetryEvent() const;
+    std::optional<telemetry::TelemetryEvent> telemetryEvent() const;
 
     bool operator==(const RecordEvent&) const = default;
 

@@ -13,7 +13,7 @@
 
 #include <functional>
 
-namespace quillo::app {
+namespace quillo::telemetry {
 class Telemetry;
 }
 namespace quillo::design {
@@ -65,7 +65,7 @@ public:
 
     struct Services {
         foundation::UserDefaults& defaults;
-        app::Telemetry& telemetry;
+        telemetry::Telemetry& telemetry;
         record::AchievementStoreModel& record;
         storage::FileStore files;
         storage::ThumbnailStore& thumbnails;

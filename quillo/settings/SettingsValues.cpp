@@ -48,7 +48,7 @@ bool SettingsPreferences::hapticsEnabled() const { return navigation::HapticSett
 
 void SettingsPreferences::setHapticsEnabled(bool on) { m_defaults.set(navigation::HapticSettings::kKey, on); }
 
-bool SettingsPreferences::sharesUsage() const { return !m_defaults.getBool(app::Telemetry::kDisabledKey, false); }
+bool SettingsPreferences::sharesUsage() const { return !m_defaults.getBool(telemetry::Telemetry::kDisabledKey, false); }
 
 std::string recordSummary(const record::RecordSnapshot& snapshot)
 {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace quillo::library {
+namespace quillo::kit {
 class LibraryListing;
 }
 
@@ -71,7 +71,7 @@ public:
 
     struct Services {
         LocalShareServer::Config server;
-        library::LibraryListing& library;
+        kit::LibraryListing& library;
         EditorFactory makeEditor;  // none: the cover shows no editor model
     };
 

@@ -100,7 +100,7 @@ public:
     // The locked folders directly in the root, the vault among them.
     concurrency::Task<std::vector<Folder>> lockedFolders();
     // Every document inside the root's locked folders, newest first. Callers
-    // ask AppLock first; the store does not.
+    // ask kit::AppLock first; the store does not.
     concurrency::Task<std::vector<StoredDocument>> lockedDocuments();
 
     // Imports.

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace quillo::app {
+namespace quillo::telemetry {
 
 Telemetry::Telemetry(foundation::UserDefaults& defaults, analytics::ServiceClients& clients)
     : m_defaults(defaults), m_clients(clients)
@@ -78,4 +78,4 @@ analytics::NonFatalError Telemetry::issue(std::string_view domain, std::string_v
     return {std::string(kIssueDomainPrefix) + std::string(domain), code, std::string(message)};
 }
 
-}  // namespace quillo::app
+}  // namespace quillo::telemetry

@@ -8,7 +8,7 @@ namespace quillo::foundation {
 class UserDefaults;
 }
 
-namespace quillo::app {
+namespace quillo::telemetry {
 
 // Stands in front of the analytics client and the crash reporter. It sends
 // only once the clients were configured from their service configuration file
@@ -61,4 +61,4 @@ private:
     analytics::ServiceClients& m_clients;
 };
 
-}  // namespace quillo::app
+}  // namespace quillo::telemetry

@@ -1,6 +1,6 @@
 #include "quillo/telemetry/TelemetryEvent.h"
 
-namespace quillo::app {
+namespace quillo::telemetry {
 
 std::string TelemetryEvent::name() const
 {
@@ -65,4 +65,4 @@ analytics::Parameters TelemetryEvent::parameters() const
     return {};
 }
 
-}  // namespace quillo::app
+}  // namespace quillo::telemetry

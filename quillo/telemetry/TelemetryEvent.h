@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace quillo::app {
+namespace quillo::telemetry {
 
 // One analytics event of the closed set the app sends: a fixed lower snake
 // case name and a parameter map of integers and texts (empty, never missing,
@@ -73,4 +73,4 @@ private:
     std::string m_secondText; // the reason of a failed conversion
 };
 
-}  // namespace quillo::app
+}  // namespace quillo::telemetry

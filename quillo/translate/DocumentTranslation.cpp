@@ -92,7 +92,7 @@ void DocumentTranslation::changed(TranslateModel::Property property)
         m_arrival = nullptr;
         if (const auto& saved = m_model.finished()) {
             // Leaving the arrival screen leaves the whole translation tool.
-            m_arrival = new arrival::ArrivalScreen(*saved, 0, m_services.dismiss, m_services.arrival, this);
+            m_arrival = new kit::ArrivalScreen(*saved, 0, m_services.dismiss, m_services.arrival, this);
             QQmlEngine::setObjectOwnership(m_arrival, QQmlEngine::CppOwnership);
         }
         emit finishedChanged();
@@ -131,11 +131,11 @@ QString DocumentTranslation::targetLabel() const { return qt(m_model.target().la
 QString DocumentTranslation::targetName() const { return qt(m_model.target().name()); }
 bool DocumentTranslation::targetIsRightToLeft() const { return m_model.target().isRightToLeft(); }
 
-int DocumentTranslation::layoutIndex() const { return m_model.layout() == TranslationRenderer::Layout::replace ? 0 : 1; }
+int DocumentTranslation::layoutIndex() const { return m_model.layout() == pdf::TranslationRenderer::Layout::replace ? 0 : 1; }
 
 void DocumentTranslation::setLayoutIndex(int index)
 {
-    m_model.setLayout(index == 1 ? TranslationRenderer::Layout::bilingual : TranslationRenderer::Layout::replace);
+    m_model.setLayout(index == 1 ? pdf::TranslationRenderer::Layout::bilingual : pdf::TranslationRenderer::Layout::replace);
 }
 
 bool DocumentTranslation::isEditing() const { return m_model.editing() && m_model.block(*m_model.editing()); }
@@ -223,7 +223,7 @@ void DocumentTranslation::closeEditor() { m_model.setEditing(std::nullopt); }
 void DocumentTranslation::finishEditing(const QString& sourceText, const QString& translationText)
 {
     if (const auto* b = m_model.editing() ? m_model.block(*m_model.editing()) : nullptr) {
-        const TranslationBlock block = *b;
+        const pdf::TranslationBlock block = *b;
         translate::finishEditing(m_model, block, sourceText.toStdString(), translationText.toStdString());
     }
     closeEditor();

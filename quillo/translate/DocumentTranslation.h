@@ -61,7 +61,7 @@ public:
     struct Services {
         TranslateModel::Services model;
         translation::TranslationEngine& engine;  // serves the sessions
-        arrival::ArrivalScreen::Services arrival;
+        kit::ArrivalScreen::Services arrival;
         std::function<void()> dismiss;  // closes the whole tool flow
     };
 
@@ -69,7 +69,7 @@ public:
     ~DocumentTranslation() override;
 
     TranslateModel& model() { return m_model; }
-    arrival::ArrivalScreen* arrival() const { return m_arrival; }
+    kit::ArrivalScreen* arrival() const { return m_arrival; }
 
     int pageCount() const { return m_model.pageCount(); }
     int visiblePage() const { return m_model.visiblePage(); }
@@ -155,7 +155,7 @@ private:
     Services m_services;
     TranslateModel m_model;
     translation::TranslationTask m_task;  // after the model: stopped before it goes
-    QPointer<arrival::ArrivalScreen> m_arrival;
+    QPointer<kit::ArrivalScreen> m_arrival;
     int m_revision = 0;
     bool m_appeared = false;
     QString m_imageKey;

@@ -19,9 +19,9 @@ TranslateFlow::TranslateFlow(Services services, QObject* parent)
     : QObject(parent), m_services(services), m_router(services.router)
 {
     const auto kind = navigation::ToolFlowKind::translate;
-    auto setup = flows::DocumentPickerStep::forFlow(
+    auto setup = kit::DocumentPickerStep::forFlow(
         kind, [this] { setImporting(true); }, [this](const storage::StoredDocument& document) { choose(document); });
-    m_picker = new flows::DocumentPickerStep(std::move(setup),
+    m_picker = new kit::DocumentPickerStep(std::move(setup),
                                              {m_services.library, m_services.store, m_services.lock,
                                               m_services.engine, m_services.router},
                                              this);
@@ -58,7 +58,7 @@ void TranslateFlow::choose(const storage::StoredDocument& document)
         m_services.noteUsage ? m_services.noteUsage
                              : std::function<void(const record::RecordEvent&)>(
                                    [](const record::RecordEvent& e) { record::AchievementStore::post(e); })};
-    arrival::ArrivalScreen::Services arrival{m_services.store, m_services.engine, m_router.data(),
+    kit::ArrivalScreen::Services arrival{m_services.store, m_services.engine, m_router.data(),
                                              m_services.mail, m_services.clock, m_services.requestReviewIfDue,
                                              m_services.showInFolder};
     m_translation = new DocumentTranslation(document, {model, catalogue.engine(), arrival, m_services.dismiss}, this);
@@ -97,7 +97,7 @@ concurrency::Task<void> TranslateFlow::loadLibrary()
 
 concurrency::TaskHandle TranslateFlow::importFile(std::filesystem::path location)
 {
-    return flows::importPickedFile(
+    return kit::importPickedFile(
         m_services.store, std::move(location), QPointer<QObject>(this),
         [this](const storage::StoredDocument& imported) {
             auto documents = m_documents;
@@ -113,7 +113,7 @@ void TranslateFlow::appear() { m_tasks.spawn(loadLibrary()); }
 void TranslateFlow::importFileUrls(const QStringList& files)
 {
     setImporting(false);
-    if (const auto file = flows::firstPickedFile(files))
+    if (const auto file = kit::firstPickedFile(files))
         importFile(*file);
 }
 

@@ -19,7 +19,7 @@
 namespace quillo::navigation {
 class ToolRouter;
 }
-namespace quillo::library {
+namespace quillo::kit {
 class LibraryListing;
 }
 namespace quillo::pdf {
@@ -27,16 +27,18 @@ class PDFEngine;
 class PageTextLines;
 }
 namespace quillo::storage {
-class AppLock;
 class DocumentStore;
 }
-namespace quillo::flows {
+namespace quillo::kit {
+class AppLock;
+}
+namespace quillo::kit {
 class DocumentPickerStep;
 }
 namespace quillo::foundation {
 class UserDefaults;
 }
-namespace quillo::arrival {
+namespace quillo::kit {
 class MailHandoff;
 }
 namespace quillo::concurrency {
@@ -71,14 +73,14 @@ class TranslateFlow final : public QObject {
 
 public:
     struct Services {
-        library::LibraryListing& library;
+        kit::LibraryListing& library;
         storage::DocumentStore& store;
-        storage::AppLock& lock;
+        kit::AppLock& lock;
         pdf::PDFEngine& engine;
         navigation::ToolRouter* router = nullptr;
         // The arrival screen's and the translation's; the app's own where
         // none is given.
-        arrival::MailHandoff* mail = nullptr;
+        kit::MailHandoff* mail = nullptr;
         concurrency::Clock* clock = nullptr;
         std::function<void()> requestReviewIfDue;
         std::function<void(const std::filesystem::path&)> showInFolder;
@@ -95,7 +97,7 @@ public:
     const std::vector<storage::StoredDocument>& documents() const { return m_documents; }
     const std::optional<storage::StoredDocument>& chosen() const { return m_chosen; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
-    flows::DocumentPickerStep& picker() const { return *m_picker; }
+    kit::DocumentPickerStep& picker() const { return *m_picker; }
     DocumentTranslation* translation() const { return m_translation; }
 
     // The library (outside locked folders, newest first), then a document
@@ -133,7 +135,7 @@ private:
 
     Services m_services;
     QPointer<navigation::ToolRouter> m_router;
-    flows::DocumentPickerStep* m_picker = nullptr;
+    kit::DocumentPickerStep* m_picker = nullptr;
     DocumentTranslation* m_translation = nullptr;
     std::vector<storage::StoredDocument> m_documents;
     std::optional<storage::StoredDocument> m_chosen;

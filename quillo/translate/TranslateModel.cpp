@@ -87,34 +87,34 @@ void TranslateModel::setPhase(TranslatePhase phase)
     changed(Property::phase);
 }
 
-void TranslateModel::setBlocks(std::vector<TranslationBlock> blocks)
+void TranslateModel::setBlocks(std::vector<pdf::TranslationBlock> blocks)
 {
     m_blocks = std::move(blocks);
     changed(Property::blocks);
 }
 
-TranslationBlock* TranslateModel::findBlock(const foundation::Uuid& id)
+pdf::TranslationBlock* TranslateModel::findBlock(const foundation::Uuid& id)
 {
     const auto found = std::find_if(m_blocks.begin(), m_blocks.end(), [&](const auto& b) { return b.id == id; });
     return found == m_blocks.end() ? nullptr : &*found;
 }
 
-const TranslationBlock* TranslateModel::block(const foundation::Uuid& id) const
+const pdf::TranslationBlock* TranslateModel::block(const foundation::Uuid& id) const
 {
     return const_cast<TranslateModel*>(this)->findBlock(id);
 }
 
-std::vector<TranslationBlock> TranslateModel::translatableBlocks() const
+std::vector<pdf::TranslationBlock> TranslateModel::translatableBlocks() const
 {
-    std::vector<TranslationBlock> out;
+    std::vector<pdf::TranslationBlock> out;
     std::copy_if(m_blocks.begin(), m_blocks.end(), std::back_inserter(out),
                  [](const auto& b) { return b.isTranslatable(); });
     return out;
 }
 
-std::vector<TranslationBlock> TranslateModel::blocks(int pageIndex) const
+std::vector<pdf::TranslationBlock> TranslateModel::blocks(int pageIndex) const
 {
-    std::vector<TranslationBlock> out;
+    std::vector<pdf::TranslationBlock> out;
     std::copy_if(m_blocks.begin(), m_blocks.end(), std::back_inserter(out),
                  [&](const auto& b) { return b.pageIndex == pageIndex; });
     return out;
@@ -157,14 +157,14 @@ namespace {
 // The pages' count and sizes, told as soon as they are known, then every
 // page's blocks in order. Kept apart from load()'s error handling: the
 // compiler mishandles locals of a try block that suspends.
-concurrency::Task<std::vector<TranslationBlock>> readPages(
+concurrency::Task<std::vector<pdf::TranslationBlock>> readPages(
     pdf::PDFEngine& engine, pdf::PageTextLines& finder, std::filesystem::path location,
     std::function<void(int count, const std::vector<graphics::Size>& sizes)> measured)
 {
     const int count = co_await engine.pageCount(location, std::nullopt);
     const auto sizes = co_await pageSizes(engine, location);
     measured(count, sizes);
-    std::vector<TranslationBlock> all;
+    std::vector<pdf::TranslationBlock> all;
     for (int page = 0; page < count; ++page) {
         auto found = co_await engine.translationBlocks(finder, location, page, std::nullopt);
         std::move(found.begin(), found.end(), std::back_inserter(all));
@@ -191,7 +191,7 @@ concurrency::Task<void> TranslateModel::load()
             changed(Property::pageAspects);
         }
     };
-    std::vector<TranslationBlock> all;
+    std::vector<pdf::TranslationBlock> all;
     std::optional<std::string> failure;
     try {
         all = co_await readPages(m_services.engine, m_services.finder, file(), measured);
@@ -376,7 +376,7 @@ concurrency::Task<void> TranslateModel::translate(std::shared_ptr<translation::T
         const auto found = index ? taken.find(*index) : taken.end();
         if (found == taken.end())
             continue;
-        TranslationBlock* b = findBlock(found->second.id);
+        pdf::TranslationBlock* b = findBlock(found->second.id);
         if (!b || b->isEdited || b->sourceText != found->second.sourceText)
             continue;  // edited, corrected or gone while the run was out
         b->translatedText = std::move(response.targetText);
@@ -414,7 +414,7 @@ void TranslateModel::setTarget(TranslationLanguage target)
 
 void TranslateModel::setTranslation(std::string text, const foundation::Uuid& id)
 {
-    TranslationBlock* b = findBlock(id);
+    pdf::TranslationBlock* b = findBlock(id);
     if (!b)
         return;
     b->translatedText = std::move(text);
@@ -425,7 +425,7 @@ void TranslateModel::setTranslation(std::string text, const foundation::Uuid& id
 
 void TranslateModel::correctSource(std::string text, const foundation::Uuid& id)
 {
-    TranslationBlock* b = findBlock(id);
+    pdf::TranslationBlock* b = findBlock(id);
     if (!b)
         return;
     b->sourceText = std::move(text);
@@ -509,7 +509,7 @@ concurrency::Task<void> TranslateModel::preparePage(int page)
         co_await renderPreview(page);
 }
 
-void TranslateModel::setLayout(TranslationRenderer::Layout layout)
+void TranslateModel::setLayout(pdf::TranslationRenderer::Layout layout)
 {
     if (m_layout == layout)
         return;

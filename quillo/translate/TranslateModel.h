@@ -110,7 +110,7 @@ public:
     void setRemovesSourceOnSave(bool removes) { m_removesSourceOnSave = removes; }
     int pageCount() const { return m_pageCount; }
     const TranslatePhase& phase() const { return m_phase; }
-    const std::vector<TranslationBlock>& blocks() const { return m_blocks; }
+    const std::vector<pdf::TranslationBlock>& blocks() const { return m_blocks; }
     const std::map<int, PageImage>& previews() const { return m_previews; }
     const std::map<int, PageImage>& sources() const { return m_sources; }
     const std::map<int, double>& pageAspects() const { return m_pageAspects; }
@@ -118,7 +118,7 @@ public:
     const TranslationSource& source() const { return m_source; }
     const std::optional<TranslationLanguage>& detected() const { return m_detected; }
     const TranslationLanguage& target() const { return m_target; }
-    TranslationRenderer::Layout layout() const { return m_layout; }
+    pdf::TranslationRenderer::Layout layout() const { return m_layout; }
     bool showsSource() const { return m_showsSource; }
     const std::optional<foundation::Uuid>& editing() const { return m_editing; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
@@ -136,9 +136,9 @@ public:
     // One run with the session the screen's translation task provides.
     concurrency::Task<void> translate(std::shared_ptr<translation::TranslationSession> session);
 
-    std::vector<TranslationBlock> translatableBlocks() const;
-    std::vector<TranslationBlock> blocks(int pageIndex) const;
-    const TranslationBlock* block(const foundation::Uuid& id) const;
+    std::vector<pdf::TranslationBlock> translatableBlocks() const;
+    std::vector<pdf::TranslationBlock> blocks(int pageIndex) const;
+    const pdf::TranslationBlock* block(const foundation::Uuid& id) const;
     // The fixed source's label; the detected language's own name and
     // " · detected"; or "Auto Detect".
     std::string sourceLabel() const;
@@ -178,7 +178,7 @@ public:
     // missing.
     concurrency::Task<void> preparePage(int page);
     // Empties the previews and renders the nearby ones again.
-    void setLayout(TranslationRenderer::Layout layout);
+    void setLayout(pdf::TranslationRenderer::Layout layout);
     // Saves "<name> — <target's name>" into the library; a failure becomes
     // `errorMessage` and leaves the library as it was.
     concurrency::Task<void> exportDocument();
@@ -208,8 +208,8 @@ private:
     std::filesystem::path file() const;
     void changed(Property property);
     void setPhase(TranslatePhase phase);
-    void setBlocks(std::vector<TranslationBlock> blocks);
-    TranslationBlock* findBlock(const foundation::Uuid& id);
+    void setBlocks(std::vector<pdf::TranslationBlock> blocks);
+    pdf::TranslationBlock* findBlock(const foundation::Uuid& id);
     // Whether a run of `configuration` may still write.
     bool isCurrent(const translation::TranslationConfiguration& configuration) const;
     void storeImage(std::map<int, PageImage>& images, int page, std::vector<std::uint8_t> data, Property property);
@@ -219,7 +219,7 @@ private:
     Services m_services;
     int m_pageCount = 0;
     TranslatePhase m_phase;
-    std::vector<TranslationBlock> m_blocks;
+    std::vector<pdf::TranslationBlock> m_blocks;
     std::map<int, PageImage> m_previews;
     std::map<int, PageImage> m_sources;
     std::map<int, double> m_pageAspects;
@@ -227,7 +227,7 @@ private:
     TranslationSource m_source;
     std::optional<TranslationLanguage> m_detected;
     TranslationLanguage m_target = TranslationLanguage::english();
-    TranslationRenderer::Layout m_layout = TranslationRenderer::Layout::replace;
+    pdf::TranslationRenderer::Layout m_layout = pdf::TranslationRenderer::Layout::replace;
     bool m_showsSource = false;
     std::optional<foundation::Uuid> m_editing;
     std::optional<std::string> m_errorMessage;

@@ -42,7 +42,7 @@ void swapLanguages(TranslateModel& model)
     model.setTarget(*page);
 }
 
-EditorOutcome editorOutcome(const TranslationBlock& block, std::string_view sourceText,
+EditorOutcome editorOutcome(const pdf::TranslationBlock& block, std::string_view sourceText,
                             std::string_view translationText)
 {
     if (sourceText != block.sourceText)
@@ -52,7 +52,7 @@ EditorOutcome editorOutcome(const TranslationBlock& block, std::string_view sour
     return EditorOutcome::nothing;
 }
 
-void finishEditing(TranslateModel& model, const TranslationBlock& block, std::string sourceText,
+void finishEditing(TranslateModel& model, const pdf::TranslationBlock& block, std::string sourceText,
                    std::string translationText)
 {
     switch (editorOutcome(block, sourceText, translationText)) {
@@ -117,7 +117,7 @@ graphics::Rect blockHitArea(const graphics::Rect& frame, double width, double he
             std::max(height * frame.height, 20.0)};
 }
 
-const std::string& accessibilityLabel(const TranslationBlock& block)
+const std::string& accessibilityLabel(const pdf::TranslationBlock& block)
 {
     return block.translatedText.empty() ? block.sourceText : block.translatedText;
 }

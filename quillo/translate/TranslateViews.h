@@ -44,10 +44,10 @@ bool canSwap(const TranslateModel& model);
 enum class EditorOutcome { nothing, correctSource, setTranslation };
 // Done: a changed page text wins over a changed translation; white space
 // counts.
-EditorOutcome editorOutcome(const TranslationBlock& block, std::string_view sourceText,
+EditorOutcome editorOutcome(const pdf::TranslationBlock& block, std::string_view sourceText,
                             std::string_view translationText);
 // Hands Done's outcome to the model.
-void finishEditing(TranslateModel& model, const TranslationBlock& block, std::string sourceText,
+void finishEditing(TranslateModel& model, const pdf::TranslationBlock& block, std::string sourceText,
                    std::string translationText);
 // The page text is edited right to left when the block's own text holds
 // Arabic; the translation follows the target language.
@@ -72,7 +72,7 @@ const PageImage* pageImage(const TranslateModel& model, int page);
 // least 24 × 20 points, from its top-left corner.
 graphics::Rect blockHitArea(const graphics::Rect& frame, double width, double height);
 // Announced by its translation, or its page text without one.
-const std::string& accessibilityLabel(const TranslationBlock& block);
+const std::string& accessibilityLabel(const pdf::TranslationBlock& block);
 
 // --- screen ---
 

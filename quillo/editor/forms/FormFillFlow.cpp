@@ -50,7 +50,7 @@ concurrency::Task<void> requestEditorLater(QPointer<navigation::ToolRouter> rout
 FormFillFlow::FormFillFlow(ToolFlow::Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_router(m_services.router)
 {
-    m_picker = ToolFlow::makePicker(kKind, std::nullopt, resultPage(kKind), m_services, [this] { setImporting(true); },
+    m_picker = ToolFlow::makePicker(kKind, std::nullopt, kit::resultPage(kKind), m_services, [this] { setImporting(true); },
                                     [this](const storage::StoredDocument& document) { choose(document); }, this);
 }
 
@@ -76,8 +76,8 @@ void FormFillFlow::makeScreen()
     forms::FormFillServices services{m_services.engine, m_services.store};
     // A copy of a document in a locked folder stays locked with it.
     services.import = [store = &m_services.store, source = *m_chosen,
-                       picker = QPointer<DocumentPickerStep>(m_picker)](std::filesystem::path file, std::string name) {
-        return importResult(*store, std::move(file), std::move(name), source,
+                       picker = QPointer<kit::DocumentPickerStep>(m_picker)](std::filesystem::path file, std::string name) {
+        return kit::importResult(*store, std::move(file), std::move(name), source,
                             picker ? picker->protectedDocuments() : std::vector<storage::StoredDocument>{});
     };
     forms::FormFillScreen::Sheet sheet{SignaturesFlow::registeredSheetView(),
@@ -139,7 +139,7 @@ concurrency::Task<void> FormFillFlow::checkForFields(storage::StoredDocument doc
     std::optional<bool> answer;
     std::optional<std::string> failure;
     try {
-        answer = co_await testForFields(m_services.engine, documentFile(m_services.store, document));
+        answer = co_await testForFields(m_services.engine, kit::documentFile(m_services.store, document));
     } catch (const concurrency::CancellationError&) {
         throw;
     } catch (const std::exception& error) {
@@ -160,7 +160,7 @@ concurrency::Task<void> FormFillFlow::checkForFields(storage::StoredDocument doc
 void FormFillFlow::importFileUrls(const QStringList& files)
 {
     setImporting(false);
-    const auto paths = localPaths(files);
+    const auto paths = kit::localPaths(files);
     if (paths.empty())
         return;
     m_tasks.spawn(importPicked(paths.front()));

@@ -17,9 +17,11 @@ namespace quillo::forms {
 class FormFillScreen;
 }
 
-namespace quillo::flows {
-
+namespace quillo::kit {
 class DocumentPickerStep;
+}
+
+namespace quillo::flows {
 
 // The fill-a-form tool: a PDF is picked, imported or handed over by the
 // router; one with form fields turns into the form fill screen, a flat one
@@ -49,7 +51,7 @@ public:
     explicit FormFillFlow(ToolFlow::Services services, QObject* parent = nullptr);
     ~FormFillFlow() override;
 
-    DocumentPickerStep& picker() const { return *m_picker; }
+    kit::DocumentPickerStep& picker() const { return *m_picker; }
     const std::vector<storage::StoredDocument>& documents() const { return m_documents; }
     const std::optional<storage::StoredDocument>& chosenDocument() const { return m_chosen; }
     const std::optional<bool>& hasFields() const { return m_hasFields; }
@@ -98,14 +100,14 @@ private:
 
     ToolFlow::Services m_services;
     QPointer<navigation::ToolRouter> m_router;
-    DocumentPickerStep* m_picker = nullptr;
+    kit::DocumentPickerStep* m_picker = nullptr;
     std::vector<storage::StoredDocument> m_documents;
     std::optional<storage::StoredDocument> m_chosen;
     std::optional<bool> m_hasFields;
     bool m_importing = false;
     std::optional<std::string> m_errorMessage;
     forms::FormFillScreen* m_screen = nullptr;
-    arrival::ArrivalScreen* m_arrival = nullptr;
+    kit::ArrivalScreen* m_arrival = nullptr;
     concurrency::TaskScope m_tasks;
 };
 

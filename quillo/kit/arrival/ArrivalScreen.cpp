@@ -16,7 +16,7 @@
 
 #include <cmath>
 
-namespace quillo::arrival {
+namespace quillo::kit {
 
 namespace {
 
@@ -401,4 +401,4 @@ void ArrivalScreen::share()
 
 void ArrivalScreen::dismissSheet() { setPresented(std::nullopt); }
 
-}  // namespace quillo::arrival
+}  // namespace quillo::kit

@@ -31,7 +31,7 @@ namespace quillo::navigation {
 class ToolRouter;
 }
 
-namespace quillo::arrival {
+namespace quillo::kit {
 
 class MailHandoff;
 
@@ -177,4 +177,4 @@ private:
     concurrency::TaskScope m_tasks;
 };
 
-}  // namespace quillo::arrival
+}  // namespace quillo::kit

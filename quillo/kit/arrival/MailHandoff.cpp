@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-namespace quillo::arrival {
+namespace quillo::kit {
 
 namespace {
 
@@ -68,4 +68,4 @@ MailHandoff::Outcome DesktopMailHandoff::compose(const std::string& subject, con
     return Outcome::folderOpened;
 }
 
-}  // namespace quillo::arrival
+}  // namespace quillo::kit

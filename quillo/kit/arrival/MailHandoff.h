@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace quillo::arrival {
+namespace quillo::kit {
 
 // Writing a message with a document attached. On this desktop there is no
 // composer inside the app: the message opens in the user's own mail program.
@@ -53,4 +53,4 @@ private:
     DefaultMailClient m_client;
 };
 
-}  // namespace quillo::arrival
+}  // namespace quillo::kit

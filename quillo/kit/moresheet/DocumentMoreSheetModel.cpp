@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace quillo::moresheet {
+namespace quillo::kit {
 
 namespace {
 
@@ -49,7 +49,7 @@ void DocumentMoreSheetModel::setPageCount(qint64 count)
     emit pageCountChanged();
 }
 
-QString DocumentMoreSheetModel::pageCountText() const { return QString::fromStdString(moresheet::pageCountText(m_pageCount)); }
+QString DocumentMoreSheetModel::pageCountText() const { return QString::fromStdString(kit::pageCountText(m_pageCount)); }
 
 QVariantList DocumentMoreSheetModel::sections() const
 {
@@ -68,7 +68,7 @@ QVariantList DocumentMoreSheetModel::sections() const
     return list;
 }
 
-bool DocumentMoreSheetModel::showsDeleteRow() const { return moresheet::showsDeleteRow(m_actions); }
+bool DocumentMoreSheetModel::showsDeleteRow() const { return kit::showsDeleteRow(m_actions); }
 
 void DocumentMoreSheetModel::select(const QString& name)
 {
@@ -93,4 +93,4 @@ void DocumentMoreSheetModel::report(MoreAction action)
     emit dismissRequested();
 }
 
-}  // namespace quillo::moresheet
+}  // namespace quillo::kit

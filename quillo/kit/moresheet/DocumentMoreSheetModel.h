@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace quillo::moresheet {
+namespace quillo::kit {
 
 // What the more-sheet shows and reports: its sections derived from the
 // presenter's actions, the header's page count, and one `selected` per tap on
@@ -64,4 +64,4 @@ private:
     qint64 m_pageCount = 0;
 };
 
-}  // namespace quillo::moresheet
+}  // namespace quillo::kit

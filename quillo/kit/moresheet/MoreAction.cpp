@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace quillo::moresheet {
+namespace quillo::kit {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::string pageCountText(std::int64_t pageCount)
     return foundation::localizedFormat("moreSheet.pageCount.other", "%lld pages", pageCount);
 }
 
-}  // namespace quillo::moresheet
+}  // namespace quillo::kit

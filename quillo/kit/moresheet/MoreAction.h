@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillo::moresheet {
+namespace quillo::kit {
 
 // The further actions on one document that a more-sheet can offer, in their
 // fixed declaration order. The raw value of each is its case name; `delete_`
@@ -84,4 +84,4 @@ bool showsDeleteRow(std::span<const MoreAction> actions);
 // The header's count: "1 page" for exactly one, else "%lld pages" (0 too).
 std::string pageCountText(std::int64_t pageCount);
 
-}  // namespace quillo::moresheet
+}  // namespace quillo::kit

@@ -19,7 +19,7 @@ namespace quillo::viewer {
 
 namespace {
 
-using moresheet::MoreAction;
+using kit::MoreAction;
 using navigation::ToolFlowKind;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
@@ -241,7 +241,7 @@ void DocumentViewerModel::handOff(ToolFlowKind kind)
 
 void DocumentViewerModel::handle(const QString& name)
 {
-    const auto action = moresheet::moreActionFromRawValue(name.toStdString());
+    const auto action = kit::moreActionFromRawValue(name.toStdString());
     if (!action)
         return;
     switch (*action) {

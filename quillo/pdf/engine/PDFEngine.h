@@ -455,15 +455,15 @@ public:
 
     // The paragraphs of one page, from the lines the finder gives (its
     // errors pass through).
-    Task<std::vector<translate::TranslationBlock>> translationBlocks(PageTextLines& finder, std::filesystem::path file,
+    Task<std::vector<pdf::TranslationBlock>> translationBlocks(PageTextLines& finder, std::filesystem::path file,
                                                                      int pageIndex,
                                                                      std::optional<std::string> password);
     // JPEG of the page drawn upright on white with the blocks' translations,
     // its longer side `maxDimension` points (scaled at most three times).
     // pageIndexOutOfRange for a page the document lacks.
     Task<std::vector<std::uint8_t>> translatedPagePreview(std::filesystem::path file, int pageIndex,
-                                                          std::vector<translate::TranslationBlock> blocks,
-                                                          translate::TranslationRenderer::Layout layout,
+                                                          std::vector<pdf::TranslationBlock> blocks,
+                                                          pdf::TranslationRenderer::Layout layout,
                                                           bool rightToLeft, double maxDimension,
                                                           std::optional<std::string> password);
     // A copy whose pages with translated blocks become a picture of the
@@ -473,8 +473,8 @@ public:
     // translation. Blocks of pages the document lacks are ignored. Progress
     // is (page + 1) ÷ pages × 0.95 after each page, then 1.
     Task<std::filesystem::path> renderTranslation(std::filesystem::path file,
-                                                  std::vector<translate::TranslationBlock> blocks,
-                                                  translate::TranslationRenderer::Layout layout, bool rightToLeft,
+                                                  std::vector<pdf::TranslationBlock> blocks,
+                                                  pdf::TranslationRenderer::Layout layout, bool rightToLeft,
                                                   double dpi, std::string outputName,
                                                   std::optional<std::string> password, ProgressHandler progress = {});
 

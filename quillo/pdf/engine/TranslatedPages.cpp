@@ -23,17 +23,17 @@ constexpr double kPreviewQuality = 0.9;
 
 }  // namespace
 
-Task<std::vector<translate::TranslationBlock>> PDFEngine::translationBlocks(PageTextLines& finder,
+Task<std::vector<pdf::TranslationBlock>> PDFEngine::translationBlocks(PageTextLines& finder,
                                                                             std::filesystem::path file, int pageIndex,
                                                                             std::optional<std::string> password)
 {
     const auto lines = co_await finder.lines(file, pageIndex, std::move(password));
-    co_return translate::TranslationBlock::blocks(lines, pageIndex);
+    co_return pdf::TranslationBlock::blocks(lines, pageIndex);
 }
 
 Task<std::vector<std::uint8_t>> PDFEngine::translatedPagePreview(std::filesystem::path file, int pageIndex,
-                                                                 std::vector<translate::TranslationBlock> blocks,
-                                                                 translate::TranslationRenderer::Layout layout,
+                                                                 std::vector<pdf::TranslationBlock> blocks,
+                                                                 pdf::TranslationRenderer::Layout layout,
                                                                  bool rightToLeft, double maxDimension,
                                                                  std::optional<std::string> password)
 {
@@ -59,7 +59,7 @@ Task<std::vector<std::uint8_t>> PDFEngine::translatedPagePreview(std::filesystem
         canvas.drawImage(*picture, {0, 0, double(pixels->width), double(pixels->height)});
     canvas.save();
     canvas.scale(pixels->width / size.width, pixels->height / size.height);
-    translate::TranslationRenderer::draw(blocks, layout, rightToLeft, canvas, size.width, size.height);
+    pdf::TranslationRenderer::draw(blocks, layout, rightToLeft, canvas, size.width, size.height);
     canvas.restore();
     auto jpeg = imaging::encodeJPEG(bitmap.image(), kPreviewQuality);
     if (!jpeg || jpeg->empty())
@@ -68,8 +68,8 @@ Task<std::vector<std::uint8_t>> PDFEngine::translatedPagePreview(std::filesystem
 }
 
 Task<std::filesystem::path> PDFEngine::renderTranslation(std::filesystem::path file,
-                                                         std::vector<translate::TranslationBlock> blocks,
-                                                         translate::TranslationRenderer::Layout layout,
+                                                         std::vector<pdf::TranslationBlock> blocks,
+                                                         pdf::TranslationRenderer::Layout layout,
                                                          bool rightToLeft, double dpi, std::string outputName,
                                                          std::optional<std::string> password,
                                                          ProgressHandler progress)
@@ -80,7 +80,7 @@ Task<std::filesystem::path> PDFEngine::renderTranslation(std::filesystem::path f
     co_await concurrency::on(m_executor);
     const auto cancellation = co_await concurrency::currentCancellation();
 
-    std::map<std::int64_t, std::vector<translate::TranslationBlock>> byPage;
+    std::map<std::int64_t, std::vector<pdf::TranslationBlock>> byPage;
     for (auto& block : blocks)
         byPage[block.pageIndex].push_back(std::move(block));
 
@@ -105,7 +105,7 @@ Task<std::filesystem::path> PDFEngine::renderTranslation(std::filesystem::path f
                         [&](graphics::Canvas& canvas, int ordinal, int, graphics::Size size) {
                             if (ordinal < 0 || ordinal >= static_cast<int>(order.size()))
                                 return;
-                            translate::TranslationRenderer::draw(byPage.at(order[static_cast<std::size_t>(ordinal)]),
+                            pdf::TranslationRenderer::draw(byPage.at(order[static_cast<std::size_t>(ordinal)]),
                                                                  layout, rightToLeft, canvas, size.width, size.height);
                         },
                         cancellation);
@@ -142,7 +142,7 @@ Task<std::filesystem::path> PDFEngine::renderTranslation(std::filesystem::path f
                 auto& canvas = context.beginPage(size);
                 if (!canvas.drawEncodedImage(*png, {0, 0, size.width, size.height}))
                     throw PDFEngineFailure(PDFEngineError::cannotOpenDocument, file);
-                translate::TranslationRenderer::draw(found->second, layout, rightToLeft, canvas, size.width,
+                pdf::TranslationRenderer::draw(found->second, layout, rightToLeft, canvas, size.width,
                                                      size.height);
                 pictureOf[i] = static_cast<int>(pictureOf.size());
             }

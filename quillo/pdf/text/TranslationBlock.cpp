@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace quillo::translate {
+namespace quillo::pdf {
 
 namespace unicode = foundation::unicode;
 
@@ -166,4 +166,4 @@ bool TranslationBlock::isTranslatable() const
     return words != 1 || characters > 3;
 }
 
-}  // namespace quillo::translate
+}  // namespace quillo::pdf

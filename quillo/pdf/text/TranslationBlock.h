@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quillo::translate {
+namespace quillo::pdf {
 
 // One paragraph of one page: where it sits (fractions of the page, top-left
 // origin), the text to translate, the size and colours the page shows there,
@@ -46,4 +46,4 @@ bool readsBefore(const pdf::FoundTextLine& a, const pdf::FoundTextLine& b);
 // Whether `next` continues the paragraph that ends with `previous`.
 bool continuesParagraph(const pdf::FoundTextLine& previous, const pdf::FoundTextLine& next);
 
-}  // namespace quillo::translate
+}  // namespace quillo::pdf

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quillo::translate::TranslationRenderer {
+namespace quillo::pdf::TranslationRenderer {
 
 namespace {
 
@@ -148,4 +148,4 @@ void draw(std::span<const TranslationBlock> blocks, Layout layout, bool rightToL
     }
 }
 
-}  // namespace quillo::translate::TranslationRenderer
+}  // namespace quillo::pdf::TranslationRenderer

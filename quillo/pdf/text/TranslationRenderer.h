@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillo::translate {
+namespace quillo::pdf {
 
 // Draws the translations of a page's blocks onto a canvas that already holds
 // the page: `replace` paints over each paragraph with its background and
@@ -54,4 +54,4 @@ Fit fit(std::string_view text, const TranslationBlock& block, bool rightToLeft, 
 
 }  // namespace TranslationRenderer
 
-}  // namespace quillo::translate
+}  // namespace quillo::pdf

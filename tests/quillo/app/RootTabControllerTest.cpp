@@ -49,7 +49,7 @@ protected:
     test::FakeListing library;
     test::FakeInbox inbox;
     test::FakeOwner owner;
-    storage::AppLock appLock{owner};
+    kit::AppLock appLock{owner};
     RemoteCalls remote;
     // Counted on a pool thread, which may run the protection after its test
     // has ended: the count outlives the fixture.

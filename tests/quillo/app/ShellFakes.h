@@ -17,7 +17,7 @@
 namespace quillo::app::test {
 
 // The library list: what a reload yields is set by the test; reloads are counted.
-class FakeListing final : public library::LibraryListing {
+class FakeListing final : public kit::LibraryListing {
 public:
     concurrency::Task<void> reload() override
     {

@@ -129,8 +129,8 @@ Uses catalogueUses()
         add(achievement.symbol, "achievement");
     for (const auto& job : library::HomeScreenModel::jobs())
         add(job.symbol, "home job " + job.id);
-    for (int i = 0; i < arrival::ArrivalScreen::tileCount; ++i)
-        add(arrival::ArrivalScreen::symbol(static_cast<arrival::ArrivalScreen::Tile>(i)), "arrival tile");
+    for (int i = 0; i < kit::ArrivalScreen::tileCount; ++i)
+        add(kit::ArrivalScreen::symbol(static_cast<kit::ArrivalScreen::Tile>(i)), "arrival tile");
     for (const auto& shortcut : appShortcuts())
         add(shortcut.systemImage, "app shortcut");
     return uses;

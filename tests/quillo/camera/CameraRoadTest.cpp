@@ -92,7 +92,7 @@ protected:
                                     QObject* parent) -> QObject* {
             arrivals.push_back(document);
             closeArrival = onClose;
-            return new arrival::ArrivalScreen(std::move(document), 0, std::move(onClose),
+            return new kit::ArrivalScreen(std::move(document), 0, std::move(onClose),
                                               {engines().store, engines().engine, router.get(), nullptr, &clock, {}, {}},
                                               parent);
         };

@@ -77,7 +77,7 @@ public:
 };
 
 // The window's library list: counts the reloads the editor asks for.
-class CountingLibrary final : public library::LibraryListing {
+class CountingLibrary final : public kit::LibraryListing {
 public:
     concurrency::Task<void> reload() override
     {

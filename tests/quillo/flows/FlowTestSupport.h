@@ -46,7 +46,7 @@ protected:
 
     pdf::PDFEngine engine;
     app::test::FakeOwner owner;
-    storage::AppLock lock{owner};
+    kit::AppLock lock{owner};
     library::DocumentLibrary listing{store};
     concurrency::VirtualClock clock;
     std::vector<record::RecordEvent> routerUsage;

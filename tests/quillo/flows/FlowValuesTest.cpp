@@ -20,31 +20,31 @@ TEST(WorkOrderTest, KindsGiveTheirCaptionsAndTheOfficeExtensionsStayAsTheyAre)
         ToolFlowKind kind;
         const char* input;
         const char* output;
-        ResultPage::Kind page;
+        kit::ResultPage::Kind page;
     };
     const Case cases[] = {
-        {ToolFlowKind::compress, "PDF", "PDF \u00b7 smaller", ResultPage::Kind::smaller},
-        {ToolFlowKind::toExcel, "PDF \u00b7 scan", ".xlsx", ResultPage::Kind::office},
-        {ToolFlowKind::redact, "PDF \u00b7 scan", "PDF \u00b7 flattened", ResultPage::Kind::bars},
-        {ToolFlowKind::blankDocument, "blank page", "PDF", ResultPage::Kind::generic},
-        {ToolFlowKind::password, "PDF", "PDF \u00b7 locked", ResultPage::Kind::locked},
-        {ToolFlowKind::longImage, "PDF", "one tall image", ResultPage::Kind::tall},
+        {ToolFlowKind::compress, "PDF", "PDF \u00b7 smaller", kit::ResultPage::Kind::smaller},
+        {ToolFlowKind::toExcel, "PDF \u00b7 scan", ".xlsx", kit::ResultPage::Kind::office},
+        {ToolFlowKind::redact, "PDF \u00b7 scan", "PDF \u00b7 flattened", kit::ResultPage::Kind::bars},
+        {ToolFlowKind::blankDocument, "blank page", "PDF", kit::ResultPage::Kind::generic},
+        {ToolFlowKind::password, "PDF", "PDF \u00b7 locked", kit::ResultPage::Kind::locked},
+        {ToolFlowKind::longImage, "PDF", "one tall image", kit::ResultPage::Kind::tall},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(navigation::rawValue(c.kind)));
-        const WorkOrder order = workOrder(c.kind);
+        const kit::WorkOrder order = kit::workOrder(c.kind);
         EXPECT_EQ(order.title, navigation::title(c.kind));
         EXPECT_EQ(order.description, navigation::subtitle(c.kind));
         EXPECT_EQ(order.input, c.input);
         EXPECT_EQ(order.output, c.output);
-        EXPECT_EQ(resultPage(c.kind).kind, c.page);
+        EXPECT_EQ(kit::resultPage(c.kind).kind, c.page);
     }
-    EXPECT_EQ(resultPage(ToolFlowKind::toPowerPoint).officeText, "P");
-    EXPECT_EQ(workOrder(ToolFlowKind::compress).title, "Reduce File Size");
+    EXPECT_EQ(kit::resultPage(ToolFlowKind::toPowerPoint).officeText, "P");
+    EXPECT_EQ(kit::workOrder(ToolFlowKind::compress).title, "Reduce File Size");
 
     // An editor tool's order: the tool's texts, "PDF · scan" to "PDF · edited", whatever the tool.
     for (const auto tool : {navigation::EditorTool::signature, navigation::EditorTool::paperSize}) {
-        const WorkOrder order = workOrder(tool);
+        const kit::WorkOrder order = kit::workOrder(tool);
         EXPECT_EQ(order.title, navigation::title(tool));
         EXPECT_EQ(order.input, "PDF \u00b7 scan");
         EXPECT_EQ(order.output, "PDF \u00b7 edited");
@@ -69,14 +69,14 @@ TEST(FlowControlsTest, TheMetaLineCountsPagesInTheRightForm)
         auto document = app::test::document("A.pdf");
         document.pageCount = c.pages;
         document.byteCount = 2048;
-        const std::string line = documentMetaLine(document);
+        const std::string line = kit::documentMetaLine(document);
         EXPECT_EQ(line.rfind(c.start, 0), 0u) << line;
         EXPECT_GT(line.size(), std::string(c.start).size()) << "the size follows";
     }
     auto uncounted = app::test::document("Locked with a password.pdf");
     uncounted.pageCount = 0;
     uncounted.byteCount = 2048;
-    EXPECT_EQ(documentMetaLine(uncounted).find("page"), std::string::npos) << documentMetaLine(uncounted);
+    EXPECT_EQ(kit::documentMetaLine(uncounted).find("page"), std::string::npos) << kit::documentMetaLine(uncounted);
 }
 
 TEST(AllDocumentsSheetTest, NarrowsByNameOnlyIgnoringCaseAndTheSpacesAround)
@@ -103,15 +103,15 @@ TEST(AllDocumentsSheetTest, NarrowsByNameOnlyIgnoringCaseAndTheSpacesAround)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> got;
-        for (const auto& document : documentsMatching(all, c.query))
+        for (const auto& document : kit::documentsMatching(all, c.query))
             got.push_back(document.relativePath);
         EXPECT_EQ(got, c.want);
     }
 
     std::vector<std::string> chosen;
-    AllDocumentsSheet sheet([&](const storage::StoredDocument& d) { chosen.push_back(d.relativePath); });
+    kit::AllDocumentsSheet sheet([&](const storage::StoredDocument& d) { chosen.push_back(d.relativePath); });
     sheet.setDocuments(all);
-    QSignalSpy rows(&sheet, &AllDocumentsSheet::rowsChanged);
+    QSignalSpy rows(&sheet, &kit::AllDocumentsSheet::rowsChanged);
     sheet.setQuery(QStringLiteral("ticket"));
     EXPECT_EQ(rows.count(), 1);
     sheet.setQuery(QStringLiteral("ticket "));

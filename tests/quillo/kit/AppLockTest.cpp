@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillo::storage {
+namespace quillo::kit {
 namespace {
 
 using auth::AuthenticationResult;
@@ -120,4 +120,4 @@ TEST_F(AppLockTest, TheFlagIsAPropertyForTheViews)
 }
 
 }  // namespace
-}  // namespace quillo::storage
+}  // namespace quillo::kit

@@ -87,7 +87,7 @@ protected:
     std::vector<Haptic> haptics;
     std::vector<std::string> invalidated;
     DocumentLibrary library;
-    storage::AppLock lock;
+    kit::AppLock lock;
     LibraryEnvironment environment;
 };
 
@@ -763,7 +763,7 @@ TEST_F(LibraryModelTest, ListRowsOfUncountableDocumentsNameNoPageCount)
             else
                 EXPECT_FALSE(text.contains(QStringLiteral("page"))) << field << ": " << text.toStdString();
         }
-        EXPECT_EQ(timeAndPagesMeta(document).find("page") == std::string::npos, document.relativePath != "plain.pdf");
+        EXPECT_EQ(kit::timeAndPagesMeta(document).find("page") == std::string::npos, document.relativePath != "plain.pdf");
     }
 }
 
@@ -790,8 +790,8 @@ TEST(LibraryTexts, AFolderOfOneDocumentSaysItem)
         storage::Folder folder;
         folder.relativePath = folder.name = "Receipts";
         folder.documentCount = count;
-        EXPECT_EQ(folderTabSubtitle(folder), says);
-        EXPECT_EQ(folderRowCount(count), says);
+        EXPECT_EQ(kit::folderTabSubtitle(folder), says);
+        EXPECT_EQ(kit::folderRowCount(count), says);
     }
 }
 

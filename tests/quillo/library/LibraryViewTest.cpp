@@ -58,7 +58,7 @@ protected:
     foundation::UserDefaults defaults{home() / "test-defaults.json"};
     app::test::FakeOwner owner;
     DocumentLibrary library;
-    storage::AppLock lock;
+    kit::AppLock lock;
     LibraryEnvironment environment;
     pdf::PDFEngine pdfEngine{[this](const std::string& name, const std::string& extension) {
         return files.temporaryURL(name, extension);

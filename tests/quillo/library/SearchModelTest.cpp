@@ -194,7 +194,7 @@ protected:
     concurrency::VirtualClock clock;
     GatedRecognizer recognizer;
     DocumentLibrary library;
-    storage::AppLock lock;
+    kit::AppLock lock;
     storage::DocumentIndex index;
     storage::SearchIndexer indexer;
     storage::RecentSearches recents;
@@ -521,10 +521,10 @@ TEST_F(SearchModelTest, TheReadingAndEmptyTextsCountTheScansLeft)
     EXPECT_EQ(search->readingNoteText().toStdString(), "Still reading 1 scan — more may appear");
 
     // None left while the run still counts as working.
-    EXPECT_EQ(emptyStateMessage("zebra", true, 0), "0 scans are still being read.");
-    EXPECT_EQ(readingProgress(0), "Reading 0 scans — more may appear");
-    EXPECT_EQ(readingNote(0), "Still reading 0 scans — more may appear");
-    EXPECT_EQ(noMatchMessage(true, 0), "0 scans are still being read. If the words are on one of them, this will fill in.");
+    EXPECT_EQ(kit::emptyStateMessage("zebra", true, 0), "0 scans are still being read.");
+    EXPECT_EQ(kit::readingProgress(0), "Reading 0 scans — more may appear");
+    EXPECT_EQ(kit::readingNote(0), "Still reading 0 scans — more may appear");
+    EXPECT_EQ(kit::noMatchMessage(true, 0), "0 scans are still being read. If the words are on one of them, this will fill in.");
 
     readOneScan();
     waitForIndexer();
@@ -641,7 +641,7 @@ TEST_F(SearchModelTest, PageTextIsKeptAsTextAndItsMatchIsHighlightedIgnoringCase
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(snippetHighlight(SearchHit{"a.pdf", 0, 1, c.snippet, c.matched}), c.want);
+        EXPECT_EQ(kit::snippetHighlight(SearchHit{"a.pdf", 0, 1, c.snippet, c.matched}), c.want);
     }
     // Offsets are counted in UTF-16 for the view.
     const QVariantMap wide = hitRow(SearchHit{"a.pdf", 2, 4, "𝄞 日本 Café", "cafe"});

@@ -185,7 +185,7 @@ TEST_F(AchievementStoreTest, HugeCountsStopAtTheLargestNumber)
 
 TEST_F(AchievementStoreTest, WithTheOptOutTheRecordStillGrowsButNothingIsSent)
 {
-    defaults.set(app::Telemetry::kDisabledKey, true);
+    defaults.set(telemetry::Telemetry::kDisabledKey, true);
     auto store = makeStore();
     const auto earned = store->record(RecordEvent::usedTool("scan"));
     EXPECT_EQ(ids(earned), std::vector<std::string>{"first_scan"});
@@ -196,7 +196,7 @@ TEST_F(AchievementStoreTest, WithTheOptOutTheRecordStillGrowsButNothingIsSent)
 TEST_F(AchievementStoreTest, WithoutConfiguredClientsNothingIsSent)
 {
     analytics::RecordingClients unconfigured(/*hasConfigurationFile=*/false);
-    app::Telemetry quiet(defaults, unconfigured);
+    telemetry::Telemetry quiet(defaults, unconfigured);
     quiet.bootstrap();
     AchievementStore store(defaults, quiet, clock);
     store.record(RecordEvent::usedTool("scan"));

@@ -9,7 +9,7 @@
 namespace quillo::record {
 namespace {
 
-using app::TelemetryEvent;
+using telemetry::TelemetryEvent;
 
 struct EventCase {
     const char* name;

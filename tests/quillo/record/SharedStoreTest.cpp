@@ -62,7 +62,7 @@ TEST_F(SharedStoreTest, EventsFromAServiceReachTheMainStoreAndSurviveARestart)
     EXPECT_TRUE(std::filesystem::exists(foundation::UserDefaults::standardPath()));
     foundation::UserDefaults reopened(foundation::UserDefaults::standardPath());
     analytics::RecordingClients clients;
-    app::Telemetry telemetry(reopened, clients);
+    telemetry::Telemetry telemetry(reopened, clients);
     concurrency::VirtualClock clock;
     AchievementStore restarted(reopened, telemetry, clock);
     EXPECT_EQ(restarted.snapshot().tools, store.snapshot().tools);

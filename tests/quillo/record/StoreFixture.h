@@ -40,7 +40,7 @@ protected:
 
     foundation::UserDefaults defaults{home() / "defaults.json"};
     analytics::RecordingClients clients;
-    app::Telemetry telemetry{defaults, clients};
+    telemetry::Telemetry telemetry{defaults, clients};
     concurrency::VirtualClock clock;
 };
 

@@ -31,7 +31,7 @@ using concurrency::MainExecutor;
 using Json = nlohmann::json;
 namespace files = foundation::files;
 
-class CountingLibrary final : public library::LibraryListing {
+class CountingLibrary final : public kit::LibraryListing {
 public:
     concurrency::Task<void> reload() override
     {

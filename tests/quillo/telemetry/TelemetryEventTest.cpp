@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillo::app {
+namespace quillo::telemetry {
 namespace {
 
 using analytics::Parameters;
@@ -62,4 +62,4 @@ TEST(TelemetryEventTest, EqualByCaseAndPayload)
 }
 
 }  // namespace
-}  // namespace quillo::app
+}  // namespace quillo::telemetry

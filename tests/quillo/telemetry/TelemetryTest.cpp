@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillo::app {
+namespace quillo::telemetry {
 namespace {
 
 using analytics::RecordingClients;
@@ -147,4 +147,4 @@ TEST_F(TelemetryTest, IssueCodesStayInRangeForManyMessages)
 }
 
 }  // namespace
-}  // namespace quillo::app
+}  // namespace quillo::telemetry

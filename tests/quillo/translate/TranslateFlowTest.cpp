@@ -218,7 +218,7 @@ TEST_F(TranslateFlowTest, anEnglishDocumentIsTranslatedIntoSpanishAndSavedIntoTh
             const bool inside = std::any_of(model.blocks().begin(), model.blocks().end(), [&](const auto& b) {
                 if (b.pageIndex != page - 1)
                     return false;
-                const auto box = TranslationRenderer::paintedBox(TranslationRenderer::pageBox(b, 612, 792));
+                const auto box = pdf::TranslationRenderer::paintedBox(pdf::TranslationRenderer::pageBox(b, 612, 792));
                 return w.box.minX() >= box.minX() - 1 && w.box.maxX() <= box.maxX() + 1
                        && w.box.minY() >= box.minY() - 1 && w.box.maxY() <= box.maxY() + box.height;
             });

@@ -415,10 +415,10 @@ TEST_F(TranslateModelTest, previewsFitFourteenHundredPointsAndAreEmptiedByALayou
     EXPECT_EQ(m.previews().at(1).revision, revision);
 
     changes.clear();
-    m.setLayout(TranslationRenderer::Layout::bilingual);
+    m.setLayout(pdf::TranslationRenderer::Layout::bilingual);
     EXPECT_TRUE(m.previews().empty());
     waitFor([&] { return m.previews().size() == 3; });  // 0, 1 and 2 around page 1  // 0, 1 and 2 around page 1
-    m.setLayout(TranslationRenderer::Layout::bilingual);
+    m.setLayout(pdf::TranslationRenderer::Layout::bilingual);
     EXPECT_EQ(changes[Property::layout], 1);
 }
 
@@ -427,7 +427,7 @@ TEST_F(TranslateModelTest, savingImportsTheTranslationOrLeavesTheLibraryAsItWas)
     finder.setTexts(0, sentences(2));
     auto& m = makeModel();
     loadAll();
-    for (const auto& b : std::vector<TranslationBlock>(m.blocks()))
+    for (const auto& b : std::vector<pdf::TranslationBlock>(m.blocks()))
         m.leaveUntranslated(b.id);
     settle();
     const auto before = snapshot();

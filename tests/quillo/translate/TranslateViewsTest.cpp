@@ -71,7 +71,7 @@ TEST_F(TranslateViewsTest, thePickerMarksTheChoiceAndNamesTheDetectedLanguage)
 
 TEST_F(TranslateViewsTest, doneHandsOverOnlyWhatChanged)
 {
-    TranslationBlock block;
+    pdf::TranslationBlock block;
     block.sourceText = "Total due";
     block.translatedText = "Total adeudado";
     struct Case {
@@ -136,7 +136,7 @@ TEST_F(TranslateViewsTest, smallBlocksStayTappableAndAreAnnouncedByTheirText)
     EXPECT_DOUBLE_EQ(large.width, 150);
     EXPECT_DOUBLE_EQ(large.height, 200);
 
-    TranslationBlock block;
+    pdf::TranslationBlock block;
     block.sourceText = "Page text";
     EXPECT_EQ(accessibilityLabel(block), "Page text");
     block.translatedText = "Texto";

@@ -12,7 +12,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace quillo::arrival {
+namespace quillo::kit {
 namespace {
 
 TEST(PaperLabelTest, NamesThePaperWithinThreeMillimetresEitherWayRound)
@@ -270,4 +270,4 @@ TEST(DesktopMailHandoffTest, PassesEveryValueAsItsOwnArgumentAndAttachesOnlyWher
 }
 
 }  // namespace
-}  // namespace quillo::arrival
+}  // namespace quillo::kit

@@ -17,7 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace quillo::moresheet {
+namespace quillo::kit {
 namespace {
 
 using design::test::findVisibleItem;
@@ -211,4 +211,4 @@ TEST_F(DocumentMoreSheetViewTest, AnEmptyListShowsOnlyTheHeader)
 }
 
 }  // namespace
-}  // namespace quillo::moresheet
+}  // namespace quillo::kit

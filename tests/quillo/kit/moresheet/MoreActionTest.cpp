@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace quillo::moresheet {
+namespace quillo::kit {
 namespace {
 
 using A = MoreAction;
@@ -120,4 +120,4 @@ TEST(MoreActionTest, PageCountUsesTheSingularForExactlyOne)
 }
 
 }  // namespace
-}  // namespace quillo::moresheet
+}  // namespace quillo::kit

@@ -13,8 +13,8 @@ namespace quillo::pdf::test {
 namespace {
 
 using concurrency::syncWait;
-using translate::TranslationBlock;
-using Layout = translate::TranslationRenderer::Layout;
+using pdf::TranslationBlock;
+using Layout = pdf::TranslationRenderer::Layout;
 
 class TranslatedPagesTest : public EngineTest {
 protected:
@@ -57,8 +57,8 @@ TEST_F(TranslatedPagesTest, onlyThePageWithBlocksBecomesAPictureWithItsTranslati
     for (const int i : {0, 1, 3, 4})
         EXPECT_EQ(after[std::size_t(i)], before[std::size_t(i)]) << "page " << i;
 
-    const auto frame = translate::TranslationRenderer::pageBox(blocks[0], 612, 792);
-    const auto painted = translate::TranslationRenderer::paintedBox(frame);
+    const auto frame = pdf::TranslationRenderer::pageBox(blocks[0], 612, 792);
+    const auto painted = pdf::TranslationRenderer::paintedBox(frame);
     const auto words = toolWords(out, 3);
     ASSERT_FALSE(words.empty());
     std::string text;

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace quillo::translate {
+namespace quillo::pdf {
 namespace {
 
 pdf::FoundTextLine line(std::string text, graphics::Rect rect, double size = 0.02, std::uint32_t color = 0x111111,
@@ -170,4 +170,4 @@ TEST(TranslationBlockTest, translatability)
 }
 
 }  // namespace
-}  // namespace quillo::translate
+}  // namespace quillo::pdf

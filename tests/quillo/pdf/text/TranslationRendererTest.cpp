@@ -9,7 +9,7 @@
 
 #include <limits>
 
-namespace quillo::translate {
+namespace quillo::pdf {
 namespace {
 
 namespace R = TranslationRenderer;
@@ -232,4 +232,4 @@ TEST(TranslationRendererLayout, rawValuesAndTitles)
 }
 
 }  // namespace
-}  // namespace quillo::translate
+}  // namespace quillo::pdf
