@@ -20,6 +20,7 @@
 #include "platform/foundation/Allocator.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "platform/imaging/Image.h"
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -47,6 +47,7 @@
 #include "quillo/pdf/text/PageTextFinder.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/QpdfPageCounter.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
 
 #include <QCoreApplication>
 #include <QQuickImageResponse>

@@ -22,6 +22,7 @@
 #include "quillo/flows/PDFPagePreview.h"
 #include "quillo/flows/Previews.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
 #include "quillo/pdf/engine/Stamps.h"
 
 #include "platform/pdf/Document.h"

@@ -29,6 +29,10 @@
 #include "quillo/pdf/overlay/EditStore.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/QpdfPageCounter.h"
+#include "quillo/pdf/engine/FormFilling.h"
+#include "quillo/pdf/forms/PDFFormField.h"
+#include "quillo/pdf/engine/NormalizedRect.h"
+#include "quillo/record/RecordEvent.h"
 
 #include <QCoreApplication>
 

@@ -13,6 +13,7 @@
 #include "platform/concurrency/Spawn.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 
 #include <cstdio>

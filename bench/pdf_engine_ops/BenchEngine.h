@@ -4,7 +4,10 @@
 // for that small update there too), writing into one folder of the
 // benchmark's: what the benchmark's programs share.
 
+#include "platform/graphics/Canvas.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
+#include "quillo/pdf/engine/Stamps.h"
 #include "quillo/pdf/forms/PlatformResaver.h"
 #include "quillo/pdf/objects/PDFMetadataWriter.h"
 

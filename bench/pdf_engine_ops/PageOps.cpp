@@ -16,6 +16,7 @@
 #include "bench/pdf_engine_ops/BenchEngine.h"
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Allocator.h"
+#include "quillo/pdf/engine/PageEdits.h"
 
 #include <cstdio>
 #include <exception>

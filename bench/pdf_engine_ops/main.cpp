@@ -36,6 +36,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
 #include "platform/pdf/Document.h"
+#include "quillo/pdf/engine/Compression.h"
 
 #include <cmath>
 #include <cstdio>

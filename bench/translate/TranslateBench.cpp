@@ -20,6 +20,8 @@
 #include "quillo/pdf/text/PageTextFinder.h"
 #include "quillo/translate/TranslateModel.h"
 #include "quillo/translate/TranslationCatalogue.h"
+#include "quillo/pdf/text/TranslationBlock.h"
+#include "quillo/pdf/text/TranslationRenderer.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

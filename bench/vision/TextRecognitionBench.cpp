@@ -12,6 +12,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/RecognizedText.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -57,6 +57,7 @@
 #include "quillo/storage/SignatureStore.h"
 #include "quillo/storage/ThumbnailStore.h"
 #include "quillo/storage/WidgetShare.h"
+#include "quillo/record/RecordEvent.h"
 
 #include "platform/analytics/Analytics.h"
 #include "platform/auth/PamAuthentication.h"

@@ -19,6 +19,7 @@
 #include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/FileStore.h"
 #include "quillo/storage/QpdfPageCounter.h"
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Spawn.h"

@@ -7,6 +7,7 @@
 #include "quillo/cloud/RemoteConfig.h"
 #include "quillo/cloud/WordFlow.h"
 #include "quillo/design/Theme.h"
+#include "quillo/pdf/engine/BlankPages.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/FileStore.h"
 

@@ -10,6 +10,7 @@
 #include "quillo/pdf/forms/FormFieldDetector.h"
 #include "quillo/pdf/forms/FormFieldStyle.h"
 #include "quillo/pdf/overlay/EditStore.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
 #include "quillo/pdf/text/PageTextFinder.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/FileStore.h"

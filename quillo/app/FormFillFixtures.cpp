@@ -7,6 +7,7 @@
 #include "quillo/editor/forms/FormFillFlow.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/FileStore.h"
+#include "quillo/pdf/engine/FormFilling.h"
 
 #include "platform/concurrency/Executor.h"
 #include "platform/concurrency/Spawn.h"

@@ -27,6 +27,8 @@
 #include "quillo/kit/AppLock.h"
 #include "quillo/storage/FileStore.h"
 #include "quillo/translate/TranslateFlow.h"
+#include "quillo/pdf/engine/BlankPages.h"
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 
 #include "platform/concurrency/Spawn.h"
 

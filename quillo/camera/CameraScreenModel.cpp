@@ -16,6 +16,7 @@
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/SaveMadeFile.h"
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Localized.h"

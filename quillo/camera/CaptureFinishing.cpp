@@ -7,7 +7,11 @@
 #include "quillo/capture/SpreadSplitter.h"
 #include "quillo/capture/TimestampStamper.h"
 #include "quillo/design/ErrorText.h"
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PaperSize.h"
+#include "quillo/pdf/engine/RecognizedText.h"
+#include "quillo/record/RecordEvent.h"
 #include "quillo/storage/FileStore.h"
 
 #include <exception>

@@ -11,6 +11,7 @@
 #include "quillo/capture/TimestampStamper.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/record/AchievementStore.h"
+#include "quillo/record/RecordEvent.h"
 #include "quillo/storage/FileStore.h"
 
 #include <chrono>

@@ -9,6 +9,7 @@
 #include "quillo/design/ErrorText.h"
 #include "quillo/navigation/QtStrings.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PaperSize.h"
 #include "quillo/storage/AutoName.h"
 
 #include "platform/concurrency/Executor.h"

@@ -11,6 +11,7 @@
 #include "quillo/navigation/QtStrings.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/RecognizedText.h"
 #include "quillo/storage/AutoName.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/FileStore.h"

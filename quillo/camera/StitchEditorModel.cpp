@@ -5,6 +5,7 @@
 #include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/camera/RunOn.h"
 #include "quillo/navigation/QtStrings.h"
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/FileStore.h"

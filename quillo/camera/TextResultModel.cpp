@@ -6,6 +6,7 @@
 #include "quillo/design/ErrorText.h"
 #include "quillo/navigation/QtStrings.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/RecognizedText.h"
 #include "quillo/storage/FileStore.h"
 
 #include "platform/concurrency/Executor.h"

@@ -1,8 +1,12 @@
 #include "quillo/capture/QuestionSetter.h"
 
+#include "platform/graphics/Canvas.h"
 #include "quillo/capture/ImagePipeline.h"
+#include "quillo/pdf/engine/NormalizedRect.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/engine/PDFEngineError.h"
+#include "quillo/pdf/engine/PaperSize.h"
+#include "quillo/pdf/engine/RecognizedText.h"
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Unicode.h"

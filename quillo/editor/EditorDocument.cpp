@@ -7,8 +7,14 @@
 #include "platform/foundation/Formatters.h"
 #include "platform/foundation/Localized.h"
 #include "quillo/design/ErrorText.h"
+#include "quillo/pdf/engine/Compression.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageEdits.h"
+#include "quillo/pdf/engine/PaperFit.h"
+#include "quillo/pdf/engine/PaperSize.h"
 #include "quillo/pdf/overlay/EditStore.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
+#include "quillo/record/RecordEvent.h"
 #include "quillo/storage/DocumentStore.h"
 
 #include <algorithm>

@@ -5,9 +5,11 @@
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Localized.h"
 #include "platform/foundation/Unicode.h"
+#include "platform/graphics/Canvas.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/overlay/EditStore.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,9 @@
 
 #include "quillo/design/ErrorText.h"
 #include "quillo/navigation/ToolRouter.h"
+#include "quillo/pdf/engine/BlankPages.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PaperSize.h"
 #include "quillo/record/AchievementStore.h"
 #include "quillo/record/RecordEvent.h"
 #include "quillo/storage/AutoName.h"

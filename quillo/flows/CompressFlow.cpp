@@ -5,6 +5,7 @@
 #include "quillo/flows/CompressError.h"
 #include "quillo/kit/FlowFiles.h"
 
+#include "quillo/pdf/engine/Compression.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/DocumentStore.h"
 

@@ -2,6 +2,7 @@
 
 #include "quillo/kit/FlowFiles.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
 
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Files.h"

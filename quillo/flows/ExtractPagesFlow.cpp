@@ -11,6 +11,7 @@
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/DocumentStore.h"
+#include "quillo/pdf/engine/PageEdits.h"
 
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Localized.h"

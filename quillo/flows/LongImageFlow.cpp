@@ -5,6 +5,8 @@
 #include "quillo/kit/FlowFiles.h"
 #include "quillo/flows/Previews.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
+#include "platform/graphics/Canvas.h"
 
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Localized.h"

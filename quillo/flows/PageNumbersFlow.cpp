@@ -4,6 +4,9 @@
 #include "quillo/kit/FlowFiles.h"
 #include "quillo/flows/Previews.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
+#include "quillo/pdf/engine/Stamps.h"
+#include "platform/graphics/Canvas.h"
 
 #include "platform/foundation/Localized.h"
 

@@ -1,6 +1,7 @@
 #include "quillo/flows/PasswordFlow.h"
 
 #include "quillo/kit/FlowFiles.h"
+#include "quillo/pdf/engine/DocumentPermissions.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/engine/ProtectionConfig.h"
 #include "quillo/storage/DocumentStore.h"

@@ -1,6 +1,8 @@
 #include "quillo/flows/Previews.h"
 
+#include "platform/graphics/Canvas.h"
 #include "quillo/pdf/engine/PDFGeometry.h"
+#include "quillo/pdf/engine/PageScope.h"
 
 #include "platform/imaging/Image.h"
 

@@ -1,6 +1,7 @@
 #include "quillo/flows/PropertiesFlow.h"
 
 #include "quillo/kit/FlowFiles.h"
+#include "quillo/pdf/engine/PDFDocumentInfo.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 
 #include "platform/foundation/Formatters.h"

@@ -1,7 +1,9 @@
 #include "quillo/flows/RedactFlow.h"
 
+#include "platform/graphics/Canvas.h"
 #include "quillo/kit/FlowFiles.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/Redaction.h"
 
 #include "platform/foundation/Localized.h"
 

@@ -6,6 +6,7 @@
 #include "quillo/kit/LibraryListing.h"
 #include "quillo/kit/arrival/ArrivalScreen.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageEdits.h"
 
 #include "platform/foundation/Localized.h"
 

@@ -1,6 +1,7 @@
 #include "quillo/kit/FlowFiles.h"
 
 #include "quillo/design/ErrorText.h"
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/DocumentStore.h"
 

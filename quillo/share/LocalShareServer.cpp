@@ -5,6 +5,7 @@
 #include "platform/net/LocalAddresses.h"
 #include "platform/net/ServiceAdvertiser.h"
 #include "platform/net/TcpListener.h"
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/share/SharePages.h"
 #include "quillo/share/ZipWriter.h"

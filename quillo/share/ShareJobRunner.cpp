@@ -1,7 +1,14 @@
 #include "quillo/share/ShareJobQueue.h"
 
 #include "platform/foundation/Unicode.h"
+#include "platform/graphics/Canvas.h"
+#include "quillo/pdf/engine/Compression.h"
+#include "quillo/pdf/engine/DocumentPermissions.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageEdits.h"
+#include "quillo/pdf/engine/PageScope.h"
+#include "quillo/pdf/engine/ProtectionConfig.h"
+#include "quillo/pdf/engine/Stamps.h"
 
 #include <cmath>
 #include <limits>

@@ -8,6 +8,9 @@
 #include "quillo/design/ErrorText.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/text/PageTextLines.h"
+#include "quillo/pdf/text/TranslationBlock.h"
+#include "quillo/pdf/text/TranslationRenderer.h"
+#include "quillo/record/RecordEvent.h"
 #include "quillo/storage/DocumentStore.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "tests/roads/Road.h"
 
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/forms/PDFFormField.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
 #include "tests/quillo/pdf/forms/FormTestSupport.h"
 #include "tests/support/SmallVolume.h"

@@ -2,9 +2,12 @@
 
 #include "quillo/design/ErrorText.h"
 #include "quillo/navigation/ScanPreferences.h"
+#include "quillo/pdf/engine/FormFilling.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/forms/PDFFormField.h"
 #include "quillo/pdf/forms/PDFFormReader.h"
 #include "quillo/record/AchievementStore.h"
+#include "quillo/record/RecordEvent.h"
 #include "quillo/storage/DocumentStore.h"
 
 #include "platform/concurrency/Executor.h"

@@ -1,6 +1,9 @@
 // Blank documents, inserted blank pages and pictures appended as pages.
 
+#include "quillo/pdf/engine/BlankPages.h"
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PaperSize.h"
 
 #include "platform/graphics/Canvas.h"
 #include "quillo/pdf/engine/EngineFiles.h"

@@ -1,5 +1,6 @@
 // Compression: a re-save with pictures re-encoded, or an image-only copy.
 
+#include "quillo/pdf/engine/Compression.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 
 #include "platform/foundation/FileDescriptors.h"

@@ -1,6 +1,9 @@
 // Reading, filling, flattening and adding form fields.
 
+#include "quillo/pdf/engine/FormFilling.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
+#include "quillo/pdf/forms/PDFFormField.h"
 
 #include "platform/foundation/Files.h"
 #include "platform/graphics/Canvas.h"

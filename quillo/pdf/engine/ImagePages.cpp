@@ -1,6 +1,8 @@
 // Images to PDF and PDF pages to images.
 
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
 
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"

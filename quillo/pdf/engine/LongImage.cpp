@@ -1,6 +1,7 @@
 // A long image: the chosen pages stacked into one tall JPEG.
 
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
 
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"

@@ -1,6 +1,8 @@
 // Markup annotations: notes, highlights, underlines, strike-throughs and boxes.
 
+#include "quillo/pdf/engine/NormalizedRect.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PDFMark.h"
 
 #include "platform/graphics/Canvas.h"
 #include "platform/pdf/PageGeometry.h"

@@ -1,6 +1,7 @@
 // Merging documents, splitting one into several, and page edit plans.
 
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageEdits.h"
 
 #include "quillo/pdf/engine/EngineFiles.h"
 

@@ -1,6 +1,8 @@
 // Overlay items burnt into pages, blur items pixelated first.
 
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
 
 #include "platform/graphics/Canvas.h"
 #include "platform/imageproc/RegionFilters.h"

@@ -3,9 +3,13 @@
 #include "platform/concurrency/ParallelFor.h"
 #include "platform/foundation/Files.h"
 #include "platform/pdf/PageGeometry.h"
+#include "quillo/pdf/engine/DocumentPermissions.h"
+#include "quillo/pdf/engine/PDFDocumentInfo.h"
 #include "quillo/pdf/engine/PDFGeometry.h"
 #include "quillo/pdf/engine/TextHelpers.h"
 #include "quillo/storage/FileStore.h"
+#include "quillo/storage/PageRecognizing.h"
+#include "quillo/storage/PageRendering.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,27 +6,8 @@
 #include "platform/concurrency/Task.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/pdf/Document.h"
-#include "quillo/pdf/engine/BlankPages.h"
 #include "quillo/pdf/engine/Compression.h"
-#include "quillo/pdf/engine/FormFilling.h"
-#include "quillo/pdf/engine/ImageToPDFConfig.h"
-#include "quillo/pdf/engine/PDFDocumentInfo.h"
 #include "quillo/pdf/engine/PDFEngineError.h"
-#include "quillo/pdf/engine/PDFMark.h"
-#include "quillo/pdf/engine/PageEdits.h"
-#include "quillo/pdf/engine/PageScope.h"
-#include "quillo/pdf/engine/RecognizedPage.h"
-#include "quillo/pdf/engine/PaperFit.h"
-#include "quillo/pdf/engine/PaperSize.h"
-#include "quillo/pdf/overlay/OverlayItem.h"
-#include "quillo/pdf/engine/ProtectionConfig.h"
-#include "quillo/pdf/engine/Redaction.h"
-#include "quillo/pdf/engine/Stamps.h"
-#include "quillo/record/RecordEvent.h"
-#include "quillo/storage/PageRecognizing.h"
-#include "quillo/storage/PageRendering.h"
-#include "quillo/pdf/text/TranslationBlock.h"
-#include "quillo/pdf/text/TranslationRenderer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -43,6 +24,7 @@
 
 namespace quillo::graphics {
 class Canvas;
+struct Color;
 class PDFContext;
 }
 
@@ -54,10 +36,55 @@ namespace quillo::foundation::files {
 class DetachedFile;
 }
 
+namespace quillo::record {
+class RecordEvent;
+}
+
+namespace quillo::storage {
+class PageRecognizing;
+class PageRendering;
+struct RecognizedPageText;
+}
+
 namespace quillo::pdf {
 
 class PageCopySource;
 class PageTextLines;
+
+// The options and results of the operation families, each in a header of its
+// own beside this one (BlankPages.h, Compression.h, FormFilling.h,
+// ImageToPDFConfig.h, PageEdits.h, PageScope.h, PaperFit.h, PaperSize.h,
+// PDFDocumentInfo.h, PDFMark.h, ProtectionConfig.h, RecognizedPage.h,
+// Redaction.h, Stamps.h; overlay/OverlayItem.h, forms/PDFFormField.h,
+// text/TranslationBlock.h and text/TranslationRenderer.h): a caller includes
+// the families it calls. The compression's are included for the estimates the
+// engine keeps.
+struct FormFilling;
+struct ImageToPDFConfig;
+struct NormalizedRect;
+struct OverlayItem;
+class PageScope;
+struct PageEditPlan;
+struct PageNumberConfig;
+enum class PageRuling;
+enum class PaperFit;
+enum class PaperSize;
+struct PDFDocumentInfo;
+struct PDFFormField;
+struct PDFMark;
+struct PlacedFormField;
+struct ProtectionConfig;
+struct RecognizedPage;
+struct RecognizedText;
+struct RedactionStyle;
+struct SignaturePlacement;
+class SplitMode;
+struct TranslationBlock;
+struct WatermarkConfig;
+namespace TranslationRenderer {
+enum class Layout;
+}
+
 using concurrency::ProgressHandler;
 using concurrency::Task;
 
@@ -312,7 +339,8 @@ public:
     // the stamping tools' outputs, the result keeps the source's document
     // information (title, creator, dates…) and XMP metadata: it is the
     // edited document, saved.
-    Task<std::filesystem::path> renderOverlays(OverlayPages pages, std::filesystem::path file,
+    Task<std::filesystem::path> renderOverlays(std::map<std::int64_t, std::vector<OverlayItem>> pages,  // OverlayPages
+                                               std::filesystem::path file,
                                                std::optional<std::string> password, std::string outputName);
     // The same for the items of one page.
     Task<std::filesystem::path> renderOverlays(std::vector<OverlayItem> items, int pageIndex, std::filesystem::path file,
@@ -333,7 +361,9 @@ public:
                                                    const RedactionStyle& style, double dpi) const;
     // Every page with regions replaced by its redactedPage; the others are
     // copied with everything on them. emptyPageSelection for an empty map.
-    Task<std::filesystem::path> redact(std::filesystem::path file, RedactionRegions regions, RedactionStyle style,
+    Task<std::filesystem::path> redact(std::filesystem::path file,
+                                       std::map<int, std::vector<NormalizedRect>> regions,  // RedactionRegions
+                                       RedactionStyle style,
                                        double dpi, std::string outputName, std::optional<std::string> password,
                                        ProgressHandler progress = {});
 

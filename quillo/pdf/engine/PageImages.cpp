@@ -3,6 +3,7 @@
 // without it.
 
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/storage/PageRendering.h"
 
 #include "platform/imaging/Image.h"
 #include "platform/pdf/RenderLimits.h"

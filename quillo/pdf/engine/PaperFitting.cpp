@@ -1,6 +1,8 @@
 // Paper size fitting: every page redrawn on a sheet of a chosen size.
 
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PaperFit.h"
+#include "quillo/pdf/engine/PaperSize.h"
 
 #include "quillo/pdf/engine/PDFGeometry.h"
 

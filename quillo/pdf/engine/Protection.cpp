@@ -1,6 +1,8 @@
 // Password protection and removal, and the password queries.
 
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/ProtectionConfig.h"
+#include "quillo/record/RecordEvent.h"
 
 #include "quillo/pdf/engine/TextHelpers.h"
 

@@ -1,6 +1,8 @@
 // Redaction: pages with regions become pictures with the regions hidden.
 
+#include "quillo/pdf/engine/NormalizedRect.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/Redaction.h"
 
 #include "platform/graphics/Canvas.h"
 #include "platform/imageproc/RegionFilters.h"

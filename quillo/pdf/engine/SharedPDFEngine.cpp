@@ -1,4 +1,5 @@
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/record/RecordEvent.h"
 
 #include "quillo/pdf/forms/PlatformResaver.h"
 #include "quillo/pdf/objects/PDFMetadataWriter.h"

@@ -1,6 +1,9 @@
 // The stamping pass, and the page numbers, watermarks and signatures it draws.
 
+#include "quillo/pdf/engine/NormalizedRect.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
+#include "quillo/pdf/engine/Stamps.h"
 
 #include "platform/concurrency/ParallelFor.h"
 #include "platform/foundation/Formatters.h"

@@ -2,6 +2,10 @@
 // pictures, and searchable copies of scans.
 
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
+#include "quillo/pdf/engine/RecognizedPage.h"
+#include "quillo/pdf/engine/RecognizedText.h"
+#include "quillo/storage/PageRecognizing.h"
 
 #include "platform/imaging/Image.h"
 #include "platform/vision/TextRecognition.h"

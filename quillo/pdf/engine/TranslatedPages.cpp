@@ -2,6 +2,9 @@
 // and the translated document.
 
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
+#include "quillo/pdf/text/TranslationBlock.h"
+#include "quillo/pdf/text/TranslationRenderer.h"
 
 #include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"

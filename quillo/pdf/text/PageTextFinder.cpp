@@ -3,8 +3,10 @@
 #include "platform/foundation/Unicode.h"
 #include "platform/imaging/Image.h"
 #include "platform/pdf/Document.h"
+#include "quillo/pdf/engine/NormalizedRect.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/engine/PDFGeometry.h"
+#include "quillo/pdf/engine/RecognizedText.h"
 #include "quillo/pdf/text/ColourSampler.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 #include "quillo/app/AppShell.h"
 
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
 #include "quillo/storage/DocumentIndex.h"
 #include "quillo/storage/FileStore.h"
 

@@ -19,6 +19,7 @@
 #include "tests/quillo/camera/CaptureTestSupport.h"
 #include "tests/quillo/capture/PDFImageListing.h"
 #include "tests/support/Tools.h"
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/imaging/Image.h"
+#include "quillo/record/RecordEvent.h"
 #include "tests/quillo/camera/CaptureTestSupport.h"
 #include "tests/quillo/capture/PDFImageListing.h"
 #include "tests/quillo/capture/PhotoProbe.h"

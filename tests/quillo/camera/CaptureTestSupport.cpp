@@ -1,6 +1,7 @@
 #include "tests/quillo/camera/CaptureTestSupport.h"
 
 #include "quillo/navigation/ScanPreferences.h"
+#include "quillo/record/RecordEvent.h"
 
 #include "platform/imaging/Image.h"
 #include "platform/vision/DataScanner.h"

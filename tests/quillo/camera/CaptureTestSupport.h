@@ -17,6 +17,7 @@
 #include "quillo/storage/QpdfPageCounter.h"
 #include "quillo/storage/EditSidecars.h"
 #include "quillo/storage/StoredDocument.h"
+#include "quillo/record/RecordEvent.h"
 
 #include "platform/concurrency/Clock.h"
 #include "platform/foundation/UserDefaults.h"

@@ -11,6 +11,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/imageproc/Compositing.h"
 #include "platform/imaging/Image.h"
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 #include "tests/platform/vision/fixtures/SyntheticPictures.h"
 #include "tests/quillo/camera/CaptureTestSupport.h"
 #include "tests/quillo/capture/PDFImageListing.h"

@@ -4,6 +4,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/net/HttpClient.h"
 #include "quillo/kit/DocumentPickerStep.h"
+#include "quillo/record/RecordEvent.h"
 #include "tests/quillo/flows/FlowTestSupport.h"
 #include "tests/support/FakeService.h"
 

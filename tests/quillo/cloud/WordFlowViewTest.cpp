@@ -3,6 +3,7 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/net/HttpClient.h"
+#include "quillo/record/RecordEvent.h"
 #include "quillo/storage/ThumbnailStore.h"
 #include "quillo/storage/ui/ThumbnailProvider.h"
 #include "tests/quillo/design/QmlHarness.h"

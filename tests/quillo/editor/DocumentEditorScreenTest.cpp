@@ -6,6 +6,7 @@
 #include "platform/print/PrintServer.h"
 #include "quillo/capture/PrintService.h"
 #include "quillo/navigation/ToolRouter.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
 #include "tests/platform/print/CupsPdfQueue.h"
 #include "tests/platform/vision/fixtures/TextImages.h"
 #include "tests/quillo/editor/EditorTestSupport.h"

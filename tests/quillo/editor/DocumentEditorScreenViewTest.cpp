@@ -10,6 +10,7 @@
 #include "tests/quillo/editor/EditorTestSupport.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
 #include "tests/support/Tools.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,5 +1,7 @@
 #include "tests/quillo/editor/EditorTestSupport.h"
 
+#include "platform/graphics/Canvas.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
 #include <gtest/gtest.h>
 
 #include <set>

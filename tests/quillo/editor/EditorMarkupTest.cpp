@@ -1,8 +1,10 @@
 #include "tests/quillo/editor/EditorTestSupport.h"
 
 #include "platform/foundation/Files.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/imaging/Image.h"
 #include "quillo/editor/PageColumn.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
 #include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>

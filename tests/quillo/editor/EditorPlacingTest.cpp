@@ -1,6 +1,7 @@
 #include "tests/quillo/editor/EditorTestSupport.h"
 
 #include "platform/imaging/Image.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
 
 #include <gtest/gtest.h>
 

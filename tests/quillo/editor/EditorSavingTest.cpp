@@ -1,6 +1,10 @@
 #include "tests/quillo/editor/EditorTestSupport.h"
 
 #include "platform/foundation/Files.h"
+#include "quillo/pdf/engine/PaperFit.h"
+#include "quillo/pdf/engine/PaperSize.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
+#include "quillo/record/RecordEvent.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
 #include "tests/support/ExecutorGate.h"
 #include "tests/support/Tools.h"

@@ -1,6 +1,8 @@
 #include "tests/quillo/editor/EditorTestSupport.h"
 
 #include "platform/foundation/Files.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
+#include "quillo/record/RecordEvent.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #include "quillo/editor/EditorImageProvider.h"
 #include "quillo/editor/EditorModel.h"
 #include "quillo/editor/PageCanvasController.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
 #include "tests/quillo/design/QmlHarness.h"
 #include "tests/quillo/editor/EditorTestSupport.h"
 

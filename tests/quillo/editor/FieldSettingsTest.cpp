@@ -1,4 +1,5 @@
 #include "quillo/editor/FieldSettings.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
 #include "tests/quillo/editor/EditorTestSupport.h"
 #include "tests/support/Tools.h"
 

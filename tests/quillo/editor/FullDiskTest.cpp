@@ -5,6 +5,8 @@
 
 #include "platform/foundation/Files.h"
 #include "quillo/design/ErrorText.h"
+#include "quillo/pdf/engine/Compression.h"
+#include "quillo/pdf/engine/FormFilling.h"
 #include "quillo/storage/SharedInbox.h"
 #include "tests/quillo/pdf/forms/FormFixtures.h"
 #include "tests/support/SmallVolume.h"

@@ -2,6 +2,7 @@
 #include "quillo/editor/ItemLook.h"
 #include "quillo/editor/PageCanvas.h"
 #include "quillo/editor/PageScroller.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
 #include "tests/quillo/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "tests/quillo/flows/FlowTestSupport.h"
 
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 #include "tests/support/Tools.h"
 
 #include "platform/graphics/Canvas.h"

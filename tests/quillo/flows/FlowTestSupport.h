@@ -5,6 +5,7 @@
 #include "quillo/flows/ToolFlow.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/kit/AppLock.h"
+#include "quillo/record/RecordEvent.h"
 
 #include "tests/quillo/app/ShellFakes.h"
 #include "tests/quillo/storage/LibraryFixture.h"

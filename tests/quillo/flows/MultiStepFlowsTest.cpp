@@ -11,6 +11,9 @@
 #include "quillo/kit/arrival/ArrivalScreen.h"
 #include "quillo/record/RecordEvent.h"
 
+#include "quillo/pdf/engine/BlankPages.h"
+#include "quillo/pdf/engine/PaperSize.h"
+#include "quillo/pdf/engine/ProtectionConfig.h"
 #include "tests/quillo/flows/FlowTestSupport.h"
 #include "tests/quillo/storage/MinimalPdf.h"
 #include "tests/support/Tools.h"

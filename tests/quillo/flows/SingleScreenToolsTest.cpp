@@ -16,6 +16,9 @@
 #include "quillo/flows/WatermarkFlow.h"
 #include "quillo/kit/arrival/ArrivalScreen.h"
 
+#include "quillo/pdf/engine/PDFDocumentInfo.h"
+#include "quillo/pdf/engine/ProtectionConfig.h"
+#include "quillo/pdf/engine/Redaction.h"
 #include "tests/platform/print/CupsPdfQueue.h"
 #include "tests/quillo/flows/FlowTestSupport.h"
 #include "tests/support/Tools.h"

@@ -3,6 +3,8 @@
 #include "quillo/flows/ToolFlow.h"
 #include "quillo/kit/arrival/ArrivalScreen.h"
 
+#include "quillo/pdf/engine/Compression.h"
+#include "quillo/pdf/engine/ProtectionConfig.h"
 #include "tests/quillo/flows/FlowTestSupport.h"
 
 #include <QSignalSpy>

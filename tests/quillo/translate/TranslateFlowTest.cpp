@@ -5,6 +5,8 @@
 #include "platform/translation/ApertiumEngine.h"
 #include "quillo/kit/DocumentPickerStep.h"
 #include "quillo/pdf/text/PageTextFinder.h"
+#include "quillo/pdf/text/TranslationRenderer.h"
+#include "quillo/record/RecordEvent.h"
 #include "quillo/translate/DocumentTranslation.h"
 #include "quillo/translate/TranslationCatalogue.h"
 #include "tests/quillo/flows/FlowTestSupport.h"

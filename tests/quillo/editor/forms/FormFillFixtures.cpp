@@ -1,5 +1,6 @@
 #include "tests/quillo/editor/forms/FormFillFixtures.h"
 
+#include "quillo/pdf/engine/FormFilling.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "tests/quillo/pdf/objects/PdfBuilder.h"
 #include "tests/support/Tools.h"

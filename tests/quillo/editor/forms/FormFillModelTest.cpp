@@ -1,6 +1,8 @@
 #include "quillo/editor/forms/FormFillModel.h"
 
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/forms/PDFFormField.h"
+#include "quillo/record/RecordEvent.h"
 
 #include "tests/quillo/editor/forms/FormFillFixtures.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"

@@ -12,6 +12,9 @@
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"
 #include "tests/quillo/pdf/forms/FormTestSupport.h"
 #include "tests/support/Tools.h"
+#include "quillo/pdf/engine/FormFilling.h"
+#include "quillo/pdf/forms/PDFFormField.h"
+#include "quillo/pdf/engine/PageEdits.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

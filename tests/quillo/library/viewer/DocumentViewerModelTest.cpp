@@ -4,6 +4,7 @@
 #include "quillo/library/DocumentRows.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/record/RecordEvent.h"
 
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/platform/print/CupsPdfQueue.h"

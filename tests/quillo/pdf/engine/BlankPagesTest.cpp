@@ -1,4 +1,7 @@
+#include "quillo/pdf/engine/BlankPages.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PaperFit.h"
+#include "quillo/pdf/engine/PaperSize.h"
 
 #include "platform/concurrency/Spawn.h"
 #include "platform/graphics/Canvas.h"

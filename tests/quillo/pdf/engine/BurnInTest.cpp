@@ -1,4 +1,5 @@
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/overlay/OverlayItem.h"
 
 #include "platform/concurrency/Spawn.h"
 #include "platform/graphics/Canvas.h"

@@ -1,3 +1,5 @@
+#include "quillo/pdf/engine/Compression.h"
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 
 #include "platform/concurrency/Spawn.h"

@@ -2,6 +2,9 @@
 // information (title, author, creator, dates) and its XMP metadata.
 
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageEdits.h"
+#include "quillo/pdf/engine/PaperFit.h"
+#include "quillo/pdf/engine/PaperSize.h"
 
 #include "platform/concurrency/Spawn.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"

@@ -1,4 +1,9 @@
+#include "platform/graphics/Canvas.h"
+#include "quillo/pdf/engine/FormFilling.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
+#include "quillo/pdf/engine/Stamps.h"
+#include "quillo/pdf/forms/PDFFormField.h"
 
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Files.h"

@@ -1,4 +1,6 @@
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
 
 #include "platform/concurrency/Spawn.h"
 #include "platform/graphics/Canvas.h"

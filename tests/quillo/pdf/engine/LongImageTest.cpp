@@ -1,4 +1,6 @@
+#include "platform/graphics/Canvas.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
 
 #include "platform/concurrency/Spawn.h"
 #include "platform/imaging/Image.h"

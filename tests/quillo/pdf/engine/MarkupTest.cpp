@@ -1,4 +1,7 @@
+#include "platform/graphics/Canvas.h"
+#include "quillo/pdf/engine/NormalizedRect.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PDFMark.h"
 
 #include "platform/concurrency/Spawn.h"
 #include "platform/imaging/Image.h"

@@ -1,3 +1,6 @@
+#include "quillo/pdf/engine/DocumentPermissions.h"
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
+#include "quillo/pdf/engine/PDFDocumentInfo.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 
 #include "platform/concurrency/Spawn.h"

@@ -1,4 +1,8 @@
+#include "quillo/pdf/engine/DocumentPermissions.h"
+#include "quillo/pdf/engine/PDFDocumentInfo.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/ProtectionConfig.h"
+#include "quillo/record/RecordEvent.h"
 
 #include "platform/concurrency/Spawn.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"

@@ -1,4 +1,8 @@
+#include "platform/graphics/Canvas.h"
+#include "quillo/pdf/engine/NormalizedRect.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/RecognizedText.h"
+#include "quillo/pdf/engine/Redaction.h"
 
 #include "platform/concurrency/Spawn.h"
 #include "platform/imaging/Image.h"

@@ -1,4 +1,7 @@
+#include "platform/graphics/Canvas.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
+#include "quillo/pdf/engine/Stamps.h"
 
 #include "platform/concurrency/Spawn.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"

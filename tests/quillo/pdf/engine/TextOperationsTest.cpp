@@ -1,4 +1,8 @@
+#include "quillo/pdf/engine/NormalizedRect.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/engine/PageScope.h"
+#include "quillo/pdf/engine/RecognizedPage.h"
+#include "quillo/pdf/engine/RecognizedText.h"
 
 #include "platform/concurrency/Spawn.h"
 #include "platform/imaging/Image.h"

@@ -1,4 +1,7 @@
+#include "quillo/pdf/engine/ImageToPDFConfig.h"
 #include "quillo/pdf/engine/PDFEngine.h"
+#include "quillo/pdf/text/TranslationBlock.h"
+#include "quillo/pdf/text/TranslationRenderer.h"
 
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Files.h"
