@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Geometry.h"
 #include "quillo/pdf/engine/NormalizedRect.h"
 
