@@ -1,6 +1,6 @@
 #include "QuilloWidgetsExtension/WidgetBoard.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "QuilloWidgetsExtension/WidgetContent.h"
 #include "QuilloWidgetsExtension/WidgetLinks.h"
@@ -22,7 +22,6 @@ namespace quillo::widgets {
 
 namespace {
 
-constexpr auto& qs = navigation::toQString;
 
 QColor toQColor(const design::Rgba& rgba)
 {
@@ -35,10 +34,10 @@ QColor toQColor(const design::Rgba& rgba)
 
 ScanControlModel::ScanControlModel(Opener opener, QObject* parent) : QObject(parent), m_opener(std::move(opener)) { }
 
-QString ScanControlModel::actionLabel() const { return qs(ScanControl::actionLabel(m_opening)); }
-QString ScanControlModel::label() const { return qs(ScanControl::label); }
-QString ScanControlModel::symbol() const { return qs(ScanControl::symbol); }
-QString ScanControlModel::displayName() const { return qs(ScanControl::displayName); }
+QString ScanControlModel::actionLabel() const { return design::toQString(ScanControl::actionLabel(m_opening)); }
+QString ScanControlModel::label() const { return design::toQString(ScanControl::label); }
+QString ScanControlModel::symbol() const { return design::toQString(ScanControl::symbol); }
+QString ScanControlModel::displayName() const { return design::toQString(ScanControl::displayName); }
 
 void ScanControlModel::setOpening(bool opening)
 {
@@ -58,7 +57,7 @@ void ScanControlModel::trigger()
         this,
         [this] {
             if (m_opener)
-                m_opener(qs(WidgetLinks::scan));
+                m_opener(design::toQString(WidgetLinks::scan));
             setOpening(false);
         },
         Qt::QueuedConnection);
@@ -112,9 +111,9 @@ QVariantList WidgetBoard::tiles() const
             if (!family)
                 continue;
             const FamilySize size = boardSize(*family);
-            tiles.append(QVariantMap{{QStringLiteral("kind"), qs(rawValue(widget.kind))},
-                                     {QStringLiteral("family"), qs(rawValue(*family))},
-                                     {QStringLiteral("title"), qs(widget.displayName)},
+            tiles.append(QVariantMap{{QStringLiteral("kind"), design::toQString(rawValue(widget.kind))},
+                                     {QStringLiteral("family"), design::toQString(rawValue(*family))},
+                                     {QStringLiteral("title"), design::toQString(widget.displayName)},
                                      {QStringLiteral("width"), size.width},
                                      {QStringLiteral("height"), size.height},
                                      {QStringLiteral("paletteBackground"), widget.paletteBackground}});
@@ -137,9 +136,9 @@ QVariantMap WidgetBoard::palette() const
 {
     QVariantMap colors;
     for (const PaletteColor color : allPaletteColors)
-        colors.insert(qs(rawValue(color)), toQColor(WidgetPalette::resolved(color, m_style)));
+        colors.insert(design::toQString(rawValue(color)), toQColor(WidgetPalette::resolved(color, m_style)));
     for (const PaletteColor accent : {PaletteColor::teal, PaletteColor::sky, PaletteColor::emerald})
-        colors.insert(qs(rawValue(accent)) + QStringLiteral("Plate"), toQColor(WidgetPalette::plate(accent, m_style)));
+        colors.insert(design::toQString(rawValue(accent)) + QStringLiteral("Plate"), toQColor(WidgetPalette::plate(accent, m_style)));
     return colors;
 }
 
@@ -153,7 +152,7 @@ QVariantMap WidgetBoard::rowsByFamily() const
                                     {QStringLiteral("name"), QString::fromStdString(row.name)},
                                     {QStringLiteral("pages"), QString::fromStdString(row.pages)},
                                     {QStringLiteral("link"), QString::fromStdString(row.link)}});
-        byFamily.insert(qs(rawValue(family)), rows);
+        byFamily.insert(design::toQString(rawValue(family)), rows);
     }
     return byFamily;
 }
@@ -175,11 +174,11 @@ QVariantList WidgetBoard::quickActions() const
     QVariantList actions;
     for (const QuickAction action : allQuickActions) {
         const QuickActionLook& l = look(action);
-        actions.append(QVariantMap{{QStringLiteral("action"), qs(rawValue(action))},
-                                   {QStringLiteral("title"), qs(l.title)},
-                                   {QStringLiteral("symbol"), qs(l.symbol)},
-                                   {QStringLiteral("tint"), qs(rawValue(l.tint))},
-                                   {QStringLiteral("url"), qs(l.url)}});
+        actions.append(QVariantMap{{QStringLiteral("action"), design::toQString(rawValue(action))},
+                                   {QStringLiteral("title"), design::toQString(l.title)},
+                                   {QStringLiteral("symbol"), design::toQString(l.symbol)},
+                                   {QStringLiteral("tint"), design::toQString(rawValue(l.tint))},
+                                   {QStringLiteral("url"), design::toQString(l.url)}});
     }
     return actions;
 }
@@ -188,10 +187,10 @@ QObject* WidgetBoard::scanControl() const { return m_scanControl.get(); }
 
 QVariantMap WidgetBoard::links() const
 {
-    return {{QStringLiteral("scan"), qs(WidgetLinks::scan)},
-            {QStringLiteral("importFiles"), qs(WidgetLinks::importFiles)},
-            {QStringLiteral("files"), qs(WidgetLinks::files)},
-            {QStringLiteral("signature"), qs(WidgetLinks::signature)}};
+    return {{QStringLiteral("scan"), design::toQString(WidgetLinks::scan)},
+            {QStringLiteral("importFiles"), design::toQString(WidgetLinks::importFiles)},
+            {QStringLiteral("files"), design::toQString(WidgetLinks::files)},
+            {QStringLiteral("signature"), design::toQString(WidgetLinks::signature)}};
 }
 
 void WidgetBoard::reload()

@@ -1,7 +1,7 @@
 #include "quillo/app/EditorDocumentPicker.h"
 
-#include "quillo/navigation/QtStrings.h"
 #include "quillo/design/ErrorText.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/storage/DocumentStore.h"
 
 #include <QUrl>
@@ -67,10 +67,10 @@ concurrency::Task<void> EditorDocumentPicker::importPicked(std::vector<std::file
         m_onPick(*last);
 }
 
-QString EditorDocumentPicker::toolName() const { return navigation::toQString(rawValue(m_tool)); }
+QString EditorDocumentPicker::toolName() const { return design::toQString(rawValue(m_tool)); }
 QString EditorDocumentPicker::title() const { return QString::fromStdString(navigation::title(m_tool)); }
 QString EditorDocumentPicker::subtitle() const { return QString::fromStdString(navigation::subtitle(m_tool)); }
-QString EditorDocumentPicker::symbolName() const { return navigation::toQString(symbol(m_tool)); }
+QString EditorDocumentPicker::symbolName() const { return design::toQString(symbol(m_tool)); }
 
 QVariantList EditorDocumentPicker::documentRows() const
 {

@@ -4,7 +4,7 @@
 #include "quillo/app/SharedInboxDraining.h"
 #include "quillo/kit/LibraryListing.h"
 #include "quillo/app/PushService.h"
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/record/AchievementStore.h"
 #include "quillo/kit/AppLock.h"
@@ -85,7 +85,7 @@ void RootTabController::setOnboardingSeen(bool seen)
     m_services.defaults.set(kOnboardingSeenKey, true);
 }
 
-QString RootTabController::selectionName() const { return navigation::toQString(rawValue(m_selection)); }
+QString RootTabController::selectionName() const { return design::toQString(rawValue(m_selection)); }
 
 void RootTabController::setSelectionName(const QString& raw)
 {
@@ -93,7 +93,7 @@ void RootTabController::setSelectionName(const QString& raw)
         setSelection(*tab);
 }
 
-QString RootTabController::previousTabName() const { return navigation::toQString(rawValue(m_previousTab)); }
+QString RootTabController::previousTabName() const { return design::toQString(rawValue(m_previousTab)); }
 
 void RootTabController::note(const record::RecordEvent& event) { m_services.usage(event); }
 

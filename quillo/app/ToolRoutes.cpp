@@ -1,6 +1,6 @@
 #include "quillo/app/ToolRoutes.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/storage/DocumentStore.h"
 
@@ -124,13 +124,13 @@ QString ToolRoutes::routeDetail() const
 {
     const QString current = route();
     if (current == QLatin1String("camera"))
-        return navigation::toQString(capture::rawValue(*m_router.cameraMode()));
+        return design::toQString(capture::rawValue(*m_router.cameraMode()));
     if (current == QLatin1String("flow"))
-        return navigation::toQString(rawValue(*m_router.flowKind()));
+        return design::toQString(rawValue(*m_router.flowKind()));
     if (current == QLatin1String("editorPicker"))
-        return navigation::toQString(rawValue(pickerRequest()->tool));
+        return design::toQString(rawValue(pickerRequest()->tool));
     if (current == QLatin1String("editor"))
-        return navigation::toQString(rawValue(m_editorPick->tool)) + QLatin1Char(' ') +
+        return design::toQString(rawValue(m_editorPick->tool)) + QLatin1Char(' ') +
                QString::fromStdString(m_editorPick->document ? m_editorPick->document->name : std::string());
     if (current == QLatin1String("document"))
         return QString::fromStdString(m_router.openRequest()->name);
@@ -142,7 +142,7 @@ QString ToolRoutes::routeDetail() const
 QString ToolRoutes::pickerTool() const
 {
     const auto request = pickerRequest();
-    return request ? navigation::toQString(rawValue(request->tool)) : QString();
+    return request ? design::toQString(rawValue(request->tool)) : QString();
 }
 
 void ToolRoutes::routeMayHaveChanged()

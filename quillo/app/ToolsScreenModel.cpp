@@ -1,6 +1,6 @@
 #include "quillo/app/ToolsScreenModel.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/navigation/ToolCatalog.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/design/Symbols.h"
@@ -23,7 +23,7 @@ ToolsScreenModel::ToolsScreenModel(navigation::ToolRouter& router, QObject* pare
             tile.insert(QStringLiteral("key"), QString::fromStdString(tool.key));
             tile.insert(QStringLiteral("title"), QString::fromStdString(tool.title));
             tile.insert(QStringLiteral("symbol"), QString::fromStdString(drawableSymbol(tool.symbol)));
-            tile.insert(QStringLiteral("hue"), navigation::toQString(design::Palette::rawValue(tool.hue)));
+            tile.insert(QStringLiteral("hue"), design::toQString(design::Palette::rawValue(tool.hue)));
             tile.insert(QStringLiteral("isUnavailable"), tool.isUnavailable);
             tools.append(tile);
         }

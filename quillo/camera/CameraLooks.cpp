@@ -3,7 +3,7 @@
 #include "quillo/camera/DocumentReviewModel.h"
 #include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/camera/CardSheetReviewModel.h"
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/navigation/ScanPreferences.h"
 
 #include <QVariantMap>
@@ -12,7 +12,7 @@ namespace quillo::camera {
 
 using capture::CaptureMode;
 using capture::ScanFilter;
-using navigation::toQString;
+using design::toQString;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/FileStore.h"
 #include "quillo/translate/TranslationCatalogue.h"
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/navigation/ScanPreferences.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/storage/DocumentStore.h"
@@ -37,7 +37,7 @@ using capture::CardTemplate;
 using foundation::localized;
 using navigation::HapticSettings;
 using navigation::ScanDefaults;
-using navigation::toQString;
+using design::toQString;
 using namespace std::chrono_literals;
 
 namespace {
@@ -620,13 +620,12 @@ void CameraScreenModel::switchCamera()
 
 namespace {
 
-constexpr auto& q = navigation::toQString;
 
 QVariantMap railChoice(const RailChoice& choice)
 {
     QStringList options;
     for (const auto& option : choice.options)
-        options.append(q(option));
+        options.append(design::toQString(option));
     return {{QStringLiteral("options"), options}, {QStringLiteral("selection"), choice.selection}};
 }
 
@@ -656,21 +655,21 @@ QVariantMap CameraScreenModel::chrome() const
     QVariantList templates;
     for (const CardTemplate t : capture::kAllCardTemplates)
         templates.append(QVariantMap{{QStringLiteral("raw"), toQString(capture::rawValue(t))},
-                                     {QStringLiteral("title"), q(capture::title(t))},
+                                     {QStringLiteral("title"), design::toQString(capture::title(t))},
                                      {QStringLiteral("selected"), t == card}});
     c.insert(QStringLiteral("templates"), templates);
-    c.insert(QStringLiteral("cardHint"), q(cardHint(m_shooting->cardSides(), m_shooting->retakingSide(), m_shooting->capturedSideCount())).toUpper());
+    c.insert(QStringLiteral("cardHint"), design::toQString(cardHint(m_shooting->cardSides(), m_shooting->retakingSide(), m_shooting->capturedSideCount())).toUpper());
     const auto label = cardSizeLabel(mode, card);
-    c.insert(QStringLiteral("cardSizeLabel"), label ? q(*label) : QString());
+    c.insert(QStringLiteral("cardSizeLabel"), label ? design::toQString(*label) : QString());
     const auto badge = cardBadge(mode, m_env.camera.detectedQuad().has_value());
-    c.insert(QStringLiteral("cardBadge"), badge ? q(badge->text) : QString());
+    c.insert(QStringLiteral("cardBadge"), badge ? design::toQString(badge->text) : QString());
     c.insert(QStringLiteral("cardFound"), badge && badge->found);
 
     const double zoom = m_env.camera.zoom(), maximum = m_env.camera.maximumZoom();
     QVariantList stops;
     for (const double step : zoomStops(maximum))
         stops.append(QVariantMap{{QStringLiteral("step"), step},
-                                 {QStringLiteral("label"), q(zoomStopLabel(step))},
+                                 {QStringLiteral("label"), design::toQString(zoomStopLabel(step))},
                                  {QStringLiteral("selected"), isZoomStopSelected(zoom, step)}});
     c.insert(QStringLiteral("zoomStops"), stops);
     c.insert(QStringLiteral("showsZoomStops"), showsZoomStops(mode, frameGuideSpec(mode, card).has_value(), maximum));
@@ -681,7 +680,7 @@ QVariantMap CameraScreenModel::chrome() const
         for (const PageRowItem item : pageRowItems(mode, m_session->bookSplitsSpread()))
             items.append(pageRowItemName(item));
     c.insert(QStringLiteral("pageRowItems"), items);
-    c.insert(QStringLiteral("pageCountText"), q(pageCountText(pages)));
+    c.insert(QStringLiteral("pageCountText"), design::toQString(pageCountText(pages)));
     c.insert(QStringLiteral("cardSidesChoice"), railChoice(cardSidesChoice(m_shooting->cardSides())));
     c.insert(QStringLiteral("bookChoice"), railChoice(bookChoice(m_session->bookSplitsSpread())));
     c.insert(QStringLiteral("batchChoice"), railChoice(batchChoice(m_session->isBatchEnabled())));
@@ -689,14 +688,14 @@ QVariantMap CameraScreenModel::chrome() const
     c.insert(QStringLiteral("bookSplitsSpread"), m_session->bookSplitsSpread());
     c.insert(QStringLiteral("bookHorizontal"), horizontal);
     c.insert(QStringLiteral("bookReversed"), reversed);
-    c.insert(QStringLiteral("bookSplitSymbol"), q(bookSplitSymbol(horizontal)));
-    c.insert(QStringLiteral("bookSplitHint"), q(bookSplitHint(horizontal)));
-    c.insert(QStringLiteral("bookOrderLabel"), q(bookOrderLabel(reversed)));
-    c.insert(QStringLiteral("bookOrderHint"), q(bookOrderHint(reversed)));
+    c.insert(QStringLiteral("bookSplitSymbol"), design::toQString(bookSplitSymbol(horizontal)));
+    c.insert(QStringLiteral("bookSplitHint"), design::toQString(bookSplitHint(horizontal)));
+    c.insert(QStringLiteral("bookOrderLabel"), design::toQString(bookOrderLabel(reversed)));
+    c.insert(QStringLiteral("bookOrderHint"), design::toQString(bookOrderHint(reversed)));
 
-    c.insert(QStringLiteral("stripCountText"), q(stripCountText(pages)));
+    c.insert(QStringLiteral("stripCountText"), design::toQString(stripCountText(pages)));
     c.insert(QStringLiteral("lastStrip"), pages > 0 ? m_session->pages().back()->shownImage() : QString());
-    c.insert(QStringLiteral("megaCaptureLabel"), q(megaCaptureLabel(pages)));
+    c.insert(QStringLiteral("megaCaptureLabel"), design::toQString(megaCaptureLabel(pages)));
     c.insert(QStringLiteral("canCaptureStrip"),
              m_env.camera.status().kind == CameraStatus::Kind::running && !m_session->isWorking());
 
@@ -711,18 +710,18 @@ QVariantMap CameraScreenModel::statusPanelQt() const
     const auto panel = statusPanel(m_env.camera.status());
     if (!panel)
         return {};
-    return {{QStringLiteral("symbol"), q(panel->symbol)},
-            {QStringLiteral("title"), q(panel->title)},
-            {QStringLiteral("message"), q(panel->message)}};
+    return {{QStringLiteral("symbol"), design::toQString(panel->symbol)},
+            {QStringLiteral("title"), design::toQString(panel->title)},
+            {QStringLiteral("message"), design::toQString(panel->message)}};
 }
 
 QVariantMap CameraScreenModel::timestampRows() const
 {
     const auto texts = timestampTexts(m_env.services.now(), m_session->timestampPlace());
-    return {{QStringLiteral("header"), q(texts.header)},
-            {QStringLiteral("time"), q(texts.time)},
-            {QStringLiteral("date"), q(texts.date)},
-            {QStringLiteral("place"), texts.place ? q(*texts.place) : QString()}};
+    return {{QStringLiteral("header"), design::toQString(texts.header)},
+            {QStringLiteral("time"), design::toQString(texts.time)},
+            {QStringLiteral("date"), design::toQString(texts.date)},
+            {QStringLiteral("place"), texts.place ? design::toQString(*texts.place) : QString()}};
 }
 
 // Chrome actions ----------------------------------------------------------------

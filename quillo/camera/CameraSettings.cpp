@@ -2,7 +2,7 @@
 
 #include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/camera/ScreenCamera.h"
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/navigation/ScanPreferences.h"
 
 #include "platform/foundation/UserDefaults.h"
@@ -12,7 +12,7 @@ namespace quillo::camera {
 using capture::CaptureMode;
 using navigation::ScanDefaults;
 using navigation::ScanPatience;
-using navigation::toQString;
+using design::toQString;
 
 bool isAutoCaptureMode(CaptureMode mode)
 {

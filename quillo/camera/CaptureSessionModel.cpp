@@ -4,7 +4,7 @@
 #include "quillo/camera/RunOn.h"
 #include "quillo/capture/DocumentDetector.h"
 #include "quillo/capture/ImagePipeline.h"
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Allocator.h"
@@ -62,7 +62,7 @@ void CaptureSessionModel::setMode(CaptureMode mode)
         setBatchEnabled(false);
 }
 
-QString CaptureSessionModel::modeName() const { return navigation::toQString(capture::rawValue(m_mode)); }
+QString CaptureSessionModel::modeName() const { return design::toQString(capture::rawValue(m_mode)); }
 
 void CaptureSessionModel::setModeName(const QString& name)
 {
@@ -99,8 +99,8 @@ void CaptureSessionModel::setErrorMessage(std::optional<std::string> message) { 
 
 #undef QUILLO_SET
 
-QString CaptureSessionModel::cardTemplateName() const { return navigation::toQString(capture::rawValue(m_cardTemplate)); }
-QString CaptureSessionModel::errorMessageText() const { return navigation::toQString(m_errorMessage.value_or("")); }
+QString CaptureSessionModel::cardTemplateName() const { return design::toQString(capture::rawValue(m_cardTemplate)); }
+QString CaptureSessionModel::errorMessageText() const { return design::toQString(m_errorMessage.value_or("")); }
 
 void CaptureSessionModel::setWorking(bool working)
 {
@@ -127,8 +127,8 @@ CapturedPage* CaptureSessionModel::page(int index) const
 QString CaptureSessionModel::pageCountText() const
 {
     if (m_pages.size() == 1)
-        return navigation::toQString(foundation::localized("capture.session.pageCount.one", "1 page"));
-    return navigation::toQString(foundation::localizedFormat("capture.session.pageCount.other", "%lld pages",
+        return design::toQString(foundation::localized("capture.session.pageCount.one", "1 page"));
+    return design::toQString(foundation::localizedFormat("capture.session.pageCount.other", "%lld pages",
                                                              static_cast<long long>(m_pages.size())));
 }
 

@@ -1,6 +1,6 @@
 #include "quillo/camera/CapturedPage.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 namespace quillo::camera {
 
@@ -34,7 +34,7 @@ void CapturedPage::post(const char* name, const Data& data) const
     CaptureImageBoard::shared().post(boardKey() + name, data);
 }
 
-QString CapturedPage::filterName() const { return navigation::toQString(capture::rawValue(m_filter)); }
+QString CapturedPage::filterName() const { return design::toQString(capture::rawValue(m_filter)); }
 
 const Bytes& CapturedPage::sourceData() const
 {
@@ -63,13 +63,13 @@ const Bytes& CapturedPage::shownData(bool comparing) const
 
 QString CapturedPage::shownImage() const
 {
-    return navigation::toQString(boardKey() + (m_thumbnail ? "thumbnail/" + std::to_string(m_thumbnailRevision)
+    return design::toQString(boardKey() + (m_thumbnail ? "thumbnail/" + std::to_string(m_thumbnailRevision)
                                                            : std::string("original")));
 }
 
 QString CapturedPage::sourceImage() const
 {
-    return navigation::toQString(boardKey() + (m_usesFlattened && m_flattenedData ? "flattened" : "original"));
+    return design::toQString(boardKey() + (m_usesFlattened && m_flattenedData ? "flattened" : "original"));
 }
 
 void CapturedPage::setFlattenedData(std::optional<Bytes> data)

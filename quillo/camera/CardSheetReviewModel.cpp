@@ -7,7 +7,7 @@
 #include "quillo/capture/CardComposer.h"
 #include "quillo/capture/ImagePipeline.h"
 #include "quillo/design/ErrorText.h"
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/engine/PaperSize.h"
 #include "quillo/storage/AutoName.h"
@@ -26,7 +26,7 @@ namespace quillo::camera {
 
 using capture::ScanFilter;
 using foundation::localized;
-using navigation::toQString;
+using design::toQString;
 
 namespace {
 

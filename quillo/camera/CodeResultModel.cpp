@@ -1,7 +1,7 @@
 #include "quillo/camera/CodeResultModel.h"
 
 #include "quillo/camera/CaptureFeedback.h"
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "platform/foundation/Localized.h"
 
@@ -11,7 +11,7 @@
 
 namespace quillo::camera {
 
-using navigation::toQString;
+using design::toQString;
 using Kind = CodeContent::Kind;
 
 CodeResultModel::CodeResultModel(std::string payload, std::string symbology, std::function<void()> onDismiss,

@@ -7,8 +7,8 @@
 #include "quillo/camera/ManualCropModel.h"
 #include "quillo/capture/ImagePipeline.h"
 #include "quillo/design/ErrorText.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/navigation/EditorRequest.h"
-#include "quillo/navigation/QtStrings.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/engine/RecognizedText.h"
@@ -33,7 +33,7 @@ namespace quillo::camera {
 using capture::CaptureMode;
 using capture::ScanFilter;
 using foundation::localized;
-using navigation::toQString;
+using design::toQString;
 
 std::string_view symbol(ScanFilter filter)
 {

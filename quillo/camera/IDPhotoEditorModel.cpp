@@ -7,7 +7,7 @@
 #include "quillo/capture/CardTemplate.h"
 #include "quillo/capture/PortraitStudio.h"
 #include "quillo/design/ErrorText.h"
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/storage/DocumentStore.h"
 #include "quillo/storage/SaveMadeFile.h"
 
@@ -26,7 +26,7 @@ namespace quillo::camera {
 using capture::IDPhotoBackground;
 using capture::IDPhotoSpec;
 using foundation::localized;
-using navigation::toQString;
+using design::toQString;
 
 namespace {
 

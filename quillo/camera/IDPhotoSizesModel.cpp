@@ -1,6 +1,6 @@
 #include "quillo/camera/IDPhotoSizesModel.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "platform/foundation/Localized.h"
 
@@ -11,7 +11,7 @@
 namespace quillo::camera {
 
 using capture::IDPhotoSpec;
-using navigation::toQString;
+using design::toQString;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "quillo/camera/RunOn.h"
 #include "quillo/capture/DocumentDetector.h"
 #include "quillo/design/ErrorText.h"
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Localized.h"
@@ -87,7 +87,7 @@ QVariantList ManualCropModel::cornerList() const
     return list;
 }
 
-QString ManualCropModel::errorMessageText() const { return navigation::toQString(m_errorMessage.value_or("")); }
+QString ManualCropModel::errorMessageText() const { return design::toQString(m_errorMessage.value_or("")); }
 QPointF ManualCropModel::activePointValue() const { return m_activePoint.value_or(QPointF()); }
 
 void ManualCropModel::setCornerList(std::vector<QuadPoint> corners)

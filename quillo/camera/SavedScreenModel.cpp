@@ -1,7 +1,7 @@
 #include "quillo/camera/SavedScreenModel.h"
 
 #include "quillo/camera/CaptureImageBoard.h"
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 
 #include "platform/concurrency/Executor.h"
@@ -14,7 +14,7 @@
 
 namespace quillo::camera {
 
-using navigation::toQString;
+using design::toQString;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "quillo/camera/CaptureImageBoard.h"
 #include "quillo/camera/CaptureSessionModel.h"
 #include "quillo/camera/RunOn.h"
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/pdf/engine/ImageToPDFConfig.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/DocumentStore.h"
@@ -20,7 +20,7 @@ namespace quillo::camera {
 
 using capture::StitchAxis;
 using foundation::localized;
-using navigation::toQString;
+using design::toQString;
 
 namespace {
 

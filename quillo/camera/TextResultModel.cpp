@@ -4,7 +4,7 @@
 #include "quillo/camera/CaptureServices.h"
 #include "quillo/camera/RunOn.h"
 #include "quillo/design/ErrorText.h"
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/pdf/engine/RecognizedText.h"
 #include "quillo/storage/FileStore.h"
@@ -17,7 +17,7 @@
 
 namespace quillo::camera {
 
-using navigation::toQString;
+using design::toQString;
 
 TextResultModel::TextResultModel(std::vector<Bytes> frames, std::function<void()> onDone, Services services,
                                  QObject* parent)

@@ -1,6 +1,6 @@
 #include "quillo/cloud/WordFlow.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "quillo/cloud/ConversionSteps.h"
 #include "quillo/cloud/OfficePreview.h"
@@ -41,7 +41,6 @@ navigation::ToolFlowKind kindOf(Format format)
     return navigation::ToolFlowKind::toWord;
 }
 
-constexpr auto& q = navigation::toQString;
 
 struct FormatTexts {
     const char* promiseKey;
@@ -109,8 +108,8 @@ CloudConvert::Service WordFlow::service(const CloudConvert::Configuration& confi
                                  m_services.pollInterval};
 }
 
-QString WordFlow::title() const { return q(navigation::title(kindOf(m_format))); }
-QString WordFlow::formatTitle() const { return q(std::string(displayWord(m_format))); }
+QString WordFlow::title() const { return design::toQString(navigation::title(kindOf(m_format))); }
+QString WordFlow::formatTitle() const { return design::toQString(std::string(displayWord(m_format))); }
 QObject* WordFlow::pickerObject() const { return m_picker; }
 QObject* WordFlow::previewObject() const { return m_preview; }
 
@@ -125,29 +124,29 @@ QString WordFlow::step() const
     return QStringLiteral("confirm");
 }
 
-QString WordFlow::chosenName() const { return m_chosen ? q(m_chosen->name) : QString(); }
+QString WordFlow::chosenName() const { return m_chosen ? design::toQString(m_chosen->name) : QString(); }
 
-QString WordFlow::chosenRelativePath() const { return m_chosen ? q(m_chosen->relativePath) : QString(); }
+QString WordFlow::chosenRelativePath() const { return m_chosen ? design::toQString(m_chosen->relativePath) : QString(); }
 
 QString WordFlow::pageCountText() const
 {
     if (!m_chosen)
         return {};
     if (m_chosen->pageCount == 1)
-        return q(localized("flow.word.pageCount.one", "1 page"));
-    return q(foundation::format(localized("flow.word.pageCount.other", "%lld pages"), m_chosen->pageCount));
+        return design::toQString(localized("flow.word.pageCount.one", "1 page"));
+    return design::toQString(foundation::format(localized("flow.word.pageCount.other", "%lld pages"), m_chosen->pageCount));
 }
 
 QString WordFlow::convertTitle() const
 {
-    return q(foundation::format(localized("flow.word.convertTo", "Convert to %@"), displayWord(m_format)));
+    return design::toQString(foundation::format(localized("flow.word.convertTo", "Convert to %@"), displayWord(m_format)));
 }
 
 QVariantList WordFlow::terms() const
 {
     const auto texts = textsOf(m_format);
     const auto row = [](const char* symbol, const std::string& text) {
-        return QVariantMap{{"symbol", QString::fromLatin1(symbol)}, {"text", q(text)}};
+        return QVariantMap{{"symbol", QString::fromLatin1(symbol)}, {"text", design::toQString(text)}};
     };
     return {row("wifi", localized("convert.terms.internet", "Needs an internet connection.")),
             row("server.rack",
@@ -166,10 +165,10 @@ QVariantList WordFlow::stepRows() const
         return rows;
     const auto content = stepperContent(*m_stage, std::string(displayWord(m_format)), officeConversionSteps());
     for (const auto& row : content.rows)
-        rows.append(QVariantMap{{"title", q(row.title)},
-                                {"symbol", q(row.symbol)},
+        rows.append(QVariantMap{{"title", design::toQString(row.title)},
+                                {"symbol", design::toQString(row.symbol)},
                                 {"state", stateName(row.state)},
-                                {"detail", q(row.detail)},
+                                {"detail", design::toQString(row.detail)},
                                 {"connectorDone", row.connectorDone}});
     return rows;
 }
@@ -177,7 +176,7 @@ QVariantList WordFlow::stepRows() const
 double WordFlow::barFraction() const { return m_stage ? m_stage->overallFraction() : 0; }
 QString WordFlow::caption() const
 {
-    return m_stage ? q(stageCaption(*m_stage, std::string(displayWord(m_format)))) : QString();
+    return m_stage ? design::toQString(stageCaption(*m_stage, std::string(displayWord(m_format)))) : QString();
 }
 QString WordFlow::percentage() const
 {
@@ -188,31 +187,31 @@ bool WordFlow::spins() const { return m_stage && m_stage->kind == CloudConvert::
 double WordFlow::arcFraction() const { return std::max(0.02, m_stage ? m_stage->fraction : 0.0); }
 bool WordFlow::blocksDismissal() const { return m_stage && !isFinished(); }
 
-QString WordFlow::outputPath() const { return m_output ? q(m_output->string()) : QString(); }
-QString WordFlow::outputName() const { return m_output ? q(m_output->stem().string()) : QString(); }
+QString WordFlow::outputPath() const { return m_output ? design::toQString(m_output->string()) : QString(); }
+QString WordFlow::outputName() const { return m_output ? design::toQString(m_output->stem().string()) : QString(); }
 
 QString WordFlow::outputDetail() const
 {
     if (!m_output)
         return {};
     const auto size = storage::FileStore::fileSize(*m_output);
-    return q(foundation::format(localized("%@ · %@", "%@ · %@"), localized(textsOf(m_format).kindTitle, textsOf(m_format).kindTitle),
+    return design::toQString(foundation::format(localized("%@ · %@", "%@ · %@"), localized(textsOf(m_format).kindTitle, textsOf(m_format).kindTitle),
                                 foundation::formatByteCount(size)));
 }
 
 QString WordFlow::editingNote() const
 {
     const auto texts = textsOf(m_format);
-    return q(localized(texts.editingNote, texts.editingNote));
+    return design::toQString(localized(texts.editingNote, texts.editingNote));
 }
 
 QStringList WordFlow::previewNote() const
 {
     const std::string word(displayWord(m_format));
-    return {q(foundation::format(localized("Preview is approximate; full fidelity is in %@.",
+    return {design::toQString(foundation::format(localized("Preview is approximate; full fidelity is in %@.",
                                            "Preview is approximate; full fidelity is in %@."),
                                  word)),
-            q(foundation::format(localized("معاينة تقريبية — الشكل الكامل في تطبيق %@.",
+            design::toQString(foundation::format(localized("معاينة تقريبية — الشكل الكامل في تطبيق %@.",
                                            "معاينة تقريبية — الشكل الكامل في تطبيق %@."),
                                  word))};
 }
@@ -229,7 +228,7 @@ QStringList WordFlow::sheetNote() const
         english = "Quick preview — some formatting only shows fully in a presentation program.";
         arabic = "معاينة سريعة — بعض التنسيقات تظهر بشكلها الكامل في برنامج العروض التقديمية فقط.";
     }
-    return {q(localized(english, english)), q(localized(arabic, arabic))};
+    return {design::toQString(localized(english, english)), design::toQString(localized(arabic, arabic))};
 }
 
 QUrl WordFlow::saveFolder() const
@@ -246,7 +245,7 @@ QUrl WordFlow::saveSuggestion() const
 {
     if (!m_output)
         return {};
-    return QUrl::fromLocalFile(QDir(saveFolder().toLocalFile()).filePath(q(m_output->filename().string())));
+    return QUrl::fromLocalFile(QDir(saveFolder().toLocalFile()).filePath(design::toQString(m_output->filename().string())));
 }
 
 bool WordFlow::saveCopy(const QString& url)

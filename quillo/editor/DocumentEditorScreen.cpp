@@ -1,6 +1,6 @@
 #include "quillo/editor/DocumentEditorScreen.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "quillo/design/ErrorText.h"
 #include "quillo/editor/EditorBars.h"
@@ -52,7 +52,6 @@ constexpr std::array<ToolButton, 15> kTools{{
     {"rotate", "editor.toolbar.rotate", "Rotate", "rotate.right"},
 }};
 
-constexpr auto& qtext = navigation::toQString;
 
 // What a picked picture is placed as. A picture item covers at most a page:
 // a grey or colour JPEG within that keeps its own bytes (the PDF takes them
@@ -356,7 +355,7 @@ BottomBarState DocumentEditorScreen::bottomBarState() const
 
 QString DocumentEditorScreen::bottomBar() const
 {
-    return qtext(std::string(rawValue(editor::bottomBar(bottomBarState()))));
+    return design::toQString(std::string(rawValue(editor::bottomBar(bottomBarState()))));
 }
 
 QString DocumentEditorScreen::toolPanelCover() const
@@ -367,12 +366,12 @@ QString DocumentEditorScreen::toolPanelCover() const
 
 QString DocumentEditorScreen::placeholderText() const
 {
-    return qtext(localizedFormat("editor.header.opening", "Opening %@", session().name()));
+    return design::toQString(localizedFormat("editor.header.opening", "Opening %@", session().name()));
 }
 
 QString DocumentEditorScreen::pageCounterText() const
 {
-    return qtext(localizedFormat("editor.header.pageCounter", "%lld / %lld",
+    return design::toQString(localizedFormat("editor.header.pageCounter", "%lld / %lld",
                                  static_cast<long long>(m_model->visiblePage()) + 1,
                                  static_cast<long long>(std::max(m_model->pageCount(), 1))));
 }
@@ -388,45 +387,45 @@ QString DocumentEditorScreen::itemBadgeText() const
 {
     const int n = m_model->itemCount();
     if (n == 0)
-        return qtext(localized("editor.header.original", "ORIGINAL"));
+        return design::toQString(localized("editor.header.original", "ORIGINAL"));
     if (n == 1)
-        return qtext(localized("editor.header.itemSingular", "1 ITEM"));
-    return qtext(localizedFormat("editor.header.itemsPlural", "%lld ITEMS", static_cast<long long>(n)));
+        return design::toQString(localized("editor.header.itemSingular", "1 ITEM"));
+    return design::toQString(localizedFormat("editor.header.itemsPlural", "%lld ITEMS", static_cast<long long>(n)));
 }
 
 QString DocumentEditorScreen::itemBadgeAccessibleName() const
 {
     const int n = m_model->itemCount();
     if (n == 0)
-        return qtext(localized("editor.header.originalAccessibility", "Original document, nothing added"));
-    return qtext(localizedFormat("editor.header.itemsAccessibility", "%lld items on this document",
+        return design::toQString(localized("editor.header.originalAccessibility", "Original document, nothing added"));
+    return design::toQString(localizedFormat("editor.header.itemsAccessibility", "%lld items on this document",
                                  static_cast<long long>(n)));
 }
 
 QString DocumentEditorScreen::renameAccessibleName() const
 {
-    return qtext(localizedFormat("Rename %@", "Rename %@", session().name()));
+    return design::toQString(localizedFormat("Rename %@", "Rename %@", session().name()));
 }
 
 QString DocumentEditorScreen::undoAccessibleName() const
 {
     const QString label = m_model->undoHistory()->undoLabel();
     if (!m_model->undoHistory()->canUndo())
-        return qtext(localized("editor.toolbar.undoFallback", "Undo"));
-    return qtext(localizedFormat("editor.toolbar.undoAccessibility", "Undo %@", label.toStdString()));
+        return design::toQString(localized("editor.toolbar.undoFallback", "Undo"));
+    return design::toQString(localizedFormat("editor.toolbar.undoAccessibility", "Undo %@", label.toStdString()));
 }
 
 QString DocumentEditorScreen::redoAccessibleName() const
 {
     const QString label = m_model->undoHistory()->redoLabel();
     if (!m_model->undoHistory()->canRedo())
-        return qtext(localized("editor.toolbar.redoFallback", "Redo"));
-    return qtext(localizedFormat("editor.toolbar.redoAccessibility", "Redo %@", label.toStdString()));
+        return design::toQString(localized("editor.toolbar.redoFallback", "Redo"));
+    return design::toQString(localizedFormat("editor.toolbar.redoAccessibility", "Redo %@", label.toStdString()));
 }
 
 QString DocumentEditorScreen::deleteQuestion() const
 {
-    return qtext(localizedFormat("editor.delete.question", "Delete “%@”?", session().name()));
+    return design::toQString(localizedFormat("editor.delete.question", "Delete “%@”?", session().name()));
 }
 
 QVariantList DocumentEditorScreen::tools() const
@@ -434,7 +433,7 @@ QVariantList DocumentEditorScreen::tools() const
     QVariantList list;
     for (const auto& tool : kTools)
         list.append(QVariantMap{{"id", QString::fromLatin1(tool.id)},
-                                {"title", qtext(localized(tool.key, tool.english))},
+                                {"title", design::toQString(localized(tool.key, tool.english))},
                                 {"symbol", QString::fromLatin1(tool.symbol)}});
     return list;
 }

@@ -1,6 +1,6 @@
 #include "quillo/editor/EditorBarStates.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "quillo/editor/EditorSession.h"
 #include "quillo/editor/MarkupInkSurface.h"
@@ -17,7 +17,6 @@ std::optional<graphics::Color> colorFrom(const QString& color)
     return hex ? std::optional(graphics::Color::rgb(*hex)) : std::nullopt;
 }
 
-constexpr auto& rawText = navigation::toQString;
 
 }  // namespace
 
@@ -51,7 +50,7 @@ NumberingBarState::NumberingBarState(EditorSession& session, QObject* parent) : 
 bool NumberingBarState::isEditing() const { return m_session.isEditingNumbering(); }
 bool NumberingBarState::isApplied() const { return m_session.hasPageNumbers(); }
 
-QString NumberingBarState::style() const { return rawText(rawValue(m_session.numberStyle())); }
+QString NumberingBarState::style() const { return design::toQString(rawValue(m_session.numberStyle())); }
 
 void NumberingBarState::setStyle(const QString& style)
 {
@@ -59,7 +58,7 @@ void NumberingBarState::setStyle(const QString& style)
         m_session.setNumberStyle(*value);
 }
 
-QString NumberingBarState::spot() const { return rawText(rawValue(m_session.numberSpot())); }
+QString NumberingBarState::spot() const { return design::toQString(rawValue(m_session.numberSpot())); }
 
 void NumberingBarState::setSpot(const QString& spot)
 {
@@ -86,7 +85,7 @@ MarkupBarState::MarkupBarState(EditorSession& session, QObject* parent)
 }
 
 bool MarkupBarState::isActive() const { return m_session.isMarkingUp(); }
-QString MarkupBarState::tool() const { return rawText(rawValue(m_session.markupTool())); }
+QString MarkupBarState::tool() const { return design::toQString(rawValue(m_session.markupTool())); }
 
 void MarkupBarState::setTool(const QString& tool)
 {

@@ -1,6 +1,6 @@
 #include "quillo/editor/EditorBarsInfo.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "quillo/editor/EditorBars.h"
 
@@ -8,19 +8,13 @@
 
 namespace quillo::editor {
 
-namespace {
-
-constexpr auto& text = navigation::toQString;
-
-}  // namespace
-
 QVariantList EditorBarsInfo::fieldShapes() const
 {
     QVariantList out;
     for (const auto shape : pdf::allShapes())
-        out.append(QVariantMap{{"shape", text(pdf::rawValue(shape))},
-                               {"title", text(pdf::title(shape))},
-                               {"symbol", text(pdf::symbol(shape))}});
+        out.append(QVariantMap{{"shape", design::toQString(pdf::rawValue(shape))},
+                               {"title", design::toQString(pdf::title(shape))},
+                               {"symbol", design::toQString(pdf::symbol(shape))}});
     return out;
 }
 
@@ -28,9 +22,9 @@ QVariantList EditorBarsInfo::shapeChips() const
 {
     QVariantList out;
     for (const auto& chip : EditorBars::shapeChips)
-        out.append(QVariantMap{{"form", text(OverlayItem::ShapeStyle::rawValue(chip.form))},
+        out.append(QVariantMap{{"form", design::toQString(OverlayItem::ShapeStyle::rawValue(chip.form))},
                                {"title", QString::fromStdString(shapeTitle(chip.form))},
-                               {"symbol", text(chip.symbol)}});
+                               {"symbol", design::toQString(chip.symbol)}});
     return out;
 }
 

@@ -1,6 +1,6 @@
 #include "quillo/editor/EditorScreenInfo.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "quillo/editor/EditorBars.h"
 #include "quillo/editor/EditorScreenBars.h"
@@ -18,7 +18,6 @@ namespace quillo::editor {
 
 namespace {
 
-constexpr auto& text = navigation::toQString;
 
 QString hexText(std::uint32_t hex)
 {
@@ -54,7 +53,7 @@ QVariantList EditorScreenInfo::formMarks() const
 {
     QVariantList out;
     for (const auto& mark : editor::formMarks())
-        out.append(QVariantMap{{"title", QString::fromStdString(mark.title)}, {"symbol", text(mark.symbol)}});
+        out.append(QVariantMap{{"title", QString::fromStdString(mark.title)}, {"symbol", design::toQString(mark.symbol)}});
     return out;
 }
 
@@ -78,9 +77,9 @@ QVariantList EditorScreenInfo::markupTools() const
 {
     QVariantList out;
     for (const auto tool : kAllMarkupTools)
-        out.append(QVariantMap{{"tool", text(rawValue(tool))},
+        out.append(QVariantMap{{"tool", design::toQString(rawValue(tool))},
                                {"title", QString::fromStdString(title(tool))},
-                               {"symbol", text(markupSymbol(tool))}});
+                               {"symbol", design::toQString(markupSymbol(tool))}});
     return out;
 }
 
@@ -104,7 +103,7 @@ QVariantList EditorScreenInfo::numberStyles() const
 {
     QVariantList out;
     for (const auto style : kAllPageNumberStyles)
-        out.append(QVariantMap{{"style", text(rawValue(style))}, {"title", QString::fromStdString(title(style))}});
+        out.append(QVariantMap{{"style", design::toQString(rawValue(style))}, {"title", QString::fromStdString(title(style))}});
     return out;
 }
 
@@ -112,7 +111,7 @@ QVariantList EditorScreenInfo::numberSpots() const
 {
     QVariantList out;
     for (const auto spot : kAllPageNumberSpots)
-        out.append(QVariantMap{{"spot", text(rawValue(spot))}, {"symbol", text(spotSymbol(spot))}});
+        out.append(QVariantMap{{"spot", design::toQString(rawValue(spot))}, {"symbol", design::toQString(spotSymbol(spot))}});
     return out;
 }
 
@@ -120,8 +119,8 @@ QVariantList EditorScreenInfo::paperSizes() const
 {
     QVariantList out;
     for (const auto size : pdf::pageSizes())
-        out.append(QVariantMap{{"paper", text(pdf::rawValue(size))},
-                               {"title", text(pdf::title(size))},
+        out.append(QVariantMap{{"paper", design::toQString(pdf::rawValue(size))},
+                               {"title", design::toQString(pdf::title(size))},
                                {"dimensions", QString::fromStdString(pdf::dimensionLabel(size))}});
     return out;
 }
@@ -130,9 +129,9 @@ QVariantList EditorScreenInfo::paperFits() const
 {
     QVariantList out;
     for (const auto fit : pdf::kAllPaperFits)
-        out.append(QVariantMap{{"fit", text(pdf::rawValue(fit))},
-                               {"title", text(pdf::title(fit))},
-                               {"detail", text(pdf::detail(fit))}});
+        out.append(QVariantMap{{"fit", design::toQString(pdf::rawValue(fit))},
+                               {"title", design::toQString(pdf::title(fit))},
+                               {"detail", design::toQString(pdf::detail(fit))}});
     return out;
 }
 
@@ -203,13 +202,13 @@ QString EditorScreenInfo::resizeToText(const QString& paperTitle) const
 QString EditorScreenInfo::paperTitle(const QString& paper) const
 {
     const auto size = pdf::paperSizeFromRawValue(paper.toStdString());
-    return size ? text(pdf::title(*size)) : QString();
+    return size ? design::toQString(pdf::title(*size)) : QString();
 }
 
 QString EditorScreenInfo::fitDetail(const QString& fit) const
 {
     const auto value = pdf::paperFitFromRawValue(fit.toStdString());
-    return value ? text(pdf::detail(*value)) : QString();
+    return value ? design::toQString(pdf::detail(*value)) : QString();
 }
 
 }  // namespace quillo::editor

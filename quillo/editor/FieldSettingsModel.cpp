@@ -1,16 +1,10 @@
 #include "quillo/editor/FieldSettingsModel.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "quillo/editor/EditorModel.h"
 
 namespace quillo::editor {
-
-namespace {
-
-constexpr auto& fieldText = navigation::toQString;
-
-}  // namespace
 
 // Everything the sheet shows, to tell a real change.
 struct FieldSettingsModel::Shown {
@@ -56,14 +50,14 @@ void FieldSettingsModel::edit(Change change)
 }
 
 bool FieldSettingsModel::isLoaded() const { return m_settings && m_settings->style(); }
-QString FieldSettingsModel::title() const { return m_settings ? fieldText(m_settings->title()) : QStringLiteral("Field"); }
+QString FieldSettingsModel::title() const { return m_settings ? design::toQString(m_settings->title()) : QStringLiteral("Field"); }
 
 QString FieldSettingsModel::shape() const
 {
-    return isLoaded() ? fieldText(std::string(pdf::rawValue(m_settings->style()->shape))) : QString();
+    return isLoaded() ? design::toQString(std::string(pdf::rawValue(m_settings->style()->shape))) : QString();
 }
 
-QString FieldSettingsModel::label() const { return isLoaded() ? fieldText(m_settings->style()->label) : QString(); }
+QString FieldSettingsModel::label() const { return isLoaded() ? design::toQString(m_settings->style()->label) : QString(); }
 void FieldSettingsModel::setLabel(const QString& v)
 {
     edit([&](FieldSettings& s) { s.setLabel(v.toStdString()); });
@@ -83,12 +77,12 @@ void FieldSettingsModel::setStartsTicked(bool v)
 {
     edit([&](FieldSettings& s) { s.setStartsTicked(v); });
 }
-QString FieldSettingsModel::exportValue() const { return isLoaded() ? fieldText(m_settings->style()->exportValue) : QString(); }
+QString FieldSettingsModel::exportValue() const { return isLoaded() ? design::toQString(m_settings->style()->exportValue) : QString(); }
 void FieldSettingsModel::setExportValue(const QString& v)
 {
     edit([&](FieldSettings& s) { s.setExportValue(v.toStdString()); });
 }
-QString FieldSettingsModel::name() const { return isLoaded() ? fieldText(m_settings->style()->name) : QString(); }
+QString FieldSettingsModel::name() const { return isLoaded() ? design::toQString(m_settings->style()->name) : QString(); }
 void FieldSettingsModel::setName(const QString& v)
 {
     edit([&](FieldSettings& s) { s.setName(v.toStdString()); });
@@ -99,11 +93,11 @@ QStringList FieldSettingsModel::options() const
     QStringList out;
     if (isLoaded())
         for (const auto& option : m_settings->style()->options)
-            out.append(fieldText(option));
+            out.append(design::toQString(option));
     return out;
 }
 
-QString FieldSettingsModel::newOption() const { return m_settings ? fieldText(m_settings->newOption()) : QString(); }
+QString FieldSettingsModel::newOption() const { return m_settings ? design::toQString(m_settings->newOption()) : QString(); }
 void FieldSettingsModel::setNewOption(const QString& v)
 {
     edit([&](FieldSettings& s) { s.setNewOption(v.toStdString()); });
@@ -122,13 +116,13 @@ QVariantList FieldSettingsModel::groups() const
     QVariantList out;
     if (m_settings)
         for (const auto& g : m_settings->groups())
-            out.append(QVariantMap{{"name", fieldText(g.name)}, {"title", fieldText(g.label.empty() ? g.name : g.label)}});
+            out.append(QVariantMap{{"name", design::toQString(g.name)}, {"title", design::toQString(g.label.empty() ? g.name : g.label)}});
     return out;
 }
 
-QString FieldSettingsModel::groupFooter() const { return m_settings ? fieldText(m_settings->groupFooter()) : QString(); }
-QString FieldSettingsModel::rtlFooter() const { return m_settings ? fieldText(m_settings->rtlFooter()) : QString(); }
-QString FieldSettingsModel::optionsFooter() const { return m_settings ? fieldText(m_settings->optionsFooter()) : QString(); }
+QString FieldSettingsModel::groupFooter() const { return m_settings ? design::toQString(m_settings->groupFooter()) : QString(); }
+QString FieldSettingsModel::rtlFooter() const { return m_settings ? design::toQString(m_settings->rtlFooter()) : QString(); }
+QString FieldSettingsModel::optionsFooter() const { return m_settings ? design::toQString(m_settings->optionsFooter()) : QString(); }
 
 void FieldSettingsModel::load()
 {

@@ -1,6 +1,6 @@
 #include "quillo/editor/ModelTexts.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "quillo/pdf/overlay/OverlayItem.h"
 
@@ -9,7 +9,7 @@
 
 namespace quillo::editor {
 
-QString modelText(const std::string& value) { return navigation::toQString(value); }
+QString modelText(const std::string& value) { return design::toQString(value); }
 QString modelText(const std::optional<std::string>& value) { return value ? modelText(*value) : QString(); }
 
 std::optional<std::string> optionalModelText(const QString& value)

@@ -1,6 +1,6 @@
 #include "quillo/editor/PageCanvasController.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "platform/imageproc/Compositing.h"
 #include "quillo/editor/EditorModel.h"
@@ -19,7 +19,6 @@ using graphics::Size;
 
 namespace {
 
-constexpr auto& canvasText = navigation::toQString;
 
 // "#aarrggbb" of 0xRRGGBB at an opacity.
 QString argb(std::uint32_t rgb, double opacity)
@@ -86,8 +85,8 @@ QVariant CanvasItemsModel::data(const QModelIndex& index, int role) const
     // Passive items keep their own point rectangle; interactive ones the widened frame.
     const auto frame = row.passive ? item.frame(m_pageSize).standardized() : PageCanvas::itemFrame(item, m_pageSize);
     switch (role) {
-    case KeyRole: return canvasText(row.key);
-    case KindRole: return canvasText(std::string(kindName(item)));
+    case KeyRole: return design::toQString(row.key);
+    case KindRole: return design::toQString(std::string(kindName(item)));
     case XRole: return frame.x;
     case YRole: return frame.y;
     case WidthRole: return std::max(frame.width, 1.0);
@@ -105,7 +104,7 @@ QVariant CanvasItemsModel::data(const QModelIndex& index, int role) const
     case AllowsRotationRole: return !item.isField();
     case ClipsRole: return item.isBlur() || std::holds_alternative<OverlayItem::Image>(item.kind);
     case AccessibleNameRole:
-        return row.passive || item.isAnnotation ? QStringLiteral("Markup") : canvasText(PageCanvas::accessibilityLabel(item));
+        return row.passive || item.isAnnotation ? QStringLiteral("Markup") : design::toQString(PageCanvas::accessibilityLabel(item));
     case LookRole: return look(row);
     default: return {};
     }
@@ -121,15 +120,15 @@ QVariantMap CanvasItemsModel::look(const CanvasItemRow& row) const
             using K = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<K, OverlayItem::Text>) {
                 // An empty text keeps a line's height.
-                out["text"] = kind.style.string.empty() ? QStringLiteral(" ") : canvasText(kind.style.string);
-                out["editingText"] = canvasText(kind.style.string);
+                out["text"] = kind.style.string.empty() ? QStringLiteral(" ") : design::toQString(kind.style.string);
+                out["editingText"] = design::toQString(kind.style.string);
                 out["fontSize"] = pdf::OverlayLayout::fontSize(kind.style.relativeSize, m_pageSize);
                 out["bold"] = kind.style.isBold;
                 out["color"] = argb(kind.style.colorHex, kind.style.opacity);
                 out["oneLine"] = item.annotationRole == OverlayItem::AnnotationRole::watermark;
             } else if constexpr (std::is_same_v<K, OverlayItem::TiledText>) {
                 const auto tiles = ItemLook::tiles(item, m_pageSize);
-                out["text"] = canvasText(kind.style.string);
+                out["text"] = design::toQString(kind.style.string);
                 out["fontSize"] = tiles.fontSize;
                 out["bold"] = kind.style.isBold;
                 out["color"] = argb(kind.style.colorHex, kind.style.opacity);
@@ -142,7 +141,7 @@ QVariantMap CanvasItemsModel::look(const CanvasItemRow& row) const
                 out["tiles"] = origins;
             } else if constexpr (std::is_same_v<K, OverlayItem::Shape>) {
                 const auto shape = ItemLook::shape(kind.style, frame.size(), m_pageSize);
-                out["form"] = canvasText(std::string(OverlayItem::ShapeStyle::rawValue(kind.style.form)));
+                out["form"] = design::toQString(std::string(OverlayItem::ShapeStyle::rawValue(kind.style.form)));
                 out["color"] = argb(kind.style.colorHex, shape.alpha);
                 out["filled"] = kind.style.isFilled;
                 out["lineWidth"] = shape.lineWidth;
@@ -154,7 +153,7 @@ QVariantMap CanvasItemsModel::look(const CanvasItemRow& row) const
                 out["darkness"] = ItemLook::blurDarkness(kind.intensity);
             } else if constexpr (std::is_same_v<K, OverlayItem::Image>) {
                 const auto info = imaging::probe(kind.payload.data());
-                out["source"] = info ? QStringLiteral("image://quilloitem/") + canvasText(kind.payload.id.text()) : QString();
+                out["source"] = info ? QStringLiteral("image://quilloitem/") + design::toQString(kind.payload.id.text()) : QString();
                 const auto fitted = pdf::OverlayLayout::imageRect(
                     info ? Size{double(info->uprightWidth()), double(info->uprightHeight())} : Size{},
                     {0, 0, frame.width, frame.height}, kind.payload.stretches);
@@ -169,10 +168,10 @@ QVariantMap CanvasItemsModel::look(const CanvasItemRow& row) const
                 out["cornerRadius"] = field.cornerRadius;
                 out["showsLabelRow"] = field.showsLabelRow;
                 out["fontSize"] = field.fontSize;
-                out["toggleSymbol"] = canvasText(field.toggleSymbol);
+                out["toggleSymbol"] = design::toQString(field.toggleSymbol);
                 out["toggleSymbolSize"] = field.toggleSymbolSize;
-                out["symbol"] = canvasText(field.symbol);
-                out["label"] = canvasText(field.labelText);
+                out["symbol"] = design::toQString(field.symbol);
+                out["label"] = design::toQString(field.labelText);
                 out["required"] = field.required;
                 out["isRTL"] = field.isRTL;
             }
@@ -379,7 +378,7 @@ QString PageCanvasController::angleText() const
     if (!m_model)
         return {};
     const auto selected = m_model->session().selectedItem();
-    return canvasText(PageCanvas::angleText((selected ? selected->rotation : 0) + spinAngle()));
+    return design::toQString(PageCanvas::angleText((selected ? selected->rotation : 0) + spinAngle()));
 }
 
 QString PageCanvasController::pageImageSource() const { return m_model ? m_model->pageImageSource(m_pageIndex) : QString(); }
@@ -389,7 +388,7 @@ QString PageCanvasController::blurImageSource() const
     if (!m_model || !m_blurredFrom)
         return {};
     return QStringLiteral("image://quilloeditor/%1-blur/%2/%3")
-        .arg(canvasText(m_model->imageKey()))
+        .arg(design::toQString(m_model->imageKey()))
         .arg(m_pageIndex)
         .arg(m_blurVersion);
 }

@@ -1,6 +1,6 @@
 #include "quillo/flows/BlankDocumentFlow.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "quillo/design/ErrorText.h"
 #include "quillo/navigation/ToolRouter.h"
@@ -27,7 +27,6 @@ namespace quillo::flows {
 
 namespace {
 
-constexpr auto& blankQt = navigation::toQString;
 
 constexpr double kSevenMillimetres = 19.84251968503937;
 constexpr double kFiveMillimetres = 14.173228346456694;
@@ -263,10 +262,10 @@ concurrency::Task<void> BlankDocumentFlow::create()
 
 QString BlankDocumentFlow::title() const
 {
-    return blankQt(navigation::title(navigation::ToolFlowKind::blankDocument));
+    return design::toQString(navigation::title(navigation::ToolFlowKind::blankDocument));
 }
 
-QString BlankDocumentFlow::paperName() const { return blankQt(pdf::rawValue(m_paper)); }
+QString BlankDocumentFlow::paperName() const { return design::toQString(pdf::rawValue(m_paper)); }
 
 void BlankDocumentFlow::setPaperName(const QString& name)
 {
@@ -274,7 +273,7 @@ void BlankDocumentFlow::setPaperName(const QString& name)
         setPaper(*paper);
 }
 
-QString BlankDocumentFlow::rulingName() const { return blankQt(pdf::rawValue(m_ruling)); }
+QString BlankDocumentFlow::rulingName() const { return design::toQString(pdf::rawValue(m_ruling)); }
 
 void BlankDocumentFlow::setRulingName(const QString& name)
 {
@@ -286,9 +285,9 @@ QVariantList BlankDocumentFlow::paperRows() const
 {
     QVariantList rows;
     for (const pdf::PaperSize paper : pdf::pageSizes())
-        rows.append(QVariantMap{{QStringLiteral("value"), blankQt(pdf::rawValue(paper))},
-                                {QStringLiteral("title"), blankQt(pdf::title(paper))},
-                                {QStringLiteral("detail"), blankQt(pdf::dimensionLabel(paper))},
+        rows.append(QVariantMap{{QStringLiteral("value"), design::toQString(pdf::rawValue(paper))},
+                                {QStringLiteral("title"), design::toQString(pdf::title(paper))},
+                                {QStringLiteral("detail"), design::toQString(pdf::dimensionLabel(paper))},
                                 {QStringLiteral("selected"), paper == m_paper}});
     return rows;
 }
@@ -297,8 +296,8 @@ QVariantList BlankDocumentFlow::rulingRows() const
 {
     QVariantList rows;
     for (const pdf::PageRuling ruling : pdf::kAllPageRulings)
-        rows.append(QVariantMap{{QStringLiteral("value"), blankQt(pdf::rawValue(ruling))},
-                                {QStringLiteral("title"), blankQt(rulingTitle(ruling))},
+        rows.append(QVariantMap{{QStringLiteral("value"), design::toQString(pdf::rawValue(ruling))},
+                                {QStringLiteral("title"), design::toQString(rulingTitle(ruling))},
                                 {QStringLiteral("selected"), ruling == m_ruling}});
     return rows;
 }
@@ -311,7 +310,7 @@ double BlankDocumentFlow::aspectRatio() const
 
 QString BlankDocumentFlow::pageCountText() const
 {
-    return blankQt(m_pages == 1 ? foundation::localized("flow.blankDocument.pageCount.one", "1 page")
+    return design::toQString(m_pages == 1 ? foundation::localized("flow.blankDocument.pageCount.one", "1 page")
                            : foundation::localizedFormat("flow.blankDocument.pageCount.other", "%lld pages",
                                                          static_cast<long long>(m_pages)));
 }
@@ -320,21 +319,21 @@ QString BlankDocumentFlow::badgeText() const
 {
     if (m_pages < 2)
         return {};
-    return blankQt(foundation::localizedFormat("flow.blankDocument.pagesBadge", "%lld PAGES",
+    return design::toQString(foundation::localizedFormat("flow.blankDocument.pagesBadge", "%lld PAGES",
                                           static_cast<long long>(m_pages)));
 }
 
 QString BlankDocumentFlow::createTitle() const
 {
-    return blankQt(m_working ? foundation::localized("flow.blankDocument.creating", "Creating\u2026")
+    return design::toQString(m_working ? foundation::localized("flow.blankDocument.creating", "Creating\u2026")
                         : foundation::localized("flow.blankDocument.createAndEdit", "Create and Edit"));
 }
 
 QVariantMap BlankDocumentFlow::previewMarks(double width, double height) const
 {
     const RulingMarks marks = rulingMarks(m_ruling, {width, height}, pageSize().width);
-    return {{QStringLiteral("lines"), blankQt(rulingLinesPath(marks))},
-            {QStringLiteral("dots"), blankQt(rulingDotsPath(marks))},
+    return {{QStringLiteral("lines"), design::toQString(rulingLinesPath(marks))},
+            {QStringLiteral("dots"), design::toQString(rulingDotsPath(marks))},
             {QStringLiteral("lineWidth"), marks.lineWidth},
             {QStringLiteral("dotDiameter"), marks.dotDiameter}};
 }

@@ -1,6 +1,6 @@
 #include "quillo/flows/CompressFlow.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "quillo/flows/CompressError.h"
 #include "quillo/kit/FlowFiles.h"
@@ -19,12 +19,6 @@
 #include <cmath>
 
 namespace quillo::flows {
-
-namespace {
-
-constexpr auto& compressQt = navigation::toQString;
-
-}  // namespace
 
 CompressionSavings compressionSavings(std::int64_t sourceBytes, std::optional<std::int64_t> estimateBytes)
 {
@@ -217,13 +211,13 @@ void CompressFlow::setLevelName(const QString& name)
         setLevel(*level);
 }
 
-QString CompressFlow::sourceSize() const { return compressQt(foundation::formatByteCount(sourceBytes())); }
+QString CompressFlow::sourceSize() const { return design::toQString(foundation::formatByteCount(sourceBytes())); }
 
 QString CompressFlow::estimateSize() const
 {
     const auto value = estimate();
-    return value ? compressQt(foundation::formatByteCount(*value))
-                 : compressQt(foundation::localized("measuring\u2026", "measuring\u2026"));
+    return value ? design::toQString(foundation::formatByteCount(*value))
+                 : design::toQString(foundation::localized("measuring\u2026", "measuring\u2026"));
 }
 
 double CompressFlow::barFraction() const { return compressionSavings(sourceBytes(), estimate()).barFraction; }
@@ -231,7 +225,7 @@ double CompressFlow::barFraction() const { return compressionSavings(sourceBytes
 QString CompressFlow::savingsLine() const
 {
     const auto line = compressionSavings(sourceBytes(), estimate()).line;
-    return line ? compressQt(*line) : QString();
+    return line ? design::toQString(*line) : QString();
 }
 
 bool CompressFlow::saves() const { return compressionSavings(sourceBytes(), estimate()).saves; }
@@ -244,10 +238,10 @@ QVariantList CompressFlow::levelRows() const
         const auto raw = pdf::rawValue(level);
         QVariantMap row;
         row.insert(QStringLiteral("level"), QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())));
-        row.insert(QStringLiteral("title"), compressQt(levelTitle(level)));
+        row.insert(QStringLiteral("title"), design::toQString(levelTitle(level)));
         row.insert(QStringLiteral("estimate"), found == m_estimates.end()
                                                    ? QStringLiteral("\u2014")
-                                                   : compressQt(foundation::formatByteCount(found->second)));
+                                                   : design::toQString(foundation::formatByteCount(found->second)));
         row.insert(QStringLiteral("selected"), level == m_level);
         rows.append(row);
     }
@@ -256,14 +250,14 @@ QVariantList CompressFlow::levelRows() const
 
 QString CompressFlow::noteTitle() const
 {
-    return compressQt(m_estimating ? foundation::localized("Measuring each setting on this file\u2026",
+    return design::toQString(m_estimating ? foundation::localized("Measuring each setting on this file\u2026",
                                                    "Measuring each setting on this file\u2026")
                            : foundation::localized("Text stays sharp", "Text stays sharp"));
 }
 
 QString CompressFlow::noteDetail() const
 {
-    return compressQt(m_estimating
+    return design::toQString(m_estimating
                   ? foundation::localized(
                         "flow.compress.measuringDetail",
                         "Each one is actually compressed, so the sizes above are real rather than guessed.")

@@ -1,6 +1,6 @@
 #include "quillo/flows/ExtractPagesFlow.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "quillo/design/ErrorText.h"
 #include "quillo/kit/DocumentPickerStep.h"
@@ -27,7 +27,6 @@ namespace quillo::flows {
 
 namespace {
 
-constexpr auto& extractQt = navigation::toQString;
 
 constexpr std::array<std::pair<PageChip, std::string_view>, 6> kChipNames{{
     {PageChip::all, "all"},
@@ -418,7 +417,7 @@ concurrency::Task<void> ExtractPagesFlow::extract()
     setWorking(false);
 }
 
-QString ExtractPagesFlow::title() const { return extractQt(navigation::title(navigation::ToolFlowKind::split)); }
+QString ExtractPagesFlow::title() const { return design::toQString(navigation::title(navigation::ToolFlowKind::split)); }
 QObject* ExtractPagesFlow::pickerObject() const { return m_picker; }
 QObject* ExtractPagesFlow::arrivalObject() const { return m_arrival; }
 
@@ -426,12 +425,12 @@ QVariantList ExtractPagesFlow::chipRows() const
 {
     QVariantList rows;
     for (const PageChip chip : pageChips(m_pages->count()))
-        rows.append(QVariantMap{{QStringLiteral("value"), extractQt(rawValue(chip))},
-                                {QStringLiteral("title"), extractQt(chipTitle(chip))}});
+        rows.append(QVariantMap{{QStringLiteral("value"), design::toQString(rawValue(chip))},
+                                {QStringLiteral("title"), design::toQString(chipTitle(chip))}});
     return rows;
 }
 
-QString ExtractPagesFlow::outcome() const { return extractQt(outcomeText(selected(), m_splitsApart)); }
+QString ExtractPagesFlow::outcome() const { return design::toQString(outcomeText(selected(), m_splitsApart)); }
 
 void ExtractPagesFlow::appear() { m_tasks.spawn(prepare()); }
 

@@ -1,6 +1,6 @@
 #include "quillo/flows/MergeFlow.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "quillo/design/ErrorText.h"
 #include "quillo/kit/DocumentPickerStep.h"
@@ -23,12 +23,6 @@
 #include <algorithm>
 
 namespace quillo::flows {
-
-namespace {
-
-constexpr auto& mergeQt = navigation::toQString;
-
-}  // namespace
 
 MergeFlow::MergeFlow(ToolFlow::Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)),
@@ -248,16 +242,16 @@ QString MergeFlow::stepName() const
 QString MergeFlow::title() const
 {
     switch (m_step) {
-    case Step::choose: return mergeQt(foundation::localized("flow.merge.title.choose", "Merge Files"));
-    case Step::order: return mergeQt(foundation::localized("flow.merge.title.order", "Order"));
-    case Step::preview: return mergeQt(foundation::localized("flow.merge.title.preview", "Preview"));
+    case Step::choose: return design::toQString(foundation::localized("flow.merge.title.choose", "Merge Files"));
+    case Step::order: return design::toQString(foundation::localized("flow.merge.title.order", "Order"));
+    case Step::preview: return design::toQString(foundation::localized("flow.merge.title.preview", "Preview"));
     }
     return {};
 }
 
 QString MergeFlow::leadingTitle() const
 {
-    return mergeQt(m_step == Step::choose ? foundation::localized("Close", "Close") : foundation::localized("Back", "Back"));
+    return design::toQString(m_step == Step::choose ? foundation::localized("Close", "Close") : foundation::localized("Back", "Back"));
 }
 
 QVariantList MergeFlow::availableRows() const
@@ -288,7 +282,7 @@ QString MergeFlow::mergeCountTitle() const
 {
     if (m_chosen.size() < 2)
         return {};
-    return mergeQt(foundation::localizedFormat("flow.merge.mergeCount", "Merge (%lld)",
+    return design::toQString(foundation::localizedFormat("flow.merge.mergeCount", "Merge (%lld)",
                                           static_cast<long long>(m_chosen.size())));
 }
 

@@ -1,7 +1,7 @@
 #include "quillo/flows/ToolFlow.h"
 
 #include "quillo/kit/LibraryListing.h"
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/kit/DocumentPickerStep.h"
@@ -247,7 +247,7 @@ concurrency::Task<void> ToolFlow::runTool()
     setWorking(false);
 }
 
-QString ToolFlow::kindName() const { return navigation::toQString(navigation::rawValue(m_configuration.kind)); }
+QString ToolFlow::kindName() const { return design::toQString(navigation::rawValue(m_configuration.kind)); }
 QString ToolFlow::title() const { return QString::fromStdString(navigation::title(m_configuration.kind)); }
 QString ToolFlow::actionTitle() const { return QString::fromStdString(m_configuration.actionTitle); }
 QObject* ToolFlow::pickerObject() const { return m_picker; }

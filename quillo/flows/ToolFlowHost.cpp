@@ -1,6 +1,6 @@
 #include "quillo/flows/ToolFlowHost.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/flows/BlankDocumentFlow.h"
 #include "quillo/flows/CompressFlow.h"
 #include "quillo/flows/ExportImagesFlow.h"
@@ -92,7 +92,7 @@ ToolFlowHost::ToolFlowHost(navigation::ToolFlowKind kind, ToolFlow::Services ser
 
 ToolFlowHost::~ToolFlowHost() = default;
 
-QString ToolFlowHost::kindName() const { return navigation::toQString(navigation::rawValue(m_kind)); }
+QString ToolFlowHost::kindName() const { return design::toQString(navigation::rawValue(m_kind)); }
 QString ToolFlowHost::title() const { return QString::fromStdString(navigation::title(m_kind)); }
 QString ToolFlowHost::screen() const
 {

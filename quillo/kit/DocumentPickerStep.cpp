@@ -1,6 +1,6 @@
 #include "quillo/kit/DocumentPickerStep.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "quillo/kit/LibraryListing.h"
 #include "quillo/kit/LibraryTexts.h"
@@ -20,12 +20,6 @@
 #include <fstream>
 
 namespace quillo::kit {
-
-namespace {
-
-constexpr auto& pickerQt = navigation::toQString;
-
-}  // namespace
 
 std::vector<std::filesystem::path> localPaths(const QStringList& files)
 {
@@ -53,7 +47,7 @@ DocumentPickerStep::Setup DocumentPickerStep::forFlow(navigation::ToolFlowKind k
 DocumentPickerStep::DocumentPickerStep(Setup setup, Services services, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)), m_services(services), m_router(services.router),
       m_order(m_setup.workOrder ? *m_setup.workOrder : defaultWorkOrder(m_setup.title, m_setup.subtitle)),
-      m_unlockMethod(pickerQt(kit::unlockMethodName()))
+      m_unlockMethod(design::toQString(kit::unlockMethodName()))
 {
     m_allDocuments = new AllDocumentsSheet(
         [this](const storage::StoredDocument& document) {
@@ -163,16 +157,16 @@ concurrency::Task<void> DocumentPickerStep::importPhotos(std::vector<std::filesy
     setBuilding(false);
 }
 
-QString DocumentPickerStep::title() const { return pickerQt(m_setup.title); }
-QString DocumentPickerStep::subtitle() const { return pickerQt(m_setup.subtitle); }
-QString DocumentPickerStep::symbol() const { return pickerQt(m_setup.symbol); }
+QString DocumentPickerStep::title() const { return design::toQString(m_setup.title); }
+QString DocumentPickerStep::subtitle() const { return design::toQString(m_setup.subtitle); }
+QString DocumentPickerStep::symbol() const { return design::toQString(m_setup.symbol); }
 
 QVariantMap DocumentPickerStep::workOrderMap() const
 {
-    return {{QStringLiteral("title"), pickerQt(m_order.title)},
-            {QStringLiteral("description"), pickerQt(m_order.description)},
-            {QStringLiteral("input"), pickerQt(m_order.input)},
-            {QStringLiteral("output"), pickerQt(m_order.output)}};
+    return {{QStringLiteral("title"), design::toQString(m_order.title)},
+            {QStringLiteral("description"), design::toQString(m_order.description)},
+            {QStringLiteral("input"), design::toQString(m_order.input)},
+            {QStringLiteral("output"), design::toQString(m_order.output)}};
 }
 
 QString DocumentPickerStep::resultPageName() const
@@ -181,7 +175,7 @@ QString DocumentPickerStep::resultPageName() const
     return QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
 }
 
-QString DocumentPickerStep::resultPageText() const { return pickerQt(m_setup.resultPage.officeText); }
+QString DocumentPickerStep::resultPageText() const { return design::toQString(m_setup.resultPage.officeText); }
 
 QVariantList DocumentPickerStep::recentRows() const { return documentRows(recentDocuments()); }
 
@@ -189,7 +183,7 @@ bool DocumentPickerStep::isUnlocked() const { return m_services.lock.isUnlocked(
 
 QString DocumentPickerStep::protectedCountText() const
 {
-    return pickerQt(m_protected.size() == 1 ? foundation::localized("flow.common.documentCount.one", "1 document")
+    return design::toQString(m_protected.size() == 1 ? foundation::localized("flow.common.documentCount.one", "1 document")
                                       : foundation::localizedFormat("flow.common.documentCount.other",
                                                                     "%lld documents", m_protected.size()));
 }
@@ -201,7 +195,7 @@ QVariantList DocumentPickerStep::protectedRows() const
     return documentRows(m_protected);
 }
 
-QString DocumentPickerStep::errorText() const { return m_errorMessage ? pickerQt(*m_errorMessage) : QString(); }
+QString DocumentPickerStep::errorText() const { return m_errorMessage ? design::toQString(*m_errorMessage) : QString(); }
 
 void DocumentPickerStep::appear() { m_tasks.spawn(loadProtected()); }
 

@@ -1,6 +1,6 @@
 #include "quillo/library/DocumentRows.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "quillo/kit/LibraryTexts.h"
 
@@ -8,20 +8,14 @@
 
 namespace quillo::library {
 
-namespace {
-
-constexpr auto& text = navigation::toQString;
-
-}  // namespace
-
 QVariantMap row(const storage::StoredDocument& document)
 {
     return {
-        {QStringLiteral("relativePath"), text(document.relativePath)},
-        {QStringLiteral("name"), text(document.name)},
-        {QStringLiteral("subtitle"), text(document.subtitle())},
-        {QStringLiteral("pageCountText"), text(kit::cardPageCount(document.pageCount))},
-        {QStringLiteral("continueMeta"), text(kit::continueMeta(document))},
+        {QStringLiteral("relativePath"), design::toQString(document.relativePath)},
+        {QStringLiteral("name"), design::toQString(document.name)},
+        {QStringLiteral("subtitle"), design::toQString(document.subtitle())},
+        {QStringLiteral("pageCountText"), design::toQString(kit::cardPageCount(document.pageCount))},
+        {QStringLiteral("continueMeta"), design::toQString(kit::continueMeta(document))},
         {QStringLiteral("pageCount"), static_cast<qint64>(document.pageCount)},
         {QStringLiteral("byteCount"), static_cast<qint64>(document.byteCount)},
         {QStringLiteral("modified"),
@@ -61,24 +55,24 @@ QVariantMap hitRow(const storage::SearchHit& hit)
         length = QString::fromUtf8(snippet.substr(range->begin, range->end - range->begin)).size();
     }
     return {
-        {QStringLiteral("snippet"), text(hit.snippet)},
+        {QStringLiteral("snippet"), design::toQString(hit.snippet)},
         {QStringLiteral("highlightStart"), static_cast<int>(start)},
         {QStringLiteral("highlightLength"), static_cast<int>(length)},
-        {QStringLiteral("pageLine"), text(kit::pageLine(hit))},
+        {QStringLiteral("pageLine"), design::toQString(kit::pageLine(hit))},
     };
 }
 
 QVariantMap folderRow(const storage::Folder& folder)
 {
     return {
-        {QStringLiteral("relativePath"), text(folder.relativePath)},
-        {QStringLiteral("name"), text(folder.name)},
-        {QStringLiteral("displayName"), text(folder.displayName())},
+        {QStringLiteral("relativePath"), design::toQString(folder.relativePath)},
+        {QStringLiteral("name"), design::toQString(folder.name)},
+        {QStringLiteral("displayName"), design::toQString(folder.displayName())},
         {QStringLiteral("isLocked"), folder.isLocked},
         {QStringLiteral("isVault"), folder.isVault()},
         {QStringLiteral("documentCount"), static_cast<qlonglong>(folder.documentCount)},
-        {QStringLiteral("tabSubtitle"), text(kit::folderTabSubtitle(folder))},
-        {QStringLiteral("rowCount"), text(kit::folderRowCount(folder.documentCount))},
+        {QStringLiteral("tabSubtitle"), design::toQString(kit::folderTabSubtitle(folder))},
+        {QStringLiteral("rowCount"), design::toQString(kit::folderRowCount(folder.documentCount))},
     };
 }
 

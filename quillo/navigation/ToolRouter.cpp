@@ -1,6 +1,6 @@
 #include "quillo/navigation/ToolRouter.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/record/AchievementStore.h"
 
 #include "platform/concurrency/Clock.h"
@@ -155,14 +155,14 @@ void ToolRouter::resumeAfterScan(ScanReturn target, const storage::StoredDocumen
 
 QString ToolRouter::cameraModeName() const
 {
-    return m_cameraMode ? toQString(capture::rawValue(*m_cameraMode)) : QString();
+    return m_cameraMode ? design::toQString(capture::rawValue(*m_cameraMode)) : QString();
 }
 
 QString ToolRouter::flowName() const
 {
     if (!m_flow)
         return {};
-    return toQString(rawValue(*m_flow));
+    return design::toQString(rawValue(*m_flow));
 }
 
 QString ToolRouter::messageText() const { return m_message ? QString::fromStdString(*m_message) : QString(); }

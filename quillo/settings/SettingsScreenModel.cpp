@@ -1,6 +1,6 @@
 #include "quillo/settings/SettingsScreenModel.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "quillo/design/NotificationPermission.h"
 #include "quillo/record/AchievementStoreModel.h"
@@ -23,7 +23,6 @@ namespace quillo::settings {
 
 namespace {
 
-constexpr auto& qs = navigation::toQString;
 
 QString bytes(std::int64_t count) { return QString::fromStdString(foundation::formatByteCount(count)); }
 
@@ -50,7 +49,7 @@ SettingsScreenModel::SettingsScreenModel(Services services, QObject* parent)
 
 SettingsScreenModel::~SettingsScreenModel() = default;
 
-QString SettingsScreenModel::appearance() const { return qs(design::rawValue(m_preferences.appearance())); }
+QString SettingsScreenModel::appearance() const { return design::toQString(design::rawValue(m_preferences.appearance())); }
 
 void SettingsScreenModel::setAppearance(const QString& raw)
 {
@@ -61,7 +60,7 @@ void SettingsScreenModel::setAppearance(const QString& raw)
     emit preferencesChanged();
 }
 
-QString SettingsScreenModel::patience() const { return qs(m_preferences.patience().rawValue()); }
+QString SettingsScreenModel::patience() const { return design::toQString(m_preferences.patience().rawValue()); }
 
 void SettingsScreenModel::setPatience(const QString& raw)
 {
@@ -76,7 +75,7 @@ QString SettingsScreenModel::patienceTitle() const { return QString::fromStdStri
 
 QString SettingsScreenModel::patienceDetail() const { return QString::fromStdString(m_preferences.patience().detail()); }
 
-QString SettingsScreenModel::defaultFilter() const { return qs(capture::rawValue(m_preferences.defaultFilter())); }
+QString SettingsScreenModel::defaultFilter() const { return design::toQString(capture::rawValue(m_preferences.defaultFilter())); }
 
 void SettingsScreenModel::setDefaultFilter(const QString& raw)
 {
@@ -121,7 +120,7 @@ QVariantList SettingsScreenModel::defaultLookOptions() const
 {
     QVariantList list;
     for (const auto filter : kDefaultLookFilters)
-        list.append(QVariantMap{{QStringLiteral("raw"), qs(capture::rawValue(filter))},
+        list.append(QVariantMap{{QStringLiteral("raw"), design::toQString(capture::rawValue(filter))},
                                 {QStringLiteral("title"), QString::fromStdString(capture::title(filter))}});
     return list;
 }
@@ -131,7 +130,7 @@ QVariantList SettingsScreenModel::patienceOptions() const
     QVariantList list;
     for (const auto level : navigation::ScanPatience::allCases) {
         const navigation::ScanPatience patience(level);
-        list.append(QVariantMap{{QStringLiteral("raw"), qs(patience.rawValue())},
+        list.append(QVariantMap{{QStringLiteral("raw"), design::toQString(patience.rawValue())},
                                 {QStringLiteral("title"), QString::fromStdString(patience.title())}});
     }
     return list;

@@ -2,14 +2,14 @@
 
 #include "platform/foundation/Formatters.h"
 #include "platform/foundation/Localized.h"
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/storage/DocumentStore.h"
 
 #include <algorithm>
 
 namespace quillo::share {
 
-using navigation::toQString;
+using design::toQString;
 
 NetworkSharePicker::NetworkSharePicker(storage::DocumentStore& store, std::set<std::string> preselected, Done onDone,
                                        QObject* parent)

@@ -2,8 +2,8 @@
 
 #include "platform/foundation/Formatters.h"
 #include "platform/foundation/Localized.h"
+#include "quillo/design/QtStrings.h"
 #include "quillo/kit/LibraryListing.h"
-#include "quillo/navigation/QtStrings.h"
 #include "quillo/share/NetworkSharePicker.h"
 #include "quillo/share/ShareSelection.h"
 
@@ -12,7 +12,7 @@
 namespace quillo::share {
 
 using concurrency::Task;
-using navigation::toQString;
+using design::toQString;
 using Kind = LocalShareServer::State::Kind;
 
 namespace {

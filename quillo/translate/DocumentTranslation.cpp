@@ -1,6 +1,6 @@
 #include "quillo/translate/DocumentTranslation.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "quillo/translate/TranslateViews.h"
 #include "quillo/translate/TranslatedPageProvider.h"
@@ -16,7 +16,6 @@ namespace quillo::translate {
 
 namespace {
 
-constexpr auto& qt = navigation::toQString;
 
 std::optional<foundation::Uuid> uuid(const QString& text) { return foundation::Uuid::parse(text.toStdString()); }
 
@@ -102,13 +101,13 @@ void DocumentTranslation::changed(TranslateModel::Property property)
 
 QString DocumentTranslation::counterText() const
 {
-    return qt(pageCounterText(m_model.visiblePage(), m_model.pageCount()).value_or(""));
+    return design::toQString(pageCounterText(m_model.visiblePage(), m_model.pageCount()).value_or(""));
 }
-QString DocumentTranslation::translatedCountText() const { return qt(translate::translatedCountText(translatedCount())); }
+QString DocumentTranslation::translatedCountText() const { return design::toQString(translate::translatedCountText(translatedCount())); }
 bool DocumentTranslation::canSave() const { return translate::canSave(m_model); }
-QString DocumentTranslation::statusText() const { return qt(statusCardText(m_model.phase()).value_or("")); }
+QString DocumentTranslation::statusText() const { return design::toQString(statusCardText(m_model.phase()).value_or("")); }
 bool DocumentTranslation::showsFailure() const { return showsFailureCard(m_model.phase()); }
-QString DocumentTranslation::failureText() const { return qt(m_model.phase().message); }
+QString DocumentTranslation::failureText() const { return design::toQString(m_model.phase().message); }
 
 QString DocumentTranslation::phaseName() const
 {
@@ -124,11 +123,11 @@ QString DocumentTranslation::phaseName() const
     return {};
 }
 
-QString DocumentTranslation::sourceLabel() const { return qt(m_model.sourceLabel()); }
+QString DocumentTranslation::sourceLabel() const { return design::toQString(m_model.sourceLabel()); }
 bool DocumentTranslation::sourceIsPlaceholder() const { return m_model.source().isAutomatic() && !m_model.detected(); }
 bool DocumentTranslation::canSwap() const { return translate::canSwap(m_model); }
-QString DocumentTranslation::targetLabel() const { return qt(m_model.target().label()); }
-QString DocumentTranslation::targetName() const { return qt(m_model.target().name()); }
+QString DocumentTranslation::targetLabel() const { return design::toQString(m_model.target().label()); }
+QString DocumentTranslation::targetName() const { return design::toQString(m_model.target().name()); }
 bool DocumentTranslation::targetIsRightToLeft() const { return m_model.target().isRightToLeft(); }
 
 int DocumentTranslation::layoutIndex() const { return m_model.layout() == pdf::TranslationRenderer::Layout::replace ? 0 : 1; }
@@ -143,13 +142,13 @@ bool DocumentTranslation::isEditing() const { return m_model.editing() && m_mode
 QString DocumentTranslation::editingSource() const
 {
     const auto* b = m_model.editing() ? m_model.block(*m_model.editing()) : nullptr;
-    return b ? qt(b->sourceText) : QString();
+    return b ? design::toQString(b->sourceText) : QString();
 }
 
 QString DocumentTranslation::editingTranslation() const
 {
     const auto* b = m_model.editing() ? m_model.block(*m_model.editing()) : nullptr;
-    return b ? qt(b->translatedText) : QString();
+    return b ? design::toQString(b->translatedText) : QString();
 }
 
 bool DocumentTranslation::editingSourceIsRightToLeft() const
@@ -163,16 +162,16 @@ QVariantList DocumentTranslation::readingPairs() const
     QVariantList out;
     for (const auto& pair : m_model.readingPairs()) {
         QVariantMap row;
-        row.insert(QStringLiteral("source"), qt(pair.source));
-        row.insert(QStringLiteral("translation"), qt(pair.translation));
+        row.insert(QStringLiteral("source"), design::toQString(pair.source));
+        row.insert(QStringLiteral("translation"), design::toQString(pair.translation));
         row.insert(QStringLiteral("sourceIsRightToLeft"), sourceIsRightToLeft(pair.source));
         out.push_back(row);
     }
     return out;
 }
 
-QString DocumentTranslation::shareText() const { return qt(translate::shareText(m_model.readingPairs())); }
-QString DocumentTranslation::errorMessage() const { return qt(m_model.errorMessage().value_or("")); }
+QString DocumentTranslation::shareText() const { return design::toQString(translate::shareText(m_model.readingPairs())); }
+QString DocumentTranslation::errorMessage() const { return design::toQString(m_model.errorMessage().value_or("")); }
 
 void DocumentTranslation::appear()
 {
@@ -191,7 +190,7 @@ QString DocumentTranslation::pageImage(int page, int) const
         return QString();
     const std::string id = m_imageKey.toStdString() + std::to_string(image->revision);
     TranslatedPageProvider::publish(id, image->data);
-    return QStringLiteral("image://%1/%2").arg(QString::fromLatin1(kTranslatedPageProviderName), qt(id));
+    return QStringLiteral("image://%1/%2").arg(QString::fromLatin1(kTranslatedPageProviderName), design::toQString(id));
 }
 
 double DocumentTranslation::pageAspect(int page) const { return translate::pageAspect(m_model, page); }
@@ -206,12 +205,12 @@ QVariantList DocumentTranslation::hitAreas(int page, double width, int) const
             continue;
         const auto area = blockHitArea(b.frame, width, height);
         QVariantMap row;
-        row.insert(QStringLiteral("id"), qt(b.id.text()));
+        row.insert(QStringLiteral("id"), design::toQString(b.id.text()));
         row.insert(QStringLiteral("x"), area.x);
         row.insert(QStringLiteral("y"), area.y);
         row.insert(QStringLiteral("width"), area.width);
         row.insert(QStringLiteral("height"), area.height);
-        row.insert(QStringLiteral("label"), qt(accessibilityLabel(b)));
+        row.insert(QStringLiteral("label"), design::toQString(accessibilityLabel(b)));
         out.push_back(row);
     }
     return out;
@@ -245,9 +244,9 @@ QVariantList DocumentTranslation::pickerRows(bool pickingSource, const QString& 
                                                m_model.detected())) {
         QVariantMap row;
         row.insert(QStringLiteral("automatic"), r.isAutomatic);
-        row.insert(QStringLiteral("code"), qt(r.code));
-        row.insert(QStringLiteral("title"), qt(r.title));
-        row.insert(QStringLiteral("subtitle"), qt(r.subtitle));
+        row.insert(QStringLiteral("code"), design::toQString(r.code));
+        row.insert(QStringLiteral("title"), design::toQString(r.title));
+        row.insert(QStringLiteral("subtitle"), design::toQString(r.subtitle));
         row.insert(QStringLiteral("isChosen"), r.isChosen);
         out.push_back(row);
     }

@@ -1,6 +1,6 @@
 #include "quillo/editor/forms/FormFillScreen.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Localized.h"
@@ -16,7 +16,6 @@ namespace {
 using Field = pdf::PDFFormField;
 using Kind = Field::Kind;
 
-constexpr auto& q = navigation::toQString;
 
 std::string spacedUnderscores(std::string text)
 {
@@ -136,9 +135,9 @@ void FormFillScreen::bump()
     emit changed();
 }
 
-QString FormFillScreen::documentName() const { return q(m_model->document().name); }
+QString FormFillScreen::documentName() const { return design::toQString(m_model->document().name); }
 
-QString FormFillScreen::progressLine() const { return q(progressText(*m_model)); }
+QString FormFillScreen::progressLine() const { return design::toQString(progressText(*m_model)); }
 
 int FormFillScreen::progressTotal() const { return std::max(static_cast<int>(m_model->questions().size()), 1); }
 
@@ -147,7 +146,7 @@ QString FormFillScreen::requiredBadge() const
     const auto missing = static_cast<std::int64_t>(m_model->missingRequired().size());
     if (missing == 0)
         return {};
-    return q(foundation::localizedFormat("formFill.requiredBadge", "%lld REQUIRED", missing));
+    return design::toQString(foundation::localizedFormat("formFill.requiredBadge", "%lld REQUIRED", missing));
 }
 
 bool FormFillScreen::canSave() const { return m_model->filledCount() > 0 || !m_model->signatures().empty(); }
@@ -165,21 +164,21 @@ QVariantMap FormFillScreen::panel() const
     if (!field)
         return {};
     QVariantMap panel;
-    panel.insert(QStringLiteral("id"), q(field->id));
-    panel.insert(QStringLiteral("kind"), q(std::string(pdf::rawValue(field->kind))));
-    panel.insert(QStringLiteral("title"), q(panelTitle(*field)));
+    panel.insert(QStringLiteral("id"), design::toQString(field->id));
+    panel.insert(QStringLiteral("kind"), design::toQString(std::string(pdf::rawValue(field->kind))));
+    panel.insert(QStringLiteral("title"), design::toQString(panelTitle(*field)));
     panel.insert(QStringLiteral("required"), field->required);
     const auto index = m_model->focusedIndex();
     panel.insert(QStringLiteral("position"),
-                 index ? q(foundation::localizedFormat("formFill.positionOfTotal", "%lld/%lld", *index + 1,
+                 index ? design::toQString(foundation::localizedFormat("formFill.positionOfTotal", "%lld/%lld", *index + 1,
                                                        static_cast<std::int64_t>(m_model->navigableFields().size())))
                        : QString());
     panel.insert(QStringLiteral("isLast"), isLast());
     panel.insert(QStringLiteral("canMoveBack"), m_model->canMoveBack());
-    panel.insert(QStringLiteral("answer"), q(m_model->answer(*field)));
+    panel.insert(QStringLiteral("answer"), design::toQString(m_model->answer(*field)));
     panel.insert(QStringLiteral("rtl"), field->isRTL);
     panel.insert(QStringLiteral("placeholder"),
-                 field->maxLength ? q(foundation::localizedFormat("formFill.maxLengthPlaceholder",
+                 field->maxLength ? design::toQString(foundation::localizedFormat("formFill.maxLengthPlaceholder",
                                                                   "Up to %lld characters", *field->maxLength))
                                   : QString());
     panel.insert(QStringLiteral("on"), m_model->isOn(*field));
@@ -187,8 +186,8 @@ QVariantMap FormFillScreen::panel() const
     if (field->kind == Kind::radio) {
         for (const Field& option : m_model->radioOptions(*field)) {
             QVariantMap row;
-            row.insert(QStringLiteral("id"), q(option.id));
-            row.insert(QStringLiteral("title"), q(spacedUnderscores(option.onState)));
+            row.insert(QStringLiteral("id"), design::toQString(option.id));
+            row.insert(QStringLiteral("title"), design::toQString(spacedUnderscores(option.onState)));
             row.insert(QStringLiteral("on"), m_model->isOn(option));
             radios.append(row);
         }
@@ -196,7 +195,7 @@ QVariantMap FormFillScreen::panel() const
     panel.insert(QStringLiteral("radioOptions"), radios);
     QStringList options;
     for (const auto& option : field->options)
-        options << q(option);
+        options << design::toQString(option);
     panel.insert(QStringLiteral("options"), options);
     const auto signature = m_model->signatures().find(field->id);
     panel.insert(QStringLiteral("signature"),
@@ -210,13 +209,13 @@ QVariantList FormFillScreen::rows() const
     for (const Field& question : m_model->questions()) {
         const bool filled = m_model->isFilled(question);
         QVariantMap row;
-        row.insert(QStringLiteral("id"), q(question.id));
-        row.insert(QStringLiteral("title"), q(rowTitle(question)));
-        row.insert(QStringLiteral("summary"), q(answerSummary(question, *m_model)));
+        row.insert(QStringLiteral("id"), design::toQString(question.id));
+        row.insert(QStringLiteral("title"), design::toQString(rowTitle(question)));
+        row.insert(QStringLiteral("summary"), design::toQString(answerSummary(question, *m_model)));
         row.insert(QStringLiteral("filled"), filled);
         row.insert(QStringLiteral("showsRequired"), question.required && !filled);
         row.insert(QStringLiteral("pageLabel"),
-                   q(foundation::localizedFormat("formFill.pageLabel", "P%lld", question.pageIndex + 1)));
+                   design::toQString(foundation::localizedFormat("formFill.pageLabel", "P%lld", question.pageIndex + 1)));
         rows.append(row);
     }
     return rows;
@@ -225,7 +224,7 @@ QVariantList FormFillScreen::rows() const
 QString FormFillScreen::errorText() const
 {
     const auto& message = m_model->errorMessage();
-    return message ? q(*message) : QString();
+    return message ? design::toQString(*message) : QString();
 }
 
 void FormFillScreen::setTyping(bool typing)
@@ -248,7 +247,7 @@ QVariantList FormFillScreen::saveOptions() const
 {
     auto option = [](const char* title, bool flatten) {
         QVariantMap map;
-        map.insert(QStringLiteral("title"), q(foundation::localized(title, title)));
+        map.insert(QStringLiteral("title"), design::toQString(foundation::localized(title, title)));
         map.insert(QStringLiteral("flatten"), flatten);
         return map;
     };
@@ -257,7 +256,7 @@ QVariantList FormFillScreen::saveOptions() const
     return {option("Save flattened", true), option("Save, keep it fillable", false)};
 }
 
-QString FormFillScreen::saveMessage() const { return q(saveExplanation(*m_model)); }
+QString FormFillScreen::saveMessage() const { return design::toQString(saveExplanation(*m_model)); }
 
 void FormFillScreen::appear() { m_model->startLoad(); }
 
@@ -280,8 +279,8 @@ QVariantList FormFillScreen::fieldsOnPage(int page) const
     QVariantList out;
     for (const Field& field : m_model->fields(page)) {
         QVariantMap box;
-        box.insert(QStringLiteral("id"), q(field.id));
-        box.insert(QStringLiteral("kind"), q(std::string(pdf::rawValue(field.kind))));
+        box.insert(QStringLiteral("id"), design::toQString(field.id));
+        box.insert(QStringLiteral("kind"), design::toQString(std::string(pdf::rawValue(field.kind))));
         box.insert(QStringLiteral("x"), field.frame.x);
         box.insert(QStringLiteral("y"), field.frame.y);
         box.insert(QStringLiteral("width"), field.frame.width);
@@ -289,11 +288,11 @@ QVariantList FormFillScreen::fieldsOnPage(int page) const
         box.insert(QStringLiteral("focused"), m_model->focused() == field.id);
         box.insert(QStringLiteral("on"), m_model->isOn(field));
         const std::string answer = m_model->answer(field);
-        box.insert(QStringLiteral("text"), q(answer));
+        box.insert(QStringLiteral("text"), design::toQString(answer));
         box.insert(QStringLiteral("rtl"), field.isRTL);
         box.insert(QStringLiteral("enabled"), field.isFillable());
-        box.insert(QStringLiteral("accessibleName"), q(field.title()));
-        box.insert(QStringLiteral("accessibleValue"), q(answer));
+        box.insert(QStringLiteral("accessibleName"), design::toQString(field.title()));
+        box.insert(QStringLiteral("accessibleValue"), design::toQString(answer));
         const auto signature = m_model->signatures().find(field.id);
         box.insert(QStringLiteral("signature"),
                    signature == m_model->signatures().end() ? QString() : pngDataURL(signature->second));

@@ -1,6 +1,6 @@
 #include "quillo/kit/arrival/ArrivalScreen.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/kit/arrival/MailHandoff.h"
@@ -40,7 +40,6 @@ constexpr TileInfo kTiles[] = {
 
 static_assert(std::size(kTiles) == ArrivalScreen::tileCount);
 
-constexpr auto& qt = navigation::toQString;
 
 // The first page as PNG bytes, rendered on the engine's executor.
 concurrency::Task<std::vector<std::uint8_t>> firstPagePNG(pdf::PDFEngine& engine, std::filesystem::path file)
@@ -187,18 +186,18 @@ void ArrivalScreen::setPresented(std::optional<std::string> text)
     emit presentedChanged();
 }
 
-QString ArrivalScreen::name() const { return qt(m_document.name); }
+QString ArrivalScreen::name() const { return design::toQString(m_document.name); }
 
 QString ArrivalScreen::factsLine() const
 {
-    const QString size = qt(foundation::formatByteCount(m_document.byteCount)).toUpper();
+    const QString size = design::toQString(foundation::formatByteCount(m_document.byteCount)).toUpper();
     if (m_document.pageCount <= 0)
         return size;  // the pages could not be counted
     const std::string pages = m_document.pageCount == 1
                                   ? foundation::localized("arrival.onePage", "1 PAGE")
                                   : foundation::localizedFormat("arrival.pagesCount", "%lld PAGES",
                                                                 m_document.pageCount);
-    return qt(pages) + QStringLiteral("  \u00b7  ") + size;
+    return design::toQString(pages) + QStringLiteral("  \u00b7  ") + size;
 }
 
 int ArrivalScreen::sheetsBehind() const
@@ -207,13 +206,13 @@ int ArrivalScreen::sheetsBehind() const
     return static_cast<int>(std::clamp<std::int64_t>(m_document.pageCount - 1, 0, 2));
 }
 
-QString ArrivalScreen::paperLabelText() const { return m_paperLabel ? qt(*m_paperLabel) : QString(); }
+QString ArrivalScreen::paperLabelText() const { return m_paperLabel ? design::toQString(*m_paperLabel) : QString(); }
 
 QString ArrivalScreen::liveCountText() const
 {
     if (m_liveItemCount <= 0)
         return {};
-    return qt(m_liveItemCount == 1
+    return design::toQString(m_liveItemCount == 1
                   ? foundation::localized("arrival.oneItemLive", "1 ITEM STILL LIVE")
                   : foundation::localizedFormat("arrival.itemsLiveCount", "%lld ITEMS STILL LIVE", m_liveItemCount));
 }
@@ -231,7 +230,7 @@ QString ArrivalScreen::returnTitle() const
     case navigation::ScanReturn::Kind::editor: title = navigation::title(target.tool); break;
     case navigation::ScanReturn::Kind::merge: title = foundation::localized("tool.scanReturn.merge.title", "Merge Files"); break;
     }
-    return qt(foundation::localizedFormat("arrival.continueTo", "Continue to %@", title));
+    return design::toQString(foundation::localizedFormat("arrival.continueTo", "Continue to %@", title));
 }
 
 std::string_view ArrivalScreen::symbol(Tile tile) { return kTiles[static_cast<std::size_t>(tile)].symbol; }
@@ -241,8 +240,8 @@ QVariantList ArrivalScreen::tiles() const
     QVariantList rows;
     for (std::size_t i = 0; i < std::size(kTiles); ++i) {
         QVariantMap row;
-        row.insert(QStringLiteral("title"), qt(foundation::localized(kTiles[i].key, kTiles[i].english)));
-        row.insert(QStringLiteral("symbol"), qt(std::string(symbol(static_cast<Tile>(i)))));
+        row.insert(QStringLiteral("title"), design::toQString(foundation::localized(kTiles[i].key, kTiles[i].english)));
+        row.insert(QStringLiteral("symbol"), design::toQString(std::string(symbol(static_cast<Tile>(i)))));
         row.insert(QStringLiteral("busy"), static_cast<Tile>(i) == Tile::text && m_extracting);
         rows.append(row);
     }
@@ -254,8 +253,8 @@ QString ArrivalScreen::presentedText() const
     if (!m_presented)
         return {};
     if (m_presented->empty())
-        return qt(foundation::localized("arrival.noTextFound", "No text was found."));
-    return qt(*m_presented);
+        return design::toQString(foundation::localized("arrival.noTextFound", "No text was found."));
+    return design::toQString(*m_presented);
 }
 
 void ArrivalScreen::setMailUnavailable(bool unavailable)
@@ -365,7 +364,7 @@ void ArrivalScreen::continueAfterScan()
 
 void ArrivalScreen::startRename()
 {
-    setRenameText(qt(m_document.name));
+    setRenameText(design::toQString(m_document.name));
     setRenaming(true);
 }
 

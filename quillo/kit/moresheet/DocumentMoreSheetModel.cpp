@@ -1,18 +1,12 @@
 #include "quillo/kit/moresheet/DocumentMoreSheetModel.h"
 
-#include "quillo/navigation/QtStrings.h"
+#include "quillo/design/QtStrings.h"
 
 #include <QVariantMap>
 
 #include <algorithm>
 
 namespace quillo::kit {
-
-namespace {
-
-constexpr auto& qt = navigation::toQString;
-
-}  // namespace
 
 DocumentMoreSheetModel::DocumentMoreSheetModel(QObject* parent) : QObject(parent) { }
 
@@ -28,7 +22,7 @@ QStringList DocumentMoreSheetModel::actionNames() const
 {
     QStringList names;
     for (const MoreAction action : m_actions)
-        names.append(qt(rawValue(action)));
+        names.append(design::toQString(rawValue(action)));
     return names;
 }
 
@@ -57,11 +51,11 @@ QVariantList DocumentMoreSheetModel::sections() const
     for (const MoreSection& section : moreSections(m_actions)) {
         QVariantList tiles;
         for (const MoreAction action : section.actions)
-            tiles.append(QVariantMap{{"action", qt(rawValue(action))},
+            tiles.append(QVariantMap{{"action", design::toQString(rawValue(action))},
                                      {"title", QString::fromStdString(title(action))},
-                                     {"symbol", qt(symbol(action))},
-                                     {"hue", qt(design::Palette::rawValue(hue(action)))}});
-        list.append(QVariantMap{{"group", qt(rawValue(section.group))},
+                                     {"symbol", design::toQString(symbol(action))},
+                                     {"hue", design::toQString(design::Palette::rawValue(hue(action)))}});
+        list.append(QVariantMap{{"group", design::toQString(rawValue(section.group))},
                                 {"title", QString::fromStdString(section.title)},
                                 {"actions", tiles}});
     }
@@ -89,7 +83,7 @@ void DocumentMoreSheetModel::close() { emit dismissRequested(); }
 
 void DocumentMoreSheetModel::report(MoreAction action)
 {
-    emit selected(qt(rawValue(action)));
+    emit selected(design::toQString(rawValue(action)));
     emit dismissRequested();
 }
 

@@ -50,11 +50,6 @@ void ColourSampler::rgb(int x, int y, int& r, int& g, int& b) const
     }
 }
 
-namespace {
-
-
-}  // namespace
-
 std::uint32_t ColourSampler::textHex(const graphics::Rect& box) const
 {
     const graphics::Rect f = box.standardized();
