@@ -3,6 +3,7 @@
 #include "quillo/app/SingleInstance.h"
 
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
+#include "tests/quillo/design/InkContrast.h"
 #include "tests/support/Tools.h"
 
 #include <QQuickItem>
@@ -24,6 +25,7 @@ namespace quillo::roads {
 namespace {
 
 using StartRoad = Road;
+using design::test::inkContrast;
 
 // The app started again while the one before it is going down after a
 // crash: its socket still takes connections into the kernel's queue, but
@@ -120,43 +122,6 @@ TEST_F(StartRoad, OnboardingSkippedFourTabsLightAndDark)
     EXPECT_EQ(seen.output, "true\n") << defaults;
     const auto appearance = test::runTool({"jq", "-r", ".appearance", defaults.string()});
     EXPECT_EQ(appearance.output, "dark\n") << defaults;
-}
-
-// WCAG's relative luminance of an sRGB colour.
-double relativeLuminance(QRgb c)
-{
-    const auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = relativeLuminance(a), lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The contrast of a text or glyph on the picture: its box's commonest colour
-// is its background, and its most distinct pixel the ink of its strokes.
-double inkContrast(const QImage& picture, const QRect& box)
-{
-    const QImage crop = picture.copy(box).convertToFormat(QImage::Format_RGB32);
-    std::map<QRgb, int> counts;
-    for (int y = 0; y < crop.height(); ++y)
-        for (int x = 0; x < crop.width(); ++x)
-            ++counts[crop.pixel(x, y) & 0xFFF0F0F0];
-    QRgb background = 0;
-    int most = 0;
-    for (const auto& [colour, n] : counts)
-        if (n > most)
-            most = n, background = colour | 0xFF080808;
-    double best = 1;
-    for (int y = 0; y < crop.height(); ++y)
-        for (int x = 0; x < crop.width(); ++x)
-            best = std::max(best, contrast(crop.pixel(x, y), background));
-    return best;
 }
 
 // The topmost item that draws something at a point of the scene: children in
