@@ -1104,4 +1104,19 @@ std::string readCodes(const std::filesystem::path& picture)
     return test::runTool({"zbarimg", "--quiet", picture.string()}).output;
 }
 
+QQuickItem* drawnAt(QQuickItem* item, QPointF scene)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return nullptr;
+    const bool inside = item->contains(item->mapFromScene(scene));
+    if (item->clip() && !inside)
+        return nullptr;
+    auto children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (QQuickItem* found = drawnAt(*it, scene))
+            return found;
+    return inside && (item->flags() & QQuickItem::ItemHasContents) ? item : nullptr;
+}
+
 }  // namespace quillo::roads

@@ -265,6 +265,11 @@ private:
 
 // ---- Reading pictures and files ----
 
+// The topmost item that draws something at a point of the scene: children in
+// the order they are painted, the last on top; nothing outside a clipping
+// item reaches below it.
+QQuickItem* drawnAt(QQuickItem* item, QPointF scene);
+
 // The mean of 0.299 R + 0.587 G + 0.114 B over the picture, 0 to 255.
 double meanLuminance(const QImage& image);
 // How many distinct colours (in 4-bit steps a channel) the picture holds:

@@ -124,24 +124,6 @@ TEST_F(StartRoad, OnboardingSkippedFourTabsLightAndDark)
     EXPECT_EQ(appearance.output, "dark\n") << defaults;
 }
 
-// The topmost item that draws something at a point of the scene: children in
-// the order they are painted, the last on top; nothing outside a clipping
-// item reaches below it.
-QQuickItem* drawnAt(QQuickItem* item, QPointF scene)
-{
-    if (!item->isVisible() || item->opacity() <= 0)
-        return nullptr;
-    const bool inside = item->contains(item->mapFromScene(scene));
-    if (item->clip() && !inside)
-        return nullptr;
-    auto children = item->childItems();
-    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (QQuickItem* found = drawnAt(*it, scene))
-            return found;
-    return inside && (item->flags() & QQuickItem::ItemHasContents) ? item : nullptr;
-}
-
 // The screens of a day's use drawn in the dark appearance (the four tabs, a
 // tool's picker and its choices, a document's viewer and its editor): each text and glyph on it, measured on the
 // window's picture, stands out from its own background by at least 3:1.

@@ -50,22 +50,6 @@ QQuickItem* containerOf(QQuickItem* text)
     return text->window()->contentItem();
 }
 
-// The topmost item drawn at a point of the scene, as in paint order.
-QQuickItem* drawnAt(QQuickItem* item, QPointF scene)
-{
-    if (!item->isVisible() || item->opacity() <= 0.01)
-        return nullptr;
-    const bool inside = item->contains(item->mapFromScene(scene));
-    if (item->clip() && !inside)
-        return nullptr;
-    auto children = item->childItems();
-    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (QQuickItem* found = drawnAt(*it, scene))
-            return found;
-    return inside && (item->flags() & QQuickItem::ItemHasContents) ? item : nullptr;
-}
-
 // The free stretch on a text's lines after its end (before it, right to
 // left), up to its container's edge or the first thing drawn there.
 double roomBeside(QQuickItem& text)
