@@ -125,8 +125,10 @@ TEST_F(StartRoad, OnboardingSkippedFourTabsLightAndDark)
 }
 
 // The screens of a day's use drawn in the dark appearance (the four tabs, a
-// tool's picker and its choices, a document's viewer and its editor): each text and glyph on it, measured on the
-// window's picture, stands out from its own background by at least 3:1.
+// tool's picker and its choices, a document's viewer, its editor and the
+// signature sheet, whose ground is dark too): each text and glyph on it,
+// measured on the window's picture, stands out from its own background by at
+// least 3:1.
 // Texts faded on purpose (a disabled control, a half-transparent layer) are
 // left out, as contrast rules leave them out.
 TEST_F(StartRoad, DarkScreensKeepEveryTextLegible)
@@ -218,6 +220,18 @@ TEST_F(StartRoad, DarkScreensKeepEveryTextLegible)
             },
             "the editor shows the document", 60s);
         measure("the editor", *editor);
+        step("open the signature sheet from the editor");
+        QQuickItem& signature = item(QStringLiteral("tool-signature"), editor);
+        scrollIntoView(signature);
+        tap(signature);
+        QQuickItem& sheet = item(QStringLiteral("toolPanelCover"), nullptr, 60s);
+        item(QStringLiteral("signingCard"), &sheet);
+        measure("the signature sheet", sheet);
+        // The sheet's own ground, beside its Cancel, is the dark one.
+        const QImage picture = screenshot("the signature sheet's ground");
+        const QRect corner = sheet.mapRectToScene(QRectF(sheet.width() - 60, 4, 50, 30)).toAlignedRect();
+        if (meanLuminance(picture.copy(corner)) > 40)
+            fail("the signature sheet stays light in the dark appearance");
     });
     EXPECT_TRUE(faint.empty()) << [&] {
         std::string all;

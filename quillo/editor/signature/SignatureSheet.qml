@@ -318,7 +318,8 @@ Rectangle {
                         Text {
                             id: cross
                             text: "✗"
-                            color: PaperPalette.pewter
+                            // steel: 3:1 and more on the white pad
+                            color: PaperPalette.steel
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
                         }
