@@ -932,6 +932,21 @@ QQuickItem& Road::openInViewer(const std::filesystem::path& document)
     return viewer;
 }
 
+QQuickItem& Road::editFromViewer(QQuickItem& viewer)
+{
+    step("edit the document from the viewer");
+    tap(item(QStringLiteral("viewerEdit"), &viewer));
+    QQuickItem* editor = nullptr;
+    waitUntil(
+        [&] {
+            QQuickItem* loader = find(QStringLiteral("editorLoader"), &viewer);
+            editor = loader ? qobject_cast<QQuickItem*>(loader->property("item").value<QObject*>()) : nullptr;
+            return editor && find(QStringLiteral("pageCanvas-0"), editor) && find(QStringLiteral("mainToolbar"), editor);
+        },
+        "the editor shows the document", 60s);
+    return *editor;
+}
+
 void Road::offerOnWiFi(QQuickItem& share, const std::string& document)
 {
     step("choose " + document + " as a document the phone offers");

@@ -215,6 +215,9 @@ protected:
     // The Files tab → the document's row (a file name of the library's
     // folder): its viewer, once its page is drawn and at rest.
     QQuickItem& openInViewer(const std::filesystem::path& document);
+    // The viewer's Edit: the editor over its document, once its first page
+    // and its toolbar show.
+    QQuickItem& editFromViewer(QQuickItem& viewer);
 
     // ---- The Wi-Fi share screen and a browser on the same network ----
     // The browser, as curl: the address it opened, its cookies, and the

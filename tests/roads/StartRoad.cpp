@@ -209,16 +209,7 @@ TEST_F(StartRoad, DarkScreensKeepEveryTextLegible)
         waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow closes");
         QQuickItem& viewer = openInViewer(documents() / "Letter.pdf");
         measure("the viewer", viewer);
-        step("edit the document from the viewer");
-        tap(item(QStringLiteral("viewerEdit"), &viewer));
-        QQuickItem* editor = nullptr;
-        waitUntil(
-            [&] {
-                QQuickItem* loader = find(QStringLiteral("editorLoader"), &viewer);
-                editor = loader ? qobject_cast<QQuickItem*>(loader->property("item").value<QObject*>()) : nullptr;
-                return editor && find(QStringLiteral("pageCanvas-0"), editor) && find(QStringLiteral("mainToolbar"), editor);
-            },
-            "the editor shows the document", 60s);
+        QQuickItem* editor = &editFromViewer(viewer);
         measure("the editor", *editor);
         step("open the signature sheet from the editor");
         QQuickItem& signature = item(QStringLiteral("tool-signature"), editor);

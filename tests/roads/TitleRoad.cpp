@@ -130,16 +130,7 @@ TEST_F(TitleRoad, LongTitlesUseTheRoomTheyHave)
 
                 QQuickItem& viewer = openInViewer(documents() / file);
                 measure("viewer, " + width, viewer);
-                step("edit the document from the viewer");
-                tap(item(QStringLiteral("viewerEdit"), &viewer));
-                QQuickItem* editor = nullptr;
-                waitUntil(
-                    [&] {
-                        QQuickItem* loader = find(QStringLiteral("editorLoader"), &viewer);
-                        editor = loader ? qobject_cast<QQuickItem*>(loader->property("item").value<QObject*>()) : nullptr;
-                        return editor && find(QStringLiteral("pageCanvas-0"), editor) && find(QStringLiteral("titleName"), editor);
-                    },
-                    "the editor shows the document", 60s);
+                QQuickItem* editor = &editFromViewer(viewer);
                 measure("editor, " + width, *editor);
                 // The editor's name sits between back and the badge, share
                 // and more: cut, it has all they leave, their spacing apart.
