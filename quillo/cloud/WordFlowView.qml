@@ -297,7 +297,7 @@ Rectangle {
                     height: 50
                     title: Theme.localized("Share or Save", "Share or Save")
                     systemImage: "square.and.arrow.up"
-                    onClicked: DialogPresenter.open(saver)
+                    onClicked: saver.open()
                 }
                 Row {
                     width: parent.width
@@ -320,9 +320,8 @@ Rectangle {
                     }
                 }
             }
-            FileDialog {
+            SaveFileSheet {
                 id: saver
-                fileMode: FileDialog.SaveFile
                 acceptLabel: Theme.localized("Save", "Save")
                 currentFolder: view.flow.saveFolder
                 selectedFile: view.flow.saveSuggestion

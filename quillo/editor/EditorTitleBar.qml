@@ -45,71 +45,81 @@ Rectangle {
                 color: Theme.inkSecondary
             }
         }
-        Item { Layout.fillWidth: true }
-        Controls.AbstractButton {
-            id: renameButton
-            objectName: "renameButton"
-            // the name takes what the fixed buttons leave, elided in the middle
-            Layout.maximumWidth: implicitWidth
+        // The name and the badge, centred in what back, share and more
+        // leave: no spacer of the row takes a spacing from the name.
+        Item {
+            objectName: "titleGroup"
             Layout.fillWidth: true
-            padding: 0
-            // Whole points: the layout hands out whole points, and a name
-            // a fraction of a point short of its width is elided.
-            implicitWidth: Math.ceil(nameText.implicitWidth) + 6 + Math.ceil(pencil.implicitWidth)
-            implicitHeight: 34
-            Accessible.name: bar.screen.renameAccessibleName
-            onClicked: bar.screen.beginRename()
-            contentItem: Item {
-                // elide in the middle: the name gives way, the pencil stays
-                Text {
-                    id: nameText
-                    objectName: "titleName"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(Math.ceil(implicitWidth), parent.width - Math.ceil(pencil.width) - 6)
-                    text: bar.editor.name
-                    elide: Text.ElideMiddle
-                    maximumLineCount: 1
-                    font.pixelSize: Theme.scaled(15, "body")
-                    font.weight: Font.DemiBold
-                    color: Theme.ink
+            Layout.fillHeight: true
+            RowLayout {
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width)
+                spacing: 12
+                Controls.AbstractButton {
+                    id: renameButton
+                    objectName: "renameButton"
+                    // the name takes what the fixed buttons leave, elided in the middle
+                    Layout.maximumWidth: implicitWidth
+                    Layout.fillWidth: true
+                    padding: 0
+                    // Whole points: the layout hands out whole points, and a name
+                    // a fraction of a point short of its width is elided.
+                    implicitWidth: Math.ceil(nameText.implicitWidth) + 6 + Math.ceil(pencil.implicitWidth)
+                    implicitHeight: 34
+                    Accessible.name: bar.screen.renameAccessibleName
+                    onClicked: bar.screen.beginRename()
+                    contentItem: Item {
+                        // elide in the middle: the name gives way, the pencil stays
+                        Text {
+                            id: nameText
+                            objectName: "titleName"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(Math.ceil(implicitWidth), parent.width - Math.ceil(pencil.width) - 6)
+                            text: bar.editor.name
+                            elide: Text.ElideMiddle
+                            maximumLineCount: 1
+                            font.pixelSize: Theme.scaled(15, "body")
+                            font.weight: Font.DemiBold
+                            color: Theme.ink
+                        }
+                        SymbolIcon {
+                            id: pencil
+                            x: nameText.width + 6
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "pencil"
+                            size: 11
+                            color: Theme.inkTertiary
+                        }
+                    }
                 }
-                SymbolIcon {
-                    id: pencil
-                    x: nameText.width + 6
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: "pencil"
-                    size: 11
-                    color: Theme.inkTertiary
+                Controls.AbstractButton {
+                    id: badge
+                    objectName: "itemBadge"
+                    visible: bar.editor.pageCount >= 1
+                    Layout.preferredWidth: badgeText.implicitWidth + 18
+                    Layout.preferredHeight: 22
+                    Accessible.name: bar.screen.itemBadgeAccessibleName
+                    onClicked: bar.screen.tapItemBadge()
+                    readonly property bool hasItems: bar.editor.itemCount > 0
+                    background: Rectangle {
+                        radius: height / 2
+                        color: badge.hasItems ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16) : "transparent"
+                        border.width: badge.hasItems ? 0 : 1
+                        border.color: Theme.inkFaint
+                    }
+                    contentItem: Text {
+                        id: badgeText
+                        text: bar.screen.itemBadgeText
+                        font.pixelSize: 10
+                        font.weight: Font.Black
+                        font.letterSpacing: 0.8
+                        color: badge.hasItems ? Theme.accent : Theme.inkTertiary
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
                 }
             }
         }
-        Controls.AbstractButton {
-            id: badge
-            objectName: "itemBadge"
-            visible: bar.editor.pageCount >= 1
-            Layout.preferredWidth: badgeText.implicitWidth + 18
-            Layout.preferredHeight: 22
-            Accessible.name: bar.screen.itemBadgeAccessibleName
-            onClicked: bar.screen.tapItemBadge()
-            readonly property bool hasItems: bar.editor.itemCount > 0
-            background: Rectangle {
-                radius: height / 2
-                color: badge.hasItems ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16) : "transparent"
-                border.width: badge.hasItems ? 0 : 1
-                border.color: Theme.inkFaint
-            }
-            contentItem: Text {
-                id: badgeText
-                text: bar.screen.itemBadgeText
-                font.pixelSize: 10
-                font.weight: Font.Black
-                font.letterSpacing: 0.8
-                color: badge.hasItems ? Theme.accent : Theme.inkTertiary
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-        }
-        Item { Layout.fillWidth: true }
         Controls.AbstractButton {
             objectName: "shareButton"
             Layout.preferredWidth: 34

@@ -380,20 +380,29 @@ void ConvertRoad::convertAndSave(const Office& office, const fs::path& given, bo
 
             step("Share or Save: the save dialog opens in the documents folder with the result's name");
             tap(item(QStringLiteral("shareButton"), &result));
-            QQuickItem& list = item(QStringLiteral("fileDialogListView"));
-            QQuickItem& dialog = *list.parentItem()->parentItem();
+            QQuickItem& dialog = item(QStringLiteral("saveSheet"));
             QQuickItem& name = item(QStringLiteral("fileNameTextField"), &dialog);
             const QString suggested = QString::fromStdString(pdf.stem().string()) + QLatin1String(office.extension);
             waitUntil([&] { return name.property("text").toString() == suggested; },
                       "the dialog proposes " + suggested.toStdString());
+            if (item(QStringLiteral("folderName"), &dialog).property("text").toString() != QStringLiteral("Documents"))
+                fail("the dialog shows the folder " +
+                     item(QStringLiteral("folderName"), &dialog).property("text").toString().toStdString());
+            // The proposed name is in sight as a whole, not scrolled to its end.
+            const double room = name.width() - name.property("leftPadding").toDouble() -
+                                name.property("rightPadding").toDouble();
+            const double needs = name.property("contentWidth").toDouble();
+            if (needs > room + 0.5)
+                fail("the name field has room for " + std::to_string(static_cast<int>(room)) + " of the " +
+                     std::to_string(static_cast<int>(needs)) + " points " + suggested.toStdString() + " takes");
             screenshot("save-dialog");
 
             step("type another name and Save");
             tap(name);
             key(Qt::Key_A, Qt::ControlModifier);
             typeText(QString::fromStdString(saved.filename().string()));
-            tap(itemWithText(QStringLiteral("Save"), &dialog));
-            waitUntil([&] { return find(QStringLiteral("fileDialogListView")) == nullptr; }, "the dialog closes");
+            tap(item(QStringLiteral("saveButton"), &dialog));
+            waitUntil([&] { return find(QStringLiteral("saveSheet")) == nullptr; }, "the dialog closes");
             waitUntil([&] { return fs::exists(saved); }, "the file is saved", 30s);
 
             step("Done");

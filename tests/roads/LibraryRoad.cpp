@@ -64,5 +64,28 @@ TEST_F(LibraryRoad, EncryptedDocumentsWithoutWarnings)
     });
 }
 
+// A document open in the viewer is deleted behind the app (by another
+// program, from a file manager): the viewer says it is no longer on the
+// device, not that it may be protected or damaged.
+TEST_F(LibraryRoad, ADocumentDeletedBehindTheViewer)
+{
+    const fs::path letter = documents() / "Letter to the council.pdf";
+    test::pdf::writeTextPDF(letter, std::vector<std::string>{"Dear council"});
+    drive([&] {
+        skipOnboarding();
+        QQuickItem& viewer = openInViewer(letter);
+        step("another program deletes the document");
+        fs::remove(letter);
+        QQuickItem& unreadable = item(QStringLiteral("viewerUnreadable"), &viewer, 30s);
+        itemWithText(QStringLiteral("It is no longer on this device."), &unreadable);
+        if (findText(QStringLiteral("It may be password-protected or damaged."), &unreadable))
+            fail("the viewer blames the document for being gone");
+        screenshot("gone");
+        tap(item(QStringLiteral("viewerBack"), &viewer));
+        waitUntil([&] { return find(QStringLiteral("documentViewer")) == nullptr; }, "the library shows again");
+    });
+    EXPECT_FALSE(fs::exists(letter)) << "nothing writes the deleted document back";
+}
+
 }  // namespace
 }  // namespace quillo::roads

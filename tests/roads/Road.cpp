@@ -932,6 +932,21 @@ QQuickItem& Road::openInViewer(const std::filesystem::path& document)
     return viewer;
 }
 
+QQuickItem& Road::editFromViewer(QQuickItem& viewer)
+{
+    step("edit the document from the viewer");
+    tap(item(QStringLiteral("viewerEdit"), &viewer));
+    QQuickItem* editor = nullptr;
+    waitUntil(
+        [&] {
+            QQuickItem* loader = find(QStringLiteral("editorLoader"), &viewer);
+            editor = loader ? qobject_cast<QQuickItem*>(loader->property("item").value<QObject*>()) : nullptr;
+            return editor && find(QStringLiteral("pageCanvas-0"), editor) && find(QStringLiteral("mainToolbar"), editor);
+        },
+        "the editor shows the document", 60s);
+    return *editor;
+}
+
 void Road::offerOnWiFi(QQuickItem& share, const std::string& document)
 {
     step("choose " + document + " as a document the phone offers");
@@ -1102,6 +1117,21 @@ void writePagePhoto(const std::filesystem::path& photo, const std::filesystem::p
 std::string readCodes(const std::filesystem::path& picture)
 {
     return test::runTool({"zbarimg", "--quiet", picture.string()}).output;
+}
+
+QQuickItem* drawnAt(QQuickItem* item, QPointF scene)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return nullptr;
+    const bool inside = item->contains(item->mapFromScene(scene));
+    if (item->clip() && !inside)
+        return nullptr;
+    auto children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (QQuickItem* found = drawnAt(*it, scene))
+            return found;
+    return inside && (item->flags() & QQuickItem::ItemHasContents) ? item : nullptr;
 }
 
 }  // namespace quillo::roads

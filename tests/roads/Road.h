@@ -215,6 +215,9 @@ protected:
     // The Files tab → the document's row (a file name of the library's
     // folder): its viewer, once its page is drawn and at rest.
     QQuickItem& openInViewer(const std::filesystem::path& document);
+    // The viewer's Edit: the editor over its document, once its first page
+    // and its toolbar show.
+    QQuickItem& editFromViewer(QQuickItem& viewer);
 
     // ---- The Wi-Fi share screen and a browser on the same network ----
     // The browser, as curl: the address it opened, its cookies, and the
@@ -264,6 +267,11 @@ private:
 };
 
 // ---- Reading pictures and files ----
+
+// The topmost item that draws something at a point of the scene: children in
+// the order they are painted, the last on top; nothing outside a clipping
+// item reaches below it.
+QQuickItem* drawnAt(QQuickItem* item, QPointF scene);
 
 // The mean of 0.299 R + 0.587 G + 0.114 B over the picture, 0 to 255.
 double meanLuminance(const QImage& image);

@@ -3,6 +3,7 @@
 #include "quillo/app/SingleInstance.h"
 
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
+#include "tests/quillo/design/InkContrast.h"
 #include "tests/support/Tools.h"
 
 #include <QQuickItem>
@@ -24,6 +25,7 @@ namespace quillo::roads {
 namespace {
 
 using StartRoad = Road;
+using design::test::inkContrast;
 
 // The app started again while the one before it is going down after a
 // crash: its socket still takes connections into the kernel's queue, but
@@ -122,64 +124,11 @@ TEST_F(StartRoad, OnboardingSkippedFourTabsLightAndDark)
     EXPECT_EQ(appearance.output, "dark\n") << defaults;
 }
 
-// WCAG's relative luminance of an sRGB colour.
-double relativeLuminance(QRgb c)
-{
-    const auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = relativeLuminance(a), lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The contrast of a text or glyph on the picture: its box's commonest colour
-// is its background, and its most distinct pixel the ink of its strokes.
-double inkContrast(const QImage& picture, const QRect& box)
-{
-    const QImage crop = picture.copy(box).convertToFormat(QImage::Format_RGB32);
-    std::map<QRgb, int> counts;
-    for (int y = 0; y < crop.height(); ++y)
-        for (int x = 0; x < crop.width(); ++x)
-            ++counts[crop.pixel(x, y) & 0xFFF0F0F0];
-    QRgb background = 0;
-    int most = 0;
-    for (const auto& [colour, n] : counts)
-        if (n > most)
-            most = n, background = colour | 0xFF080808;
-    double best = 1;
-    for (int y = 0; y < crop.height(); ++y)
-        for (int x = 0; x < crop.width(); ++x)
-            best = std::max(best, contrast(crop.pixel(x, y), background));
-    return best;
-}
-
-// The topmost item that draws something at a point of the scene: children in
-// the order they are painted, the last on top; nothing outside a clipping
-// item reaches below it.
-QQuickItem* drawnAt(QQuickItem* item, QPointF scene)
-{
-    if (!item->isVisible() || item->opacity() <= 0)
-        return nullptr;
-    const bool inside = item->contains(item->mapFromScene(scene));
-    if (item->clip() && !inside)
-        return nullptr;
-    auto children = item->childItems();
-    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (QQuickItem* found = drawnAt(*it, scene))
-            return found;
-    return inside && (item->flags() & QQuickItem::ItemHasContents) ? item : nullptr;
-}
-
 // The screens of a day's use drawn in the dark appearance (the four tabs, a
-// tool's picker and its choices, a document's viewer and its editor): each text and glyph on it, measured on the
-// window's picture, stands out from its own background by at least 3:1.
+// tool's picker and its choices, a document's viewer, its editor and the
+// signature sheet, whose ground is dark too): each text and glyph on it,
+// measured on the window's picture, stands out from its own background by at
+// least 3:1.
 // Texts faded on purpose (a disabled control, a half-transparent layer) are
 // left out, as contrast rules leave them out.
 TEST_F(StartRoad, DarkScreensKeepEveryTextLegible)
@@ -260,17 +209,20 @@ TEST_F(StartRoad, DarkScreensKeepEveryTextLegible)
         waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow closes");
         QQuickItem& viewer = openInViewer(documents() / "Letter.pdf");
         measure("the viewer", viewer);
-        step("edit the document from the viewer");
-        tap(item(QStringLiteral("viewerEdit"), &viewer));
-        QQuickItem* editor = nullptr;
-        waitUntil(
-            [&] {
-                QQuickItem* loader = find(QStringLiteral("editorLoader"), &viewer);
-                editor = loader ? qobject_cast<QQuickItem*>(loader->property("item").value<QObject*>()) : nullptr;
-                return editor && find(QStringLiteral("pageCanvas-0"), editor) && find(QStringLiteral("mainToolbar"), editor);
-            },
-            "the editor shows the document", 60s);
+        QQuickItem* editor = &editFromViewer(viewer);
         measure("the editor", *editor);
+        step("open the signature sheet from the editor");
+        QQuickItem& signature = item(QStringLiteral("tool-signature"), editor);
+        scrollIntoView(signature);
+        tap(signature);
+        QQuickItem& sheet = item(QStringLiteral("toolPanelCover"), nullptr, 60s);
+        item(QStringLiteral("signingCard"), &sheet);
+        measure("the signature sheet", sheet);
+        // The sheet's own ground, beside its Cancel, is the dark one.
+        const QImage picture = screenshot("the signature sheet's ground");
+        const QRect corner = sheet.mapRectToScene(QRectF(sheet.width() - 60, 4, 50, 30)).toAlignedRect();
+        if (meanLuminance(picture.copy(corner)) > 40)
+            fail("the signature sheet stays light in the dark appearance");
     });
     EXPECT_TRUE(faint.empty()) << [&] {
         std::string all;

@@ -25,7 +25,8 @@ Row {
                 radius: width / 2
                 color: dot.modelData
                 border.width: dot.current ? 2.5 : 1
-                border.color: dot.current ? PaperPalette.deepTeal : PaperPalette.haze
+                // The ring keeps a dark ink in sight on a dark sheet.
+                border.color: dot.current ? Theme.accent : Theme.textFaint
             }
         }
     }

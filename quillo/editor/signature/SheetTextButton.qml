@@ -22,12 +22,12 @@ Controls.AbstractButton {
                 visible: button.symbol.length > 0
                 name: button.symbol.length > 0 ? button.symbol : "xmark"
                 size: 13
-                color: PaperPalette.slate
+                color: Theme.textSecondary
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
                 text: button.title
-                color: PaperPalette.slate
+                color: Theme.textSecondary
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 anchors.verticalCenter: parent.verticalCenter

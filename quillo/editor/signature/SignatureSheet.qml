@@ -5,9 +5,11 @@ import Quillo.Design
 import Quillo.Signature
 
 // The signature sheet over a SignatureSheetModel: the saved strip, the three
-// routes (draw, type, photo), the ink and "Use this signature". Its colours
-// are the fixed paper tones, the same in both appearances. The owner closes
-// it on the model's `done` or `cancelled`.
+// routes (draw, type, photo), the ink and "Use this signature". The sheet
+// follows the app's appearance; the signing pad and the saved cards stay
+// paper-white in both, since a signature is drawn for paper: its ink shows
+// on the white it will be placed on, and a black ink stays visible. The
+// owner closes it on the model's `done` or `cancelled`.
 Rectangle {
     id: sheet
 
@@ -21,7 +23,7 @@ Rectangle {
     // "Choose another" below the card opens the same one.
     function choosePhoto() { DialogPresenter.open(photoChooser) }
 
-    color: PaperPalette.mist
+    color: Theme.canvas
     Component.onCompleted: if (model) model.loadSaved()
 
     Item {
@@ -39,7 +41,7 @@ Rectangle {
             contentItem: Text {
                 id: cancelText
                 text: Theme.localized("Cancel", "Cancel")
-                color: PaperPalette.slate
+                color: Theme.textSecondary
                 font.pixelSize: 17
                 verticalAlignment: Text.AlignVCenter
             }
@@ -71,14 +73,14 @@ Rectangle {
                 spacing: 1
                 Text {
                     text: Theme.localized("SIGNATURE", "SIGNATURE")
-                    color: PaperPalette.steel
+                    color: Theme.textSecondary
                     font.pixelSize: 11
                     font.weight: Font.Black
                     font.letterSpacing: 1.4
                 }
                 Text {
                     text: Theme.localized("Sign once. Keep it for next time.", "Sign once. Keep it for next time.")
-                    color: PaperPalette.slate
+                    color: Theme.textSecondary
                     font.pixelSize: 13
                 }
             }
@@ -90,7 +92,7 @@ Rectangle {
                 visible: sheet.model !== null && sheet.model.saved.count > 0
                 width: parent.width
                 height: visible ? stripColumn.implicitHeight + 16 : 0
-                DashedRule { width: parent.width; anchors.top: parent.top }
+                DashedRule { width: parent.width; anchors.top: parent.top; strokeColor: Theme.lineStrong }
                 Column {
                     id: stripColumn
                     y: 16
@@ -99,7 +101,7 @@ Rectangle {
                     Text {
                         x: 22
                         text: Theme.localized("YOUR SIGNATURES", "YOUR SIGNATURES")
-                        color: PaperPalette.pewter
+                        color: Theme.textSecondary
                         font.pixelSize: 10
                         font.weight: Font.Black
                         font.letterSpacing: 1.2
@@ -127,7 +129,7 @@ Rectangle {
             Item {
                 width: parent.width
                 height: 18 + 38
-                DashedRule { width: parent.width; anchors.top: parent.top }
+                DashedRule { width: parent.width; anchors.top: parent.top; strokeColor: Theme.lineStrong }
                 Row {
                     id: chips
                     x: 22
@@ -146,9 +148,9 @@ Rectangle {
                             onClicked: sheet.model.mode = modelData.name
                             background: Rectangle {
                                 radius: 10
-                                color: chip.current ? PaperPalette.deepTeal : "white"
+                                color: chip.current ? Theme.accent : Theme.surface
                                 border.width: chip.current ? 0 : 1
-                                border.color: PaperPalette.haze
+                                border.color: Theme.lineStrong
                                 Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.OutQuad } }
                             }
                             contentItem: Item {
@@ -158,12 +160,12 @@ Rectangle {
                                     SymbolIcon {
                                         name: chip.modelData.symbol
                                         size: 12
-                                        color: chip.current ? "white" : PaperPalette.slate
+                                        color: chip.current ? Theme.onAccent : Theme.textSecondary
                                         anchors.verticalCenter: parent.verticalCenter
                                     }
                                     Text {
                                         text: chip.modelData.title
-                                        color: chip.current ? "white" : PaperPalette.slate
+                                        color: chip.current ? Theme.onAccent : Theme.textSecondary
                                         font.pixelSize: 13
                                         font.weight: Font.DemiBold
                                         anchors.verticalCenter: parent.verticalCenter
@@ -316,7 +318,8 @@ Rectangle {
                         Text {
                             id: cross
                             text: "✗"
-                            color: PaperPalette.pewter
+                            // steel: 3:1 and more on the white pad
+                            color: PaperPalette.steel
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
                         }
@@ -370,9 +373,9 @@ Rectangle {
                     width: parent.width
                     height: 46
                     radius: 10
-                    color: "white"
+                    color: Theme.surface
                     border.width: 1
-                    border.color: PaperPalette.haze
+                    border.color: Theme.lineStrong
                     TextInput {
                         id: nameField
                         objectName: "nameField"
@@ -381,7 +384,9 @@ Rectangle {
                         anchors.rightMargin: 14
                         verticalAlignment: TextInput.AlignVCenter
                         font.pixelSize: 15
-                        color: PaperPalette.ink
+                        color: Theme.text
+                        selectionColor: Theme.accent
+                        selectedTextColor: Theme.onAccent
                         clip: true
                         text: sheet.model ? sheet.model.typed : ""
                         onTextEdited: if (sheet.model) sheet.model.typed = text
@@ -390,7 +395,7 @@ Rectangle {
                             verticalAlignment: Text.AlignVCenter
                             visible: nameField.text.length === 0
                             text: Theme.localized("Your name", "Your name")
-                            color: Qt.rgba(PaperPalette.pewter.r, PaperPalette.pewter.g, PaperPalette.pewter.b, 0.8)
+                            color: Theme.textTertiary
                             font.pixelSize: 15
                         }
                     }
@@ -417,9 +422,9 @@ Rectangle {
                         onClicked: sheet.model.script = modelData.name
                         background: Rectangle {
                             radius: 9
-                            color: fontChip.current ? PaperPalette.deepTeal : "white"
+                            color: fontChip.current ? Theme.accent : Theme.surface
                             border.width: 1
-                            border.color: PaperPalette.haze
+                            border.color: Theme.lineStrong
                         }
                         contentItem: Text {
                             text: "Aa"
@@ -429,7 +434,7 @@ Rectangle {
                             font.weight: fontChip.modelData.weight
                             font.italic: fontChip.modelData.italic
                             font.pixelSize: 21
-                            color: fontChip.current ? "white" : PaperPalette.ink
+                            color: fontChip.current ? Theme.onAccent : Theme.text
                         }
                     }
                 }
@@ -460,8 +465,8 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: barColumn.implicitHeight + 22
-        color: Qt.rgba(PaperPalette.mist.r, PaperPalette.mist.g, PaperPalette.mist.b, 0.98)
-        DashedRule { width: parent.width; anchors.top: parent.top }
+        color: Qt.rgba(Theme.canvas.r, Theme.canvas.g, Theme.canvas.b, 0.98)
+        DashedRule { width: parent.width; anchors.top: parent.top; strokeColor: Theme.lineStrong }
         Column {
             id: barColumn
             x: 22
@@ -475,7 +480,7 @@ Rectangle {
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     text: Theme.localized("Keep this signature for next time", "Keep this signature for next time")
-                    color: PaperPalette.slate
+                    color: Theme.textSecondary
                     font.pixelSize: 13
                 }
                 AccentSwitch {
@@ -488,7 +493,7 @@ Rectangle {
                         implicitWidth: 46
                         implicitHeight: 28
                         radius: 14
-                        color: keepSwitch.checked ? PaperPalette.deepTeal : PaperPalette.haze
+                        color: keepSwitch.checked ? Theme.accent : Theme.lineStrong
                         Rectangle {
                             x: keepSwitch.checked ? parent.width - width - 2 : 2
                             anchors.verticalCenter: parent.verticalCenter
@@ -507,7 +512,8 @@ Rectangle {
                 enabled: sheet.model !== null && sheet.model.hasSignature
                 opacity: enabled ? 1 : 0.4
                 onClicked: sheet.model.useSignature()
-                background: Rectangle { radius: 12; color: PaperPalette.ink }
+                // The ink button: the text colour as its fill, in either appearance.
+                background: Rectangle { radius: 12; color: Theme.text }
                 contentItem: Item {
                     Row {
                         id: useRow
@@ -515,7 +521,7 @@ Rectangle {
                         spacing: 8
                         Text {
                             text: Theme.localized("Use this signature", "Use this signature")
-                            color: "white"
+                            color: Theme.canvas
                             font.pixelSize: 16
                             font.weight: Font.DemiBold
                             anchors.verticalCenter: parent.verticalCenter
@@ -523,7 +529,7 @@ Rectangle {
                         SymbolIcon {
                             name: "arrow.right"
                             size: 13
-                            color: "white"
+                            color: Theme.canvas
                             mirrorsInRightToLeft: true
                             anchors.verticalCenter: parent.verticalCenter
                         }

@@ -278,8 +278,9 @@ Rectangle {
         modal: true
         visible: screen.model.confirmsDelete
         title: Theme.localized("Delete this document?", "Delete this document?")
-        Controls.Label {
-            width: deleteQuestion.availableWidth
+        // The dialog gives its content its width: a name long enough to wrap
+        // makes the text taller, never the dialog's width anew.
+        contentItem: Controls.Label {
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             text: screen.model.title

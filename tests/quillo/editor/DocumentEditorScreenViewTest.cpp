@@ -584,7 +584,8 @@ TEST_F(DocumentEditorScreenViewTest, ASignatureFromTheCoverIsPlacedMovedResizedA
 }
 
 // The title shows a short name whole, and elides a long one in the middle
-// with the pencil still in the row.
+// with the pencil still in the row; a cut name has all the room the back,
+// share and more buttons leave, no more than the row's spacing beside it.
 TEST_F(DocumentEditorScreenViewTest, TheTitleElidesOnlyANameThatDoesNotFit)
 {
     struct Case {
@@ -602,9 +603,21 @@ TEST_F(DocumentEditorScreenViewTest, TheTitleElidesOnlyANameThatDoesNotFit)
         QQuickItem* name = find("titleName");
         QQuickItem* button = find("renameButton");
         ASSERT_TRUE(name && button);
+        // The rows lay out their new widths when the window polishes.
+        ASSERT_TRUE(waitFor([&] { return !hasPendingLayout(button); }));
         EXPECT_EQ(name->property("text").toString(), QString::fromUtf8(c.name));
         EXPECT_EQ(name->property("truncated").toBool(), c.elided);
         EXPECT_LE(name->width() + 6, button->width()) << "the pencil keeps its place beside the name";
+        if (c.elided) {
+            const auto left = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).x(); };
+            const auto right = [](QQuickItem* item) { return item->mapToScene(QPointF(item->width(), 0)).x(); };
+            QQuickItem* back = find("backButton");
+            QQuickItem* badge = find("itemBadge");
+            QQuickItem* share = find("shareButton");
+            ASSERT_TRUE(back && badge && share);
+            EXPECT_LE(left(button) - right(back), 12.5) << "room left before the name";
+            EXPECT_LE(left(share) - right(badge), 12.5) << "room left after the badge";
+        }
     }
 }
 

@@ -4,18 +4,22 @@
 #include "quillo/editor/signature/SignatureRendering.h"
 #include "quillo/editor/signature/SignatureSheetModel.h"
 
+#include "tests/quillo/design/InkContrast.h"
 #include "tests/quillo/design/QmlHarness.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
 #include "platform/concurrency/Spawn.h"
 #include "platform/imaging/Image.h"
+#include "quillo/design/Theme.h"
 #include "quillo/storage/SignatureStore.h"
 
 #include <gtest/gtest.h>
 
 #include <QPointingDevice>
 #include <QQmlComponent>
+#include <QQmlEngine>
+#include <QtQml/qqml.h>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -42,6 +46,14 @@ protected:
     {
         registerSignatureImageProvider(engine, store.folderURL());
         window.resize(393, 852);
+        build();
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    // A new sheet over the model, drawn from the model's state as it is now.
+    void build()
+    {
+        sheet.reset();
         QQmlComponent component(&engine);
         component.setData("import Quillo.Signature\nSignatureSheet { width: 393; height: 852 }\n",
                           QUrl(QStringLiteral("qrc:/signature-sheet-test.qml")));
@@ -58,8 +70,6 @@ protected:
             return;
         }
         sheet->setParentItem(window.contentItem());
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     ~SignatureSheetViewTest() override
     {
@@ -260,6 +270,102 @@ TEST_F(SignatureSheetViewTest, SavedCardsShowTheirPicturesAndDeleteEmptiesTheStr
     QCoreApplication::processEvents();
     EXPECT_FALSE(item("savedStrip"));
     EXPECT_EQ(done.count(), 0);
+}
+
+// The sheet in both appearances, in each of its routes: its ground is the
+// app's own, and every text drawn on it at full strength (disabled controls
+// fade on purpose) stands out from what is behind it by at least 3:1, as
+// measured on the window's picture (a script face's sample by its colours).
+// The signing pad and the saved cards stay paper-white in both.
+TEST_F(SignatureSheetViewTest, FollowsTheAppearanceAndKeepsItsTextsLegible)
+{
+    ASSERT_TRUE(sheet);
+    auto* theme = engine.singletonInstance<design::Theme*>(qmlTypeId("Quillo.Design", 1, 0, "Theme"));
+    ASSERT_TRUE(theme);
+    concurrency::syncWait(store.save(*renderTypedSignature("Ada", ScriptFont::kristi, inkChoices()[0])));
+    concurrency::syncWait(model.reloadSaved());
+    mouseStroke({40, 60}, {200, 120});  // Undo, Clear and Use at full strength
+
+    const auto far = [](QColor a, QColor b) {
+        return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+    };
+    const auto under = [&](QQuickItem* item, auto&& named) {
+        for (; item && item != sheet.get(); item = item->parentItem())
+            if (named(item->objectName()))
+                return true;
+        return false;
+    };
+    for (const auto style : {design::InterfaceStyle::light, design::InterfaceStyle::dark}) {
+        theme->setPreviewStyle(style);
+        for (const char* mode : {"draw", "type"}) {
+            const std::string where = std::string(style == design::InterfaceStyle::dark ? "dark" : "light") + ", " + mode;
+            // A sheet made in the appearance and the route, so that no
+            // colour is still easing in from a change when it is drawn.
+            model.setMode(QString::fromLatin1(mode));
+            if (model.typed().isEmpty() && model.mode() == QStringLiteral("type"))
+                model.setTyped(QStringLiteral("Amal Haddad"));
+            build();
+            ASSERT_TRUE(sheet) << where;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !hasPendingLayout(sheet.get()); })) << where;
+            const QImage picture = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(picture.isNull());
+
+            // The ground: beside Cancel, clear of everything.
+            EXPECT_LE(far(picture.pixelColor(picture.width() - 8, 8), theme->canvas()), 6)
+                << where << ": the sheet's ground is " << picture.pixelColor(picture.width() - 8, 8).name().toStdString()
+                << ", the app's is " << theme->canvas().name().toStdString();
+            for (const char* paper : {"signingCard", "savedCards"}) {
+                QQuickItem* found = item(paper);
+                ASSERT_TRUE(found) << where << ": " << paper;
+                const QPoint corner = found->mapToScene(QPointF(found == item("savedCards") ? 30 : 12, 12)).toPoint();
+                EXPECT_LE(far(picture.pixelColor(corner), Qt::white), 6) << where << ": " << paper << " is paper-white";
+            }
+
+            int measured = 0;
+            std::vector<std::string> faint;
+            std::function<void(QQuickItem*, double)> walk = [&](QQuickItem* at, double opacity) {
+                if (!at->isVisible())
+                    return;
+                opacity *= at->opacity();
+                if (opacity < 0.99)
+                    return;
+                const bool textual = at->inherits("QQuickText") || at->inherits("QQuickTextInput");
+                const QString text = at->property("text").toString();
+                const bool onPaper = under(at, [](const QString& name) {
+                    return name == QStringLiteral("signingCard") || name.startsWith(QStringLiteral("savedCard-"));
+                });
+                // A face's sample ("Aa" in a script face) has hairlines that
+                // no pixel covers fully: its colours are compared instead.
+                if (at->objectName().startsWith(QStringLiteral("fontChip-"))) {
+                    auto* label = qobject_cast<QQuickItem*>(at->property("contentItem").value<QObject*>());
+                    auto* ground = qobject_cast<QQuickItem*>(at->property("background").value<QObject*>());
+                    ASSERT_TRUE(label && ground);
+                    ++measured;
+                    const double ratio = design::test::contrast(label->property("color").value<QColor>().rgb(),
+                                                                ground->property("color").value<QColor>().rgb());
+                    if (ratio < 3)
+                        faint.push_back(at->objectName().toStdString() + " " + std::to_string(ratio) + ":1");
+                    return;
+                }
+                if (textual && !text.trimmed().isEmpty() && !onPaper) {
+                    const double w = std::min(at->width(), at->property("contentWidth").toDouble());
+                    const double h = std::min(at->height(), at->property("contentHeight").toDouble());
+                    const QRect box = at->mapRectToScene(QRectF(0, 0, w, h)).toAlignedRect() & picture.rect();
+                    if (box.width() >= 4 && box.height() >= 4) {
+                        ++measured;
+                        const double ratio = design::test::inkContrast(picture, box);
+                        if (ratio < 3)
+                            faint.push_back("\"" + text.toStdString() + "\" " + std::to_string(ratio) + ":1");
+                    }
+                }
+                for (QQuickItem* child : at->childItems())
+                    walk(child, opacity);
+            };
+            walk(sheet.get(), 1);
+            EXPECT_GE(measured, 8) << where;
+            EXPECT_TRUE(faint.empty()) << where << ": " << ::testing::PrintToString(faint);
+        }
+    }
 }
 
 TEST_F(SignatureSheetViewTest, ThePhotoPaneShowsTheLiftedInkAndCancelHandsOverNothing)
