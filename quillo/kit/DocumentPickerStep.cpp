@@ -38,13 +38,14 @@ std::vector<std::filesystem::path> localPaths(const QStringList& files)
 }
 
 DocumentPickerStep::Setup DocumentPickerStep::forFlow(navigation::ToolFlowKind kind, std::function<void()> onImport,
-                                                      OnChoose onChoose)
+                                                      OnChoose onChoose, std::optional<WorkOrder> order,
+                                                      ResultPage page)
 {
     return {navigation::title(kind),
             navigation::subtitle(kind),
             std::string(navigation::symbol(kind)),
-            std::nullopt,
-            ResultPage{ResultPage::Kind::generic, {}},
+            std::move(order),
+            std::move(page),
             navigation::ScanReturn::flow(kind),
             std::move(onImport),
             std::move(onChoose)};

@@ -85,9 +85,11 @@ public:
     };
 
     // The picker of a flow of one kind: the kind's title, subtitle and
-    // symbol, the default order, the generic result page, and a scan that
-    // comes back to the flow.
-    static Setup forFlow(navigation::ToolFlowKind kind, std::function<void()> onImport, OnChoose onChoose);
+    // symbol, the order (none: the default one), the result page, and a scan
+    // that comes back to the flow.
+    static Setup forFlow(navigation::ToolFlowKind kind, std::function<void()> onImport, OnChoose onChoose,
+                         std::optional<WorkOrder> order = std::nullopt,
+                         ResultPage page = ResultPage{ResultPage::Kind::generic, {}});
 
     DocumentPickerStep(Setup setup, Services services, QObject* parent = nullptr);
     ~DocumentPickerStep() override;
