@@ -6,7 +6,7 @@
 #include "quillo/kit/LibraryTexts.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/design/ErrorText.h"
-#include "quillo/kit/DocumentRows.h"
+#include "quillo/kit/DocumentRowsModel.h"
 #include "quillo/kit/FlowFiles.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/kit/AppLock.h"
@@ -64,9 +64,11 @@ DocumentPickerStep::DocumentPickerStep(Setup setup, Services services, QObject* 
                 m_setup.onChoose(document);
         },
         this);
+    m_recentRows = new DocumentRowsModel(this);
+    m_protectedRows = new DocumentRowsModel(this);
     connect(&services.lock, &storage::AppLock::isUnlockedChanged, this, [this] {
         emit unlockedChanged();
-        emit protectedRowsChanged();
+        showProtected();
     });
 }
 
@@ -78,6 +80,7 @@ void DocumentPickerStep::setDocuments(std::vector<storage::StoredDocument> docum
         return;
     m_documents = std::move(documents);
     m_allDocuments->setDocuments(m_documents);
+    m_recentRows->setDocuments(recentDocuments());
     emit documentsChanged();
 }
 
@@ -92,7 +95,12 @@ void DocumentPickerStep::setProtected(std::vector<storage::StoredDocument> docum
         return;
     m_protected = std::move(documents);
     emit protectedChanged();
-    emit protectedRowsChanged();
+    showProtected();
+}
+
+void DocumentPickerStep::showProtected()
+{
+    m_protectedRows->setDocuments(isUnlocked() ? m_protected : std::vector<storage::StoredDocument>{});
 }
 
 void DocumentPickerStep::setShowsAllFiles(bool shows)
@@ -184,7 +192,8 @@ QString DocumentPickerStep::resultPageName() const
 
 QString DocumentPickerStep::resultPageText() const { return pickerQt(m_setup.resultPage.officeText); }
 
-QVariantList DocumentPickerStep::recentRows() const { return documentRows(recentDocuments()); }
+QObject* DocumentPickerStep::recentObject() const { return m_recentRows; }
+QObject* DocumentPickerStep::protectedObject() const { return m_protectedRows; }
 
 bool DocumentPickerStep::isUnlocked() const { return m_services.lock.isUnlocked(); }
 
@@ -193,13 +202,6 @@ QString DocumentPickerStep::protectedCountText() const
     return pickerQt(m_protected.size() == 1 ? foundation::localized("flow.common.documentCount.one", "1 document")
                                       : foundation::localizedFormat("flow.common.documentCount.other",
                                                                     "%lld documents", m_protected.size()));
-}
-
-QVariantList DocumentPickerStep::protectedRows() const
-{
-    if (!isUnlocked())
-        return {};
-    return documentRows(m_protected);
 }
 
 QString DocumentPickerStep::errorText() const { return m_errorMessage ? pickerQt(*m_errorMessage) : QString(); }

@@ -1,6 +1,7 @@
 #include "quillo/flows/CompressFlow.h"
 #include "quillo/kit/ChosenDocument.h"
 #include "quillo/kit/DocumentPickerStep.h"
+#include "quillo/kit/DocumentRowsModel.h"
 #include "quillo/flows/ToolFlow.h"
 #include "quillo/kit/arrival/ArrivalScreen.h"
 
@@ -168,7 +169,7 @@ TEST_F(FlowTest, AResultMadeFromTheVaultGoesIntoTheVault)
     auto& picker = flow.document().picker();
     wait(picker.loadProtected());
     ASSERT_EQ(picker.protectedDocuments().size(), 1u);
-    EXPECT_TRUE(picker.protectedRows().isEmpty()) << "nothing of the vault shows before authentication";
+    EXPECT_EQ(picker.protectedRows().count(), 0) << "nothing of the vault shows before authentication";
     picker.chooseProtected(0);
     EXPECT_FALSE(flow.document().chosen()) << "a locked vault hands out nothing";
     EXPECT_EQ(picker.protectedCountText(), QStringLiteral("1 document"));
@@ -176,11 +177,11 @@ TEST_F(FlowTest, AResultMadeFromTheVaultGoesIntoTheVault)
     owner.answer = auth::AuthenticationResult::cancelled;
     wait(picker.unlockProtected());
     EXPECT_FALSE(lock.isUnlocked());
-    EXPECT_TRUE(picker.protectedRows().isEmpty());
+    EXPECT_EQ(picker.protectedRows().count(), 0);
 
     owner.answer = auth::AuthenticationResult::success;
     wait(picker.unlockProtected());
-    ASSERT_EQ(picker.protectedRows().size(), 1);
+    ASSERT_EQ(picker.protectedRows().count(), 1);
     picker.chooseProtected(0);
     ASSERT_TRUE(flow.document().chosen());
     EXPECT_EQ(flow.document().chosen()->relativePath, "Locked/Secret.pdf");
