@@ -1,4 +1,5 @@
 #include "quillo/app/CloudFixtures.h"
+#include "quillo/kit/ChosenDocument.h"
 
 #include "quillo/app/AppShell.h"
 #include "quillo/app/RootTabController.h"
@@ -49,7 +50,7 @@ cloud::WordFlow* makeFlow(FixtureContext& context, AppServices& services)
         return new cloud::OfficePreview(file, {{}, {}, {}, {}}, owner);
     };
     auto* flow = new cloud::WordFlow(cloud::CloudConvert::Format::docx, std::move(flowServices), &context.owner);
-    concurrency::syncWait(flow->loadDocuments());
+    concurrency::syncWait(flow->document().loadLibrary());
     return flow;
 }
 
@@ -63,7 +64,7 @@ void setUpFlow(FixtureContext& context, const std::string& state, design::Interf
     context.properties.insert(QStringLiteral("flow"), QVariant::fromValue<QObject*>(flow));
     if (state == "picker")
         return;
-    flow->choose(flow->documents().front());
+    flow->document().choose(flow->document().documents().front());
     if (state == "confirm")
         return;
     if (state == "not-set-up") {

@@ -128,18 +128,18 @@ editor::DocumentEditorScreen* barScreen(FixtureContext& context, const QString& 
     OI field = item(OI::Field{fieldStyle}, {0.5, 0.6}, {0.5, 0.04});
     const auto select = [&](const OI& chosen) {
         session.commit({chosen}, 0);
-        model->select(QString::fromStdString(chosen.id.text()), 0);
+        model->selected()->select(QString::fromStdString(chosen.id.text()), 0);
     };
 
     if (state == QLatin1String("markup"))
         screen->performTool(QStringLiteral("markup"));
     else if (state == QLatin1String("numbering"))
-        model->beginNumbering();
+        model->numbering()->begin();
     else if (state == QLatin1String("forms"))
         session.setOpenPanel(editor::EditorPanel::forms);
     else if (state == QLatin1String("textEditing")) {
         session.commit({text}, 0);
-        model->beginTextEditing(QString::fromStdString(text.id.text()), 0);
+        model->selected()->beginTextEditing(QString::fromStdString(text.id.text()), 0);
     } else if (state == QLatin1String("pageText")) {
         model->pageText()->find();
         settle();

@@ -246,7 +246,7 @@ void addCanvasFixture(FixtureRegistry& fixtures, const QString& scheme, const QS
             {QStringLiteral("field-sheet-radio"), &items.radioField},
             {QStringLiteral("field-sheet-dropdown"), &items.menuField}};
         if (const auto found = selected.find(scene); found != selected.end())
-            model->select(idOf(*found->second), 0);
+            model->selected()->select(idOf(*found->second), 0);
         if (scene.startsWith(QLatin1String("field-sheet"))) {
             properties.remove(QStringLiteral("pageIndex"));
             properties.insert(QStringLiteral("fullHeight"), true);
@@ -258,7 +258,7 @@ void addCanvasFixture(FixtureRegistry& fixtures, const QString& scheme, const QS
         } else if (scene.startsWith(QLatin1String("watermark"))) {
             properties.remove(QStringLiteral("pageIndex"));
             if (scene == QLatin1String("watermark-bar"))
-                model->beginWatermark();
+                model->watermark()->begin();
             else {
                 properties.insert(QStringLiteral("editingText"), true);
                 properties.insert(QStringLiteral("draftText"), QStringLiteral("DRAFT"));

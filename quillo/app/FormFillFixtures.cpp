@@ -1,4 +1,5 @@
 #include "quillo/app/FormFillFixtures.h"
+#include "quillo/kit/ChosenDocument.h"
 
 #include "quillo/app/AppShell.h"
 #include "quillo/app/ToolFixtures.h"
@@ -127,7 +128,7 @@ Home& home()
 
 storage::StoredDocument documentNamed(flows::FormFillFlow& flow, const std::string& name)
 {
-    for (const auto& document : flow.documents())
+    for (const auto& document : flow.document().documents())
         if (document.name == name)
             return document;
     return {};
@@ -148,7 +149,7 @@ using Prepare = std::function<void(FixtureContext&, flows::FormFillFlow&)>;
 // The flow with the form chosen and loaded, its first field focused.
 forms::FormFillScreen& filling(flows::FormFillFlow& flow)
 {
-    flow.choose(documentNamed(flow, "Library card application"));
+    flow.document().choose(documentNamed(flow, "Library card application"));
     settleUntil([&] { return flow.screen() != nullptr; });
     forms::FormFillScreen& screen = *flow.screen();
     concurrency::syncWait(screen.model().load());
@@ -172,18 +173,18 @@ std::vector<std::pair<const char*, Prepare>> states()
         {"testing",
          [](FixtureContext& c, flows::FormFillFlow& flow) {
              holdEngine(c.owner);
-             flow.choose(documentNamed(flow, "Library card application"));
+             flow.document().choose(documentNamed(flow, "Library card application"));
          }},
         {"flat",
          [](FixtureContext&, flows::FormFillFlow& flow) {
-             flow.choose(documentNamed(flow, "Parking permit scan"));
-             settleUntil([&] { return flow.step() == QLatin1String("flat"); });
+             flow.document().choose(documentNamed(flow, "Parking permit scan"));
+             settleUntil([&] { return flow.step() == flows::FormFillFlow::Flat; });
          }},
         {"damaged",
          [](FixtureContext&, flows::FormFillFlow& flow) {
              storage::StoredDocument damaged = documentNamed(flow, "Parking permit scan");
              damaged.relativePath = "Missing.pdf";
-             flow.choose(damaged);
+             flow.document().choose(damaged);
              settleUntil([&] { return flow.hasError(); });
          }},
         {"text", [](FixtureContext&, flows::FormFillFlow& flow) { filling(flow); }},
@@ -264,7 +265,7 @@ void addFormFillFixtures(FixtureRegistry& fixtures)
                              Home& h = home();
                              design::Theme::setPreviewStyleForNewThemes(style);
                              auto* flow = new flows::FormFillFlow(h.shell->toolFlowServices(), &context.owner);
-                             concurrency::syncWait(flow->loadDocuments());
+                             concurrency::syncWait(flow->document().loadLibrary());
                              prepare(context, *flow);
                              context.properties.insert(QStringLiteral("flow"), QVariant::fromValue<QObject*>(flow));
                          });

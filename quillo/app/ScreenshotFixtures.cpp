@@ -1,4 +1,5 @@
 #include "quillo/app/ScreenshotFixtures.h"
+#include "quillo/kit/ChosenDocument.h"
 
 #include "quillo/app/AppShell.h"
 #include "quillo/app/RootTabController.h"
@@ -166,13 +167,13 @@ void setUpCompressFlow(FixtureContext& context, const QString& step, design::Int
     auto* compress = new flows::CompressFlow(shell->toolFlowServices(), &context.owner);
     design::Theme::setPreviewStyleForNewThemes(style);
     flows::ToolFlow& flow = compress->flow();
-    concurrency::syncWait(flow.loadLibrary());
+    concurrency::syncWait(flow.document().loadLibrary());
     if (step == QLatin1String("picker")) {
         context.properties.insert(QStringLiteral("compress"), QVariant::fromValue<QObject*>(compress));
         return;
     }
-    flow.picker().chooseRecent(0);
-    concurrency::syncWait(compress->measure(*flow.chosen()));
+    flow.document().picker().chooseRecent(0);
+    concurrency::syncWait(compress->measure(*flow.document().chosen()));
     if (step == QLatin1String("estimates")) {
         context.properties.insert(QStringLiteral("compress"), QVariant::fromValue<QObject*>(compress));
         return;
@@ -202,7 +203,7 @@ void setUpTranslatePicker(FixtureContext& context, design::InterfaceStyle style)
                                                nullptr, {}},
                                               &context.owner);
     design::Theme::setPreviewStyleForNewThemes(style);
-    concurrency::syncWait(flow->loadLibrary());
+    concurrency::syncWait(flow->document().loadLibrary());
     context.properties.insert(QStringLiteral("flow"), QVariant::fromValue<QObject*>(flow));
 }
 

@@ -1,4 +1,5 @@
 #include "quillo/app/ToolFixtures.h"
+#include "quillo/kit/ChosenDocument.h"
 
 #include "quillo/app/AppShell.h"
 #include "quillo/design/Theme.h"
@@ -82,8 +83,8 @@ AppShell& shell(FixtureContext& context)
 // The generic flow with its newest document chosen and its preview made.
 void chooseNewest(flows::ToolFlow& flow)
 {
-    concurrency::syncWait(flow.loadLibrary());
-    flow.picker().chooseRecent(0);
+    concurrency::syncWait(flow.document().loadLibrary());
+    flow.document().picker().chooseRecent(0);
     if (flow.hasPreview())
         settleUntil([&] { return !flow.previewImage().isEmpty() && !flow.isPreviewing(); });
 }
@@ -109,7 +110,7 @@ Flow* generic(FixtureContext& context, const flows::ToolFlow::Services& services
     if (choose)
         chooseNewest(flow->flow());
     else
-        concurrency::syncWait(flow->flow().loadLibrary());
+        concurrency::syncWait(flow->flow().document().loadLibrary());
     return flow;
 }
 

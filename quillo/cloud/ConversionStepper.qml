@@ -8,7 +8,7 @@ Item {
     id: stepper
 
     required property QtObject flow
-    property string documentName: flow.chosenName
+    property string documentName: flow.document.name
 
     signal cancelTapped()
     signal continueTapped()

@@ -15,10 +15,10 @@ OfficePreview::OfficePreview(std::filesystem::path file, Services services, QObj
     : QObject(parent), m_file(std::move(file)), m_services(std::move(services))
 {
     if (m_services.converter.isEmpty()) {
-        m_state = QStringLiteral("unavailable");
+        m_state = Unavailable;
         return;
     }
-    m_state = QStringLiteral("making");
+    m_state = Making;
     std::error_code ignored;
     std::filesystem::remove_all(m_services.folder, ignored);
     std::filesystem::create_directories(m_services.folder / "profile", ignored);
@@ -39,7 +39,7 @@ OfficePreview::OfficePreview(std::filesystem::path file, Services services, QObj
     connect(m_process, &QProcess::finished, this, &OfficePreview::converted);
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            setState(QStringLiteral("failed"));
+            setState(Failed);
     });
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardInputFile(QProcess::nullDevice());
@@ -56,7 +56,7 @@ OfficePreview::OfficePreview(std::filesystem::path file, Services services, QObj
                              << m_services.timeout.count() << "ms; it is stopped";
         m_process->disconnect(this);
         stopSuite();
-        setState(QStringLiteral("failed"));
+        setState(Failed);
     });
     limit->start(m_services.timeout);
 }
@@ -89,11 +89,11 @@ QString OfficePreview::installedConverter()
 
 QString OfficePreview::fileName() const { return QString::fromStdString(m_file.filename().string()); }
 
-void OfficePreview::setState(QString state, QStringList pages)
+void OfficePreview::setState(State state, QStringList pages)
 {
     if (m_state == state && m_pages == pages)
         return;
-    m_state = std::move(state);
+    m_state = state;
     m_pages = std::move(pages);
     emit stateChanged();
 }
@@ -103,7 +103,7 @@ void OfficePreview::converted(int exitCode, QProcess::ExitStatus status)
     const auto pdf = m_services.folder / "pdf" / (m_file.stem().string() + ".pdf");
     if (status != QProcess::NormalExit || exitCode != 0 || !std::filesystem::is_regular_file(pdf) ||
         !m_services.drawPages) {
-        setState(QStringLiteral("failed"));
+        setState(Failed);
         return;
     }
     QPointer<OfficePreview> self(this);
@@ -113,7 +113,7 @@ void OfficePreview::converted(int exitCode, QProcess::ExitStatus status)
         QStringList urls;
         for (const auto& file : files)
             urls.append(QUrl::fromLocalFile(file).toString());
-        self->setState(urls.isEmpty() ? QStringLiteral("failed") : QStringLiteral("ready"), urls);
+        self->setState(urls.isEmpty() ? Failed : Ready, urls);
     });
 }
 

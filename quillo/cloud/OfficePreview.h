@@ -25,13 +25,16 @@ class OfficePreview final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The conversion flow makes the preview of its result.")
-    // "making", "ready", "unavailable" (no suite here) or "failed".
-    Q_PROPERTY(QString state READ state NOTIFY stateChanged)
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
     Q_PROPERTY(QString fileName READ fileName CONSTANT)
     // The pages as file URLs of pictures, first page first.
     Q_PROPERTY(QStringList pages READ pages NOTIFY stateChanged)
 
 public:
+    // Being made, its pages ready, no suite on this machine, or failed.
+    enum State { Making, Ready, Unavailable, Failed };
+    Q_ENUM(State)
+
     struct Services {
         // The program that converts ("soffice"); empty: none on this machine.
         QString converter;
@@ -51,7 +54,7 @@ public:
     // The suite found on PATH, or empty.
     static QString installedConverter();
 
-    QString state() const { return m_state; }
+    State state() const { return m_state; }
     QString fileName() const;
     QStringList pages() const { return m_pages; }
     const std::filesystem::path& file() const { return m_file; }
@@ -63,14 +66,14 @@ signals:
     void stateChanged();
 
 private:
-    void setState(QString state, QStringList pages = {});
+    void setState(State state, QStringList pages = {});
     void converted(int exitCode, QProcess::ExitStatus status);
     // Kills the suite's process group and waits for its leader.
     void stopSuite();
 
     std::filesystem::path m_file;
     Services m_services;
-    QString m_state;
+    State m_state = Making;
     QStringList m_pages;
     QPointer<QProcess> m_process;
 };

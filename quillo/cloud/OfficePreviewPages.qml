@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
+import Quillo.Cloud
 import Quillo.Design
 
 // The pages of a converted office file as the preview draws them; while they
@@ -16,7 +17,7 @@ Item {
 
     ListView {
         anchors.fill: parent
-        visible: pages.preview !== null && pages.preview.state === "ready"
+        visible: pages.preview !== null && pages.preview.state === OfficePreview.Ready
         model: pages.preview ? (pages.firstOnly ? pages.preview.pages.slice(0, 1) : pages.preview.pages) : []
         spacing: 12
         interactive: !pages.firstOnly
@@ -31,14 +32,14 @@ Item {
     }
     Controls.BusyIndicator {
         anchors.centerIn: parent
-        running: pages.preview !== null && pages.preview.state === "making"
+        running: pages.preview !== null && pages.preview.state === OfficePreview.Making
         visible: running
     }
     Column {
         anchors.centerIn: parent
         width: parent.width - 40
         spacing: 12
-        visible: pages.preview === null || pages.preview.state === "unavailable" || pages.preview.state === "failed"
+        visible: pages.preview === null || pages.preview.state === OfficePreview.Unavailable || pages.preview.state === OfficePreview.Failed
         SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "doc.richtext"; size: 44; color: Theme.inkTertiary }
         Text {
             width: parent.width

@@ -5,7 +5,7 @@
 #include "quillo/cloud/ConversionSteps.h"
 #include "quillo/cloud/OfficePreview.h"
 #include "quillo/design/ErrorText.h"
-#include "quillo/kit/DocumentPickerStep.h"
+#include "quillo/kit/ChosenDocument.h"
 #include "quillo/kit/FlowFiles.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/record/AchievementStore.h"
@@ -81,14 +81,11 @@ QString stateName(StepState state)
 WordFlow::WordFlow(Format format, Services services, QObject* parent)
     : QObject(parent), m_format(format), m_services(std::move(services)), m_router(m_services.router)
 {
-    const auto kind = kindOf(format);
-    auto setup = kit::DocumentPickerStep::forFlow(
-        kind, [this] { setImporting(true); }, [this](const storage::StoredDocument& document) { choose(document); });
-    m_picker = new kit::DocumentPickerStep(std::move(setup),
-                                             {m_services.library, m_services.store, m_services.lock,
-                                              m_services.engine, m_services.router},
-                                             this);
-    QQmlEngine::setObjectOwnership(m_picker, QQmlEngine::CppOwnership);
+    kit::ChosenDocument::Setup setup;
+    setup.kind = kindOf(format);
+    setup.onFailure = [this](const std::string& failure) { setErrorMessage(failure); };
+    m_document = new kit::ChosenDocument(std::move(setup), kit::ChosenDocument::of(m_services), this);
+    connect(m_document, &kit::ChosenDocument::chosenChanged, this, &WordFlow::stateChanged);
 }
 
 WordFlow::~WordFlow()
@@ -110,31 +107,27 @@ CloudConvert::Service WordFlow::service(const CloudConvert::Configuration& confi
 
 QString WordFlow::title() const { return design::toQString(navigation::title(kindOf(m_format))); }
 QString WordFlow::formatTitle() const { return design::toQString(std::string(displayWord(m_format))); }
-QObject* WordFlow::pickerObject() const { return m_picker; }
+QObject* WordFlow::documentObject() const { return m_document; }
 QObject* WordFlow::previewObject() const { return m_preview; }
 
-QString WordFlow::step() const
+WordFlow::Step WordFlow::step() const
 {
     if (m_output)
-        return QStringLiteral("result");
-    if (m_chosen && m_stage)
-        return QStringLiteral("converting");
-    if (!m_chosen)
-        return QStringLiteral("picker");
-    return QStringLiteral("confirm");
+        return Result;
+    const bool chosen = m_document->isChosen();
+    if (chosen && m_stage)
+        return Converting;
+    return chosen ? Confirm : Picker;
 }
-
-QString WordFlow::chosenName() const { return m_chosen ? design::toQString(m_chosen->name) : QString(); }
-
-QString WordFlow::chosenRelativePath() const { return m_chosen ? design::toQString(m_chosen->relativePath) : QString(); }
 
 QString WordFlow::pageCountText() const
 {
-    if (!m_chosen)
+    const auto& chosen = m_document->chosen();
+    if (!chosen)
         return {};
-    if (m_chosen->pageCount == 1)
+    if (chosen->pageCount == 1)
         return design::toQString(localized("flow.word.pageCount.one", "1 page"));
-    return design::toQString(foundation::format(localized("flow.word.pageCount.other", "%lld pages"), m_chosen->pageCount));
+    return design::toQString(foundation::format(localized("flow.word.pageCount.other", "%lld pages"), chosen->pageCount));
 }
 
 QString WordFlow::convertTitle() const
@@ -266,14 +259,6 @@ bool WordFlow::saveCopy(const QString& url)
     }
 }
 
-void WordFlow::setImporting(bool importing)
-{
-    if (m_importing == importing)
-        return;
-    m_importing = importing;
-    emit isImportingChanged();
-}
-
 void WordFlow::setPreviewing(bool previewing)
 {
     if (m_previewing == previewing)
@@ -294,63 +279,17 @@ void WordFlow::setStage(std::optional<CloudConvert::Stage> stage)
 {
     if (m_stage == stage)
         return;
-    const QString before = step();
+    const Step before = step();
     m_stage = std::move(stage);
     emit stageChanged();
     if (step() != before)
         emit stateChanged();
 }
 
-void WordFlow::setDocuments(std::vector<storage::StoredDocument> documents)
-{
-    m_documents = std::move(documents);
-    m_picker->setDocuments(m_documents);
-}
-
-void WordFlow::choose(const storage::StoredDocument& document)
-{
-    if (m_chosen == document)
-        return;
-    m_chosen = document;
-    emit stateChanged();
-}
-
-concurrency::Task<void> WordFlow::loadDocuments()
-{
-    setDocuments(co_await m_services.store.allDocuments());
-    if (!m_chosen && m_router && m_router->flowDocument()) {
-        storage::StoredDocument handed = *m_router->flowDocument();
-        m_router->setFlowDocument(std::nullopt);
-        choose(handed);
-    }
-}
-
-void WordFlow::appear() { m_tasks.spawn(loadDocuments()); }
-
-concurrency::TaskHandle WordFlow::importFile(std::filesystem::path location)
-{
-    return kit::importPickedFile(
-        m_services.store, std::move(location), QPointer<QObject>(this),
-        [this](const storage::StoredDocument& imported) {
-            auto documents = m_documents;
-            documents.insert(documents.begin(), imported);
-            setDocuments(std::move(documents));
-            choose(imported);
-        },
-        [this](const std::string& failure) { setErrorMessage(failure); });
-}
-
-void WordFlow::importFileUrls(const QStringList& files)
-{
-    setImporting(false);
-    if (const auto file = kit::firstPickedFile(files))
-        importFile(*file);
-}
-
 void WordFlow::convertChosen()
 {
-    if (m_chosen)
-        startConversion(*m_chosen);
+    if (const auto& chosen = m_document->chosen())
+        startConversion(*chosen);
 }
 
 void WordFlow::startConversion(const storage::StoredDocument& document)
@@ -470,20 +409,22 @@ void WordFlow::showResult()
 
 void WordFlow::startOver()
 {
-    const bool changed = m_output || m_ready || m_stage || m_chosen;
+    const bool changed = m_output || m_ready || m_stage;
     m_output.reset();
     m_ready.reset();
     m_stage.reset();
-    m_chosen.reset();
     setPreviewing(false);
     if (m_preview) {
         m_preview->deleteLater();
         m_preview = nullptr;
     }
-    if (changed) {
+    if (changed)
         emit stageChanged();
+    // Clearing the choice tells of the new state itself.
+    if (m_document->isChosen())
+        m_document->clear();
+    else if (changed)
         emit stateChanged();
-    }
 }
 
 void WordFlow::done()

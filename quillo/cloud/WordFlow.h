@@ -35,7 +35,7 @@ namespace quillo::kit {
 class AppLock;
 }
 namespace quillo::kit {
-class DocumentPickerStep;
+class ChosenDocument;
 }
 namespace quillo::record {
 class RecordEvent;
@@ -63,11 +63,9 @@ class WordFlow final : public QObject {
     QML_UNCREATABLE("The flow host makes the office conversion flow.")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString formatTitle READ formatTitle CONSTANT)
-    Q_PROPERTY(QObject* picker READ pickerObject CONSTANT)
-    // "picker", "confirm", "converting" or "result".
-    Q_PROPERTY(QString step READ step NOTIFY stateChanged)
-    Q_PROPERTY(QString chosenName READ chosenName NOTIFY stateChanged)
-    Q_PROPERTY(QString chosenRelativePath READ chosenRelativePath NOTIFY stateChanged)
+    // The picker, the store's documents and the chosen one.
+    Q_PROPERTY(QObject* document READ documentObject CONSTANT)
+    Q_PROPERTY(Step step READ step NOTIFY stateChanged)
     Q_PROPERTY(QString pageCountText READ pageCountText NOTIFY stateChanged)
     Q_PROPERTY(QString convertTitle READ convertTitle CONSTANT)
     // {symbol, text} per row of the terms card.
@@ -93,12 +91,16 @@ class WordFlow final : public QObject {
     // The preview sheet's note, in English and in Arabic.
     Q_PROPERTY(QStringList sheetNote READ sheetNote CONSTANT)
     Q_PROPERTY(QObject* preview READ previewObject NOTIFY stateChanged)
-    Q_PROPERTY(bool isImporting READ isImporting WRITE setImporting NOTIFY isImportingChanged)
     Q_PROPERTY(bool isPreviewing READ isPreviewing WRITE setPreviewing NOTIFY isPreviewingChanged)
     Q_PROPERTY(QString errorMessage READ errorText NOTIFY errorMessageChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
 
 public:
+    // Choosing a document, confirming it, the stepper (until the person goes
+    // on from a finished one), the result.
+    enum Step { Picker, Confirm, Converting, Result };
+    Q_ENUM(Step)
+
     struct Services {
         kit::LibraryListing& library;
         storage::DocumentStore& store;
@@ -123,19 +125,12 @@ public:
     ~WordFlow() override;
 
     CloudConvert::Format format() const { return m_format; }
-    const std::vector<storage::StoredDocument>& documents() const { return m_documents; }
-    const std::optional<storage::StoredDocument>& chosen() const { return m_chosen; }
+    kit::ChosenDocument& document() const { return *m_document; }
     const std::optional<CloudConvert::Stage>& stage() const { return m_stage; }
     const std::optional<std::filesystem::path>& ready() const { return m_ready; }
     const std::optional<std::filesystem::path>& output() const { return m_output; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
     bool isRunning() const { return m_work.has_value() && !m_work->isFinished(); }
-    kit::DocumentPickerStep& picker() const { return *m_picker; }
-
-    // The library, then a document the router holds for the flow.
-    concurrency::Task<void> loadDocuments();
-    void choose(const storage::StoredDocument& document);
-    concurrency::TaskHandle importFile(std::filesystem::path location);
     void startConversion(const storage::StoredDocument& document);
 
     // A state drawn without a service (the screenshot fixtures): the stage,
@@ -145,10 +140,8 @@ public:
 
     QString title() const;
     QString formatTitle() const;
-    QObject* pickerObject() const;
-    QString step() const;
-    QString chosenName() const;
-    QString chosenRelativePath() const;
+    QObject* documentObject() const;
+    Step step() const;
     QString pageCountText() const;
     QString convertTitle() const;
     QVariantList terms() const;
@@ -174,15 +167,11 @@ public:
     // Copies the result to where the user saved it; false when that failed.
     Q_INVOKABLE bool saveCopy(const QString& url);
     QObject* previewObject() const;
-    bool isImporting() const { return m_importing; }
-    void setImporting(bool importing);
     bool isPreviewing() const { return m_previewing; }
     void setPreviewing(bool previewing);
     QString errorText() const { return QString::fromStdString(m_errorMessage.value_or("")); }
     bool hasError() const { return m_errorMessage.has_value(); }
 
-    Q_INVOKABLE void appear();
-    Q_INVOKABLE void importFileUrls(const QStringList& files);
     Q_INVOKABLE void convertChosen();
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void showResult();
@@ -193,7 +182,6 @@ public:
 signals:
     void stateChanged();
     void stageChanged();
-    void isImportingChanged();
     void isPreviewingChanged();
     void errorMessageChanged();
 
@@ -202,7 +190,6 @@ private:
     void apply(const CloudConvert::Stage& stage);
     void setStage(std::optional<CloudConvert::Stage> stage);
     void setErrorMessage(std::optional<std::string> message);
-    void setDocuments(std::vector<storage::StoredDocument> documents);
     void giveUp(const std::string& id);
     CloudConvert::Service service(const CloudConvert::Configuration& configuration) const;
     bool isCurrent(std::uint64_t runId) const { return runId == m_runId; }
@@ -210,9 +197,6 @@ private:
     CloudConvert::Format m_format;
     Services m_services;
     QPointer<navigation::ToolRouter> m_router;
-    kit::DocumentPickerStep* m_picker = nullptr;
-    std::vector<storage::StoredDocument> m_documents;
-    std::optional<storage::StoredDocument> m_chosen;
     std::optional<CloudConvert::Stage> m_stage;
     std::optional<concurrency::TaskHandle> m_work;
     std::uint64_t m_runId = 0;
@@ -222,9 +206,9 @@ private:
     std::optional<std::filesystem::path> m_output;
     OfficePreview* m_preview = nullptr;
     std::optional<std::string> m_errorMessage;
-    bool m_importing = false;
     bool m_previewing = false;
     concurrency::TaskScope m_tasks;
+    kit::ChosenDocument* m_document = nullptr;
 };
 
 }  // namespace quillo::cloud

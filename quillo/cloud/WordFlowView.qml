@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Dialogs
 import Quillo.Design
+import Quillo.Cloud
 import Quillo.Kit
 import Quillo.Storage
 
@@ -15,7 +16,7 @@ Rectangle {
     signal closed()
 
     color: Theme.backdrop
-    Component.onCompleted: if (flow) flow.appear()
+    Component.onCompleted: if (flow) flow.document.appear()
     // Leaving the screen stops a running conversion.
     Component.onDestruction: if (flow) flow.cancel()
 
@@ -60,19 +61,19 @@ Rectangle {
         Loader {
             objectName: "pickerStep"
             anchors.fill: parent
-            active: view.flow !== null && view.flow.step === "picker"
-            sourceComponent: DocumentPickerStepView { picker: view.flow.picker }
+            active: view.flow !== null && view.flow.step === WordFlow.Picker
+            sourceComponent: DocumentPickerStepView { picker: view.flow.document.picker }
         }
         Loader {
             objectName: "confirmStep"
             anchors.fill: parent
-            active: view.flow !== null && view.flow.step === "confirm"
+            active: view.flow !== null && view.flow.step === WordFlow.Confirm
             sourceComponent: confirmStep
         }
         Loader {
             objectName: "convertingStep"
             anchors.fill: parent
-            active: view.flow !== null && view.flow.step === "converting"
+            active: view.flow !== null && view.flow.step === WordFlow.Converting
             opacity: active ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 200 } }
             sourceComponent: ConversionStepper {
@@ -84,7 +85,7 @@ Rectangle {
         Loader {
             objectName: "resultStep"
             anchors.fill: parent
-            active: view.flow !== null && view.flow.step === "result"
+            active: view.flow !== null && view.flow.step === WordFlow.Result
             sourceComponent: resultStep
         }
     }
@@ -104,7 +105,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     height: Math.min(250, 200 / 0.72)
                     width: height * 0.72
-                    relativePath: view.flow.chosenRelativePath
+                    relativePath: view.flow.document.relativePath
                     size: "grid"
                     cornerRadius: 8
                 }
@@ -116,7 +117,7 @@ Rectangle {
                     Text {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
-                        text: view.flow.chosenName
+                        text: view.flow.document.name
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
                         color: Theme.ink
@@ -341,19 +342,8 @@ Rectangle {
         }
     }
 
-    FileDialog {
-        id: importer
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["PDF (*.pdf *.PDF)"]
-        onAccepted: view.flow.importFileUrls([selectedFile.toString()])
-        onRejected: view.flow.isImporting = false
-    }
-    Connections {
-        target: view.flow
-        function onIsImportingChanged() {
-            if (view.flow.isImporting)
-                DialogPresenter.open(importer)
-        }
+    DocumentImporter {
+        document: view.flow ? view.flow.document : null
     }
 
     FlowAlert {

@@ -621,7 +621,7 @@ void DocumentEditorScreen::armFormMark(int index)
 void DocumentEditorScreen::placeField(const QString& shape)
 {
     closePanel();
-    m_model->startPlacingField(shape);
+    m_model->placing()->startField(shape);
 }
 
 void DocumentEditorScreen::detectBlanks()

@@ -131,9 +131,9 @@ Rectangle {
             objectName: "markupBar"
             editor: view.editor
             width: view.width
-            onUndoStroke: view.editor.undoLastStroke()
-            onCancelled: view.editor.cancelMarkup()
-            onDone: view.editor.finishMarkup()
+            onUndoStroke: view.editor.markup.undoLastStroke()
+            onCancelled: view.editor.markup.cancel()
+            onDone: view.editor.markup.finish()
         }
     }
     Component {

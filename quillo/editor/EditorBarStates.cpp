@@ -5,6 +5,8 @@
 #include "quillo/editor/EditorSession.h"
 #include "quillo/editor/MarkupInkSurface.h"
 #include "quillo/editor/ModelTexts.h"
+#include "quillo/editor/PageColumn.h"
+#include "quillo/pdf/forms/FormFieldStyle.h"
 
 namespace quillo::editor {
 
@@ -42,6 +44,10 @@ double WatermarkBarState::size() const { return m_session.watermarkSize(); }
 void WatermarkBarState::setSize(double size) { m_session.setWatermarkSize(size); }
 double WatermarkBarState::opacity() const { return m_session.watermarkOpacity(); }
 void WatermarkBarState::setOpacity(double opacity) { m_session.setWatermarkOpacity(opacity); }
+void WatermarkBarState::begin() { m_session.beginWatermark(); }
+void WatermarkBarState::close() { m_session.closeWatermark(); }
+void WatermarkBarState::apply() { m_session.applyWatermark(); }
+void WatermarkBarState::remove() { m_session.removeWatermark(); }
 
 // --- page numbers ---
 
@@ -76,6 +82,10 @@ void NumberingBarState::setColor(const QString& color)
 
 double NumberingBarState::size() const { return m_session.numberSize(); }
 void NumberingBarState::setSize(double size) { m_session.setNumberSize(size); }
+void NumberingBarState::begin() { m_session.beginNumbering(); }
+void NumberingBarState::close() { m_session.closeNumbering(); }
+void NumberingBarState::apply() { m_session.applyPageNumbers(); }
+void NumberingBarState::remove() { m_session.removePageNumbers(); }
 
 // --- markup ---
 
@@ -104,6 +114,17 @@ void MarkupBarState::setColor(const QString& color)
 QObject* MarkupBarState::surface() const { return m_surface; }
 double MarkupBarState::width() const { return m_session.markupWidth(); }
 void MarkupBarState::setWidth(double width) { m_session.setMarkupWidth(width); }
+void MarkupBarState::begin() { m_session.beginMarkup(); }
+void MarkupBarState::undoLastStroke() { m_session.undoLastStroke(); }
+void MarkupBarState::cancel() { m_session.cancelMarkup(); }
+void MarkupBarState::finish() { m_session.finishMarkup(); }
+
+void MarkupBarState::layOut(double columnWidth)
+{
+    if (!(columnWidth > 0) || m_session.pageCount() < 1)
+        return;
+    m_session.setMarkupPageFrames(PageColumn(columnWidth, m_session.pageCount(), m_session.aspects()).frameMap());
+}
 
 // --- the selected item ---
 
@@ -133,6 +154,28 @@ QString SelectedItemState::color() const { return colorText(m_session.selectedIt
 double SelectedItemState::opacity() const { return m_session.selectedItemOpacity(); }
 bool SelectedItemState::isBold() const { return m_session.selectedTextIsBold(); }
 int SelectedItemState::fontPointSize() const { return m_session.selectedFontPointSize(); }
+void SelectedItemState::select(const QString& id, int page)
+{
+    if (const auto value = idFrom(id))
+        m_session.select(*value, page);
+}
+
+void SelectedItemState::deselect() { m_session.setSelection(std::nullopt); }
+
+void SelectedItemState::beginTextEditing(const QString& id, int page)
+{
+    const auto wanted = idFrom(id);
+    if (!wanted)
+        return;
+    for (const auto& item : m_session.items(page))
+        if (item.id == *wanted) {
+            m_session.beginTextEditing(item, page);
+            return;
+        }
+}
+
+void SelectedItemState::endTextEditing() { m_session.endTextEditing(); }
+
 void SelectedItemState::toggleBold() { m_session.toggleSelectedBold(); }
 void SelectedItemState::setFontSize(int points) { m_session.setSelectedFontSize(points); }
 
@@ -165,6 +208,9 @@ QString UndoHistoryState::redoLabel() const
 {
     return m_session.redoStack().empty() ? QString() : modelText(m_session.redoStack().back().label);
 }
+
+void UndoHistoryState::undo() { m_session.undo(); }
+void UndoHistoryState::redo() { m_session.redo(); }
 
 QStringList UndoHistoryState::labels() const
 {
@@ -216,6 +262,13 @@ bool PlacingState::isActive() const { return m_session.isPlacing(); }
 QString PlacingState::hint() const { return modelText(m_session.pendingHint()); }
 QSizeF PlacingState::size() const { return {m_session.pendingSize().width, m_session.pendingSize().height}; }
 double PlacingState::rotation() const { return m_session.pendingRotation(); }
+void PlacingState::place(int page, double x, double y) { m_session.placePending(page, {x, y}); }
+
+void PlacingState::startField(const QString& shape)
+{
+    if (const auto value = pdf::formFieldShape(shape.toStdString()))
+        m_session.startPlacingField(*value);
+}
 
 // --- the page grid ---
 

@@ -51,6 +51,13 @@ public:
     double opacity() const;
     void setOpacity(double opacity);
 
+    // Opens the bar; closing it keeps what is on the pages.
+    Q_INVOKABLE void begin();
+    Q_INVOKABLE void close();
+    // Lays the text over the pages, or takes it off them.
+    Q_INVOKABLE void apply();
+    Q_INVOKABLE void remove();
+
 signals:
     void isEditingChanged();
     void isAppliedChanged();
@@ -91,6 +98,13 @@ public:
     double size() const;
     void setSize(double size);
 
+    // Opens the bar; closing it keeps what is on the pages.
+    Q_INVOKABLE void begin();
+    Q_INVOKABLE void close();
+    // Numbers the pages, or takes the numbers off them.
+    Q_INVOKABLE void apply();
+    Q_INVOKABLE void remove();
+
 signals:
     void isEditingChanged();
     void isAppliedChanged();
@@ -127,6 +141,15 @@ public:
     void setWidth(double width);
     QObject* surface() const;
     MarkupInkSurface* inkSurface() const { return m_surface; }
+
+    Q_INVOKABLE void begin();
+    Q_INVOKABLE void undoLastStroke();
+    // Leaves markup without its strokes, or with them on the pages.
+    Q_INVOKABLE void cancel();
+    Q_INVOKABLE void finish();
+    // Lays the canvas over a page column of this width; nothing for none or
+    // without pages.
+    Q_INVOKABLE void layOut(double columnWidth);
 
 signals:
     void isActiveChanged();
@@ -187,6 +210,13 @@ public:
     bool isBold() const;
     int fontPointSize() const;
 
+    // The item of that id on that page; an id that is no item's changes nothing.
+    Q_INVOKABLE void select(const QString& id, int page);
+    // No item selected (a setter that tells only a change).
+    Q_INVOKABLE void deselect();
+    // Typing into the text item of that id in place; none: nothing.
+    Q_INVOKABLE void beginTextEditing(const QString& id, int page);
+    Q_INVOKABLE void endTextEditing();
     Q_INVOKABLE void toggleBold();
     Q_INVOKABLE void setFontSize(int points);
     Q_INVOKABLE void setColor(const QString& color);
@@ -227,6 +257,9 @@ public:
     QString redoLabel() const;
     QStringList labels() const;
     HistoryModel* rows() const { return &m_rows; }
+
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
 
 signals:
     void changed();
@@ -292,6 +325,11 @@ public:
     QString hint() const;
     QSizeF size() const;
     double rotation() const;
+
+    // The armed item put down at that spot of the page (page fractions).
+    Q_INVOKABLE void place(int page, double x, double y);
+    // Arms a form field of the shape ("text", "checkbox", ...); an unknown shape arms nothing.
+    Q_INVOKABLE void startField(const QString& shape);
 
 signals:
     void changed();

@@ -19,12 +19,12 @@ Column {
     Shortcut {
         sequences: ["Ctrl+Z"]
         enabled: toolbar.visible && toolbar.editor.undoHistory.canUndo
-        onActivated: toolbar.editor.undo()
+        onActivated: toolbar.editor.undoHistory.undo()
     }
     Shortcut {
         sequences: ["Ctrl+Shift+Z"]
         enabled: toolbar.visible && toolbar.editor.undoHistory.canRedo
-        onActivated: toolbar.editor.redo()
+        onActivated: toolbar.editor.undoHistory.redo()
     }
 
     Item {
@@ -42,7 +42,7 @@ Column {
                 implicitWidth: undoRow.implicitWidth + 24
                 implicitHeight: 34
                 Accessible.name: toolbar.screen.undoAccessibleName
-                onClicked: toolbar.editor.undo()
+                onClicked: toolbar.editor.undoHistory.undo()
                 background: Rectangle { radius: height / 2; color: Theme.controlFill }
                 contentItem: Item {
                     Row {
@@ -67,7 +67,7 @@ Column {
                 x: undoChip.x; y: undoChip.y; width: undoChip.width; height: undoChip.height
                 pressAndHoldInterval: 400
                 onPressAndHold: toolbar.screen.showHistory()
-                onClicked: if (undoChip.enabled) toolbar.editor.undo()
+                onClicked: if (undoChip.enabled) toolbar.editor.undoHistory.undo()
             }
             Controls.AbstractButton {
                 objectName: "redoChip"
@@ -75,7 +75,7 @@ Column {
                 implicitWidth: 38
                 implicitHeight: 34
                 Accessible.name: toolbar.screen.redoAccessibleName
-                onClicked: toolbar.editor.redo()
+                onClicked: toolbar.editor.undoHistory.redo()
                 background: Rectangle { radius: height / 2; color: Theme.controlFill }
                 contentItem: SymbolIcon { name: "arrow.uturn.forward"; size: 13; color: Theme.ink }
             }

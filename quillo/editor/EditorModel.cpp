@@ -21,7 +21,6 @@ namespace {
 QString text(const std::string& value) { return modelText(value); }
 QString text(const std::optional<std::string>& value) { return modelText(value); }
 std::optional<std::string> optionalText(const QString& value) { return optionalModelText(value); }
-std::optional<Uuid> idFrom(const QString& value) { return Uuid::parse(value.toStdString()); }
 
 std::string nextImageKey()
 {
@@ -299,34 +298,9 @@ bool EditorModel::hidesItem(const QString& id, int page) const
     return false;
 }
 
-void EditorModel::layOutMarkup(double columnWidth)
-{
-    if (!(columnWidth > 0) || m_session.pageCount() < 1)
-        return;
-    m_session.setMarkupPageFrames(PageColumn(columnWidth, m_session.pageCount(), m_session.aspects()).frameMap());
-}
 
-void EditorModel::select(const QString& id, int page)
-{
-    if (const auto value = idFrom(id))
-        m_session.select(*value, page);
-}
 
-void EditorModel::beginTextEditing(const QString& id, int page)
-{
-    const auto wanted = idFrom(id);
-    for (const auto& item : m_session.items(page))
-        if (wanted && item.id == *wanted) {
-            m_session.beginTextEditing(item, page);
-            return;
-        }
-}
 
-void EditorModel::startPlacingField(const QString& shape)
-{
-    if (const auto value = pdf::formFieldShape(shape.toStdString()))
-        m_session.startPlacingField(*value);
-}
 
 void EditorModel::detectFields(int page) { spawn(m_session.detectFields(page)); }
 void EditorModel::deleteItem(const QString& id)

@@ -44,8 +44,8 @@ class EditorModel final : public QObject {
     Q_PROPERTY(QString openPanel READ openPanel WRITE setOpenPanel NOTIFY openPanelChanged)
     Q_PROPERTY(bool showsImagePicker READ showsImagePicker WRITE setShowsImagePicker NOTIFY showsImagePickerChanged)
     Q_PROPERTY(int draggingPage READ draggingPage WRITE setDraggingPage NOTIFY draggingPageChanged)
-    // The bars: whether each is open, and their own settings: `editor.watermark.text`,
-    // `editor.numbering.style`, `editor.markup.tool`.
+    // The bars: whether each is open, their own settings and what acts on them:
+    // `editor.watermark.text`, `editor.numbering.style`, `editor.markup.finish()`.
     Q_PROPERTY(quillo::editor::WatermarkBarState* watermark READ watermark CONSTANT)
     Q_PROPERTY(quillo::editor::NumberingBarState* numbering READ numbering CONSTANT)
     Q_PROPERTY(quillo::editor::MarkupBarState* markup READ markup CONSTANT)
@@ -114,35 +114,12 @@ public:
     // Whether the page carries any item (the grid's badge), without building the list.
     Q_INVOKABLE bool pageHasItems(int page) const { return page >= 0 && !m_session.items(page).empty(); }
     Q_INVOKABLE bool hidesItem(const QString& id, int page) const;
-    // Lays the markup canvas over a page column of this width.
-    Q_INVOKABLE void layOutMarkup(double columnWidth);
 
-    Q_INVOKABLE void undo() { m_session.undo(); }
-    Q_INVOKABLE void redo() { m_session.redo(); }
-    Q_INVOKABLE void select(const QString& id, int page);
-    // No item selected (a setter that tells only a change).
-    Q_INVOKABLE void deselect() { m_session.setSelection(std::nullopt); }
-    Q_INVOKABLE void beginTextEditing(const QString& id, int page);
-    Q_INVOKABLE void endTextEditing() { m_session.endTextEditing(); }
-    Q_INVOKABLE void placePending(int page, double x, double y) { m_session.placePending(page, {x, y}); }
-    Q_INVOKABLE void startPlacingField(const QString& shape);
     Q_INVOKABLE void detectFields(int page);
     Q_INVOKABLE void deleteItem(const QString& id);
     Q_INVOKABLE void toggleLock(const QString& id);
     Q_INVOKABLE void reveal(const QString& id);
     Q_INVOKABLE void moveItem(const QString& id, int fromPage, int toPage, double x, double y);
-    Q_INVOKABLE void beginMarkup() { m_session.beginMarkup(); }
-    Q_INVOKABLE void undoLastStroke() { m_session.undoLastStroke(); }
-    Q_INVOKABLE void cancelMarkup() { m_session.cancelMarkup(); }
-    Q_INVOKABLE void finishMarkup() { m_session.finishMarkup(); }
-    Q_INVOKABLE void beginWatermark() { m_session.beginWatermark(); }
-    Q_INVOKABLE void closeWatermark() { m_session.closeWatermark(); }
-    Q_INVOKABLE void applyWatermark() { m_session.applyWatermark(); }
-    Q_INVOKABLE void removeWatermark() { m_session.removeWatermark(); }
-    Q_INVOKABLE void beginNumbering() { m_session.beginNumbering(); }
-    Q_INVOKABLE void closeNumbering() { m_session.closeNumbering(); }
-    Q_INVOKABLE void applyPageNumbers() { m_session.applyPageNumbers(); }
-    Q_INVOKABLE void removePageNumbers() { m_session.removePageNumbers(); }
     Q_INVOKABLE void save();
     Q_INVOKABLE void rename(const QString& name);
     Q_INVOKABLE void compress();

@@ -148,7 +148,7 @@ Item {
         objectName: "markupLayerLoader"
         anchors.fill: scroller
         active: list.editor.markup.isActive
-        onActiveChanged: if (active) list.editor.layOutMarkup(list.width)
+        onActiveChanged: if (active) list.editor.markup.layOut(list.width)
         sourceComponent: InkCanvas {
             objectName: "markupLayer"
             drawing: list.editor.markup.surface
@@ -157,10 +157,10 @@ Item {
                                  scroller.contentY / Math.max(scroller.viewScale, 0.01))
         }
     }
-    onWidthChanged: if (list.editor.markup.isActive) list.editor.layOutMarkup(list.width)
+    onWidthChanged: if (list.editor.markup.isActive) list.editor.markup.layOut(list.width)
     Connections {
         target: list.editor
-        function onAspectsChanged() { if (list.editor.markup.isActive) list.editor.layOutMarkup(list.width) }
+        function onAspectsChanged() { if (list.editor.markup.isActive) list.editor.markup.layOut(list.width) }
     }
 
     PageScrubber {

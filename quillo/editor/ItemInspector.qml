@@ -63,7 +63,7 @@ EditorBarSurface {
                 visible: bar.editor.selected.isText
                 symbol: "character.cursor.ibeam"
                 accessibleName: Theme.localized("Edit the text", "Edit the text")
-                onClicked: bar.editor.beginTextEditing(bar.editor.selected.id, bar.editor.selected.page)
+                onClicked: bar.editor.selected.beginTextEditing(bar.editor.selected.id, bar.editor.selected.page)
             }
             BarSymbolButton {
                 visible: bar.editor.selected.isField
@@ -90,7 +90,7 @@ EditorBarSurface {
                 symbolSize: 14; bold: true
                 tint: Theme.onAccent
                 disc: Theme.accent
-                onClicked: bar.editor.deselect()
+                onClicked: bar.editor.selected.deselect()
             }
         }
 

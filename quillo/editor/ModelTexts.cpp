@@ -18,6 +18,7 @@ std::optional<std::string> optionalModelText(const QString& value)
 }
 
 QString idText(const std::optional<foundation::Uuid>& id) { return id ? modelText(id->text()) : QString(); }
+std::optional<foundation::Uuid> idFrom(const QString& value) { return foundation::Uuid::parse(value.toStdString()); }
 
 int pageIndex(const std::optional<std::int64_t>& page) { return page ? static_cast<int>(*page) : -1; }
 

@@ -18,6 +18,8 @@ QString modelText(const std::string& value);
 QString modelText(const std::optional<std::string>& value);
 std::optional<std::string> optionalModelText(const QString& value);
 QString idText(const std::optional<foundation::Uuid>& id);
+// The id the text spells; none for a text that is no id.
+std::optional<foundation::Uuid> idFrom(const QString& value);
 int pageIndex(const std::optional<std::int64_t>& page);
 std::optional<std::int64_t> optionalPageIndex(int page);
 QString colorText(const graphics::Color& color);

@@ -24,9 +24,9 @@ EditorBarSurface {
         AnnotationBarHeader {
             Layout.fillWidth: true
             canRemove: bar.editor.numbering.isApplied
-            onRemove: bar.editor.removePageNumbers()
-            onCancel: bar.editor.closeNumbering()
-            onApply: bar.editor.applyPageNumbers()
+            onRemove: bar.editor.numbering.remove()
+            onCancel: bar.editor.numbering.close()
+            onApply: bar.editor.numbering.apply()
         }
 
         // The segmented style picker, as a row of buttons.

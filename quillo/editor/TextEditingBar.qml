@@ -84,7 +84,7 @@ EditorBarSurface {
                 symbolSize: 15; bold: true
                 tint: Theme.onAccent
                 disc: Theme.accent
-                onClicked: bar.editor.endTextEditing()
+                onClicked: bar.editor.selected.endTextEditing()
             }
         }
         ColorChoices {

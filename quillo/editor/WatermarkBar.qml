@@ -30,9 +30,9 @@ Rectangle {
         AnnotationBarHeader {
             Layout.fillWidth: true
             canRemove: bar.editor.watermark.isApplied
-            onRemove: bar.editor.removeWatermark()
-            onCancel: bar.editor.closeWatermark()
-            onApply: bar.editor.applyWatermark()
+            onRemove: bar.editor.watermark.remove()
+            onCancel: bar.editor.watermark.close()
+            onApply: bar.editor.watermark.apply()
         }
 
         // Single or tiled.

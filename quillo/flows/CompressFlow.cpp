@@ -1,4 +1,5 @@
 #include "quillo/flows/CompressFlow.h"
+#include "quillo/kit/ChosenDocument.h"
 
 #include "quillo/design/QtStrings.h"
 
@@ -88,7 +89,7 @@ CompressFlow::CompressFlow(ToolFlow::Services services, QObject* parent)
     configuration.namesResult = false;
     m_flow = new ToolFlow(std::move(configuration), std::move(services), this);
     QQmlEngine::setObjectOwnership(m_flow, QQmlEngine::CppOwnership);
-    connect(m_flow, &ToolFlow::chosenChanged, this, [this] {
+    connect(&m_flow->document(), &kit::ChosenDocument::chosenChanged, this, [this] {
         emit displayChanged();
         if (m_controlsShown)
             restartMeasurement();
@@ -163,7 +164,7 @@ concurrency::Task<std::vector<std::filesystem::path>> CompressFlow::compress(sto
 void CompressFlow::restartMeasurement()
 {
     m_measurement.cancel();
-    const auto& chosen = m_flow->chosen();
+    const auto& chosen = m_flow->document().chosen();
     if (!chosen)
         return;
     // Sizes of the previous document would read as this one's; a document's
@@ -195,7 +196,7 @@ std::optional<std::int64_t> CompressFlow::estimate() const
 
 std::int64_t CompressFlow::sourceBytes() const
 {
-    const auto& chosen = m_flow->chosen();
+    const auto& chosen = m_flow->document().chosen();
     return chosen ? chosen->byteCount : 0;
 }
 

@@ -1,4 +1,5 @@
 #include "quillo/flows/ExportImagesFlow.h"
+#include "quillo/kit/ChosenDocument.h"
 
 #include "quillo/kit/FlowFiles.h"
 #include "quillo/pdf/engine/PDFEngine.h"
@@ -87,9 +88,9 @@ ExportImagesFlow::ExportImagesFlow(ToolFlow::Services services, QObject* parent)
     m_flow = new ToolFlow(std::move(configuration), std::move(services), this);
     QQmlEngine::setObjectOwnership(m_flow, QQmlEngine::CppOwnership);
     m_flow->setPreviewKey(std::string(rawValue(m_resolution)));
-    connect(m_flow, &ToolFlow::chosenChanged, this, [this] {
+    connect(&m_flow->document(), &kit::ChosenDocument::chosenChanged, this, [this] {
         m_loading.cancel();
-        if (const auto& chosen = m_flow->chosen())
+        if (const auto& chosen = m_flow->document().chosen())
             m_loading = m_tasks.spawn(loadPageInfo(*chosen));
     });
 }

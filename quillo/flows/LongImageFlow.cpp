@@ -1,4 +1,5 @@
 #include "quillo/flows/LongImageFlow.h"
+#include "quillo/kit/ChosenDocument.h"
 
 #include "quillo/flows/ExportImagesFlow.h"
 #include "quillo/kit/FlowControls.h"
@@ -94,9 +95,9 @@ LongImageFlow::LongImageFlow(ToolFlow::Services services, QObject* parent) : QOb
     m_flow = new ToolFlow(std::move(configuration), std::move(services), this);
     QQmlEngine::setObjectOwnership(m_flow, QQmlEngine::CppOwnership);
     m_flow->setPreviewKey(previewKey());
-    connect(m_flow, &ToolFlow::chosenChanged, this, [this] {
+    connect(&m_flow->document(), &kit::ChosenDocument::chosenChanged, this, [this] {
         m_loading.cancel();
-        if (const auto& chosen = m_flow->chosen())
+        if (const auto& chosen = m_flow->document().chosen())
             m_loading = m_tasks.spawn(loadPageSizes(*chosen));
     });
 }

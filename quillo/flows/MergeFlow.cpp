@@ -185,7 +185,7 @@ concurrency::Task<void> MergeFlow::merge()
         // The file of an earlier merge stays in the workspace.
         m_merged = co_await m_services.engine.merge(std::move(files), m_name);
         m_preview->setFile(*m_merged);
-        setStep(Step::preview);
+        setStep(Step::Preview);
     } catch (const concurrency::CancellationError&) {
         setWorking(false);
         throw;
@@ -229,29 +229,19 @@ concurrency::Task<void> MergeFlow::save()
     setWorking(false);
 }
 
-QString MergeFlow::stepName() const
-{
-    switch (m_step) {
-    case Step::choose: return QStringLiteral("choose");
-    case Step::order: return QStringLiteral("order");
-    case Step::preview: return QStringLiteral("preview");
-    }
-    return {};
-}
-
 QString MergeFlow::title() const
 {
     switch (m_step) {
-    case Step::choose: return design::toQString(foundation::localized("flow.merge.title.choose", "Merge Files"));
-    case Step::order: return design::toQString(foundation::localized("flow.merge.title.order", "Order"));
-    case Step::preview: return design::toQString(foundation::localized("flow.merge.title.preview", "Preview"));
+    case Step::Choose: return design::toQString(foundation::localized("flow.merge.title.choose", "Merge Files"));
+    case Step::Order: return design::toQString(foundation::localized("flow.merge.title.order", "Order"));
+    case Step::Preview: return design::toQString(foundation::localized("flow.merge.title.preview", "Preview"));
     }
     return {};
 }
 
 QString MergeFlow::leadingTitle() const
 {
-    return design::toQString(m_step == Step::choose ? foundation::localized("Close", "Close") : foundation::localized("Back", "Back"));
+    return design::toQString(m_step == Step::Choose ? foundation::localized("Close", "Close") : foundation::localized("Back", "Back"));
 }
 
 QVariantList MergeFlow::availableRows() const
@@ -300,18 +290,18 @@ void MergeFlow::toggleAt(int row)
 void MergeFlow::goToOrder()
 {
     if (m_chosen.size() >= 2)
-        setStep(Step::order);
+        setStep(Step::Order);
 }
 
 void MergeFlow::leading()
 {
     switch (m_step) {
-    case Step::choose:
+    case Step::Choose:
         if (m_services.dismiss)
             m_services.dismiss();
         break;
-    case Step::order: setStep(Step::choose); break;
-    case Step::preview: setStep(Step::order); break;
+    case Step::Order: setStep(Step::Choose); break;
+    case Step::Preview: setStep(Step::Order); break;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <optional>
 #include <string>
@@ -24,7 +25,9 @@ class PDFPagePreview;
 // Main thread only.
 class MergeFlow final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString step READ stepName NOTIFY stepChanged)
+    QML_ELEMENT
+    QML_UNCREATABLE("The flow host makes the merge flow.")
+    Q_PROPERTY(Step step READ step NOTIFY stepChanged)
     Q_PROPERTY(QString title READ title NOTIFY stepChanged)
     // "Close" in the first step, "Back" after it.
     Q_PROPERTY(QString leadingTitle READ leadingTitle NOTIFY stepChanged)
@@ -47,7 +50,9 @@ class MergeFlow final : public QObject {
     Q_PROPERTY(QObject* arrival READ arrivalObject NOTIFY savedChanged)
 
 public:
-    enum class Step { choose, order, preview };
+    // Choosing the documents, putting them in order, the merged preview.
+    enum class Step { Choose, Order, Preview };
+    Q_ENUM(Step)
 
     explicit MergeFlow(ToolFlow::Services services, QObject* parent = nullptr);
     ~MergeFlow() override;
@@ -84,7 +89,6 @@ public:
     // deleted unless kept; a failure keeps the file and every source.
     concurrency::Task<void> save();
 
-    QString stepName() const;
     QString title() const;
     QString leadingTitle() const;
     QVariantList availableRows() const;
@@ -138,7 +142,7 @@ private:
     void setErrorMessage(std::optional<std::string> message);
 
     ToolFlow::Services m_services;
-    Step m_step = Step::choose;
+    Step m_step = Step::Choose;
     std::vector<storage::StoredDocument> m_available;
     std::vector<storage::StoredDocument> m_chosen;
     bool m_keepsOriginals = true;

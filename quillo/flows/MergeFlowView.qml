@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic as Controls
 import QtQuick.Dialogs
 import Quillo.Design
 import Quillo.Arrival
+import Quillo.Flows
 import Quillo.Kit
 
 // Merge: choose the documents (or bring them in), put them in order, look
@@ -31,7 +32,7 @@ Rectangle {
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
-        visible: view.model !== null && view.model.step === "choose"
+        visible: view.model !== null && view.model.step === MergeFlow.Choose
 
         Flickable {
             id: chooseScroll
@@ -159,7 +160,7 @@ Rectangle {
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
-        visible: view.model !== null && view.model.step === "order"
+        visible: view.model !== null && view.model.step === MergeFlow.Order
 
         Row {
             id: hint
@@ -298,7 +299,7 @@ Rectangle {
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
-        visible: view.model !== null && view.model.step === "preview"
+        visible: view.model !== null && view.model.step === MergeFlow.Preview
 
         PDFPagePreviewView {
             anchors.top: parent.top

@@ -84,7 +84,7 @@ void PasswordFlow::setPassword(std::string password)
 {
     if (m_password == password)
         return;
-    const QString before = confirmationState();
+    const Confirmation before = confirmationState();
     m_password = std::move(password);
     emit passwordChanged();
     if (confirmationState() != before)
@@ -95,7 +95,7 @@ void PasswordFlow::setConfirmation(std::string confirmation)
 {
     if (m_confirmation == confirmation)
         return;
-    const QString before = confirmationState();
+    const Confirmation before = confirmationState();
     m_confirmation = std::move(confirmation);
     emit confirmationChanged();
     if (confirmationState() != before)
@@ -127,11 +127,11 @@ pdf::DocumentPermissions PasswordFlow::permissions() const
     return readerPermissions(m_printing, m_copying, m_changes);
 }
 
-QString PasswordFlow::confirmationState() const
+PasswordFlow::Confirmation PasswordFlow::confirmationState() const
 {
     if (m_confirmation.empty())
-        return {};
-    return m_confirmation == m_password ? QStringLiteral("match") : QStringLiteral("mismatch");
+        return Unconfirmed;
+    return m_confirmation == m_password ? Matches : Differs;
 }
 
 concurrency::Task<std::vector<std::filesystem::path>> PasswordFlow::lock(storage::StoredDocument document,

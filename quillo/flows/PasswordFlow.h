@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@ pdf::DocumentPermissions readerPermissions(bool printing, bool copying, bool cha
 // engine notes the protection itself. Main thread only.
 class PasswordFlow final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The flow host makes the password flow.")
     Q_PROPERTY(QObject* flow READ flowObject CONSTANT)
     Q_PROPERTY(QString password READ passwordText WRITE setPasswordText NOTIFY passwordChanged)
     Q_PROPERTY(QString confirmation READ confirmationText WRITE setConfirmationText NOTIFY confirmationChanged)
@@ -50,10 +53,13 @@ class PasswordFlow final : public QObject {
     Q_PROPERTY(int strengthLevel READ strengthLevel NOTIFY passwordChanged)
     Q_PROPERTY(QString strengthText READ strengthText NOTIFY passwordChanged)
     Q_PROPERTY(QString strengthTone READ strengthTone NOTIFY passwordChanged)
-    // "" while the confirmation is empty, else "match" or "mismatch".
-    Q_PROPERTY(QString confirmationState READ confirmationState NOTIFY confirmationStateChanged)
+    Q_PROPERTY(Confirmation confirmationState READ confirmationState NOTIFY confirmationStateChanged)
 
 public:
+    // Nothing typed into the confirmation yet, or whether it is the password.
+    enum Confirmation { Unconfirmed, Matches, Differs };
+    Q_ENUM(Confirmation)
+
     static constexpr std::size_t kMinimumLength = 4;
 
     explicit PasswordFlow(ToolFlow::Services services, QObject* parent = nullptr);
@@ -86,7 +92,7 @@ public:
     int strengthLevel() const { return passwordStrength(m_password).level; }
     QString strengthText() const { return QString::fromStdString(passwordStrength(m_password).text); }
     QString strengthTone() const { return QString::fromStdString(passwordStrength(m_password).tone); }
-    QString confirmationState() const;
+    Confirmation confirmationState() const;
 
 signals:
     void passwordChanged();

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
+import Quillo.Flows
 
 // Password: the generic flow with the warning, the password typed twice
 // with its strength, and what a reader may do once the file is open.
@@ -166,13 +167,13 @@ ToolFlowView {
                     }
                     SymbolIcon {
                         objectName: "confirmationMark"
-                        visible: panel.lock.confirmationState.length > 0
+                        visible: panel.lock.confirmationState !== PasswordFlow.Unconfirmed
                         anchors.right: parent.right
                         anchors.rightMargin: 14
                         anchors.verticalCenter: parent.verticalCenter
-                        name: panel.lock.confirmationState === "match" ? "checkmark.circle.fill" : "xmark.circle.fill"
+                        name: panel.lock.confirmationState === PasswordFlow.Matches ? "checkmark.circle.fill" : "xmark.circle.fill"
                         size: 15
-                        color: panel.lock.confirmationState === "match" ? Theme.success : Theme.danger
+                        color: panel.lock.confirmationState === PasswordFlow.Matches ? Theme.success : Theme.danger
                     }
                 }
             }

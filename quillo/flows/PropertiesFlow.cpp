@@ -1,4 +1,5 @@
 #include "quillo/flows/PropertiesFlow.h"
+#include "quillo/kit/ChosenDocument.h"
 
 #include "quillo/kit/FlowFiles.h"
 #include "quillo/pdf/engine/PDFDocumentInfo.h"
@@ -68,10 +69,10 @@ PropertiesFlow::PropertiesFlow(ToolFlow::Services services, QObject* parent) : Q
     m_flow = new ToolFlow(std::move(configuration), std::move(services), this);
     QQmlEngine::setObjectOwnership(m_flow, QQmlEngine::CppOwnership);
     // Another document: what the library knows at once, the rest once read.
-    connect(m_flow, &ToolFlow::chosenChanged, this, [this] {
+    connect(&m_flow->document(), &kit::ChosenDocument::chosenChanged, this, [this] {
         m_loading.cancel();
         emit rowsChanged();
-        if (const auto& chosen = m_flow->chosen())
+        if (const auto& chosen = m_flow->document().chosen())
             m_loading = m_tasks.spawn(loadInfo(*chosen));
     });
 }
@@ -94,7 +95,7 @@ concurrency::Task<void> PropertiesFlow::loadInfo(storage::StoredDocument documen
 
 std::vector<PropertyRow> PropertiesFlow::rows() const
 {
-    const auto& chosen = m_flow->chosen();
+    const auto& chosen = m_flow->document().chosen();
     return chosen ? propertyRows(*chosen, m_info) : std::vector<PropertyRow>{};
 }
 

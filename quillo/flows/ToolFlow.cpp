@@ -4,6 +4,7 @@
 #include "quillo/design/QtStrings.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/design/ErrorText.h"
+#include "quillo/kit/ChosenDocument.h"
 #include "quillo/kit/DocumentPickerStep.h"
 #include "quillo/kit/FlowFiles.h"
 #include "quillo/kit/WorkOrder.h"
@@ -24,8 +25,20 @@ ToolFlow::ToolFlow(Configuration configuration, Services services, QObject* pare
       m_router(m_services.router)
 {
     const navigation::ToolFlowKind kind = m_configuration.kind;
-    m_picker = makePicker(kind, kit::workOrder(kind), kit::resultPage(kind), m_services, [this] { setImporting(true); },
-                          [this](const storage::StoredDocument& document) { choose(document); }, this);
+    kit::ChosenDocument::Setup setup{kind,
+                                kit::workOrder(kind),
+                                kit::resultPage(kind),
+                                kit::ChosenDocument::Listing::library,
+                                [this](const storage::StoredDocument& document) {
+                                    setName(document.name + " \u2014 " + navigation::title(m_configuration.kind));
+                                },
+                                [this](const std::string& failure) { setErrorMessage(failure); }};
+    m_document = new kit::ChosenDocument(std::move(setup), kit::ChosenDocument::of(m_services), this);
+    // Another document: its preview at once, nothing of the last one.
+    connect(m_document, &kit::ChosenDocument::chosenChanged, this, [this] {
+        if (m_configuration.makePreview && m_document->chosen())
+            updatePreview();
+    });
 }
 
 ToolFlow::~ToolFlow() = default;
@@ -35,14 +48,8 @@ kit::DocumentPickerStep* ToolFlow::makePicker(navigation::ToolFlowKind kind, std
                                          std::function<void(const storage::StoredDocument&)> onChoose,
                                          QObject* parent)
 {
-    kit::DocumentPickerStep::Setup setup{navigation::title(kind),
-                                    navigation::subtitle(kind),
-                                    std::string(navigation::symbol(kind)),
-                                    std::move(order),
-                                    std::move(page),
-                                    navigation::ScanReturn::flow(kind),
-                                    std::move(onImport),
-                                    std::move(onChoose)};
+    auto setup = kit::DocumentPickerStep::forFlow(kind, std::move(onImport), std::move(onChoose), std::move(order),
+                                             std::move(page));
     auto* picker = new kit::DocumentPickerStep(
         std::move(setup), {services.library, services.store, services.lock, services.engine, services.router}, parent);
     QQmlEngine::setObjectOwnership(picker, QQmlEngine::CppOwnership);
@@ -67,23 +74,6 @@ void ToolFlow::setName(std::string name)
         return;
     m_name = std::move(name);
     emit nameChanged();
-}
-
-void ToolFlow::setDocuments(std::vector<storage::StoredDocument> documents)
-{
-    m_documents = std::move(documents);
-    m_picker->setDocuments(m_documents);
-}
-
-void ToolFlow::setChosen(storage::StoredDocument document)
-{
-    if (m_chosen == document)
-        return;
-    m_chosen = std::move(document);
-    emit chosenChanged();
-    // Another document: its preview at once, nothing of the last one.
-    if (m_configuration.makePreview)
-        updatePreview();
 }
 
 void ToolFlow::setWorking(bool working)
@@ -118,14 +108,6 @@ void ToolFlow::setResults(std::vector<std::filesystem::path> results)
     emit resultsChanged();
 }
 
-void ToolFlow::setImporting(bool importing)
-{
-    if (m_importing == importing)
-        return;
-    m_importing = importing;
-    emit isImportingChanged();
-}
-
 void ToolFlow::setSaved(storage::StoredDocument document)
 {
     m_saved = document;
@@ -135,25 +117,12 @@ void ToolFlow::setSaved(storage::StoredDocument document)
     emit savedChanged();
 }
 
-concurrency::Task<void> ToolFlow::loadLibrary()
-{
-    co_await m_services.library.reload();
-    setDocuments(m_services.library.documents());
-    if (!m_chosen && m_router && m_router->flowDocument()) {
-        // Handed over (a hand-off, the viewer, an arrival screen): chosen
-        // and named as when it is picked.
-        storage::StoredDocument handed = *m_router->flowDocument();
-        m_router->setFlowDocument(std::nullopt);
-        choose(handed);
-    }
-}
-
 void ToolFlow::setPreviewKey(std::string key)
 {
     if (m_previewKey == key)
         return;
     m_previewKey = std::move(key);
-    if (!m_configuration.makePreview || !m_chosen)
+    if (!m_configuration.makePreview || !m_document->chosen())
         return;
     m_preview.cancel();
     m_preview = m_tasks.spawn(previewAfterDelay());
@@ -166,38 +135,16 @@ concurrency::Task<void> ToolFlow::previewAfterDelay()
     co_await refreshPreview();
 }
 
-void ToolFlow::choose(const storage::StoredDocument& document)
-{
-    setChosen(document);
-    setName(document.name + " \u2014 " + navigation::title(m_configuration.kind));
-}
-
-concurrency::Task<void> ToolFlow::importFiles(std::vector<std::filesystem::path> locations)
-{
-    for (const auto& location : locations) {
-        try {
-            auto imported = co_await m_services.store.importExternalFile(location);
-            auto documents = m_documents;
-            documents.insert(documents.begin(), imported);
-            setDocuments(std::move(documents));
-            choose(imported);
-        } catch (const concurrency::CancellationError&) {
-            throw;
-        } catch (const std::exception& error) {
-            setErrorMessage(design::userMessage(error));
-        }
-    }
-}
-
 concurrency::Task<void> ToolFlow::refreshPreview()
 {
-    if (!m_configuration.makePreview || !m_chosen)
+    const auto& chosen = m_document->chosen();
+    if (!m_configuration.makePreview || !chosen)
         co_return;
     const std::uint64_t generation = ++m_previewGeneration;
     setPreviewing(true);
     std::optional<QByteArray> data;
     try {
-        data = co_await m_configuration.makePreview(*m_chosen);
+        data = co_await m_configuration.makePreview(*chosen);
     } catch (const concurrency::CancellationError&) {
         if (generation == m_previewGeneration)
             setPreviewing(false);
@@ -218,9 +165,9 @@ concurrency::Task<void> ToolFlow::refreshPreview()
 
 concurrency::Task<void> ToolFlow::runTool()
 {
-    if (m_working || !m_chosen || !m_configuration.run)
+    if (m_working || !m_document->chosen() || !m_configuration.run)
         co_return;
-    const storage::StoredDocument document = *m_chosen;
+    const storage::StoredDocument document = *m_document->chosen();
     setWorking(true);
     std::vector<std::filesystem::path> results;
     try {
@@ -238,7 +185,7 @@ concurrency::Task<void> ToolFlow::runTool()
     std::optional<storage::StoredDocument> imported;
     try {
         imported = co_await kit::importResult(m_services.store, results.front(), m_name, document,
-                                                m_picker->protectedDocuments());
+                                                m_document->picker().protectedDocuments());
     } catch (const std::exception& error) {
         setErrorMessage(design::userMessage(error));
     }
@@ -250,8 +197,7 @@ concurrency::Task<void> ToolFlow::runTool()
 QString ToolFlow::kindName() const { return design::toQString(navigation::rawValue(m_configuration.kind)); }
 QString ToolFlow::title() const { return QString::fromStdString(navigation::title(m_configuration.kind)); }
 QString ToolFlow::actionTitle() const { return QString::fromStdString(m_configuration.actionTitle); }
-QObject* ToolFlow::pickerObject() const { return m_picker; }
-QString ToolFlow::chosenName() const { return m_chosen ? QString::fromStdString(m_chosen->name) : QString(); }
+QObject* ToolFlow::documentObject() const { return m_document; }
 
 QString ToolFlow::previewImage() const
 {
@@ -271,14 +217,6 @@ QString ToolFlow::errorText() const
 }
 
 QObject* ToolFlow::arrivalObject() const { return m_arrival; }
-
-void ToolFlow::appear() { m_tasks.spawn(loadLibrary()); }
-
-void ToolFlow::importFileUrls(const QStringList& files)
-{
-    setImporting(false);
-    m_tasks.spawn(importFiles(kit::localPaths(files)));
-}
 
 void ToolFlow::updatePreview()
 {

@@ -57,7 +57,11 @@ namespace quillo::kit {
 class DocumentPickerStep;
 }
 
+namespace quillo::kit {
+class ChosenDocument;
+}
 namespace quillo::flows {
+
 
 // The one frame most single-document tools run in: the picker until a
 // document is chosen, then the tool's preview, settings and action; the run,
@@ -71,15 +75,12 @@ class ToolFlow final : public QObject {
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString actionTitle READ actionTitle CONSTANT)
     Q_PROPERTY(bool hasPreview READ hasPreview CONSTANT)
-    Q_PROPERTY(QObject* picker READ pickerObject CONSTANT)
-    Q_PROPERTY(bool isChosen READ isChosen NOTIFY chosenChanged)
-    Q_PROPERTY(QString chosenName READ chosenName NOTIFY chosenChanged)
+    Q_PROPERTY(QObject* document READ documentObject CONSTANT)
     Q_PROPERTY(QString name READ nameText WRITE setNameText NOTIFY nameChanged)
     Q_PROPERTY(QString previewImage READ previewImage NOTIFY previewChanged)
     Q_PROPERTY(bool isPreviewing READ isPreviewing NOTIFY isPreviewingChanged)
     Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
     Q_PROPERTY(bool showsNameField READ showsNameField NOTIFY resultsChanged)
-    Q_PROPERTY(bool isImporting READ isImporting WRITE setImporting NOTIFY isImportingChanged)
     Q_PROPERTY(QString errorMessage READ errorText NOTIFY errorMessageChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
     // The arrival screen of the saved result; null until one is saved.
@@ -133,9 +134,9 @@ public:
                                                QObject* parent);
 
     navigation::ToolFlowKind kind() const { return m_configuration.kind; }
-    kit::DocumentPickerStep& picker() const { return *m_picker; }
-    const std::vector<storage::StoredDocument>& documents() const { return m_documents; }
-    const std::optional<storage::StoredDocument>& chosen() const { return m_chosen; }
+    // The picker, the library and the chosen document; each choice is named
+    // "<name> — <title>".
+    kit::ChosenDocument& document() const { return *m_document; }
     const std::string& name() const { return m_name; }
     void setName(std::string name);
     const std::vector<std::filesystem::path>& results() const { return m_results; }
@@ -143,13 +144,6 @@ public:
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
     kit::ArrivalScreen* arrival() const { return m_arrival; }
 
-    // The library as listed now, and a document the router left for the flow.
-    concurrency::Task<void> loadLibrary();
-    // The document and its default result name: "<name> — <title>".
-    void choose(const storage::StoredDocument& document);
-    // Each file into the library in turn; a failure shows its text and the
-    // rest still come in. The last one imported is chosen.
-    concurrency::Task<void> importFiles(std::vector<std::filesystem::path> locations);
     // Remakes the preview of the chosen document; the last one stays up
     // meanwhile. A preview that a newer one superseded is dropped.
     concurrency::Task<void> refreshPreview();
@@ -168,41 +162,31 @@ public:
     QString title() const;
     QString actionTitle() const;
     bool hasPreview() const { return static_cast<bool>(m_configuration.makePreview); }
-    QObject* pickerObject() const;
-    bool isChosen() const { return m_chosen.has_value(); }
-    QString chosenName() const;
+    QObject* documentObject() const;
     QString nameText() const { return QString::fromStdString(m_name); }
     void setNameText(const QString& name) { setName(name.toStdString()); }
     QString previewImage() const;
     bool isPreviewing() const { return m_previewing; }
     bool isWorking() const { return m_working; }
     bool showsNameField() const;
-    bool isImporting() const { return m_importing; }
-    void setImporting(bool importing);
     QString errorText() const;
     bool hasError() const { return m_errorMessage.has_value(); }
     QObject* arrivalObject() const;
 
-    Q_INVOKABLE void appear();
-    Q_INVOKABLE void importFileUrls(const QStringList& files);
     Q_INVOKABLE void updatePreview();
     Q_INVOKABLE void run();
     Q_INVOKABLE void clearError() { setErrorMessage(std::nullopt); }
 
 signals:
-    void chosenChanged();
     void nameChanged();
     void previewChanged();
     void isPreviewingChanged();
     void isWorkingChanged();
     void resultsChanged();
-    void isImportingChanged();
     void errorMessageChanged();
     void savedChanged();
 
 private:
-    void setDocuments(std::vector<storage::StoredDocument> documents);
-    void setChosen(storage::StoredDocument document);
     void setWorking(bool working);
     void setPreviewing(bool previewing);
     void setErrorMessage(std::optional<std::string> message);
@@ -213,9 +197,7 @@ private:
     Configuration m_configuration;
     Services m_services;
     QPointer<navigation::ToolRouter> m_router;
-    kit::DocumentPickerStep* m_picker = nullptr;
-    std::vector<storage::StoredDocument> m_documents;
-    std::optional<storage::StoredDocument> m_chosen;
+    kit::ChosenDocument* m_document = nullptr;
     std::string m_name;
     std::optional<QByteArray> m_previewData;
     std::string m_previewKey;
@@ -225,7 +207,6 @@ private:
     std::optional<std::string> m_errorMessage;
     std::vector<std::filesystem::path> m_results;
     std::optional<storage::StoredDocument> m_saved;
-    bool m_importing = false;
     kit::ArrivalScreen* m_arrival = nullptr;
     concurrency::TaskHandle m_preview;
     concurrency::TaskScope m_tasks;

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
-import QtQuick.Dialogs
 import Quillo.Design
 import Quillo.Arrival
 import Quillo.Kit
@@ -18,7 +17,7 @@ Rectangle {
     signal closed()
 
     color: Theme.canvas
-    Component.onCompleted: if (flow) flow.appear()
+    Component.onCompleted: if (flow) flow.document.appear()
 
     // The presentation's bar: "Close" at the leading end, the flow's title.
     Item {
@@ -57,8 +56,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        active: view.flow !== null && !view.flow.isChosen
-        sourceComponent: DocumentPickerStepView { picker: view.flow.picker }
+        active: view.flow !== null && !view.flow.document.isChosen
+        sourceComponent: DocumentPickerStepView { picker: view.flow.document.picker }
     }
 
     Item {
@@ -67,7 +66,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        visible: view.flow !== null && view.flow.isChosen
+        visible: view.flow !== null && view.flow.document.isChosen
 
         Item {
             id: preview
@@ -102,7 +101,7 @@ Rectangle {
                 x: 20
                 y: 16
                 width: settings.width - 40
-                active: view.flow !== null && view.flow.isChosen && view.controls !== null
+                active: view.flow !== null && view.flow.document.isChosen && view.controls !== null
                 sourceComponent: view.controls
             }
         }
@@ -170,19 +169,9 @@ Rectangle {
         }
     }
 
-    FileDialog {
-        id: importer
-        fileMode: FileDialog.OpenFiles
-        nameFilters: ["PDF (*.pdf *.PDF)"]
-        onAccepted: view.flow.importFileUrls(selectedFiles.map(f => f.toString()))
-        onRejected: view.flow.isImporting = false
-    }
-    Connections {
-        target: view.flow
-        function onIsImportingChanged() {
-            if (view.flow.isImporting)
-                DialogPresenter.open(importer)
-        }
+    DocumentImporter {
+        document: view.flow ? view.flow.document : null
+        takesSeveral: true
     }
 
     FlowAlert {

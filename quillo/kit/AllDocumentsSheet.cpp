@@ -1,14 +1,17 @@
 #include "quillo/kit/AllDocumentsSheet.h"
 
-#include "quillo/kit/DocumentRows.h"
+#include "quillo/kit/DocumentRowsModel.h"
 #include "quillo/kit/FlowControls.h"
 
 namespace quillo::kit {
 
 AllDocumentsSheet::AllDocumentsSheet(OnChoose onChoose, QObject* parent)
-    : QObject(parent), m_onChoose(std::move(onChoose))
+    : QObject(parent), m_onChoose(std::move(onChoose)), m_rows(new DocumentRowsModel(this))
 {
 }
+
+const std::vector<storage::StoredDocument>& AllDocumentsSheet::matching() const { return m_rows->documents(); }
+QObject* AllDocumentsSheet::rowsObject() const { return m_rows; }
 
 void AllDocumentsSheet::setDocuments(std::vector<storage::StoredDocument> documents)
 {
@@ -29,21 +32,15 @@ void AllDocumentsSheet::setQuery(const QString& query)
 
 void AllDocumentsSheet::refilter()
 {
-    auto matching = documentsMatching(m_documents, m_query.toStdString());
-    if (matching == m_matching)
-        return;
-    m_matching = std::move(matching);
-    emit rowsChanged();
+    m_rows->setDocuments(documentsMatching(m_documents, m_query.toStdString()));
 }
-
-QVariantList AllDocumentsSheet::rows() const { return documentRows(m_matching); }
 
 void AllDocumentsSheet::choose(int row)
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= m_matching.size() || !m_onChoose)
+    if (row < 0 || static_cast<std::size_t>(row) >= matching().size() || !m_onChoose)
         return;
     // A copy: the callback may change the list under it.
-    const storage::StoredDocument chosen = m_matching[static_cast<std::size_t>(row)];
+    const storage::StoredDocument chosen = matching()[static_cast<std::size_t>(row)];
     m_onChoose(chosen);
 }
 

@@ -4,12 +4,13 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantList>
 
 #include <functional>
 #include <vector>
 
 namespace quillo::kit {
+
+class DocumentRowsModel;
 
 // The whole list a picker holds, narrowed by name as the user types, in one
 // card. A tap hands the row's document to the caller; the sheet never
@@ -17,7 +18,8 @@ namespace quillo::kit {
 class AllDocumentsSheet final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    // The matching documents (DocumentRowsModel).
+    Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
 
 public:
     using OnChoose = std::function<void(const storage::StoredDocument&)>;
@@ -25,23 +27,23 @@ public:
     explicit AllDocumentsSheet(OnChoose onChoose, QObject* parent = nullptr);
 
     void setDocuments(std::vector<storage::StoredDocument> documents);
-    const std::vector<storage::StoredDocument>& matching() const { return m_matching; }
+    const std::vector<storage::StoredDocument>& matching() const;
     QString query() const { return m_query; }
     void setQuery(const QString& query);
-    QVariantList rows() const;
+    DocumentRowsModel& rows() const { return *m_rows; }
+    QObject* rowsObject() const;
 
     Q_INVOKABLE void choose(int row);
 
 signals:
     void queryChanged();
-    void rowsChanged();
 
 private:
     void refilter();
 
     OnChoose m_onChoose;
     std::vector<storage::StoredDocument> m_documents;
-    std::vector<storage::StoredDocument> m_matching;
+    DocumentRowsModel* m_rows = nullptr;  // a child
     QString m_query;
 };
 

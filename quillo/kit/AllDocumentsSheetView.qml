@@ -80,16 +80,16 @@ Rectangle {
                     model: sheet.model ? sheet.model.rows : []
                     Column {
                         id: entry
-                        required property var modelData
+                        required property var document
                         required property int index
                         width: rows.width
                         DocumentRowView {
                             width: parent.width
-                            document: entry.modelData
+                            document: entry.document
                             onTapped: sheet.model.choose(entry.index)
                         }
                         Rectangle {
-                            visible: entry.index < sheet.model.rows.length - 1
+                            visible: entry.index < sheet.model.rows.count - 1
                             x: 78
                             width: parent.width - 78
                             height: 1
@@ -99,7 +99,7 @@ Rectangle {
                 }
                 Text {
                     objectName: "noneMatches"
-                    visible: !sheet.model || sheet.model.rows.length === 0
+                    visible: !sheet.model || sheet.model.rows.count === 0
                     width: parent.width
                     topPadding: 30
                     bottomPadding: 30

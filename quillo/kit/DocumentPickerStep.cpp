@@ -6,7 +6,7 @@
 #include "quillo/kit/LibraryTexts.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/design/ErrorText.h"
-#include "quillo/kit/DocumentRows.h"
+#include "quillo/kit/DocumentRowsModel.h"
 #include "quillo/kit/FlowFiles.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/kit/AppLock.h"
@@ -32,13 +32,14 @@ std::vector<std::filesystem::path> localPaths(const QStringList& files)
 }
 
 DocumentPickerStep::Setup DocumentPickerStep::forFlow(navigation::ToolFlowKind kind, std::function<void()> onImport,
-                                                      OnChoose onChoose)
+                                                      OnChoose onChoose, std::optional<WorkOrder> order,
+                                                      ResultPage page)
 {
     return {navigation::title(kind),
             navigation::subtitle(kind),
             std::string(navigation::symbol(kind)),
-            std::nullopt,
-            ResultPage{ResultPage::Kind::generic, {}},
+            std::move(order),
+            std::move(page),
             navigation::ScanReturn::flow(kind),
             std::move(onImport),
             std::move(onChoose)};
@@ -57,9 +58,11 @@ DocumentPickerStep::DocumentPickerStep(Setup setup, Services services, QObject* 
                 m_setup.onChoose(document);
         },
         this);
+    m_recentRows = new DocumentRowsModel(this);
+    m_protectedRows = new DocumentRowsModel(this);
     connect(&services.lock, &kit::AppLock::isUnlockedChanged, this, [this] {
         emit unlockedChanged();
-        emit protectedRowsChanged();
+        showProtected();
     });
 }
 
@@ -71,6 +74,7 @@ void DocumentPickerStep::setDocuments(std::vector<storage::StoredDocument> docum
         return;
     m_documents = std::move(documents);
     m_allDocuments->setDocuments(m_documents);
+    m_recentRows->setDocuments(recentDocuments());
     emit documentsChanged();
 }
 
@@ -85,7 +89,12 @@ void DocumentPickerStep::setProtected(std::vector<storage::StoredDocument> docum
         return;
     m_protected = std::move(documents);
     emit protectedChanged();
-    emit protectedRowsChanged();
+    showProtected();
+}
+
+void DocumentPickerStep::showProtected()
+{
+    m_protectedRows->setDocuments(isUnlocked() ? m_protected : std::vector<storage::StoredDocument>{});
 }
 
 void DocumentPickerStep::setShowsAllFiles(bool shows)
@@ -177,7 +186,8 @@ QString DocumentPickerStep::resultPageName() const
 
 QString DocumentPickerStep::resultPageText() const { return design::toQString(m_setup.resultPage.officeText); }
 
-QVariantList DocumentPickerStep::recentRows() const { return documentRows(recentDocuments()); }
+QObject* DocumentPickerStep::recentObject() const { return m_recentRows; }
+QObject* DocumentPickerStep::protectedObject() const { return m_protectedRows; }
 
 bool DocumentPickerStep::isUnlocked() const { return m_services.lock.isUnlocked(); }
 
@@ -186,13 +196,6 @@ QString DocumentPickerStep::protectedCountText() const
     return design::toQString(m_protected.size() == 1 ? foundation::localized("flow.common.documentCount.one", "1 document")
                                       : foundation::localizedFormat("flow.common.documentCount.other",
                                                                     "%lld documents", m_protected.size()));
-}
-
-QVariantList DocumentPickerStep::protectedRows() const
-{
-    if (!isUnlocked())
-        return {};
-    return documentRows(m_protected);
 }
 
 QString DocumentPickerStep::errorText() const { return m_errorMessage ? design::toQString(*m_errorMessage) : QString(); }

@@ -37,6 +37,8 @@ class AppLock;
 
 namespace quillo::kit {
 
+class DocumentRowsModel;
+
 // The first screen of every flow: the work order, the newest three of the
 // documents it is given, the ways to bring one in (Files, Photos, Scan) and
 // the locked vault, whose documents show only once AppLock is unlocked. Its
@@ -50,14 +52,17 @@ class DocumentPickerStep final : public QObject {
     Q_PROPERTY(QVariantMap workOrder READ workOrderMap CONSTANT)
     Q_PROPERTY(QString resultPage READ resultPageName CONSTANT)
     Q_PROPERTY(QString resultPageText READ resultPageText CONSTANT)
-    Q_PROPERTY(QVariantList recentDocuments READ recentRows NOTIFY documentsChanged)
+    // The newest three (DocumentRowsModel).
+    Q_PROPERTY(QObject* recentDocuments READ recentObject CONSTANT)
     Q_PROPERTY(bool showsAllFilesButton READ showsAllFilesButton NOTIFY documentsChanged)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY documentsChanged)
     // The vault: its card while locked, its rows once unlocked.
     Q_PROPERTY(bool showsVault READ showsVault NOTIFY protectedChanged)
     Q_PROPERTY(bool isUnlocked READ isUnlocked NOTIFY unlockedChanged)
     Q_PROPERTY(QString protectedCountText READ protectedCountText NOTIFY protectedChanged)
-    Q_PROPERTY(QVariantList protectedDocuments READ protectedRows NOTIFY protectedRowsChanged)
+    // The vault's documents once it is unlocked, none while it is locked
+    // (DocumentRowsModel).
+    Q_PROPERTY(QObject* protectedDocuments READ protectedObject CONSTANT)
     Q_PROPERTY(QString unlockMethod READ unlockMethod CONSTANT)
     Q_PROPERTY(bool showsAllFiles READ showsAllFiles WRITE setShowsAllFiles NOTIFY showsAllFilesChanged)
     Q_PROPERTY(QObject* allDocuments READ allDocumentsObject CONSTANT)
@@ -87,9 +92,11 @@ public:
     };
 
     // The picker of a flow of one kind: the kind's title, subtitle and
-    // symbol, the default order, the generic result page, and a scan that
-    // comes back to the flow.
-    static Setup forFlow(navigation::ToolFlowKind kind, std::function<void()> onImport, OnChoose onChoose);
+    // symbol, the order (none: the default one), the result page, and a scan
+    // that comes back to the flow.
+    static Setup forFlow(navigation::ToolFlowKind kind, std::function<void()> onImport, OnChoose onChoose,
+                         std::optional<WorkOrder> order = std::nullopt,
+                         ResultPage page = ResultPage{ResultPage::Kind::generic, {}});
 
     DocumentPickerStep(Setup setup, Services services, QObject* parent = nullptr);
     ~DocumentPickerStep() override;
@@ -113,13 +120,15 @@ public:
     QVariantMap workOrderMap() const;
     QString resultPageName() const;
     QString resultPageText() const;
-    QVariantList recentRows() const;
+    DocumentRowsModel& recentRows() const { return *m_recentRows; }
+    QObject* recentObject() const;
     bool showsAllFilesButton() const { return m_documents.size() > 3; }
     bool isEmpty() const { return m_documents.empty(); }
     bool showsVault() const { return !m_protected.empty(); }
     bool isUnlocked() const;
     QString protectedCountText() const;
-    QVariantList protectedRows() const;
+    DocumentRowsModel& protectedRows() const { return *m_protectedRows; }
+    QObject* protectedObject() const;
     QString unlockMethod() const { return m_unlockMethod; }
     bool showsAllFiles() const { return m_showsAllFiles; }
     void setShowsAllFiles(bool shows);
@@ -141,7 +150,6 @@ public:
 signals:
     void documentsChanged();
     void protectedChanged();
-    void protectedRowsChanged();
     void unlockedChanged();
     void showsAllFilesChanged();
     void isBuildingChanged();
@@ -149,6 +157,7 @@ signals:
 
 private:
     void setProtected(std::vector<storage::StoredDocument> documents);
+    void showProtected();
     void setBuilding(bool building);
     void setErrorMessage(std::optional<std::string> message);
 
@@ -161,6 +170,8 @@ private:
     std::vector<storage::StoredDocument> m_protected;
     bool m_showsAllFiles = false;
     AllDocumentsSheet* m_allDocuments = nullptr;
+    DocumentRowsModel* m_recentRows = nullptr;     // a child
+    DocumentRowsModel* m_protectedRows = nullptr;  // a child
     bool m_building = false;
     std::optional<std::string> m_errorMessage;
     concurrency::TaskScope m_tasks;

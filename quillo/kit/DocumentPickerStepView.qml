@@ -70,7 +70,7 @@ Item {
 
             // Recent: the three newest, with every document behind "All files".
             Item {
-                visible: step.picker && step.picker.recentDocuments.length > 0
+                visible: step.picker && step.picker.recentDocuments.count > 0
                 width: parent.width
                 height: visible ? recentHeading.height : 0
                 SectionHeading {
@@ -99,7 +99,7 @@ Item {
                 }
             }
             Flickable {
-                visible: step.picker && step.picker.recentDocuments.length > 0
+                visible: step.picker && step.picker.recentDocuments.count > 0
                 width: parent.width
                 height: visible ? recentRow.implicitHeight : 0
                 contentWidth: recentRow.implicitWidth + 40
@@ -113,12 +113,12 @@ Item {
                         model: step.picker ? step.picker.recentDocuments : []
                         Controls.AbstractButton {
                             id: card
-                            required property var modelData
+                            required property var document
                             required property int index
                             objectName: "recent" + index
                             width: 100
                             implicitHeight: cardColumn.implicitHeight
-                            Accessible.name: modelData.name
+                            Accessible.name: document.name
                             onClicked: step.picker.chooseRecent(index)
                             contentItem: Column {
                                 id: cardColumn
@@ -127,20 +127,20 @@ Item {
                                     objectName: "recentThumbnail"
                                     width: 100
                                     height: 126
-                                    relativePath: card.modelData.relativePath || ""
+                                    relativePath: card.document.relativePath
                                     size: "grid"
                                     cornerRadius: 10
                                 }
                                 Text {
                                     width: 100
-                                    text: card.modelData.name
+                                    text: card.document.name
                                     color: Theme.ink
                                     font.pixelSize: 12 * Theme.textScale.caption1
                                     elide: Text.ElideRight
                                 }
                                 Text {
                                     width: 100
-                                    text: card.modelData.metaLine
+                                    text: card.document.metaLine
                                     color: Theme.inkTertiary
                                     font.pixelSize: 10
                                     elide: Text.ElideRight
@@ -271,17 +271,17 @@ Item {
                         model: step.picker ? step.picker.protectedDocuments : []
                         Column {
                             id: vaultEntry
-                            required property var modelData
+                            required property var document
                             required property int index
                             width: vaultRows.width
                             DocumentRowView {
                                 width: parent.width
-                                document: vaultEntry.modelData
+                                document: vaultEntry.document
                                 trailingSymbol: "lock.fill"
                                 onTapped: step.picker.chooseProtected(vaultEntry.index)
                             }
                             Rectangle {
-                                visible: vaultEntry.index < step.picker.protectedDocuments.length - 1
+                                visible: vaultEntry.index < step.picker.protectedDocuments.count - 1
                                 x: 78
                                 width: parent.width - 78
                                 height: 1

@@ -92,45 +92,4 @@ concurrency::Task<std::optional<storage::StoredDocument>> photosDocument(storage
     co_return co_await store.importFile(pdfFile, name, true);
 }
 
-namespace {
-
-concurrency::Task<void> importAndReport(storage::DocumentStore& store, std::filesystem::path file,
-                                        QPointer<QObject> owner,
-                                        std::function<void(const storage::StoredDocument&)> imported,
-                                        std::function<void(const std::string&)> failed)
-{
-    std::optional<storage::StoredDocument> document;
-    std::optional<std::string> failure;
-    try {
-        document = co_await store.importExternalFile(file);
-    } catch (const std::exception& error) {
-        failure = design::userMessage(error);
-    }
-    if (!owner)
-        co_return;  // the document stays in the library
-    if (failure)
-        failed(*failure);
-    else
-        imported(*document);
-}
-
-}  // namespace
-
-concurrency::TaskHandle importPickedFile(storage::DocumentStore& store, std::filesystem::path file,
-                                         QPointer<QObject> owner,
-                                         std::function<void(const storage::StoredDocument&)> imported,
-                                         std::function<void(const std::string&)> failed)
-{
-    return concurrency::detach(
-        importAndReport(store, std::move(file), std::move(owner), std::move(imported), std::move(failed)));
-}
-
-std::optional<std::filesystem::path> firstPickedFile(const QStringList& urls)
-{
-    if (urls.isEmpty())
-        return std::nullopt;
-    const QUrl url(urls.first());
-    return (url.isLocalFile() ? url.toLocalFile() : urls.first()).toStdString();
-}
-
 }  // namespace quillo::kit

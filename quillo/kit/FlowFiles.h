@@ -55,14 +55,4 @@ concurrency::Task<std::optional<storage::StoredDocument>> photosDocument(storage
                                                                          pdf::PDFEngine& engine,
                                                                          std::vector<std::filesystem::path> images);
 
-// Imports a file picked outside the library (a flow's file chooser). The
-// import is not tied to the flow: when `owner` is gone by its end it keeps
-// its document and calls neither callback.
-concurrency::TaskHandle importPickedFile(storage::DocumentStore& store, std::filesystem::path file,
-                                         QPointer<QObject> owner,
-                                         std::function<void(const storage::StoredDocument&)> imported,
-                                         std::function<void(const std::string&)> failed);
-// The local file of the file chooser's first URL; nothing for none.
-std::optional<std::filesystem::path> firstPickedFile(const QStringList& urls);
-
 }  // namespace quillo::kit

@@ -33,7 +33,7 @@ namespace quillo::kit {
 class AppLock;
 }
 namespace quillo::kit {
-class DocumentPickerStep;
+class ChosenDocument;
 }
 namespace quillo::foundation {
 class UserDefaults;
@@ -62,14 +62,12 @@ class TranslateFlow final : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The flow host makes the translate flow.")
     Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QObject* picker READ pickerObject CONSTANT)
-    Q_PROPERTY(bool isChosen READ isChosen NOTIFY chosenChanged)
-    Q_PROPERTY(QString chosenName READ chosenName NOTIFY chosenChanged)
-    Q_PROPERTY(bool isImporting READ isImporting WRITE setImporting NOTIFY isImportingChanged)
+    // The picker, the library and the chosen document.
+    Q_PROPERTY(QObject* document READ documentObject CONSTANT)
     Q_PROPERTY(QString errorMessage READ errorText NOTIFY errorMessageChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
     // The translation of the chosen document; null until one is chosen.
-    Q_PROPERTY(QObject* translation READ translationObject NOTIFY chosenChanged)
+    Q_PROPERTY(QObject* translation READ translationObject NOTIFY translationChanged)
 
 public:
     struct Services {
@@ -94,54 +92,33 @@ public:
     explicit TranslateFlow(Services services, QObject* parent = nullptr);
     ~TranslateFlow() override;
 
-    const std::vector<storage::StoredDocument>& documents() const { return m_documents; }
-    const std::optional<storage::StoredDocument>& chosen() const { return m_chosen; }
+    // The picker, the store's documents and the chosen one; nothing clears
+    // the choice. Another document is another translation.
+    kit::ChosenDocument& document() const { return *m_document; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
-    kit::DocumentPickerStep& picker() const { return *m_picker; }
     DocumentTranslation* translation() const { return m_translation; }
 
-    // The library (outside locked folders, newest first), then a document
-    // the router holds for the flow, taken once while nothing is chosen.
-    concurrency::Task<void> loadLibrary();
-    void choose(const storage::StoredDocument& document);
-    // The file comes into the library and is chosen. The import is not tied
-    // to the flow: ending after the flow is gone, it keeps its document and
-    // writes nothing here.
-    concurrency::TaskHandle importFile(std::filesystem::path location);
-
     QString title() const;
-    QObject* pickerObject() const;
+    QObject* documentObject() const;
     QObject* translationObject() const;
-    bool isChosen() const { return m_chosen.has_value(); }
-    QString chosenName() const;
-    bool isImporting() const { return m_importing; }
-    void setImporting(bool importing);
     QString errorText() const { return QString::fromStdString(m_errorMessage.value_or("")); }
     bool hasError() const { return m_errorMessage.has_value(); }
 
-    Q_INVOKABLE void appear();
-    // The file chooser's answer: nothing for none (cancelled or failed).
-    Q_INVOKABLE void importFileUrls(const QStringList& files);
     Q_INVOKABLE void clearError() { setErrorMessage(std::nullopt); }
 
 signals:
-    void chosenChanged();
-    void isImportingChanged();
+    void translationChanged();
     void errorMessageChanged();
 
 private:
-    void setDocuments(std::vector<storage::StoredDocument> documents);
+    void translate(const storage::StoredDocument& document);
     void setErrorMessage(std::optional<std::string> message);
 
     Services m_services;
     QPointer<navigation::ToolRouter> m_router;
-    kit::DocumentPickerStep* m_picker = nullptr;
     DocumentTranslation* m_translation = nullptr;
-    std::vector<storage::StoredDocument> m_documents;
-    std::optional<storage::StoredDocument> m_chosen;
-    bool m_importing = false;
     std::optional<std::string> m_errorMessage;
-    concurrency::TaskScope m_tasks;
+    kit::ChosenDocument* m_document = nullptr;
 };
 
 }  // namespace quillo::translate

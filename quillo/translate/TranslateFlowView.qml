@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
-import QtQuick.Dialogs
 import Quillo.Design
 import Quillo.Kit
 
@@ -14,7 +13,7 @@ Rectangle {
     signal closed()
 
     color: Theme.canvas
-    Component.onCompleted: if (flow) flow.appear()
+    Component.onCompleted: if (flow) flow.document.appear()
 
     Item {
         id: bar
@@ -67,8 +66,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        active: view.flow !== null && !view.flow.isChosen
-        sourceComponent: DocumentPickerStepView { picker: view.flow.picker }
+        active: view.flow !== null && !view.flow.document.isChosen
+        sourceComponent: DocumentPickerStepView { picker: view.flow.document.picker }
     }
     Loader {
         id: translationPhase
@@ -81,19 +80,8 @@ Rectangle {
         sourceComponent: TranslateScreen { translation: view.flow.translation }
     }
 
-    FileDialog {
-        id: importer
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["PDF (*.pdf *.PDF)"]
-        onAccepted: view.flow.importFileUrls([selectedFile.toString()])
-        onRejected: view.flow.isImporting = false
-    }
-    Connections {
-        target: view.flow
-        function onIsImportingChanged() {
-            if (view.flow.isImporting)
-                DialogPresenter.open(importer)
-        }
+    DocumentImporter {
+        document: view.flow ? view.flow.document : null
     }
 
     FlowAlert {

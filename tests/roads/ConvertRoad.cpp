@@ -1,5 +1,6 @@
 #include "tests/roads/Road.h"
 
+#include "quillo/cloud/OfficePreview.h"
 #include "quillo/cloud/WordFlow.h"
 
 #include "tests/QuilloConvert/extraction/fixtures/ProducedDocuments.h"
@@ -369,12 +370,11 @@ void ConvertRoad::convertAndSave(const Office& office, const fs::path& given, bo
             QQuickItem& result = item(QStringLiteral("resultStep"), &cover);
 
             step("the result previews");
-            QObject* preview = flow->previewObject();
+            auto* preview = qobject_cast<cloud::OfficePreview*>(flow->previewObject());
             if (!preview)
                 fail("the result has no preview");
-            waitUntil([&] { return preview->property("state").toString() != QStringLiteral("making"); },
-                      "the preview is made", 120s);
-            if (preview->property("state").toString() != QStringLiteral("ready"))
+            waitUntil([&] { return preview->state() != cloud::OfficePreview::Making; }, "the preview is made", 120s);
+            if (preview->state() != cloud::OfficePreview::Ready)
                 fail("the preview ends " + preview->property("state").toString().toStdString());
             screenshot("result");
 

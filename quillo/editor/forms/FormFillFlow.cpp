@@ -2,6 +2,7 @@
 
 #include "quillo/design/ErrorText.h"
 #include "quillo/editor/forms/FormFillScreen.h"
+#include "quillo/kit/ChosenDocument.h"
 #include "quillo/kit/DocumentPickerStep.h"
 #include "quillo/kit/FlowFiles.h"
 #include "quillo/flows/SignaturesFlow.h"
@@ -50,23 +51,27 @@ concurrency::Task<void> requestEditorLater(QPointer<navigation::ToolRouter> rout
 FormFillFlow::FormFillFlow(ToolFlow::Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_router(m_services.router)
 {
-    m_picker = ToolFlow::makePicker(kKind, std::nullopt, kit::resultPage(kKind), m_services, [this] { setImporting(true); },
-                                    [this](const storage::StoredDocument& document) { choose(document); }, this);
+    kit::ChosenDocument::Setup setup;
+    setup.kind = kKind;
+    setup.resultPage = kit::resultPage(kKind);
+    setup.onChoose = [this](const storage::StoredDocument& document) {
+        setHasFields(std::nullopt);
+        m_tasks.spawn(checkForFields(document));
+    };
+    setup.onFailure = [this](const std::string& failure) { setErrorMessage(failure); };
+    m_document = new kit::ChosenDocument(std::move(setup), kit::ChosenDocument::of(m_services), this);
 }
 
 FormFillFlow::~FormFillFlow() = default;
 
-void FormFillFlow::setChosen(std::optional<storage::StoredDocument> document, std::optional<bool> hasFields)
+void FormFillFlow::setHasFields(std::optional<bool> hasFields)
 {
-    if (m_chosen == document && m_hasFields == hasFields)
-        return;
-    m_chosen = std::move(document);
-    m_hasFields = m_chosen ? hasFields : std::nullopt;
+    m_hasFields = m_document->chosen() ? hasFields : std::nullopt;
     if (m_screen) {
         m_screen->deleteLater();
         m_screen = nullptr;
     }
-    if (m_chosen && m_hasFields == true)
+    if (m_document->chosen() && m_hasFields == true)
         makeScreen();
     emit stepChanged();
 }
@@ -75,8 +80,8 @@ void FormFillFlow::makeScreen()
 {
     forms::FormFillServices services{m_services.engine, m_services.store};
     // A copy of a document in a locked folder stays locked with it.
-    services.import = [store = &m_services.store, source = *m_chosen,
-                       picker = QPointer<kit::DocumentPickerStep>(m_picker)](std::filesystem::path file, std::string name) {
+    services.import = [store = &m_services.store, source = *m_document->chosen(),
+                       picker = QPointer<kit::DocumentPickerStep>(&m_document->picker())](std::filesystem::path file, std::string name) {
         return kit::importResult(*store, std::move(file), std::move(name), source,
                             picker ? picker->protectedDocuments() : std::vector<storage::StoredDocument>{});
     };
@@ -84,7 +89,7 @@ void FormFillFlow::makeScreen()
                                        [](forms::FormFillScreen::SheetDone done, QObject* owner) {
                                            return SignaturesFlow::makeSheet(std::move(done), owner);
                                        }};
-    m_screen = new forms::FormFillScreen(*m_chosen, std::move(services), std::move(sheet), this);
+    m_screen = new forms::FormFillScreen(*m_document->chosen(), std::move(services), std::move(sheet), this);
     QQmlEngine::setObjectOwnership(m_screen, QQmlEngine::CppOwnership);
     connect(m_screen, &forms::FormFillScreen::finished, this, &FormFillFlow::showArrival);
 }
@@ -108,32 +113,6 @@ void FormFillFlow::setErrorMessage(std::optional<std::string> message)
     emit errorMessageChanged();
 }
 
-void FormFillFlow::setImporting(bool importing)
-{
-    if (m_importing == importing)
-        return;
-    m_importing = importing;
-    emit isImportingChanged();
-}
-
-concurrency::Task<void> FormFillFlow::loadDocuments()
-{
-    m_documents = co_await m_services.store.allDocuments();
-    m_picker->setDocuments(m_documents);
-    if (m_chosen || !m_router || !m_router->flowDocument())
-        co_return;
-    storage::StoredDocument handed = *m_router->flowDocument();
-    m_router->setFlowDocument(std::nullopt);
-    setChosen(handed, std::nullopt);
-    co_await checkForFields(std::move(handed));
-}
-
-void FormFillFlow::choose(const storage::StoredDocument& document)
-{
-    setChosen(document, std::nullopt);
-    m_tasks.spawn(checkForFields(document));
-}
-
 concurrency::Task<void> FormFillFlow::checkForFields(storage::StoredDocument document)
 {
     std::optional<bool> answer;
@@ -146,75 +125,45 @@ concurrency::Task<void> FormFillFlow::checkForFields(storage::StoredDocument doc
         failure = design::userMessage(error);
     }
     // Only the test of the document still chosen answers.
-    if (m_chosen != document || m_hasFields)
+    if (m_document->chosen() != document || m_hasFields)
         co_return;
     if (failure) {
         // Damaged, or locked (no password is asked for): back to the picker.
-        setChosen(std::nullopt, std::nullopt);
+        chooseDifferentFile();
         setErrorMessage(std::move(failure));
         co_return;
     }
-    setChosen(document, answer);
-}
-
-void FormFillFlow::importFileUrls(const QStringList& files)
-{
-    setImporting(false);
-    const auto paths = kit::localPaths(files);
-    if (paths.empty())
-        return;
-    m_tasks.spawn(importPicked(paths.front()));
-}
-
-concurrency::Task<void> FormFillFlow::importPicked(std::filesystem::path file)
-{
-    storage::StoredDocument imported;
-    try {
-        imported = co_await m_services.store.importExternalFile(file);
-    } catch (const concurrency::CancellationError&) {
-        throw;
-    } catch (const std::exception& error) {
-        setErrorMessage(design::userMessage(error));
-        co_return;
-    }
-    m_documents.insert(m_documents.begin(), imported);
-    m_picker->setDocuments(m_documents);
-    setChosen(imported, std::nullopt);
-    co_await checkForFields(std::move(imported));
+    setHasFields(answer);
 }
 
 void FormFillFlow::openEditor(navigation::EditorTool tool)
 {
-    if (!m_router || !m_chosen)
+    if (!m_router || !m_document->chosen())
         return;
-    navigation::EditorRequest request{tool, *m_chosen};
+    navigation::EditorRequest request{tool, *m_document->chosen()};
     concurrency::Clock& clock = m_services.clock ? *m_services.clock : concurrency::Clock::system();
     concurrency::detach(requestEditorLater(m_router, clock, std::move(request)));
     if (m_services.dismiss)
         m_services.dismiss();
 }
 
-void FormFillFlow::chooseDifferentFile() { setChosen(std::nullopt, std::nullopt); }
+void FormFillFlow::chooseDifferentFile()
+{
+    m_document->clear();
+    setHasFields(std::nullopt);
+}
 
 QString FormFillFlow::title() const { return QString::fromStdString(navigation::title(kKind)); }
 
-QObject* FormFillFlow::pickerObject() const { return m_picker; }
+QObject* FormFillFlow::documentObject() const { return m_document; }
 
-QString FormFillFlow::step() const
+FormFillFlow::Step FormFillFlow::step() const
 {
-    if (!m_chosen)
-        return QStringLiteral("picking");
+    if (!m_document->chosen())
+        return Picking;
     if (!m_hasFields)
-        return QStringLiteral("testing");
-    return *m_hasFields ? QStringLiteral("filling") : QStringLiteral("flat");
-}
-
-QVariantMap FormFillFlow::chosenMap() const
-{
-    if (!m_chosen)
-        return {};
-    return {{QStringLiteral("relativePath"), QString::fromStdString(m_chosen->relativePath)},
-            {QStringLiteral("name"), QString::fromStdString(m_chosen->name)}};
+        return Testing;
+    return *m_hasFields ? Filling : Flat;
 }
 
 QObject* FormFillFlow::screenObject() const { return m_screen; }
@@ -225,7 +174,5 @@ QString FormFillFlow::errorText() const
 }
 
 QObject* FormFillFlow::arrivalObject() const { return m_arrival; }
-
-void FormFillFlow::appear() { m_tasks.spawn(loadDocuments()); }
 
 }  // namespace quillo::flows

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <chrono>
 #include <optional>
@@ -18,10 +19,10 @@ class FormFillScreen;
 }
 
 namespace quillo::kit {
-class DocumentPickerStep;
+class ChosenDocument;
 }
-
 namespace quillo::flows {
+
 
 // The fill-a-form tool: a PDF is picked, imported or handed over by the
 // router; one with form fields turns into the form fill screen, a flat one
@@ -30,20 +31,24 @@ namespace quillo::flows {
 // screen ends the flow. Main thread only.
 class FormFillFlow final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The flow host makes the fill-a-form flow.")
     Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QObject* picker READ pickerObject CONSTANT)
-    // "picking", "testing", "filling" or "flat".
-    Q_PROPERTY(QString step READ step NOTIFY stepChanged)
-    // relativePath, name of the chosen document; empty while picking.
-    Q_PROPERTY(QVariantMap chosen READ chosenMap NOTIFY stepChanged)
+    // The picker, the store's documents and the chosen one.
+    Q_PROPERTY(QObject* document READ documentObject CONSTANT)
+    Q_PROPERTY(Step step READ step NOTIFY stepChanged)
     Q_PROPERTY(QObject* screen READ screenObject NOTIFY stepChanged)
-    Q_PROPERTY(bool isImporting READ isImporting WRITE setImporting NOTIFY isImportingChanged)
     Q_PROPERTY(QString errorMessage READ errorText NOTIFY errorMessageChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
     // The filled copy's arrival screen; null until it is saved.
     Q_PROPERTY(QObject* arrival READ arrivalObject NOTIFY arrivalChanged)
 
 public:
+    // Picking a document, testing it for form fields, filling them, or
+    // offering the editor for a flat one.
+    enum Step { Picking, Testing, Filling, Flat };
+    Q_ENUM(Step)
+
     // Between the flow's closing and the editor's request, so that the
     // editor opens once the flow's cover has gone.
     static constexpr std::chrono::milliseconds kEditorDelay{280};
@@ -51,36 +56,25 @@ public:
     explicit FormFillFlow(ToolFlow::Services services, QObject* parent = nullptr);
     ~FormFillFlow() override;
 
-    kit::DocumentPickerStep& picker() const { return *m_picker; }
-    const std::vector<storage::StoredDocument>& documents() const { return m_documents; }
-    const std::optional<storage::StoredDocument>& chosenDocument() const { return m_chosen; }
+    // Each choice is tested for form fields.
+    kit::ChosenDocument& document() const { return *m_document; }
     const std::optional<bool>& hasFields() const { return m_hasFields; }
     forms::FormFillScreen* screen() const { return m_screen; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
 
-    // The library, then a document the router holds for this flow, taken once.
-    concurrency::Task<void> loadDocuments();
-    void choose(const storage::StoredDocument& document);
     concurrency::Task<void> checkForFields(storage::StoredDocument document);
-    concurrency::Task<void> importPicked(std::filesystem::path file);
     // Closes the flow, then asks the router for the editor on the document
     // with `tool`.
     void openEditor(navigation::EditorTool tool);
 
     QString title() const;
-    QObject* pickerObject() const;
-    QString step() const;
-    QVariantMap chosenMap() const;
+    QObject* documentObject() const;
+    Step step() const;
     QObject* screenObject() const;
-    bool isImporting() const { return m_importing; }
-    void setImporting(bool importing);
     QString errorText() const;
     bool hasError() const { return m_errorMessage.has_value(); }
     QObject* arrivalObject() const;
 
-    Q_INVOKABLE void appear();
-    // The importer's answer: the first file is imported; none changes nothing.
-    Q_INVOKABLE void importFileUrls(const QStringList& files);
     Q_INVOKABLE void addFields() { openEditor(navigation::EditorTool::fields); }
     Q_INVOKABLE void writeOnIt() { openEditor(navigation::EditorTool::forms); }
     Q_INVOKABLE void chooseDifferentFile();
@@ -88,27 +82,23 @@ public:
 
 signals:
     void stepChanged();
-    void isImportingChanged();
     void errorMessageChanged();
     void arrivalChanged();
 
 private:
-    void setChosen(std::optional<storage::StoredDocument> document, std::optional<bool> hasFields);
+    void setHasFields(std::optional<bool> hasFields);
     void setErrorMessage(std::optional<std::string> message);
     void makeScreen();
     void showArrival();
 
     ToolFlow::Services m_services;
     QPointer<navigation::ToolRouter> m_router;
-    kit::DocumentPickerStep* m_picker = nullptr;
-    std::vector<storage::StoredDocument> m_documents;
-    std::optional<storage::StoredDocument> m_chosen;
     std::optional<bool> m_hasFields;
-    bool m_importing = false;
     std::optional<std::string> m_errorMessage;
     forms::FormFillScreen* m_screen = nullptr;
     kit::ArrivalScreen* m_arrival = nullptr;
     concurrency::TaskScope m_tasks;
+    kit::ChosenDocument* m_document = nullptr;
 };
 
 }  // namespace quillo::flows

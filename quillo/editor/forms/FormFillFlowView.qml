@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
-import QtQuick.Dialogs
 import Quillo.Design
 import Quillo.Flows
 import Quillo.Arrival
@@ -19,9 +18,9 @@ Rectangle {
     signal closed()
 
     color: Theme.canvas
-    Component.onCompleted: if (flow) flow.appear()
+    Component.onCompleted: if (flow) flow.document.appear()
 
-    readonly property string step: flow ? flow.step : "picking"
+    readonly property int step: flow ? flow.step : FormFillFlow.Picking
 
     component ChoiceCard: Controls.AbstractButton {
         id: card
@@ -78,9 +77,9 @@ Rectangle {
 
     FlowBar {
         id: bar
-        visible: view.step !== "filling"
+        visible: view.step !== FormFillFlow.Filling
         width: parent.width
-        title: view.step === "testing" || !view.flow ? "" : view.flow.title
+        title: view.step === FormFillFlow.Testing || !view.flow ? "" : view.flow.title
         onClosed: view.closed()
     }
 
@@ -90,13 +89,13 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        active: view.step === "picking"
-        sourceComponent: DocumentPickerStepView { picker: view.flow.picker }
+        active: view.step === FormFillFlow.Picking
+        sourceComponent: DocumentPickerStepView { picker: view.flow.document.picker }
     }
 
     Column {
         objectName: "testingPhase"
-        visible: view.step === "testing"
+        visible: view.step === FormFillFlow.Testing
         anchors.centerIn: parent
         spacing: 12
         Controls.BusyIndicator {
@@ -113,7 +112,7 @@ Rectangle {
 
     Flickable {
         objectName: "flatPhase"
-        visible: view.step === "flat"
+        visible: view.step === FormFillFlow.Flat
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
@@ -129,7 +128,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(170, 210 * 0.72)
                 height: width / 0.72
-                relativePath: view.flow && view.step === "flat" ? (view.flow.chosen.relativePath || "") : ""
+                relativePath: view.flow && view.step === FormFillFlow.Flat ? view.flow.document.relativePath : ""
                 size: "grid"
                 cornerRadius: 8
             }
@@ -200,26 +199,15 @@ Rectangle {
     Loader {
         objectName: "fillingPhase"
         anchors.fill: parent
-        active: view.step === "filling" && view.flow.screen !== null
+        active: view.step === FormFillFlow.Filling && view.flow.screen !== null
         sourceComponent: FormFillScreen {
             screen: view.flow.screen
             onClosed: view.closed()
         }
     }
 
-    FileDialog {
-        id: importer
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["PDF (*.pdf *.PDF)"]
-        onAccepted: view.flow.importFileUrls([selectedFile.toString()])
-        onRejected: view.flow.isImporting = false
-    }
-    Connections {
-        target: view.flow
-        function onIsImportingChanged() {
-            if (view.flow.isImporting)
-                DialogPresenter.open(importer)
-        }
+    DocumentImporter {
+        document: view.flow ? view.flow.document : null
     }
 
     FlowAlert {

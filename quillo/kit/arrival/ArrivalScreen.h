@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <array>
 #include <functional>
@@ -51,6 +52,8 @@ std::array<graphics::Point, 3> cornerFoldPath(graphics::Rect rect);
 // cover opens after this one has gone. Main thread only.
 class ArrivalScreen final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A flow makes the arrival screen of its result.")
     Q_PROPERTY(QString name READ name NOTIFY documentChanged)
     Q_PROPERTY(QString factsLine READ factsLine NOTIFY documentChanged)
     Q_PROPERTY(int pageCount READ pageCount NOTIFY documentChanged)
@@ -65,8 +68,8 @@ class ArrivalScreen final : public QObject {
     Q_PROPERTY(QString returnTitle READ returnTitle NOTIFY returnChanged)
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY extractingChanged)
     Q_PROPERTY(bool isExtracting READ isExtracting NOTIFY extractingChanged)
-    // "" for no sheet, "text" for the extracted text.
-    Q_PROPERTY(QString presented READ presented NOTIFY presentedChanged)
+    // The sheet over the screen: none, or the extracted text.
+    Q_PROPERTY(Sheet presented READ presented NOTIFY presentedChanged)
     Q_PROPERTY(QString presentedText READ presentedText NOTIFY presentedChanged)
     Q_PROPERTY(bool mailUnavailable READ mailUnavailable WRITE setMailUnavailable NOTIFY mailUnavailableChanged)
     // How the last mail hand-off went: "", "attached" or "folderOpened".
@@ -75,6 +78,9 @@ class ArrivalScreen final : public QObject {
     Q_PROPERTY(QString renameText READ renameText WRITE setRenameText NOTIFY renameTextChanged)
 
 public:
+    enum Sheet { NoSheet, TextSheet };
+    Q_ENUM(Sheet)
+
     struct Services {
         storage::DocumentStore& store;
         pdf::PDFEngine& engine;
@@ -121,7 +127,7 @@ public:
     QString returnTitle() const;
     QVariantList tiles() const;
     bool isExtracting() const { return m_extracting; }
-    QString presented() const { return m_presented ? QStringLiteral("text") : QString(); }
+    Sheet presented() const { return m_presented ? TextSheet : NoSheet; }
     QString presentedText() const;
     bool mailUnavailable() const { return m_mailUnavailable; }
     void setMailUnavailable(bool unavailable);

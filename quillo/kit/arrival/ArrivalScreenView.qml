@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
+import Quillo.Arrival
 import Quillo.Design
 
 // Where every tool lands: the saved stamp, the first page with its sheets,
@@ -329,7 +330,7 @@ Rectangle {
     Rectangle {
         objectName: "textSheet"
         anchors.fill: parent
-        visible: view.screen !== null && view.screen.presented === "text"
+        visible: view.screen !== null && view.screen.presented === ArrivalScreen.TextSheet
         color: Theme.background
         Item {
             id: sheetBar

@@ -96,13 +96,13 @@ TEST_F(OfficePreviewTest, TheSuiteMakesAPdfInThePrivateFolder)
                                      },
                                      {}};
     OfficePreview preview(document, std::move(services));
-    EXPECT_EQ(preview.state(), "making");
+    EXPECT_EQ(preview.state(), OfficePreview::Making);
     struct stat info{};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u) << "the profile and the PDF are the user's own";
 
-    ASSERT_TRUE(runEventsUntil([&] { return preview.state() != "making"; }));
-    ASSERT_EQ(preview.state(), "ready");
+    ASSERT_TRUE(runEventsUntil([&] { return preview.state() != OfficePreview::Making; }));
+    ASSERT_EQ(preview.state(), OfficePreview::Ready);
     EXPECT_EQ(drawn, folder / "pdf" / "Minutes.pdf");
     ASSERT_EQ(preview.pages().size(), 1);
     EXPECT_TRUE(preview.pages().front().startsWith("file://"));
@@ -143,8 +143,8 @@ TEST_F(OfficePreviewTest, TheSuiteMakesTheFilesPreviewWhateverItsNameHolds)
                                              done({QString::fromStdString(pdf.string())});
                                          },
                                          {}});
-        ASSERT_TRUE(runEventsUntil([&] { return preview.state() != "making"; }));
-        ASSERT_EQ(preview.state(), "ready");
+        ASSERT_TRUE(runEventsUntil([&] { return preview.state() != OfficePreview::Making; }));
+        ASSERT_EQ(preview.state(), OfficePreview::Ready);
         const auto text = test::runTool({"pdftotext", drawn.string(), "-"});
         EXPECT_NE(text.output.find("Minutes of the harbour board"), std::string::npos) << text.output;
     }
@@ -199,8 +199,8 @@ TEST_F(OfficePreviewTest, ASuiteThatDoesNotFinishIsStoppedWhole)
         if (c.destroyed) {
             preview.reset();
         } else {
-            ASSERT_TRUE(runEventsUntil([&] { return preview->state() != "making"; }));
-            EXPECT_EQ(preview->state(), "failed");
+            ASSERT_TRUE(runEventsUntil([&] { return preview->state() != OfficePreview::Making; }));
+            EXPECT_EQ(preview->state(), OfficePreview::Failed);
         }
         EXPECT_TRUE(runEventsUntil([&] { return !processRuns(pid); })) << "the suite's child " << pid << " runs on";
     }
@@ -222,7 +222,7 @@ TEST_F(OfficePreviewTest, WithoutTheSuiteTheFileOpensInTheDefaultApplication)
     const QString converter = OfficePreview::installedConverter();
     EXPECT_TRUE(converter.isEmpty());
     OfficePreview preview(document, {converter, home.path() / "preview", {}, {QStringLiteral("xdg-open")}});
-    EXPECT_EQ(preview.state(), "unavailable");
+    EXPECT_EQ(preview.state(), OfficePreview::Unavailable);
     EXPECT_TRUE(preview.pages().isEmpty());
     EXPECT_FALSE(files::exists(home.path() / "preview")) << "nothing is made without the suite";
 

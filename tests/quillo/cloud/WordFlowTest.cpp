@@ -3,6 +3,7 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/net/HttpClient.h"
+#include "quillo/kit/ChosenDocument.h"
 #include "quillo/kit/DocumentPickerStep.h"
 #include "quillo/record/RecordEvent.h"
 #include "tests/quillo/flows/FlowTestSupport.h"
@@ -79,10 +80,10 @@ TEST_F(WordFlowTest, ConvertsTheChosenDocumentAndNotesOneUsage)
     const auto document = recordOf(addPdf("Report.pdf").filename().string());
     WordFlow flow(CloudConvert::Format::xlsx, flowServices());
     QSignalSpy stages(&flow, &WordFlow::stageChanged);
-    flow.choose(document);
-    EXPECT_EQ(flow.step(), "confirm");
+    flow.document().choose(document);
+    EXPECT_EQ(flow.step(), WordFlow::Confirm);
     flow.startConversion(document);
-    EXPECT_EQ(flow.step(), "converting");
+    EXPECT_EQ(flow.step(), WordFlow::Converting);
     waitFor([&] { return flow.isFinished(); });
     EXPECT_FALSE(flow.isRunning());
     ASSERT_TRUE(flow.ready());
@@ -94,15 +95,15 @@ TEST_F(WordFlowTest, ConvertsTheChosenDocumentAndNotesOneUsage)
     EXPECT_EQ(noted[0], record::RecordEvent::converted("xlsx"));
     EXPECT_EQ(count("DELETE"), 0u) << "no delete after a download";
     EXPECT_GT(stages.count(), 4);
-    EXPECT_EQ(flow.step(), "converting") << "the finished stepper stays until the user continues";
+    EXPECT_EQ(flow.step(), WordFlow::Converting) << "the finished stepper stays until the user continues";
 
     flow.showResult();
-    EXPECT_EQ(flow.step(), "result");
+    EXPECT_EQ(flow.step(), WordFlow::Result);
     EXPECT_TRUE(flow.outputName() == "Report");
     flow.cancel();
-    EXPECT_EQ(flow.step(), "result") << "nothing changes with a result on screen";
+    EXPECT_EQ(flow.step(), WordFlow::Result) << "nothing changes with a result on screen";
     flow.startOver();
-    EXPECT_EQ(flow.step(), "picker");
+    EXPECT_EQ(flow.step(), WordFlow::Picker);
     EXPECT_TRUE(files::exists(workspace / "Report.xlsx")) << "the result file stays";
 }
 
@@ -139,7 +140,7 @@ TEST_F(WordFlowTest, TheResultIsSavedWhereThePersonChooses)
     const auto document = recordOf(addPdf("Report.pdf").filename().string());
     WordFlow flow(CloudConvert::Format::docx, flowServices());
     EXPECT_TRUE(flow.saveSuggestion().isEmpty()) << "nothing to save before a result";
-    flow.choose(document);
+    flow.document().choose(document);
     flow.startConversion(document);
     waitFor([&] { return flow.isFinished(); });
     flow.showResult();
@@ -189,11 +190,11 @@ TEST_F(WordFlowTest, WithoutTheServiceNothingIsSent)
     configuration.reset();
     const auto document = recordOf(addPdf("Report.pdf").filename().string());
     WordFlow flow(CloudConvert::Format::docx, flowServices());
-    flow.choose(document);
+    flow.document().choose(document);
     flow.startConversion(document);
     waitFor([&] { return flow.hasError(); });
     EXPECT_EQ(flow.errorMessage(), "The conversion service is not set up in this build yet.");
-    EXPECT_EQ(flow.step(), "confirm");
+    EXPECT_EQ(flow.step(), WordFlow::Confirm);
     EXPECT_TRUE(fake.requests().empty());
     EXPECT_TRUE(noted.empty());
 }
@@ -217,7 +218,7 @@ TEST_F(WordFlowTest, CancellingDeletesTheJobOnlyOnceItExists)
         serveAll(8 << 20);
         const auto before = count("DELETE");
         WordFlow flow(CloudConvert::Format::docx, flowServices());
-        flow.choose(document);
+        flow.document().choose(document);
         bool cancelled = false;
         QObject::connect(&flow, &WordFlow::stageChanged, &flow, [&] {
             if (!cancelled && flow.stage() && flow.stage()->kind == c.cancelAt) {
@@ -227,7 +228,7 @@ TEST_F(WordFlowTest, CancellingDeletesTheJobOnlyOnceItExists)
         });
         flow.startConversion(document);
         waitFor([&] { return cancelled; });
-        EXPECT_EQ(flow.step(), "confirm") << "back at once";
+        EXPECT_EQ(flow.step(), WordFlow::Confirm) << "back at once";
         waitFor([&] { return count("DELETE") - before == c.deletes && concurrency::MainExecutor::shared().runUntilIdle() == 0; });
         EXPECT_FALSE(flow.hasError()) << "a cancellation shows nothing";
         EXPECT_FALSE(flow.ready());
@@ -244,11 +245,11 @@ TEST_F(WordFlowTest, AFailedPollDeletesTheJobAndShowsTheText)
                                 route("DELETE", "/v1/convert/job7", {{{"status", 204}}})}));
     const auto document = recordOf(addPdf("Report.pdf").filename().string());
     WordFlow flow(CloudConvert::Format::docx, flowServices());
-    flow.choose(document);
+    flow.document().choose(document);
     flow.startConversion(document);
     waitFor([&] { return flow.hasError() && count("DELETE") == 1; });
     EXPECT_EQ(flow.errorMessage(), "The server could not convert this file. bad font");
-    EXPECT_EQ(flow.step(), "confirm") << "the document stays chosen";
+    EXPECT_EQ(flow.step(), WordFlow::Confirm) << "the document stays chosen";
 }
 
 TEST_F(WordFlowTest, ClosingTheFlowMidConversionGivesTheJobUp)
@@ -256,7 +257,7 @@ TEST_F(WordFlowTest, ClosingTheFlowMidConversionGivesTheJobUp)
     serveAll(8 << 20);
     const auto document = recordOf(addPdf("Report.pdf").filename().string());
     auto flow = std::make_unique<WordFlow>(CloudConvert::Format::docx, flowServices());
-    flow->choose(document);
+    flow->document().choose(document);
     bool polling = false;
     QObject::connect(flow.get(), &WordFlow::stageChanged, flow.get(),
                      [&] { polling = polling || (flow->stage() && flow->stage()->kind == Stage::Kind::converting); });
@@ -272,14 +273,14 @@ TEST_F(WordFlowTest, TakesTheRoutersDocumentOnceWhileNothingIsChosen)
     const auto second = recordOf(addPdf("Second.pdf").filename().string());
     router.setFlowDocument(first);
     WordFlow flow(CloudConvert::Format::pptx, flowServices());
-    wait(flow.loadDocuments());
-    EXPECT_EQ(flow.chosen(), first);
-    EXPECT_EQ(flow.step(), "confirm");
+    wait(flow.document().loadLibrary());
+    EXPECT_EQ(flow.document().chosen(), first);
+    EXPECT_EQ(flow.step(), WordFlow::Confirm);
     EXPECT_FALSE(router.flowDocument());
 
     router.setFlowDocument(second);
-    wait(flow.loadDocuments());
-    EXPECT_EQ(flow.chosen(), first);
+    wait(flow.document().loadLibrary());
+    EXPECT_EQ(flow.document().chosen(), first);
     EXPECT_EQ(router.flowDocument(), second) << "left alone while a document is chosen";
 }
 
@@ -287,11 +288,11 @@ TEST_F(WordFlowTest, ConfirmTexts)
 {
     const auto one = recordOf(addPdf("One.pdf").filename().string());
     WordFlow flow(CloudConvert::Format::docx, flowServices());
-    flow.choose(one);
+    flow.document().choose(one);
     EXPECT_EQ(flow.pageCountText().toStdString(), one.pageCount == 1 ? "1 page" : std::to_string(one.pageCount) + " pages");
     auto zero = one;
     zero.pageCount = 0;
-    flow.choose(zero);
+    flow.document().choose(zero);
     EXPECT_EQ(flow.pageCountText(), "0 pages");
     EXPECT_EQ(flow.convertTitle(), "Convert to Word");
     EXPECT_EQ(flow.terms().size(), 4);

@@ -150,7 +150,7 @@ TEST_F(WordFlowViewTest, ConvertsAChosenDocumentThroughTheScreensButtons)
 
     // The picker lists the library; its first card is the document.
     tap("recent0", find("pickerStep"));
-    ASSERT_TRUE(settleUntil([&] { return flow.step() == "confirm"; }));
+    ASSERT_TRUE(settleUntil([&] { return flow.step() == WordFlow::Confirm; }));
     ASSERT_TRUE(settleUntil([&] { return find("convertButton") != nullptr; }));
     EXPECT_TRUE(showsText(find("confirmStep"), "Report"));
     EXPECT_TRUE(showsText(find("confirmStep"), "2 pages"));
@@ -162,7 +162,7 @@ TEST_F(WordFlowViewTest, ConvertsAChosenDocumentThroughTheScreensButtons)
     EXPECT_FALSE(loaded("pickerStep"));
 
     tap("convertButton");
-    EXPECT_EQ(flow.step(), "converting");
+    EXPECT_EQ(flow.step(), WordFlow::Converting);
     EXPECT_TRUE(find("cancelButton", find("convertingStep"))) << "the stepper offers Cancel while it runs";
     EXPECT_EQ(find("closeButton"), nullptr) << "no way out but Cancel while the file is on the service";
 
@@ -175,7 +175,7 @@ TEST_F(WordFlowViewTest, ConvertsAChosenDocumentThroughTheScreensButtons)
     tap("openDocumentButton");
 
     ASSERT_TRUE(settleUntil([&] { return find("doneButton") != nullptr; }));
-    EXPECT_EQ(flow.step(), "result");
+    EXPECT_EQ(flow.step(), WordFlow::Result);
     QQuickItem* result = find("resultStep");
     EXPECT_TRUE(showsText(result, "Report")) << "the result's name";
     EXPECT_TRUE(showsText(find("previewCard"), "Report.docx")) << "the card names the file it cannot draw";
@@ -192,7 +192,7 @@ TEST_F(WordFlowViewTest, ConvertsAChosenDocumentThroughTheScreensButtons)
     // Convert Another goes back to the picker and keeps the result file.
     tap("convertAnotherButton");
     ASSERT_TRUE(settleUntil([&] { return loaded("pickerStep"); }));
-    EXPECT_EQ(flow.step(), "picker");
+    EXPECT_EQ(flow.step(), WordFlow::Picker);
     EXPECT_FALSE(loaded("resultStep"));
     EXPECT_TRUE(files::exists(workspace / "Report.docx"));
     ASSERT_EQ(noted.size(), 1u);

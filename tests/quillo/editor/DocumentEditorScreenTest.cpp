@@ -246,13 +246,13 @@ TEST_F(DocumentEditorScreenTest, WhatTheFrameShowsFollowsTheModel)
     }
     QSignalSpy zoomed(&s, &DocumentEditorScreen::zoomChanged);
     s.beginRename();  // nothing to do with the zoom
-    model().beginMarkup();
+    model().markup()->begin();
     EXPECT_EQ(s.zoom(), 1.0) << "markup starts at zoom 1";
     EXPECT_FALSE(s.showsZoomReset());
     EXPECT_EQ(zoomed.count(), 1);
     EXPECT_FALSE(s.showsHeader());
     EXPECT_EQ(s.pageCounterText(), "12 / 12") << "the counter stays during markup";
-    model().cancelMarkup();
+    model().markup()->cancel();
     EXPECT_EQ(s.zoom(), 1.0);
     EXPECT_TRUE(s.showsHeader());
 
@@ -274,7 +274,7 @@ TEST_F(DocumentEditorScreenTest, WhatTheFrameShowsFollowsTheModel)
 
     EXPECT_EQ(s.undoAccessibleName(), "Undo " + model().undoHistory()->undoLabel());
     EXPECT_EQ(s.redoAccessibleName(), "Redo");
-    model().undo();
+    model().undoHistory()->undo();
     EXPECT_EQ(s.redoAccessibleName(), "Redo " + model().undoHistory()->redoLabel());
     EXPECT_FALSE(model().undoHistory()->redoLabel().isEmpty());
 
@@ -877,7 +877,7 @@ TEST_F(DocumentEditorScreenTest, TheBarsArmWhatTheyOfferAndTheSavedFileShowsIt)
     EXPECT_EQ(model().placing()->size(), QSizeF(0.4, 0.2));
     EXPECT_EQ(model().placing()->hint(), "Tap a page to place the rectangle.");
     EXPECT_EQ(s.bottomBar(), "placing");
-    model().placePending(0, 0.5, 0.3);
+    model().placing()->place(0, 0.5, 0.3);
 
     // A closed panel stays untold.
     QSignalSpy panels(&model(), &EditorModel::openPanelChanged);
@@ -889,16 +889,16 @@ TEST_F(DocumentEditorScreenTest, TheBarsArmWhatTheyOfferAndTheSavedFileShowsIt)
     s.armFormMark(0);
     EXPECT_EQ(model().placing()->hint(), "Tap where the tick goes.");
     EXPECT_EQ(model().placing()->size(), QSizeF(0.08, 0.06));
-    model().placePending(0, 0.5, 0.8);
+    model().placing()->place(0, 0.5, 0.8);
     s.armFormMark(99);
     EXPECT_FALSE(model().placing()->isActive()) << "no such mark";
 
     // Page numbers, "Page N of M" at the bottom centre.
-    model().beginNumbering();
+    model().numbering()->begin();
     EXPECT_EQ(s.bottomBar(), "numbering");
     model().numbering()->setStyle(QStringLiteral("pageNofM"));
     model().numbering()->setSpot(QStringLiteral("bottomCenter"));
-    model().applyPageNumbers();
+    model().numbering()->apply();
     EXPECT_EQ(s.bottomBar(), "toolbar");
     model().save();
     settle();
@@ -960,7 +960,7 @@ TEST_F(DocumentEditorScreenTest, ABlurredLineIsGoneFromTheSavedTextAndItsNeighbo
     // The toolbar's blur, tapped onto that line: the inspector warns.
     s.performTool(QStringLiteral("blur"));
     EXPECT_EQ(s.bottomBar(), "placing");
-    model().placePending(0, centre.x, centre.y);
+    model().placing()->place(0, centre.x, centre.y);
     EXPECT_EQ(s.bottomBar(), "inspector");
     EXPECT_TRUE(model().selected()->isBlur());
     model().save();

@@ -74,19 +74,19 @@ TEST_F(EditorModelTest, SignalsMeanRealChanges)
         {"item count", itself, SIGNAL(itemsChanged()),
          [](EditorModel& m) { m.session().commit({}, 0); },
          [](EditorModel& m) { m.session().commit({textItem("a", {0.5, 0.5})}, 0); }},
-        {"watermark bar open", watermark, SIGNAL(isEditingChanged()), [](EditorModel& m) { m.closeWatermark(); },
-         [](EditorModel& m) { m.beginWatermark(); }},
-        {"watermark on the pages", watermark, SIGNAL(isAppliedChanged()), [](EditorModel& m) { m.closeWatermark(); },
-         [](EditorModel& m) { m.applyWatermark(); }},
-        {"numbering bar open", numbering, SIGNAL(isEditingChanged()), [](EditorModel& m) { m.closeNumbering(); },
-         [](EditorModel& m) { m.beginNumbering(); }},
+        {"watermark bar open", watermark, SIGNAL(isEditingChanged()), [](EditorModel& m) { m.watermark()->close(); },
+         [](EditorModel& m) { m.watermark()->begin(); }},
+        {"watermark on the pages", watermark, SIGNAL(isAppliedChanged()), [](EditorModel& m) { m.watermark()->close(); },
+         [](EditorModel& m) { m.watermark()->apply(); }},
+        {"numbering bar open", numbering, SIGNAL(isEditingChanged()), [](EditorModel& m) { m.numbering()->close(); },
+         [](EditorModel& m) { m.numbering()->begin(); }},
         {"an armed placement", placing, SIGNAL(changed()),
          [](EditorModel& m) { m.session().setPendingHint(std::nullopt); },
          [](EditorModel& m) { m.session().setPendingHint("Tap a page."); }},
         {"page grid shown", pageGrid, SIGNAL(isShownChanged()), [](EditorModel& m) { m.pageGrid()->setShown(false); },
          [](EditorModel& m) { m.pageGrid()->setShown(true); }},
-        {"markup on", markup, SIGNAL(isActiveChanged()), [](EditorModel& m) { m.cancelMarkup(); },
-         [](EditorModel& m) { m.beginMarkup(); }},
+        {"markup on", markup, SIGNAL(isActiveChanged()), [](EditorModel& m) { m.markup()->cancel(); },
+         [](EditorModel& m) { m.markup()->begin(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +131,7 @@ TEST_F(EditorModelTest, TheSelectionAndHistoryTellTheirGroups)
     EXPECT_TRUE(model.undoHistory()->canUndo());
     EXPECT_FALSE(model.undoHistory()->canRedo());
     EXPECT_EQ(model.undoHistory()->undoLabel(), "Text");
-    model.select(QString::fromStdString(item.id.text()), 0);
+    model.selected()->select(QString::fromStdString(item.id.text()), 0);
     EXPECT_EQ(selected.count(), 1);
     EXPECT_EQ(inspected.count(), 1);
     EXPECT_EQ(model.selected()->title(), "Text");
@@ -139,7 +139,7 @@ TEST_F(EditorModelTest, TheSelectionAndHistoryTellTheirGroups)
     EXPECT_TRUE(model.selected()->exists());
     EXPECT_EQ(model.selected()->id(), QString::fromStdString(item.id.text()));
     EXPECT_EQ(model.selected()->page(), 0);
-    model.select(QString::fromStdString(item.id.text()), 0);
+    model.selected()->select(QString::fromStdString(item.id.text()), 0);
     EXPECT_EQ(selected.count(), 1) << "the same selection again";
     EXPECT_EQ(inspected.count(), 1) << "the same selection again";
     model.selected()->setColor("#ff0000");
@@ -170,7 +170,7 @@ TEST_F(EditorModelTest, ListModelsChangeRowByRow)
     EXPECT_EQ(model.itemRows()->data(model.itemRows()->index(1), ItemRowsModel::LockedRole), true);
 
     EXPECT_EQ(model.undoHistory()->rows()->rowCount(), 3);
-    model.undo();
+    model.undoHistory()->undo();
     EXPECT_EQ(model.undoHistory()->rows()->rowCount(), 2);
     EXPECT_EQ(model.undoHistory()->labels(), (QStringList{"Text", "Shape"}));
 }

@@ -137,7 +137,7 @@ TEST_F(EditorViewsTest, HandlesResizeAndTheKnobTurnsAboveTheTopHandle)
 {
     const auto shape = shapeItem({0.5, 0.5}, {0.2, 0.1});  // frame (240, 360) to (360, 440)
     model->session().commit({shape}, 0);
-    model->select(QString::fromStdString(shape.id.text()), 0);
+    model->selected()->select(QString::fromStdString(shape.id.text()), 0);
     ASSERT_TRUE(show(kCanvas, 600, 800));
     ASSERT_TRUE(findVisibleItem(qobject_cast<QQuickItem*>(root.get()), "handle-bottomTrailing"));
 
@@ -185,7 +185,7 @@ TEST_F(EditorViewsTest, ATwoFingerPinchScalesASelectedItem)
 {
     const auto shape = shapeItem({0.5, 0.5}, {0.4, 0.2});  // 240 × 160 around (300, 400)
     model->session().commit({shape}, 0);
-    model->select(QString::fromStdString(shape.id.text()), 0);
+    model->selected()->select(QString::fromStdString(shape.id.text()), 0);
     ASSERT_TRUE(show(kCanvas, 600, 800));
     touchDrag({{250, 400}, {350, 400}}, {{200, 400}, {400, 400}});
     const auto pinched = stored(shape);
@@ -332,7 +332,7 @@ TEST_F(EditorViewsTest, ASelectedShapeShowsItsNewColour)
                              OverlayItem::Shape{{OverlayItem::ShapeStyle::Form::rectangle, 0x1E5BD6, 1, 0.008, true}},
                              {0.5, 0.5}, {0.4, 0.2}, 0, false, false, std::nullopt};
     model->session().commit({filled}, 0);
-    model->select(QString::fromStdString(filled.id.text()), 0);
+    model->selected()->select(QString::fromStdString(filled.id.text()), 0);
     ASSERT_TRUE(show(kCanvas, 600, 800));
     const auto colourAtCentre = [&] {
         settle();
@@ -398,7 +398,7 @@ TEST_F(EditorViewsTest, ScreensDrawInBothAppearancesWithoutWarnings)
                              radioField, menuField, blurItem({0.75, 0.8}, {0.3, 0.12})},
                             0);
     const char* outDir = std::getenv("QUILLO_SCREENSHOT_DIR");
-    const auto select = [&](const OverlayItem& item) { model->select(QString::fromStdString(item.id.text()), 0); };
+    const auto select = [&](const OverlayItem& item) { model->selected()->select(QString::fromStdString(item.id.text()), 0); };
     const QString canvas = QStringLiteral("import QtQuick\nimport Quillo.Editor\n"
                                           "PageCanvas { editor: editorModel; pageIndex: %1; width: 393; height: 509 }");
     struct Scene {
@@ -434,7 +434,7 @@ TEST_F(EditorViewsTest, ScreensDrawInBothAppearancesWithoutWarnings)
         {"shape-picker-bar", QStringLiteral("import QtQuick\nimport Quillo.Editor\nShapePickerBar { isFilled: true }"),
          {393, 130}, [] {}, {}},
         {"watermark-bar", QStringLiteral("import QtQuick\nimport Quillo.Editor\nWatermarkBar { editor: editorModel }"),
-         {393, 320}, [&] { model->beginWatermark(); }, {}},
+         {393, 320}, [&] { model->watermark()->begin(); }, {}},
         {"watermark-dialog",
          QStringLiteral("import QtQuick\nimport Quillo.Editor\nWatermarkBar { editor: editorModel; editingText: true; draftText: 'DRAFT' }"),
          {393, 320}, [] {}, {}},
@@ -442,7 +442,7 @@ TEST_F(EditorViewsTest, ScreensDrawInBothAppearancesWithoutWarnings)
          QStringLiteral("import QtQuick\nimport Quillo.Editor\nZoomableScrollView { pageCount: 2; naturalHeight: 1060\n"
                         "  Column { y: 16; spacing: 14; Repeater { model: 2; delegate: PageCanvas { required property int index; "
                         "x: 16; editor: editorModel; pageIndex: index; width: 361; height: 467 } } } }"),
-         {393, 700}, [&] { model->closeWatermark(); }, {}},
+         {393, 700}, [&] { model->watermark()->close(); }, {}},
         {"scroller-2.5x",
          QStringLiteral("import QtQuick\nimport Quillo.Editor\nZoomableScrollView { pageCount: 2; naturalHeight: 1060; zoom: 2.5; viewScale: 2.5\n"
                         "  Column { y: 16; spacing: 14; Repeater { model: 2; delegate: PageCanvas { required property int index; "

@@ -61,12 +61,12 @@ TEST_F(PageCanvasControllerTest, ARepeatedWatermarkTakesTapsAsThePageDoes)
     const auto shape = shapeItem({0.7, 0.2});
     place({shape});
     model.session().setWatermarkTiled(true);
-    model.applyWatermark();
+    model.watermark()->apply();
     const auto watermark = model.session().items(0).back();
     ASSERT_TRUE(std::holds_alternative<OverlayItem::TiledText>(watermark.kind));
     QSignalSpy background(&canvas, &PageCanvasController::backgroundTapped);
 
-    model.startPlacingField("checkbox");
+    model.placing()->startField("checkbox");
     canvas.itemTap(id(watermark), 150, 600);
     ASSERT_EQ(model.session().items(0).size(), 3u) << "the armed field is placed where the watermark was tapped";
     const auto placed = model.session().items(0).back();
@@ -109,7 +109,7 @@ TEST_F(PageCanvasControllerTest, TapsTakeTheFirstCaseThatApplies)
     EXPECT_EQ(model.selected()->editingID(), id(text));
 
     // Armed: a tap on an item selects it and places nothing; a tap on empty page places at its fraction.
-    model.startPlacingField("checkbox");
+    model.placing()->startField("checkbox");
     const auto before = model.session().items(0).size();
     tapItem(shape);
     EXPECT_EQ(model.session().items(0).size(), before);
@@ -121,7 +121,7 @@ TEST_F(PageCanvasControllerTest, TapsTakeTheFirstCaseThatApplies)
     EXPECT_EQ(model.selected()->id(), id(placed));
 
     // While marking up the page takes no taps at all.
-    model.beginMarkup();
+    model.markup()->begin();
     const auto itemsBefore = model.session().items(0);
     canvas.backgroundTap(100, 100);
     EXPECT_FALSE(canvas.takesTaps());
@@ -323,7 +323,7 @@ TEST_F(PageCanvasControllerTest, RowsFollowTheSelectionAndTheOpenBarWithoutReset
     EXPECT_EQ(canvas.items()->data(canvas.items()->index(0), CanvasItemsModel::ChromeRole).toString(), "handles");
 
     // The watermark bar hides the document's watermark and previews the settings.
-    model.beginWatermark();
+    model.watermark()->begin();
     model.watermark()->setText("NEW");
     ASSERT_EQ(canvas.items()->rowCount(), 2);
     const auto preview = canvas.items()->index(1);

@@ -3,6 +3,7 @@
 // and password protection, each result checked with outside tools.
 
 #include "quillo/flows/BlankDocumentFlow.h"
+#include "quillo/kit/ChosenDocument.h"
 #include "quillo/kit/DocumentPickerStep.h"
 #include "quillo/flows/ExtractPagesFlow.h"
 #include "quillo/flows/MergeFlow.h"
@@ -402,7 +403,7 @@ TEST_F(MergeFlowTest, MergesInTheTappedOrderAndDeletesTheSourcesWhenAsked)
     flow.toggle(a);
     EXPECT_EQ(flow.chosen(), (std::vector<storage::StoredDocument>{c, b, a})) << "chosen again: last";
     flow.goToOrder();
-    EXPECT_EQ(flow.step(), MergeFlow::Step::order);
+    EXPECT_EQ(flow.step(), MergeFlow::Step::Order);
     flow.move(2, 1);
     EXPECT_EQ(flow.chosen(), (std::vector<storage::StoredDocument>{c, a, b}));
     flow.setKeepsOriginals(false);
@@ -411,7 +412,7 @@ TEST_F(MergeFlowTest, MergesInTheTappedOrderAndDeletesTheSourcesWhenAsked)
     // A second tap while the first merge works makes no second file.
     flow.startMerge();
     flow.startMerge();
-    ASSERT_TRUE(waitFor([&] { return flow.step() == MergeFlow::Step::preview && !flow.isWorking(); }));
+    ASSERT_TRUE(waitFor([&] { return flow.step() == MergeFlow::Step::Preview && !flow.isWorking(); }));
     settle();
     ASSERT_TRUE(flow.mergedFile());
     std::size_t merged = 0;
@@ -479,7 +480,7 @@ TEST_F(MergeFlowTest, ALockedSourceKeepsTheOrderStepWithTheAlert)
     wait(flow.merge());
     ASSERT_TRUE(flow.errorMessage());
     EXPECT_EQ(*flow.errorMessage(), "This PDF is password protected. Enter the password to continue.");
-    EXPECT_EQ(flow.step(), MergeFlow::Step::order);
+    EXPECT_EQ(flow.step(), MergeFlow::Step::Order);
     EXPECT_FALSE(flow.mergedFile());
     EXPECT_EQ(flow.chosen().size(), 2u);
 }
@@ -501,7 +502,7 @@ TEST_F(MergeFlowTest, AScanComesBackChosenAndBackKeepsTheOrder)
     flow.move(1, 0);
     EXPECT_EQ(flow.chosen(), (std::vector<storage::StoredDocument>{a, scanned}));
     flow.leading();
-    EXPECT_EQ(flow.step(), MergeFlow::Step::choose);
+    EXPECT_EQ(flow.step(), MergeFlow::Step::Choose);
     EXPECT_EQ(flow.chosen().size(), 2u);
     flow.leading();
     EXPECT_EQ(dismissals, 1);
@@ -577,7 +578,7 @@ protected:
             textPdf(documents() / "Letter.pdf", {"Private letter"});
         flow.setPassword(password);
         flow.setConfirmation(password);
-        flow.flow().choose(recordOf("Letter.pdf"));
+        flow.flow().document().choose(recordOf("Letter.pdf"));
         wait(flow.flow().runTool());
         EXPECT_FALSE(flow.flow().errorMessage()) << *flow.flow().errorMessage();
         EXPECT_TRUE(flow.flow().saved());
@@ -670,7 +671,7 @@ TEST_F(PasswordFlowTest, FieldsAreCheckedBeforeAnyFileAndALockedSourceIsRefused)
         PasswordFlow flow(services());
         flow.setPassword(c.password);
         flow.setConfirmation(c.confirmation);
-        flow.flow().choose(recordOf(c.document));
+        flow.flow().document().choose(recordOf(c.document));
         wait(flow.flow().runTool());
         ASSERT_TRUE(flow.flow().errorMessage());
         EXPECT_EQ(*flow.flow().errorMessage(), c.message);
@@ -680,12 +681,12 @@ TEST_F(PasswordFlowTest, FieldsAreCheckedBeforeAnyFileAndALockedSourceIsRefused)
     PasswordFlow flow(services());
     QSignalSpy state(&flow, &PasswordFlow::confirmationStateChanged);
     flow.setPassword("abcd");
-    EXPECT_EQ(flow.confirmationState(), QString());
+    EXPECT_EQ(flow.confirmationState(), PasswordFlow::Unconfirmed);
     flow.setConfirmation("abc");
     flow.setConfirmation("abcd");
-    EXPECT_EQ(flow.confirmationState(), QStringLiteral("match"));
+    EXPECT_EQ(flow.confirmationState(), PasswordFlow::Matches);
     flow.setPassword("abcde");
-    EXPECT_EQ(flow.confirmationState(), QStringLiteral("mismatch"));
+    EXPECT_EQ(flow.confirmationState(), PasswordFlow::Differs);
     EXPECT_EQ(state.count(), 3);
 }
 

@@ -2,6 +2,7 @@
 // test's own: pick, set, run, and the result in the library, the pictures
 // folder or the print queue, checked with outside tools.
 
+#include "quillo/kit/ChosenDocument.h"
 #include "quillo/kit/DocumentPickerStep.h"
 #include "quillo/flows/ExportImagesFlow.h"
 #include "quillo/kit/FlowControls.h"
@@ -160,7 +161,7 @@ TEST_F(ToolTest, APreviewWaitsForTheSettingsToRestAndOnlyTheNewestOneShows)
         co_return QByteArray::fromStdString(currentKey);
     };
     ToolFlow flow(configuration, toolServices());
-    flow.choose(document);
+    flow.document().choose(document);
     settle();
     EXPECT_EQ(made, 1) << "a chosen document is previewed at once";
 
@@ -197,8 +198,8 @@ TEST_F(ToolTest, WatermarkOnTheFirstPageOnlyMarksPageOneAlone)
     EXPECT_EQ(watermark.opacity(), 0.05) << "the slider's floor";
 
     ToolFlow& flow = watermark.flow();
-    wait(flow.loadLibrary());
-    flow.picker().chooseRecent(0);
+    wait(flow.document().loadLibrary());
+    flow.document().picker().chooseRecent(0);
     awaitPreview(flow);
     EXPECT_FALSE(flow.previewImage().isEmpty());
     EXPECT_TRUE(workspaceIsEmpty(files)) << "a preview writes no file";
@@ -225,7 +226,7 @@ TEST_F(ToolTest, BlankWatermarkTextShowsNoPreviewAndTheRunFails)
     WatermarkFlow watermark(toolServices());
     watermark.setTextValue(QStringLiteral("   "));
     ToolFlow& flow = watermark.flow();
-    flow.choose(memo);
+    flow.document().choose(memo);
     awaitPreview(flow);
     EXPECT_TRUE(flow.previewImage().isEmpty());
     const auto before = libraryPaths();
@@ -252,8 +253,8 @@ TEST_F(ToolTest, PageNumbersOfTotalAtTopRightSitFortyAndThirtyPointsIn)
     numbers.setPositionName(QStringLiteral("topRight"));
     numbers.setSize(12);
     ToolFlow& flow = numbers.flow();
-    wait(flow.loadLibrary());
-    flow.picker().chooseRecent(0);
+    wait(flow.document().loadLibrary());
+    flow.document().picker().chooseRecent(0);
     wait(flow.runTool());
     ASSERT_TRUE(flow.saved()) << flow.errorMessage().value_or("");
     const auto result = documents() / flow.saved()->relativePath;
@@ -348,7 +349,7 @@ TEST_F(ToolTest, PropertiesShowWhatPdfinfoReads)
         SCOPED_TRACE(c.name);
         PropertiesFlow properties(toolServices());
         const auto document = recordOf(c.file);
-        properties.flow().choose(document);
+        properties.flow().document().choose(document);
         ASSERT_EQ(properties.rows().size(), 12u) << "what the library knows shows at once";
         ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return properties.info().has_value(); }, 60s));
         const auto rows = properties.rows();
@@ -391,7 +392,7 @@ TEST_F(ToolTest, ExportImagesPutsOnePngPerPageIntoThePicturesFolder)
     ExportImagesFlow exporter(toolServices());
     ToolFlow& flow = exporter.flow();
     EXPECT_EQ(exporter.destinationText().toStdString(), "One PNG per page, straight into ~/Pictures/Quillo.");
-    flow.choose(letter);
+    flow.document().choose(letter);
     ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return exporter.pageCount() == 2; }, 60s));
     const auto rows = exporter.resolutionRows();
     const char* sizes[] = {"816 \u00d7 1056", "1275 \u00d7 1650", "2550 \u00d7 3300"};
@@ -437,7 +438,7 @@ TEST_F(ToolTest, ExportImagesFailsInTheAlertWhenThePicturesFolderCannotBeMade)
     const auto letter = addTextPdf("Letter.pdf", {"Page one"});
     storage::test::writeFile(photos.folder(), "a file where the folder should be");
     ExportImagesFlow exporter(toolServices());
-    exporter.flow().choose(letter);
+    exporter.flow().document().choose(letter);
     wait(exporter.flow().runTool());
     ASSERT_TRUE(exporter.flow().errorMessage());
     EXPECT_FALSE(exporter.isSaved()) << "never \u201cSaved\u201d";
@@ -468,13 +469,13 @@ TEST_F(ToolTest, LockedDamagedAndEmptyDocumentsWriteNothingAnywhere)
         const auto document = recordOf(file);
         const auto before = libraryPaths();
         ExportImagesFlow exporter(toolServices());
-        exporter.flow().choose(document);
+        exporter.flow().document().choose(document);
         awaitPreview(exporter.flow());
         EXPECT_TRUE(exporter.flow().previewImage().isEmpty());
         wait(exporter.flow().runTool());
         EXPECT_TRUE(exporter.flow().errorMessage());
         LongImageFlow longImage(toolServices());
-        longImage.flow().choose(document);
+        longImage.flow().document().choose(document);
         awaitPreview(longImage.flow());
         EXPECT_TRUE(longImage.flow().previewImage().isEmpty());
         wait(longImage.flow().runTool());
@@ -483,7 +484,7 @@ TEST_F(ToolTest, LockedDamagedAndEmptyDocumentsWriteNothingAnywhere)
                            static_cast<QObject*>(new PageNumbersFlow(toolServices())),
                            static_cast<QObject*>(new RedactFlow(toolServices()))}) {
             ToolFlow& generic = *qobject_cast<ToolFlow*>(flow->property("flow").value<QObject*>());
-            generic.choose(document);
+            generic.document().choose(document);
             wait(generic.runTool());
             EXPECT_TRUE(generic.errorMessage()) << generic.kindName().toStdString();
             EXPECT_FALSE(generic.saved());
@@ -515,7 +516,7 @@ TEST_F(ToolTest, TenLetterPagesAtGoodMakeOneJpegOf1275By16500)
     longImage.setGap(12.7);
     EXPECT_EQ(longImage.gapText(), QStringLiteral("12 pt"));
     longImage.setGap(0);
-    flow.choose(document);
+    flow.document().choose(document);
     ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return longImage.pageSizes().size() == 10; }, 60s));
     const auto rows = longImage.resolutionRows();
     EXPECT_EQ(rows[0].toMap().value("measure").toString().toStdString(), "10,560 px tall");
@@ -572,7 +573,7 @@ TEST_F(ToolTest, RedactingTurnsPageOneIntoOnePictureAndLeavesPageTwo)
     EXPECT_EQ(RedactFlow::redactionStyle(2).amount, 18);
     EXPECT_EQ(RedactFlow::redactionStyle(7).kind, pdf::RedactionStyle::Kind::solid);
     ToolFlow& flow = redact.flow();
-    flow.choose(recordOf("Statement.pdf"));
+    flow.document().choose(recordOf("Statement.pdf"));
     wait(flow.runTool());
     ASSERT_TRUE(flow.saved()) << flow.errorMessage().value_or("");
     const auto result = documents() / flow.saved()->relativePath;
@@ -892,7 +893,7 @@ TEST_F(PrintFlowTest, PrintsToTheDefaultQueueUnderTheDocumentsNameAndAlertsWhenR
     concurrency::syncWait(printFlow.loadQueue());
     EXPECT_NE(printFlow.queueLine().toStdString().find(quillo::test::CupsPdfQueue::kQueue), std::string::npos);
 
-    flow.choose(library.recordOf("Rent letter.pdf"));
+    flow.document().choose(library.recordOf("Rent letter.pdf"));
     concurrency::syncWait(flow.runTool());
     ASSERT_FALSE(flow.errorMessage()) << *flow.errorMessage();
     ASSERT_TRUE(printFlow.lastJob());
@@ -923,7 +924,7 @@ TEST(PrintFlowWithoutPrintingTest, SaysPrintingIsUnavailableAndTheRunAlerts)
     services.printer = &server;
     PrintFlow printFlow(services);
     EXPECT_EQ(printFlow.flow().actionTitle(), QStringLiteral("Printing Unavailable"));
-    printFlow.flow().choose(library.recordOf("Note.pdf"));
+    printFlow.flow().document().choose(library.recordOf("Note.pdf"));
     concurrency::syncWait(printFlow.flow().runTool());
     ASSERT_TRUE(printFlow.flow().errorMessage());
     EXPECT_EQ(*printFlow.flow().errorMessage(), "Printing isn\u2019t available. No printer is set up on this computer.");

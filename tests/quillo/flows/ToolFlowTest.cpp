@@ -1,5 +1,7 @@
 #include "quillo/flows/CompressFlow.h"
+#include "quillo/kit/ChosenDocument.h"
 #include "quillo/kit/DocumentPickerStep.h"
+#include "quillo/kit/DocumentRowsModel.h"
 #include "quillo/flows/ToolFlow.h"
 #include "quillo/kit/arrival/ArrivalScreen.h"
 
@@ -40,10 +42,10 @@ TEST_F(CompressFlowTest, MeasuresEveryLevelThenSavesTheChosenOneUnderTheDefaultN
     const auto photo = addPhotoPdf("Photo.pdf");
     CompressFlow compress(services());
     ToolFlow& flow = compress.flow();
-    wait(flow.loadLibrary());
-    ASSERT_EQ(flow.picker().recentDocuments().size(), 1u);
-    flow.picker().chooseRecent(0);
-    ASSERT_EQ(flow.chosen(), photo);
+    wait(flow.document().loadLibrary());
+    ASSERT_EQ(flow.document().picker().recentDocuments().size(), 1u);
+    flow.document().picker().chooseRecent(0);
+    ASSERT_EQ(flow.document().chosen(), photo);
     EXPECT_EQ(flow.name(), "Photo \u2014 Reduce File Size");
     EXPECT_FALSE(flow.showsNameField()) << "the compress flow names its result itself";
     EXPECT_EQ(compress.estimateSize(), QStringLiteral("measuring\u2026"));
@@ -93,8 +95,8 @@ TEST_F(CompressFlowTest, ASecondTapWhileARunWorksMakesNoSecondDocument)
     addPhotoPdf("Photo.pdf");
     CompressFlow compress(services());
     ToolFlow& flow = compress.flow();
-    wait(flow.loadLibrary());
-    flow.picker().chooseRecent(0);
+    wait(flow.document().loadLibrary());
+    flow.document().picker().chooseRecent(0);
     QSignalSpy saved(&flow, &ToolFlow::savedChanged);
     flow.run();
     flow.run();
@@ -135,7 +137,7 @@ TEST_F(CompressFlowTest, FailuresShowTheirTextAndLeaveTheLibraryAlone)
         const auto before = libraryNames(store);
         CompressFlow compress(services());
         ToolFlow& flow = compress.flow();
-        flow.choose(recordOf(c.file));
+        flow.document().choose(recordOf(c.file));
         compress.controlsAppeared();
         ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return !compress.isEstimating(); },
                                                                  std::chrono::seconds(60)));
@@ -165,26 +167,26 @@ TEST_F(FlowTest, AResultMadeFromTheVaultGoesIntoTheVault)
     addPhotoPdf("Locked/Secret.pdf");
     CompressFlow compress(services());
     ToolFlow& flow = compress.flow();
-    wait(flow.loadLibrary());
-    auto& picker = flow.picker();
+    wait(flow.document().loadLibrary());
+    auto& picker = flow.document().picker();
     wait(picker.loadProtected());
     ASSERT_EQ(picker.protectedDocuments().size(), 1u);
-    EXPECT_TRUE(picker.protectedRows().isEmpty()) << "nothing of the vault shows before authentication";
+    EXPECT_EQ(picker.protectedRows().count(), 0) << "nothing of the vault shows before authentication";
     picker.chooseProtected(0);
-    EXPECT_FALSE(flow.chosen()) << "a locked vault hands out nothing";
+    EXPECT_FALSE(flow.document().chosen()) << "a locked vault hands out nothing";
     EXPECT_EQ(picker.protectedCountText(), QStringLiteral("1 document"));
 
     owner.answer = auth::AuthenticationResult::cancelled;
     wait(picker.unlockProtected());
     EXPECT_FALSE(lock.isUnlocked());
-    EXPECT_TRUE(picker.protectedRows().isEmpty());
+    EXPECT_EQ(picker.protectedRows().count(), 0);
 
     owner.answer = auth::AuthenticationResult::success;
     wait(picker.unlockProtected());
-    ASSERT_EQ(picker.protectedRows().size(), 1);
+    ASSERT_EQ(picker.protectedRows().count(), 1);
     picker.chooseProtected(0);
-    ASSERT_TRUE(flow.chosen());
-    EXPECT_EQ(flow.chosen()->relativePath, "Locked/Secret.pdf");
+    ASSERT_TRUE(flow.document().chosen());
+    EXPECT_EQ(flow.document().chosen()->relativePath, "Locked/Secret.pdf");
 
     wait(flow.runTool());
     ASSERT_TRUE(flow.saved()) << (flow.errorMessage() ? *flow.errorMessage() : "");
@@ -200,8 +202,8 @@ TEST_F(FlowTest, TakesTheRouterDocumentOnceNamedAsWhenPicked)
     const auto photo = addPhotoPdf("Photo.pdf");
     router.setFlowDocument(photo);
     CompressFlow compress(services());
-    wait(compress.flow().loadLibrary());
-    EXPECT_EQ(compress.flow().chosen(), photo);
+    wait(compress.flow().document().loadLibrary());
+    EXPECT_EQ(compress.flow().document().chosen(), photo);
     EXPECT_EQ(compress.flow().name(), "Photo \u2014 Reduce File Size");
     EXPECT_FALSE(router.flowDocument());
 }
@@ -214,12 +216,14 @@ TEST_F(FlowTest, ImportsEachPickedFileAndChoosesTheLastOneThatCameIn)
     storage::test::writeFile(third, storage::test::minimalPdf(2));
     CompressFlow compress(services());
     ToolFlow& flow = compress.flow();
-    wait(flow.importFiles({first, home() / "Downloads/Missing.pdf", third}));
-    ASSERT_EQ(flow.documents().size(), 2u);
-    EXPECT_EQ(flow.documents()[0].name, "Third");
-    EXPECT_EQ(flow.documents()[1].name, "First");
-    ASSERT_TRUE(flow.chosen());
-    EXPECT_EQ(flow.chosen()->name, "Third");
+    const auto imports = flow.document().importFiles({first, home() / "Downloads/Missing.pdf", third});
+    ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return imports.isFinished(); },
+                                                             std::chrono::seconds(60)));
+    ASSERT_EQ(flow.document().documents().size(), 2u);
+    EXPECT_EQ(flow.document().documents()[0].name, "Third");
+    EXPECT_EQ(flow.document().documents()[1].name, "First");
+    ASSERT_TRUE(flow.document().chosen());
+    EXPECT_EQ(flow.document().chosen()->name, "Third");
     EXPECT_EQ(flow.name(), "Third \u2014 Reduce File Size");
     EXPECT_TRUE(flow.errorMessage());
 }
@@ -247,7 +251,7 @@ TEST_F(FlowTest, AToolThatSavesNothingOrReturnsNoFileImportsNothing)
             co_return std::vector<std::filesystem::path>{workspacePdf("out")};
         };
         ToolFlow flow(configuration, services());
-        flow.choose(app::test::document("A.pdf"));
+        flow.document().choose(app::test::document("A.pdf"));
         EXPECT_EQ(flow.showsNameField(), c.savesResult);
         wait(flow.runTool());
         EXPECT_EQ(runs, 1);
@@ -262,7 +266,7 @@ TEST_F(FlowTest, AScanFromThePickerComesBackToItsFlow)
 {
     CompressFlow compress(services());
     router.setFlow(navigation::ToolFlowKind::compress);
-    compress.flow().picker().startScan();
+    compress.flow().document().picker().startScan();
     EXPECT_EQ(router.scanReturn(), navigation::ScanReturn::flow(navigation::ToolFlowKind::compress));
     EXPECT_FALSE(router.flowKind());
     EXPECT_FALSE(router.cameraMode());

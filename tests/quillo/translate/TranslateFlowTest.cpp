@@ -3,6 +3,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/translation/ApertiumEngine.h"
+#include "quillo/kit/ChosenDocument.h"
 #include "quillo/kit/DocumentPickerStep.h"
 #include "quillo/pdf/text/PageTextFinder.h"
 #include "quillo/pdf/text/TranslationRenderer.h"
@@ -62,12 +63,12 @@ TEST_F(TranslateFlowTest, offersTheLibraryNewestFirstWithoutLockedFolders)
     setModified("Old.pdf", 100);
     setModified("New.pdf", 10);
     TranslateFlow flow(flowServices());
-    wait(flow.loadLibrary());
-    EXPECT_EQ(paths(flow.documents()), (std::vector<std::string>{"New.pdf", "Old.pdf"}));
-    EXPECT_FALSE(flow.chosen());
-    flow.picker().chooseRecent(1);
-    ASSERT_TRUE(flow.chosen());
-    EXPECT_EQ(flow.chosen()->relativePath, "Old.pdf");
+    wait(flow.document().loadLibrary());
+    EXPECT_EQ(paths(flow.document().documents()), (std::vector<std::string>{"New.pdf", "Old.pdf"}));
+    EXPECT_FALSE(flow.document().chosen());
+    flow.document().picker().chooseRecent(1);
+    ASSERT_TRUE(flow.document().chosen());
+    EXPECT_EQ(flow.document().chosen()->relativePath, "Old.pdf");
 }
 
 TEST_F(TranslateFlowTest, takesTheRoutersDocumentOnceWhileNothingIsChosen)
@@ -76,45 +77,45 @@ TEST_F(TranslateFlowTest, takesTheRoutersDocumentOnceWhileNothingIsChosen)
     const auto second = recordOf(addPdf("Second.pdf").filename().string());
     router.setFlowDocument(first);
     TranslateFlow flow(flowServices());
-    wait(flow.loadLibrary());
-    EXPECT_EQ(flow.chosen(), first);
+    wait(flow.document().loadLibrary());
+    EXPECT_EQ(flow.document().chosen(), first);
     EXPECT_FALSE(router.flowDocument());
 
     // Back on screen with a document chosen: the list is reloaded, the choice
     // stays, and the router keeps what it holds.
     router.setFlowDocument(second);
     addPdf("Third.pdf");
-    wait(flow.loadLibrary());
-    EXPECT_EQ(flow.chosen(), first);
+    wait(flow.document().loadLibrary());
+    EXPECT_EQ(flow.document().chosen(), first);
     EXPECT_EQ(router.flowDocument(), second);
-    EXPECT_EQ(flow.documents().size(), 3u);
+    EXPECT_EQ(flow.document().documents().size(), 3u);
 }
 
 TEST_F(TranslateFlowTest, importsOpenTheNewCopyAndFailuresShowTheirText)
 {
     TranslateFlow flow(flowServices());
-    wait(flow.loadLibrary());
+    wait(flow.document().loadLibrary());
     QSignalSpy errors(&flow, &TranslateFlow::errorMessageChanged);
 
-    flow.setImporting(true);
-    flow.importFileUrls({});  // the chooser was cancelled
-    EXPECT_FALSE(flow.isImporting());
-    EXPECT_FALSE(flow.chosen());
+    flow.document().setImporting(true);
+    flow.document().importFileUrls({});  // the chooser was cancelled
+    EXPECT_FALSE(flow.document().isImporting());
+    EXPECT_FALSE(flow.document().chosen());
     EXPECT_EQ(errors.count(), 0);
 
     const auto outside = home() / "Picked Report.pdf";
     std::filesystem::copy_file(addPdf("Seed.pdf"), outside);
-    const auto handle = flow.importFile(outside);
+    const auto handle = flow.document().importFiles({outside});
     waitFor([&] { return handle.isFinished(); });
-    ASSERT_TRUE(flow.chosen());
-    EXPECT_EQ(flow.chosen()->name, "Picked Report");
-    EXPECT_EQ(flow.documents().front(), *flow.chosen());
+    ASSERT_TRUE(flow.document().chosen());
+    EXPECT_EQ(flow.document().chosen()->name, "Picked Report");
+    EXPECT_EQ(flow.document().documents().front(), *flow.document().chosen());
 
-    const auto missing = flow.importFile(home() / "gone.pdf");
+    const auto missing = flow.document().importFiles({home() / "gone.pdf"});
     waitFor([&] { return missing.isFinished(); });
     ASSERT_TRUE(flow.errorMessage());
     EXPECT_FALSE(flow.errorMessage()->empty());
-    EXPECT_EQ(flow.chosen()->name, "Picked Report");  // unchanged
+    EXPECT_EQ(flow.document().chosen()->name, "Picked Report");  // unchanged
     flow.clearError();
     EXPECT_FALSE(flow.errorMessage());
 }
@@ -124,7 +125,7 @@ TEST_F(TranslateFlowTest, anImportEndingAfterTheFlowIsGoneKeepsItsDocument)
     const auto outside = home() / "Late.pdf";
     std::filesystem::copy_file(addPdf("Seed.pdf"), outside);
     auto flow = std::make_unique<TranslateFlow>(flowServices());
-    const auto handle = flow->importFile(outside);
+    const auto handle = flow->document().importFiles({outside});
     flow.reset();
     waitFor([&] { return handle.isFinished(); });
     const auto all = wait(store.allDocuments());
@@ -175,8 +176,8 @@ TEST_F(TranslateFlowTest, anEnglishDocumentIsTranslatedIntoSpanishAndSavedIntoTh
     const auto originalPage3 = pdf::test::toolPageText(documents() / "Lease.pdf", 3);
 
     TranslateFlow flow(flowServices());
-    wait(flow.loadLibrary());
-    flow.picker().chooseRecent(0);
+    wait(flow.document().loadLibrary());
+    flow.document().picker().chooseRecent(0);
     ASSERT_TRUE(flow.translation());
     auto& translation = *flow.translation();
     translation.appear();

@@ -1,6 +1,7 @@
 #include "quillo/editor/forms/FormFillFlow.h"
 
 #include "quillo/editor/forms/FormFillScreen.h"
+#include "quillo/kit/ChosenDocument.h"
 #include "quillo/kit/DocumentPickerStep.h"
 
 #include "tests/quillo/editor/forms/FormFillFixtures.h"
@@ -27,7 +28,12 @@ protected:
     void waitForAnswer(FormFillFlow& flow)
     {
         ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil(
-            [&] { return flow.step() != QStringLiteral("testing"); }, std::chrono::seconds(60)));
+            [&] { return flow.step() != FormFillFlow::Testing; }, std::chrono::seconds(60)));
+    }
+    void waitForImport(const concurrency::TaskHandle& import)
+    {
+        ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return import.isFinished(); },
+                                                                 std::chrono::seconds(60)));
     }
 };
 
@@ -41,27 +47,27 @@ TEST_F(FormFillFlowTest, EachKindOfFileLeadsToItsStep)
     struct Case {
         const char* name;
         storage::StoredDocument document;
-        const char* step;
+        FormFillFlow::Step step;
         bool alerts;
     };
     const Case cases[] = {
-        {"a form", form, "filling", false},
-        {"a scan", flat, "flat", false},
+        {"a form", form, FormFillFlow::Filling, false},
+        {"a scan", flat, FormFillFlow::Flat, false},
         // Neither passes for a flat page: the engine's reason is shown and
         // the picker comes back.
-        {"a damaged file", recordOf("Broken.pdf"), "picking", true},
-        {"a locked file", recordOf("Locked.pdf"), "picking", true},
+        {"a damaged file", recordOf("Broken.pdf"), FormFillFlow::Picking, true},
+        {"a locked file", recordOf("Locked.pdf"), FormFillFlow::Picking, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FormFillFlow flow(services());
-        wait(flow.loadDocuments());
-        flow.choose(c.document);
-        EXPECT_EQ(flow.step(), QStringLiteral("testing"));
+        wait(flow.document().loadLibrary());
+        flow.document().choose(c.document);
+        EXPECT_EQ(flow.step(), FormFillFlow::Testing);
         waitForAnswer(flow);
-        EXPECT_EQ(flow.step(), QString::fromLatin1(c.step));
+        EXPECT_EQ(flow.step(), c.step);
         EXPECT_EQ(flow.hasError(), c.alerts) << flow.errorText().toStdString();
-        EXPECT_EQ(flow.screen() != nullptr, std::string(c.step) == "filling");
+        EXPECT_EQ(flow.screen() != nullptr, c.step == FormFillFlow::Filling);
     }
 }
 
@@ -71,19 +77,20 @@ TEST_F(FormFillFlowTest, TakesTheRoutersDocumentOnceAndOnlyWhenNothingIsChosen)
     addPhotoPdf("Other.pdf");
     router.setFlowDocument(form);
     FormFillFlow flow(services());
-    wait(flow.loadDocuments());
+    wait(flow.document().loadLibrary());
     EXPECT_EQ(router.flowDocument(), std::nullopt);
-    EXPECT_EQ(flow.chosenDocument(), form);
-    EXPECT_EQ(flow.step(), QStringLiteral("filling")) << "the test ran within the load";
-    EXPECT_EQ(flow.documents().size(), 2u);
+    EXPECT_EQ(flow.document().chosen(), form);
+    waitForAnswer(flow);
+    EXPECT_EQ(flow.step(), FormFillFlow::Filling);
+    EXPECT_EQ(flow.document().documents().size(), 2u);
 
     // Appearing again takes nothing: a chosen document stays, and a
     // document set later waits for the next flow.
     const auto other = recordOf("Other.pdf");
     router.setFlowDocument(other);
-    wait(flow.loadDocuments());
+    wait(flow.document().loadLibrary());
     EXPECT_EQ(router.flowDocument(), other);
-    EXPECT_EQ(flow.chosenDocument(), form);
+    EXPECT_EQ(flow.document().chosen(), form);
 }
 
 TEST_F(FormFillFlowTest, AFlatPdfOpensTheEditorWithTheToolOnceTheFlowHasClosed)
@@ -94,9 +101,9 @@ TEST_F(FormFillFlowTest, AFlatPdfOpensTheEditorWithTheToolOnceTheFlowHasClosed)
         SCOPED_TRACE(title);
         router.setEditorRequest(std::nullopt);
         auto flow = std::make_unique<FormFillFlow>(services());
-        flow->choose(flat);
+        flow->document().choose(flat);
         waitForAnswer(*flow);
-        ASSERT_EQ(flow->step(), QStringLiteral("flat"));
+        ASSERT_EQ(flow->step(), FormFillFlow::Flat);
         const int before = dismissals;
         if (tool == navigation::EditorTool::fields)
             flow->addFields();
@@ -120,39 +127,40 @@ TEST_F(FormFillFlowTest, ImportsOneFileAndKeepsItFirstAfterChoosingAnother)
 {
     addPhotoPdf("Scan.pdf");
     FormFillFlow flow(services());
-    wait(flow.loadDocuments());
+    wait(flow.document().loadLibrary());
     QSignalSpy errors(&flow, &FormFillFlow::errorMessageChanged);
 
     // Leaving the importer without a file changes nothing.
-    flow.setImporting(true);
-    flow.importFileUrls({});
-    EXPECT_FALSE(flow.isImporting());
-    EXPECT_EQ(flow.step(), QStringLiteral("picking"));
+    flow.document().setImporting(true);
+    flow.document().importFileUrls({});
+    EXPECT_FALSE(flow.document().isImporting());
+    EXPECT_EQ(flow.step(), FormFillFlow::Picking);
 
     // A file that cannot be read: the store's text, the picker stays.
-    wait(flow.importPicked(documents() / "missing.pdf"));
+    waitForImport(flow.document().importFiles({documents() / "missing.pdf"}));
     EXPECT_TRUE(flow.hasError());
-    EXPECT_EQ(flow.step(), QStringLiteral("picking"));
+    EXPECT_EQ(flow.step(), FormFillFlow::Picking);
     flow.clearError();
     EXPECT_EQ(errors.count(), 2);
 
     const auto outside = files.temporaryURL("Outside form", "pdf");
     storage::test::writeFile(outside, forms::test::craftedFormBytes());
-    wait(flow.importPicked(outside));
-    EXPECT_EQ(flow.step(), QStringLiteral("filling"));
-    ASSERT_EQ(flow.documents().size(), 2u);
-    EXPECT_EQ(flow.documents().front().name, "Outside form");
+    waitForImport(flow.document().importFiles({outside}));
+    waitForAnswer(flow);
+    EXPECT_EQ(flow.step(), FormFillFlow::Filling);
+    ASSERT_EQ(flow.document().documents().size(), 2u);
+    EXPECT_EQ(flow.document().documents().front().name, "Outside form");
     flow.chooseDifferentFile();
-    EXPECT_EQ(flow.step(), QStringLiteral("picking"));
+    EXPECT_EQ(flow.step(), FormFillFlow::Picking);
     EXPECT_EQ(flow.screen(), nullptr);
-    EXPECT_EQ(flow.picker().recentDocuments().front().name, "Outside form");
+    EXPECT_EQ(flow.document().picker().recentDocuments().front().name, "Outside form");
 }
 
 TEST_F(FormFillFlowTest, TheSavedCopyArrivesAndLeavingItClosesTheFlow)
 {
     const auto form = addForm("Lease");
     FormFillFlow flow(services());
-    flow.choose(form);
+    flow.document().choose(form);
     waitForAnswer(flow);
     ASSERT_TRUE(flow.screen());
     forms::FormFillModel& model = flow.screen()->model();

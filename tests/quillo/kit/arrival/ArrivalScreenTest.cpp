@@ -155,10 +155,10 @@ TEST_F(ArrivalScreenTest, TheTextTileRunsOneExtractionAndSaysWhenThereIsNone)
                                                              std::chrono::seconds(60)));
     settle();
     EXPECT_EQ(busy.count(), 2) << "one extraction: on, then off";
-    EXPECT_EQ(screen->presented(), QStringLiteral("text"));
+    EXPECT_EQ(screen->presented(), ArrivalScreen::TextSheet);
     EXPECT_EQ(screen->presentedText(), QStringLiteral("No text was found."));
     screen->dismissSheet();
-    EXPECT_EQ(screen->presented(), QString());
+    EXPECT_EQ(screen->presented(), ArrivalScreen::NoSheet);
     EXPECT_EQ(closes, 0);
 }
 
