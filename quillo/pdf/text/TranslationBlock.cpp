@@ -110,7 +110,11 @@ bool continuesParagraph(const pdf::FoundTextLine& previous, const pdf::FoundText
     const double smaller = std::max(std::min(previous.relativeSize, next.relativeSize), 0.0001);
     if (!(larger / smaller < 1.45))
         return false;
-    return channelDistance(previous.colorHex, next.colorHex) < 150;
+    // Ink and ground both alike: a line printed on a band of its own (light
+    // type on a dark bar, say) is never one paragraph with the lines on the
+    // paper beside it, whatever its ink was sampled as.
+    return channelDistance(previous.colorHex, next.colorHex) < 150
+           && channelDistance(previous.backgroundHex, next.backgroundHex) < 150;
 }
 
 std::vector<TranslationBlock> TranslationBlock::blocks(const std::vector<pdf::FoundTextLine>& lines,
