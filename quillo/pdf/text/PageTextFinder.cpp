@@ -97,7 +97,10 @@ std::vector<FoundTextLine> PageTextFinder::vectorLines(const pdfdoc::Page& page,
         line.rect = {r.x, r.y, r.width, r.height};
         // The line's height on the page as shown: on a turned page that is
         // its extent across the reading direction, not the stored box's height.
-        line.relativeSize = line.rect.height * shown.height * vectorSizeFactor / shorter;
+        // Of that, only the share most of its characters fill: an exponent
+        // on the line makes its box taller, not its type.
+        line.relativeSize = line.rect.height * shown.height * vectorSizeFactor / shorter
+                            * (selection.typeShare > 0 && selection.typeShare <= 1 ? selection.typeShare : 1);
         line.isVector = true;
         sampleColours(line, sampler);
         out.push_back(std::move(line));
