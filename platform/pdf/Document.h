@@ -88,10 +88,14 @@ struct WriteOptions {
 using AttributeValue = std::variant<std::string, std::vector<std::string>, std::chrono::system_clock::time_point>;
 using Attributes = std::map<std::string, AttributeValue>;
 
-// A run of page text with its bounds in page space (points, y up).
+// A run of page text with its bounds in page space (points, y up), and the
+// share of the bounds' extent across the text that most of its characters
+// fill: a raised or lowered character (an exponent, a footnote mark) widens
+// the bounds but leaves the type of the line as tall as it is.
 struct TextSelection {
     std::string string;
     Rect bounds;
+    double typeShare = 1;
 };
 
 // Text laid invisibly over a page: found by search, selection and text

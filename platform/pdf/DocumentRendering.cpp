@@ -406,8 +406,21 @@ std::vector<TextSelection> Page::lines() const
     const auto lines = withRendererPage(*m_ref, [&](PopplerPage* page) { return pageLines(page, shown); });
     if (!lines)
         return out;
-    for (const auto& line : *lines)
-        out.push_back({line.text(), pageRectFromRendererRect(*m_ref, line.x1, line.y1, line.x2, line.y2)});
+    for (const auto& line : *lines) {
+        // The median height of the line's characters against the line's own.
+        std::vector<double> heights;
+        for (const auto& g : line.glyphs)
+            if (g.utf8 != " ")
+                heights.push_back(std::abs(g.box.y2 - g.box.y1));
+        const double tall = line.y2 - line.y1;
+        double share = 1;
+        if (!heights.empty() && tall > 0) {
+            std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+            share = std::clamp(heights[heights.size() / 2] / tall, 0.0, 1.0);
+        }
+        out.push_back({line.text(), pageRectFromRendererRect(*m_ref, line.x1, line.y1, line.x2, line.y2),
+                       share > 0 ? share : 1});
+    }
     return out;
 }
 

@@ -302,6 +302,10 @@ void DataScanner::startScanning()
                                         std::move(code.symbology), shared->toView(code.corners, w, h)});
                 if (languages) {
                     for (auto& line : readText(frame, *languages)) {
+                        // A line the recogniser cannot vouch for is not one it
+                        // sees: no nonsense reading of it is offered.
+                        if (!line.isTrustworthy())
+                            continue;
                         const auto& b = line.boundingBox;
                         const std::array<NormalizedPoint, 4> corners{
                             NormalizedPoint{b.x, b.y}, NormalizedPoint{b.x + b.width, b.y},

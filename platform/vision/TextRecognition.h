@@ -33,6 +33,13 @@ struct TextObservation {
     float confidence = 0;
     NormalizedBox boundingBox;
     std::vector<RecognizedWord> words;
+
+    // Whether the reading can stand for the line. A line in a script none of
+    // the languages read (Arabic before an English model) still comes out,
+    // as Latin letters the engine scores well under this; a line read by its
+    // own script's model scores well over it, blurred or noisy as a photo is.
+    static constexpr float trustworthyConfidence = 0.7f;
+    bool isTrustworthy() const { return confidence >= trustworthyConfidence; }
 };
 
 // Accurate text recognition on Tesseract's neural engine, with language

@@ -22,6 +22,8 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Formatters.h"
 #include "platform/foundation/Localized.h"
+#include "platform/imaging/Image.h"
+#include "platform/vision/TextRecognition.h"
 
 #include <QVariantMap>
 
@@ -432,6 +434,58 @@ void DocumentReviewModel::setReadingText(bool reading)
     emit isReadingTextChanged();
 }
 
+namespace {
+
+// The lines of a page's photo. English reads the rows in their order (a
+// table row by row); a line it cannot vouch for, in another script, is read
+// again on its own with the other installed languages and kept only when
+// they can vouch for it, so it is never shown as Latin letters.
+std::vector<pdf::RecognizedText> pageText(std::span<const std::uint8_t> data)
+{
+    auto lines = pdf::PDFEngine::recognizeText(data, {"en-US"});
+    const auto trusted = [](const pdf::RecognizedText& line) {
+        return line.confidence >= vision::TextObservation::trustworthyConfidence;
+    };
+    if (std::all_of(lines.begin(), lines.end(), trusted))
+        return lines;
+    std::vector<std::string> others = pdf::PDFEngine::supportedRecognitionLanguages();
+    std::erase(others, std::string("en-US"));
+    const auto picture = others.empty() ? std::nullopt : imaging::decode(data);
+    std::vector<pdf::RecognizedText> out;
+    for (auto& line : lines) {
+        if (trusted(line)) {
+            out.push_back(std::move(line));
+            continue;
+        }
+        if (!picture)
+            continue;
+        // The line's box with half its height around it, in pixels.
+        const auto& f = line.frame;
+        const double margin = 0.5 * f.height;
+        const int x0 = std::clamp(int((f.x - margin) * picture->width), 0, picture->width);
+        const int y0 = std::clamp(int((f.y - margin) * picture->height), 0, picture->height);
+        const int x1 = std::clamp(int(std::ceil((f.x + f.width + margin) * picture->width)), 0, picture->width);
+        const int y1 = std::clamp(int(std::ceil((f.y + f.height + margin) * picture->height)), 0, picture->height);
+        if (x1 - x0 < 2 || y1 - y0 < 2)
+            continue;
+        imaging::Image crop(x1 - x0, y1 - y0, picture->hasAlpha);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                crop.at(x - x0, y - y0) = picture->at(x, y);
+        std::string again;
+        for (const auto& read : pdf::PDFEngine::recognizeText(crop, others))
+            if (trusted(read))
+                again += (again.empty() ? "" : " ") + read.string;
+        if (!again.empty()) {
+            line.string = std::move(again);
+            out.push_back(std::move(line));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 void DocumentReviewModel::readPageText() { m_tasks.spawn(readingPageText(), &concurrency::MainExecutor::shared()); }
 
 concurrency::Task<void> DocumentReviewModel::readingPageText()
@@ -448,7 +502,7 @@ concurrency::Task<void> DocumentReviewModel::readingPageText()
         const auto blocks = co_await [](pdf::PDFEngine& e, std::vector<std::uint8_t> data)
             -> concurrency::Task<std::vector<pdf::RecognizedText>> {
             co_await concurrency::on(e.executor());
-            co_return pdf::PDFEngine::recognizeText(data, {"en-US"});
+            co_return pageText(data);
         }(engine, std::move(image));
         for (std::size_t i = 0; i < blocks.size(); ++i)
             text += (i ? "\n" : "") + blocks[i].string;

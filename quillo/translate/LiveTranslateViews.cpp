@@ -63,4 +63,30 @@ OverlayLabel overlayLabel(const graphics::Rect& rect)
     return label;
 }
 
+std::vector<OverlayLabel> overlayLabels(const std::vector<graphics::Rect>& rects)
+{
+    std::vector<OverlayLabel> labels;
+    labels.reserve(rects.size());
+    for (const auto& rect : rects)
+        labels.push_back(overlayLabel(rect));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        for (std::size_t j = i + 1; j < labels.size(); ++j) {
+            const bool iAbove = rects[i].midY() <= rects[j].midY();
+            graphics::Rect& upper = labels[iAbove ? i : j].box;
+            graphics::Rect& lower = labels[iAbove ? j : i].box;
+            const double across = std::min(upper.maxX(), lower.maxX()) - std::max(upper.minX(), lower.minX());
+            const double down = upper.maxY() - lower.minY();
+            if (!(across > 0) || !(down > 0))
+                continue;
+            const double boundary = (upper.maxY() + lower.minY()) / 2;
+            if (!(boundary > upper.minY()) || !(boundary < lower.maxY()))
+                continue;  // one holds the other; nothing to share
+            upper.height = boundary - upper.minY();
+            lower.height = lower.maxY() - boundary;
+            lower.y = boundary;
+        }
+    }
+    return labels;
+}
+
 }  // namespace quillo::translate

@@ -29,5 +29,9 @@ struct OverlayLabel {
     graphics::Rect box;
 };
 OverlayLabel overlayLabel(const graphics::Rect& rect);
+// The labels of all the items on view, in their order: each as above, and
+// where two would overlap, the one above ends and the one below starts
+// halfway through their common part, so that no label covers another.
+std::vector<OverlayLabel> overlayLabels(const std::vector<graphics::Rect>& rects);
 
 }  // namespace quillo::translate

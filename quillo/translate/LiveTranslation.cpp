@@ -50,9 +50,14 @@ void LiveTranslation::changed(LiveTranslateModel::Property property)
 QVariantList LiveTranslation::items() const
 {
     QVariantList out;
-    for (const auto& item : m_model.items()) {
+    std::vector<graphics::Rect> rects;
+    for (const auto& item : m_model.items())
+        rects.push_back(item.rect);
+    const auto labels = overlayLabels(rects);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const auto& item = m_model.items()[i];
         const auto found = m_model.translations().find(item.transcript);
-        const auto label = overlayLabel(item.rect);
+        const auto& label = labels[i];
         QVariantMap row;
         row.insert(QStringLiteral("id"), QString::fromStdString(item.id));
         row.insert(QStringLiteral("transcript"), QString::fromStdString(item.transcript));

@@ -57,10 +57,12 @@ QImage tiled(const std::string& name, QSize size, double scale)
     return out;
 }
 
-// Where a printed line lies on its sheet, in pixels of the sheet.
+// Where a printed line lies on its sheet, in pixels of the sheet. A line
+// with a band is printed white on a dark band as wide as the sheet's print.
 struct PrintedLine {
     std::string text;
     int x = 0, baseline = 0, pointSize = 0;
+    const char* band = nullptr;
 };
 
 // A sheet of textured paper with English lines printed on it, lying turned
@@ -88,10 +90,18 @@ Photo photographSheet(const fs::path& folder, const std::vector<PrintedLine>& li
     const auto paperFile = folder / "paper.png", tableFile = folder / "table.png";
     paper.save(QString::fromStdString(paperFile.string()));
     table.save(QString::fromStdString(tableFile.string()));
-    std::vector<std::string> argv{"convert", paperFile.string(), "-font", "DejaVu-Sans", "-fill", "#1a1a1a"};
-    for (const PrintedLine& line : lines)
-        argv.insert(argv.end(), {"-pointsize", std::to_string(line.pointSize), "-annotate",
-                                 "+" + std::to_string(line.x) + "+" + std::to_string(line.baseline), line.text});
+    std::vector<std::string> argv{"convert", paperFile.string(), "-font", "DejaVu-Sans"};
+    for (const PrintedLine& line : lines) {
+        if (line.band) {
+            const int top = line.baseline - line.pointSize * 3 / 2, bottom = line.baseline + line.pointSize * 2 / 3;
+            argv.insert(argv.end(), {"-fill", line.band, "-draw",
+                                     "rectangle " + std::to_string(line.x - 40) + "," + std::to_string(top) + " "
+                                         + std::to_string(sheet.width() - line.x + 40) + "," + std::to_string(bottom)});
+        }
+        argv.insert(argv.end(), {"-fill", line.band ? "white" : "#1a1a1a", "-pointsize", std::to_string(line.pointSize),
+                                 "-annotate", "+" + std::to_string(line.x) + "+" + std::to_string(line.baseline),
+                                 line.text});
+    }
     const auto printed = folder / "printed.png";
     argv.push_back(printed.string());
     if (test::runTool(argv).exitCode != 0)
@@ -133,10 +143,12 @@ TEST_F(TranslateRoad, KeepsALiveTranslation)
     if (test::runTool({"apertium", "-l"}).output.find("eng-spa") == std::string::npos)
         GTEST_SKIP() << "needs the English to Spanish pair of apertium (scripts/setup installs it)";
     fs::create_directories(outside());
-    const std::vector<PrintedLine> lines{{"Harbour Supplies Ltd", 110, 260, 64},
-                                         {"Total due within thirty days", 110, 420, 48},
-                                         {"Please keep this receipt", 110, 560, 48},
-                                         {"Thank you for your order", 110, 700, 48}};
+    // A heading white on a dark band, and the sheet's lines under it.
+    const std::vector<PrintedLine> lines{{"Monthly account statement", 110, 170, 52, "#1f2d5c"},
+                                         {"Harbour Supplies Ltd", 110, 320, 64},
+                                         {"Total due within thirty days", 110, 470, 48},
+                                         {"Please keep this receipt", 110, 610, 48},
+                                         {"Thank you for your order", 110, 750, 48}};
     const Photo photo = photographSheet(outside(), lines);
     if (photo.picture.isNull())
         GTEST_SKIP() << "needs gimp-data's patterns and ImageMagick (scripts/setup installs them)";

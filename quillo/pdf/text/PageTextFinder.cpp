@@ -8,6 +8,7 @@
 #include "quillo/pdf/engine/PDFGeometry.h"
 #include "quillo/pdf/engine/RecognizedText.h"
 #include "quillo/pdf/text/ColourSampler.h"
+#include "platform/vision/TextRecognition.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,16 +20,27 @@ namespace {
 using graphics::Rect;
 using graphics::Size;
 
-// The engine's own recognition, as the finder consumes it.
+// The engine's own recognition, as the finder consumes it: in the languages
+// given, or every installed one, so that a line is read in its own script.
+// A line the recogniser cannot vouch for (one in a script none of the
+// languages reads comes out as Latin nonsense) is no line: the page keeps it
+// as it is rather than show or translate what was never written.
 class EngineTextRecognizer final : public TextRecognizer {
 public:
+    explicit EngineTextRecognizer(std::vector<std::string> languages) : m_languages(std::move(languages)) { }
+
     std::vector<RecognizedLine> recognizeLines(const imaging::Image& image) override
     {
         std::vector<RecognizedLine> lines;
-        for (const auto& text : PDFEngine::recognizeText(image, {}))
-            lines.push_back({text.string, {text.frame.x, text.frame.y, text.frame.width, text.frame.height}});
+        const auto languages = m_languages.empty() ? PDFEngine::supportedRecognitionLanguages() : m_languages;
+        for (const auto& text : PDFEngine::recognizeText(image, languages))
+            if (text.confidence >= vision::TextObservation::trustworthyConfidence)
+                lines.push_back({text.string, {text.frame.x, text.frame.y, text.frame.width, text.frame.height}});
         return lines;
     }
+
+private:
+    std::vector<std::string> m_languages;
 };
 
 std::shared_ptr<TextRecognizer>& sharedRecognizer()
@@ -60,7 +72,10 @@ void sampleColours(FoundTextLine& line, const ColourSampler* sampler)
 
 }  // namespace
 
-std::shared_ptr<TextRecognizer> makeEngineTextRecognizer() { return std::make_shared<EngineTextRecognizer>(); }
+std::shared_ptr<TextRecognizer> makeEngineTextRecognizer(std::vector<std::string> languages)
+{
+    return std::make_shared<EngineTextRecognizer>(std::move(languages));
+}
 
 PageTextFinder::PageTextFinder(PDFEngine& engine, std::shared_ptr<TextRecognizer> recognizer)
     : m_engine(engine), m_recognizer(std::move(recognizer)), m_executor("PageTextFinder")
@@ -99,7 +114,10 @@ std::vector<FoundTextLine> PageTextFinder::vectorLines(const pdfdoc::Page& page,
         line.rect = {r.x, r.y, r.width, r.height};
         // The line's height on the page as shown: on a turned page that is
         // its extent across the reading direction, not the stored box's height.
-        line.relativeSize = line.rect.height * shown.height * vectorSizeFactor / shorter;
+        // Of that, only the share most of its characters fill: an exponent
+        // on the line makes its box taller, not its type.
+        line.relativeSize = line.rect.height * shown.height * vectorSizeFactor / shorter
+                            * (selection.typeShare > 0 && selection.typeShare <= 1 ? selection.typeShare : 1);
         line.isVector = true;
         sampleColours(line, sampler);
         out.push_back(std::move(line));

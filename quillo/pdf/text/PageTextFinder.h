@@ -32,8 +32,10 @@ class PDFEngine;
 // page as displayed (its rotation applied), and sizes fractions of its
 // shorter side, like every other page-relative value.
 // The engine's text recognition (PDFEngine::recognizeText) behind the
-// finder's interface: what pages without a text layer are read with.
-std::shared_ptr<TextRecognizer> makeEngineTextRecognizer();
+// finder's interface: what pages without a text layer are read with, in
+// `languages` (BCP-47 tags) or, without any, every installed language. Only
+// lines the recogniser trusts are given.
+std::shared_ptr<TextRecognizer> makeEngineTextRecognizer(std::vector<std::string> languages = {});
 
 class PageTextFinder final : public PageTextLines {
 public:

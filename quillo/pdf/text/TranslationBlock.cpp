@@ -106,11 +106,19 @@ bool continuesParagraph(const pdf::FoundTextLine& previous, const pdf::FoundText
                            - std::max(previous.rect.minX(), next.rect.minX());
     if (!(overlap > 0.45 * narrower))
         return false;
+    // A text layer gives every line its type's own size, so lines of one
+    // paragraph match closely there and a heading a size up (15 points over
+    // 11, 12 over 11) stands apart; a recognised line's size is only as good
+    // as its box.
     const double larger = std::max(previous.relativeSize, next.relativeSize);
     const double smaller = std::max(std::min(previous.relativeSize, next.relativeSize), 0.0001);
-    if (!(larger / smaller < 1.45))
+    if (!(larger / smaller < (previous.isVector && next.isVector ? 1.08 : 1.45)))
         return false;
-    return channelDistance(previous.colorHex, next.colorHex) < 150;
+    // Ink and ground both alike: a line printed on a band of its own (light
+    // type on a dark bar, say) is never one paragraph with the lines on the
+    // paper beside it, whatever its ink was sampled as.
+    return channelDistance(previous.colorHex, next.colorHex) < 150
+           && channelDistance(previous.backgroundHex, next.backgroundHex) < 150;
 }
 
 std::vector<TranslationBlock> TranslationBlock::blocks(const std::vector<pdf::FoundTextLine>& lines,

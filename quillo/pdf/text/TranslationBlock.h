@@ -43,7 +43,9 @@ struct TranslationBlock {
 // or on the same row (vertical centres closer than half the taller line)
 // further left.
 bool readsBefore(const pdf::FoundTextLine& a, const pdf::FoundTextLine& b);
-// Whether `next` continues the paragraph that ends with `previous`.
+// Whether `next` continues the paragraph that ends with `previous`: close
+// below it, overlapping it across, of a like size, and alike in ink and in
+// the ground it is printed on.
 bool continuesParagraph(const pdf::FoundTextLine& previous, const pdf::FoundTextLine& next);
 
 }  // namespace quillo::pdf

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace quillo::pdf::TranslationRenderer {
 
@@ -82,13 +84,17 @@ std::uint32_t snappedBackground(std::uint32_t backgroundHex)
 }
 
 Fit fit(std::string_view text, const TranslationBlock& block, bool rightToLeft, const graphics::Canvas& canvas,
-        const graphics::Rect& box, double pageWidth, double pageHeight)
+        const graphics::Rect& box, double pageWidth, double pageHeight, Room room)
 {
     double s0 = std::min(pageWidth, pageHeight) * block.relativeSize;
     s0 = std::isfinite(s0) ? std::max(s0, 5.0) : 5.0;
     const double minimum = std::max(0.55 * s0, 5.0);
     const double step = 0.06 * s0;
-    const double allowed = box.height * (block.lineCount <= 1 ? 1.6 : 1.06);
+    // A one-line block grows about its middle, a longer one downwards; into
+    // the free room around it only, never onto a neighbour.
+    const double above = std::max(0.0, room.above), below = std::max(0.0, room.below);
+    const double allowed = block.lineCount <= 1 ? std::min(1.6 * box.height, box.height + 2 * std::min(above, below))
+                                                : std::min(1.06 * box.height, box.height + below);
 
     Fit result;
     double s = s0;
@@ -109,21 +115,43 @@ Fit fit(std::string_view text, const TranslationBlock& block, bool rightToLeft, 
 
 void drawText(std::string_view text, const TranslationBlock& block, bool rightToLeft,
               std::optional<std::uint32_t> color, graphics::Canvas& canvas, const graphics::Rect& box,
-              double pageWidth, double pageHeight)
+              double pageWidth, double pageHeight, Room room)
 {
     const std::string trimmed = foundation::unicode::trimmingWhitespaceAndNewlines(text);
     if (trimmed.empty())
         return;
-    const Fit fitted = fit(trimmed, block, rightToLeft, canvas, box, pageWidth, pageHeight);
+    const Fit fitted = fit(trimmed, block, rightToLeft, canvas, box, pageWidth, pageHeight, room);
     const auto style = styleFor(fitted.size, rightToLeft, color.value_or(block.colorHex));
     const double h = canvas.measureText(trimmed, style, box.width).height;
     const double y = block.lineCount >= 2 ? box.y : box.midY() - h / 2;
     canvas.drawText(trimmed, style, {box.x, y, box.width, std::max(h, box.height)});
 }
 
+Room roomAround(std::span<const graphics::Rect> boxes, std::size_t index)
+{
+    const graphics::Rect& box = boxes[index];
+    Room room{box.minY(), std::numeric_limits<double>::infinity()};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const graphics::Rect& other = boxes[i];
+        if (i == index || !(std::min(box.maxX(), other.maxX()) > std::max(box.minX(), other.minX())))
+            continue;  // itself, or not above or below it
+        if (other.midY() > box.midY())
+            room.below = std::min(room.below, other.minY() - box.maxY());
+        else
+            room.above = std::min(room.above, box.minY() - other.maxY());
+    }
+    return room;
+}
+
 void draw(std::span<const TranslationBlock> blocks, Layout layout, bool rightToLeft, graphics::Canvas& canvas,
           double width, double height)
 {
+    struct Placed {
+        const TranslationBlock* block;
+        graphics::Rect target;
+        std::uint32_t painted, ink;
+    };
+    std::vector<Placed> placed;
     for (const auto& block : blocks) {
         if (block.translatedText.empty())
             continue;
@@ -139,13 +167,22 @@ void draw(std::span<const TranslationBlock> blocks, Layout layout, bool rightToL
             color = bilingualColor;
         }
         const std::uint32_t painted = snappedBackground(block.backgroundHex);
-        canvas.save();
-        canvas.setFillColor(graphics::Color::rgb(painted));
-        canvas.fillRect(paintedBox(target));
-        canvas.restore();
-        drawText(block.translatedText, block, rightToLeft, legibleInk(color.value_or(block.colorHex), painted), canvas,
-                 target, width, height);
+        placed.push_back({&block, target, painted, legibleInk(color.value_or(block.colorHex), painted)});
     }
+    // Every box is painted before any translation is written, so that no
+    // box covers a neighbour's words; and each translation keeps to the room
+    // its neighbours leave it.
+    std::vector<graphics::Rect> targets;
+    for (const auto& p : placed) {
+        canvas.save();
+        canvas.setFillColor(graphics::Color::rgb(p.painted));
+        canvas.fillRect(paintedBox(p.target));
+        canvas.restore();
+        targets.push_back(p.target);
+    }
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        drawText(placed[i].block->translatedText, *placed[i].block, rightToLeft, placed[i].ink, canvas,
+                 placed[i].target, width, height, roomAround(targets, i));
 }
 
 }  // namespace quillo::pdf::TranslationRenderer

@@ -3,6 +3,7 @@
 #include "platform/graphics/Canvas.h"
 #include "quillo/pdf/text/TranslationBlock.h"
 
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,11 +30,22 @@ inline constexpr std::uint32_t bilingualColor = 0x0D9488;
 void draw(std::span<const TranslationBlock> blocks, Layout layout, bool rightToLeft, graphics::Canvas& canvas,
           double width, double height);
 
+// The free space, in page points, between a box and the nearest of the
+// page's other boxes above and below it that share some of its width.
+struct Room {
+    double above = std::numeric_limits<double>::infinity();
+    double below = std::numeric_limits<double>::infinity();
+};
+// The room the other boxes of a page leave around boxes[index]; above it,
+// the page's top edge bounds it too.
+Room roomAround(std::span<const graphics::Rect> boxes, std::size_t index);
+
 // Fits one text into `box` by shrinking its font step by step from the
 // block's own size, and draws it; a one-line block is centred vertically.
+// The text grows past its box only into `room`.
 void drawText(std::string_view text, const TranslationBlock& block, bool rightToLeft,
               std::optional<std::uint32_t> color, graphics::Canvas& canvas, const graphics::Rect& box,
-              double pageWidth, double pageHeight);
+              double pageWidth, double pageHeight, Room room = {});
 
 // What draw() is built of, for the tests and the previews.
 graphics::Rect pageBox(const TranslationBlock& block, double width, double height);
@@ -50,7 +62,7 @@ struct Fit {
     int measurements = 0;
 };
 Fit fit(std::string_view text, const TranslationBlock& block, bool rightToLeft, const graphics::Canvas& canvas,
-        const graphics::Rect& box, double pageWidth, double pageHeight);
+        const graphics::Rect& box, double pageWidth, double pageHeight, Room room = {});
 
 }  // namespace TranslationRenderer
 

@@ -111,6 +111,76 @@ TEST(TextRecognition, EnglishWithArabicReadsEitherScript)
     EXPECT_EQ(arabic[0].string, "مرحبا بالعالم");
 }
 
+// A picture as a phone's camera gives it: softened by a box blur of
+// `radius` pixels and grained with noise of up to `grain` levels.
+imaging::Image photographed(const imaging::Image& sharp, int radius, int grain)
+{
+    imaging::Image out = sharp;
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < sharp.height; ++y)
+        for (int x = 0; x < sharp.width; ++x) {
+            int sum = 0, n = 0;
+            for (int dy = -radius; dy <= radius; ++dy)
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    const int sx = std::clamp(x + dx, 0, sharp.width - 1), sy = std::clamp(y + dy, 0, sharp.height - 1);
+                    const std::uint32_t p = sharp.at(sx, sy);
+                    sum += int((p >> 16 & 0xFF) * 299 + (p >> 8 & 0xFF) * 587 + (p & 0xFF) * 114) / 1000;
+                    ++n;
+                }
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = grain ? int(seed >> 24) % (2 * grain + 1) - grain : 0;
+            const auto v = static_cast<std::uint32_t>(std::clamp(sum / n + noise, 0, 255));
+            out.at(x, y) = 0xFF000000u | v << 16 | v << 8 | v;
+        }
+    return out;
+}
+
+// Whatever the face, size or blur, a line in a script without its model
+// reads as untrustworthy; read by its own model (or an English line in
+// English) it is trustworthy, sharp or softened as a photo softens it.
+TEST(TextRecognition, ALineInAScriptWithoutItsModelIsNotTrustworthy)
+{
+    const std::vector<std::string> arabic{"شكرا لكم على طلبكم اليوم", "الفاتورة بتاريخ اليوم",
+                                          "يرجى الاحتفاظ بهذا الإيصال"};
+    const std::vector<std::string> english{"Thank you for your order today", "Invoice 12 dated today",
+                                           "Please keep this receipt"};
+    struct Look {
+        double size;
+        int blur, grain;
+        bool clear;  // soft enough for every line to read right
+    };
+    const Look looks[] = {{30, 0, 0, true}, {46, 0, 0, true}, {38, 1, 12, true}, {46, 2, 20, false}};
+    auto expectTrusted = [](const std::vector<TextObservation>& lines, const std::vector<std::string>& texts) {
+        EXPECT_EQ(lines.size(), texts.size());
+        for (const auto& line : lines)
+            EXPECT_TRUE(line.isTrustworthy()) << line.string << " at " << line.confidence;
+    };
+    auto read = [&](const std::vector<std::string>& texts, const std::string& family, Look look,
+                    std::vector<std::string> languages) {
+        std::vector<test::vision::TextLine> lines;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            lines.push_back({texts[i], {40, 30 + double(i) * look.size * 2.2}});
+        const auto sharp = textImage(1100, int(60 + double(texts.size()) * look.size * 2.2), lines, family, look.size);
+        return recognise(look.blur || look.grain ? photographed(sharp, look.blur, look.grain) : sharp,
+                         std::move(languages));
+    };
+    for (const Look look : looks) {
+        SCOPED_TRACE(testing::Message() << "size " << look.size << " blur " << look.blur << " grain " << look.grain);
+        for (const char* family : {"Noto Naskh Arabic", "Noto Sans Arabic", "Noto Kufi Arabic", "DejaVu Sans"}) {
+            SCOPED_TRACE(family);
+            for (const auto& line : read(arabic, family, look, {"en-US"}))
+                EXPECT_FALSE(line.isTrustworthy()) << line.string << " at " << line.confidence;
+            if (look.clear)
+                expectTrusted(read(arabic, family, look, {"ar-SA"}), arabic);
+        }
+        for (const char* family : {"DejaVu Sans", "DejaVu Serif"}) {
+            SCOPED_TRACE(family);
+            if (look.clear)
+                expectTrusted(read(english, family, look, {"en-US"}), english);
+        }
+    }
+}
+
 TEST(TextRecognition, BlankPictureHasNoLinesAndAnEmptyOneCannotBeRead)
 {
     imaging::Image white(200, 100);

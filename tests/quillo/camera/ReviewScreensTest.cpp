@@ -14,6 +14,8 @@
 #include "tests/quillo/capture/PDFImageListing.h"
 #include "tests/quillo/capture/PhotoProbe.h"
 #include "tests/support/Tools.h"
+#include "tests/platform/vision/fixtures/TextImages.h"
+#include "quillo/pdf/engine/PDFEngine.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -349,6 +351,26 @@ TEST_F(ScreensTest, TextAndCodesLandOnTheResultPanel)
     runOnMain(text.saving());
     EXPECT_EQ(text.outcomeName(), "text");
     EXPECT_EQ(text.resultText(), "No text was found.");
+}
+
+// A page with an English line over an Arabic one: the Arabic line reads as
+// Arabic (with its model installed), never as Latin letters.
+TEST_F(ScreensTest, TheTextOfAPageReadsEachLineInItsOwnScript)
+{
+    const auto installed = pdf::PDFEngine::supportedRecognitionLanguages();
+    if (std::find(installed.begin(), installed.end(), "ar-SA") == installed.end())
+        GTEST_SKIP() << "needs the Arabic recognition data (scripts/setup installs it)";
+    const std::string english = "Harbour Supplies invoice", arabic = "مرحبا بالعالم";
+    auto page = quillo::test::vision::textImage(900, 320, {{english, {40, 50}}}, quillo::test::vision::kLatinFamily, 56);
+    const auto second =
+        quillo::test::vision::textImage(900, 320, {{arabic, {40, 190}}}, quillo::test::vision::kArabicFamily, 56);
+    for (std::size_t i = 0; i < page.pixels.size(); ++i)  // both on one picture: the darker of the two
+        page.pixels[i] = std::min(page.pixels[i] | 0xFF000000u, second.pixels[i] | 0xFF000000u);
+    auto s = session(CaptureMode::scan, {imaging::encodeJPEG(page, 0.95).value()});
+    DocumentReviewModel review(*s, DocumentReviewModel::PageSource::camera, {}, environment());
+    runOnMain(review.readingPageText());
+    ASSERT_TRUE(review.hasTextSheet());
+    EXPECT_EQ(review.textSheetText().toStdString(), english + "\n" + arabic);
 }
 
 TEST_F(ScreensTest, TheTextOfAPageIsItsPrintedLinesAndAFailedReadingSaysWhy)

@@ -248,5 +248,36 @@ TEST_F(ScannerTest, LiveTextReadsTheLinesTheCameraShows)
     EXPECT_NEAR(latest[0].rect.y, 100, 10);
 }
 
+// Read in English only, an Arabic line on view is not offered at all: no
+// Latin nonsense reading of it reaches the translation.
+TEST_F(ScannerTest, LiveTextLeavesALineItCannotReadAlone)
+{
+    auto page = test::vision::textImage(960, 720, {{"Live camera text", {80, 200}}}, test::vision::kLatinFamily, 56);
+    const auto arabic = test::vision::textImage(960, 720, {{"مرحبا بالعالم", {80, 400}}}, test::vision::kArabicFamily, 56);
+    for (std::size_t i = 0; i < page.pixels.size(); ++i)  // both on one picture: the darker of the two
+        page.pixels[i] = std::min(page.pixels[i] | 0xFF000000u, arabic.pixels[i] | 0xFF000000u);
+    auto camera = cameradevice::FrameSourceCamera::playing({writePNG("page.png", page)}, 30);
+    ASSERT_TRUE(camera);
+    cameradevice::CameraAccess access;
+    std::vector<LiveTextItem> latest;
+    int reports = 0;
+    LiveTranslateScanner view;
+    view.recognisedLanguages = {"en-US"};
+    view.onItems = [&](const std::vector<LiveTextItem>& items) {
+        latest = items;
+        ++reports;
+    };
+    auto coordinator = view.makeCoordinator();
+    auto scanner = view.makeScanner(*coordinator, *camera, access);
+    scanner->setViewSize({480, 360});
+    view.update(*scanner, *coordinator);
+    EXPECT_TRUE(MainExecutor::shared().runUntil([&] { return !latest.empty(); }, 30s));
+    const int seen = reports;
+    EXPECT_TRUE(MainExecutor::shared().runUntil([&] { return reports >= seen + 2; }, 30s));
+    LiveTranslateScanner::dismantle(*scanner);
+    ASSERT_EQ(latest.size(), 1u) << latest.back().transcript;
+    EXPECT_EQ(latest[0].transcript, "Live camera text");
+}
+
 }  // namespace
 }  // namespace quillo::capture

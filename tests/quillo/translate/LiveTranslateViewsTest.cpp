@@ -62,5 +62,39 @@ TEST(LiveTranslateViewsTest, overlayLabelsAreSizedAndCentred)
     }
 }
 
+TEST(LiveTranslateViewsTest, neighbouringLabelsShareTheSpaceBetweenThem)
+{
+    using graphics::Rect;
+    struct Case {
+        const char* name;
+        std::vector<Rect> items;
+    };
+    const Case cases[] = {
+        {"small lines close under each other", {{100, 100, 80, 10}, {100, 112, 90, 10}, {100, 124, 60, 10}}},
+        {"the lower one given first", {{100, 112, 90, 10}, {100, 100, 80, 10}}},
+        {"tilted lines whose boxes overlap", {{40, 300, 300, 56}, {40, 340, 300, 57}}},
+        {"a narrow item beside a line", {{100, 100, 10, 12}, {95, 110, 120, 10}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto labels = overlayLabels(c.items);
+        ASSERT_EQ(labels.size(), c.items.size());
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const Rect& box = labels[i].box;
+            EXPECT_GT(box.height, 0.0);
+            EXPECT_EQ(labels[i].fontSize, overlayLabel(c.items[i]).fontSize);
+            EXPECT_NEAR(box.midX(), c.items[i].midX(), 1e-9) << "still over its item";
+            EXPECT_TRUE(box.minY() <= c.items[i].midY() && c.items[i].midY() <= box.maxY()) << "still over its item";
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(box.intersects(labels[j].box)) << i << " covers " << j;
+        }
+    }
+    // Apart, or side by side in columns, the labels are as one alone.
+    const std::vector<Rect> apart{{100, 100, 80, 10}, {100, 160, 80, 10}, {300, 100, 80, 10}};
+    const auto labels = overlayLabels(apart);
+    for (std::size_t i = 0; i < apart.size(); ++i)
+        EXPECT_EQ(labels[i].box, overlayLabel(apart[i]).box);
+}
+
 }  // namespace
 }  // namespace quillo::translate

@@ -9,8 +9,15 @@
 #include "quillo/pdf/text/PageTextFinder.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
+#include "tests/support/Tools.h"
 
+#include "platform/graphics/Canvas.h"
+
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 namespace quillo::pdf::test {
 namespace {
@@ -174,6 +181,192 @@ TEST_F(TranslatedPagesTest, previewsAreScaledAtMostThreeTimes)
     });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), PDFEngineError::pageIndexOutOfRange);
+}
+
+// One sheet of headings in bigger or bold type over their paragraphs, as
+// different programs lay it out.
+struct Section {
+    std::string heading;
+    std::string paragraph;
+};
+const std::vector<Section> kSections{
+    {"Annual report of the garden club",
+     "The club met every month of the year and planted three hundred trees along the river. Most members came to "
+     "every meeting and the new greenhouse was finished before the winter."},
+    {"Money and accounts",
+     "The accounts show that the club spent less than it received. The rest of the money stays in the bank for the "
+     "next year and will pay for new tools."},
+    {"Plans for next year",
+     "Next year the club wants to open the garden to schools and to build a small pond for the children of the "
+     "village."},
+};
+
+std::string sectionsHTML()
+{
+    std::string html = "<!doctype html><html><head><meta charset=\"utf-8\"><style>body{font-family:'DejaVu Serif';"
+                       "font-size:11pt;margin:2cm} h1{font-size:20pt} h2{font-size:15pt;margin-bottom:2pt}</style>"
+                       "</head><body>";
+    for (std::size_t i = 0; i < kSections.size(); ++i) {
+        const char* tag = i == 0 ? "h1" : "h2";
+        html += std::string("<") + tag + ">" + kSections[i].heading + "</" + tag + "><p>" + kSections[i].paragraph + "</p>";
+    }
+    return html + "</body></html>";
+}
+
+void writeText(const std::filesystem::path& file, const std::string& text)
+{
+    std::ofstream(file) << text;
+}
+
+// Each producer writes the sheet to `folder` and gives its PDF, or an empty
+// path with the reason in `why` when its program is missing.
+std::filesystem::path byChromium(const std::filesystem::path& folder, std::string& why)
+{
+    if (!quillo::test::haveTool("chromium"))
+        return why = "chromium", std::filesystem::path();
+    writeText(folder / "sheet.html", sectionsHTML());
+    const auto out = folder / "sheet.pdf";
+    const auto result = quillo::test::printWithChromium(folder / "sheet.html", out);
+    return result.exitCode == 0 ? out : (why = result.output, std::filesystem::path());
+}
+
+std::filesystem::path byLibreOffice(const std::filesystem::path& folder, std::string& why)
+{
+    if (!quillo::test::haveTool("soffice"))
+        return why = "soffice", std::filesystem::path();
+    writeText(folder / "sheet.html", sectionsHTML());
+    const auto result = quillo::test::runTool({"soffice", "-env:UserInstallation=file://" + (folder / "office").string(),
+                                               "--headless", "--infilter=HTML (StarWriter)", "--convert-to",
+                                               "pdf:writer_pdf_Export", "--outdir",
+                                               folder.string(), (folder / "sheet.html").string()});
+    const auto out = folder / "sheet.pdf";
+    return std::filesystem::exists(out) ? out : (why = result.output, std::filesystem::path());
+}
+
+std::filesystem::path byPdfLaTeX(const std::filesystem::path& folder, std::string& why)
+{
+    if (!quillo::test::haveTool("pdflatex"))
+        return why = "pdflatex", std::filesystem::path();
+    std::string tex = "\\documentclass[11pt]{article}\n\\begin{document}\n";
+    for (std::size_t i = 0; i < kSections.size(); ++i)
+        tex += std::string(i == 0 ? "\\section*{" : "\\subsection*{") + kSections[i].heading + "}\n" +
+               kSections[i].paragraph + "\n\n";
+    writeText(folder / "sheet.tex", tex + "\\end{document}\n");
+    const auto result = quillo::test::runTool({"pdflatex", "-interaction=batchmode", "-output-directory",
+                                               folder.string(), (folder / "sheet.tex").string()});
+    const auto out = folder / "sheet.pdf";
+    return std::filesystem::exists(out) ? out : (why = result.output, std::filesystem::path());
+}
+
+// Drawn straight with cairo: bold headings a size up over wrapped paragraphs.
+std::filesystem::path byCairo(const std::filesystem::path& folder, std::string&)
+{
+    const auto out = folder / "sheet.pdf";
+    graphics::PDFContext context(out);
+    auto& canvas = context.beginPage({612, 792});
+    double y = 72;
+    for (std::size_t i = 0; i < kSections.size(); ++i) {
+        graphics::TextStyle heading;
+        heading.font.family = "DejaVu Sans";
+        heading.font.size = i == 0 ? 18 : 14;
+        heading.font.weight = 700;
+        const double h = canvas.measureText(kSections[i].heading, heading, 468).height;
+        canvas.drawText(kSections[i].heading, heading, {72, y, 468, h});
+        y += h + 3;
+        graphics::TextStyle body;
+        body.font.family = "DejaVu Sans";
+        body.font.size = 11;
+        const double p = canvas.measureText(kSections[i].paragraph, body, 468).height;
+        canvas.drawText(kSections[i].paragraph, body, {72, y, 468, p});
+        y += p + 16;
+    }
+    return context.finish() ? out : std::filesystem::path();
+}
+
+// A stand-in translation a little longer than its source, as translations
+// into most languages are: every word spelt backwards with a letter added.
+std::string lengthened(const std::string& text)
+{
+    std::istringstream words(text);
+    std::string out;
+    for (std::string word; words >> word;) {
+        std::string letters;
+        for (const char c : word)
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                letters += c;
+        std::reverse(letters.begin(), letters.end());
+        out += (out.empty() ? "" : " ") + letters + "o";
+    }
+    return out;
+}
+
+// Whatever made the document, each heading is a paragraph of its own, and
+// every word of the translated page is drawn where its text says: none
+// painted over by a neighbouring paragraph and none written over another.
+TEST_F(TranslatedPagesTest, headingsAreTranslatedApartAndStayInSight)
+{
+    using Producer = std::filesystem::path (*)(const std::filesystem::path&, std::string&);
+    const std::vector<std::pair<std::string, Producer>> producers{
+        {"Chromium", byChromium}, {"LibreOffice", byLibreOffice}, {"pdfLaTeX", byPdfLaTeX}, {"cairo", byCairo}};
+    for (const auto& [name, produce] : producers) {
+        SCOPED_TRACE(name);
+        const auto folder = file(name);
+        std::filesystem::create_directories(folder);
+        std::string why;
+        const auto pdf = produce(folder, why);
+        if (pdf.empty()) {
+            ADD_FAILURE() << name << " made no document (" << why << "); scripts/setup --tests installs it";
+            continue;
+        }
+        auto blocks = syncWait(engine.translationBlocks(finder, pdf, 0, std::nullopt));
+        for (const auto& section : kSections) {
+            const auto found = std::find_if(blocks.begin(), blocks.end(), [&](const auto& b) {
+                return b.sourceText.find(section.heading) != std::string::npos;
+            });
+            if (found == blocks.end())
+                ADD_FAILURE() << section.heading << " is not on the page";
+            else
+                EXPECT_EQ(found->sourceText, section.heading) << "the heading is run into its paragraph";
+        }
+        for (auto& b : blocks)
+            if (b.isTranslatable())
+                b.translatedText = lengthened(b.sourceText);
+        const auto out = syncWait(engine.renderTranslation(pdf, blocks, Layout::replace, false, 150, name + " es",
+                                                           std::nullopt, {}));
+        expectQpdfCheck(out);
+
+        std::string expected;
+        for (const auto& b : blocks)
+            if (b.isTranslated())
+                expected += (expected.empty() ? "" : " ") + b.translatedText;
+        std::istringstream wanted(expected);
+        const auto words = toolWords(out, 1);
+        for (std::string word; wanted >> word;)
+            EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const auto& w) { return w.text == word; }))
+                << word << " is not in the translated page";
+
+        constexpr int kDpi = 72;
+        const auto grey = toolGreyRender(out, kDpi);
+        const auto pages = toolPages(out);
+        ASSERT_EQ(pages.size(), 1u);
+        const int width = int(std::ceil(pages[0].size.width * kDpi / 72)), height = int(grey.size()) / std::max(1, width);
+        ASSERT_EQ(std::size_t(width) * std::size_t(height), grey.size());
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const auto& box = words[i].box;
+            int darkest = 255;
+            for (int y = std::max(0, int(box.minY())); y < std::min(height, int(std::ceil(box.maxY()))); ++y)
+                for (int x = std::max(0, int(box.minX())); x < std::min(width, int(std::ceil(box.maxX()))); ++x)
+                    darkest = std::min<int>(darkest, grey[std::size_t(y) * std::size_t(width) + std::size_t(x)]);
+            EXPECT_LT(darkest, 128) << words[i].text << " is in the text but painted over";
+            for (std::size_t j = i + 1; j < words.size(); ++j) {
+                const auto& other = words[j].box;
+                const double across = std::min(box.maxX(), other.maxX()) - std::max(box.minX(), other.minX());
+                const double down = std::min(box.maxY(), other.maxY()) - std::max(box.minY(), other.minY());
+                EXPECT_FALSE(across > 1 && down > 0.3 * std::min(box.height, other.height))
+                    << words[i].text << " is written over " << words[j].text;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -234,6 +234,37 @@ TEST_F(PageTextFinderTest, TheEngineRecogniserReadsAScannedPage)
     EXPECT_NEAR(found[0].rect.y, 200.0 / 612, 0.04);
 }
 
+// A scanned page with an English line and an Arabic one: read with every
+// installed language, both lines are found, the Arabic one in Arabic; read
+// without the Arabic model, the Arabic line is no line at all (the page
+// keeps it as it is), never Latin letters.
+TEST_F(PageTextFinderTest, ALineTheRecogniserCannotReadIsLeftAsItIs)
+{
+    const auto installed = PDFEngine::supportedRecognitionLanguages();
+    if (std::find(installed.begin(), installed.end(), "ar-SA") == installed.end())
+        GTEST_SKIP() << "needs the Arabic recognition data (scripts/setup installs it)";
+    const Path file = home() / "scanned.pdf";
+    const std::string arabic = "مرحبا بالعالم";
+    auto picture = quillo::test::vision::textImage(1224, 612, {{"Thank you for your order", {120, 160}}},
+                                                   quillo::test::vision::kLatinFamily, 56);
+    const auto second = quillo::test::vision::textImage(1224, 612, {{arabic, {120, 360}}},
+                                                        quillo::test::vision::kArabicFamily, 56);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i)  // both on one picture: the darker of the two
+        picture.pixels[i] = std::min(picture.pixels[i] | 0xFF000000u, second.pixels[i] | 0xFF000000u);
+    quillo::test::vision::writeScanPDF(file, {{picture, {612, 306}, 0}});
+
+    PageTextFinder everyLanguage(engine, makeEngineTextRecognizer());
+    auto found = syncWait(everyLanguage.lines(file, 0, std::nullopt));
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].string, "Thank you for your order");
+    EXPECT_EQ(found[1].string, arabic);
+
+    PageTextFinder englishOnly(engine, makeEngineTextRecognizer({"en-US"}));
+    found = syncWait(englishOnly.lines(file, 0, std::nullopt));
+    ASSERT_EQ(found.size(), 1u) << (found.size() > 1 ? found[1].string : "");
+    EXPECT_EQ(found[0].string, "Thank you for your order");
+}
+
 TEST_F(PageTextFinderTest, RecognisedLinesFollowTheRules)
 {
     // The box is already top-left; the size is the box height over the shorter side.

@@ -31,8 +31,9 @@ TEST(TranslationBlockTest, paragraphsFollowTheContinuationTest)
 {
     // Lines 0.02 high at x 0.1 … 0.6; the second's top sits `gap` line
     // heights under the first's bottom.
-    auto below = [](double gap, double size = 0.02, std::uint32_t color = 0x111111, double x = 0.1, double w = 0.5) {
-        return line("second", {x, 0.12 + gap * 0.02, w, 0.02}, size, color);
+    auto below = [](double gap, double size = 0.02, std::uint32_t color = 0x111111, double x = 0.1, double w = 0.5,
+                    std::uint32_t background = 0xFFFFFF) {
+        return line("second", {x, 0.12 + gap * 0.02, w, 0.02}, size, color, background);
     };
     const pdf::FoundTextLine first = line("first", {0.1, 0.1, 0.5, 0.02});
     struct Case {
@@ -51,6 +52,10 @@ TEST(TranslationBlockTest, paragraphsFollowTheContinuationTest)
         {"colour distance 150 splits", below(0.2, 0.02, 0x111111 + 0x640032), 2},
         {"a narrow line overlapping by half its width joins", below(0.2, 0.02, 0x111111, 0.55, 0.1), 1},
         {"a narrow line overlapping by 0.4 of its width splits", below(0.2, 0.02, 0x111111, 0.56, 0.1), 2},
+        {"a ground 149 apart joins (a pale highlight)", below(0.2, 0.02, 0x111111, 0.1, 0.5, 0xFFFFFF - 0x002075), 1},
+        {"a ground 150 apart splits", below(0.2, 0.02, 0x111111, 0.1, 0.5, 0xFFFFFF - 0x002076), 2},
+        {"light type on a dark band, its ink sampled as the band, splits",
+         below(0.2, 0.02, 0x1F2D5C, 0.1, 0.5, 0x1F2D5C), 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
