@@ -368,11 +368,37 @@ void Canvas::drawImage(const imaging::Image& image, const Rect& rect)
     cairo_surface_destroy(surface);
 }
 
+// The surface of the picture drawEncodedImage drew last and the bytes it
+// came from. A PDF surface writes a surface it has already written once,
+// so drawing this one again costs a reference, not a second copy.
+struct Canvas::DrawnPicture {
+    std::vector<std::uint8_t> bytes;
+    imaging::Image image;  // the pixels `surface` shows; empty for a JPEG embedded as it is
+    cairo_surface_t* surface = nullptr;
+    double width = 1, height = 1;
+    int orientation = 1;
+
+    DrawnPicture() = default;
+    DrawnPicture(const DrawnPicture&) = delete;
+    DrawnPicture& operator=(const DrawnPicture&) = delete;
+    ~DrawnPicture()
+    {
+        if (surface)
+            cairo_surface_destroy(surface);
+    }
+};
+
 bool Canvas::drawEncodedImage(std::span<const std::uint8_t> data, const Rect& rect)
 {
+    if (const auto& last = m_lastPicture;
+        last && last->bytes.size() == data.size() && std::equal(data.begin(), data.end(), last->bytes.begin())) {
+        paintSurface(m_context, last->surface, last->width, last->height, last->orientation, rect, m_alpha);
+        return true;
+    }
     const auto info = imaging::probe(data);
     if (!info)
         return false;
+    auto picture = std::make_shared<DrawnPicture>();
     cairo_surface_t* target = cairo_get_target(m_context);
     const bool toPDF = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_PDF;
     // cairo embeds grey and colour JPEG streams directly; others are decoded.
@@ -382,22 +408,25 @@ bool Canvas::drawEncodedImage(std::span<const std::uint8_t> data, const Rect& re
         // pixel drawn over the unit square. (A surface of the picture's size
         // would cost its pixels in memory, and cairo copies a source's pixels
         // when it is destroyed before the document.)
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(surface);
+        picture->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+        if (cairo_surface_status(picture->surface) != CAIRO_STATUS_SUCCESS)
             return false;
-        }
         auto* copy = static_cast<unsigned char*>(g_malloc(data.size()));
         std::memcpy(copy, data.data(), data.size());
-        cairo_surface_set_mime_data(surface, CAIRO_MIME_TYPE_JPEG, copy, data.size(), g_free, copy);
-        paintSurface(m_context, surface, 1, 1, info->orientation, rect, m_alpha);
-        cairo_surface_destroy(surface);
-        return true;
+        cairo_surface_set_mime_data(picture->surface, CAIRO_MIME_TYPE_JPEG, copy, data.size(), g_free, copy);
+        picture->orientation = info->orientation;
+    } else {
+        auto image = imaging::decode(data);
+        if (!image || image->isEmpty())
+            return false;
+        picture->image = std::move(*image);
+        picture->surface = surfaceOver(picture->image);
+        picture->width = picture->image.width;
+        picture->height = picture->image.height;
     }
-    const auto image = imaging::decode(data);
-    if (!image)
-        return false;
-    drawImage(*image, rect);
+    picture->bytes.assign(data.begin(), data.end());
+    paintSurface(m_context, picture->surface, picture->width, picture->height, picture->orientation, rect, m_alpha);
+    m_lastPicture = std::move(picture);
     return true;
 }
 
