@@ -169,6 +169,8 @@ private:
 
     struct DrawnPicture;
     std::shared_ptr<DrawnPicture> m_lastPicture;
+    int m_page = 0;  // pages a PDF context has begun after the first
+    friend class PDFContext;
 
     cairo_t* m_context;
     Color m_fill = Color::black();

@@ -106,7 +106,8 @@ TEST_F(CanvasTest, drawsDecodedImagesUpright)
 
 // A picture drawn on page after page (a signature, a logo) is written into
 // the PDF once and shown by every page; a different picture in between is
-// its own, and each page shows what it was given.
+// its own, each page shows what it was given, and a page showing one
+// picture twice is still a sound file.
 TEST_F(CanvasTest, aPictureDrawnAgainIsWrittenOnce)
 {
     const auto solid = [](std::uint32_t colour) {
@@ -121,8 +122,13 @@ TEST_F(CanvasTest, aPictureDrawnAgainIsWrittenOnce)
         PDFContext pdf(file("pictures.pdf"));
         for (const auto* picture : drawn)
             ASSERT_TRUE(pdf.beginPage({100, 100}).drawEncodedImage(*picture, {10, 10, 80, 80}));
+        Canvas& twice = pdf.beginPage({100, 100});
+        ASSERT_TRUE(twice.drawEncodedImage(jpeg, {0, 0, 40, 40}));
+        ASSERT_TRUE(twice.drawEncodedImage(jpeg, {50, 50, 40, 40}));
         ASSERT_TRUE(pdf.finish());
     }
+    const auto check = runTool({"qpdf", "--check", file("pictures.pdf").string()});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
     const auto list = runTool({"pdfimages", "-list", file("pictures.pdf").string()});
     ASSERT_EQ(list.exitCode, 0);
     std::map<int, std::string> objectOfPage;
@@ -133,7 +139,7 @@ TEST_F(CanvasTest, aPictureDrawnAgainIsWrittenOnce)
         if (f.size() >= 12 && std::isdigit(static_cast<unsigned char>(f[0][0])) && f[2] == "image")
             objectOfPage[std::stoi(f[0])] = f[10] + " " + f[11];
     }
-    ASSERT_EQ(objectOfPage.size(), drawn.size()) << list.output;
+    ASSERT_EQ(objectOfPage.size(), drawn.size() + 1) << list.output;
     EXPECT_EQ(objectOfPage[1], objectOfPage[2]) << list.output;
     EXPECT_NE(objectOfPage[3], objectOfPage[2]) << list.output;
     EXPECT_NE(objectOfPage[4], objectOfPage[3]) << list.output;
