@@ -252,11 +252,12 @@ std::vector<Comparison> comparisons(const std::string& command, const Arguments&
             out.push_back(c);
             // The strongest level beside the optimiser's strongest, which
             // keeps every picture's pixels and re-encodes it; no text
-            // recognition, since compressing adds none.
+            // recognition, since compressing adds none (and pages that
+            // have text already pass through it).
             c.name = "compress " + input.filename().string() + " (strongest vs ocrmypdf --optimize 3)";
             c.ours = bench::selfCommand(
                 {"compress", input.string(), "--once", "--level", "aggressive", "--out", ours.string()});
-            c.tool = {"ocrmypdf", "-q", "--optimize", "3", "--tesseract-timeout", "0", "--jobs", "1",
+            c.tool = {"ocrmypdf", "-q", "--optimize", "3", "--skip-text", "--tesseract-timeout", "0", "--jobs", "1",
                       input.string(), (theirs / "smaller.pdf").string()};
             c.keepFolder = input.stem().string() + "-strongest";
             out.push_back(std::move(c));
