@@ -4,8 +4,10 @@
 //   bench_pdf_engine_ops make-inputs DIR     50 small PDFs, a 1,000-page PDF, scans of 50 and 200 pages, a 500-page PDF
 //   bench_pdf_engine_ops merge FILE...       beside qpdf --empty --pages
 //   bench_pdf_engine_ops split FILE          beside qpdf --split-pages
-//   bench_pdf_engine_ops compress FILE...    each beside gs -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook at 144 dpi,
-//                                            with both outputs' PSNR on page 1 against the input
+//   bench_pdf_engine_ops compress FILE...    each at the balanced level beside gs -sDEVICE=pdfwrite
+//                                            -dPDFSETTINGS=/ebook at 144 dpi and at the strongest beside
+//                                            ocrmypdf --optimize 3, with both outputs' PSNR on page 1
+//                                            against the input
 //   bench_pdf_engine_ops stamp FILE          page numbers beside qpdf --overlay (a one-page stamp)
 //   bench_pdf_engine_ops watermark FILE      a watermark beside qpdf --overlay of the same drawing
 //   bench_pdf_engine_ops page FILE [--page N]  one page's text beside pdftotext -f N -l N, and the page
@@ -60,6 +62,7 @@ struct Arguments {
     bool once = false;  // our side only, one run: what timeSelf times
     std::optional<fs::path> out;  // where a run with --once leaves its outputs
     int page = 0;                 // page's page, from 1; 0: the middle one
+    pdf::CompressionLevel level = pdf::CompressionLevel::balanced;  // what --once compresses at
 };
 
 // Splits our own arguments from the timing options Bench.h reads; the
@@ -78,6 +81,8 @@ Arguments parse(int argc, char** argv, int first, bench::Options defaults)
             a.once = true;
         else if (arg == "--out" && i + 1 < argc)
             a.out = argv[++i];
+        else if (arg == "--level" && i + 1 < argc)
+            a.level = pdf::compressionLevelFromRawValue(argv[++i]).value_or(pdf::CompressionLevel::balanced);
         else if (arg == "--page" && i + 1 < argc)
             a.page = std::max(1, std::atoi(argv[++i]));
         else if ((arg == "--runs" || arg == "--warmup") && i + 1 < argc) {
@@ -244,8 +249,18 @@ std::vector<Comparison> comparisons(const std::string& command, const Arguments&
                       "-dColorImageDownsampleThreshold=1.0", "-dGrayImageDownsampleThreshold=1.0",
                       "-dMonoImageDownsampleThreshold=1.0",
                       "-sOutputFile=" + (theirs / "smaller.pdf").string(), input.string()};
-            if (a.inputs.size() > 1)
-                c.keepFolder = input.stem().string();
+            c.keepFolder = input.stem().string() + "-balanced";
+            out.push_back(c);
+            // The strongest level beside the optimiser's strongest, which
+            // keeps every picture's pixels and re-encodes it; no text
+            // recognition, since compressing adds none (and pages that
+            // have text already pass through it).
+            c.name = "compress " + input.filename().string() + " (strongest vs ocrmypdf --optimize 3)";
+            c.ours = bench::selfCommand(
+                {"compress", input.string(), "--once", "--level", "aggressive", "--out", ours.string()});
+            c.tool = {"ocrmypdf", "-q", "--optimize", "3", "--skip-text", "--tesseract-timeout", "0", "--jobs", "1",
+                      input.string(), (theirs / "smaller.pdf").string()};
+            c.keepFolder = input.stem().string() + "-strongest";
             out.push_back(std::move(c));
         }
     } else if (command == "watermark") {
@@ -318,7 +333,7 @@ int compressOnce(const Arguments& a)
     fs::create_directories(*a.out);
     auto engine = bench::makeBenchEngine(*a.out);
     for (const std::string& file : a.inputs)
-        concurrency::syncWait(engine.compress(file, pdf::CompressionLevel::balanced, "Smaller", std::nullopt));
+        concurrency::syncWait(engine.compress(file, a.level, "Smaller", std::nullopt));
     return 0;
 }
 
@@ -397,8 +412,15 @@ int main(int argc, char** argv)
         printSizes(command, totalSize(ourOutputs), totalSize(theirOutputs));
         if (command == "compress" && ourOutputs.size() == 1 && theirOutputs.size() == 1) {
             const fs::path input = c.ours.at(2);
-            std::printf("PSNR of page 1 against the input: ours %.1f dB, theirs %.1f dB\n",
-                        firstPagePSNR(input, ourOutputs.front(), work), firstPagePSNR(input, theirOutputs.front(), work));
+            const double ours = firstPagePSNR(input, ourOutputs.front(), work);
+            const double theirs = firstPagePSNR(input, theirOutputs.front(), work);
+            std::printf("PSNR of page 1 against the input: ours %.1f dB, theirs %.1f dB\n", ours, theirs);
+            // The goal: no larger, at no lower a quality (the balanced level
+            // needs no more than 40 dB; the strongest may fall 0.5 dB short).
+            const bool strongest = c.name.find("strongest") != std::string::npos;
+            const double needed = strongest ? theirs - 0.5 : std::min(theirs, 40.0);
+            const bool met = totalSize(ourOutputs) <= totalSize(theirOutputs) && ours >= needed;
+            std::printf("goal: no larger at %.1f dB or more: %s\n", needed, met ? "met" : "not met");
         }
         keep(a, c.keepFolder, ourOutputs, "ours");
         keep(a, c.keepFolder, theirOutputs, "theirs");

@@ -368,36 +368,90 @@ void Canvas::drawImage(const imaging::Image& image, const Rect& rect)
     cairo_surface_destroy(surface);
 }
 
-bool Canvas::drawEncodedImage(std::span<const std::uint8_t> data, const Rect& rect)
-{
-    const auto info = imaging::probe(data);
-    if (!info)
-        return false;
-    cairo_surface_t* target = cairo_get_target(m_context);
-    const bool toPDF = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_PDF;
-    // cairo embeds grey and colour JPEG streams directly; others are decoded.
-    if (toPDF && info->format == imaging::ImageFormat::jpeg && (info->components == 1 || info->components == 3)) {
+// The picture drawEncodedImage drew last: its bytes, its pixels and the
+// surface that shows them. A PDF surface writes a surface it has already
+// written once, so drawing this one on a later page costs a reference, not
+// a second copy. On the page that already shows it, it is drawn through a
+// surface of its own, since a page's resources can name a surface once.
+struct Canvas::DrawnPicture {
+    std::vector<std::uint8_t> bytes;
+    imaging::Image image;  // the pixels; empty for a JPEG the PDF embeds as it is
+    cairo_surface_t* surface = nullptr;
+    double width = 1, height = 1;
+    int orientation = 1;
+    int page = 0;  // the canvas's page it was drawn on last
+
+    DrawnPicture() = default;
+    DrawnPicture(const DrawnPicture&) = delete;
+    DrawnPicture& operator=(const DrawnPicture&) = delete;
+    ~DrawnPicture()
+    {
+        if (surface)
+            cairo_surface_destroy(surface);
+    }
+
+    // A new surface showing the picture; null when cairo cannot make one.
+    cairo_surface_t* newSurface() const
+    {
+        if (!image.isEmpty())
+            return surfaceOver(image);
         // The PDF writer takes the JPEG stream itself and gives the image
         // its own width and height; the surface only stands for it, as one
         // pixel drawn over the unit square. (A surface of the picture's size
         // would cost its pixels in memory, and cairo copies a source's pixels
         // when it is destroyed before the document.)
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(surface);
-            return false;
+        cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+        if (cairo_surface_status(made) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(made);
+            return nullptr;
         }
-        auto* copy = static_cast<unsigned char*>(g_malloc(data.size()));
-        std::memcpy(copy, data.data(), data.size());
-        cairo_surface_set_mime_data(surface, CAIRO_MIME_TYPE_JPEG, copy, data.size(), g_free, copy);
-        paintSurface(m_context, surface, 1, 1, info->orientation, rect, m_alpha);
-        cairo_surface_destroy(surface);
+        auto* copy = static_cast<unsigned char*>(g_malloc(bytes.size()));
+        std::memcpy(copy, bytes.data(), bytes.size());
+        cairo_surface_set_mime_data(made, CAIRO_MIME_TYPE_JPEG, copy, bytes.size(), g_free, copy);
+        return made;
+    }
+};
+
+bool Canvas::drawEncodedImage(std::span<const std::uint8_t> data, const Rect& rect)
+{
+    cairo_surface_t* target = cairo_get_target(m_context);
+    const bool toPDF = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_PDF;
+    if (const auto& last = m_lastPicture;
+        last && last->bytes.size() == data.size() && std::equal(data.begin(), data.end(), last->bytes.begin())) {
+        if (!toPDF || last->page != m_page) {
+            last->page = m_page;
+            paintSurface(m_context, last->surface, last->width, last->height, last->orientation, rect, m_alpha);
+            return true;
+        }
+        cairo_surface_t* own = last->newSurface();
+        if (!own)
+            return false;
+        paintSurface(m_context, own, last->width, last->height, last->orientation, rect, m_alpha);
+        cairo_surface_destroy(own);
         return true;
     }
-    const auto image = imaging::decode(data);
-    if (!image)
+    const auto info = imaging::probe(data);
+    if (!info)
         return false;
-    drawImage(*image, rect);
+    auto picture = std::make_shared<DrawnPicture>();
+    picture->bytes.assign(data.begin(), data.end());
+    picture->page = m_page;
+    // cairo embeds grey and colour JPEG streams directly; others are decoded.
+    if (toPDF && info->format == imaging::ImageFormat::jpeg && (info->components == 1 || info->components == 3)) {
+        picture->orientation = info->orientation;
+    } else {
+        auto image = imaging::decode(data);
+        if (!image || image->isEmpty())
+            return false;
+        picture->image = std::move(*image);
+        picture->width = picture->image.width;
+        picture->height = picture->image.height;
+    }
+    picture->surface = picture->newSurface();
+    if (!picture->surface)
+        return false;
+    paintSurface(m_context, picture->surface, picture->width, picture->height, picture->orientation, rect, m_alpha);
+    m_lastPicture = std::move(picture);
     return true;
 }
 
@@ -577,6 +631,7 @@ Canvas& PDFContext::beginPage(Size size)
 {
     if (m_impl->context) {
         cairo_show_page(m_impl->context);
+        ++m_impl->canvas->m_page;
     } else {
         m_impl->context = cairo_create(m_impl->surface);
         m_impl->canvas.emplace(m_impl->context);

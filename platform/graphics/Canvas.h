@@ -136,7 +136,10 @@ public:
 
     // Draws encoded JPEG or PNG data upright (its EXIF orientation applied)
     // stretched over `rect`. On a PDF canvas JPEG bytes are embedded as they
-    // are; nothing is decoded or re-encoded. False when the data is not an image.
+    // are; nothing is decoded or re-encoded. The same bytes drawn again (a
+    // signature on every page, one picture on many) are neither decoded nor
+    // written into the PDF again: the picture drawn last is kept while the
+    // canvas lives. False when the data is not an image.
     bool drawEncodedImage(std::span<const std::uint8_t> data, const Rect& rect);
 
     // Draws glyphs of the face at `size` points in the fill colour, each at
@@ -163,6 +166,11 @@ private:
     // the same style under the same transform takes instead of making it again.
     struct MeasuredText;
     mutable std::shared_ptr<MeasuredText> m_measured;
+
+    struct DrawnPicture;
+    std::shared_ptr<DrawnPicture> m_lastPicture;
+    int m_page = 0;  // pages a PDF context has begun after the first
+    friend class PDFContext;
 
     cairo_t* m_context;
     Color m_fill = Color::black();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <qpdf/Pipeline.hh>
 
@@ -184,36 +185,123 @@ std::optional<imaging::Image> decodePicture(const Picture& picture, int wantedWi
     return image;
 }
 
-// An area average down to w × h (each side at most the source's). The
-// columns each output pixel covers are worked out once, not for every row.
-imaging::Image scaledDown(const imaging::Image& source, int w, int h)
+// How far a picture is brought down. By a whole factor n, every output pixel
+// is the average of its own n × n block (the last row and column of blocks
+// may be narrower): the grid stays aligned and no block mixes with the next.
+// By any other ratio, a tent as wide as the ratio weighs the source pixels
+// around each output pixel's centre, so nothing aliases and no pixel's
+// position shifts, as it would with whole-pixel boxes of uneven widths.
+struct Taps {
+    int first = 0;
+    std::vector<float> weights;  // summing to 1
+};
+
+std::vector<Taps> tapsFor(int sourceLength, int length, int wholeFactor)
+{
+    std::vector<Taps> taps(static_cast<std::size_t>(length));
+    const double ratio = double(sourceLength) / length;
+    for (int i = 0; i < length; ++i) {
+        Taps& t = taps[static_cast<std::size_t>(i)];
+        int last = 0;
+        if (wholeFactor > 1) {
+            t.first = i * wholeFactor;
+            last = std::min(sourceLength, t.first + wholeFactor) - 1;
+            t.weights.assign(static_cast<std::size_t>(std::max(1, last - t.first + 1)), 1.0f);
+        } else {
+            const double centre = (i + 0.5) * ratio, radius = std::max(1.0, ratio);
+            t.first = std::max(0, int(std::floor(centre - radius)));
+            last = std::min(sourceLength - 1, int(std::ceil(centre + radius)));
+            for (int j = t.first; j <= last; ++j)
+                t.weights.push_back(float(std::max(0.0, 1 - std::abs(j + 0.5 - centre) / radius)));
+        }
+        float sum = 0;
+        for (const float w : t.weights)
+            sum += w;
+        for (float& w : t.weights)
+            w = sum > 0 ? w / sum : 1.0f / float(t.weights.size());
+    }
+    return taps;
+}
+
+// The picture at w × h (each side at most the source's), by blocks of
+// `wholeFactor` when that is over 1, by a tent otherwise. Rows are filtered
+// down first into one row of sums, then across, so one row is held besides
+// the two pictures.
+imaging::Image reduced(const imaging::Image& source, int w, int h, int wholeFactor)
 {
     imaging::Image out(w, h);
-    const double sx = double(source.width) / w, sy = double(source.height) / h;
-    std::vector<std::pair<int, int>> columns(static_cast<std::size_t>(w));
-    for (int x = 0; x < w; ++x) {
-        const int x0 = int(x * sx);
-        columns[static_cast<std::size_t>(x)] = {x0, std::max(x0 + 1, std::min(source.width, int((x + 1) * sx)))};
-    }
+    const auto across = tapsFor(source.width, w, wholeFactor), down = tapsFor(source.height, h, wholeFactor);
+    std::vector<float> row(std::size_t(source.width) * 3);
     for (int y = 0; y < h; ++y) {
-        const int y0 = int(y * sy), y1 = std::max(y0 + 1, std::min(source.height, int((y + 1) * sy)));
-        for (int x = 0; x < w; ++x) {
-            const auto [x0, x1] = columns[static_cast<std::size_t>(x)];
-            std::uint64_t r = 0, g = 0, b = 0;
-            for (int yy = y0; yy < y1; ++yy) {
-                const std::uint32_t* row = source.pixels.data() + std::size_t(yy) * std::size_t(source.width);
-                for (int xx = x0; xx < x1; ++xx) {
-                    const std::uint32_t p = row[xx];
-                    r += (p >> 16) & 0xFF;
-                    g += (p >> 8) & 0xFF;
-                    b += p & 0xFF;
-                }
+        std::fill(row.begin(), row.end(), 0.0f);
+        const Taps& t = down[static_cast<std::size_t>(y)];
+        for (std::size_t k = 0; k < t.weights.size(); ++k) {
+            const float weight = t.weights[k];
+            const std::uint32_t* line = source.pixels.data() + std::size_t(t.first + int(k)) * std::size_t(source.width);
+            for (int x = 0; x < source.width; ++x) {
+                const std::uint32_t p = line[x];
+                float* sum = row.data() + std::size_t(x) * 3;
+                sum[0] += weight * float((p >> 16) & 0xFF);
+                sum[1] += weight * float((p >> 8) & 0xFF);
+                sum[2] += weight * float(p & 0xFF);
             }
-            const std::uint64_t n = std::uint64_t(x1 - x0) * std::uint64_t(y1 - y0);
-            out.at(x, y) = 0xFF000000u | std::uint32_t((r / n) << 16) | std::uint32_t((g / n) << 8) | std::uint32_t(b / n);
+        }
+        for (int x = 0; x < w; ++x) {
+            const Taps& a = across[static_cast<std::size_t>(x)];
+            float r = 0, g = 0, b = 0;
+            for (std::size_t k = 0; k < a.weights.size(); ++k) {
+                const float* sum = row.data() + std::size_t(a.first + int(k)) * 3;
+                r += a.weights[k] * sum[0];
+                g += a.weights[k] * sum[1];
+                b += a.weights[k] * sum[2];
+            }
+            const auto channel = [](float v) { return std::uint32_t(std::clamp(std::lround(v), 0L, 255L)); };
+            out.at(x, y) = 0xFF000000u | (channel(r) << 16) | (channel(g) << 8) | channel(b);
         }
     }
     return out;
+}
+
+// The mean squared difference per sample between `reference` and
+// `candidate` drawn up to the reference's size (bilinear): what a picture
+// lost, blur and encoding alike, seen at the pixels it had.
+double meanSquaredError(const imaging::Image& reference, const imaging::Image& candidate)
+{
+    struct Span {
+        int from = 0, to = 0;
+        float t = 0;
+    };
+    const auto spans = [](int length, int candidateLength) {
+        std::vector<Span> out(static_cast<std::size_t>(length));
+        const double ratio = double(candidateLength) / length;
+        for (int i = 0; i < length; ++i) {
+            const double at = std::clamp((i + 0.5) * ratio - 0.5, 0.0, double(candidateLength - 1));
+            const int from = int(at);
+            out[static_cast<std::size_t>(i)] = {from, std::min(candidateLength - 1, from + 1), float(at - from)};
+        }
+        return out;
+    };
+    const auto across = spans(reference.width, candidate.width), down = spans(reference.height, candidate.height);
+    double total = 0;
+    for (int y = 0; y < reference.height; ++y) {
+        const Span& v = down[static_cast<std::size_t>(y)];
+        const std::uint32_t* top = candidate.pixels.data() + std::size_t(v.from) * std::size_t(candidate.width);
+        const std::uint32_t* bottom = candidate.pixels.data() + std::size_t(v.to) * std::size_t(candidate.width);
+        double line = 0;
+        for (int x = 0; x < reference.width; ++x) {
+            const Span& u = across[static_cast<std::size_t>(x)];
+            const std::uint32_t p = reference.at(x, y);
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const auto c = [shift](std::uint32_t q) { return float((q >> shift) & 0xFF); };
+                const float upper = c(top[u.from]) + u.t * (c(top[u.to]) - c(top[u.from]));
+                const float lower = c(bottom[u.from]) + u.t * (c(bottom[u.to]) - c(bottom[u.from]));
+                const float d = upper + v.t * (lower - upper) - c(p);
+                line += double(d) * double(d);
+            }
+        }
+        total += line;
+    }
+    return total / (3.0 * double(reference.width) * double(reference.height));
 }
 
 // A picture is scaled down only when that takes at least a fifth off its
@@ -221,28 +309,86 @@ imaging::Image scaledDown(const imaging::Image& source, int w, int h)
 // saving the re-encoding alone nearly makes (150 to 144 dpi saves 4 %).
 constexpr double kSmallestWorthwhileShrink = 0.8;
 
-// The new encoding, scaled down where the picture is much finer than its
-// pages need and grey where it has no colour; absent when it would not be smaller.
+// The lowest quality the full-size candidate of a picture is tried at.
+constexpr double kLowestQuality = 0.2;
+
+std::optional<std::vector<std::uint8_t>> encodedAs(const imaging::Image& picture, double quality, bool grey)
+{
+    return imaging::encodeJPEG(picture, imaging::JPEGEncoding{quality, grey, true});
+}
+
+// The full-size picture at the highest quality (to about a fortieth) whose
+// JPEG takes no more than `budget` bytes; absent when even the lowest
+// quality takes more.
+std::optional<std::vector<std::uint8_t>> bestWithin(const imaging::Image& picture, bool grey, double highest,
+                                                    std::size_t budget)
+{
+    auto best = encodedAs(picture, kLowestQuality, grey);
+    if (!best || best->size() > budget)
+        return std::nullopt;
+    double low = kLowestQuality, high = highest;
+    for (int step = 0; step < 4 && high - low > 0.02; ++step) {
+        const double middle = (low + high) / 2;
+        auto jpeg = encodedAs(picture, middle, grey);
+        if (jpeg && jpeg->size() <= budget) {
+            best = std::move(jpeg);
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return best;
+}
+
+// The new encoding, grey where the picture has no colour; absent when it
+// would not be smaller. A picture much finer than its pages need has two
+// candidates of about the same bytes: scaled down at the quality asked for,
+// and at its own size at the highest quality those bytes allow. The one
+// that loses less, measured against the picture's own pixels, is kept, so a
+// picture is scaled down only where the blur costs less than the coarser
+// encoding would: a smooth photograph usually, a scan's grain and type
+// seldom.
 std::optional<Encoded> encodePicture(const Picture& source, const ImageRecompression& options)
 {
-    int w = source.width, h = source.height;
-    const int longest = std::max(w, h);
-    if (source.maxLongSide > 0 && source.maxLongSide <= longest * kSmallestWorthwhileShrink) {
-        const double shrink = source.maxLongSide / longest;
-        w = std::max(1, int(std::lround(source.width * shrink)));
-        h = std::max(1, int(std::lround(source.height * shrink)));
-    }
-    auto picture = decodePicture(source, w, h);
+    auto picture = decodePicture(source, source.width, source.height);
     if (!picture)
         return std::nullopt;
-    if (picture->width != w || picture->height != h)
-        picture = scaledDown(*picture, w, h);
-    Encoded out{{}, picture->width, picture->height, source.components == 1 || imaging::isGrey(*picture)};
-    auto jpeg = imaging::encodeJPEG(*picture, imaging::JPEGEncoding{options.jpegQuality, out.grey, true});
+    const bool grey = source.components == 1 || imaging::isGrey(*picture);
+    const int longest = std::max(picture->width, picture->height);
+    std::optional<std::vector<std::uint8_t>> jpeg;
+    int width = picture->width, height = picture->height;
+    if (source.maxLongSide > 0 && source.maxLongSide <= longest * kSmallestWorthwhileShrink) {
+        const double ratio = longest / source.maxLongSide;
+        const int whole = int(std::floor(ratio));
+        int w = 0, h = 0;
+        if (whole >= 2) {
+            w = (picture->width + whole - 1) / whole;
+            h = (picture->height + whole - 1) / whole;
+        } else {
+            w = std::max(1, int(std::lround(picture->width / ratio)));
+            h = std::max(1, int(std::lround(picture->height / ratio)));
+        }
+        const imaging::Image smaller = reduced(*picture, w, h, whole);
+        jpeg = encodedAs(smaller, options.jpegQuality, grey);
+        if (!jpeg)
+            return std::nullopt;
+        width = w, height = h;
+        if (auto full = bestWithin(*picture, grey, options.jpegQuality, jpeg->size())) {
+            const auto lossOf = [&](const std::vector<std::uint8_t>& bytes) {
+                const auto back = imaging::decodeAsStored(bytes);
+                return back ? meanSquaredError(*picture, *back) : std::numeric_limits<double>::infinity();
+            };
+            if (lossOf(*full) <= lossOf(*jpeg)) {
+                jpeg = std::move(full);
+                width = picture->width, height = picture->height;
+            }
+        }
+    } else {
+        jpeg = encodedAs(*picture, options.jpegQuality, grey);
+    }
     if (!jpeg || jpeg->size() >= source.oldLength)
         return std::nullopt;
-    out.jpeg = std::move(*jpeg);
-    return out;
+    return Encoded{std::move(*jpeg), width, height, grey};
 }
 
 void replacePicture(Candidate& candidate, Encoded& encoded, const std::shared_ptr<SpoolFile>& spool)

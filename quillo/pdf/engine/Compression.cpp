@@ -15,24 +15,24 @@ namespace quillo::pdf {
 
 namespace {
 
+// Each level's re-save re-encodes pictures as JPEG at its own quality, and
+// the stronger ones give no picture more pixels than a screen shows of its
+// page unless keeping them costs less quality for the same bytes.
 struct LevelRow {
     std::string_view raw;
     std::string_view title;
     std::optional<RasterSettings> raster;
+    double resaveQuality;
 };
 
 constexpr LevelRow kLevels[] = {
-    {"light", "Light", std::nullopt},
-    {"balanced", "Balanced", RasterSettings{2000, 0.7}},
-    {"aggressive", "Strongest", RasterSettings{1400, 0.55}},
+    {"light", "Light", std::nullopt, 0.75},
+    {"balanced", "Balanced", RasterSettings{2000, 0.7}, 0.65},
+    {"aggressive", "Strongest", RasterSettings{1400, 0.55}, 0.4},
 };
 
 const LevelRow& row(CompressionLevel level) { return kLevels[static_cast<std::size_t>(level)]; }
 
-// The re-save's picture settings: JPEG for every level, at 0.75 for light
-// and at the level's own quality for the stronger ones, which also get no
-// more pixels than a screen shows of the page.
-constexpr double kResaveJPEGQuality = 0.75;
 constexpr double kScreenDPI = 144;
 
 // Page pictures never get more than 4 pixels per point.
@@ -131,11 +131,9 @@ CompressionResult PDFEngine::compressNow(const std::filesystem::path& file, Comp
     concurrency::report(progress, 0.3);
 
     pdfdoc::WriteOptions options;
-    options.images = pdfdoc::ImageRecompression{kResaveJPEGQuality, std::nullopt};
-    if (const auto raster = rasterSettings(level)) {
-        options.images->jpegQuality = raster->jpegQuality;
+    options.images = pdfdoc::ImageRecompression{row(level).resaveQuality, std::nullopt};
+    if (rasterSettings(level))
         options.images->maximumDPI = kScreenDPI;
-    }
     const auto resavedFile = temporaryURL(outputName + " compressing", "pdf");
     write(*document, resavedFile, options, password);
     concurrency::report(progress, 0.8);

@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <numbers>
+#include <sstream>
 
 namespace quillo::graphics {
 namespace {
@@ -98,6 +102,59 @@ TEST_F(CanvasTest, drawsDecodedImagesUpright)
     EXPECT_GT(image.at(20, 60) & 0xFF, 200u);          // blue below
     const std::vector<std::uint8_t> junk{1, 2, 3};
     EXPECT_FALSE(bitmap.canvas().drawEncodedImage(junk, {0, 0, 10, 10}));
+}
+
+// A picture drawn on page after page (a signature, a logo) is written into
+// the PDF once and shown by every page; a different picture in between is
+// its own, each page shows what it was given, and a page showing one
+// picture twice is still a sound file.
+TEST_F(CanvasTest, aPictureDrawnAgainIsWrittenOnce)
+{
+    const auto solid = [](std::uint32_t colour) {
+        imaging::Image image(30, 20);
+        std::fill(image.pixels.begin(), image.pixels.end(), 0xFF000000u | colour);
+        return *imaging::encodePNG(image);
+    };
+    const auto red = solid(0xFF0000), blue = solid(0x0000FF);
+    const auto jpeg = test::pdf::makeJPEG(40, 30, 1, 0.9);
+    const std::vector<const std::vector<std::uint8_t>*> drawn{&red, &red, &blue, &red, &jpeg, &jpeg};
+    {
+        PDFContext pdf(file("pictures.pdf"));
+        for (const auto* picture : drawn)
+            ASSERT_TRUE(pdf.beginPage({100, 100}).drawEncodedImage(*picture, {10, 10, 80, 80}));
+        Canvas& twice = pdf.beginPage({100, 100});
+        ASSERT_TRUE(twice.drawEncodedImage(jpeg, {0, 0, 40, 40}));
+        ASSERT_TRUE(twice.drawEncodedImage(jpeg, {50, 50, 40, 40}));
+        ASSERT_TRUE(pdf.finish());
+    }
+    const auto check = runTool({"qpdf", "--check", file("pictures.pdf").string()});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    const auto list = runTool({"pdfimages", "-list", file("pictures.pdf").string()});
+    ASSERT_EQ(list.exitCode, 0);
+    std::map<int, std::string> objectOfPage;
+    std::istringstream lines(list.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+        if (f.size() >= 12 && std::isdigit(static_cast<unsigned char>(f[0][0])) && f[2] == "image")
+            objectOfPage[std::stoi(f[0])] = f[10] + " " + f[11];
+    }
+    ASSERT_EQ(objectOfPage.size(), drawn.size() + 1) << list.output;
+    EXPECT_EQ(objectOfPage[1], objectOfPage[2]) << list.output;
+    EXPECT_NE(objectOfPage[3], objectOfPage[2]) << list.output;
+    EXPECT_NE(objectOfPage[4], objectOfPage[3]) << list.output;
+    EXPECT_EQ(objectOfPage[5], objectOfPage[6]) << list.output;
+    EXPECT_NE(objectOfPage[5], objectOfPage[4]) << list.output;
+    const auto document = pdfdoc::Document::open(file("pictures.pdf"));
+    ASSERT_TRUE(document);
+    const std::uint32_t centres[] = {0xFF0000, 0xFF0000, 0x0000FF, 0xFF0000};
+    for (int i = 0; i < 4; ++i) {
+        const auto picture = document->page(i)->thumbnail(pdfdoc::Box::media, 50, 50);
+        ASSERT_TRUE(picture);
+        const std::uint32_t p = rgb(picture->at(25, 25)), want = centres[i];
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(double((p >> shift) & 0xFF), double((want >> shift) & 0xFF), 8) << "page " << i + 1;
+    }
 }
 
 TEST_F(CanvasTest, pdfPagesTakeTheirOwnSizesAndKeepText)

@@ -90,9 +90,11 @@ TEST_F(CompressionTest, theStrongerLevelsBringPicturesDownToScreenSizeAsJPEG)
 
 // A grey scan, a colour photo and a turned photo (whose orientation a PDF
 // reader ignores) on pages that need far fewer pixels: each comes out at the
-// screen's size (one only a little finer keeps its own), grey pictures with
-// one component, every picture as the reader showed it before, and the
-// result opens and renders.
+// screen's size, or at a whole fraction of its own no smaller than that
+// (one only a little finer keeps its own, and so does a scan whose ruled
+// lines and grain a smaller copy would blur more than a coarser encoding
+// of its own pixels loses), grey pictures with one component, every picture
+// as the reader showed it before, and the result opens and renders.
 TEST_F(CompressionTest, picturesShrinkToTheirPagesGreyOnesToOneComponent)
 {
     auto grey = grainyPicture(1700, 2200, 3);
@@ -100,23 +102,35 @@ TEST_F(CompressionTest, picturesShrinkToTheirPagesGreyOnesToOneComponent)
         const std::uint32_t v = (p >> 8) & 0xFF;
         p = 0xFF000000u | (v << 16) | (v << 8) | v;
     }
+    imaging::Image ruled(1700, 2200);
+    {
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> grain(-20, 20);
+        for (int y = 0; y < ruled.height; ++y)
+            for (int x = 0; x < ruled.width; ++x) {
+                const auto v = std::uint32_t(std::clamp((y % 60 < 4 ? 75 : 225) + grain(random), 0, 255));
+                ruled.at(x, y) = 0xFF000000u | (v << 16) | (v << 8) | v;
+            }
+    }
     struct Case {
         const char* name;
         std::vector<std::uint8_t> picture;
         graphics::Size page;
-        int width, height;  // what 144 dpi needs of the page
+        int width, height;  // what the picture comes out as
         std::string color;
         int components;
         bool embeddedAsIs = false;  // the JPEG's own bytes in the page, its orientation drawn by the page
     };
     const Case cases[] = {
         {"grey scan", *imaging::encodeJPEG(grey, 0.92), {612, 792}, 1224, 1584, "gray", 1},
-        {"colour photo", *imaging::encodeJPEG(grainyPicture(1600, 1200, 5), 0.92), {360, 270}, 720, 540, "rgb", 3},
+        // 2.2 times what the screen needs: each pixel the average of its own 2 × 2 block.
+        {"colour photo", *imaging::encodeJPEG(grainyPicture(1600, 1200, 5), 0.92), {360, 270}, 800, 600, "rgb", 3},
+        {"a ruled grainy scan keeps its pixels", *imaging::encodeJPEG(ruled, 0.92), {612, 792}, 1700, 2200, "gray", 1},
         // 150 dpi where a screen needs 144: a step that small would blur every pixel to save little.
         {"a scan a little finer than a screen keeps its pixels", *imaging::encodeJPEG(grainyPicture(1275, 1650, 4), 0.92),
          {612, 792}, 1275, 1650, "rgb", 3},
         {"a photo tagged as turned", fx::tagOrientation(*imaging::encodeJPEG(grainyPicture(1600, 1200, 9), 0.92), 3),
-         {360, 270}, 720, 540, "rgb", 3, true},
+         {360, 270}, 800, 600, "rgb", 3, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
