@@ -1,4 +1,4 @@
-// The reader's column of pages on Qt's PDF module, fitted to a 393-point
+// The reader's column of pages, fitted to a 393-point
 // window and scrolled through page by page, beside pdftoppm at the same
 // resolution over the same pages: the time to the first page, the time per
 // page, and the peak RSS of a scroll through 100 and through 1,000 pages.
