@@ -15,6 +15,8 @@
 
 #include "bench/support/Bench.h"
 
+#include "platform/foundation/Allocator.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFont>
@@ -246,6 +248,7 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    quillo::foundation::configureAllocator();  // as the app has it
     const int status = bench::runReporting([&] { return run(argc, argv); });
     bench::removeScratch();
     return status;
