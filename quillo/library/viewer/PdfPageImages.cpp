@@ -70,14 +70,19 @@ private:
     concurrency::SerialExecutor m_queue{"pdf reader"};
 };
 
+// The page's size in points as shown: its crop box, turned by its rotation.
+graphics::Size shownSize(const pdfdoc::Page& page)
+{
+    return pdfdoc::displaySize(page.bounds(pdfdoc::Box::crop), pdfdoc::normalizedRotation(page.rotation()));
+}
+
 QImage pageImage(const pdfdoc::Document* document, int index, QSize wanted)
 {
     const auto page = document && index >= 0 ? document->page(index) : std::nullopt;
     if (!page)
         return {};
     if (!wanted.isValid() || wanted.isEmpty()) {
-        const auto shown = pdfdoc::displaySize(page->bounds(pdfdoc::Box::crop),
-                                               pdfdoc::normalizedRotation(page->rotation()));
+        const auto shown = shownSize(*page);
         wanted = QSize(static_cast<int>(std::lround(shown.width)), static_cast<int>(std::lround(shown.height)));
     }
     const int width = std::clamp(wanted.width(), 1, kMaxSide);
@@ -97,9 +102,7 @@ std::vector<QSizeF> pageSizes(const pdfdoc::Document* document)
     sizes.reserve(static_cast<std::size_t>(count));
     for (int index = 0; index < count; ++index) {
         const auto page = document->page(index);
-        const auto shown = page ? pdfdoc::displaySize(page->bounds(pdfdoc::Box::crop),
-                                                      pdfdoc::normalizedRotation(page->rotation()))
-                                : graphics::Size{};
+        const auto shown = page ? shownSize(*page) : graphics::Size{};
         sizes.emplace_back(shown.width, shown.height);
     }
     return sizes;
