@@ -132,7 +132,7 @@ set(quillo_runtime_packages
   qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick qml6-module-qtquick-window
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qt5compat-graphicaleffects
-  qml6-module-qt-labs-folderlistmodel qml6-module-qtquick-pdf
+  qml6-module-qt-labs-folderlistmodel
   libxcursor1
   opencv-data tesseract-ocr tesseract-ocr-eng tesseract-ocr-ara
   apertium apertium-eng-spa

@@ -1,4 +1,5 @@
 #include "QuilloConvert/layout/Tables.h"
+#include "QuilloConvert/layout/Measures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-// The reader's column of pages on Qt's PDF module, fitted to a 393-point
+// The reader's column of pages, fitted to a 393-point
 // window and scrolled through page by page, beside pdftoppm at the same
 // resolution over the same pages: the time to the first page, the time per
 // page, and the peak RSS of a scroll through 100 and through 1,000 pages.
@@ -14,6 +14,8 @@
 // --pages limits the pages scrolled; --keep writes every frame shown into DIR.
 
 #include "bench/support/Bench.h"
+
+#include "platform/foundation/Allocator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -246,6 +248,7 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    quillo::foundation::configureAllocator();  // as the app has it
     const int status = bench::runReporting([&] { return run(argc, argv); });
     bench::removeScratch();
     return status;

@@ -113,22 +113,30 @@ qpdf_offset_t FileSource::findAndSkipNextEOL()
 {
     // As qpdf's own sources do: the offset of the first \r or \n from here,
     // with the source left after the run of line-end characters that starts
-    // there; at the end of the file, the end.
-    char buffer[kBlockSize];
+    // there; at the end of the file, the end. The search runs in the block
+    // itself: qpdf reads every line of a cross-reference table this way,
+    // from just behind where the last one ended, and a search through a
+    // buffer of its own would read the next block at every line.
+    const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
     for (;;) {
-        const qpdf_offset_t start = m_position;
-        const size_t length = read(buffer, sizeof buffer);
-        if (length == 0)
-            return m_position;
-        const char* end = buffer + length;
-        const char* eol = std::find_if(static_cast<const char*>(buffer), end, [](char c) { return c == '\r' || c == '\n'; });
-        if (eol == end)
+        const qpdf_offset_t blockEnd = m_blockStart + static_cast<qpdf_offset_t>(m_blockLength);
+        if (m_position < m_blockStart || m_position >= blockEnd) {
+            if (!fill())
+                return m_position;
             continue;
-        const qpdf_offset_t result = start + (eol - buffer);
+        }
+        const char* start = m_block.data();
+        const char* end = start + m_blockLength;
+        const char* eol = std::find_if(start + (m_position - m_blockStart), end, isLineEnd);
+        if (eol == end) {
+            m_position = blockEnd;
+            continue;
+        }
+        const qpdf_offset_t result = m_blockStart + (eol - start);
         m_position = result + 1;
         char c;
         while (read(&c, 1) == 1) {
-            if (c != '\r' && c != '\n') {
+            if (!isLineEnd(c)) {
                 unreadCh(c);
                 break;
             }

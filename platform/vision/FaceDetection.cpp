@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 namespace quillo::vision {
@@ -54,6 +55,18 @@ struct FaceLandmarksRequest::Impl {
     cv::CascadeClassifier eyes;
     cv::CascadeClassifier check;
     bool loaded = false;
+    std::once_flag loading;
+
+    // At the first request, not when the request is made: the app makes
+    // its face request with the camera's services, before its first frame.
+    void load()
+    {
+        std::call_once(loading, [this] {
+            const std::string folder = QUILLO_HAARCASCADE_DIR;
+            loaded = faces.load(folder + "/haarcascade_frontalface_alt2.xml") &&
+                     eyes.load(folder + "/haarcascade_eye.xml") && check.load(folder + "/" + kCheckCascade);
+        });
+    }
 
     // Whether the check detector finds a face of about the box's size
     // centred near the box's centre, in the box and a margin around it.
@@ -75,18 +88,13 @@ struct FaceLandmarksRequest::Impl {
     }
 };
 
-FaceLandmarksRequest::FaceLandmarksRequest() : m_impl(std::make_unique<Impl>())
-{
-    const std::string folder = QUILLO_HAARCASCADE_DIR;
-    m_impl->loaded = m_impl->faces.load(folder + "/haarcascade_frontalface_alt2.xml") &&
-                     m_impl->eyes.load(folder + "/haarcascade_eye.xml") &&
-                     m_impl->check.load(folder + "/" + kCheckCascade);
-}
+FaceLandmarksRequest::FaceLandmarksRequest() : m_impl(std::make_unique<Impl>()) { }
 
 FaceLandmarksRequest::~FaceLandmarksRequest() = default;
 
 std::vector<FaceObservation> FaceLandmarksRequest::perform(const imaging::Image& image) const
 {
+    m_impl->load();
     if (!m_impl->loaded)
         throw VisionError("The face detectors could not be loaded.");
     if (image.isEmpty())

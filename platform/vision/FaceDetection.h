@@ -27,9 +27,9 @@ struct FaceObservation {
 
 // Finds frontal faces, with their eyes, in an upright picture: a face is
 // one where two detectors of different make agree, so that the patterns of
-// cloths, prints and wood are not taken for faces. Loading the
-// detectors costs a moment: make one request and keep it. Not for use from
-// two threads at once.
+// cloths, prints and wood are not taken for faces. The detectors load at
+// the first perform(), which costs a moment: make one request and keep it.
+// Not for use from two threads at once.
 class FaceLandmarksRequest {
 public:
     FaceLandmarksRequest();

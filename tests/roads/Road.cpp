@@ -180,15 +180,7 @@ namespace {
 
 Road::Impl* g_current = nullptr;
 
-// Messages Qt prints that say nothing about the app. Any other warning,
-// critical or fatal message fails the road.
-bool isNoise(const QMessageLogContext&, const QString& message)
-{
-    // Qt 6.4's PdfDocument asks its carrier file to be deleted whenever its
-    // source changes, also when it never made one: the reader's every load.
-    return message == QLatin1String("QCoreApplication::postEvent: Unexpected null receiver");
-}
-
+// Every warning, critical or fatal message Qt prints fails the road.
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     Road::Impl* road = g_current;
@@ -196,7 +188,7 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
         road->previousHandler(type, context, message);
     else
         std::fprintf(stderr, "%s\n", qPrintable(message));
-    if (!road || type == QtDebugMsg || type == QtInfoMsg || isNoise(context, message))
+    if (!road || type == QtDebugMsg || type == QtInfoMsg)
         return;
     std::lock_guard lock(road->warningsMutex);
     std::string where = context.category && std::strcmp(context.category, "default") != 0

@@ -3,15 +3,18 @@
 #include "quillo/design/AsyncImageResponse.h"
 #include "quillo/design/QtImages.h"
 
+#include "platform/concurrency/Executor.h"
 #include "platform/imaging/Image.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/PageGeometry.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <utility>
 
 namespace quillo::viewer {
 
@@ -19,20 +22,68 @@ namespace {
 
 // Sides beyond this are drawn at this size and stretched by the view.
 constexpr int kMaxSide = 8192;
+// Files kept open: a reader's, and one more for a reader shown over it.
+constexpr std::size_t kKeptOpen = 2;
 
-QImage pageImage(const QString& file, int index, QSize wanted)
+// The readers' open files and the one queue that reads them.
+class ReaderFiles {
+public:
+    static ReaderFiles& shared()
+    {
+        static ReaderFiles files;
+        return files;
+    }
+
+    void post(concurrency::Job job) { m_queue.post(std::move(job)); }
+
+    // On the queue: the document of a reader's source, opened at its first
+    // use; null when it does not open or opens locked.
+    const pdfdoc::Document* document(const QUrl& source)
+    {
+        const auto found = std::find_if(m_open.begin(), m_open.end(), [&](const auto& open) { return open.first == source; });
+        if (found != m_open.end()) {
+            m_open.splice(m_open.begin(), m_open, found);
+            return m_open.front().second.get();
+        }
+        std::unique_ptr<pdfdoc::Document> document;
+        if (source.isLocalFile())
+            document = pdfdoc::Document::open(source.toLocalFile().toStdString());
+        if (document && document->isLocked())
+            document.reset();
+        m_open.emplace_front(source, std::move(document));
+        if (m_open.size() > kKeptOpen)
+            m_open.pop_back();
+        return m_open.front().second.get();
+    }
+
+    // On the queue: the source's document goes.
+    void close(const QUrl& source)
+    {
+        m_open.remove_if([&](const auto& open) { return open.first == source; });
+    }
+
+private:
+    ReaderFiles() = default;
+
+    // Before the queue, so that the queue's last jobs find them.
+    std::list<std::pair<QUrl, std::unique_ptr<pdfdoc::Document>>> m_open;  // the latest used first
+    concurrency::SerialExecutor m_queue{"pdf reader"};
+};
+
+// The page's size in points as shown: its crop box, turned by its rotation.
+graphics::Size shownSize(const pdfdoc::Page& page)
 {
-    const auto document = pdfdoc::Document::open(file.toStdString());
-    if (!document || document->isLocked())
-        return {};
-    const auto page = document->page(index);
+    return pdfdoc::displaySize(page.bounds(pdfdoc::Box::crop), pdfdoc::normalizedRotation(page.rotation()));
+}
+
+QImage pageImage(const pdfdoc::Document* document, int index, QSize wanted)
+{
+    const auto page = document && index >= 0 ? document->page(index) : std::nullopt;
     if (!page)
         return {};
     if (!wanted.isValid() || wanted.isEmpty()) {
-        const auto box = page->bounds(pdfdoc::Box::crop);
-        const bool turned = pdfdoc::normalizedRotation(page->rotation()) % 180 != 0;
-        wanted = QSize(static_cast<int>(std::lround(turned ? box.height : box.width)),
-                       static_cast<int>(std::lround(turned ? box.width : box.height)));
+        const auto shown = shownSize(*page);
+        wanted = QSize(static_cast<int>(std::lround(shown.width)), static_cast<int>(std::lround(shown.height)));
     }
     const int width = std::clamp(wanted.width(), 1, kMaxSide);
     const int height = std::clamp(wanted.height(), 1, kMaxSide);
@@ -40,6 +91,21 @@ QImage pageImage(const QString& file, int index, QSize wanted)
     if (!drawn)
         return {};
     return design::toQImage(std::move(*drawn));
+}
+
+std::vector<QSizeF> pageSizes(const pdfdoc::Document* document)
+{
+    std::vector<QSizeF> sizes;
+    if (!document)
+        return sizes;
+    const int count = document->pageCount();
+    sizes.reserve(static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index) {
+        const auto page = document->page(index);
+        const auto shown = page ? shownSize(*page) : graphics::Size{};
+        sizes.emplace_back(shown.width, shown.height);
+    }
+    return sizes;
 }
 
 }  // namespace
@@ -50,12 +116,13 @@ QQuickImageResponse* PdfPageProvider::requestImageResponse(const QString& id, co
     bool ok = false;
     const int index = slash > 0 ? id.left(slash).toInt(&ok) : -1;
     const QUrl source(QUrl::fromPercentEncoding(id.mid(slash + 1).toUtf8()));
-    const QString file = ok && source.isLocalFile() ? source.toLocalFile() : QString();
     auto* response = new design::AsyncImageResponse;
-    // The drawing, on a pool thread; the picture is dropped when the view
-    // gave the response up meanwhile.
-    QThreadPool::globalInstance()->start([link = response->link(), file, index = ok ? index : -1, requestedSize] {
-        design::AsyncImageResponse::deliver(link, pageImage(file, index, requestedSize));
+    ReaderFiles::shared().post([link = response->link(), source, index = ok ? index : -1, requestedSize] {
+        // A page scrolled past before its turn is not drawn.
+        QImage image;
+        if (!link->cancelled)
+            image = pageImage(ReaderFiles::shared().document(source), index, requestedSize);
+        design::AsyncImageResponse::deliver(link, std::move(image));
     });
     return response;
 }
@@ -70,6 +137,57 @@ QString PdfPageImages::source(const QUrl& source, int page) const
         .arg(QString::fromLatin1(PdfPageProvider::kName))
         .arg(page)
         .arg(QString::fromLatin1(QUrl::toPercentEncoding(source.toString())));
+}
+
+PdfReaderPages::PdfReaderPages(QObject* parent) : QObject(parent), m_self(std::make_shared<PdfReaderPages*>(this)) { }
+
+PdfReaderPages::~PdfReaderPages()
+{
+    *m_self = nullptr;
+    if (!m_source.isEmpty())
+        ReaderFiles::shared().post([source = m_source] { ReaderFiles::shared().close(source); });
+}
+
+void PdfReaderPages::setSource(const QUrl& source)
+{
+    if (source == m_source)
+        return;
+    const QUrl previous = std::exchange(m_source, source);
+    m_sizes.clear();
+    m_maxPageWidth = 0;
+    emit sourceChanged();
+    auto& files = ReaderFiles::shared();
+    if (!previous.isEmpty())
+        files.post([previous] { ReaderFiles::shared().close(previous); });
+    if (source.isEmpty())
+        return;
+    files.post([self = m_self, source] {
+        auto sizes = pageSizes(ReaderFiles::shared().document(source));
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application,
+                [self, source, sizes = std::move(sizes)]() mutable {
+                    if (*self)
+                        (*self)->take(source, std::move(sizes));
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+QSizeF PdfReaderPages::pagePointSize(int index) const
+{
+    return index >= 0 && index < pageCount() ? m_sizes[static_cast<std::size_t>(index)] : QSizeF();
+}
+
+void PdfReaderPages::take(const QUrl& source, std::vector<QSizeF> sizes)
+{
+    if (source != m_source)
+        return;
+    m_sizes = std::move(sizes);
+    m_maxPageWidth = 0;
+    for (const QSizeF& size : m_sizes)
+        m_maxPageWidth = std::max(m_maxPageWidth, size.width());
+    emit loaded();
 }
 
 }  // namespace quillo::viewer

@@ -2,18 +2,27 @@
 
 #include <QObject>
 #include <QQuickAsyncImageProvider>
+#include <QSizeF>
 #include <QString>
 #include <QUrl>
 #include <QtQmlIntegration/qqmlintegration.h>
 
+#include <memory>
+#include <vector>
+
 namespace quillo::viewer {
 
-// Draws the reader's pages through the PDF platform layer, off the main
-// thread: a page as every reader shows it, its annotations and form fields
-// with their appearances included (Qt's PDF module leaves widgets out). A
-// request names the page and the reader's source, whose query differs at
-// every load, so a page of an earlier load is never shown for a later one.
-// A file that does not open, or opens locked, gives no picture.
+// The reader's file through the PDF platform layer, off the main thread:
+// opened once per load for its page count and sizes, and kept open for the
+// pages drawn from it (see PdfPageProvider). One job runs at a time, in the
+// order asked, so the first page waits for nothing but the opening.
+
+// Draws the reader's pages, a page as every reader shows it, its annotations
+// and form fields with their appearances included. A request names the page
+// and the reader's source, whose query differs at every load, so a page of an
+// earlier load is never shown for a later one. A file that does not open, or
+// opens locked, gives no picture; a request given up before its turn draws
+// nothing.
 class PdfPageProvider final : public QQuickAsyncImageProvider {
 public:
     static constexpr const char* kName = "quillopdfpage";
@@ -32,6 +41,44 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE QString source(const QUrl& source, int page) const;
+};
+
+// The page count and the pages' sizes of the reader's source. Each new
+// source is read anew and `loaded` follows, once the count and sizes of that
+// source are known: a count of 0 when it is not a PDF that opens without a
+// password. A load overtaken by another source reports nothing.
+class PdfReaderPages : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY loaded)
+    // The width of the widest page in points, as shown (rotation applied).
+    Q_PROPERTY(qreal maxPageWidth READ maxPageWidth NOTIFY loaded)
+
+public:
+    explicit PdfReaderPages(QObject* parent = nullptr);
+    ~PdfReaderPages() override;
+
+    QUrl source() const { return m_source; }
+    void setSource(const QUrl& source);
+    int pageCount() const { return static_cast<int>(m_sizes.size()); }
+    qreal maxPageWidth() const { return m_maxPageWidth; }
+    // The page's size in points as shown (its crop box, turned by its
+    // rotation); empty for an index out of range.
+    Q_INVOKABLE QSizeF pagePointSize(int index) const;
+
+signals:
+    void sourceChanged();
+    void loaded();
+
+private:
+    void take(const QUrl& source, std::vector<QSizeF> sizes);
+
+    QUrl m_source;
+    std::vector<QSizeF> m_sizes;
+    qreal m_maxPageWidth = 0;
+    // Cleared when this goes: a load that ends later finds no one to tell.
+    std::shared_ptr<PdfReaderPages*> m_self;
 };
 
 }  // namespace quillo::viewer

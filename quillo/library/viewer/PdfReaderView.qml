@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Pdf
 import Quillo.Design
 import Quillo.Viewer
 
@@ -7,7 +6,7 @@ import Quillo.Viewer
 // fitted to the width after every (re)load; the user zooms in up to five
 // times the page's size and never below the fit. Only the pages near the
 // viewport are drawn, off the main thread, by the PDF platform layer (with
-// their form fields and annotations); Qt's PDF module gives the page count and
+// their form fields and annotations), which also gives the page count and
 // sizes. The reload rule lives in `readerState`.
 Item {
     id: reader
@@ -20,7 +19,7 @@ Item {
     readonly property alias readerState: rule
     readonly property bool hasDocument: rule.hasDocument
     readonly property bool isMissing: rule.isMissing
-    // The document behind the pages, for tests and benchmarks.
+    // The page count and sizes behind the pages, for tests and benchmarks.
     readonly property alias document: pdf
     readonly property alias pageList: pages
 
@@ -52,16 +51,10 @@ Item {
         onScaleChanged: if (!pinch.active) pages.drawnScale = rule.scale
     }
 
-    PdfDocument {
+    PdfReaderPages {
         id: pdf
-        onStatusChanged: () => {
-            if (pdf.source !== rule.source)
-                return
-            if (pdf.status === PdfDocument.Ready)
-                rule.documentLoaded(pdf.pageCount, pdf.maxPageWidth)
-            else if (pdf.status === PdfDocument.Error)
-                rule.documentLoaded(0, 0)
-        }
+        // Only ever for the latest source.
+        onLoaded: rule.documentLoaded(pdf.pageCount, pdf.maxPageWidth)
     }
 
     // Back into sight (the editor closed over it, the window came back):

@@ -37,14 +37,6 @@ using design::test::itemsBelow;
 using quillo::test::runTool;
 using test::pagesDrawn;
 
-// What Qt printed beyond the one line Qt 6.4's PDF document prints itself at
-// every change of its source.
-QStringList unexpected(QStringList warnings)
-{
-    warnings.removeAll(QStringLiteral("QCoreApplication::postEvent: Unexpected null receiver"));
-    return warnings;
-}
-
 QString fileUrl(const fs::path& file) { return QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(); }
 
 // `compare -metric MAE` of two pictures, normalised to 0..1.
@@ -99,7 +91,7 @@ TEST_F(ReaderPixelsTest, PagesMatchPdftoppmAtTheSameScale)
             QStringLiteral("import Quillo.Viewer\nPdfReaderView { url: \"%1\" }").arg(fileUrl(pdf)), width, 900,
             QStringLiteral("light"), pagesDrawn);
         ASSERT_FALSE(frame.isNull());
-        const QStringList warnings = unexpected(harness.takeWarnings());
+        const QStringList warnings = harness.takeWarnings();
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 
         const fs::path reference = home() / (std::string(c.name) + "-reference");
@@ -124,7 +116,7 @@ protected:
     {
         screen.reset();
         model.reset();
-        QStringList warnings = unexpected(harness.takeWarnings());
+        QStringList warnings = harness.takeWarnings();
         warnings.removeIf([&](const QString& line) { return !tolerated.isEmpty() && line.contains(tolerated); });
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     }

@@ -1,0 +1,140 @@
+#include "quillo/library/viewer/PdfPageImages.h"
+
+#include "tests/platform/pdf/fixtures/PdfFixtures.h"
+#include "tests/quillo/design/QmlHarness.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/Tools.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <regex>
+
+namespace quillo::viewer {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fixtures = quillo::test::pdf;
+using quillo::test::runTool;
+
+class PdfReaderPagesTest : public quillo::test::HomeTest {
+protected:
+    // Sets the source and waits for the first report; false without one.
+    static bool load(PdfReaderPages& pages, QSignalSpy& loaded, const fs::path& file)
+    {
+        pages.setSource(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        return loaded.wait(60'000);
+    }
+
+    design::test::QmlHarness harness;  // the application
+};
+
+// Every page's size as pdfinfo reads it: its crop box, turned by its rotation.
+std::vector<QSizeF> pdfinfoSizes(const fs::path& file, int pages)
+{
+    const auto info = runTool({"pdfinfo", "-f", "1", "-l", std::to_string(pages), file.string()});
+    std::vector<QSizeF> sizes;
+    static const std::regex size(R"(Page +\d+ size: +([0-9.]+) x ([0-9.]+) pts)");
+    static const std::regex turn(R"(Page +\d+ rot: +(\d+))");
+    const std::string& text = info.output;
+    std::vector<int> turns;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), turn); it != std::sregex_iterator(); ++it)
+        turns.push_back(std::stoi((*it)[1].str()));
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), size); it != std::sregex_iterator(); ++it) {
+        const double width = std::stod((*it)[1].str()), height = std::stod((*it)[2].str());
+        const bool turned = sizes.size() < turns.size() && turns[sizes.size()] % 180 != 0;
+        sizes.emplace_back(turned ? height : width, turned ? width : height);
+    }
+    return sizes;
+}
+
+TEST_F(PdfReaderPagesTest, countsAndMeasuresEveryPageAsShown)
+{
+    const fs::path file = home() / "mixed.pdf";
+    fixtures::writeTextPDF(file, {
+                                     fixtures::FixturePage("Letter upright"),
+                                     fixtures::FixturePage("A4 turned a quarter", {595, 842}, 90),
+                                     fixtures::FixturePage("Cropped", {612, 792}, 0, std::nullopt,
+                                                           graphics::Rect{36, 72, 400, 500}),
+                                     fixtures::FixturePage("Wide, turned three quarters", {1224, 792}, 270),
+                                     fixtures::FixturePage("Small card", {252, 144}),
+                                 });
+    const auto expected = pdfinfoSizes(file, 5);
+    ASSERT_EQ(expected.size(), 5u);
+
+    PdfReaderPages pages;
+    QSignalSpy loaded(&pages, &PdfReaderPages::loaded);
+    ASSERT_TRUE(load(pages, loaded, file));
+    ASSERT_EQ(pages.pageCount(), 5);
+    double widest = 0;
+    for (int index = 0; index < 5; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_NEAR(pages.pagePointSize(index).width(), expected[index].width(), 0.01);
+        EXPECT_NEAR(pages.pagePointSize(index).height(), expected[index].height(), 0.01);
+        widest = std::max(widest, expected[index].width());
+    }
+    EXPECT_NEAR(pages.maxPageWidth(), widest, 0.01);
+    EXPECT_TRUE(pages.pagePointSize(5).isEmpty());
+    EXPECT_TRUE(pages.pagePointSize(-1).isEmpty());
+}
+
+TEST_F(PdfReaderPagesTest, aFileThatDoesNotOpenReportsNoPages)
+{
+    const fs::path good = home() / "good.pdf";
+    fixtures::writeTextPDF(good, std::vector<std::string>{"A good page."});
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> write;
+    };
+    const Case cases[] = {
+        {"not a PDF", [](const fs::path& f) { fixtures::writeBytes(f, std::string("<html>not a pdf</html>\n")); }},
+        {"needs a password", [&](const fs::path& f) { fixtures::writeEncryptedCopy(good, f, "secret", "owner"); }},
+        {"missing", [](const fs::path&) {}},
+        {"no pages", [](const fs::path& f) { fixtures::writeEmptyPDF(f); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = home() / (std::string(c.name) + ".pdf");
+        c.write(file);
+        PdfReaderPages pages;
+        QSignalSpy loaded(&pages, &PdfReaderPages::loaded);
+        // After a good file, so that nothing of it is left over.
+        ASSERT_TRUE(load(pages, loaded, good));
+        ASSERT_EQ(pages.pageCount(), 1);
+        ASSERT_TRUE(load(pages, loaded, file));
+        EXPECT_EQ(pages.pageCount(), 0);
+        EXPECT_EQ(pages.maxPageWidth(), 0);
+        EXPECT_TRUE(pages.pagePointSize(0).isEmpty());
+    }
+}
+
+// A source given while the last is still read: only the latest is reported.
+TEST_F(PdfReaderPagesTest, aLaterSourceOvertakesTheLoadBeforeIt)
+{
+    const fs::path many = home() / "many.pdf";
+    fixtures::writeTextPDF(many, std::vector<std::string>(300, "One of many pages."));
+    const fs::path two = home() / "two.pdf";
+    fixtures::writeTextPDF(two, {fixtures::FixturePage("First", {300, 400}), fixtures::FixturePage("Second")});
+
+    PdfReaderPages pages;
+    QSignalSpy loaded(&pages, &PdfReaderPages::loaded);
+    pages.setSource(QUrl::fromLocalFile(QString::fromStdString(many.string())));
+    ASSERT_TRUE(load(pages, loaded, two));
+    // The reads run in order and report in order: the first one's report,
+    // had it been made, came before this one.
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(pages.pageCount(), 2);
+    EXPECT_NEAR(pages.pagePointSize(0).width(), 300, 0.01);
+    EXPECT_NEAR(pages.maxPageWidth(), 612, 0.01);
+
+    // The same file under a new source (a reload) is read again.
+    QUrl reload = QUrl::fromLocalFile(QString::fromStdString(two.string()));
+    reload.setQuery(QStringLiteral("load=2"));
+    pages.setSource(reload);
+    ASSERT_TRUE(loaded.wait(60'000));
+    EXPECT_EQ(pages.pageCount(), 2);
+}
+
+}  // namespace
+}  // namespace quillo::viewer
