@@ -1647,21 +1647,38 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std
     return static_cast<double>(std::max(crossStep, surfaceOutside)) / count;
 }
 
-// The share of points just beyond the outline's sides (those inside the
-// picture) whose colour is one the picture's border shows: the surface a
-// card lies on. A box printed on the card has the card round it.
-double surfaceAround(const Scene& scene, const cv::Mat& lab, const Candidate& c)
+// The picture's colour as the outlines of a photo are weighed by it: in
+// CIELAB, smoothed, and each pixel's city-block distance from the median
+// colour of the band along the picture's border (the surface), with the
+// distance most of that band lies within.
+struct ColourScene {
+    cv::Mat lab;
+    cv::Mat fromSurface;
+    double surfaceReach = 0;
+};
+
+ColourScene colourSceneOf(const Scene& scene)
 {
-    const cv::Mat band = borderBand(lab.size());
+    ColourScene out;
+    cv::cvtColor(scene.colour, out.lab, cv::COLOR_BGR2Lab);
+    cv::GaussianBlur(out.lab, out.lab, cv::Size(5, 5), 0);
+    const cv::Mat band = borderBand(out.lab.size());
     std::vector<cv::Mat> channels;
-    cv::split(lab, channels);
+    cv::split(out.lab, channels);
     cv::Scalar median;
     for (int k = 0; k < 3; ++k)
         median[k] = percentile(channels[static_cast<std::size_t>(k)], 0.5, band);
-    cv::Mat distance;
-    cv::absdiff(lab, median, distance);
-    cv::transform(distance, distance, cv::Matx13f(1, 1, 1)); // city-block distance, saturated to 8 bits
-    const double reach = std::max(6.0, percentile(distance, 0.85, band));
+    cv::absdiff(out.lab, median, out.fromSurface);
+    cv::transform(out.fromSurface, out.fromSurface, cv::Matx13f(1, 1, 1)); // saturated to 8 bits
+    out.surfaceReach = std::max(6.0, percentile(out.fromSurface, 0.85, band));
+    return out;
+}
+
+// The share of points just beyond the outline's sides (those inside the
+// picture) whose colour is one the picture's border shows: the surface a
+// card lies on. A box printed on the card has the card round it.
+double surfaceAround(const Scene& scene, const ColourScene& colours, const Candidate& c)
+{
     const cv::Point2f centre = (c.corners[0] + c.corners[1] + c.corners[2] + c.corners[3]) * 0.25f;
     const float offset = scene.sideOffset();
     double least = 1;
@@ -1678,20 +1695,12 @@ double surfaceAround(const Scene& scene, const cv::Mat& lab, const Candidate& c)
             if (!readable(scene.smooth, p))
                 continue;
             ++count;
-            surface += distance.at<std::uint8_t>(cv::Point(p)) <= reach ? 1 : 0;
+            surface += colours.fromSurface.at<std::uint8_t>(cv::Point(p)) <= colours.surfaceReach ? 1 : 0;
         }
         if (count >= kSamples / 3) // fewer: a side on the picture's border
             least = std::min(least, static_cast<double>(surface) / count);
     }
     return least;
-}
-
-cv::Mat smoothLab(const Scene& scene)
-{
-    cv::Mat lab;
-    cv::cvtColor(scene.colour, lab, cv::COLOR_BGR2Lab);
-    cv::GaussianBlur(lab, lab, cv::Size(5, 5), 0);
-    return lab;
 }
 
 // 1 up to `good`, falling evenly to 0 at `bad` (either way round).
@@ -1704,13 +1713,13 @@ double falling(double value, double good, double bad) { return std::clamp((bad -
 // corner is far from square for a photographed page, and, for a shape of
 // known aspect, when its sides' ratio is off that aspect or the surface
 // does not lie round it.
-// `lab` is the scene's colour in CIELAB, smoothed (`smoothLab`).
-float weighedConfidence(const Scene& scene, const cv::Mat& lab, const Candidate& c, std::optional<double> aspect)
+float weighedConfidence(
+    const Scene& scene, const ColourScene& colours, const Candidate& c, std::optional<double> aspect)
 {
     double runOn = 0;
     for (std::size_t i = 0; i < 4; ++i)
         for (const std::size_t from : { (i + 1) % 4, (i + 3) % 4 })
-            runOn = std::max(runOn, runOnPast(scene, lab, c, i, from));
+            runOn = std::max(runOn, runOnPast(scene, colours.lab, c, i, from));
     double weight = falling(runOn, 0.85, 1.0) * falling(largestCornerSkew(c), 10, 16);
     if (aspect) {
         const auto length
@@ -1719,7 +1728,7 @@ float weighedConfidence(const Scene& scene, const cv::Mat& lab, const Candidate&
         const double seen = std::max(across, down) / std::max(1e-9, std::min(across, down));
         const double wide = std::max(*aspect, 1 / *aspect);
         weight *= falling(std::max(seen / wide, wide / seen), 1.12, 1.2)
-            * std::clamp(surfaceAround(scene, lab, c) / 0.25, 0.0, 1.0);
+            * std::clamp(surfaceAround(scene, colours, c) / 0.25, 0.0, 1.0);
     }
     return static_cast<float>(c.confidence * weight);
 }
@@ -1898,7 +1907,7 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
         return {observation(*best, impl.colour)};
     const Candidate grown = grownOverBands(impl.measured(), *best);
     Candidate fin = realAspect ? fittedToAspect(impl.measured(), grown, *realAspect) : grown;
-    fin.confidence = weighedConfidence(impl.measured(), smoothLab(impl.measured()), fin, realAspect);
+    fin.confidence = weighedConfidence(impl.measured(), colourSceneOf(impl.measured()), fin, realAspect);
     return { observation(fin, impl.colour) };
 }
 
@@ -1908,7 +1917,7 @@ std::vector<RectangleObservation> RectangleRequest::perform(const ImageRequestHa
     const double w = impl.colour.cols;
     const double h = impl.colour.rows;
     std::vector<RectangleObservation> out;
-    cv::Mat lab; // made for the first outline weighed
+    std::optional<ColourScene> colours; // made for the first outline weighed
     for (const auto& seen : impl.candidates()) {  // most confident first
         if (static_cast<int>(out.size()) >= maximumObservations)
             break;
@@ -1921,9 +1930,9 @@ std::vector<RectangleObservation> RectangleRequest::perform(const ImageRequestHa
         if (impl.still && realAspect)
             c = fittedToAspect(impl.measured(), c, *realAspect);
         if (impl.still) {
-            if (lab.empty())
-                lab = smoothLab(impl.measured());
-            c.confidence = weighedConfidence(impl.measured(), lab, c, realAspect);
+            if (!colours)
+                colours = colourSceneOf(impl.measured());
+            c.confidence = weighedConfidence(impl.measured(), *colours, c, realAspect);
         }
         if (c.confidence < minimumConfidence || largestCornerSkew(c) > quadratureTolerance)
             continue;
