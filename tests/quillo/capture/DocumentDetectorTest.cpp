@@ -190,18 +190,15 @@ TEST(DocumentDetector, AnIdentityCardsBorderWinsOverItsHeaderBandAndPhotoBox)
     // as the ID-card mode gives it. Each was once cut at the band's lower
     // edge, or found as a rectangle hugging the picture's border.
     const char* const names[] = {
-        "ID card 1 on Stone/granite1",            // a band as dark as the stone
-        "ID card 5 on Wood/corkboard, curled",    // on cork
+        "ID card 1 on Stone/granite1", // a band as dark as the stone
+        "ID card 5 on Wood/corkboard, curled", // on cork
         "ID card 1 on Stone/pink_marble, barrel", // of the held-out scenes
-        "ID card 3 on Wood/parque1",              // of the held-out scenes
+        "ID card 3 on Wood/parque1", // of the held-out scenes
     };
-    auto set = fixture::scenePhotoSet(false);
-    for (auto& c : fixture::scenePhotoSet(true))
-        set.push_back(std::move(c));
     for (const std::string name : names) {
         SCOPED_TRACE(name);
-        const auto c = std::find_if(set.begin(), set.end(), [&](const auto& each) { return each.name == name; });
-        ASSERT_NE(c, set.end());
+        const auto c = fixture::sceneNamed(name);
+        ASSERT_TRUE(c);
         const auto scene = fixture::scenePhoto(*c);
         ASSERT_TRUE(scene.expectedAspect);
         const std::optional<test::vision::Corners> found = detectedCorners(scene.photo.jpeg, scene.expectedAspect);
@@ -211,19 +208,6 @@ TEST(DocumentDetector, AnIdentityCardsBorderWinsOverItsHeaderBandAndPhotoBox)
         // The card itself, not only near it: within half a per cent.
         EXPECT_LE(error.corner, 0.005);
     }
-}
-
-// The scene of the set (tuned on or held out) of that name.
-std::optional<test::vision::ScenePhoto> namedScene(const std::string& name)
-{
-    namespace fixture = test::vision;
-    auto set = fixture::scenePhotoSet(false);
-    for (auto& c : fixture::scenePhotoSet(true))
-        set.push_back(std::move(c));
-    const auto c = std::find_if(set.begin(), set.end(), [&](const auto& each) { return each.name == name; });
-    if (c == set.end())
-        return std::nullopt;
-    return fixture::scenePhoto(*c);
 }
 
 TEST(DocumentDetector, DropsAnOutlineLikelierWrongThanRight)
@@ -252,16 +236,17 @@ TEST(DocumentDetector, DropsAnOutlineLikelierWrongThanRight)
     DocumentDetector everyOutline(0.0f);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.why);
-        const auto scene = namedScene(c.name);
-        ASSERT_TRUE(scene);
-        EXPECT_FALSE(detect(scene->photo.jpeg, scene->expectedAspect));
-        if (!scene->expectedAspect) {
-            EXPECT_EQ(syncWait(DocumentDetector::shared().detectAndFlatten(scene->photo.jpeg)), scene->photo.jpeg);
+        const auto named = fixture::sceneNamed(c.name);
+        ASSERT_TRUE(named);
+        const auto scene = fixture::scenePhoto(*named);
+        EXPECT_FALSE(detect(scene.photo.jpeg, scene.expectedAspect));
+        if (!scene.expectedAspect) {
+            EXPECT_EQ(syncWait(DocumentDetector::shared().detectAndFlatten(scene.photo.jpeg)), scene.photo.jpeg);
         }
-        const auto raw = syncWait(everyOutline.detect(scene->photo.jpeg, scene->expectedAspect));
+        const auto raw = syncWait(everyOutline.detect(scene.photo.jpeg, scene.expectedAspect));
         ASSERT_TRUE(raw);
         EXPECT_LT(raw->confidence, vision::kSureOutline);
-        EXPECT_EQ(fixture::judge(scene->photo, cornersOf(raw)), fixture::Verdict::wrong);
+        EXPECT_EQ(fixture::judge(scene.photo, cornersOf(raw)), fixture::Verdict::wrong);
     }
 }
 
