@@ -228,9 +228,10 @@ void detectionSet(const std::optional<std::filesystem::path>& keep)
 }
 
 // The scenes on photographed textures, per kind: hits within 2 % of the
-// diagonal and IoU 0.9, outlines off by more, misses, and how the reported
-// confidence separates the right outlines from the others. `verbose`
-// prints every picture.
+// diagonal and IoU 0.9, outlines off by more, misses, as the app sees them
+// (outlines under the confidence floor dropped); and, from a detector that
+// keeps every outline, how the confidence separates the right outlines from
+// the others and what the floor drops. `verbose` prints every picture.
 void sceneSet(bool heldOut, bool verbose, const std::optional<std::filesystem::path>& keep, const std::string& only = {})
 {
     if (!fixture::sceneTexturesInstalled()) {
@@ -241,10 +242,11 @@ void sceneSet(bool heldOut, bool verbose, const std::optional<std::filesystem::p
         Tally stills;
         int imprecise = 0;
     };
+    static capture::DocumentDetector everyOutline(0.0f);
     std::map<std::string, Kind> kinds;
     Tally all;
     double lowestRight = 2, highestOther = -1;
-    int imprecise = 0, missed = 0;
+    int imprecise = 0, missed = 0, rightDropped = 0, otherDropped = 0, others = 0;
     const auto set = fixture::scenePhotoSet(heldOut);
     for (std::size_t i = 0; i < set.size(); ++i) {
         const auto& c = set[i];
@@ -265,15 +267,23 @@ void sceneSet(bool heldOut, bool verbose, const std::optional<std::filesystem::p
         kind.imprecise += verdict == fixture::Verdict::imprecise ? 1 : 0;
         imprecise += verdict == fixture::Verdict::imprecise ? 1 : 0;
         missed += verdict == fixture::Verdict::missed ? 1 : 0;
-        if (quad) {
-            if (verdict == fixture::Verdict::hit)
-                lowestRight = std::min(lowestRight, static_cast<double>(quad->confidence));
-            else
-                highestOther = std::max(highestOther, static_cast<double>(quad->confidence));
+        // The outline before the floor, and its confidence.
+        const auto raw = concurrency::syncWait(everyOutline.detect(scene.photo.jpeg, scene.expectedAspect));
+        fixture::OutlineError rawError;
+        const auto rawVerdict = fixture::judge(scene.photo, cornersOf(raw), &rawError);
+        if (raw) {
+            const bool right = rawVerdict == fixture::Verdict::hit;
+            const bool dropped = raw->confidence < vision::kSureOutline;
+            (right ? lowestRight : highestOther) = right ? std::min(lowestRight, static_cast<double>(raw->confidence))
+                                                         : std::max(highestOther, static_cast<double>(raw->confidence));
+            others += right ? 0 : 1;
+            (right ? rightDropped : otherDropped) += dropped ? 1 : 0;
         }
         if (verbose)
-            std::printf("  %-58s %-10s corner %5.2f %% IoU %.3f confidence %.2f  %6.1f ms\n", c.name.c_str(),
-                        fixture::verdictName(verdict), error.corner * 100, error.iou, quad ? quad->confidence : 0.0, ms);
+            std::printf(
+                "  %-58s %-10s corner %5.2f %% IoU %.3f; before the floor %-10s %5.2f %% confidence %.2f  %6.1f ms\n",
+                c.name.c_str(), fixture::verdictName(verdict), error.corner * 100, error.iou,
+                fixture::verdictName(rawVerdict), rawError.corner * 100, raw ? raw->confidence : 0.0, ms);
     }
     std::printf("scenes on photographed textures%s, 1280 x 960 stills (cards with their aspect given):\n",
                 heldOut ? " (held out: other textures and seeds)" : "");
@@ -283,8 +293,11 @@ void sceneSet(bool heldOut, bool verbose, const std::optional<std::filesystem::p
             std::printf("    %d imprecise (2 to 5 %% off)\n", kind.imprecise);
     }
     all.print("  all scenes:");
-    std::printf("  %d imprecise, %d missed; confidence: right outlines down to %.2f, other outlines up to %.2f\n",
-                imprecise, missed, lowestRight, highestOther);
+    std::printf(
+        "  %d imprecise, %d missed; before the floor (%.2f): right outlines down to %.2f, other outlines up to %.2f;\n"
+        "  the floor drops %d of %d outlines more than 2 %% off and %d right ones\n",
+        imprecise, missed, static_cast<double>(vision::kSureOutline), lowestRight, highestOther, otherDropped, others,
+        rightDropped);
 }
 
 struct FilterCase {

@@ -1579,6 +1579,160 @@ double largestCornerSkew(const Candidate& c)
     return worst;
 }
 
+// How far the line of a side runs on past one of its corners as the border
+// of something other than the surface: the share of points just past the
+// corner whose level or colour inside still steps to the surface beyond the
+// side. An outline cut short across a page or card (at a printed band, a
+// photo, a shadow's line) ends where its neighbouring sides go on; a page's
+// own corner has the surface all round it. Nothing (0) when the stretch past
+// the corner cannot be read.
+double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std::size_t corner, std::size_t from)
+{
+    const cv::Point2f p = c.corners[corner];
+    const cv::Point2f start = c.corners[from];
+    const cv::Point2f centre = (c.corners[0] + c.corners[1] + c.corners[2] + c.corners[3]) * 0.25f;
+    const auto outwards = outwardNormal(start, p, centre, 8);
+    if (!outwards)
+        return 0;
+    const cv::Point2f normal = *outwards;
+    const cv::Point2f along = p - start;
+    const float offset = scene.sideOffset();
+    const auto colourAt = [&](cv::Point2f q) { return cv::Vec3f(lab.at<cv::Vec3b>(cv::Point(q))); };
+    const auto readablePair = [&](cv::Point2f q, float out) {
+        return readable(scene.smooth, q - normal * offset) && readable(scene.smooth, q + normal * (out * offset));
+    };
+    // The surface beyond the side (its median colour) and the side's own step to it.
+    constexpr int kAlong = 16;
+    std::array<std::vector<float>, 3> beyond;
+    std::vector<double> own;
+    for (int s = 0; s < kAlong; ++s) {
+        const cv::Point2f q = start + along * (0.1f + 0.8f * static_cast<float>(s) / (kAlong - 1));
+        if (!readablePair(q, 2))
+            continue;
+        const cv::Vec3f outside = colourAt(q + normal * (2 * offset));
+        for (std::size_t k = 0; k < 3; ++k)
+            beyond[k].push_back(outside[static_cast<int>(k)]);
+        own.push_back(cv::norm(colourAt(q - normal * offset) - outside));
+    }
+    if (own.size() < kAlong / 2)
+        return 0;
+    const auto medianOf = [](std::vector<float>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const cv::Vec3f surface(medianOf(beyond[0]), medianOf(beyond[1]), medianOf(beyond[2]));
+    std::nth_element(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(own.size() / 2), own.end());
+    const double ownStep = own[own.size() / 2];
+    const double least = std::max(12.0, 4 * scene.noise);
+    // Past the corner, over a fifth of the side's length: either a step as
+    // strong as half the side's own across the line, or something unlike
+    // the surface inside the line with the surface itself outside it.
+    int count = 0, crossStep = 0, surfaceOutside = 0;
+    constexpr int kPast = 16;
+    const cv::Point2f dir = along * (1.0f / std::max(1.0f, std::hypot(along.x, along.y)));
+    const float length = std::hypot(along.x, along.y);
+    for (int s = 0; s < kPast; ++s) {
+        const cv::Point2f q = p + dir * (length * (0.04f + 0.16f * static_cast<float>(s) / (kPast - 1)));
+        if (!readablePair(q, 2))
+            continue;
+        ++count;
+        const cv::Vec3f inside = colourAt(q - normal * offset);
+        crossStep += cv::norm(inside - colourAt(q + normal * offset)) >= std::max(least, 0.5 * ownStep) ? 1 : 0;
+        const double unlike = std::max(least, 0.3 * ownStep);
+        const bool surfaceBeyond = cv::norm(colourAt(q + normal * (2 * offset)) - surface) < 0.5 * unlike;
+        surfaceOutside += cv::norm(inside - surface) >= unlike && surfaceBeyond ? 1 : 0;
+    }
+    if (count < kPast / 2)
+        return 0;
+    return static_cast<double>(std::max(crossStep, surfaceOutside)) / count;
+}
+
+// The picture's colour as the outlines of a photo are weighed by it: in
+// CIELAB, smoothed, and each pixel's city-block distance from the median
+// colour of the band along the picture's border (the surface), with the
+// distance most of that band lies within.
+struct ColourScene {
+    cv::Mat lab;
+    cv::Mat fromSurface;
+    double surfaceReach = 0;
+};
+
+ColourScene colourSceneOf(const Scene& scene)
+{
+    ColourScene out;
+    cv::cvtColor(scene.colour, out.lab, cv::COLOR_BGR2Lab);
+    cv::GaussianBlur(out.lab, out.lab, cv::Size(5, 5), 0);
+    const cv::Mat band = borderBand(out.lab.size());
+    std::vector<cv::Mat> channels;
+    cv::split(out.lab, channels);
+    cv::Scalar median;
+    for (int k = 0; k < 3; ++k)
+        median[k] = percentile(channels[static_cast<std::size_t>(k)], 0.5, band);
+    cv::absdiff(out.lab, median, out.fromSurface);
+    cv::transform(out.fromSurface, out.fromSurface, cv::Matx13f(1, 1, 1)); // saturated to 8 bits
+    out.surfaceReach = std::max(6.0, percentile(out.fromSurface, 0.85, band));
+    return out;
+}
+
+// The share of points just beyond the outline's sides (those inside the
+// picture) whose colour is one the picture's border shows: the surface a
+// card lies on. A box printed on the card has the card round it.
+double surfaceAround(const Scene& scene, const ColourScene& colours, const Candidate& c)
+{
+    const cv::Point2f centre = (c.corners[0] + c.corners[1] + c.corners[2] + c.corners[3]) * 0.25f;
+    const float offset = scene.sideOffset();
+    double least = 1;
+    for (std::size_t e = 0; e < 4; ++e) {
+        const cv::Point2f a = c.corners[e], b = c.corners[(e + 1) % 4];
+        const auto outwards = outwardNormal(a, b, centre, 4);
+        if (!outwards)
+            return 0;
+        constexpr int kSamples = 32;
+        int count = 0, surface = 0;
+        for (int s = 0; s < kSamples; ++s) {
+            const cv::Point2f p
+                = a + (b - a) * (0.05f + 0.9f * static_cast<float>(s) / (kSamples - 1)) + *outwards * (2 * offset);
+            if (!readable(scene.smooth, p))
+                continue;
+            ++count;
+            surface += colours.fromSurface.at<std::uint8_t>(cv::Point(p)) <= colours.surfaceReach ? 1 : 0;
+        }
+        if (count >= kSamples / 3) // fewer: a side on the picture's border
+            least = std::min(least, static_cast<double>(surface) / count);
+    }
+    return least;
+}
+
+// 1 up to `good`, falling evenly to 0 at `bad` (either way round).
+double falling(double value, double good, double bad) { return std::clamp((bad - value) / (bad - good), 0.0, 1.0); }
+
+// A still's outline's confidence, weighed so that a wrong outline scores
+// below the floor callers drop outlines under, and a right one above it:
+// the measured support and consistency, lowered when a side's line runs on
+// past a corner (the outline was cut short across the document), when a
+// corner is far from square for a photographed page, and, for a shape of
+// known aspect, when its sides' ratio is off that aspect or the surface
+// does not lie round it.
+float weighedConfidence(
+    const Scene& scene, const ColourScene& colours, const Candidate& c, std::optional<double> aspect)
+{
+    double runOn = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        for (const std::size_t from : { (i + 1) % 4, (i + 3) % 4 })
+            runOn = std::max(runOn, runOnPast(scene, colours.lab, c, i, from));
+    double weight = falling(runOn, 0.85, 1.0) * falling(largestCornerSkew(c), 10, 16);
+    if (aspect) {
+        const auto length
+            = [&](std::size_t e) { return static_cast<double>(cv::norm(c.corners[(e + 1) % 4] - c.corners[e])); };
+        const double across = 0.5 * (length(0) + length(2)), down = 0.5 * (length(1) + length(3));
+        const double seen = std::max(across, down) / std::max(1e-9, std::min(across, down));
+        const double wide = std::max(*aspect, 1 / *aspect);
+        weight *= falling(std::max(seen / wide, wide / seen), 1.12, 1.2)
+            * std::clamp(surfaceAround(scene, colours, c) / 0.25, 0.0, 1.0);
+    }
+    return static_cast<float>(c.confidence * weight);
+}
+
 }  // namespace
 
 struct ImageRequestHandler::Impl {
@@ -1752,7 +1906,9 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
     if (!impl.still)
         return {observation(*best, impl.colour)};
     const Candidate grown = grownOverBands(impl.measured(), *best);
-    return {observation(realAspect ? fittedToAspect(impl.measured(), grown, *realAspect) : grown, impl.colour)};
+    Candidate fin = realAspect ? fittedToAspect(impl.measured(), grown, *realAspect) : grown;
+    fin.confidence = weighedConfidence(impl.measured(), colourSceneOf(impl.measured()), fin, realAspect);
+    return { observation(fin, impl.colour) };
 }
 
 std::vector<RectangleObservation> RectangleRequest::perform(const ImageRequestHandler& handler) const
@@ -1761,6 +1917,7 @@ std::vector<RectangleObservation> RectangleRequest::perform(const ImageRequestHa
     const double w = impl.colour.cols;
     const double h = impl.colour.rows;
     std::vector<RectangleObservation> out;
+    std::optional<ColourScene> colours; // made for the first outline weighed
     for (const auto& seen : impl.candidates()) {  // most confident first
         if (static_cast<int>(out.size()) >= maximumObservations)
             break;
@@ -1772,6 +1929,11 @@ std::vector<RectangleObservation> RectangleRequest::perform(const ImageRequestHa
         Candidate c = impl.still ? grownOverBands(impl.measured(), seen) : seen;
         if (impl.still && realAspect)
             c = fittedToAspect(impl.measured(), c, *realAspect);
+        if (impl.still) {
+            if (!colours)
+                colours = colourSceneOf(impl.measured());
+            c.confidence = weighedConfidence(impl.measured(), *colours, c, realAspect);
+        }
         if (c.confidence < minimumConfidence || largestCornerSkew(c) > quadratureTolerance)
             continue;
         auto normLength = [&](const cv::Point2f& a, const cv::Point2f& b) {
@@ -1792,6 +1954,8 @@ std::vector<RectangleObservation> RectangleRequest::perform(const ImageRequestHa
             continue;
         out.push_back(observation(c, impl.colour));
     }
+    std::stable_sort(out.begin(), out.end(),
+        [](const RectangleObservation& a, const RectangleObservation& b) { return a.confidence > b.confidence; });
     return out;
 }
 

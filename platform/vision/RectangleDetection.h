@@ -25,8 +25,14 @@ struct RectangleObservation {
     NormalizedPoint topRight;
     NormalizedPoint bottomRight;
     NormalizedPoint bottomLeft;
+    // From 0 to 1. A photo's outline (not a live frame's) is weighed by what
+    // tells a wrong outline from a page's own: below kSureOutline it is
+    // likelier wrong than right, and is best not used.
     float confidence = 0;
 };
+
+// The confidence below which a photo's outline is likelier wrong than right.
+inline constexpr float kSureOutline = 0.5f;
 
 // A request could not run on its image.
 class VisionError : public std::runtime_error {

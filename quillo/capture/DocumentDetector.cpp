@@ -23,7 +23,15 @@ std::optional<DetectedQuad> segment(const vision::ImageRequestHandler& handler, 
 
 }  // namespace
 
-DocumentDetector::DocumentDetector() = default;
+DocumentDetector::DocumentDetector()
+    : DocumentDetector(vision::kSureOutline)
+{
+}
+
+DocumentDetector::DocumentDetector(float leastConfidence)
+    : m_leastConfidence(leastConfidence)
+{
+}
 
 DocumentDetector& DocumentDetector::shared()
 {
@@ -70,6 +78,8 @@ std::optional<DetectedQuad> DocumentDetector::detectNow(const std::vector<std::u
         try {
             std::optional<DetectedQuad> best;
             for (const auto& observation : rectangles.perform(*handler)) {
+                if (observation.confidence < m_leastConfidence)
+                    continue;
                 const auto quad = DetectedQuad::fromObservation(&observation);
                 if (!quad || !quad->matches(expectedAspect, aspect, 0.06))
                     continue;
@@ -82,7 +92,11 @@ std::optional<DetectedQuad> DocumentDetector::detectNow(const std::vector<std::u
         }
     }
 
-    const auto quad = segment(*handler, expectedAspect);
+    auto quad = segment(*handler, expectedAspect);
+    // An outline likelier wrong than right: nothing found, so that the crop
+    // starts from the whole picture rather than from a wrong shape.
+    if (quad && quad->confidence < m_leastConfidence)
+        quad.reset();
     if (!expectedAspect || !quad)
         return quad;
     return quad->matches(expectedAspect, aspect, 0.06) ? quad : std::nullopt;

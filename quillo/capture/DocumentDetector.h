@@ -18,6 +18,9 @@ namespace quillo::capture {
 class DocumentDetector {
 public:
     DocumentDetector();
+    // One that keeps a photo's outlines down to `leastConfidence` (the app's
+    // is vision::kSureOutline): a bench weighing the floor sees all of them.
+    explicit DocumentDetector(float leastConfidence);
     virtual ~DocumentDetector() = default;
     DocumentDetector(const DocumentDetector&) = delete;
     DocumentDetector& operator=(const DocumentDetector&) = delete;
@@ -26,7 +29,8 @@ public:
     // A frame read under an orientation; no aspect test, no throttle.
     concurrency::Task<std::optional<DetectedQuad>> detect(cameradevice::PixelBuffer buffer, int orientation);
     // The document (or the card, passport or photo of `expectedAspect`, width ÷
-    // height) in the upright photo; none when nothing fits or the data is no image.
+    // height) in the upright photo; none when nothing fits, when the outline
+    // found is likelier wrong than right, or when the data is no image.
     virtual concurrency::Task<std::optional<DetectedQuad>> detect(std::vector<std::uint8_t> data,
                                                                   std::optional<double> expectedAspect);
     // The quad's contents as an upright rectangle, JPEG of quality 0.93.
@@ -39,6 +43,7 @@ private:
     std::optional<DetectedQuad> detectNow(const std::vector<std::uint8_t>& data, std::optional<double> expectedAspect) const;
     std::vector<std::uint8_t> flattenNow(const std::vector<std::uint8_t>& data, const DetectedQuad& quad) const;
 
+    float m_leastConfidence;
     concurrency::SerialExecutor m_executor{"DocumentDetector"};
 };
 

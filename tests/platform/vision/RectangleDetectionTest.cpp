@@ -158,11 +158,8 @@ TEST(DocumentSegmentation, FindsAFaintPageAndOneCutFromASurfaceOfItsColour)
 test::vision::Verdict sceneVerdict(const std::string& name, test::vision::OutlineError& error)
 {
     namespace fixture = test::vision;
-    auto set = fixture::scenePhotoSet(false);
-    for (auto& c : fixture::scenePhotoSet(true))
-        set.push_back(std::move(c));
-    const auto c = std::find_if(set.begin(), set.end(), [&](const auto& each) { return each.name == name; });
-    if (c == set.end()) {
+    const auto c = fixture::sceneNamed(name);
+    if (!c) {
         ADD_FAILURE() << "no scene named " << name;
         return fixture::Verdict::missed;
     }

@@ -2,6 +2,8 @@
 
 #include "quillo/capture/ImagePipeline.h"
 
+#include "platform/vision/RectangleDetection.h"
+
 #include "PhotoProbe.h"
 
 #include "platform/concurrency/Spawn.h"
@@ -39,11 +41,9 @@ std::optional<DetectedQuad> detect(const std::vector<std::uint8_t>& data, std::o
     return syncWait(DocumentDetector::shared().detect(data, aspect));
 }
 
-// The corners the detector finds, in the photo fixtures' terms.
-std::optional<test::vision::Corners> detectedCorners(const std::vector<std::uint8_t>& data,
-                                                     std::optional<double> aspect = std::nullopt)
+// A quad's corners in the photo fixtures' terms.
+std::optional<test::vision::Corners> cornersOf(const std::optional<DetectedQuad>& quad)
 {
-    const auto quad = detect(data, aspect);
     if (!quad)
         return std::nullopt;
     test::vision::Corners corners;
@@ -51,6 +51,13 @@ std::optional<test::vision::Corners> detectedCorners(const std::vector<std::uint
     for (std::size_t i = 0; i < 4; ++i)
         corners[i] = {points[i].x, points[i].y};
     return corners;
+}
+
+// The corners the detector finds.
+std::optional<test::vision::Corners> detectedCorners(
+    const std::vector<std::uint8_t>& data, std::optional<double> aspect = std::nullopt)
+{
+    return cornersOf(detect(data, aspect));
 }
 
 TEST(DocumentDetector, FindsAndFlattensAPageInPerspective)
@@ -183,18 +190,15 @@ TEST(DocumentDetector, AnIdentityCardsBorderWinsOverItsHeaderBandAndPhotoBox)
     // as the ID-card mode gives it. Each was once cut at the band's lower
     // edge, or found as a rectangle hugging the picture's border.
     const char* const names[] = {
-        "ID card 1 on Stone/granite1",            // a band as dark as the stone
-        "ID card 5 on Wood/corkboard, curled",    // on cork
+        "ID card 1 on Stone/granite1", // a band as dark as the stone
+        "ID card 5 on Wood/corkboard, curled", // on cork
         "ID card 1 on Stone/pink_marble, barrel", // of the held-out scenes
-        "ID card 3 on Wood/parque1",              // of the held-out scenes
+        "ID card 3 on Wood/parque1", // of the held-out scenes
     };
-    auto set = fixture::scenePhotoSet(false);
-    for (auto& c : fixture::scenePhotoSet(true))
-        set.push_back(std::move(c));
     for (const std::string name : names) {
         SCOPED_TRACE(name);
-        const auto c = std::find_if(set.begin(), set.end(), [&](const auto& each) { return each.name == name; });
-        ASSERT_NE(c, set.end());
+        const auto c = fixture::sceneNamed(name);
+        ASSERT_TRUE(c);
         const auto scene = fixture::scenePhoto(*c);
         ASSERT_TRUE(scene.expectedAspect);
         const std::optional<test::vision::Corners> found = detectedCorners(scene.photo.jpeg, scene.expectedAspect);
@@ -204,6 +208,68 @@ TEST(DocumentDetector, AnIdentityCardsBorderWinsOverItsHeaderBandAndPhotoBox)
         // The card itself, not only near it: within half a per cent.
         EXPECT_LE(error.corner, 0.005);
     }
+}
+
+TEST(DocumentDetector, DropsAnOutlineLikelierWrongThanRight)
+{
+    namespace fixture = test::vision;
+    if (!fixture::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // Scenes whose best outline is wrong, each for a reason its confidence
+    // now weighs: the app is told nothing was found (the crop then starts
+    // from the whole picture), and a detector keeping every outline still
+    // sees it, below the floor.
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    const Case cases[] = {
+        { "business card 3 on Stone/slate, JPEG 50", "cut at its footer band: the card's sides run on past the cut" },
+        { "business card 1 on Stone/stone33, curled", "the same, held out" },
+        { "corner outside 1 on Stone/slate", "a band across the page: its sides run on past it" },
+        { "spot light 2 on Animal/leather, blurred", "cut at a printed band under the light" },
+        { "overlapping sheets 5 on Stone/marble3, curled", "both sheets in one shape: a corner far from square" },
+        { "bright architecture 3 on Animal/leather, JPEG 50", "a shape of the building's edges, far from square" },
+        { "ID card 3 on Stone/marble3, JPEG 50", "the card's photo box: the card, not the desk, lies round it" },
+        { "ID card 2 on Wood/bark, curled", "held out: its sides' ratio is off the card's" },
+    };
+    DocumentDetector everyOutline(0.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.why);
+        const auto named = fixture::sceneNamed(c.name);
+        ASSERT_TRUE(named);
+        const auto scene = fixture::scenePhoto(*named);
+        EXPECT_FALSE(detect(scene.photo.jpeg, scene.expectedAspect));
+        if (!scene.expectedAspect) {
+            EXPECT_EQ(syncWait(DocumentDetector::shared().detectAndFlatten(scene.photo.jpeg)), scene.photo.jpeg);
+        }
+        const auto raw = syncWait(everyOutline.detect(scene.photo.jpeg, scene.expectedAspect));
+        ASSERT_TRUE(raw);
+        EXPECT_LT(raw->confidence, vision::kSureOutline);
+        EXPECT_EQ(fixture::judge(scene.photo, cornersOf(raw)), fixture::Verdict::wrong);
+    }
+}
+
+TEST(DocumentDetector, KeepsEveryRightOutlineOfTheHeldOutScenesAboveTheFloor)
+{
+    namespace fixture = test::vision;
+    if (!fixture::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // Every page found within 2 % of the diagonal in the scenes the floor
+    // was not set on (other textures and seeds: overlapping sheets, cards,
+    // spot lights, pages held by a hand or half off a table among them) is
+    // sure enough to be shown. bench/capture checks the tuned scenes too.
+    DocumentDetector everyOutline(0.0f);
+    int right = 0;
+    for (const auto& c : fixture::scenePhotoSet(true)) {
+        const auto scene = fixture::scenePhoto(c);
+        const auto raw = syncWait(everyOutline.detect(scene.photo.jpeg, scene.expectedAspect));
+        if (!raw || fixture::judge(scene.photo, cornersOf(raw)) != fixture::Verdict::hit)
+            continue;
+        ++right;
+        EXPECT_GE(raw->confidence, vision::kSureOutline) << c.name;
+    }
+    EXPECT_GE(right, 25);
 }
 
 TEST(DocumentDetector, FindsThePageInPhotosOfEverySurface)
