@@ -119,7 +119,7 @@ TEST(AllDocumentsSheetTest, NarrowsByNameOnlyIgnoringCaseAndTheSpacesAround)
     sheet.setQuery(QStringLiteral("ticket "));
     EXPECT_EQ(removed.count(), narrowed) << "the same rows are no change";
     ASSERT_EQ(sheet.rows().count(), 1);
-    EXPECT_EQ(sheet.rows().data(sheet.rows().index(0), DocumentRowsModel::relativePathRole).toString(),
+    EXPECT_EQ(sheet.rows().data(sheet.rows().index(0), kit::DocumentRowsModel::relativePathRole).toString(),
               QStringLiteral("Return ticket.pdf"));
     sheet.choose(1);
     sheet.choose(0);
@@ -137,16 +137,16 @@ TEST(DocumentRowsModelTest, FollowsItsListRowByRowAndTellsOnlyChanges)
         document.pageCount = pages;
         return document;
     };
-    DocumentRowsModel model;
+    kit::DocumentRowsModel model;
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-    QSignalSpy counts(&model, &DocumentRowsModel::countChanged);
+    QSignalSpy counts(&model, &kit::DocumentRowsModel::countChanged);
     const auto names = [&] {
         std::vector<std::string> out;
         for (int row = 0; row < model.rowCount(); ++row)
-            out.push_back(model.data(model.index(row), DocumentRowsModel::nameRole).toString().toStdString());
+            out.push_back(model.data(model.index(row), kit::DocumentRowsModel::nameRole).toString().toStdString());
         return out;
     };
 
@@ -164,9 +164,9 @@ TEST(DocumentRowsModelTest, FollowsItsListRowByRowAndTellsOnlyChanges)
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.front().front().value<QModelIndex>().row(), 0);
     EXPECT_EQ(counts.count(), 1) << "three rows before and after";
-    const QVariantMap whole = model.data(model.index(0), DocumentRowsModel::documentRole).toMap();
+    const QVariantMap whole = model.data(model.index(0), kit::DocumentRowsModel::documentRole).toMap();
     EXPECT_EQ(whole.value(QStringLiteral("relativePath")).toString(), QStringLiteral("B.pdf"));
-    EXPECT_EQ(whole.value(QStringLiteral("metaLine")), model.data(model.index(0), DocumentRowsModel::metaLineRole));
+    EXPECT_EQ(whole.value(QStringLiteral("metaLine")), model.data(model.index(0), kit::DocumentRowsModel::metaLineRole));
 
     // The same list again: nothing at all.
     const int steps = static_cast<int>(inserted.count() + removed.count() + changed.count());
@@ -176,7 +176,7 @@ TEST(DocumentRowsModelTest, FollowsItsListRowByRowAndTellsOnlyChanges)
     EXPECT_EQ(model.count(), 0);
     EXPECT_EQ(counts.count(), 2);
     EXPECT_EQ(resets.count(), 0);
-    EXPECT_FALSE(model.data(model.index(0), DocumentRowsModel::nameRole).isValid());
+    EXPECT_FALSE(model.data(model.index(0), kit::DocumentRowsModel::nameRole).isValid());
 }
 
 TEST(CompressionSavingsTest, TheCardSaysWhatTheMeasureSaves)
