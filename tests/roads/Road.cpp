@@ -632,8 +632,8 @@ void Road::wheel(QQuickItem& target, QPoint angleDelta, Qt::KeyboardModifiers mo
 void Road::openTile(const char* key)
 {
     step(std::string("open the tile ") + key + " in the Tools tab");
-    tap(QStringLiteral("tab-tools"));
-    QQuickItem& tile = item(QStringLiteral("tile-") + QLatin1String(key));
+    tap(names::tab("tools"));
+    QQuickItem& tile = item(names::tile(key));
     scrollIntoView(tile);
     tap(tile);
 }
@@ -746,9 +746,9 @@ QImage Road::screenshot(const std::string& name)
 
 void Road::skipOnboarding()
 {
-    QQuickItem& skip = item(QStringLiteral("onboardingSkip"));
+    QQuickItem& skip = item(names::onboardingSkip);
     tap(skip);
-    waitUntil([&] { return find(QStringLiteral("onboardingSkip")) == nullptr; }, "the introduction goes away");
+    waitUntil([&] { return find(names::onboardingSkip) == nullptr; }, "the introduction goes away");
 }
 
 void Road::filmPagePhoto()
@@ -770,7 +770,7 @@ QObject& Road::liveTranslation(QQuickItem& camera) const
 
 void Road::shoot(QQuickItem& camera)
 {
-    QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
+    QQuickItem& shutter = item(names::shutter, &camera, 60s);
     waitUntil([&] { return shutter.isEnabled(); }, "the camera is ready to shoot", 60s);
     tap(shutter);
 }
@@ -782,8 +782,8 @@ void Road::finishShot(QQuickItem& camera)
     QQuickItem* finish = nullptr;
     waitUntil(
         [&] {
-            finish = find(QStringLiteral("finish"), &camera);
-            QQuickItem* card = find(QStringLiteral("cardReviewCover"), &camera);
+            finish = find(names::finish, &camera);
+            QQuickItem* card = find(names::cardReviewCover, &camera);
             return (finish && finish->isEnabled()) || (card && card->property("item").value<QObject*>());
         },
         "the shot is taken", 60s);
@@ -793,10 +793,10 @@ void Road::finishShot(QQuickItem& camera)
 
 QQuickItem* Road::reviewSave(QQuickItem& camera) const
 {
-    for (const QString& name : {QStringLiteral("cardReviewCover"), QStringLiteral("reviewCover")}) {
-        QQuickItem* cover = find(name, &camera);
+    for (const ObjectName* name : {&names::cardReviewCover, &names::reviewCover}) {
+        QQuickItem* cover = find(*name, &camera);
         auto* review = cover ? qobject_cast<QQuickItem*>(cover->property("item").value<QObject*>()) : nullptr;
-        QQuickItem* save = review ? find(QStringLiteral("saveButton"), review) : nullptr;
+        QQuickItem* save = review ? find(names::saveButton, review) : nullptr;
         if (save && save->isEnabled())
             return save;
     }
@@ -805,7 +805,7 @@ QQuickItem* Road::reviewSave(QQuickItem& camera) const
 
 std::vector<QString> Road::cameraJobs()
 {
-    QObject* model = item(QStringLiteral("scanTab"), nullptr, 60s).property("model").value<QObject*>();
+    QObject* model = item(names::scanTab, nullptr, 60s).property("model").value<QObject*>();
     if (!model)
         fail("the camera screen has no model");
     QVariant strip = model->property("strip");
@@ -826,14 +826,14 @@ void Road::swipeStripTo(const QString& job, const std::vector<QString>& jobs)
         return static_cast<int>(std::find(jobs.begin(), jobs.end(), id) - jobs.begin());
     };
     for (int swipe = 0; swipe < 30; ++swipe) {
-        QQuickItem& strip = item(QStringLiteral("modeStrip"));
-        if (QQuickItem* title = find(QStringLiteral("mode-") + job, &strip)) {
+        QQuickItem& strip = item(names::modeStrip);
+        if (QQuickItem* title = find(names::mode(job), &strip)) {
             scrollIntoView(*title);
             return;
         }
         int shownMost = -1;
-        for (QQuickItem* shown : findPrefixed(QStringLiteral("mode-"), &strip))
-            shownMost = std::max(shownMost, place(shown->objectName().mid(5)));
+        for (QQuickItem* shown : findPrefixed(names::mode, &strip))
+            shownMost = std::max(shownMost, place(shown->objectName().mid(names::mode.text().size())));
         const QPointF centre = strip.mapToScene(QPointF(strip.width() / 2, strip.height() / 2));
         const double by = (place(job) > shownMost ? -1 : 1) * strip.width() / 3;
         dragWindow(centre, centre + QPointF(by, 0), 16);
@@ -845,7 +845,7 @@ void Road::swipeStripTo(const QString& job, const std::vector<QString>& jobs)
 void Road::chooseInFileDialog(const std::filesystem::path& file)
 {
     const QString name = QString::fromStdString(file.filename().string());
-    QQuickItem& list = item(QStringLiteral("fileDialogListView"));
+    QQuickItem& list = item(names::fileDialogListView);
     key(Qt::Key_L, Qt::ControlModifier);
     typeText(QString::fromStdString(file.parent_path().string()));
     key(Qt::Key_Return);
@@ -853,7 +853,7 @@ void Road::chooseInFileDialog(const std::filesystem::path& file)
     waitUntil(
         [&] {
             row = nullptr;
-            for (QQuickItem* candidate : findPrefixed(QStringLiteral("fileDialogDelegate"), &list))
+            for (QQuickItem* candidate : findPrefixed(names::fileDialogDelegate, &list))
                 if (candidate->property("fileName").toString() == name)
                     row = candidate;
             return row != nullptr;
@@ -862,7 +862,7 @@ void Road::chooseInFileDialog(const std::filesystem::path& file)
     tap(*row);
     QQuickItem& dialogWindow = *list.parentItem()->parentItem();
     tap(itemWithText(QStringLiteral("Open"), &dialogWindow));
-    waitUntil([&] { return find(QStringLiteral("fileDialogListView")) == nullptr; }, "the chooser closes");
+    waitUntil([&] { return find(names::fileDialogListView) == nullptr; }, "the chooser closes");
 }
 
 test::ToolResult Road::runAlongside(const std::vector<std::string>& argv, std::chrono::milliseconds timeout)
@@ -904,21 +904,21 @@ test::ToolResult Road::runAlongside(const std::vector<std::string>& argv, std::c
 QQuickItem& Road::openInViewer(const std::filesystem::path& document)
 {
     step("open " + document.filename().string() + " in the viewer");
-    tap(QStringLiteral("tab-files"));
+    tap(names::tab("files"));
     const QString relative = QString::fromStdString(document.filename().string());
     QQuickItem* row = nullptr;
     waitUntil(
         [&] {
-            row = find(QStringLiteral("row-") + relative);
+            row = find(names::row(relative));
             if (!row)
-                row = find(QStringLiteral("card-") + relative);
+                row = find(names::card(relative));
             return row != nullptr;
         },
         "the library lists " + document.filename().string());
     scrollIntoView(*row);
     tap(*row);
-    QQuickItem& viewer = item(QStringLiteral("documentViewer"), nullptr, 30s);
-    QQuickItem& page = item(QStringLiteral("readerPage"), &viewer, 30s);
+    QQuickItem& viewer = item(names::documentViewer, nullptr, 30s);
+    QQuickItem& page = item(names::readerPage, &viewer, 30s);
     // Drawn, and at rest: the library's stack has ended its push (its
     // animators move the page only on the screen until they end).
     const auto moving = [&] {
@@ -935,15 +935,15 @@ QQuickItem& Road::openInViewer(const std::filesystem::path& document)
 void Road::offerOnWiFi(QQuickItem& share, const std::string& document)
 {
     step("choose " + document + " as a document the phone offers");
-    QQuickItem& sharing = item(QStringLiteral("sharingSection"), &share, 60s);
+    QQuickItem& sharing = item(names::sharingSection, &share, 60s);
     scrollIntoView(sharing);
     tap(itemWithText(QStringLiteral("Choose"), &sharing));
-    QQuickItem& picker = item(QStringLiteral("networkSharePicker"), &share);
-    tap(item(QStringLiteral("documentTile-") + QString::fromStdString(document), &picker, 60s));
-    QQuickItem& offer = item(QStringLiteral("shareButton"), &picker);
+    QQuickItem& picker = item(names::networkSharePicker, &share);
+    tap(item(names::documentTile(document), &picker, 60s));
+    QQuickItem& offer = item(names::shareButton, &picker);
     waitUntil([&] { return offer.isEnabled(); }, "the chosen document can be offered");
     tap(offer);
-    waitUntil([&] { return find(QStringLiteral("networkSharePicker")) == nullptr; }, "the chooser closes");
+    waitUntil([&] { return find(names::networkSharePicker) == nullptr; }, "the chooser closes");
 }
 
 Road::ShareBrowser Road::pairBrowser(QQuickItem& share)
@@ -952,8 +952,8 @@ Road::ShareBrowser Road::pairBrowser(QQuickItem& share)
     QString url, code;
     waitUntil(
         [&] {
-            QQuickItem* shownURL = find(QStringLiteral("displayAddress"), &share);
-            QQuickItem* shownCode = find(QStringLiteral("pairingCode"), &share);
+            QQuickItem* shownURL = find(names::displayAddress, &share);
+            QQuickItem* shownCode = find(names::pairingCode, &share);
             url = shownURL ? shownURL->property("text").toString() : QString();
             code = shownCode ? shownCode->property("text").toString().remove(QLatin1Char(' ')) : QString();
             return url.startsWith(QStringLiteral("http://")) && code.size() == 6;

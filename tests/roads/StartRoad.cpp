@@ -50,7 +50,7 @@ TEST_F(StartRoad, AgainRightAfterACrash)
     });
     drive([&] {
         skipOnboarding();
-        item(QStringLiteral("homeScreen"));
+        item(names::homeScreen);
     });
     end.join();
 }
@@ -102,12 +102,12 @@ TEST_F(StartRoad, OnboardingSkippedFourTabsLightAndDark)
     drive([&] {
         step("skip the introduction");
         skipOnboarding();
-        item(QStringLiteral("tabBar"));
+        item(names::tabBar);
         walkTabs("light");
 
         step("choose the dark appearance in the Me tab");
-        tap(QStringLiteral("tab-me"));
-        QQuickItem& dark = item(QStringLiteral("appearance-dark"));
+        tap(names::tab("me"));
+        QQuickItem& dark = item(names::appearance("dark"));
         scrollIntoView(dark);
         tap(dark);
         waitUntil([&] { return dark.property("current").toBool(); }, "Dark is the current appearance");
@@ -247,27 +247,27 @@ TEST_F(StartRoad, DarkScreensKeepEveryTextLegible)
             measure(std::string(tab.key) + " tab", screen);
         }
         openTile("compress");
-        QQuickItem& cover = item(QStringLiteral("route-flow"));
-        QQuickItem& picker = item(QStringLiteral("pickerPhase"), &cover);
-        item(QStringLiteral("recent0"), &picker);
+        QQuickItem& cover = item(names::routeFlow);
+        QQuickItem& picker = item(names::pickerPhase, &cover);
+        item(names::recent(0), &picker);
         measure("the document picker", cover);
         step("choose the document");
-        tap(item(QStringLiteral("recent0"), &picker));
-        item(QStringLiteral("level-light"), &cover, 60s);
+        tap(item(names::recent(0), &picker));
+        item(names::level("light"), &cover, 60s);
         measure("the compression choices", cover);
         step("close the flow");
-        tap(item(QStringLiteral("closeButton"), &cover));
-        waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow closes");
+        tap(item(names::closeButton, &cover));
+        waitUntil([&] { return find(names::routeFlow) == nullptr; }, "the flow closes");
         QQuickItem& viewer = openInViewer(documents() / "Letter.pdf");
         measure("the viewer", viewer);
         step("edit the document from the viewer");
-        tap(item(QStringLiteral("viewerEdit"), &viewer));
+        tap(item(names::viewerEdit, &viewer));
         QQuickItem* editor = nullptr;
         waitUntil(
             [&] {
-                QQuickItem* loader = find(QStringLiteral("editorLoader"), &viewer);
+                QQuickItem* loader = find(names::editorLoader, &viewer);
                 editor = loader ? qobject_cast<QQuickItem*>(loader->property("item").value<QObject*>()) : nullptr;
-                return editor && find(QStringLiteral("pageCanvas-0"), editor) && find(QStringLiteral("mainToolbar"), editor);
+                return editor && find(names::pageCanvas(0), editor) && find(names::mainToolbar, editor);
             },
             "the editor shows the document", 60s);
         measure("the editor", *editor);

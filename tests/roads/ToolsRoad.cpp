@@ -43,8 +43,8 @@ protected:
     void chooseDocument(QQuickItem* cover)
     {
         step("choose the library document in the picker");
-        QQuickItem& picker = item(QStringLiteral("pickerPhase"), cover);
-        tap(item(QStringLiteral("recent0"), &picker));
+        QQuickItem& picker = item(names::pickerPhase, cover);
+        tap(item(names::recent(0), &picker));
         // The picker is a Loader that goes inactive once a document is chosen.
         waitUntil([&] { return !picker.property("active").toBool(); }, "the picker gives way");
     }
@@ -56,7 +56,7 @@ protected:
         // The cover is a Loader, there (and visible) before it loads the screen.
         waitUntil(
             [&] {
-                QQuickItem* arrival = find(QStringLiteral("arrivalCover"), cover);
+                QQuickItem* arrival = find(names::arrivalCover, cover);
                 return arrival && arrival->property("item").value<QObject*>() != nullptr;
             },
             "the arrival screen shows the saved result", 90s);
@@ -69,9 +69,9 @@ protected:
     {
         openTile(key);
         step("choose the library document for the editor");
-        tap(item(QStringLiteral("recent0")));
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        tap(item(names::recent(0)));
+        QQuickItem& editor = item(names::routeEditor, nullptr, 60s);
+        item(names::pageCanvas(0), &editor, 60s);
         return editor;
     }
 
@@ -81,7 +81,7 @@ protected:
         step("save the document in the editor");
         const auto file = documents() / kDocument;
         const auto before = fs::last_write_time(file);
-        tap(item(QStringLiteral("savePill"), &editor));
+        tap(item(names::savePill, &editor));
         waitUntil([&] { return fs::last_write_time(file) != before; }, "the document is written", 60s);
         settle(300ms);
     }
@@ -162,12 +162,12 @@ TEST_F(ToolsRoad, Compress)
     drive([&] {
         skipOnboarding();
         openTile("compress");
-        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        QQuickItem& cover = item(names::routeFlow);
         chooseDocument(&cover);
         step("choose a level and compress");
-        item(QStringLiteral("level-aggressive"), &cover, 60s);
-        tap(QStringLiteral("level-aggressive"), &cover);
-        tap(item(QStringLiteral("actionButton"), &cover));
+        item(names::level("aggressive"), &cover, 60s);
+        tap(names::level("aggressive"), &cover);
+        tap(item(names::actionButton, &cover));
         waitForArrival(&cover);
     });
     const fs::path out = onlyNewDocument();
@@ -184,17 +184,17 @@ TEST_F(ToolsRoad, EscapeClosesTheFlow)
         skipOnboarding();
         for (const bool later : {false, true}) {
             openTile("compress");
-            QQuickItem& cover = item(QStringLiteral("route-flow"));
+            QQuickItem& cover = item(names::routeFlow);
             if (later) {
                 chooseDocument(&cover);
-                item(QStringLiteral("level-aggressive"), &cover, 60s);
+                item(names::level("aggressive"), &cover, 60s);
             } else {
-                item(QStringLiteral("pickerPhase"), &cover);
+                item(names::pickerPhase, &cover);
             }
             step(later ? "press Escape on the level step" : "press Escape on the picker");
             key(Qt::Key_Escape);
-            waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow's cover closes");
-            item(QStringLiteral("tile-compress"));
+            waitUntil([&] { return find(names::routeFlow) == nullptr; }, "the flow's cover closes");
+            item(names::tile("compress"));
         }
     });
 }
@@ -204,11 +204,11 @@ TEST_F(ToolsRoad, Split)
     drive([&] {
         skipOnboarding();
         openTile("split");
-        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        QQuickItem& cover = item(names::routeFlow);
         chooseDocument(&cover);
         step("select page 2 and extract it");
-        tap(item(QStringLiteral("page-2"), &cover, 60s));
-        QQuickItem& extract = item(QStringLiteral("extractButton"), &cover);
+        tap(item(names::pageNumbered(2), &cover, 60s));
+        QQuickItem& extract = item(names::extractButton, &cover);
         tap(extract);
         waitForArrival(&cover);
     });
@@ -225,14 +225,14 @@ TEST_F(ToolsRoad, Password)
     drive([&] {
         skipOnboarding();
         openTile("password");
-        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        QQuickItem& cover = item(names::routeFlow);
         chooseDocument(&cover);
         step("type the password twice and protect");
-        tap(item(QStringLiteral("passwordField"), &cover, 60s));
+        tap(item(names::passwordField, &cover, 60s));
         typeText(QString::fromStdString(password));
-        tap(item(QStringLiteral("confirmationField"), &cover));
+        tap(item(names::confirmationField, &cover));
         typeText(QString::fromStdString(password));
-        tap(item(QStringLiteral("actionButton"), &cover));
+        tap(item(names::actionButton, &cover));
         waitForArrival(&cover);
     });
     const fs::path out = onlyNewDocument();
@@ -249,12 +249,12 @@ TEST_F(ToolsRoad, ReorderPages)
     drive([&] {
         skipOnboarding();
         openTile("reorderPages");
-        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        QQuickItem& cover = item(names::routeFlow);
         chooseDocument(&cover);
         step("select the first page, rotate it and save");
-        tap(item(QStringLiteral("page0"), &cover, 60s));
-        tap(item(QStringLiteral("rotateButton"), &cover));
-        tap(item(QStringLiteral("saveButton"), &cover));
+        tap(item(names::pageAt(0), &cover, 60s));
+        tap(item(names::rotateButton, &cover));
+        tap(item(names::saveButton, &cover));
         waitForArrival(&cover);
     });
     const fs::path out = onlyNewDocument();
@@ -275,11 +275,11 @@ TEST_F(ToolsRoad, ReorderPagesByDragging)
     drive([&] {
         skipOnboarding();
         openTile("reorderPages");
-        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        QQuickItem& cover = item(names::routeFlow);
         chooseDocument(&cover);
         const auto dragOnto = [&](int from, int to, bool touch, bool held = true) {
-            QQuickItem& source = item(QStringLiteral("page") + QString::number(from), &cover, 60s);
-            QQuickItem& target = item(QStringLiteral("page") + QString::number(to), &cover);
+            QQuickItem& source = item(names::pageAt(from), &cover, 60s);
+            QQuickItem& target = item(names::pageAt(to), &cover);
             settle(300ms);
             const QPointF start = source.mapToScene(QPointF(source.width() / 2, source.height() / 2));
             const QPointF end = target.mapToScene(QPointF(target.width() / 2, target.height() / 2));
@@ -294,7 +294,7 @@ TEST_F(ToolsRoad, ReorderPagesByDragging)
         const auto order = [&] {
             std::vector<quint64> ids;
             for (int i = 0; i < 3; ++i) {
-                QQuickItem* page = find(QStringLiteral("page") + QString::number(i), &cover);
+                QQuickItem* page = find(names::pageAt(i), &cover);
                 ids.push_back(page ? page->property("entryId").value<quint64>() : 0);
             }
             return ids;
@@ -313,7 +313,7 @@ TEST_F(ToolsRoad, ReorderPagesByDragging)
         waitUntil([&] { return order() == std::vector<quint64>{first[0], first[2], first[1]}; },
                   "the last page is first");
         step("save");
-        tap(item(QStringLiteral("saveButton"), &cover));
+        tap(item(names::saveButton, &cover));
         waitForArrival(&cover);
     });
     const fs::path out = onlyNewDocument();
@@ -327,10 +327,10 @@ TEST_F(ToolsRoad, ToImages)
     drive([&] {
         skipOnboarding();
         openTile("toImages");
-        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        QQuickItem& cover = item(names::routeFlow);
         chooseDocument(&cover);
         step("export the pages as pictures");
-        tap(item(QStringLiteral("actionButton"), &cover, 60s));
+        tap(item(names::actionButton, &cover, 60s));
         waitUntil([&] { return pictures().size() == kPages.size(); }, "a picture per page is saved", 90s);
     });
     const auto files = pictures();
@@ -348,10 +348,10 @@ TEST_F(ToolsRoad, LongImage)
     drive([&] {
         skipOnboarding();
         openTile("longImage");
-        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        QQuickItem& cover = item(names::routeFlow);
         chooseDocument(&cover);
         step("make the long picture");
-        tap(item(QStringLiteral("actionButton"), &cover, 60s));
+        tap(item(names::actionButton, &cover, 60s));
         waitUntil([&] { return pictures().size() == 1; }, "the long picture is saved", 90s);
     });
     const auto files = pictures();
@@ -367,9 +367,9 @@ TEST_F(ToolsRoad, PageNumbers)
         skipOnboarding();
         QQuickItem& editor = openInEditor("pageNumbers");
         step("apply the page numbers");
-        QQuickItem& bar = item(QStringLiteral("numberingBar"), &editor);
-        tap(item(QStringLiteral("applyButton"), &bar));
-        waitUntil([&] { return find(QStringLiteral("numberingBar"), &editor) == nullptr; }, "the bar closes");
+        QQuickItem& bar = item(names::numberingBar, &editor);
+        tap(item(names::applyButton, &bar));
+        waitUntil([&] { return find(names::numberingBar, &editor) == nullptr; }, "the bar closes");
         saveInEditor(editor);
     });
     const auto file = documents() / kDocument;
@@ -393,34 +393,34 @@ TEST_F(ToolsRoad, CreateAPdf)
         skipOnboarding();
         openTile("createAPdf");
         step("choose a grid, two pages and a name, then create");
-        QQuickItem& flow = item(QStringLiteral("route-flow"));
-        tap(QStringLiteral("morePages"), &flow);
+        QQuickItem& flow = item(names::routeFlow);
+        tap(names::morePages, &flow);
         itemWithText(QStringLiteral("2 pages"), &flow);
-        QQuickItem& ruling = item(QStringLiteral("ruling-grid"), &flow);
+        QQuickItem& ruling = item(names::ruling("grid"), &flow);
         scrollIntoView(ruling);
         tap(ruling);
-        QQuickItem& name = item(QStringLiteral("nameField"), &flow);
+        QQuickItem& name = item(names::nameField, &flow);
         scrollIntoView(name);
         tap(name);
         key(Qt::Key_A, Qt::ControlModifier);
         typeText(QStringLiteral("Field Notes"));
-        QQuickItem& create = item(QStringLiteral("createButton"), &flow);
+        QQuickItem& create = item(names::createButton, &flow);
         scrollIntoView(create);
         tap(create);
 
         step("the editor opens the new document with the text tool");
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        QQuickItem& editor = item(names::routeEditor, nullptr, 60s);
+        QQuickItem& page = item(names::pageCanvas(0), &editor, 60s);
         settle(500ms);
         tapAt(page, QPointF(page.width() * 0.4, page.height() * 0.3));
-        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; }, "a text item is on the page");
+        waitUntil([&] { return findPrefixed(names::pageItem, &page).size() == 1; }, "a text item is on the page");
         typeText(QStringLiteral("Site visit"));
-        for (int i = 0; i < 3 && !find(QStringLiteral("mainToolbar"), &editor); ++i)
+        for (int i = 0; i < 3 && !find(names::mainToolbar, &editor); ++i)
             tapAt(page, QPointF(page.width() * 0.5, page.height() * 0.9));
         step("save the new document");
         const auto created = documents() / "Field Notes.pdf";
         const auto before = fs::last_write_time(created);
-        tap(item(QStringLiteral("savePill"), &editor));
+        tap(item(names::savePill, &editor));
         // The editor takes no Back while it works.
         waitUntil(
             [&] {
@@ -429,11 +429,11 @@ TEST_F(ToolsRoad, CreateAPdf)
             },
             "the document is saved", 60s);
         step("the Files tab lists the new document beside the other");
-        tap(item(QStringLiteral("backButton"), &editor));
-        waitUntil([&] { return find(QStringLiteral("route-editor")) == nullptr; }, "the editor closes");
-        tap(QStringLiteral("tab-files"));
-        item(QStringLiteral("row-Field Notes.pdf"));
-        waitUntil([&] { return findPrefixed(QStringLiteral("row-")).size() == 2; }, "the Files tab lists two documents");
+        tap(item(names::backButton, &editor));
+        waitUntil([&] { return find(names::routeEditor) == nullptr; }, "the editor closes");
+        tap(names::tab("files"));
+        item(names::row("Field Notes.pdf"));
+        waitUntil([&] { return findPrefixed(names::row).size() == 2; }, "the Files tab lists two documents");
     });
     // What a person sees in the library's folder (the editor's own copies
     // lie in its hidden folder).
@@ -457,16 +457,16 @@ struct EditorTile;
 
 class EditorTileRoad : public ToolsRoad, public ::testing::WithParamInterface<EditorTile> {
 public:
-    QQuickItem& page(QQuickItem& editor) { return item(QStringLiteral("pageCanvas-0"), &editor); }
+    QQuickItem& page(QQuickItem& editor) { return item(names::pageCanvas(0), &editor); }
     // Arms a choice of a picker bar and taps the first page where it goes.
     void placeFromBar(QQuickItem& editor, const QString& bar, const QString& choice, QPointF at)
     {
         QQuickItem& picker = item(bar, &editor);
-        tap(item(QStringLiteral("choice-") + choice, &picker));
+        tap(item(names::choice(choice), &picker));
         QQuickItem& first = page(editor);
-        const auto before = findPrefixed(QStringLiteral("item-"), &first).size();
+        const auto before = findPrefixed(names::pageItem, &first).size();
         tapAt(first, QPointF(first.width() * at.x(), first.height() * at.y()));
-        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &first).size() == before + 1; },
+        waitUntil([&] { return findPrefixed(names::pageItem, &first).size() == before + 1; },
                   "the " + choice.toStdString() + " is on the page");
         finishItem(editor);
     }
@@ -474,37 +474,37 @@ public:
     // The placed item's inspector: Done, back to the editor's toolbar.
     void finishItem(QQuickItem& editor)
     {
-        tap(item(QStringLiteral("inspectorDone"), &editor));
-        item(QStringLiteral("mainToolbar"), &editor);
+        tap(item(names::inspectorDone, &editor));
+        item(names::mainToolbar, &editor);
     }
 
     void useWatermark(QQuickItem& editor)
     {
-        QQuickItem& bar = item(QStringLiteral("watermarkBar"), &editor);
-        tap(item(QStringLiteral("textButton"), &bar));
-        tap(QStringLiteral("draftField"));
+        QQuickItem& bar = item(names::watermarkBar, &editor);
+        tap(item(names::textButton, &bar));
+        tap(names::draftField);
         key(Qt::Key_A, Qt::ControlModifier);
         typeText(QStringLiteral("CONFIDENTIAL"));
-        tap(QStringLiteral("alertOK"));
-        waitUntil([&] { return find(QStringLiteral("draftField")) == nullptr; }, "the text alert closes");
-        tap(item(QStringLiteral("applyButton"), &bar));
-        waitUntil([&] { return find(QStringLiteral("watermarkBar"), &editor) == nullptr; }, "the bar closes");
+        tap(names::alertOK);
+        waitUntil([&] { return find(names::draftField) == nullptr; }, "the text alert closes");
+        tap(item(names::applyButton, &bar));
+        waitUntil([&] { return find(names::watermarkBar, &editor) == nullptr; }, "the bar closes");
     }
 
     void useRedact(QQuickItem& editor)
     {
         // The blur is armed: a tap on the second page's line covers it (the
         // hint over the list lies on the first page's line).
-        item(QStringLiteral("hintBanner"), &editor);
-        QQuickItem& second = item(QStringLiteral("pageCanvas-1"), &editor);
+        item(names::hintBanner, &editor);
+        QQuickItem& second = item(names::pageCanvas(1), &editor);
         tapAt(second, QPointF(second.width() * 0.3, second.height() * 0.1));
-        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &second).size() == 1; }, "a blur is on the page");
+        waitUntil([&] { return findPrefixed(names::pageItem, &second).size() == 1; }, "a blur is on the page");
         finishItem(editor);
     }
 
     void useMarkup(QQuickItem& editor)
     {
-        item(QStringLiteral("markupBar"), &editor);
+        item(names::markupBar, &editor);
         QQuickItem& first = page(editor);
         const QPointF from = first.mapToScene(QPointF(first.width() * 0.3, first.height() * 0.5));
         const QPointF to = from + QPointF(first.width() * 0.4, first.height() * 0.1);
@@ -514,31 +514,31 @@ public:
         const double blank = bandLuminance();
         dragWindow(from, to, 16);
         waitUntil([&] { return bandLuminance() < blank - 2; }, "the stroke shows on the page");
-        tap(item(QStringLiteral("markupDone"), &editor));
-        waitUntil([&] { return find(QStringLiteral("markupBar"), &editor) == nullptr; }, "the markup bar closes");
+        tap(item(names::markupDone, &editor));
+        waitUntil([&] { return find(names::markupBar, &editor) == nullptr; }, "the markup bar closes");
     }
 
     void usePaperSize(QQuickItem& editor)
     {
-        QQuickItem& sheet = item(QStringLiteral("paperSizeSheet"), &editor);
-        QQuickItem& a4 = item(QStringLiteral("paper-a4"), &sheet);
+        QQuickItem& sheet = item(names::paperSizeSheet, &editor);
+        QQuickItem& a4 = item(names::paper("a4"), &sheet);
         scrollIntoView(a4);
         tap(a4);
-        QQuickItem& resize = item(QStringLiteral("resizeButton"), &sheet);
+        QQuickItem& resize = item(names::resizeButton, &sheet);
         tap(resize);
-        waitUntil([&] { return find(QStringLiteral("paperSizeSheet"), &editor) == nullptr; }, "the sheet closes", 60s);
-        waitUntil([&] { return find(QStringLiteral("workingOverlay"), &editor) == nullptr; }, "the pages are resized",
+        waitUntil([&] { return find(names::paperSizeSheet, &editor) == nullptr; }, "the sheet closes", 60s);
+        waitUntil([&] { return find(names::workingOverlay, &editor) == nullptr; }, "the pages are resized",
                   60s);
     }
 
     void useCreateAForm(QQuickItem& editor)
     {
-        placeFromBar(editor, QStringLiteral("fieldsBar"), QStringLiteral("Text"), {0.5, 0.6});
+        placeFromBar(editor, names::fieldsBar, QStringLiteral("Text"), {0.5, 0.6});
     }
 
     void useWriteOnAForm(QQuickItem& editor)
     {
-        placeFromBar(editor, QStringLiteral("formsBar"), QStringLiteral("Tick"), {0.5, 0.6});
+        placeFromBar(editor, names::formsBar, QStringLiteral("Tick"), {0.5, 0.6});
     }
 
     void useAddImage(QQuickItem& editor)
@@ -546,7 +546,7 @@ public:
         chooseInFileDialog(outside() / "Logo.png");
         QQuickItem& first = page(editor);
         tapAt(first, QPointF(first.width() * 0.5, first.height() * 0.5));
-        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &first).size() == 1; }, "the picture is on the page");
+        waitUntil([&] { return findPrefixed(names::pageItem, &first).size() == 1; }, "the picture is on the page");
         finishItem(editor);
     }
 };
@@ -644,7 +644,7 @@ TEST_P(EditorTileRoad, Saves)
         const auto before = fs::last_write_time(documents() / kDocument);
         (this->*tile.use)(editor);
         step("save the document in the editor");
-        QQuickItem& save = item(QStringLiteral("savePill"), &editor);
+        QQuickItem& save = item(names::savePill, &editor);
         // A whole-document change (the paper size) is saved as it is made.
         if (save.isEnabled())
             tap(save);
@@ -671,11 +671,11 @@ TEST_F(ToolsRoad, CreateAPdfGridPreviewIsEven)
     drive([&] {
         skipOnboarding();
         openTile("createAPdf");
-        QQuickItem& flow = item(QStringLiteral("route-flow"));
-        QQuickItem& ruling = item(QStringLiteral("ruling-grid"), &flow);
+        QQuickItem& flow = item(names::routeFlow);
+        QQuickItem& ruling = item(names::ruling("grid"), &flow);
         scrollIntoView(ruling);
         tap(ruling);
-        QQuickItem& card = item(QStringLiteral("previewCard"), &flow);
+        QQuickItem& card = item(names::previewCard, &flow);
         scrollIntoView(card);
         settle(500ms);
         const QImage shot = screenshot("grid-preview");
@@ -731,14 +731,14 @@ TEST_F(ToolsRoad, Combine)
     drive([&] {
         skipOnboarding();
         openTile("combine");
-        QQuickItem& cover = item(QStringLiteral("route-merge"));
+        QQuickItem& cover = item(names::routeMerge);
         step("choose both documents");
-        tap(item(QStringLiteral("available0"), &cover, 60s));
-        tap(item(QStringLiteral("available1"), &cover));
-        tap(item(QStringLiteral("mergeCountButton"), &cover));
+        tap(item(names::available(0), &cover, 60s));
+        tap(item(names::available(1), &cover));
+        tap(item(names::mergeCountButton, &cover));
         step("merge them in that order and save");
-        tap(item(QStringLiteral("mergeButton"), &cover));
-        tap(item(QStringLiteral("saveButton"), &cover, 60s));
+        tap(item(names::mergeButton, &cover));
+        tap(item(names::saveButton, &cover, 60s));
         waitForArrival(&cover);
     });
     std::vector<fs::path> merged;
@@ -771,19 +771,19 @@ TEST_F(ToolsRoad, Properties)
     drive([&] {
         skipOnboarding();
         openTile("properties");
-        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        QQuickItem& cover = item(names::routeFlow);
         chooseDocument(&cover);
         step("read the properties");
-        const auto value = [&](int row) { return item(QStringLiteral("value%1").arg(row), &cover).property("text").toString(); };
+        const auto value = [&](int row) { return item(names::value(row), &cover).property("text").toString(); };
         waitUntil([&] { return value(8).toStdString() == producer; }, "the producer pdfinfo reads shows", 60s);
         EXPECT_EQ(value(0), QStringLiteral("Quarterly Report"));
         EXPECT_EQ(value(1), QStringLiteral("3"));
         EXPECT_EQ(value(11), QStringLiteral("No"));
         step("press Done, then Close");
-        tap(item(QStringLiteral("actionButton"), &cover));
-        waitUntil([&] { return find(QStringLiteral("busy"), &cover) == nullptr; }, "the flow is done");
-        tap(item(QStringLiteral("closeButton"), &cover));
-        waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow closes");
+        tap(item(names::actionButton, &cover));
+        waitUntil([&] { return find(names::busy, &cover) == nullptr; }, "the flow is done");
+        tap(item(names::closeButton, &cover));
+        waitUntil([&] { return find(names::routeFlow) == nullptr; }, "the flow closes");
     });
     EXPECT_EQ(fs::last_write_time(file), before);
     EXPECT_EQ(fs::file_size(file), bytes);
@@ -806,11 +806,11 @@ TEST_F(ToolsRoad, Print)
     drive([&] {
         skipOnboarding();
         openTile("print");
-        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        QQuickItem& cover = item(names::routeFlow);
         chooseDocument(&cover);
         step("print to the default queue");
         itemContainingText(QString::fromLatin1(test::CupsPdfQueue::kQueue), &cover, 60s);
-        tap(item(QStringLiteral("actionButton"), &cover));
+        tap(item(names::actionButton, &cover));
         step("the scheduler takes the job");
         waitUntil([&] { return (job = queue->waitForAnyJob(std::chrono::seconds(0))).has_value(); },
                   "the scheduler has the job", 60s);
@@ -845,18 +845,18 @@ TEST_F(ToolsRoad, FillAForm)
     drive([&] {
         skipOnboarding();
         openTile("fillAForm");
-        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        QQuickItem& cover = item(names::routeFlow);
         chooseDocument(&cover);
         step("type a name into the form's name field");
-        QQuickItem& filling = item(QStringLiteral("fillingPhase"), &cover, 60s);
-        QQuickItem& field = item(QStringLiteral("answerText"), &filling, 60s);
-        waitUntil([&] { return find(QStringLiteral("workingOverlay"), &filling) == nullptr; }, "the form has loaded",
+        QQuickItem& filling = item(names::fillingPhase, &cover, 60s);
+        QQuickItem& field = item(names::answerText, &filling, 60s);
+        waitUntil([&] { return find(names::workingOverlay, &filling) == nullptr; }, "the form has loaded",
                   60s);
         tap(field);
         key(Qt::Key_A, Qt::ControlModifier);
         typeText(QStringLiteral("Rosa Lindqvist"));
         step("save the filled form");
-        tap(item(QStringLiteral("saveButton"), &filling));
+        tap(item(names::saveButton, &filling));
         tap(itemWithText(QStringLiteral("Save, keep it fillable"), &filling));
         waitForArrival(&cover);
     });
@@ -883,9 +883,9 @@ TEST_F(ToolsRoad, ImportImages)
         step("choose the picture in the image chooser");
         chooseInFileDialog(outside() / "Whiteboard.jpg");
         step("save the page in its review");
-        QQuickItem& review = item(QStringLiteral("route-imageReview"), nullptr, 60s);
-        tap(item(QStringLiteral("saveButton"), &review, 60s));
-        item(QStringLiteral("arrivalPanel"), &review, 60s);
+        QQuickItem& review = item(names::routeImageReview, nullptr, 60s);
+        tap(item(names::saveButton, &review, 60s));
+        item(names::arrivalPanel, &review, 60s);
     });
     const fs::path out = onlyNewDocument();
     ASSERT_FALSE(out.empty());
@@ -937,10 +937,10 @@ TEST_F(ToolsRoad, TranslateDocument)
     drive([&] {
         skipOnboarding();
         openTile("translateDocument");
-        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        QQuickItem& cover = item(names::routeFlow);
         chooseDocument(&cover);
         step("save the translation once the pages are translated");
-        QQuickItem& save = item(QStringLiteral("saveButton"), &cover, 60s);
+        QQuickItem& save = item(names::saveButton, &cover, 60s);
         waitUntil([&] { return save.property("isEnabled").toBool(); }, "the translation can be saved", 90s);
         tap(save);
         waitForArrival(&cover);
@@ -970,10 +970,10 @@ TEST_F(ToolsRoad, TranslatesALandscapePageAtItsShape)
     drive([&] {
         skipOnboarding();
         openTile("translateDocument");
-        QQuickItem& cover = item(QStringLiteral("route-flow"));
+        QQuickItem& cover = item(names::routeFlow);
         chooseDocument(&cover);
         step("the page shows at its shape");
-        QQuickItem& page = item(QStringLiteral("translatedPage-0"), &cover, 60s);
+        QQuickItem& page = item(names::translatedPage(0), &cover, 60s);
         waitUntil([&] { return page.width() > 0 && std::abs(page.height() / page.width() - 595.0 / 842) < 0.02; },
                   "the page's box has the page's shape", 30s);
         settle(1s);
@@ -1002,15 +1002,15 @@ TEST_F(ToolsRoad, LiveTranslate)
     drive([&] {
         skipOnboarding();
         openTile("liveTranslate");
-        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        QQuickItem& camera = item(names::routeCamera, nullptr, 60s);
         QObject* live = &liveTranslation(camera);
 
         step("the camera reads the page's lines, English into English");
-        QQuickItem& layer = item(QStringLiteral("liveTranslateLayer"), &camera, 60s);
-        QQuickItem& source = item(QStringLiteral("sourceName"), &layer, 60s);
+        QQuickItem& layer = item(names::liveTranslateLayer, &camera, 60s);
+        QQuickItem& source = item(names::sourceName, &layer, 60s);
         waitUntil([&] { return source.property("text").toString() == QStringLiteral("English"); },
                   "the language of the page is recognised", 90s);
-        QQuickItem& status = item(QStringLiteral("liveStatus"), &layer);
+        QQuickItem& status = item(names::liveStatus, &layer);
         waitUntil([&] { return live->property("lineCount").toInt() >= 2; }, "the page's lines are read", 60s);
         // Nothing is translated while the page is in the target's language:
         // the pill tells what the scanner reads.
@@ -1019,12 +1019,12 @@ TEST_F(ToolsRoad, LiveTranslate)
         screenshot("reading");
 
         step("choose Spanish in the target sheet");
-        tap(item(QStringLiteral("targetButton"), &layer));
-        QQuickItem& sheet = item(QStringLiteral("liveLanguageSheet"), nullptr);
-        QQuickItem& search = item(QStringLiteral("search"), &sheet);
+        tap(item(names::targetButton, &layer));
+        QQuickItem& sheet = item(names::liveLanguageSheet, nullptr);
+        QQuickItem& search = item(names::search, &sheet);
         tap(search);
         typeText(QStringLiteral("Span"));
-        QQuickItem& list = item(QStringLiteral("languages"), &sheet);
+        QQuickItem& list = item(names::languages, &sheet);
         waitUntil([&] { return list.property("count").toInt() == 1; }, "the search keeps one language");
         tap(itemContainingText(QStringLiteral("Spanish"), &list));
         waitUntil([&] { return !sheet.property("active").toBool() || !sheet.isVisible(); }, "the sheet closes");
@@ -1054,13 +1054,13 @@ TEST_F(ToolsRoad, LiveTranslate)
         screenshot("translated");
 
         step("keep the view as a translated document");
-        QQuickItem& keep = item(QStringLiteral("keepTranslation"), &camera);
+        QQuickItem& keep = item(names::keepTranslation, &camera);
         waitUntil([&] { return keep.isEnabled(); }, "the view can be kept");
         tap(keep);
         step("the document translation opens on the kept page and saves");
-        QQuickItem& cover = item(QStringLiteral("route-flow"), nullptr, 60s);
-        waitUntil([&] { return find(QStringLiteral("route-camera")) == nullptr; }, "the camera closes");
-        QQuickItem& save = item(QStringLiteral("saveButton"), &cover, 60s);
+        QQuickItem& cover = item(names::routeFlow, nullptr, 60s);
+        waitUntil([&] { return find(names::routeCamera) == nullptr; }, "the camera closes");
+        QQuickItem& save = item(names::saveButton, &cover, 60s);
         waitUntil([&] { return save.property("isEnabled").toBool(); }, "the translation can be saved", 120s);
         tap(save);
         waitForArrival(&cover);
@@ -1106,16 +1106,16 @@ TEST_F(ToolsRoad, MegaScan)
     drive([&] {
         skipOnboarding();
         openTile("megaScan");
-        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
-        QQuickItem& controls = item(QStringLiteral("megaScanControls"), &camera, 60s);
-        item(QStringLiteral("panHint"), &controls);
-        QQuickItem& capture = item(QStringLiteral("captureStrip"), &controls);
-        QQuickItem& undo = item(QStringLiteral("undoStrip"), &controls);
-        QQuickItem& stitch = item(QStringLiteral("stitchStrips"), &controls);
+        QQuickItem& camera = item(names::routeCamera, nullptr, 60s);
+        QQuickItem& controls = item(names::megaScanControls, &camera, 60s);
+        item(names::panHint, &controls);
+        QQuickItem& capture = item(names::captureStrip, &controls);
+        QQuickItem& undo = item(names::undoStrip, &controls);
+        QQuickItem& stitch = item(names::stitchStrips, &controls);
         EXPECT_FALSE(undo.isEnabled());
         EXPECT_FALSE(stitch.isEnabled());
         const auto count = [&] {
-            QQuickItem* shown = find(QStringLiteral("stripCount"), &controls);
+            QQuickItem* shown = find(names::stripCount, &controls);
             return shown ? shown->property("text").toString() : QString();
         };
         for (const char* shown : {"1 strip", "2 strips", "3 strips"}) {
@@ -1143,8 +1143,8 @@ TEST_F(ToolsRoad, MegaScan)
         QObject* editor = nullptr;
         waitUntil(
             [&] {
-                QQuickItem* review = coveringReview(QStringLiteral("reviewCover"), camera);
-                save = review ? find(QStringLiteral("saveButton"), review) : nullptr;
+                QQuickItem* review = coveringReview(names::reviewCover, camera);
+                save = review ? find(names::saveButton, review) : nullptr;
                 editor = nullptr;
                 for (QQuickItem* up = save; up && !editor; up = up->parentItem())
                     editor = up->property("editor").value<QObject*>();
@@ -1157,7 +1157,7 @@ TEST_F(ToolsRoad, MegaScan)
         EXPECT_EQ(editor->property("warningLine").toString(), QString());
         itemWithText(editor->property("reportLine").toString());
         // The stitched picture shows in the preview.
-        QQuickItem& stitched = item(QStringLiteral("stitched"), nullptr);
+        QQuickItem& stitched = item(names::stitched, nullptr);
         waitUntil(
             [&] {
                 return stitched.property("status").toInt() == 1 && stitched.property("paintedWidth").toDouble() > 0;
@@ -1170,11 +1170,11 @@ TEST_F(ToolsRoad, MegaScan)
         left = newDocumentWithin("the stitched page is saved", 90s);
         waitUntil([&] { return editor->property("arrival").value<QObject*>() != nullptr; }, "the arrival screen shows");
         step("leave the arrival screen: the capture is over");
-        QQuickItem* review = coveringReview(QStringLiteral("reviewCover"), camera);
+        QQuickItem* review = coveringReview(names::reviewCover, camera);
         if (!review)
             fail("the arrival screen is not on the review");
-        tap(item(QStringLiteral("backButton"), review));
-        waitUntil([&] { return find(QStringLiteral("route-camera")) == nullptr; }, "the camera closes");
+        tap(item(names::backButton, review));
+        waitUntil([&] { return find(names::routeCamera) == nullptr; }, "the camera closes");
         settle(500ms);
     });
     ::unsetenv("QUILLO_CAMERA");
@@ -1243,10 +1243,10 @@ TEST_F(ToolsRoad, ShareOnWiFi)
     drive([&] {
         skipOnboarding();
         openTile("shareOnWiFi");
-        QQuickItem& cover = item(QStringLiteral("route-networkShare"));
+        QQuickItem& cover = item(names::routeNetworkShare);
         step("the address, the code and their QR code show");
-        QQuickItem& address = item(QStringLiteral("displayAddress"), &cover, 60s);
-        QQuickItem& code = item(QStringLiteral("pairingCode"), &cover);
+        QQuickItem& address = item(names::displayAddress, &cover, 60s);
+        QQuickItem& code = item(names::pairingCode, &cover);
         waitUntil([&] { return address.property("text").toString().startsWith(QStringLiteral("http://")); },
                   "the share has an address", 60s);
         const std::string url = address.property("text").toString().toStdString();
@@ -1266,7 +1266,7 @@ TEST_F(ToolsRoad, ShareOnWiFi)
         if (!std::regex_search(files, id, offered) || files.find("Quarterly Report") == std::string::npos)
             fail("the share offers no document: " + files);
         browse(browser, "/file/" + id[1].str(), {"-o", downloaded.string()});
-        tap(item(QStringLiteral("doneButton"), &cover));
+        tap(item(names::doneButton, &cover));
     });
     EXPECT_EQ(pdf::test::qpdfCheck(downloaded), "");
     EXPECT_EQ(pdf::test::toolPageTexts(downloaded),
@@ -1305,7 +1305,7 @@ TEST_P(CameraTileRoad, ShootsAndSaves)
         skipOnboarding();
         openTile(tile.key);
         step("shoot the page");
-        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        QQuickItem& camera = item(names::routeCamera, nullptr, 60s);
         shoot(camera);
         finishShot(camera);
         step("save in the mode's review");
@@ -1364,16 +1364,16 @@ TEST_F(ToolsRoad, IdCards)
     drive([&] {
         skipOnboarding();
         openTile("idCards");
-        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
-        QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
+        QQuickItem& camera = item(names::routeCamera, nullptr, 60s);
+        QQuickItem& shutter = item(names::shutter, &camera, 60s);
         QObject* screen = camera.property("model").value<QObject*>();
         QObject* shooting = screen->property("shooting").value<QObject*>();
         step("choose front and back");
-        tap(item(QStringLiteral("railOption1"), &item(QStringLiteral("cardSidesToggle"), &camera)));
+        tap(item(names::railOption(1), &item(names::cardSidesToggle, &camera)));
         waitUntil([&] { return shooting->property("cardSides").toInt() == 2; }, "two sides make the card");
         for (const char* side : {"front", "back"}) {
             step(std::string("shoot the card's ") + side);
-            waitUntil([&] { return shutter.isEnabled() && !coveringReview(QStringLiteral("cardReviewCover"), camera); },
+            waitUntil([&] { return shutter.isEnabled() && !coveringReview(names::cardReviewCover, camera); },
                       "the camera is ready to shoot", 60s);
             const int before = shooting->property("capturedSideCount").toInt();
             tap(shutter);
@@ -1384,14 +1384,14 @@ TEST_F(ToolsRoad, IdCards)
         QObject* card = nullptr;
         waitUntil(
             [&] {
-                review = coveringReview(QStringLiteral("cardReviewCover"), camera);
+                review = coveringReview(names::cardReviewCover, camera);
                 card = review ? review->property("card").value<QObject*>() : nullptr;
                 return card && card->property("canSave").toBool() && !card->property("sheetImage").toString().isEmpty();
             },
             "the card sheet is ready to save", 90s);
         EXPECT_EQ(card->property("sideCount").toInt(), 2);
         screenshot("card-sheet");
-        tap(item(QStringLiteral("saveButton"), review));
+        tap(item(names::saveButton, review));
         left = newDocumentWithin("the card sheet is saved", 90s);
         settle(500ms);
     });
@@ -1430,14 +1430,14 @@ TEST_F(ToolsRoad, IdPhoto)
         skipOnboarding();
         openTile("idPhoto");
         step("shoot the portrait");
-        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        QQuickItem& camera = item(names::routeCamera, nullptr, 60s);
         shoot(camera);
         step("the editor cuts the photo and saves its sheet");
         QQuickItem* save = nullptr;
         waitUntil(
             [&] {
-                QQuickItem* review = coveringReview(QStringLiteral("reviewCover"), camera);
-                save = review ? find(QStringLiteral("saveButton"), review) : nullptr;
+                QQuickItem* review = coveringReview(names::reviewCover, camera);
+                save = review ? find(names::saveButton, review) : nullptr;
                 return save && save->isVisible() && save->property("isEnabled").toBool();
             },
             "the ID photo is ready to save", 90s);
@@ -1500,10 +1500,10 @@ TEST_F(ToolsRoad, QrCode)
         skipOnboarding();
         openTile("qrCode");
         step("the camera finds the code and its sheet shows it");
-        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        QQuickItem& camera = item(names::routeCamera, nullptr, 60s);
         waitUntil(
             [&] {
-                QQuickItem* sheet = find(QStringLiteral("codeSheet"), &camera);
+                QQuickItem* sheet = find(names::codeSheet, &camera);
                 return sheet && sheet->property("item").value<QObject*>();
             },
             "the code's sheet shows", 60s);
@@ -1521,9 +1521,9 @@ TEST_F(ToolsRoad, ExtractText)
         skipOnboarding();
         openTile("extractText");
         step("shoot the page and finish");
-        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        QQuickItem& camera = item(names::routeCamera, nullptr, 60s);
         shoot(camera);
-        QQuickItem& finish = item(QStringLiteral("finish"), &camera, 60s);
+        QQuickItem& finish = item(names::finish, &camera, 60s);
         waitUntil([&] { return finish.isEnabled(); }, "the shot is taken", 60s);
         tap(finish);
         step("the text screen reads the page's lines");
