@@ -19,15 +19,14 @@ std::vector<const ObjectNamePrefix*>& prefixes()
 
 }  // namespace
 
-ObjectName::ObjectName(const char* text, NameSetter setter) : m_text(QString::fromUtf8(text)), m_setter(setter)
+ObjectName::ObjectName(const char* text, NameSetter setter) : DeclaredName(text, setter)
 {
     wholeNames().push_back(this);
 }
 
 const std::vector<const ObjectName*>& ObjectName::all() { return wholeNames(); }
 
-ObjectNamePrefix::ObjectNamePrefix(const char* text, NameSetter setter)
-    : m_text(QString::fromUtf8(text)), m_setter(setter)
+ObjectNamePrefix::ObjectNamePrefix(const char* text, NameSetter setter) : DeclaredName(text, setter)
 {
     prefixes().push_back(this);
 }

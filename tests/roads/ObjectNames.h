@@ -21,48 +21,47 @@ namespace quillo::roads {
 // Whose QML sets a name: the app's own, or Qt's file dialog.
 enum class NameSetter { app, qtFileDialog };
 
-// One objectName, as the QML sets it whole.
-class ObjectName {
+// A name's text and whose QML sets it; declared once, below, and never copied.
+class DeclaredName {
 public:
-    explicit ObjectName(const char* text, NameSetter setter = NameSetter::app);
-    ObjectName(const ObjectName&) = delete;
-    ObjectName& operator=(const ObjectName&) = delete;
+    DeclaredName(const DeclaredName&) = delete;
+    DeclaredName& operator=(const DeclaredName&) = delete;
 
     const QString& text() const { return m_text; }
     NameSetter setter() const { return m_setter; }
     operator const QString&() const { return m_text; }
 
-    // Every name declared below, in no particular order.
-    static const std::vector<const ObjectName*>& all();
+protected:
+    DeclaredName(const char* text, NameSetter setter) : m_text(QString::fromUtf8(text)), m_setter(setter) {}
+    ~DeclaredName() = default;
 
 private:
     QString m_text;
     NameSetter m_setter;
 };
 
+// One objectName, as the QML sets it whole.
+class ObjectName : public DeclaredName {
+public:
+    explicit ObjectName(const char* text, NameSetter setter = NameSetter::app);
+
+    // Every name declared below, in no particular order.
+    static const std::vector<const ObjectName*>& all();
+};
+
 // The fixed start of the names the QML makes from a key or an index;
 // `prefix(key)` is the name of one, the prefix alone finds them all
 // (Road::findPrefixed).
-class ObjectNamePrefix {
+class ObjectNamePrefix : public DeclaredName {
 public:
     explicit ObjectNamePrefix(const char* text, NameSetter setter = NameSetter::app);
-    ObjectNamePrefix(const ObjectNamePrefix&) = delete;
-    ObjectNamePrefix& operator=(const ObjectNamePrefix&) = delete;
 
-    const QString& text() const { return m_text; }
-    NameSetter setter() const { return m_setter; }
-    operator const QString&() const { return m_text; }
-
-    QString operator()(QStringView key) const { return QString(m_text).append(key); }
-    QString operator()(const char* key) const { return m_text + QString::fromUtf8(key); }
-    QString operator()(const std::string& key) const { return m_text + QString::fromStdString(key); }
-    QString operator()(std::integral auto index) const { return m_text + QString::number(index); }
+    QString operator()(QStringView key) const { return QString(text()).append(key); }
+    QString operator()(const char* key) const { return text() + QString::fromUtf8(key); }
+    QString operator()(const std::string& key) const { return text() + QString::fromStdString(key); }
+    QString operator()(std::integral auto index) const { return text() + QString::number(index); }
 
     static const std::vector<const ObjectNamePrefix*>& all();
-
-private:
-    QString m_text;
-    NameSetter m_setter;
 };
 
 namespace names {
