@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <fstream>
 #include <sstream>
 #include <mutex>
@@ -38,6 +40,27 @@ extern char** environ;
 namespace quillo::roads {
 
 namespace {
+
+// Mesa's OpenGL drivers (the DRI modules libGL loads for the window) are
+// unloaded when the app closes its display, and leave memory of their own
+// behind; once unloaded, LeakSanitizer cannot name the frames that made it.
+// Marked never to be unloaded, they are named, and their lines in
+// tests/sanitizers/lsan.supp pass over them.
+void keepGlDriversLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* found) {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("/dri/") != std::string_view::npos && name.ends_with("_dri.so"))
+                static_cast<std::vector<std::string>*>(found)->emplace_back(name);
+            return 0;
+        },
+        &drivers);
+    // Outside the walk of the loaded modules, which holds the loader's lock.
+    for (const std::string& driver : drivers)
+        ::dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -314,6 +337,7 @@ void Road::drive(const std::function<void()>& walk, const Start& start)
         }
         m_impl->window = &window;
         walked = true;
+        keepGlDriversLoaded();
         try {
             m_impl->checkWarnings();
             if (start.platform == Platform::xcb) {
@@ -331,6 +355,7 @@ void Road::drive(const std::function<void()>& walk, const Start& start)
         }
         m_impl->step = "quit the app";
         noteStep(m_impl->roadName, m_impl->step);
+        keepGlDriversLoaded();
         m_impl->window = nullptr;
         QCoreApplication::quit();
     };
