@@ -356,6 +356,10 @@ void Road::drive(const std::function<void()>& walk, const Start& start)
         m_impl->step = "quit the app";
         noteStep(m_impl->roadName, m_impl->step);
         keepGlDriversLoaded();
+        // The touch screen the walk made is the road's: it goes while the
+        // app, whose device list holds it, is still there.
+        delete m_impl->touchScreen;
+        m_impl->touchScreen = nullptr;
         m_impl->window = nullptr;
         QCoreApplication::quit();
     };
