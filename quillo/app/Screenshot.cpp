@@ -165,6 +165,13 @@ std::variant<QImage, ScreenshotFailure> renderScreenshot(const ScreenshotRequest
         return ScreenshotFailure{ScreenshotError::notReady, request.fixture};
     waitForImages(*window);
     QImage image = window->grabWindow();
+    if (frame) {
+        // The component goes first, and the window draws once more: the scene
+        // graph lets go of the pictures of the items that went only as it
+        // next draws, and would otherwise keep them past its own end.
+        object.reset();
+        (void)frame->grabWindow();
+    }
     window->hide();
     if (image.isNull())
         return ScreenshotFailure{ScreenshotError::renderFailed, request.component};

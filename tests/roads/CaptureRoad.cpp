@@ -296,11 +296,11 @@ protected:
     void checkOutlineOnPreview(const PagePhoto& photo, const std::string& what)
     {
         step("the outline on the preview lies on the " + what);
-        QQuickItem& preview = item(QStringLiteral("preview"), nullptr, 60s);
+        QQuickItem& preview = item(names::preview, nullptr, 60s);
         double error = 1e9;
         waitUntil(
             [&] {
-                QQuickItem* overlay = find(QStringLiteral("quadOverlay"));
+                QQuickItem* overlay = find(names::quadOverlay);
                 if (!overlay)
                     return false;
                 const double diagonal = std::hypot(overlay->width(), overlay->height());
@@ -310,7 +310,7 @@ protected:
             "the outline lies on the page within 3 % of the view's diagonal (last off by " +
                 std::to_string(error * 100) + " %)",
             60s);
-        QQuickItem& overlay = item(QStringLiteral("quadOverlay"));
+        QQuickItem& overlay = item(names::quadOverlay);
         for (const QPointF& p : pageOnPreview(photo, preview, overlay))
             if (p.x() < 0 || p.y() < 0 || p.x() > overlay.width() || p.y() > overlay.height())
                 fail("the photo's page does not lie wholly on the preview: the road's photo is wrong");
@@ -318,10 +318,10 @@ protected:
 
     Quad cropCorners(const PagePhoto& photo)
     {
-        QQuickItem& layer = item(QStringLiteral("photoLayer"));
+        QQuickItem& layer = item(names::photoLayer);
         Quad out;
         for (int i = 0; i < 4; ++i) {
-            QQuickItem& handle = item(QStringLiteral("corner") + QString::number(i));
+            QQuickItem& handle = item(names::corner(i));
             const QPointF centre = layer.mapFromItem(&handle, QPointF(handle.width() / 2, handle.height() / 2));
             out[static_cast<std::size_t>(i)] = QPointF(centre.x() / layer.width() * photo.size.width(),
                                                        centre.y() / layer.height() * photo.size.height());
@@ -332,26 +332,26 @@ protected:
     void openCrop()
     {
         tap(itemWithText(QStringLiteral("Crop")));
-        item(QStringLiteral("corner0"), nullptr, 60s);
-        waitUntil([&] { return find(QStringLiteral("photoLayer"))->width() > 0; }, "the photo is laid out");
+        item(names::corner(0), nullptr, 60s);
+        waitUntil([&] { return find(names::photoLayer)->width() > 0; }, "the photo is laid out");
     }
 
     void closeCropWith(const QString& button)
     {
         tap(button);
-        waitUntil([&] { return find(QStringLiteral("corner0")) == nullptr; }, "the crop screen closes");
-        item(QStringLiteral("pager"));
-        if (!find(QStringLiteral("saveButton")))
+        waitUntil([&] { return find(names::corner(0)) == nullptr; }, "the crop screen closes");
+        item(names::pager);
+        if (!find(names::saveButton))
             fail("the crop's button pressed what lay under it: the review is gone");
     }
 
     void saveAndGoBack(const std::string& visit)
     {
         step("save, " + visit);
-        reviewedPages.push_back(item(QStringLiteral("pager")).property("count").toInt());
-        tap(QStringLiteral("saveButton"));
-        tap(item(QStringLiteral("backButton"), nullptr, 60s));
-        waitUntil([&] { return find(QStringLiteral("tab-scan")) != nullptr; }, "the tabs show again");
+        reviewedPages.push_back(item(names::pager).property("count").toInt());
+        tap(names::saveButton);
+        tap(item(names::backButton, nullptr, 60s));
+        waitUntil([&] { return find(names::tabScan) != nullptr; }, "the tabs show again");
     }
 
     enum class CameraFrom { scanTab, homeTile };
@@ -362,20 +362,20 @@ protected:
             tap(itemWithText(QStringLiteral("Scan a page")));
         } else {
             step("open the Scan tab: " + what);
-            tap(QStringLiteral("tab-scan"));
+            tap(names::tabScan);
             // A capture starts with no pages: the page counter shows only once
             // this visit has shot one, which takes longer than this look.
-            if (find(QStringLiteral("pageCounter"), &item(QStringLiteral("scanTab"))))
+            if (find(names::pageCounter, &item(names::scanTab)))
                 fail("the Scan tab opens with pages shot before it showed");
         }
         checkOutlineOnPreview(photo, what);
         step("wait for the " + what + " to be shot by itself");
-        tap(item(QStringLiteral("finish"), nullptr, 60s));
+        tap(item(names::finish, nullptr, 60s));
         step("the review of the " + what);
-        item(QStringLiteral("pager"), nullptr, 60s);
-        waitUntil([&] { return find(QStringLiteral("saveButton")) != nullptr; }, "Save shows");
+        item(names::pager, nullptr, 60s);
+        waitUntil([&] { return find(names::saveButton) != nullptr; }, "Save shows");
         // The page shows as it came until its filtered picture is made.
-        waitUntil([&] { return shownPage(item(QStringLiteral("pager"))).contains(QStringLiteral("/thumbnail/")); },
+        waitUntil([&] { return shownPage(item(names::pager)).contains(QStringLiteral("/thumbnail/")); },
                   "the page shows filtered", 60s);
     }
 
@@ -450,7 +450,7 @@ TEST_F(CaptureRoad, ALandscapePhotosPageIsOutlinedCroppedSavedAndShotAgain)
             shootAndReview(photo, "page", CameraFrom::homeTile);
 
             step("crop: the corners lie on the page");
-            const QString before = shownPage(item(QStringLiteral("pager")));
+            const QString before = shownPage(item(names::pager));
             openCrop();
             const Quad detected = cropCorners(photo);
             const double diagonal = std::hypot(photo.size.width(), photo.size.height());
@@ -464,10 +464,10 @@ TEST_F(CaptureRoad, ALandscapePhotosPageIsOutlinedCroppedSavedAndShotAgain)
             };
 
             step("crop: drag a corner and press Cancel");
-            drag(item(QStringLiteral("corner0")), QPointF(40, 40));
+            drag(item(names::corner(0)), QPointF(40, 40));
             waitUntil(dragged, "the corner follows the drag");
-            closeCropWith(QStringLiteral("cancelButton"));
-            EXPECT_EQ(shownPage(item(QStringLiteral("pager"))), before) << "Cancel changed the page";
+            closeCropWith(names::cancelButton);
+            EXPECT_EQ(shownPage(item(names::pager)), before) << "Cancel changed the page";
 
             step("crop again: the corners are where they were; drag one and press Done");
             openCrop();
@@ -475,11 +475,11 @@ TEST_F(CaptureRoad, ALandscapePhotosPageIsOutlinedCroppedSavedAndShotAgain)
             for (std::size_t i = 0; i < 4; ++i)
                 EXPECT_LT(std::hypot(again[i].x() - detected[i].x(), again[i].y() - detected[i].y()), 0.002 * diagonal)
                     << "corner " << i << " moved after Cancel";
-            drag(item(QStringLiteral("corner0")), QPointF(40, 40));
+            drag(item(names::corner(0)), QPointF(40, 40));
             waitUntil(dragged, "the corner follows the drag");
             cropped = cropCorners(photo);
-            closeCropWith(QStringLiteral("doneButton"));
-            waitUntil([&] { return shownPage(item(QStringLiteral("pager"))) != before; },
+            closeCropWith(names::doneButton);
+            waitUntil([&] { return shownPage(item(names::pager)) != before; },
                       "the review shows the page at its new crop");
             saveAndGoBack("the cropped page");
 
@@ -514,12 +514,12 @@ TEST_F(CaptureRoad, APortraitPhotosPageIsOutlinedAndTheReviewsTextReadsItsPrinte
             shootAndReview(photo, "page");
             step("read the page's text");
             tap(itemWithText(QStringLiteral("Text")));
-            QQuickItem& sheet = item(QStringLiteral("textSheet"), nullptr, 60s);
+            QQuickItem& sheet = item(names::textSheet, nullptr, 60s);
             for (const auto& line : kInvoice)
                 itemContainingText(QString::fromStdString(line), &sheet, 60s);
             EXPECT_FALSE(findText(QStringLiteral("No text was found on this page."), &sheet));
             tap(itemWithText(QStringLiteral("Done"), &sheet));
-            waitUntil([&] { return find(QStringLiteral("textSheet")) == nullptr; }, "the text sheet closes");
+            waitUntil([&] { return find(names::textSheet) == nullptr; }, "the text sheet closes");
             saveAndGoBack("the page");
         },
         Start{Platform::xcb, {}, 480s});
@@ -599,8 +599,8 @@ TEST_F(CaptureRoad, OverlappingSheets)
             step("skip the introduction");
             skipOnboarding();
             step("open the Scan tab and shoot the sheets");
-            tap(QStringLiteral("tab-scan"));
-            QQuickItem& scan = item(QStringLiteral("scanTab"), nullptr, 60s);
+            tap(names::tabScan);
+            QQuickItem& scan = item(names::scanTab, nullptr, 60s);
             shoot(scan);
             finishShot(scan);
             step("save the page");
@@ -634,7 +634,7 @@ TEST_F(CaptureRoad, CardWithAHeaderBand)
             skipOnboarding();
             step("open ID Cards and shoot the card");
             openTile("idCards");
-            QQuickItem& cameraScreen = item(QStringLiteral("route-camera"), nullptr, 60s);
+            QQuickItem& cameraScreen = item(names::routeCamera, nullptr, 60s);
             shoot(cameraScreen);
             finishShot(cameraScreen);
             // The sheet keeps the side as cut: the scan's filters even out
@@ -642,7 +642,7 @@ TEST_F(CaptureRoad, CardWithAHeaderBand)
             step("choose the original picture and save the card sheet");
             QQuickItem* save = nullptr;
             waitUntil([&] { return (save = reviewSave(cameraScreen)) != nullptr; }, "the card sheet can save", 90s);
-            QQuickItem& strip = item(QStringLiteral("filterStrip"), &item(QStringLiteral("cardReviewCover"), &cameraScreen));
+            QQuickItem& strip = item(names::filterStrip, &item(names::cardReviewCover, &cameraScreen));
             tap(itemWithText(QStringLiteral("Original"), &strip));
             waitUntil([&] { return (save = reviewSave(cameraScreen)) != nullptr; }, "the card sheet can save again", 90s);
             tap(*save);
@@ -691,8 +691,8 @@ TEST_F(CaptureRoad, EveryModeIsChosenFromTheStripBySwipingAndTapping)
             step("skip the introduction");
             skipOnboarding();
             step("open the Scan tab");
-            tap(QStringLiteral("tab-scan"));
-            QObject* model = item(QStringLiteral("scanTab"), nullptr, 60s).property("model").value<QObject*>();
+            tap(names::tabScan);
+            QObject* model = item(names::scanTab, nullptr, 60s).property("model").value<QObject*>();
             if (!model)
                 fail("the camera screen has no model");
             const std::vector<QString> jobs = cameraJobs();
@@ -713,10 +713,10 @@ TEST_F(CaptureRoad, EveryModeIsChosenFromTheStripBySwipingAndTapping)
                 swipeStripTo(job, jobs);
                 if (model->property("job").toString() != before)
                     fail("a swipe chose " + model->property("job").toString().toStdString());
-                tap(item(QStringLiteral("mode-") + job));
+                tap(item(names::mode(job)));
                 const auto centred = [&] {
-                    QQuickItem* strip = find(QStringLiteral("modeStrip"));
-                    QQuickItem* shown = strip ? find(QStringLiteral("mode-") + job, strip) : nullptr;
+                    QQuickItem* strip = find(names::modeStrip);
+                    QQuickItem* shown = strip ? find(names::mode(job), strip) : nullptr;
                     if (!shown)
                         return false;
                     const QPointF a = shown->mapToScene(QPointF(shown->width() / 2, 0));
@@ -726,7 +726,7 @@ TEST_F(CaptureRoad, EveryModeIsChosenFromTheStripBySwipingAndTapping)
                 // The mega scan has a strip of its own, among its controls
                 // over the whole picture: the one that shows is read.
                 const bool megaScan = job == QStringLiteral("megaScan");
-                waitUntil([&] { return (find(QStringLiteral("megaScanControls")) != nullptr) == megaScan; },
+                waitUntil([&] { return (find(names::megaScanControls) != nullptr) == megaScan; },
                           megaScan ? "the mega scan's controls show" : "the camera's own strip shows");
                 waitUntil([&] { return model->property("job").toString() == job && centred(); },
                           job.toStdString() + " is chosen and stands in the middle of the strip");
@@ -766,14 +766,14 @@ TEST_F(CaptureRoad, QrActionsOnAFreshStart)
         skipOnboarding();
         openTile("qrCode");
         step("the camera reads the code and shows what it holds");
-        QQuickItem& sheet = item(QStringLiteral("codeSheet"), nullptr, 60s);
+        QQuickItem& sheet = item(names::codeSheet, nullptr, 60s);
         step("tap Copy");
         QGuiApplication::clipboard()->clear();
-        tap(item(QStringLiteral("copyButton"), &sheet));
+        tap(item(names::copyButton, &sheet));
         waitUntil([&] { return QGuiApplication::clipboard()->text() == QString::fromStdString(link); },
                   "the clipboard holds the link");
         step("tap Open link");
-        tap(item(QStringLiteral("actionButton"), &sheet));
+        tap(item(names::actionButton, &sheet));
         waitUntil([&] { return openedLinks().find(link) != std::string::npos; }, "the desktop's opener is given the link");
     });
     EXPECT_EQ(openedLinks(), link + "\n") << "the link is opened once";
@@ -801,7 +801,7 @@ TEST_F(CaptureRoad, IDPhotoWithoutAFace)
     drive([&] {
         skipOnboarding();
         openTile("idPhoto");
-        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        QQuickItem& camera = item(names::routeCamera, nullptr, 60s);
         shoot(camera);
         step("finish the shot");
         // The editor may come up by itself: the page lying on the cloth can
@@ -809,18 +809,18 @@ TEST_F(CaptureRoad, IDPhotoWithoutAFace)
         QQuickItem* finish = nullptr;
         waitUntil(
             [&] {
-                finish = find(QStringLiteral("finish"), &camera);
-                return (finish && finish->isEnabled()) || find(QStringLiteral("status"), &camera);
+                finish = find(names::finish, &camera);
+                return (finish && finish->isEnabled()) || find(names::status, &camera);
             },
             "the shot is taken", 60s);
-        if (!find(QStringLiteral("status"), &camera) && finish && finish->isEnabled())
+        if (!find(names::status, &camera) && finish && finish->isEnabled())
             tap(*finish);
         step("the ID photo editor reports on the picture");
-        QQuickItem& status = item(QStringLiteral("status"), &camera, 90s);
+        QQuickItem& status = item(names::status, &camera, 90s);
         QString said;
         waitUntil(
             [&] {
-                QQuickItem* text = find(QStringLiteral("statusText"), &status);
+                QQuickItem* text = find(names::statusText, &status);
                 said = text ? text->property("text").toString() : QString();
                 return !said.isEmpty();
             },

@@ -334,11 +334,11 @@ void ConvertRoad::convertAndSave(const Office& office, const fs::path& given, bo
         [&] {
             skipOnboarding();
             openTile(office.tile);
-            QQuickItem& cover = item(QStringLiteral("route-flow"));
+            QQuickItem& cover = item(names::routeFlow);
 
             step("choose the library PDF");
-            QQuickItem& picker = item(QStringLiteral("pickerStep"), &cover);
-            tap(item(QStringLiteral("recent0"), &picker));
+            QQuickItem& picker = item(names::pickerStep, &cover);
+            tap(item(names::recent(0), &picker));
 
             // The flow the screen draws: every stage it is given is a
             // redraw of the stepper, watched as it arrives.
@@ -352,10 +352,10 @@ void ConvertRoad::convertAndSave(const Office& office, const fs::path& given, bo
             });
 
             step("confirm and convert");
-            tap(item(QStringLiteral("convertButton"), &cover, 30s));
+            tap(item(names::convertButton, &cover, 30s));
 
             step("the stepper goes through its steps");
-            QQuickItem& steps = item(QStringLiteral("steps"), &item(QStringLiteral("convertingStep"), &cover));
+            QQuickItem& steps = item(names::steps, &item(names::convertingStep, &cover));
             waitUntil([&] { return flow->isFinished(); }, "the conversion finishes", 120s);
             // Every row drawn done.
             for (const QVariant& row : flow->stepRows())
@@ -366,8 +366,8 @@ void ConvertRoad::convertAndSave(const Office& office, const fs::path& given, bo
             screenshot("converted");
 
             step("open the result");
-            tap(item(QStringLiteral("openDocumentButton"), &cover));
-            QQuickItem& result = item(QStringLiteral("resultStep"), &cover);
+            tap(item(names::openDocumentButton, &cover));
+            QQuickItem& result = item(names::resultStep, &cover);
 
             step("the result previews");
             auto* preview = qobject_cast<cloud::OfficePreview*>(flow->previewObject());
@@ -379,9 +379,9 @@ void ConvertRoad::convertAndSave(const Office& office, const fs::path& given, bo
             screenshot("result");
 
             step("Share or Save: the save dialog opens in the documents folder with the result's name");
-            tap(item(QStringLiteral("shareButton"), &result));
-            QQuickItem& dialog = item(QStringLiteral("saveSheet"));
-            QQuickItem& name = item(QStringLiteral("fileNameTextField"), &dialog);
+            tap(item(names::shareButton, &result));
+            QQuickItem& dialog = item(names::saveSheet);
+            QQuickItem& name = item(names::fileNameTextField, &dialog);
             const QString suggested = QString::fromStdString(pdf.stem().string()) + QLatin1String(office.extension);
             waitUntil([&] { return name.property("text").toString() == suggested; },
                       "the dialog proposes " + suggested.toStdString());
@@ -401,13 +401,13 @@ void ConvertRoad::convertAndSave(const Office& office, const fs::path& given, bo
             tap(name);
             key(Qt::Key_A, Qt::ControlModifier);
             typeText(QString::fromStdString(saved.filename().string()));
-            tap(item(QStringLiteral("saveButton"), &dialog));
-            waitUntil([&] { return find(QStringLiteral("saveSheet")) == nullptr; }, "the dialog closes");
+            tap(item(names::saveButton, &dialog));
+            waitUntil([&] { return find(names::saveSheet) == nullptr; }, "the dialog closes");
             waitUntil([&] { return fs::exists(saved); }, "the file is saved", 30s);
 
             step("Done");
-            tap(item(QStringLiteral("doneButton"), &result));
-            waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow closes");
+            tap(item(names::doneButton, &result));
+            waitUntil([&] { return find(names::routeFlow) == nullptr; }, "the flow closes");
         },
         Start{Platform::xcb, {}, 300s});
 
@@ -486,10 +486,10 @@ void ConvertRoad::convertOnAFullDisk(FullDisk full)
         [&] {
             skipOnboarding();
             openTile(kOffices[0].tile);
-            QQuickItem& cover = item(QStringLiteral("route-flow"));
+            QQuickItem& cover = item(names::routeFlow);
             step("choose the library PDF");
-            QQuickItem& picker = item(QStringLiteral("pickerStep"), &cover);
-            tap(item(QStringLiteral("recent0"), &picker));
+            QQuickItem& picker = item(names::pickerStep, &cover);
+            tap(item(names::recent(0), &picker));
             QObject* flow = picker.parentItem()->parentItem()->property("flow").value<QObject*>();
             if (!flow)
                 fail("the office screen shows no conversion flow");
@@ -499,7 +499,7 @@ void ConvertRoad::convertOnAFullDisk(FullDisk full)
                 service.leaveFree(fs::file_size(m_report) + 8 * 1024);
             else
                 device->leaveFree(8 * 1024);
-            tap(item(QStringLiteral("convertButton"), &cover, 30s));
+            tap(item(names::convertButton, &cover, 30s));
             waitUntil([&] { return flow->property("hasError").toBool(); }, "the conversion fails", 120s);
             const QString message = flow->property("errorMessage").toString();
             told = message.toStdString();

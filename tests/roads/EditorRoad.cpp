@@ -20,9 +20,9 @@ protected:
     QQuickItem& editorFromTile(const char* tile)
     {
         openTile(tile);
-        tap(QStringLiteral("recent0"));
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        tap(names::recent(0));
+        QQuickItem& editor = item(names::routeEditor, nullptr, 60s);
+        item(names::pageCanvas(0), &editor, 60s);
         return editor;
     }
 
@@ -31,7 +31,7 @@ protected:
     {
         step("save the document");
         const auto before = std::filesystem::last_write_time(file);
-        tap(item(QStringLiteral("savePill"), &editor));
+        tap(item(names::savePill, &editor));
         waitUntil([&] { return std::filesystem::last_write_time(file) != before; }, "the document is written", 60s);
         settle(300ms);
     }
@@ -56,53 +56,53 @@ TEST_F(EditorRoad, HandoffTextAndRectangle)
         handOff("edit", outside() / "Notes.pdf");
 
         step("the editor opens on the handed-over document");
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        QQuickItem& editor = item(names::routeEditor, nullptr, 60s);
+        QQuickItem& page = item(names::pageCanvas(0), &editor, 60s);
         settle(500ms);
 
         step("place a text item on the first page and type");
-        QQuickItem& textTool = item(QStringLiteral("tool-text"), &editor);
+        QQuickItem& textTool = item(names::tool("text"), &editor);
         scrollIntoView(textTool);
         tap(textTool);
         tapAt(page, QPointF(page.width() * 0.35, page.height() * 0.45));
-        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; }, "a text item is on the page");
+        waitUntil([&] { return findPrefixed(names::pageItem, &page).size() == 1; }, "a text item is on the page");
         typeText(QStringLiteral("Handed over"));
-        for (int i = 0; i < 3 && !find(QStringLiteral("mainToolbar"), &editor); ++i)
+        for (int i = 0; i < 3 && !find(names::mainToolbar, &editor); ++i)
             tapAt(page, QPointF(page.width() * 0.5, page.height() * 0.9));
-        item(QStringLiteral("mainToolbar"), &editor);
+        item(names::mainToolbar, &editor);
 
         step("place a rectangle");
-        QQuickItem& shapes = item(QStringLiteral("tool-shapes"), &editor);
+        QQuickItem& shapes = item(names::tool("shapes"), &editor);
         scrollIntoView(shapes);
         tap(shapes);
-        tap(item(QStringLiteral("choice-Rectangle"), &editor));
+        tap(item(names::choice("Rectangle"), &editor));
         tapAt(page, QPointF(page.width() * 0.6, page.height() * 0.7));
-        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 2; }, "a rectangle is on the page");
-        for (int i = 0; i < 3 && !find(QStringLiteral("mainToolbar"), &editor); ++i)
+        waitUntil([&] { return findPrefixed(names::pageItem, &page).size() == 2; }, "a rectangle is on the page");
+        for (int i = 0; i < 3 && !find(names::mainToolbar, &editor); ++i)
             tapAt(page, QPointF(page.width() * 0.5, page.height() * 0.9));
-        item(QStringLiteral("mainToolbar"), &editor);
+        item(names::mainToolbar, &editor);
 
         step("move the text item");
-        QQuickItem* text = findPrefixed(QStringLiteral("item-"), &page).front();
+        QQuickItem* text = findPrefixed(names::pageItem, &page).front();
         textBefore = text->mapToScene(QPointF(0, 0));
         tap(*text);
         drag(*text, QPointF(0, -page.height() * 0.25));
         waitUntil([&] { return text->mapToScene(QPointF(0, 0)).y() < textBefore.y() - page.height() * 0.15; },
                   "the text item sits higher");
         textAfter = text->mapToScene(QPointF(0, 0));
-        for (int i = 0; i < 3 && !find(QStringLiteral("mainToolbar"), &editor); ++i)
+        for (int i = 0; i < 3 && !find(names::mainToolbar, &editor); ++i)
             tapAt(page, QPointF(page.width() * 0.5, page.height() * 0.9));
 
         step("undo the move");
-        tap(item(QStringLiteral("undoChip"), &editor));
+        tap(item(names::undoChip, &editor));
         waitUntil([&] { return std::abs(text->mapToScene(QPointF(0, 0)).y() - textBefore.y()) < 2; },
                   "the text item is back where it was placed");
 
         step("redo the move");
-        tap(item(QStringLiteral("redoChip"), &editor));
+        tap(item(names::redoChip, &editor));
         waitUntil([&] { return std::abs(text->mapToScene(QPointF(0, 0)).y() - textAfter.y()) < 2; },
                   "the text item is where it was moved to");
-        if (findPrefixed(QStringLiteral("item-"), &page).size() != 2)
+        if (findPrefixed(names::pageItem, &page).size() != 2)
             fail("undo and redo lost an item");
 
         step("undo the move with Ctrl+Z, redo it with Ctrl+Shift+Z");
@@ -114,7 +114,7 @@ TEST_F(EditorRoad, HandoffTextAndRectangle)
                   "Ctrl+Shift+Z moves it again");
 
         step("save the document");
-        QQuickItem& save = item(QStringLiteral("savePill"), &editor);
+        QQuickItem& save = item(names::savePill, &editor);
         tap(save);
         waitUntil([&] { return !save.isEnabled() || !save.isVisible(); }, "the save ends", 60s);
         settle(500ms);
@@ -156,9 +156,9 @@ TEST_F(EditorRoad, PageNumbersOnTurnedPages)
         QQuickItem& editor = editorFromTile("pageNumbers");
 
         step("apply the page numbers");
-        QQuickItem& bar = item(QStringLiteral("numberingBar"), &editor);
-        tap(item(QStringLiteral("applyButton"), &bar));
-        waitUntil([&] { return find(QStringLiteral("numberingBar"), &editor) == nullptr; }, "the bar closes");
+        QQuickItem& bar = item(names::numberingBar, &editor);
+        tap(item(names::applyButton, &bar));
+        waitUntil([&] { return find(names::numberingBar, &editor) == nullptr; }, "the bar closes");
 
         saveTheDocument(editor, file);
     });
@@ -221,18 +221,18 @@ TEST_F(EditorRoad, GridPageDrawsEvenLines)
     drive([&] {
         skipOnboarding();
         openTile("createAPdf");
-        QQuickItem& cover = item(QStringLiteral("route-flow"));
-        QQuickItem& grid = item(QStringLiteral("ruling-grid"), &cover, 60s);
+        QQuickItem& cover = item(names::routeFlow);
+        QQuickItem& grid = item(names::ruling("grid"), &cover, 60s);
         scrollIntoView(grid);
         tap(grid);
-        QQuickItem& create = item(QStringLiteral("createButton"), &cover);
+        QQuickItem& create = item(names::createButton, &cover);
         scrollIntoView(create);
         tap(create);
 
         step("the editor shows the page drawn sharp");
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor, 60s);
-        waitUntil([&] { return find(QStringLiteral("pagePicture"), &page) && !find(QStringLiteral("renderingBadge"), &page); },
+        QQuickItem& editor = item(names::routeEditor, nullptr, 60s);
+        QQuickItem& page = item(names::pageCanvas(0), &editor, 60s);
+        waitUntil([&] { return find(names::pagePicture, &page) && !find(names::renderingBadge, &page); },
                   "the sharp picture is drawn");
         settle(500ms);
         const QImage window = screenshot("grid");
@@ -268,15 +268,15 @@ TEST_F(EditorRoad, RedactKeepsTheTextOutsideTheBlur)
     drive([&] {
         skipOnboarding();
         QQuickItem& editor = editorFromTile("redact");
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor);
+        QQuickItem& page = item(names::pageCanvas(0), &editor);
         settle(300ms);
 
         step("tap the heading to blur it");
-        item(QStringLiteral("hintBanner"), &editor);
+        item(names::hintBanner, &editor);
         tapAt(page, QPointF(page.width() * 0.25, page.height() * 70 / 792));
-        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; }, "the blur is on the page");
-        tap(item(QStringLiteral("inspectorDone"), &editor));
-        item(QStringLiteral("mainToolbar"), &editor);
+        waitUntil([&] { return findPrefixed(names::pageItem, &page).size() == 1; }, "the blur is on the page");
+        tap(item(names::inspectorDone, &editor));
+        item(names::mainToolbar, &editor);
 
         saveTheDocument(editor, file);
     });
@@ -297,25 +297,25 @@ TEST_F(EditorRoad, FieldSettingsOfTheSelectedField)
     drive([&] {
         skipOnboarding();
         QQuickItem& editor = editorFromTile("createAForm");
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor);
+        QQuickItem& page = item(names::pageCanvas(0), &editor);
         settle(300ms);
 
         step("place a menu on the page");
-        tap(item(QStringLiteral("choice-Menu"), &editor));
+        tap(item(names::choice("Menu"), &editor));
         tapAt(page, QPointF(page.width() * 0.4, page.height() * 0.4));
-        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; }, "a menu is on the page");
+        waitUntil([&] { return findPrefixed(names::pageItem, &page).size() == 1; }, "a menu is on the page");
 
         step("open the selected field's settings");
-        if (!find(QStringLiteral("inspectorTitle"), &editor))
-            tap(*findPrefixed(QStringLiteral("item-"), &page).front());
-        tap(item(QStringLiteral("slider.horizontal.3"), &editor));
-        QQuickItem& sheet = item(QStringLiteral("sheetPanel"), &editor);
+        if (!find(names::inspectorTitle, &editor))
+            tap(*findPrefixed(names::pageItem, &page).front());
+        tap(item(names::sliderHorizontal3, &editor));
+        QQuickItem& sheet = item(names::sheetPanel, &editor);
         settle(300ms);
         if (findText(QStringLiteral("No field selected"), &sheet))
             fail("the sheet says no field is selected while a menu is");
-        QQuickItem& label = item(QStringLiteral("labelField"), &sheet);
+        QQuickItem& label = item(names::labelField, &sheet);
         // The sheet's title row lies above its first section, over nothing.
-        QQuickItem& done = item(QStringLiteral("doneButton"), &sheet);
+        QQuickItem& done = item(names::doneButton, &sheet);
         if (done.mapToScene(QPointF(0, done.height())).y() > label.mapToScene(QPointF(0, 0)).y())
             fail("the sheet's title row is drawn over its rows");
 
@@ -324,17 +324,17 @@ TEST_F(EditorRoad, FieldSettingsOfTheSelectedField)
         typeText(QStringLiteral("Favourite colour"));
         key(Qt::Key_Return);
         for (const char* answer : {"Red", "Blue"}) {
-            QQuickItem& add = item(QStringLiteral("newOptionField"), &sheet);
+            QQuickItem& add = item(names::newOptionField, &sheet);
             scrollIntoView(add);
             tap(add);
             typeText(QString::fromLatin1(answer));
-            tap(item(QStringLiteral("addOption"), &sheet));
+            tap(item(names::addOption, &sheet));
             waitUntil([&] { return findText(QString::fromLatin1(answer), &sheet) != nullptr; }, "the answer is listed");
         }
         tap(done);
-        waitUntil([&] { return find(QStringLiteral("sheetPanel"), &editor) == nullptr; }, "the sheet closes");
-        tap(item(QStringLiteral("inspectorDone"), &editor));
-        item(QStringLiteral("mainToolbar"), &editor);
+        waitUntil([&] { return find(names::sheetPanel, &editor) == nullptr; }, "the sheet closes");
+        tap(item(names::inspectorDone, &editor));
+        item(names::mainToolbar, &editor);
 
         saveTheDocument(editor, file);
     });
@@ -363,18 +363,18 @@ TEST_F(EditorRoad, PlacedPhotoStaysSmall)
     drive([&] {
         skipOnboarding();
         QQuickItem& editor = editorFromTile("addImage");
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor);
+        QQuickItem& page = item(names::pageCanvas(0), &editor);
 
         step("pick the photo in the chooser the Image tool opens");
         chooseInFileDialog(photo);
 
         step("place the photo on the page");
-        item(QStringLiteral("hintBanner"), &editor, 60s);
+        item(names::hintBanner, &editor, 60s);
         tapAt(page, QPointF(page.width() * 0.5, page.height() * 0.5));
-        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; }, "the photo is on the page");
-        for (int i = 0; i < 3 && !find(QStringLiteral("mainToolbar"), &editor); ++i)
-            tap(item(QStringLiteral("inspectorDone"), &editor));
-        item(QStringLiteral("mainToolbar"), &editor);
+        waitUntil([&] { return findPrefixed(names::pageItem, &page).size() == 1; }, "the photo is on the page");
+        for (int i = 0; i < 3 && !find(names::mainToolbar, &editor); ++i)
+            tap(item(names::inspectorDone, &editor));
+        item(names::mainToolbar, &editor);
 
         saveTheDocument(editor, file);
     });
@@ -398,29 +398,29 @@ TEST_F(EditorRoad, ShapeOnATiledWatermarkPage)
     drive([&] {
         skipOnboarding();
         QQuickItem& editor = editorFromTile("watermark");
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor);
+        QQuickItem& page = item(names::pageCanvas(0), &editor);
 
         step("tile the watermark over the page");
-        tap(item(QStringLiteral("segment-Tiled"), &editor));
-        tap(item(QStringLiteral("applyButton"), &editor));
-        item(QStringLiteral("mainToolbar"), &editor);
-        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; }, "the watermark is on the page");
+        tap(item(names::segment("Tiled"), &editor));
+        tap(item(names::applyButton, &editor));
+        item(names::mainToolbar, &editor);
+        waitUntil([&] { return findPrefixed(names::pageItem, &page).size() == 1; }, "the watermark is on the page");
 
         step("place a rectangle on the watermarked page");
-        QQuickItem& shapes = item(QStringLiteral("tool-shapes"), &editor);
+        QQuickItem& shapes = item(names::tool("shapes"), &editor);
         scrollIntoView(shapes);
         tap(shapes);
-        tap(item(QStringLiteral("choice-Rectangle"), &editor));
+        tap(item(names::choice("Rectangle"), &editor));
         placedAt = QPointF(0.3, 0.65);
         tapAt(page, QPointF(page.width() * placedAt.x(), page.height() * placedAt.y()));
-        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 2; },
+        waitUntil([&] { return findPrefixed(names::pageItem, &page).size() == 2; },
                   "a rectangle is placed over the watermark");
-        if (find(QStringLiteral("hintBanner"), &editor))
+        if (find(names::hintBanner, &editor))
             fail("the rectangle is still armed after the tap on the page");
 
         step("✓ brings the toolbar back");
-        tap(item(QStringLiteral("inspectorDone"), &editor));
-        item(QStringLiteral("mainToolbar"), &editor, 5s);
+        tap(item(names::inspectorDone, &editor));
+        item(names::mainToolbar, &editor, 5s);
 
         saveTheDocument(editor, file);
     });
@@ -449,18 +449,18 @@ TEST_F(EditorRoad, ShapeColourShowsWhileSelected)
     drive([&] {
         skipOnboarding();
         QQuickItem& editor = editorFromTile("watermark");
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor);
+        QQuickItem& page = item(names::pageCanvas(0), &editor);
         tap(itemWithText(QStringLiteral("Cancel"), &editor));
 
         step("place a rectangle");
-        QQuickItem& shapes = item(QStringLiteral("tool-shapes"), &editor);
+        QQuickItem& shapes = item(names::tool("shapes"), &editor);
         scrollIntoView(shapes);
         tap(shapes);
-        tap(item(QStringLiteral("choice-Rectangle"), &editor));
+        tap(item(names::choice("Rectangle"), &editor));
         tapAt(page, QPointF(page.width() * 0.5, page.height() * 0.5));
-        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; }, "a rectangle is placed");
-        QQuickItem& rectangle = *findPrefixed(QStringLiteral("item-"), &page).front();
-        QQuickItem& colours = item(QStringLiteral("inspectorColours"), &editor);
+        waitUntil([&] { return findPrefixed(names::pageItem, &page).size() == 1; }, "a rectangle is placed");
+        QQuickItem& rectangle = *findPrefixed(names::pageItem, &page).front();
+        QQuickItem& colours = item(names::inspectorColours, &editor);
 
         // The share of the rectangle's drawn pixels of the swatch's colour.
         const auto drawnIn = [&](const QColor& colour, const std::string& name) {
@@ -479,7 +479,7 @@ TEST_F(EditorRoad, ShapeColourShowsWhileSelected)
         step("choose another colour while it is selected");
         QQuickItem* other = nullptr;
         // A vivid colour, told apart from the page, the outline and the chrome.
-        for (QQuickItem* swatch : findPrefixed(QStringLiteral("swatch"), &colours)) {
+        for (QQuickItem* swatch : findPrefixed(names::swatch, &colours)) {
             const QColor c = swatch->property("color").value<QColor>();
             if (!swatch->property("isSelected").toBool() && !other && c.hsvSaturation() > 150 && c.red() > 200)
                 other = swatch;
@@ -496,8 +496,8 @@ TEST_F(EditorRoad, ShapeColourShowsWhileSelected)
                  std::to_string(selected) + " pixels)");
 
         step("end the selection: the colour stays");
-        tap(item(QStringLiteral("inspectorDone"), &editor));
-        item(QStringLiteral("mainToolbar"), &editor, 5s);
+        tap(item(names::inspectorDone, &editor));
+        item(names::mainToolbar, &editor, 5s);
         if (drawnIn(chosen, "deselected") < before + 20)
             fail("the rectangle is not drawn in the colour chosen once deselected");
     });

@@ -88,14 +88,14 @@ protected:
     }
 
     // The fill screen's box over a widget, and what it shows.
-    QQuickItem& box(const PDFFormField& f) { return item(QStringLiteral("field-") + QString::fromStdString(f.id)); }
+    QQuickItem& box(const PDFFormField& f) { return item(names::field(f.id)); }
     static QVariantMap shown(QQuickItem& box) { return box.property("field").toMap(); }
 
     // Waits for the fill screen on the chosen document, its page drawn.
     QQuickItem& fillScreen()
     {
-        QQuickItem& screen = item(QStringLiteral("fillingPhase"), nullptr, 60s);
-        QQuickItem& page = item(QStringLiteral("page0"), &screen, 60s);
+        QQuickItem& screen = item(names::fillingPhase, nullptr, 60s);
+        QQuickItem& page = item(names::pageAt(0), &screen, 60s);
         // The page's picture (an Image with nothing to name it) has loaded.
         const std::function<bool(QQuickItem*)> drawn = [&](QQuickItem* under) {
             for (QQuickItem* child : under->childItems())
@@ -103,7 +103,7 @@ protected:
                     return true;
             return false;
         };
-        waitUntil([&] { return !find(QStringLiteral("workingOverlay")) && drawn(&page); }, "the form's page is drawn",
+        waitUntil([&] { return !find(names::workingOverlay) && drawn(&page); }, "the form's page is drawn",
                   60s);
         return screen;
     }
@@ -111,18 +111,18 @@ protected:
     // Save → the way named; the copy's arrival screen, then back.
     void saveAs(QQuickItem& screen, const QString& way)
     {
-        tap(item(QStringLiteral("saveButton"), &screen));
-        QQuickItem& dialog = item(QStringLiteral("saveDialog"), &screen);
+        tap(item(names::saveButton, &screen));
+        QQuickItem& dialog = item(names::saveDialog, &screen);
         QQuickItem* option = nullptr;
-        for (QQuickItem* candidate : findPrefixed(QStringLiteral("saveOption"), &dialog))
+        for (QQuickItem* candidate : findPrefixed(names::saveOption, &dialog))
             if (candidate->property("title").toString() == way)
                 option = candidate;
         if (!option)
             fail("the save dialog offers no \"" + way.toStdString() + "\"");
         tap(*option);
-        QQuickItem& arrival = item(QStringLiteral("arrivalCover"), nullptr, 90s);
-        tap(item(QStringLiteral("backButton"), &arrival));
-        waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow closes");
+        QQuickItem& arrival = item(names::arrivalCover, nullptr, 90s);
+        tap(item(names::backButton, &arrival));
+        waitUntil([&] { return find(names::routeFlow) == nullptr; }, "the flow closes");
     }
 
     // The library's PDFs but the form itself, oldest first.
@@ -142,7 +142,7 @@ protected:
     // Returns the window as drawn and the page's rectangle in it.
     std::pair<QImage, QRectF> view(const fs::path& document, const std::string& name)
     {
-        QQuickItem& page = item(QStringLiteral("readerPage"), &openInViewer(document));
+        QQuickItem& page = item(names::readerPage, &openInViewer(document));
         const QRectF rect = page.mapRectToScene(QRectF(0, 0, page.width(), page.height()));
         return {screenshot(name), rect};
     }
@@ -153,7 +153,7 @@ protected:
     {
         const PDFFormField& f = widget(answer);
         tap(box(f));
-        QQuickItem& input = item(QStringLiteral("answerText"), &screen);
+        QQuickItem& input = item(names::answerText, &screen);
         waitUntil([&] { return input.hasActiveFocus(); }, "the answer's input takes the keys");
         key(Qt::Key_A, Qt::ControlModifier);
         typeText(QString::fromUtf8(answer.value));
@@ -167,11 +167,11 @@ protected:
     {
         std::vector<QString> texts;
         step("list every field");
-        tap(item(QStringLiteral("listToggle"), &screen));
-        QQuickItem& list = item(QStringLiteral("fieldList"), &screen);
-        waitUntil([&] { return find(QStringLiteral("row0"), &list) != nullptr; }, "the fields are listed");
+        tap(item(names::listToggle, &screen));
+        QQuickItem& list = item(names::fieldList, &screen);
+        waitUntil([&] { return find(names::rowAt(0), &list) != nullptr; }, "the fields are listed");
         for (int i = 0; i < 12; ++i) {
-            QQuickItem* row = find(QStringLiteral("row") + QString::number(i), &list);
+            QQuickItem* row = find(names::rowAt(i), &list);
             if (!row)
                 break;
             scrollIntoView(*row);
@@ -214,11 +214,11 @@ TEST_F(FormRoad, FillSaveFillableSeeTheAnswersThenFlatten)
             waitUntil([&] { return window().width() == 1000 && window().height() == 1000; }, "the window is resized");
             settle(300ms);
             const auto [blank, blankPage] = view(documents() / kForm, "unfilled");
-            tap(QStringLiteral("viewerBack"));
+            tap(names::viewerBack);
 
             openTile("fillAForm");
-            QQuickItem& picker = item(QStringLiteral("pickerPhase"));
-            tap(item(QStringLiteral("recent0"), &picker));
+            QQuickItem& picker = item(names::pickerPhase);
+            tap(item(names::recent(0), &picker));
             QQuickItem& screen = fillScreen();
 
             for (const Answer& a : kAnswers) {
@@ -243,11 +243,11 @@ TEST_F(FormRoad, FillSaveFillableSeeTheAnswersThenFlatten)
                     waitUntil([&] { return shown(box(f)).value("on").toBool(); }, "the box is ticked");
                     break;
                 case PDFFormField::Kind::dropdown: {
-                    tap(item(QStringLiteral("answerMenu"), &screen));
+                    tap(item(names::answerMenu, &screen));
                     const auto at = std::find(f.options.begin(), f.options.end(), a.value);
                     if (at == f.options.end())
                         fail(std::string("the drop-down offers no ") + a.value);
-                    tap(QStringLiteral("menuOption") + QString::number(at - f.options.begin()));
+                    tap(names::menuOption(at - f.options.begin()));
                     waitUntil([&] { return shown(box(f)).value("text").toString() == QString::fromUtf8(a.value); },
                               std::string("the box shows ") + a.value);
                     break;
@@ -278,9 +278,9 @@ TEST_F(FormRoad, FillSaveFillableSeeTheAnswersThenFlatten)
             }
 
             step("fill it again from the viewer's more-sheet: the answers are there");
-            tap(QStringLiteral("viewerMore"));
-            QQuickItem& sheet = item(QStringLiteral("documentMoreSheet"));
-            QQuickItem& fill = item(QStringLiteral("tile-fillForm"), &sheet);
+            tap(names::viewerMore);
+            QQuickItem& sheet = item(names::documentMoreSheet);
+            QQuickItem& fill = item(names::tile("fillForm"), &sheet);
             scrollIntoView(fill);
             tap(fill);
             QQuickItem& again = fillScreen();
@@ -356,8 +356,8 @@ TEST_F(FormRoad, TitlesFromThePage)
     drive([&] {
         skipOnboarding();
         openTile("fillAForm");
-        QQuickItem& picker = item(QStringLiteral("pickerPhase"));
-        tap(item(QStringLiteral("recent0"), &picker));
+        QQuickItem& picker = item(names::pickerPhase);
+        tap(item(names::recent(0), &picker));
         titles = listedTexts(fillScreen());
     });
     const auto has = [&](const char* title) {
@@ -387,7 +387,7 @@ TEST_F(FormRoad, TitlesOfACaptionedRadioGroup)
     drive([&] {
         skipOnboarding();
         openTile("fillAForm");
-        tap(item(QStringLiteral("recent0"), &item(QStringLiteral("pickerPhase"))));
+        tap(item(names::recent(0), &item(names::pickerPhase)));
         texts = listedTexts(fillScreen());
     });
     std::string seen;
@@ -412,20 +412,20 @@ TEST_F(FormRoad, CloseAsksBeforeDroppingTheAnswers)
     drive([&] {
         skipOnboarding();
         openTile("fillAForm");
-        tap(item(QStringLiteral("recent0"), &item(QStringLiteral("pickerPhase"))));
+        tap(item(names::recent(0), &item(names::pickerPhase)));
         QQuickItem& screen = fillScreen();
 
         step("answer the name, then Close");
         const PDFFormField& f = widget(name);
         typeAnswer(screen, name);
-        tap(item(QStringLiteral("closeButton"), &screen));
+        tap(item(names::closeButton, &screen));
         itemWithText(kDiscardQuestion);
         screenshot("asked");
 
         step("keep filling: the answer stays");
         tap(itemWithText(QStringLiteral("Keep Filling")));
         waitUntil([&] { return findText(kDiscardQuestion) == nullptr; }, "the question closes");
-        if (!find(QStringLiteral("fillingPhase")) ||
+        if (!find(names::fillingPhase) ||
             shown(box(f)).value("text").toString() != QString::fromUtf8(name.value))
             fail("the answer went with the question");
 
@@ -433,16 +433,16 @@ TEST_F(FormRoad, CloseAsksBeforeDroppingTheAnswers)
         key(Qt::Key_Escape);
         itemWithText(kDiscardQuestion);
         tap(itemWithText(QStringLiteral("Discard")));
-        waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow closes");
+        waitUntil([&] { return find(names::routeFlow) == nullptr; }, "the flow closes");
 
         step("a form with nothing typed closes without asking");
         openTile("fillAForm");
-        tap(item(QStringLiteral("recent0"), &item(QStringLiteral("pickerPhase"))));
+        tap(item(names::recent(0), &item(names::pickerPhase)));
         QQuickItem& again = fillScreen();
         if (shown(box(f)).value("text").toString() == QString::fromUtf8(name.value))
             fail("the discarded answer is back");
-        tap(item(QStringLiteral("closeButton"), &again));
-        waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow closes at once");
+        tap(item(names::closeButton, &again));
+        waitUntil([&] { return find(names::routeFlow) == nullptr; }, "the flow closes at once");
         if (findText(kDiscardQuestion))
             fail("an untouched form asks before closing");
     });
@@ -467,8 +467,8 @@ TEST_F(FormRoad, SaveOnAFullDisk)
         [&] {
             skipOnboarding();
             openTile("fillAForm");
-            QQuickItem& picker = item(QStringLiteral("pickerPhase"));
-            tap(item(QStringLiteral("recent0"), &picker));
+            QQuickItem& picker = item(names::pickerPhase);
+            tap(item(names::recent(0), &picker));
             QQuickItem& screen = fillScreen();
 
             step("answer the name");
@@ -477,9 +477,9 @@ TEST_F(FormRoad, SaveOnAFullDisk)
 
             step("the device fills up; save keeping it fillable");
             volume.leaveFree(24u << 10);
-            tap(item(QStringLiteral("saveButton"), &screen));
-            QQuickItem& dialog = item(QStringLiteral("saveDialog"), &screen);
-            for (QQuickItem* option : findPrefixed(QStringLiteral("saveOption"), &dialog))
+            tap(item(names::saveButton, &screen));
+            QQuickItem& dialog = item(names::saveDialog, &screen);
+            for (QQuickItem* option : findPrefixed(names::saveOption, &dialog))
                 if (option->property("title").toString() == QStringLiteral("Save, keep it fillable"))
                     tap(*option);
             QObject* model = screen.property("item").value<QObject*>()->property("screen").value<QObject*>();

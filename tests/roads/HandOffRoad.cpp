@@ -2,6 +2,7 @@
 
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
+#include "tests/quillo/pdf/forms/FormTestSupport.h"
 
 #include <QQuickItem>
 
@@ -28,7 +29,7 @@ TEST_F(HandOffRoad, WhileAToolIsOpen)
     // or not the bar is showing at that moment.
     const auto editorDocument = [&](QQuickItem& editor) {
         std::vector<QQuickItem*> titles;
-        waitUntil([&] { return !(titles = findAll(QStringLiteral("titleName"), &editor)).empty(); },
+        waitUntil([&] { return !(titles = findAll(names::titleName, &editor)).empty(); },
                   "the editor has its title", 60s);
         return titles.front()->property("text").toString();
     };
@@ -36,11 +37,11 @@ TEST_F(HandOffRoad, WhileAToolIsOpen)
         skipOnboarding();
         step("open Compress on Letter");
         openTile("compress");
-        QQuickItem& flow = item(QStringLiteral("route-flow"), nullptr, 60s);
-        QQuickItem& picker = item(QStringLiteral("pickerPhase"), &flow);
-        tap(item(QStringLiteral("recent0"), &picker));
+        QQuickItem& flow = item(names::routeFlow, nullptr, 60s);
+        QQuickItem& picker = item(names::pickerPhase, &flow);
+        tap(item(names::recent(0), &picker));
         waitUntil([&] { return !picker.property("active").toBool(); }, "the picker gives way");
-        item(QStringLiteral("level-aggressive"), &flow, 60s);
+        item(names::level("aggressive"), &flow, 60s);
 
         step("other programs hand over report.pdf to watermark, minutes.pdf to combine, notes.pdf to mark up");
         handOff("watermark", outside() / "report.pdf");
@@ -49,24 +50,24 @@ TEST_F(HandOffRoad, WhileAToolIsOpen)
         const std::vector<fs::path> library{"Letter.pdf", "minutes.pdf", "notes.pdf", "report.pdf"};
         waitUntil([&] { return libraryFiles() == library; }, "the handed-over documents are in the library", 60s);
         settle(1s);
-        if (!find(QStringLiteral("route-flow")))
+        if (!find(names::routeFlow))
             fail("the Compress cover went away by itself");
 
         step("close Compress: the editor shows report with the watermark tool");
-        tap(item(QStringLiteral("closeButton"), &flow));
-        QQuickItem* editor = &item(QStringLiteral("route-editor"), nullptr, 60s);
-        item(QStringLiteral("pageCanvas-0"), editor, 60s);
+        tap(item(names::closeButton, &flow));
+        QQuickItem* editor = &item(names::routeEditor, nullptr, 60s);
+        item(names::pageCanvas(0), editor, 60s);
         EXPECT_EQ(editorDocument(*editor), QStringLiteral("report"));
 
         step("leave the editor: Combine comes");
-        tap(item(QStringLiteral("cancelButton"), editor, 60s));
-        tap(item(QStringLiteral("backButton"), editor, 60s));
-        QQuickItem& merge = item(QStringLiteral("route-merge"), nullptr, 60s);
+        tap(item(names::cancelButton, editor, 60s));
+        tap(item(names::backButton, editor, 60s));
+        QQuickItem& merge = item(names::routeMerge, nullptr, 60s);
 
         step("close Combine: the editor shows notes with the markup tool");
-        tap(item(QStringLiteral("closeButton"), &merge, 60s));
-        editor = &item(QStringLiteral("route-editor"), nullptr, 60s);
-        item(QStringLiteral("pageCanvas-0"), editor, 60s);
+        tap(item(names::closeButton, &merge, 60s));
+        editor = &item(names::routeEditor, nullptr, 60s);
+        item(names::pageCanvas(0), editor, 60s);
         EXPECT_EQ(editorDocument(*editor), QStringLiteral("notes"));
     });
     EXPECT_EQ(libraryFiles(), (std::vector<fs::path>{"Letter.pdf", "minutes.pdf", "notes.pdf", "report.pdf"}))
@@ -85,23 +86,23 @@ TEST_F(HandOffRoad, ToTheToolThatIsOpen)
         skipOnboarding();
         step("open Split on Letter");
         openTile("split");
-        QQuickItem* flow = &item(QStringLiteral("route-flow"), nullptr, 60s);
-        tap(item(QStringLiteral("recent0"), &item(QStringLiteral("pickerPhase"), flow)));
-        item(QStringLiteral("page-1"), &item(QStringLiteral("pagesPhase"), flow, 60s), 60s);
+        QQuickItem* flow = &item(names::routeFlow, nullptr, 60s);
+        tap(item(names::recent(0), &item(names::pickerPhase, flow)));
+        item(names::pageNumbered(1), &item(names::pagesPhase, flow, 60s), 60s);
 
         step("another program hands minutes.pdf over to be split");
         handOff("split", outside() / "minutes.pdf");
         waitUntil([&] { return libraryFiles() == std::vector<fs::path>{"Letter.pdf", "minutes.pdf"}; },
                   "the handed-over document is in the library", 60s);
         settle(1s);
-        if (find(QStringLiteral("page-2"), flow))
+        if (find(names::pageNumbered(2), flow))
             fail("the open Split changed its document under the person");
 
         step("close Split: Split opens on minutes, three pages");
-        tap(item(QStringLiteral("closeButton"), flow));
+        tap(item(names::closeButton, flow));
         waitUntil([&] {
-            QQuickItem* again = find(QStringLiteral("route-flow"));
-            return again && find(QStringLiteral("page-3"), again);
+            QQuickItem* again = find(names::routeFlow);
+            return again && find(names::pageNumbered(3), again);
         }, "Split shows the three pages of minutes", 60s);
     });
     EXPECT_EQ(libraryFiles(), (std::vector<fs::path>{"Letter.pdf", "minutes.pdf"})) << "the document is in the library once";
@@ -121,30 +122,30 @@ TEST_F(HandOffRoad, EditorOverAnArrivalScreen)
         step("import a picture and save it from its review");
         openTile("importFiles");
         chooseInFileDialog(outside() / "Receipt.jpg");
-        QQuickItem& review = item(QStringLiteral("route-imageReview"));
-        tap(item(QStringLiteral("saveButton"), &review));
-        item(QStringLiteral("arrivalPanel"), &review, 60s);
+        QQuickItem& review = item(names::routeImageReview);
+        tap(item(names::saveButton, &review));
+        item(names::arrivalPanel, &review, 60s);
         waitUntil([&] { return libraryFiles().size() == 1; }, "the picture's page is in the library");
 
         step("another program hands report.pdf over to be watermarked: it waits for the arrival screen");
         handOff("watermark", outside() / "report.pdf");
         waitUntil([&] { return libraryFiles().size() == 2; }, "the handed-over PDF is in the library", 60s);
         settle(1s);
-        if (find(QStringLiteral("route-editor")))
+        if (find(names::routeEditor))
             fail("the editor opened over the arrival screen");
-        QQuickItem& arrival = item(QStringLiteral("arrivalPanel"), &review);
+        QQuickItem& arrival = item(names::arrivalPanel, &review);
 
         step("close the arrival screen: the editor opens on report");
-        tap(item(QStringLiteral("backButton"), &arrival));
-        QQuickItem& editor = item(QStringLiteral("route-editor"), nullptr, 60s);
-        item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        tap(item(names::backButton, &arrival));
+        QQuickItem& editor = item(names::routeEditor, nullptr, 60s);
+        item(names::pageCanvas(0), &editor, 60s);
 
         step("leave the watermark unapplied and close the editor: the saved picture's review is not back");
         tap(itemWithText(QStringLiteral("Cancel"), &editor));
-        tap(item(QStringLiteral("backButton"), &editor));
-        waitUntil([&] { return find(QStringLiteral("route-editor")) == nullptr; }, "the editor closes");
+        tap(item(names::backButton, &editor));
+        waitUntil([&] { return find(names::routeEditor) == nullptr; }, "the editor closes");
         settle(500ms);
-        if (find(QStringLiteral("route-imageReview")))
+        if (find(names::routeImageReview))
             fail("the review of the saved picture is back");
     });
     EXPECT_EQ(libraryFiles().size(), 2u) << "the picture's page and the handed-over PDF, once each";
@@ -160,15 +161,15 @@ TEST_F(HandOffRoad, CompressNamesItsResultAfterTheDocument)
         skipOnboarding();
         step("another program hands Site Survey.pdf over to be compressed");
         handOff("compress", outside() / "Site Survey.pdf");
-        QQuickItem& cover = item(QStringLiteral("route-flow"), nullptr, 60s);
+        QQuickItem& cover = item(names::routeFlow, nullptr, 60s);
         step("choose a level and compress");
-        item(QStringLiteral("level-aggressive"), &cover, 60s);
-        tap(QStringLiteral("level-aggressive"), &cover);
-        tap(item(QStringLiteral("actionButton"), &cover));
+        item(names::level("aggressive"), &cover, 60s);
+        tap(names::level("aggressive"), &cover);
+        tap(item(names::actionButton, &cover));
         waitUntil([&] { return libraryFiles().size() == 2; }, "the result is in the library", 90s);
         waitUntil(
             [&] {
-                QQuickItem* arrival = find(QStringLiteral("arrivalCover"), &cover);
+                QQuickItem* arrival = find(names::arrivalCover, &cover);
                 return arrival && arrival->property("item").value<QObject*>() != nullptr;
             },
             "the arrival screen shows the saved result", 90s);

@@ -56,11 +56,11 @@ TEST_F(ImportRoad, TwoPdfsAndAPictureThroughTheFileChooser)
 
             if (!file.libraryName) {
                 step("save the picture's page in its review");
-                QQuickItem& review = item(QStringLiteral("route-imageReview"));
-                tap(item(QStringLiteral("saveButton"), &review));
-                QQuickItem& arrival = item(QStringLiteral("arrivalPanel"), &review, 60s);
-                tap(item(QStringLiteral("backButton"), &arrival));
-                waitUntil([&] { return find(QStringLiteral("route-imageReview")) == nullptr; }, "the review closes");
+                QQuickItem& review = item(names::routeImageReview);
+                tap(item(names::saveButton, &review));
+                QQuickItem& arrival = item(names::arrivalPanel, &review, 60s);
+                tap(item(names::backButton, &arrival));
+                waitUntil([&] { return find(names::routeImageReview) == nullptr; }, "the review closes");
                 pictureDocument = theOtherDocument();
                 if (pictureDocument.empty())
                     fail("the picture's page is not in the library");
@@ -68,21 +68,21 @@ TEST_F(ImportRoad, TwoPdfsAndAPictureThroughTheFileChooser)
         }
 
         step("the Files tab lists the three documents with thumbnails and page counts");
-        tap(QStringLiteral("tab-files"));
+        tap(names::tab("files"));
         for (const Picked& file : picked) {
             const std::string name = file.libraryName ? file.libraryName : pictureDocument.filename().string();
             // The listing's row of the document (its grid card when the grid shows).
             QQuickItem* row = nullptr;
             waitUntil(
                 [&] {
-                    row = find(QStringLiteral("row-") + QString::fromStdString(name));
+                    row = find(names::row(name));
                     if (!row)
-                        row = find(QStringLiteral("card-") + QString::fromStdString(name));
+                        row = find(names::card(name));
                     return row != nullptr;
                 },
                 "the library lists " + name);
             scrollIntoView(*row);
-            QQuickItem& picture = item(QStringLiteral("picture"), row);
+            QQuickItem& picture = item(names::picture, row);
             waitUntil([&] { return picture.property("status").toInt() == 1; }, "the thumbnail of " + name + " loads");
             itemContainingText(file.pages == 1 ? QStringLiteral("1 page")
                                                : QString::number(file.pages) + QStringLiteral(" pages"),

@@ -56,7 +56,7 @@ TEST_F(InboxRoad, ABadFileIsToldOnce)
         handOff("edit", outside() / "Sound.pdf");
         waitUntil([&] {
             watch();
-            return fs::exists(documents() / "Sound.pdf") && find(QStringLiteral("route-editor")) != nullptr;
+            return fs::exists(documents() / "Sound.pdf") && find(names::routeEditor) != nullptr;
         }, "the sound file is in the library and open in the editor", 60s);
         settle(500ms);
         watch();

@@ -24,42 +24,42 @@ TEST_F(LibraryRoad, EncryptedDocumentsWithoutWarnings)
         skipOnboarding();
 
         step("look at the documents on Home");
-        tap(QStringLiteral("tab-home"));
+        tap(names::tab("home"));
         settle(800ms);
 
         step("look at the documents in Files, as a list and as a grid");
-        tap(QStringLiteral("tab-files"));
+        tap(names::tab("files"));
         for (const char* name : {"Payslip.pdf", "Contract.pdf", "Tax return.pdf", "Letter.pdf"})
             waitUntil([&] {
                 const QString file = QString::fromLatin1(name);
-                return find(QStringLiteral("row-") + file) || find(QStringLiteral("card-") + file);
+                return find(names::row(file)) || find(names::card(file));
             }, std::string("the library lists ") + name);
         // The open letter's picture arrives: the loads have been answered.
         waitUntil([&] {
-            for (QQuickItem* picture : findAll(QStringLiteral("picture")))
+            for (QQuickItem* picture : findAll(names::picture))
                 if (picture->isVisible() && picture->property("status").toInt() == 1
                     && picture->property("implicitWidth").toReal() > 1)
                     return true;
             return false;
         }, "a document's picture shows");
-        tap(QStringLiteral("layoutToggle"));
-        waitUntil([&] { return find(QStringLiteral("card-Payslip.pdf")) || find(QStringLiteral("row-Payslip.pdf")); },
+        tap(names::layoutToggle);
+        waitUntil([&] { return find(names::card("Payslip.pdf")) || find(names::row("Payslip.pdf")); },
                   "the other layout lists the documents");
         settle(800ms);
-        tap(QStringLiteral("layoutToggle"));
+        tap(names::layoutToggle);
         settle(800ms);
 
         step("open a protected document and leave it");
-        QQuickItem* row = find(QStringLiteral("row-Contract.pdf"));
+        QQuickItem* row = find(names::row("Contract.pdf"));
         if (!row)
-            row = &item(QStringLiteral("card-Contract.pdf"));
+            row = &item(names::card("Contract.pdf"));
         scrollIntoView(*row);
         tap(*row);
-        QQuickItem& viewer = item(QStringLiteral("documentViewer"), nullptr, 30s);
-        item(QStringLiteral("viewerTitle"), &viewer);
+        QQuickItem& viewer = item(names::documentViewer, nullptr, 30s);
+        item(names::viewerTitle, &viewer);
         settle(800ms);
-        tap(item(QStringLiteral("viewerBack"), &viewer));
-        waitUntil([&] { return find(QStringLiteral("documentViewer")) == nullptr; }, "the library shows again");
+        tap(item(names::viewerBack, &viewer));
+        waitUntil([&] { return find(names::documentViewer) == nullptr; }, "the library shows again");
         settle(800ms);
     });
 }

@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <fstream>
 #include <sstream>
 #include <mutex>
@@ -38,6 +40,27 @@ extern char** environ;
 namespace quillo::roads {
 
 namespace {
+
+// Mesa's OpenGL drivers (the DRI modules libGL loads for the window) are
+// unloaded when the app closes its display, and leave memory of their own
+// behind; once unloaded, LeakSanitizer cannot name the frames that made it.
+// Marked never to be unloaded, they are named, and their lines in
+// tests/sanitizers/lsan.supp pass over them.
+void keepGlDriversLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* found) {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("/dri/") != std::string_view::npos && name.ends_with("_dri.so"))
+                static_cast<std::vector<std::string>*>(found)->emplace_back(name);
+            return 0;
+        },
+        &drivers);
+    // Outside the walk of the loaded modules, which holds the loader's lock.
+    for (const std::string& driver : drivers)
+        ::dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -306,6 +329,7 @@ void Road::drive(const std::function<void()>& walk, const Start& start)
         }
         m_impl->window = &window;
         walked = true;
+        keepGlDriversLoaded();
         try {
             m_impl->checkWarnings();
             if (start.platform == Platform::xcb) {
@@ -323,6 +347,11 @@ void Road::drive(const std::function<void()>& walk, const Start& start)
         }
         m_impl->step = "quit the app";
         noteStep(m_impl->roadName, m_impl->step);
+        keepGlDriversLoaded();
+        // The touch screen the walk made is the road's: it goes while the
+        // app, whose device list holds it, is still there.
+        delete m_impl->touchScreen;
+        m_impl->touchScreen = nullptr;
         m_impl->window = nullptr;
         QCoreApplication::quit();
     };
@@ -624,8 +653,8 @@ void Road::wheel(QQuickItem& target, QPoint angleDelta, Qt::KeyboardModifiers mo
 void Road::openTile(const char* key)
 {
     step(std::string("open the tile ") + key + " in the Tools tab");
-    tap(QStringLiteral("tab-tools"));
-    QQuickItem& tile = item(QStringLiteral("tile-") + QLatin1String(key));
+    tap(names::tab("tools"));
+    QQuickItem& tile = item(names::tile(key));
     scrollIntoView(tile);
     tap(tile);
 }
@@ -738,9 +767,9 @@ QImage Road::screenshot(const std::string& name)
 
 void Road::skipOnboarding()
 {
-    QQuickItem& skip = item(QStringLiteral("onboardingSkip"));
+    QQuickItem& skip = item(names::onboardingSkip);
     tap(skip);
-    waitUntil([&] { return find(QStringLiteral("onboardingSkip")) == nullptr; }, "the introduction goes away");
+    waitUntil([&] { return find(names::onboardingSkip) == nullptr; }, "the introduction goes away");
 }
 
 void Road::filmPagePhoto()
@@ -762,7 +791,7 @@ QObject& Road::liveTranslation(QQuickItem& camera) const
 
 void Road::shoot(QQuickItem& camera)
 {
-    QQuickItem& shutter = item(QStringLiteral("shutter"), &camera, 60s);
+    QQuickItem& shutter = item(names::shutter, &camera, 60s);
     waitUntil([&] { return shutter.isEnabled(); }, "the camera is ready to shoot", 60s);
     tap(shutter);
 }
@@ -774,8 +803,8 @@ void Road::finishShot(QQuickItem& camera)
     QQuickItem* finish = nullptr;
     waitUntil(
         [&] {
-            finish = find(QStringLiteral("finish"), &camera);
-            QQuickItem* card = find(QStringLiteral("cardReviewCover"), &camera);
+            finish = find(names::finish, &camera);
+            QQuickItem* card = find(names::cardReviewCover, &camera);
             return (finish && finish->isEnabled()) || (card && card->property("item").value<QObject*>());
         },
         "the shot is taken", 60s);
@@ -785,10 +814,10 @@ void Road::finishShot(QQuickItem& camera)
 
 QQuickItem* Road::reviewSave(QQuickItem& camera) const
 {
-    for (const QString& name : {QStringLiteral("cardReviewCover"), QStringLiteral("reviewCover")}) {
-        QQuickItem* cover = find(name, &camera);
+    for (const ObjectName* name : {&names::cardReviewCover, &names::reviewCover}) {
+        QQuickItem* cover = find(*name, &camera);
         auto* review = cover ? qobject_cast<QQuickItem*>(cover->property("item").value<QObject*>()) : nullptr;
-        QQuickItem* save = review ? find(QStringLiteral("saveButton"), review) : nullptr;
+        QQuickItem* save = review ? find(names::saveButton, review) : nullptr;
         if (save && save->isEnabled())
             return save;
     }
@@ -797,7 +826,7 @@ QQuickItem* Road::reviewSave(QQuickItem& camera) const
 
 std::vector<QString> Road::cameraJobs()
 {
-    QObject* model = item(QStringLiteral("scanTab"), nullptr, 60s).property("model").value<QObject*>();
+    QObject* model = item(names::scanTab, nullptr, 60s).property("model").value<QObject*>();
     if (!model)
         fail("the camera screen has no model");
     QVariant strip = model->property("strip");
@@ -818,14 +847,14 @@ void Road::swipeStripTo(const QString& job, const std::vector<QString>& jobs)
         return static_cast<int>(std::find(jobs.begin(), jobs.end(), id) - jobs.begin());
     };
     for (int swipe = 0; swipe < 30; ++swipe) {
-        QQuickItem& strip = item(QStringLiteral("modeStrip"));
-        if (QQuickItem* title = find(QStringLiteral("mode-") + job, &strip)) {
+        QQuickItem& strip = item(names::modeStrip);
+        if (QQuickItem* title = find(names::mode(job), &strip)) {
             scrollIntoView(*title);
             return;
         }
         int shownMost = -1;
-        for (QQuickItem* shown : findPrefixed(QStringLiteral("mode-"), &strip))
-            shownMost = std::max(shownMost, place(shown->objectName().mid(5)));
+        for (QQuickItem* shown : findPrefixed(names::mode, &strip))
+            shownMost = std::max(shownMost, place(shown->objectName().mid(names::mode.text().size())));
         const QPointF centre = strip.mapToScene(QPointF(strip.width() / 2, strip.height() / 2));
         const double by = (place(job) > shownMost ? -1 : 1) * strip.width() / 3;
         dragWindow(centre, centre + QPointF(by, 0), 16);
@@ -837,7 +866,7 @@ void Road::swipeStripTo(const QString& job, const std::vector<QString>& jobs)
 void Road::chooseInFileDialog(const std::filesystem::path& file)
 {
     const QString name = QString::fromStdString(file.filename().string());
-    QQuickItem& list = item(QStringLiteral("fileDialogListView"));
+    QQuickItem& list = item(names::fileDialogListView);
     key(Qt::Key_L, Qt::ControlModifier);
     typeText(QString::fromStdString(file.parent_path().string()));
     key(Qt::Key_Return);
@@ -845,7 +874,7 @@ void Road::chooseInFileDialog(const std::filesystem::path& file)
     waitUntil(
         [&] {
             row = nullptr;
-            for (QQuickItem* candidate : findPrefixed(QStringLiteral("fileDialogDelegate"), &list))
+            for (QQuickItem* candidate : findPrefixed(names::fileDialogDelegate, &list))
                 if (candidate->property("fileName").toString() == name)
                     row = candidate;
             return row != nullptr;
@@ -854,7 +883,7 @@ void Road::chooseInFileDialog(const std::filesystem::path& file)
     tap(*row);
     QQuickItem& dialogWindow = *list.parentItem()->parentItem();
     tap(itemWithText(QStringLiteral("Open"), &dialogWindow));
-    waitUntil([&] { return find(QStringLiteral("fileDialogListView")) == nullptr; }, "the chooser closes");
+    waitUntil([&] { return find(names::fileDialogListView) == nullptr; }, "the chooser closes");
 }
 
 test::ToolResult Road::runAlongside(const std::vector<std::string>& argv, std::chrono::milliseconds timeout)
@@ -896,21 +925,21 @@ test::ToolResult Road::runAlongside(const std::vector<std::string>& argv, std::c
 QQuickItem& Road::openInViewer(const std::filesystem::path& document)
 {
     step("open " + document.filename().string() + " in the viewer");
-    tap(QStringLiteral("tab-files"));
+    tap(names::tab("files"));
     const QString relative = QString::fromStdString(document.filename().string());
     QQuickItem* row = nullptr;
     waitUntil(
         [&] {
-            row = find(QStringLiteral("row-") + relative);
+            row = find(names::row(relative));
             if (!row)
-                row = find(QStringLiteral("card-") + relative);
+                row = find(names::card(relative));
             return row != nullptr;
         },
         "the library lists " + document.filename().string());
     scrollIntoView(*row);
     tap(*row);
-    QQuickItem& viewer = item(QStringLiteral("documentViewer"), nullptr, 30s);
-    QQuickItem& page = item(QStringLiteral("readerPage"), &viewer, 30s);
+    QQuickItem& viewer = item(names::documentViewer, nullptr, 30s);
+    QQuickItem& page = item(names::readerPage, &viewer, 30s);
     // Drawn, and at rest: the library's stack has ended its push (its
     // animators move the page only on the screen until they end).
     const auto moving = [&] {
@@ -942,15 +971,15 @@ QQuickItem& Road::editFromViewer(QQuickItem& viewer)
 void Road::offerOnWiFi(QQuickItem& share, const std::string& document)
 {
     step("choose " + document + " as a document the phone offers");
-    QQuickItem& sharing = item(QStringLiteral("sharingSection"), &share, 60s);
+    QQuickItem& sharing = item(names::sharingSection, &share, 60s);
     scrollIntoView(sharing);
     tap(itemWithText(QStringLiteral("Choose"), &sharing));
-    QQuickItem& picker = item(QStringLiteral("networkSharePicker"), &share);
-    tap(item(QStringLiteral("documentTile-") + QString::fromStdString(document), &picker, 60s));
-    QQuickItem& offer = item(QStringLiteral("shareButton"), &picker);
+    QQuickItem& picker = item(names::networkSharePicker, &share);
+    tap(item(names::documentTile(document), &picker, 60s));
+    QQuickItem& offer = item(names::shareButton, &picker);
     waitUntil([&] { return offer.isEnabled(); }, "the chosen document can be offered");
     tap(offer);
-    waitUntil([&] { return find(QStringLiteral("networkSharePicker")) == nullptr; }, "the chooser closes");
+    waitUntil([&] { return find(names::networkSharePicker) == nullptr; }, "the chooser closes");
 }
 
 Road::ShareBrowser Road::pairBrowser(QQuickItem& share)
@@ -959,8 +988,8 @@ Road::ShareBrowser Road::pairBrowser(QQuickItem& share)
     QString url, code;
     waitUntil(
         [&] {
-            QQuickItem* shownURL = find(QStringLiteral("displayAddress"), &share);
-            QQuickItem* shownCode = find(QStringLiteral("pairingCode"), &share);
+            QQuickItem* shownURL = find(names::displayAddress, &share);
+            QQuickItem* shownCode = find(names::pairingCode, &share);
             url = shownURL ? shownURL->property("text").toString() : QString();
             code = shownCode ? shownCode->property("text").toString().remove(QLatin1Char(' ')) : QString();
             return url.startsWith(QStringLiteral("http://")) && code.size() == 6;

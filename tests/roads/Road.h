@@ -20,9 +20,9 @@
 //             step("skip the introduction");
 //             skipOnboarding();
 //             step("open the Compress tile");
-//             tap("tab-tools");
-//             tap("tile-compress");
-//             waitUntil([&] { return find("route-flow") != nullptr; }, "the flow shows");
+//             tap(names::tab("tools"));
+//             tap(names::tile("compress"));
+//             waitUntil([&] { return find(names::routeFlow) != nullptr; }, "the flow shows");
 //         });
 //         EXPECT_EQ(pdf::test::qpdfCheck(documents() / "Letter.pdf"), "");   // the app has ended here
 //     }
@@ -33,7 +33,8 @@
 // - find(name) returns the first visible item with that objectName (in the
 //   window's whole visual tree, popups and dialogs included) or null;
 //   item(name) waits for one and fails the road naming the step and the
-//   objectName when none shows.
+//   objectName when none shows. The names are those of ObjectNames.h, each
+//   checked against the QML that sets it.
 // - tap, longPress, drag, touchDrag, wheel, scrollIntoView, typeText and key
 //   send real mouse, touch, wheel and key events to the window at an item's
 //   centre in window coordinates; tapping an item outside the window fails.
@@ -56,6 +57,7 @@
 // from each other); with QUILLO_ROAD_DISPLAY=1 on $DISPLAY instead, to watch
 // a road. `offscreen` where a road needs no window system.
 
+#include "tests/roads/ObjectNames.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 

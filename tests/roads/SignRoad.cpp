@@ -82,7 +82,7 @@ protected:
     void drawSignature(QQuickItem& cover, Input input)
     {
         step(input == Input::mouse ? "draw a signature with the mouse" : "draw a signature with a finger");
-        QQuickItem& canvas = item(QStringLiteral("inkCanvas"), &cover);
+        QQuickItem& canvas = item(names::inkCanvas, &cover);
         scrollIntoView(canvas);
         settle(300ms);
         const QPointF origin = canvas.mapToScene(QPointF(0, 0));
@@ -102,26 +102,26 @@ protected:
     void signFirstPage(QQuickItem& editor, Input input)
     {
         step("the signature sheet covers the document");
-        QQuickItem& cover = item(QStringLiteral("toolPanelCover"), nullptr, 60s);
-        item(QStringLiteral("signingCard"), &cover);
+        QQuickItem& cover = item(names::toolPanelCover, nullptr, 60s);
+        item(names::signingCard, &cover);
         drawSignature(cover, input);
 
         step("use the signature");
-        QQuickItem& use = item(QStringLiteral("useButton"), &cover);
+        QQuickItem& use = item(names::useButton, &cover);
         waitUntil([&] { return use.isEnabled(); }, "the drawn signature can be used");
         tap(use);
-        waitUntil([&] { return find(QStringLiteral("toolPanelCover")) == nullptr; }, "the sheet closes");
-        item(QStringLiteral("hintBanner"), &editor);
+        waitUntil([&] { return find(names::toolPanelCover) == nullptr; }, "the sheet closes");
+        item(names::hintBanner, &editor);
 
         step("tap the page where the signature goes");
-        QQuickItem& page = item(QStringLiteral("pageCanvas-0"), &editor);
+        QQuickItem& page = item(names::pageCanvas(0), &editor);
         tapAt(page, QPointF(page.width() * kPlace.x(), page.height() * kPlace.y()));
-        waitUntil([&] { return findPrefixed(QStringLiteral("item-"), &page).size() == 1; },
+        waitUntil([&] { return findPrefixed(names::pageItem, &page).size() == 1; },
                   "the signature is on the page");
         screenshot("placed");
         step("end the item's selection");
-        tap(item(QStringLiteral("inspectorDone"), &editor));
-        item(QStringLiteral("mainToolbar"), &editor);
+        tap(item(names::inspectorDone, &editor));
+        item(names::mainToolbar, &editor);
     }
 
     // The editor's Save writes `file` again.
@@ -129,7 +129,7 @@ protected:
     {
         step("save the document");
         const auto before = fs::last_write_time(file);
-        tap(item(QStringLiteral("savePill"), &editor));
+        tap(item(names::savePill, &editor));
         waitUntil([&] { return fs::last_write_time(file) != before; }, "the document is written", 60s);
         settle(300ms);
     }
@@ -157,10 +157,10 @@ protected:
 
     // Once the editor shows the document: a signature drawn and placed on
     // its first page, and the document saved to `file`.
-    void signAndSave(const fs::path& file, Input input, const QString& editorName = QStringLiteral("route-editor"))
+    void signAndSave(const fs::path& file, Input input, const QString& editorName = names::routeEditor)
     {
         QQuickItem& editor = item(editorName, nullptr, 60s);
-        item(QStringLiteral("pageCanvas-0"), &editor, 60s);
+        item(names::pageCanvas(0), &editor, 60s);
         signFirstPage(editor, input);
         save(editor, file);
     }
@@ -187,7 +187,7 @@ protected:
     // or the capture's review) once it shows.
     void tapSignOnArrival(QQuickItem& cover)
     {
-        QQuickItem& sign = item(QStringLiteral("tile6"), &cover, 90s);
+        QQuickItem& sign = item(names::tileAt(6), &cover, 90s);
         itemWithText(QStringLiteral("Sign"), &sign);
         scrollIntoView(sign);
         tap(sign);
@@ -287,15 +287,15 @@ protected:
     void signTheJobOnThePhone(QQuickItem& share, const std::string& jobID, const std::function<void()>& whileEditing = {})
     {
         step("open the job the phone shows");
-        QQuickItem& card = item(QStringLiteral("jobCard-") + QString::fromStdString(jobID), &share, 30s);
-        tap(item(QStringLiteral("openButton"), &card));
-        item(QStringLiteral("shareEditor"), nullptr, 60s);
+        QQuickItem& card = item(names::jobCard(jobID), &share, 30s);
+        tap(item(names::openButton, &card));
+        item(names::shareEditor, nullptr, 60s);
         if (whileEditing)
             whileEditing();
-        signAndSave(documents() / "Lease.pdf", Input::mouse, QStringLiteral("shareEditor"));
+        signAndSave(documents() / "Lease.pdf", Input::mouse, names::shareEditor);
         step("close the editor and send the document back");
-        tap(item(QStringLiteral("backButton"), &item(QStringLiteral("shareEditor"))));
-        QQuickItem& alert = item(QStringLiteral("shareAlert"), &share, 30s);
+        tap(item(names::backButton, &item(names::shareEditor)));
+        QQuickItem& alert = item(names::shareAlert, &share, 30s);
         tap(item(QStringLiteral("alertConfirm"), &alert));
     }
 
@@ -316,12 +316,12 @@ TEST_F(SignRoad, FromHomeOnAPortraitPage)
     drive([&] {
         skipOnboarding();
         step("tap Sign a document on Home");
-        tap(QStringLiteral("tab-home"));
-        QQuickItem& verb = item(QStringLiteral("verb-sign"));
+        tap(names::tab("home"));
+        QQuickItem& verb = item(names::verb("sign"));
         scrollIntoView(verb);
         tap(verb);
         step("choose the document");
-        tap(QStringLiteral("recent0"));
+        tap(names::recent(0));
         signAndSave(file, Input::mouse);
     });
     expectSignedWhereTapped(source, file);
@@ -336,13 +336,13 @@ TEST_F(SignRoad, FromTheArrivalScreenOnATurnedPage)
     drive([&] {
         skipOnboarding();
         openTile("compress");
-        QQuickItem& cover = item(QStringLiteral("route-flow"));
-        QQuickItem& picker = item(QStringLiteral("pickerPhase"), &cover);
-        tap(item(QStringLiteral("recent0"), &picker));
+        QQuickItem& cover = item(names::routeFlow);
+        QQuickItem& picker = item(names::pickerPhase, &cover);
+        tap(item(names::recent(0), &picker));
         // The light level re-saves the pages as they are, turn included.
-        item(QStringLiteral("level-light"), &cover, 60s);
-        tap(QStringLiteral("level-light"), &cover);
-        tap(item(QStringLiteral("actionButton"), &cover));
+        item(names::level("light"), &cover, 60s);
+        tap(names::level("light"), &cover);
+        tap(item(names::actionButton, &cover));
 
         step("tap Sign on the arrival screen");
         waitUntil([&] { return !(result = libraryDocument("Drawing.pdf")).empty(); }, "the result is in the library",
@@ -393,10 +393,10 @@ TEST_F(SignRoad, FromTheWidgetsSign)
         waitUntil([&] { return boardWindow->isExposed(); }, "the widget board shows");
 
         step("press Sign on the quick-actions widget");
-        QQuickItem& widget = item(QStringLiteral("widget-quickActions-systemSmall"), boardWindow->contentItem());
-        tap(item(QStringLiteral("tile-sign"), &widget));
+        QQuickItem& widget = item(names::widget("quickActions-systemSmall"), boardWindow->contentItem());
+        tap(item(names::tile("sign"), &widget));
         step("the app asks for the document to sign");
-        QQuickItem& recent = item(QStringLiteral("recent0"), nullptr, 60s);
+        QQuickItem& recent = item(names::recent(0), nullptr, 60s);
         shown.reset();
         window().requestActivate();
         waitUntil([&] { return window().isActive(); }, "the app's window is active again");
@@ -419,10 +419,10 @@ TEST_F(SignRoad, FromAWiFiSignatureJob)
     drive([&] {
         skipOnboarding();
         openTile("shareOnWiFi");
-        QQuickItem& share = item(QStringLiteral("route-networkShare"), nullptr, 60s);
+        QQuickItem& share = item(names::routeNetworkShare, nullptr, 60s);
         offerOnWiFi(share, "Lease.pdf");
         const ShareBrowser browser = pairBrowser(share);
-        waitUntil([&] { return find(QStringLiteral("connectedCard"), &share) != nullptr; },
+        waitUntil([&] { return find(names::connectedCard, &share) != nullptr; },
                   "the phone says it is paired");
         step("the browser asks for Lease to be signed on the phone");
         const std::string jobID =
@@ -453,11 +453,11 @@ TEST_F(ShareRoad, SignatureJobSentBack)
         skipOnboarding();
         step("open the share screen and close it again");
         openTile("shareOnWiFi");
-        tap(item(QStringLiteral("doneButton"), &item(QStringLiteral("route-networkShare"), nullptr, 60s)));
-        waitUntil([&] { return find(QStringLiteral("route-networkShare")) == nullptr; }, "the share screen closes");
+        tap(item(names::doneButton, &item(names::routeNetworkShare, nullptr, 60s)));
+        waitUntil([&] { return find(names::routeNetworkShare) == nullptr; }, "the share screen closes");
 
         openTile("shareOnWiFi");
-        QQuickItem& share = item(QStringLiteral("route-networkShare"), nullptr, 60s);
+        QQuickItem& share = item(names::routeNetworkShare, nullptr, 60s);
         offerOnWiFi(share, "Lease.pdf");
         const ShareBrowser browser = pairBrowser(share);
         step("the browser asks for Lease to be signed on the phone");
@@ -502,14 +502,14 @@ TEST_F(ShareRoad, UploadsLandInTheLibrary)
     drive([&] {
         skipOnboarding();
         openTile("shareOnWiFi");
-        QQuickItem& share = item(QStringLiteral("route-networkShare"), nullptr, 60s);
+        QQuickItem& share = item(names::routeNetworkShare, nullptr, 60s);
         const ShareBrowser browser = pairBrowser(share);
         step("the browser sends a PDF and a photo");
         answer = browse(browser, "/upload", {"-F", "file=@" + pdf.string(), "-F", "file=@" + photo.string()});
         step("the phone lists both as received");
         itemWithText(QStringLiteral("Harbour.jpg"), &share, 30s);
         itemWithText(QStringLiteral("Minutes.pdf"), &share, 30s);
-        tap(item(QStringLiteral("doneButton"), &share));
+        tap(item(names::doneButton, &share));
     });
     const QJsonObject said = QJsonDocument::fromJson(QByteArray::fromStdString(answer)).object();
     EXPECT_EQ(said.value(QStringLiteral("ok")).toBool(), true) << answer;
@@ -537,8 +537,8 @@ TEST_F(SignRoad, FromTheArrivalAfterAScan)
     fs::path scan, saved;
     drive([&] {
         skipOnboarding();
-        tap(QStringLiteral("tab-scan"));
-        QQuickItem& camera = item(QStringLiteral("scanTab"), nullptr, 60s);
+        tap(names::tabScan);
+        QQuickItem& camera = item(names::scanTab, nullptr, 60s);
         std::tie(scan, saved) = shootAndSave(camera);
         step("tap Sign on the arrival screen");
         tapSignOnArrival(camera);
@@ -558,10 +558,10 @@ TEST_F(SignRoad, FromTheCamerasSignJob)
     drive([&] {
         skipOnboarding();
         step("choose Sign on the Scan tab's strip");
-        tap(QStringLiteral("tab-scan"));
-        QQuickItem& camera = item(QStringLiteral("scanTab"), nullptr, 60s);
+        tap(names::tabScan);
+        QQuickItem& camera = item(names::scanTab, nullptr, 60s);
         swipeStripTo(QStringLiteral("sign"), cameraJobs());
-        tap(item(QStringLiteral("mode-sign")));
+        tap(item(names::mode("sign")));
         QObject* model = camera.property("model").value<QObject*>();
         waitUntil([&] { return model && model->property("job").toString() == QStringLiteral("sign"); },
                   "the camera is set to sign");

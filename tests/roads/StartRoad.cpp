@@ -52,7 +52,7 @@ TEST_F(StartRoad, AgainRightAfterACrash)
     });
     drive([&] {
         skipOnboarding();
-        item(QStringLiteral("homeScreen"));
+        item(names::homeScreen);
     });
     end.join();
 }
@@ -104,12 +104,12 @@ TEST_F(StartRoad, OnboardingSkippedFourTabsLightAndDark)
     drive([&] {
         step("skip the introduction");
         skipOnboarding();
-        item(QStringLiteral("tabBar"));
+        item(names::tabBar);
         walkTabs("light");
 
         step("choose the dark appearance in the Me tab");
-        tap(QStringLiteral("tab-me"));
-        QQuickItem& dark = item(QStringLiteral("appearance-dark"));
+        tap(names::tab("me"));
+        QQuickItem& dark = item(names::appearance("dark"));
         scrollIntoView(dark);
         tap(dark);
         waitUntil([&] { return dark.property("current").toBool(); }, "Dark is the current appearance");
@@ -196,27 +196,27 @@ TEST_F(StartRoad, DarkScreensKeepEveryTextLegible)
             measure(std::string(tab.key) + " tab", screen);
         }
         openTile("compress");
-        QQuickItem& cover = item(QStringLiteral("route-flow"));
-        QQuickItem& picker = item(QStringLiteral("pickerPhase"), &cover);
-        item(QStringLiteral("recent0"), &picker);
+        QQuickItem& cover = item(names::routeFlow);
+        QQuickItem& picker = item(names::pickerPhase, &cover);
+        item(names::recent(0), &picker);
         measure("the document picker", cover);
         step("choose the document");
-        tap(item(QStringLiteral("recent0"), &picker));
-        item(QStringLiteral("level-light"), &cover, 60s);
+        tap(item(names::recent(0), &picker));
+        item(names::level("light"), &cover, 60s);
         measure("the compression choices", cover);
         step("close the flow");
-        tap(item(QStringLiteral("closeButton"), &cover));
-        waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow closes");
+        tap(item(names::closeButton, &cover));
+        waitUntil([&] { return find(names::routeFlow) == nullptr; }, "the flow closes");
         QQuickItem& viewer = openInViewer(documents() / "Letter.pdf");
         measure("the viewer", viewer);
         QQuickItem* editor = &editFromViewer(viewer);
         measure("the editor", *editor);
         step("open the signature sheet from the editor");
-        QQuickItem& signature = item(QStringLiteral("tool-signature"), editor);
+        QQuickItem& signature = item(names::tool("signature"), editor);
         scrollIntoView(signature);
         tap(signature);
-        QQuickItem& sheet = item(QStringLiteral("toolPanelCover"), nullptr, 60s);
-        item(QStringLiteral("signingCard"), &sheet);
+        QQuickItem& sheet = item(names::toolPanelCover, nullptr, 60s);
+        item(names::signingCard, &sheet);
         measure("the signature sheet", sheet);
         // The sheet's own ground, beside its Cancel, is the dark one.
         const QImage picture = screenshot("the signature sheet's ground");

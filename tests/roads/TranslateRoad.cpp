@@ -1,6 +1,7 @@
 #include "tests/roads/Road.h"
 
 #include "tests/quillo/pdf/engine/OutsideTools.h"
+#include "tests/quillo/pdf/forms/FormTestSupport.h"
 
 #include <QImage>
 #include <QPainter>
@@ -157,19 +158,19 @@ TEST_F(TranslateRoad, KeepsALiveTranslation)
     drive([&] {
         skipOnboarding();
         openTile("liveTranslate");
-        QQuickItem& camera = item(QStringLiteral("route-camera"), nullptr, 60s);
+        QQuickItem& camera = item(names::routeCamera, nullptr, 60s);
         QObject* live = &liveTranslation(camera);
-        QQuickItem& layer = item(QStringLiteral("liveTranslateLayer"), &camera, 60s);
-        QQuickItem& source = item(QStringLiteral("sourceName"), &layer, 60s);
+        QQuickItem& layer = item(names::liveTranslateLayer, &camera, 60s);
+        QQuickItem& source = item(names::sourceName, &layer, 60s);
         waitUntil([&] { return source.property("text").toString() == QStringLiteral("English"); },
                   "the language of the sheet is recognised", 90s);
 
         step("choose Spanish in the target sheet");
-        tap(item(QStringLiteral("targetButton"), &layer));
-        QQuickItem& sheet = item(QStringLiteral("liveLanguageSheet"), nullptr);
-        tap(item(QStringLiteral("search"), &sheet));
+        tap(item(names::targetButton, &layer));
+        QQuickItem& sheet = item(names::liveLanguageSheet, nullptr);
+        tap(item(names::search, &sheet));
         typeText(QStringLiteral("Span"));
-        QQuickItem& list = item(QStringLiteral("languages"), &sheet);
+        QQuickItem& list = item(names::languages, &sheet);
         waitUntil([&] { return list.property("count").toInt() == 1; }, "the search keeps one language");
         tap(itemContainingText(QStringLiteral("Spanish"), &list));
         waitUntil([&] { return live->property("targetCode").toString() == QStringLiteral("es"); },
@@ -187,16 +188,16 @@ TEST_F(TranslateRoad, KeepsALiveTranslation)
         screenshot("translated");
 
         step("keep the view and save its translation");
-        QQuickItem& keep = item(QStringLiteral("keepTranslation"), &camera);
+        QQuickItem& keep = item(names::keepTranslation, &camera);
         waitUntil([&] { return keep.isEnabled(); }, "the view can be kept");
         tap(keep);
-        QQuickItem& cover = item(QStringLiteral("route-flow"), nullptr, 60s);
-        QQuickItem& save = item(QStringLiteral("saveButton"), &cover, 60s);
+        QQuickItem& cover = item(names::routeFlow, nullptr, 60s);
+        QQuickItem& save = item(names::saveButton, &cover, 60s);
         waitUntil([&] { return save.property("isEnabled").toBool(); }, "the translation can be saved", 120s);
         tap(save);
         waitUntil(
             [&] {
-                QQuickItem* arrival = find(QStringLiteral("arrivalCover"), &cover);
+                QQuickItem* arrival = find(names::arrivalCover, &cover);
                 return arrival && arrival->property("item").value<QObject*>() != nullptr;
             },
             "the translation is saved", 90s);

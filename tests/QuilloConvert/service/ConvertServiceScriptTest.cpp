@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,7 +39,13 @@ TEST(ConvertServiceScript, StartsTheServiceWhenItsLogIsMadeLate)
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     const TestHome home;
     const auto output = home.path() / "convert-service.start";
-    const int script = startProcess({"env", "LD_PRELOAD=" QUILLO_SLOW_LOG_START, "QUILLO_HOME=" + home.path().string(),
+    // A sanitized service finds the preloaded module ahead of its runtime,
+    // which it is told to allow.
+    const char* const sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        std::string("ASAN_OPTIONS=") + (sanitizer ? std::string(sanitizer) + ":" : "") + "verify_asan_link_order=0";
+    const int script = startProcess({"env", "LD_PRELOAD=" QUILLO_SLOW_LOG_START, asanOptions,
+                                     "QUILLO_HOME=" + home.path().string(),
                                      std::string(QUILLO_SOURCE_TREE) + "/scripts/convert-service",
                                      QUILLO_CONVERT_SERVICE_EXECUTABLE},
                                     output);
