@@ -385,9 +385,9 @@ void ConvertRoad::convertAndSave(const Office& office, const fs::path& given, bo
             const QString suggested = QString::fromStdString(pdf.stem().string()) + QLatin1String(office.extension);
             waitUntil([&] { return name.property("text").toString() == suggested; },
                       "the dialog proposes " + suggested.toStdString());
-            if (item(QStringLiteral("folderName"), &dialog).property("text").toString() != QStringLiteral("Documents"))
+            if (item(names::folderName, &dialog).property("text").toString() != QStringLiteral("Documents"))
                 fail("the dialog shows the folder " +
-                     item(QStringLiteral("folderName"), &dialog).property("text").toString().toStdString());
+                     item(names::folderName, &dialog).property("text").toString().toStdString());
             // The proposed name is in sight as a whole, not scrolled to its end.
             const double room = name.width() - name.property("leftPadding").toDouble() -
                                 name.property("rightPadding").toDouble();

@@ -76,13 +76,13 @@ TEST_F(LibraryRoad, ADocumentDeletedBehindTheViewer)
         QQuickItem& viewer = openInViewer(letter);
         step("another program deletes the document");
         fs::remove(letter);
-        QQuickItem& unreadable = item(QStringLiteral("viewerUnreadable"), &viewer, 30s);
+        QQuickItem& unreadable = item(names::viewerUnreadable, &viewer, 30s);
         itemWithText(QStringLiteral("It is no longer on this device."), &unreadable);
         if (findText(QStringLiteral("It may be password-protected or damaged."), &unreadable))
             fail("the viewer blames the document for being gone");
         screenshot("gone");
-        tap(item(QStringLiteral("viewerBack"), &viewer));
-        waitUntil([&] { return find(QStringLiteral("documentViewer")) == nullptr; }, "the library shows again");
+        tap(item(names::viewerBack, &viewer));
+        waitUntil([&] { return find(names::documentViewer) == nullptr; }, "the library shows again");
     });
     EXPECT_FALSE(fs::exists(letter)) << "nothing writes the deleted document back";
 }

@@ -956,13 +956,13 @@ QQuickItem& Road::openInViewer(const std::filesystem::path& document)
 QQuickItem& Road::editFromViewer(QQuickItem& viewer)
 {
     step("edit the document from the viewer");
-    tap(item(QStringLiteral("viewerEdit"), &viewer));
+    tap(item(names::viewerEdit, &viewer));
     QQuickItem* editor = nullptr;
     waitUntil(
         [&] {
-            QQuickItem* loader = find(QStringLiteral("editorLoader"), &viewer);
+            QQuickItem* loader = find(names::editorLoader, &viewer);
             editor = loader ? qobject_cast<QQuickItem*>(loader->property("item").value<QObject*>()) : nullptr;
-            return editor && find(QStringLiteral("pageCanvas-0"), editor) && find(QStringLiteral("mainToolbar"), editor);
+            return editor && find(names::pageCanvas(0), editor) && find(names::mainToolbar, editor);
         },
         "the editor shows the document", 60s);
     return *editor;

@@ -296,7 +296,7 @@ protected:
         step("close the editor and send the document back");
         tap(item(names::backButton, &item(names::shareEditor)));
         QQuickItem& alert = item(names::shareAlert, &share, 30s);
-        tap(item(QStringLiteral("alertConfirm"), &alert));
+        tap(item(names::alertConfirm, &alert));
     }
 
     // The paired browser's request, its answer read as a JSON object.

@@ -117,16 +117,16 @@ TEST_F(TitleRoad, LongTitlesUseTheRoomTheyHave)
                     waitUntil([&] { return window().size() == size; }, "the window is resized");
                     settle(300ms);
                 }
-                tap(QStringLiteral("tab-home"));
+                tap(names::tab("home"));
                 measure("home, " + width, *window().contentItem());
-                tap(QStringLiteral("tab-files"));
-                item(QStringLiteral("row-") + QString::fromStdString(file));
+                tap(names::tab("files"));
+                item(names::row(file));
                 measure("files, " + width, *window().contentItem());
-                tap(QStringLiteral("layoutToggle"));
-                item(QStringLiteral("card-") + QString::fromStdString(file));
+                tap(names::layoutToggle);
+                item(names::card(file));
                 measure("files grid, " + width, *window().contentItem());
-                tap(QStringLiteral("layoutToggle"));
-                item(QStringLiteral("row-") + QString::fromStdString(file));
+                tap(names::layoutToggle);
+                item(names::row(file));
 
                 QQuickItem& viewer = openInViewer(documents() / file);
                 measure("viewer, " + width, viewer);
@@ -134,67 +134,67 @@ TEST_F(TitleRoad, LongTitlesUseTheRoomTheyHave)
                 measure("editor, " + width, *editor);
                 // The editor's name sits between back and the badge, share
                 // and more: cut, it has all they leave, their spacing apart.
-                if (item(QStringLiteral("titleName"), editor).property("truncated").toBool()) {
+                if (item(names::titleName, editor).property("truncated").toBool()) {
                     const auto left = [](QQuickItem& i) { return i.mapToScene(QPointF(0, 0)).x(); };
                     const auto right = [](QQuickItem& i) { return i.mapToScene(QPointF(i.width(), 0)).x(); };
-                    const double before = left(item(QStringLiteral("renameButton"), editor)) -
-                                          right(item(QStringLiteral("backButton"), editor));
-                    const double after = left(item(QStringLiteral("shareButton"), editor)) -
-                                         right(item(QStringLiteral("itemBadge"), editor));
+                    const double before = left(item(names::renameButton, editor)) -
+                                          right(item(names::backButton, editor));
+                    const double after = left(item(names::shareButton, editor)) -
+                                         right(item(names::itemBadge, editor));
                     if (before > 12.5 || after > 12.5)
                         cut.push_back("editor, " + width + ": the cut name leaves " + std::to_string(before) +
                                       " points before it and " + std::to_string(after) + " after the badge");
                 }
-                tap(item(QStringLiteral("backButton"), editor));
-                waitUntil([&] { return find(QStringLiteral("titleName")) == nullptr; }, "the editor closes");
-                tap(item(QStringLiteral("viewerBack"), &viewer));
-                waitUntil([&] { return find(QStringLiteral("documentViewer")) == nullptr; }, "the library shows again");
+                tap(item(names::backButton, editor));
+                waitUntil([&] { return find(names::titleName) == nullptr; }, "the editor closes");
+                tap(item(names::viewerBack, &viewer));
+                waitUntil([&] { return find(names::documentViewer) == nullptr; }, "the library shows again");
 
                 openTile("compress");
-                QQuickItem& cover = item(QStringLiteral("route-flow"));
-                QQuickItem& picker = item(QStringLiteral("pickerPhase"), &cover);
-                item(QStringLiteral("recent0"), &picker);
+                QQuickItem& cover = item(names::routeFlow);
+                QQuickItem& picker = item(names::pickerPhase, &cover);
+                item(names::recent(0), &picker);
                 measure("compress picker, " + width, cover);
                 step("choose the document itself, not an earlier result");
                 QQuickItem* original = nullptr;
-                for (QQuickItem* card : findPrefixed(QStringLiteral("recent"), &picker))
+                for (QQuickItem* card : findPrefixed(names::recent, &picker))
                     if (!original && findText(QString::fromLatin1(kLongName), card))
                         original = card;
                 if (!original)
                     fail("the picker's recent documents hold no card of the document");
                 tap(*original);
-                item(QStringLiteral("level-aggressive"), &cover, 60s);
+                item(names::level("aggressive"), &cover, 60s);
                 step("compress it");
-                tap(item(QStringLiteral("actionButton"), &cover));
+                tap(item(names::actionButton, &cover));
                 waitUntil(
                     [&] {
-                        QQuickItem* arrival = find(QStringLiteral("arrivalCover"), &cover);
+                        QQuickItem* arrival = find(names::arrivalCover, &cover);
                         return arrival && arrival->property("item").value<QObject*>() != nullptr;
                     },
                     "the arrival screen shows the saved result", 90s);
                 measure("arrival, " + width, cover);
                 key(Qt::Key_Escape);
-                waitUntil([&] { return find(QStringLiteral("arrivalCover")) == nullptr; }, "the arrival screen closes");
-                if (find(QStringLiteral("route-flow")))
+                waitUntil([&] { return find(names::arrivalCover) == nullptr; }, "the arrival screen closes");
+                if (find(names::routeFlow))
                     key(Qt::Key_Escape);
-                waitUntil([&] { return find(QStringLiteral("route-flow")) == nullptr; }, "the flow closes");
+                waitUntil([&] { return find(names::routeFlow) == nullptr; }, "the flow closes");
 
                 openTile("shareOnWiFi");
-                QQuickItem& share = item(QStringLiteral("route-networkShare"));
-                QQuickItem& sharing = item(QStringLiteral("sharingSection"), &share, 60s);
+                QQuickItem& share = item(names::routeNetworkShare);
+                QQuickItem& sharing = item(names::sharingSection, &share, 60s);
                 scrollIntoView(sharing);
                 tap(itemWithText(QStringLiteral("Choose"), &sharing));
-                QQuickItem& chooser = item(QStringLiteral("networkSharePicker"), &share);
-                item(QStringLiteral("documentTile-") + QString::fromStdString(file), &chooser, 60s);
+                QQuickItem& chooser = item(names::networkSharePicker, &share);
+                item(names::documentTile(file), &chooser, 60s);
                 measure("share chooser, " + width, chooser);
-                tap(item(QStringLiteral("documentTile-") + QString::fromStdString(file), &chooser));
-                QQuickItem& offer = item(QStringLiteral("shareButton"), &chooser);
+                tap(item(names::documentTile(file), &chooser));
+                QQuickItem& offer = item(names::shareButton, &chooser);
                 waitUntil([&] { return offer.isEnabled(); }, "the chosen document can be offered");
                 tap(offer);
-                waitUntil([&] { return find(QStringLiteral("networkSharePicker")) == nullptr; }, "the chooser closes");
+                waitUntil([&] { return find(names::networkSharePicker) == nullptr; }, "the chooser closes");
                 measure("share, " + width, share);
-                tap(item(QStringLiteral("doneButton"), &share));
-                waitUntil([&] { return find(QStringLiteral("route-networkShare")) == nullptr; }, "the share closes");
+                tap(item(names::doneButton, &share));
+                waitUntil([&] { return find(names::routeNetworkShare) == nullptr; }, "the share closes");
             }
         },
         Start{Platform::xcb, {}, 300s});
