@@ -110,10 +110,10 @@ screen click "Convert to Word"
 screen click "Open Document" --timeout 120
 app_says "started the local conversion service at http://127.0.0.1:" 1 || fail "the app did not start its own service"
 screen click "Share or Save"
-screen click ".docx"
+screen click "$title.docx"
 xdotool key ctrl+a
 xdotool type --delay 20 "$title for the board.docx"
-screen click "Save"
+screen click "Save" --last
 saved="$HOME/Documents/$title for the board.docx"
 for _ in $(seq 100); do [ -s "$saved" ] && break; sleep 0.2; done
 [ -s "$saved" ] || fail "Share or Save wrote no $saved: $(ls "$HOME/Documents")"

@@ -109,8 +109,11 @@ pattern = re.compile(r'^\s*import\s+([A-Za-z_][\w.]*)', re.M)
 def imports_of(folder, recursive):
     found = set()
     for top, dirs, files in os.walk(folder):
-        # Qt Design Studio's own files, never loaded by a program.
-        dirs[:] = [d for d in dirs if d != 'designer']
+        # Qt Design Studio's own files, never loaded by a program; a folder
+        # with a qmldir of its own is another module, reached only when
+        # something imports it.
+        dirs[:] = [d for d in dirs
+                   if d != 'designer' and not os.path.isfile(os.path.join(top, d, 'qmldir'))]
         for name in files:
             if name.endswith(('.qml', '.js', '.mjs')):
                 with open(os.path.join(top, name), encoding='utf-8', errors='replace') as f:
@@ -146,6 +149,10 @@ while wanted:
             if len(words) >= 3 and words[0] == 'optional' and words[1] == 'import':
                 wanted.add(words[2])
     wanted |= imports_of(folder, True)
+    # Qt's dialogs load their Qt Quick implementation at run time, where no
+    # desktop dialog stands in, without importing it.
+    if module == 'QtQuick.Dialogs':
+        wanted.add('QtQuick.Dialogs.quickimpl')
 for module in sorted(missing):
     print('missing', module)
 for module, folder in sorted(seen.items()):
@@ -182,8 +189,22 @@ sed -n 's/^[^/]*\(\/.*\.so[.0-9]*\)$/\1/p' "/proc/$app/maps" | sort -u >"$work/m
 [ -s "$work/mapped" ] || fail "read no shared objects from the app's maps"
 mapfile -t objects < <(grep -vF "$work/root/" "$work/mapped")
 learn_owners "${objects[@]}"
+# Qt loads every plugin of a kind this machine has (an image format plugin
+# of a package the app never asked for, say); a clean machine has only the
+# closure's, so a plugin outside it and what only it links are not the app's.
+declare -A optional=()
+for object in "${objects[@]}"; do
+  case "$object" in */qt6/plugins/*) ;; *) continue ;; esac
+  grep -qx "${owners[$object]}" "$work/closure" && continue
+  optional[$object]=1
+  while read -r linked; do optional[$linked]=1; optional[$(realpath "$linked")]=1; done < <(ldd "$object" | sed -n 's|.*=> \(/[^ ]*\) .*|\1|p')
+done
 while read -r object; do
   case "$object" in "$work/root/"*) continue ;; esac
+  if [ -n "${optional[$object]+set}" ] && ! grep -qx "${owners[$object]}" "$work/closure"; then
+    echo "package depends: $object is mapped only through a plugin outside the package's closure" >&2
+    continue
+  fi
   check_owned "the app maps" "$object"
 done <"$work/mapped"
 grep -q '/qt6/plugins/platforms/libqxcb.so' "$work/mapped" || fail "the app did not map the xcb platform plugin"

@@ -1,6 +1,7 @@
 // The Scan tiles that open the camera in a mode of theirs.
 
 #include "tests/roads/ToolsRoad.h"
+#include "tests/roads/TablePhotos.h"
 
 #include "tests/quillo/pdf/engine/OutsideTools.h"
 #include "tests/quillo/pdf/forms/FormTestSupport.h"
@@ -105,12 +106,17 @@ TEST_P(CameraTileRoad, ShootsAndSaves)
 INSTANTIATE_TEST_SUITE_P(ToolsRoad, CameraTileRoad, ::testing::ValuesIn(kCameraTiles),
                          [](const auto& tile) { return std::string(tile.param.key); });
 
-// ID Cards: the front and the back of a card shot (a photographed page each
-// time), the card sheet saved from its review; the document is the A4 sheet
-// holding both sides as the JPEG pictures they were cut to.
+// ID Cards: the front and the back of a card shot (a card on a wooden table
+// each time), the card sheet saved from its review; the document is the A4
+// sheet holding both sides as the JPEG pictures they were cut to.
 TEST_F(ToolsRoad, IdCards)
 {
-    filmPagePhoto();
+    fs::create_directories(outside());
+    const auto photo = outside() / "card.jpg";
+    photos::writeTablePhoto(photo, outside(), QSize(1512, 2016), photos::Table::wood,
+                            {photos::laidCard(outside(), {QPointF(250, 780), QPointF(1290, 820), QPointF(1260, 1480),
+                                                          QPointF(220, 1440)})});
+    ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
     fs::path left;
     drive([&] {
         skipOnboarding();
@@ -154,11 +160,11 @@ TEST_F(ToolsRoad, IdCards)
     const auto images = pdf::test::toolImages(left);
     ASSERT_EQ(images.size(), 2u) << "the front and the back";
     for (const auto& image : images) {
-        // Each side as the JPEG it was cut to: the shape found in the photo
-        // (the page, upright), flattened out of the 1512 x 2016 photo.
+        // Each side as the JPEG it was cut to: the card found in the photo,
+        // flattened out of the 1512 x 2016 photo at the card's shape.
         EXPECT_EQ(image.encoding, "jpeg");
         EXPECT_LT(image.width, 1512);
-        EXPECT_GT(image.height, image.width);
+        EXPECT_NEAR(static_cast<double>(image.width) / image.height, 856.0 / 540, 0.05);
     }
     EXPECT_EQ(images[0].width, images[1].width) << "the same photo shot twice";
 }

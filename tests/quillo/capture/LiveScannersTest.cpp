@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace quillo::capture {
 namespace {
@@ -53,6 +54,41 @@ protected:
         const auto file = home() / (name + ".png");
         EXPECT_EQ(test::runTool({"qrencode", "-s", "6", "-o", file.string(), payload}).exitCode, 0);
         return file;
+    }
+
+    // What the live text scanner reports of a still picture, read in English
+    // at half the picture's size: the items once `ready` holds of them and
+    // two more reports have come (a still keeps being reported).
+    struct LiveText {
+        std::vector<LiveTextItem> first;   // when `ready` first held
+        std::vector<LiveTextItem> latest;  // two reports on
+    };
+    LiveText liveText(const imaging::Image& picture, const std::function<bool(const std::vector<LiveTextItem>&)>& ready)
+    {
+        auto camera = cameradevice::FrameSourceCamera::playing({writePNG("page.png", picture)}, 30);
+        EXPECT_TRUE(camera);
+        if (!camera)
+            return {};
+        cameradevice::CameraAccess access;
+        std::vector<LiveTextItem> latest;
+        int reports = 0;
+        LiveTranslateScanner view;
+        view.recognisedLanguages = {"en-US"};
+        view.onItems = [&](const std::vector<LiveTextItem>& items) {
+            latest = items;
+            ++reports;
+        };
+        auto coordinator = view.makeCoordinator();
+        auto scanner = view.makeScanner(*coordinator, *camera, access);
+        scanner->setViewSize({picture.width / 2.0, picture.height / 2.0});
+        view.update(*scanner, *coordinator);
+        EXPECT_TRUE(MainExecutor::shared().runUntil([&] { return ready(latest); }, 30s));
+        LiveText seen{latest, {}};
+        const int before = reports;
+        EXPECT_TRUE(MainExecutor::shared().runUntil([&] { return reports >= before + 2; }, 30s));
+        LiveTranslateScanner::dismantle(*scanner);
+        seen.latest = latest;
+        return seen;
     }
 };
 
@@ -216,29 +252,11 @@ TEST_F(ScannerTest, LiveTextReadsTheLinesTheCameraShows)
 {
     const auto page = test::vision::textImage(960, 720, {{"Live camera text", {80, 200}}, {"Second line here", {80, 400}}},
                                               test::vision::kLatinFamily, 56);
-    auto camera = cameradevice::FrameSourceCamera::playing({writePNG("page.png", page)}, 30);
-    ASSERT_TRUE(camera);
-    cameradevice::CameraAccess access;
-    std::vector<LiveTextItem> latest;
-    int reports = 0;
-    LiveTranslateScanner view;
-    view.recognisedLanguages = {"en-US"};
-    view.onItems = [&](const std::vector<LiveTextItem>& items) {
-        latest = items;
-        ++reports;
-    };
-    auto coordinator = view.makeCoordinator();
-    auto scanner = view.makeScanner(*coordinator, *camera, access);
-    scanner->setViewSize({480, 360});  // half the picture's size, same aspect
-    view.update(*scanner, *coordinator);
-    EXPECT_TRUE(MainExecutor::shared().runUntil([&] { return latest.size() == 2; }, 30s));
+    const auto seen = liveText(page, [](const auto& items) { return items.size() == 2; });
     // A still picture keeps being reported, its lines as they were: an owner
     // that waits for a line to settle hears of it again.
-    const auto first = latest;
-    const int seen = reports;
-    EXPECT_TRUE(MainExecutor::shared().runUntil([&] { return reports >= seen + 2; }, 30s));
-    EXPECT_EQ(latest, first);
-    LiveTranslateScanner::dismantle(*scanner);
+    EXPECT_EQ(seen.latest, seen.first);
+    const auto& latest = seen.latest;
     ASSERT_EQ(latest.size(), 2u);
     EXPECT_EQ(latest[0].transcript, "Live camera text");
     EXPECT_EQ(latest[1].transcript, "Second line here");
@@ -256,25 +274,7 @@ TEST_F(ScannerTest, LiveTextLeavesALineItCannotReadAlone)
     const auto arabic = test::vision::textImage(960, 720, {{"مرحبا بالعالم", {80, 400}}}, test::vision::kArabicFamily, 56);
     for (std::size_t i = 0; i < page.pixels.size(); ++i)  // both on one picture: the darker of the two
         page.pixels[i] = std::min(page.pixels[i] | 0xFF000000u, arabic.pixels[i] | 0xFF000000u);
-    auto camera = cameradevice::FrameSourceCamera::playing({writePNG("page.png", page)}, 30);
-    ASSERT_TRUE(camera);
-    cameradevice::CameraAccess access;
-    std::vector<LiveTextItem> latest;
-    int reports = 0;
-    LiveTranslateScanner view;
-    view.recognisedLanguages = {"en-US"};
-    view.onItems = [&](const std::vector<LiveTextItem>& items) {
-        latest = items;
-        ++reports;
-    };
-    auto coordinator = view.makeCoordinator();
-    auto scanner = view.makeScanner(*coordinator, *camera, access);
-    scanner->setViewSize({480, 360});
-    view.update(*scanner, *coordinator);
-    EXPECT_TRUE(MainExecutor::shared().runUntil([&] { return !latest.empty(); }, 30s));
-    const int seen = reports;
-    EXPECT_TRUE(MainExecutor::shared().runUntil([&] { return reports >= seen + 2; }, 30s));
-    LiveTranslateScanner::dismantle(*scanner);
+    const auto latest = liveText(page, [](const auto& items) { return !items.empty(); }).latest;
     ASSERT_EQ(latest.size(), 1u) << latest.back().transcript;
     EXPECT_EQ(latest[0].transcript, "Live camera text");
 }
