@@ -1,16 +1,16 @@
 #include "quillo/kit/AllDocumentsSheet.h"
 
-#include "quillo/kit/DocumentRowsModel.h"
+#include "quillo/kit/DocumentListModel.h"
 #include "quillo/kit/FlowControls.h"
 
 namespace quillo::kit {
 
 AllDocumentsSheet::AllDocumentsSheet(OnChoose onChoose, QObject* parent)
-    : QObject(parent), m_onChoose(std::move(onChoose)), m_rows(new DocumentRowsModel(this))
+    : QObject(parent), m_onChoose(std::move(onChoose)), m_rows(new DocumentListModel(this))
 {
 }
 
-const std::vector<storage::StoredDocument>& AllDocumentsSheet::matching() const { return m_rows->documents(); }
+std::vector<storage::StoredDocument> AllDocumentsSheet::matching() const { return m_rows->documents(); }
 QObject* AllDocumentsSheet::rowsObject() const { return m_rows; }
 
 void AllDocumentsSheet::setDocuments(std::vector<storage::StoredDocument> documents)
@@ -37,10 +37,11 @@ void AllDocumentsSheet::refilter()
 
 void AllDocumentsSheet::choose(int row)
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= matching().size() || !m_onChoose)
+    const auto& rows = m_rows->rows();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size() || !m_onChoose)
         return;
     // A copy: the callback may change the list under it.
-    const storage::StoredDocument chosen = matching()[static_cast<std::size_t>(row)];
+    const storage::StoredDocument chosen = rows[static_cast<std::size_t>(row)].document;
     m_onChoose(chosen);
 }
 

@@ -10,7 +10,7 @@
 
 namespace quillo::kit {
 
-class DocumentRowsModel;
+class DocumentListModel;
 
 // The whole list a picker holds, narrowed by name as the user types, in one
 // card. A tap hands the row's document to the caller; the sheet never
@@ -18,7 +18,7 @@ class DocumentRowsModel;
 class AllDocumentsSheet final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
-    // The matching documents (DocumentRowsModel).
+    // The matching documents (DocumentListModel).
     Q_PROPERTY(QObject* rows READ rowsObject CONSTANT)
 
 public:
@@ -27,10 +27,10 @@ public:
     explicit AllDocumentsSheet(OnChoose onChoose, QObject* parent = nullptr);
 
     void setDocuments(std::vector<storage::StoredDocument> documents);
-    const std::vector<storage::StoredDocument>& matching() const;
+    std::vector<storage::StoredDocument> matching() const;
     QString query() const { return m_query; }
     void setQuery(const QString& query);
-    DocumentRowsModel& rows() const { return *m_rows; }
+    DocumentListModel& rows() const { return *m_rows; }
     QObject* rowsObject() const;
 
     Q_INVOKABLE void choose(int row);
@@ -43,7 +43,7 @@ private:
 
     OnChoose m_onChoose;
     std::vector<storage::StoredDocument> m_documents;
-    DocumentRowsModel* m_rows = nullptr;  // a child
+    DocumentListModel* m_rows = nullptr;  // a child
     QString m_query;
 };
 

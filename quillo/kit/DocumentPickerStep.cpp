@@ -6,7 +6,7 @@
 #include "quillo/kit/LibraryTexts.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/design/ErrorText.h"
-#include "quillo/kit/DocumentRowsModel.h"
+#include "quillo/kit/DocumentListModel.h"
 #include "quillo/kit/FlowFiles.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/kit/AppLock.h"
@@ -58,8 +58,8 @@ DocumentPickerStep::DocumentPickerStep(Setup setup, Services services, QObject* 
                 m_setup.onChoose(document);
         },
         this);
-    m_recentRows = new DocumentRowsModel(this);
-    m_protectedRows = new DocumentRowsModel(this);
+    m_recentRows = new DocumentListModel(this);
+    m_protectedRows = new DocumentListModel(this);
     connect(&services.lock, &kit::AppLock::isUnlockedChanged, this, [this] {
         emit unlockedChanged();
         showProtected();

@@ -37,7 +37,7 @@ class AppLock;
 
 namespace quillo::kit {
 
-class DocumentRowsModel;
+class DocumentListModel;
 
 // The first screen of every flow: the work order, the newest three of the
 // documents it is given, the ways to bring one in (Files, Photos, Scan) and
@@ -52,7 +52,7 @@ class DocumentPickerStep final : public QObject {
     Q_PROPERTY(QVariantMap workOrder READ workOrderMap CONSTANT)
     Q_PROPERTY(QString resultPage READ resultPageName CONSTANT)
     Q_PROPERTY(QString resultPageText READ resultPageText CONSTANT)
-    // The newest three (DocumentRowsModel).
+    // The newest three (DocumentListModel).
     Q_PROPERTY(QObject* recentDocuments READ recentObject CONSTANT)
     Q_PROPERTY(bool showsAllFilesButton READ showsAllFilesButton NOTIFY documentsChanged)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY documentsChanged)
@@ -61,7 +61,7 @@ class DocumentPickerStep final : public QObject {
     Q_PROPERTY(bool isUnlocked READ isUnlocked NOTIFY unlockedChanged)
     Q_PROPERTY(QString protectedCountText READ protectedCountText NOTIFY protectedChanged)
     // The vault's documents once it is unlocked, none while it is locked
-    // (DocumentRowsModel).
+    // (DocumentListModel).
     Q_PROPERTY(QObject* protectedDocuments READ protectedObject CONSTANT)
     Q_PROPERTY(QString unlockMethod READ unlockMethod CONSTANT)
     Q_PROPERTY(bool showsAllFiles READ showsAllFiles WRITE setShowsAllFiles NOTIFY showsAllFilesChanged)
@@ -120,14 +120,14 @@ public:
     QVariantMap workOrderMap() const;
     QString resultPageName() const;
     QString resultPageText() const;
-    DocumentRowsModel& recentRows() const { return *m_recentRows; }
+    DocumentListModel& recentRows() const { return *m_recentRows; }
     QObject* recentObject() const;
     bool showsAllFilesButton() const { return m_documents.size() > 3; }
     bool isEmpty() const { return m_documents.empty(); }
     bool showsVault() const { return !m_protected.empty(); }
     bool isUnlocked() const;
     QString protectedCountText() const;
-    DocumentRowsModel& protectedRows() const { return *m_protectedRows; }
+    DocumentListModel& protectedRows() const { return *m_protectedRows; }
     QObject* protectedObject() const;
     QString unlockMethod() const { return m_unlockMethod; }
     bool showsAllFiles() const { return m_showsAllFiles; }
@@ -170,8 +170,8 @@ private:
     std::vector<storage::StoredDocument> m_protected;
     bool m_showsAllFiles = false;
     AllDocumentsSheet* m_allDocuments = nullptr;
-    DocumentRowsModel* m_recentRows = nullptr;     // a child
-    DocumentRowsModel* m_protectedRows = nullptr;  // a child
+    DocumentListModel* m_recentRows = nullptr;     // a child
+    DocumentListModel* m_protectedRows = nullptr;  // a child
     bool m_building = false;
     std::optional<std::string> m_errorMessage;
     concurrency::TaskScope m_tasks;

@@ -25,7 +25,7 @@ void DayGroupListModel::setGroups(const std::vector<ListedDayGroup>& groups)
                     [&](std::size_t first, std::size_t end) {
                         std::vector<Group> added;
                         for (std::size_t i = first; i < end; ++i) {
-                            auto* documents = new DocumentListModel(this);
+                            auto* documents = new kit::DocumentListModel(this);
                             documents->setRows(groups[i].documents);
                             added.push_back(Group{groups[i].id, groups[i].title, documents});
                         }
@@ -45,7 +45,7 @@ void DayGroupListModel::setGroups(const std::vector<ListedDayGroup>& groups)
         emit countChanged();
 }
 
-DocumentListModel* DayGroupListModel::documentsAt(int row) const
+kit::DocumentListModel* DayGroupListModel::documentsAt(int row) const
 {
     return row >= 0 && row < count() ? m_groups[static_cast<std::size_t>(row)].documents : nullptr;
 }

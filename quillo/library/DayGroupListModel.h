@@ -1,7 +1,7 @@
 #pragma once
 
 #include "quillo/kit/KeyedListModel.h"
-#include "quillo/library/DocumentListModel.h"
+#include "quillo/kit/DocumentListModel.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -17,7 +17,7 @@ namespace quillo::library {
 struct ListedDayGroup {
     std::string id;     // DayGroup's id, unique in a list
     std::string title;  // "" for the untitled section
-    std::vector<ListedDocument> documents;
+    std::vector<kit::ListedDocument> documents;
 
     friend bool operator==(const ListedDayGroup&, const ListedDayGroup&) = default;
 };
@@ -45,7 +45,7 @@ public:
     void setGroups(const std::vector<ListedDayGroup>& groups);
     int count() const { return static_cast<int>(m_groups.size()); }
     // The document model of the section at `row`; none outside the list.
-    DocumentListModel* documentsAt(int row) const;
+    kit::DocumentListModel* documentsAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -58,7 +58,7 @@ private:
     struct Group {
         std::string id;
         std::string title;
-        DocumentListModel* documents;  // a child of this model
+        kit::DocumentListModel* documents;  // a child of this model
     };
 
     std::vector<Group> m_groups;

@@ -7,8 +7,8 @@
 namespace quillo::library {
 
 DocumentLibrary::DocumentLibrary(storage::DocumentStore& store, Publisher publish, QObject* parent)
-    : QObject(parent), m_store(store), m_publish(std::move(publish)), m_documentList(new DocumentListModel(this)),
-      m_recentList(new DocumentListModel(this))
+    : QObject(parent), m_store(store), m_publish(std::move(publish)), m_documentList(new kit::DocumentListModel(this)),
+      m_recentList(new kit::DocumentListModel(this))
 {
 }
 

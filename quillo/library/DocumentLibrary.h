@@ -1,7 +1,7 @@
 #pragma once
 
 #include "quillo/kit/LibraryListing.h"
-#include "quillo/library/DocumentListModel.h"
+#include "quillo/kit/DocumentListModel.h"
 #include "quillo/storage/DocumentStore.h"
 
 #include "platform/concurrency/Spawn.h"
@@ -26,8 +26,8 @@ namespace quillo::library {
 // which change row by row. Main thread only.
 class DocumentLibrary final : public QObject, public kit::LibraryListing {
     Q_OBJECT
-    Q_PROPERTY(DocumentListModel* documents READ documentList CONSTANT)
-    Q_PROPERTY(DocumentListModel* recentDocuments READ recentList CONSTANT)
+    Q_PROPERTY(kit::DocumentListModel* documents READ documentList CONSTANT)
+    Q_PROPERTY(kit::DocumentListModel* recentDocuments READ recentList CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
 
 public:
@@ -55,8 +55,8 @@ public:
     // A reload that no caller awaits (pull to refresh, a screen appearing).
     Q_INVOKABLE void refresh();
 
-    DocumentListModel* documentList() const { return m_documentList; }
-    DocumentListModel* recentList() const { return m_recentList; }
+    kit::DocumentListModel* documentList() const { return m_documentList; }
+    kit::DocumentListModel* recentList() const { return m_recentList; }
 
 signals:
     void documentsChanged();
@@ -69,8 +69,8 @@ private:
     storage::DocumentStore& m_store;
     Publisher m_publish;
     std::vector<storage::StoredDocument> m_documents;
-    DocumentListModel* m_documentList;  // children of the library
-    DocumentListModel* m_recentList;
+    kit::DocumentListModel* m_documentList;  // children of the library
+    kit::DocumentListModel* m_recentList;
     bool m_loading = false;
     concurrency::TaskScope m_tasks;
 };

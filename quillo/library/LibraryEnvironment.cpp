@@ -2,7 +2,7 @@
 
 #include "quillo/navigation/ScanPreferences.h"
 #include "quillo/library/DocumentLibrary.h"
-#include "quillo/library/DocumentRows.h"
+#include "quillo/kit/DocumentRows.h"
 #include "quillo/library/HomeScreenModel.h"
 #include "quillo/kit/LibraryTexts.h"
 #include "quillo/library/LibraryScreenModel.h"
@@ -133,7 +133,7 @@ QObject* LibraryEnvironment::makeDocumentViewer(const QVariantMap& document, int
     if (!m_services.makeDocumentViewer)
         return nullptr;
     const auto page = openingPage >= 0 ? std::optional<int>(openingPage) : std::nullopt;
-    return handedToQml(m_services.makeDocumentViewer(documentFromRow(document), page));
+    return handedToQml(m_services.makeDocumentViewer(kit::documentFromRow(document), page));
 }
 
 }  // namespace quillo::library

@@ -1,7 +1,7 @@
 #include "quillo/library/LibraryScreenModel.h"
 
 #include "quillo/library/DocumentLibrary.h"
-#include "quillo/library/DocumentRows.h"
+#include "quillo/kit/DocumentRows.h"
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/kit/LibraryTexts.h"
 #include "quillo/library/PageTextSearch.h"
@@ -47,7 +47,7 @@ concurrency::Task<void> pause(concurrency::Clock& clock, concurrency::Clock::Dur
 LibraryScreenModel::LibraryScreenModel(LibraryEnvironment& environment, std::string currentFolder,
                                        std::string initialQuery, QObject* parent)
     : QObject(parent), m_environment(environment), m_currentFolder(std::move(currentFolder)),
-      m_initialQuery(std::move(initialQuery)), m_visibleList(new DocumentListModel(this)),
+      m_initialQuery(std::move(initialQuery)), m_visibleList(new kit::DocumentListModel(this)),
       m_dayGroupList(new DayGroupListModel(this))
 {
     // First of all, so that whoever hears of a change reads the rows as they are.
@@ -661,18 +661,18 @@ QString LibraryScreenModel::selectionText() const
         foundation::localizedFormat("%lld selected", "%lld selected", static_cast<std::int64_t>(m_selection.size())));
 }
 
-QVariantList LibraryScreenModel::visibleFolderRows() const { return folderRows(visibleFolders()); }
+QVariantList LibraryScreenModel::visibleFolderRows() const { return kit::folderRows(visibleFolders()); }
 
-ListedDocument LibraryScreenModel::listed(const StoredDocument& document) const
+kit::ListedDocument LibraryScreenModel::listed(const StoredDocument& document) const
 {
-    return ListedDocument{document, m_selection.count(document.relativePath) > 0, rowMeta(document).value_or(""),
+    return kit::ListedDocument{document, m_selection.count(document.relativePath) > 0, rowMeta(document).value_or(""),
                           hit(document)};
 }
 
 void LibraryScreenModel::updateLists()
 {
     const std::vector<StoredDocument> visible = visibleDocuments();
-    std::vector<ListedDocument> rows;
+    std::vector<kit::ListedDocument> rows;
     rows.reserve(visible.size());
     for (const auto& document : visible)
         rows.push_back(listed(document));
@@ -680,7 +680,7 @@ void LibraryScreenModel::updateLists()
 
     std::vector<ListedDayGroup> groups;
     for (auto& group : dayGroupsOf(visible)) {
-        std::vector<ListedDocument> documents;
+        std::vector<kit::ListedDocument> documents;
         documents.reserve(group.documents.size());
         for (const auto& document : group.documents)
             documents.push_back(listed(document));
@@ -729,9 +729,9 @@ QString LibraryScreenModel::refusedFolderText() const
 
 QVariantMap LibraryScreenModel::unlockedDestinationRow() const
 {
-    return m_unlockedDestination ? folderRow(*m_unlockedDestination) : QVariantMap();
+    return m_unlockedDestination ? kit::folderRow(*m_unlockedDestination) : QVariantMap();
 }
 
-QVariantMap LibraryScreenModel::editingRow() const { return m_editing ? row(*m_editing) : QVariantMap(); }
+QVariantMap LibraryScreenModel::editingRow() const { return m_editing ? kit::documentRow(*m_editing) : QVariantMap(); }
 
 }  // namespace quillo::library

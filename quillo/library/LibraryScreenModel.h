@@ -2,7 +2,7 @@
 
 #include "quillo/library/DayGroupListModel.h"
 #include "quillo/library/DayGroups.h"
-#include "quillo/library/DocumentListModel.h"
+#include "quillo/kit/DocumentListModel.h"
 #include "quillo/library/LibrarySort.h"
 #include "quillo/storage/DocumentIndex.h"
 #include "quillo/storage/StoredDocument.h"
@@ -55,7 +55,7 @@ class LibraryScreenModel final : public QObject {
     Q_PROPERTY(QVariantList visibleFolders READ visibleFolderRows NOTIFY visibleFoldersChanged)
     // The visible documents and their day sections as row models, which
     // follow every change of the content row by row.
-    Q_PROPERTY(DocumentListModel* visibleDocuments READ visibleDocumentList CONSTANT)
+    Q_PROPERTY(kit::DocumentListModel* visibleDocuments READ visibleDocumentList CONSTANT)
     Q_PROPERTY(DayGroupListModel* dayGroups READ dayGroupList CONSTANT)
     Q_PROPERTY(QString scopeTitle READ scopeTitle CONSTANT)
     Q_PROPERTY(QString countText READ countText NOTIFY contentChanged)
@@ -185,7 +185,7 @@ public:
     QString selectionText() const;
     bool showsSelectionBar() const { return m_selecting && !m_selection.empty(); }
     QVariantList visibleFolderRows() const;
-    DocumentListModel* visibleDocumentList() const { return m_visibleList; }
+    kit::DocumentListModel* visibleDocumentList() const { return m_visibleList; }
     DayGroupListModel* dayGroupList() const { return m_dayGroupList; }
     QString scopeTitle() const;
     QString countText() const;
@@ -241,7 +241,7 @@ private:
     std::optional<storage::Folder> folderAt(const QString& relativePath) const;
     std::optional<storage::StoredDocument> documentAt(const std::string& relativePath) const;
     std::vector<DayGroup> dayGroupsOf(const std::vector<storage::StoredDocument>& visible) const;
-    ListedDocument listed(const storage::StoredDocument& document) const;
+    kit::ListedDocument listed(const storage::StoredDocument& document) const;
     // Brings the row models to the content as it is now.
     void updateLists();
 
@@ -270,7 +270,7 @@ private:
     bool m_listed = false;  // the appearing reload has finished
     std::optional<std::size_t> m_indexedCount;
     std::unique_ptr<PageTextSearch> m_search;
-    DocumentListModel* m_visibleList;  // children of the screen
+    kit::DocumentListModel* m_visibleList;  // children of the screen
     DayGroupListModel* m_dayGroupList;
     concurrency::TaskScope m_tasks;
 };

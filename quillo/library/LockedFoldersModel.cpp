@@ -1,6 +1,6 @@
 #include "quillo/library/LockedFoldersModel.h"
 
-#include "quillo/library/DocumentRows.h"
+#include "quillo/kit/DocumentRows.h"
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/kit/AppLock.h"
 #include "quillo/storage/DocumentStore.h"
@@ -82,13 +82,13 @@ void LockedFoldersModel::openFolder(const QString& relativePath)
 
 void LockedFoldersModel::closeFolder() { setOpened(std::nullopt); }
 
-QVariantList LockedFoldersModel::folderList() const { return folderRows(m_folders); }
-QVariantMap LockedFoldersModel::openedRow() const { return m_opened ? folderRow(*m_opened) : QVariantMap(); }
+QVariantList LockedFoldersModel::folderList() const { return kit::folderRows(m_folders); }
+QVariantMap LockedFoldersModel::openedRow() const { return m_opened ? kit::folderRow(*m_opened) : QVariantMap(); }
 
 LockedFolderContentsModel::LockedFolderContentsModel(LibraryEnvironment& environment, storage::Folder folder,
                                                      QObject* parent)
     : QObject(parent), m_environment(environment), m_folder(std::move(folder)),
-      m_documentList(new DocumentListModel(this))
+      m_documentList(new kit::DocumentListModel(this))
 {
     connect(&m_environment.appLock(), &kit::AppLock::isUnlockedChanged, this, [this] {
         if (!m_environment.appLock().isUnlocked())
@@ -176,6 +176,6 @@ void LockedFolderContentsModel::closeViewer()
 }
 
 QString LockedFolderContentsModel::title() const { return QString::fromStdString(m_folder.displayName()); }
-QVariantMap LockedFolderContentsModel::editingRow() const { return m_editing ? row(*m_editing) : QVariantMap(); }
+QVariantMap LockedFolderContentsModel::editingRow() const { return m_editing ? kit::documentRow(*m_editing) : QVariantMap(); }
 
 }  // namespace quillo::library

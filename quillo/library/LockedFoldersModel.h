@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/library/DocumentListModel.h"
+#include "quillo/kit/DocumentListModel.h"
 #include "quillo/storage/StoredDocument.h"
 
 #include "platform/concurrency/Spawn.h"
@@ -68,7 +68,7 @@ private:
 class LockedFolderContentsModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(DocumentListModel* documents READ documentList CONSTANT)
+    Q_PROPERTY(kit::DocumentListModel* documents READ documentList CONSTANT)
     Q_PROPERTY(QVariantMap editing READ editingRow NOTIFY editingChanged)
 
 public:
@@ -85,7 +85,7 @@ public:
     Q_INVOKABLE void closeViewer();
 
     QString title() const;
-    DocumentListModel* documentList() const { return m_documentList; }
+    kit::DocumentListModel* documentList() const { return m_documentList; }
     QVariantMap editingRow() const;
 
 signals:
@@ -101,7 +101,7 @@ private:
     const storage::Folder m_folder;
     std::vector<storage::StoredDocument> m_documents;
     std::optional<storage::StoredDocument> m_editing;
-    DocumentListModel* m_documentList;  // a child of the model
+    kit::DocumentListModel* m_documentList;  // a child of the model
     concurrency::TaskScope m_tasks;
 };
 

@@ -1,6 +1,6 @@
 #include "quillo/library/MoveToFolderModel.h"
 
-#include "quillo/library/DocumentRows.h"
+#include "quillo/kit/DocumentRows.h"
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/storage/DocumentStore.h"
 
@@ -35,7 +35,7 @@ QVariantList MoveToFolderModel::optionRows() const
 {
     QVariantList list;
     for (const auto& folder : m_options) {
-        QVariantMap map = folderRow(folder);
+        QVariantMap map = kit::folderRow(folder);
         map.insert(QStringLiteral("enabled"), folder.relativePath != m_currentFolder);
         list.append(map);
     }

@@ -1,7 +1,7 @@
 #include "quillo/library/SearchScreenModel.h"
 
 #include "quillo/design/Symbols.h"
-#include "quillo/library/DocumentRows.h"
+#include "quillo/kit/DocumentRows.h"
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/kit/LibraryTexts.h"
 #include "quillo/library/PageTextSearch.h"
@@ -317,8 +317,8 @@ QVariantList SearchScreenModel::fileResultRows() const
 {
     QVariantList rows;
     for (const auto& result : fileResults()) {
-        QVariantMap map = row(result.document);
-        map.insert(QStringLiteral("hit"), !result.matchesName && result.hit ? hitRow(*result.hit) : QVariantMap());
+        QVariantMap map = kit::documentRow(result.document);
+        map.insert(QStringLiteral("hit"), !result.matchesName && result.hit ? kit::hitRow(*result.hit) : QVariantMap());
         map.insert(QStringLiteral("matchesName"), result.matchesName);
         rows.append(map);
     }

@@ -3,7 +3,7 @@
 #include "quillo/capture/PrintService.h"
 #include "quillo/design/ErrorText.h"
 #include "quillo/library/DocumentLibrary.h"
-#include "quillo/library/DocumentRows.h"
+#include "quillo/kit/DocumentRows.h"
 #include "quillo/kit/moresheet/MoreAction.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/pdf/engine/PDFEngine.h"
@@ -54,7 +54,7 @@ std::filesystem::path DocumentViewerModel::documentFile() const
     return m_services.store.store().documentsURL() / m_document.relativePath;
 }
 
-QVariantMap DocumentViewerModel::documentRow() const { return library::row(m_document); }
+QVariantMap DocumentViewerModel::documentRow() const { return kit::documentRow(m_document); }
 QString DocumentViewerModel::title() const { return qt(m_document.name); }
 QUrl DocumentViewerModel::documentUrl() const { return QUrl::fromLocalFile(qt(documentFile().string())); }
 
@@ -177,7 +177,7 @@ QObject* DocumentViewerModel::makeEditor() const
 
 void DocumentViewerModel::editorChangedDocument(const QVariantMap& row)
 {
-    setDocument(library::documentFromRow(row));
+    setDocument(kit::documentFromRow(row));
 }
 
 void DocumentViewerModel::share()

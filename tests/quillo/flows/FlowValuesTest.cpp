@@ -1,5 +1,5 @@
 #include "quillo/kit/AllDocumentsSheet.h"
-#include "quillo/kit/DocumentRowsModel.h"
+#include "quillo/kit/DocumentListModel.h"
 #include "quillo/flows/CompressFlow.h"
 #include "quillo/kit/FlowControls.h"
 #include "quillo/kit/WorkOrder.h"
@@ -119,64 +119,13 @@ TEST(AllDocumentsSheetTest, NarrowsByNameOnlyIgnoringCaseAndTheSpacesAround)
     sheet.setQuery(QStringLiteral("ticket "));
     EXPECT_EQ(removed.count(), narrowed) << "the same rows are no change";
     ASSERT_EQ(sheet.rows().count(), 1);
-    EXPECT_EQ(sheet.rows().data(sheet.rows().index(0), kit::DocumentRowsModel::relativePathRole).toString(),
+    EXPECT_EQ(sheet.rows().data(sheet.rows().index(0), kit::DocumentListModel::relativePathRole).toString(),
               QStringLiteral("Return ticket.pdf"));
     sheet.choose(1);
     sheet.choose(0);
     EXPECT_EQ(chosen, std::vector<std::string>{"Return ticket.pdf"});
     sheet.setDocuments({});
     EXPECT_EQ(sheet.rows().count(), 0);
-}
-
-TEST(DocumentRowsModelTest, FollowsItsListRowByRowAndTellsOnlyChanges)
-{
-    const auto record = [](const std::string& name, std::int64_t pages) {
-        storage::StoredDocument document;
-        document.name = name;
-        document.relativePath = name + ".pdf";
-        document.pageCount = pages;
-        return document;
-    };
-    kit::DocumentRowsModel model;
-    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-    QSignalSpy counts(&model, &kit::DocumentRowsModel::countChanged);
-    const auto names = [&] {
-        std::vector<std::string> out;
-        for (int row = 0; row < model.rowCount(); ++row)
-            out.push_back(model.data(model.index(row), kit::DocumentRowsModel::nameRole).toString().toStdString());
-        return out;
-    };
-
-    model.setDocuments({record("A", 1), record("B", 1), record("C", 1)});
-    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(counts.count(), 1);
-
-    // B's record changed, A went, D came: B's row is told as changed, the
-    // others come and go where they are.
-    inserted.clear();
-    model.setDocuments({record("B", 2), record("C", 1), record("D", 1)});
-    EXPECT_EQ(names(), (std::vector<std::string>{"B", "C", "D"}));
-    EXPECT_EQ(removed.count(), 1);
-    EXPECT_EQ(inserted.count(), 1);
-    ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed.front().front().value<QModelIndex>().row(), 0);
-    EXPECT_EQ(counts.count(), 1) << "three rows before and after";
-    const QVariantMap whole = model.data(model.index(0), kit::DocumentRowsModel::documentRole).toMap();
-    EXPECT_EQ(whole.value(QStringLiteral("relativePath")).toString(), QStringLiteral("B.pdf"));
-    EXPECT_EQ(whole.value(QStringLiteral("metaLine")), model.data(model.index(0), kit::DocumentRowsModel::metaLineRole));
-
-    // The same list again: nothing at all.
-    const int steps = static_cast<int>(inserted.count() + removed.count() + changed.count());
-    model.setDocuments({record("B", 2), record("C", 1), record("D", 1)});
-    EXPECT_EQ(inserted.count() + removed.count() + changed.count(), steps);
-    model.setDocuments({});
-    EXPECT_EQ(model.count(), 0);
-    EXPECT_EQ(counts.count(), 2);
-    EXPECT_EQ(resets.count(), 0);
-    EXPECT_FALSE(model.data(model.index(0), kit::DocumentRowsModel::nameRole).isValid());
 }
 
 TEST(CompressionSavingsTest, TheCardSaysWhatTheMeasureSaves)

@@ -1,7 +1,7 @@
 #include "quillo/flows/CompressFlow.h"
 #include "quillo/kit/ChosenDocument.h"
 #include "quillo/kit/DocumentPickerStep.h"
-#include "quillo/kit/DocumentRowsModel.h"
+#include "quillo/kit/DocumentListModel.h"
 #include "quillo/flows/ToolFlow.h"
 #include "quillo/kit/arrival/ArrivalScreen.h"
 

@@ -1,6 +1,6 @@
 #include "quillo/library/DayGroupListModel.h"
 
-#include "tests/quillo/library/RowSignals.h"
+#include "tests/quillo/kit/RowSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,10 @@
 namespace quillo::library {
 namespace {
 
-using test::listed;
-using test::RowSignals;
+using kit::DocumentListModel;
+using kit::ListedDocument;
+using kit::test::listed;
+using kit::test::RowSignals;
 
 ListedDayGroup today(std::vector<ListedDocument> documents)
 {

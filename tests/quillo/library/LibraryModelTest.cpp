@@ -1,5 +1,5 @@
 #include "quillo/library/DocumentLibrary.h"
-#include "quillo/library/DocumentRows.h"
+#include "quillo/kit/DocumentRows.h"
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/library/LibraryScreenModel.h"
 #include "quillo/kit/LibraryTexts.h"
@@ -8,7 +8,7 @@
 #include "quillo/kit/AppLock.h"
 
 #include "tests/quillo/app/ShellFakes.h"
-#include "tests/quillo/library/RowSignals.h"
+#include "tests/quillo/kit/RowSignals.h"
 #include "tests/quillo/storage/LibraryFixture.h"
 #include "tests/support/Tools.h"
 
@@ -28,6 +28,7 @@ namespace quillo::library {
 namespace {
 
 using namespace std::chrono_literals;
+using kit::DocumentListModel;
 using storage::StoredDocument;
 namespace fs = std::filesystem;
 
@@ -200,8 +201,8 @@ TEST_F(LibraryModelTest, TheFilesListsFollowAChangeRowByRow)
     ASSERT_EQ(sections.count(), 2);
     DocumentListModel& firstDay = *sections.documentsAt(0);
     ASSERT_EQ(listedPaths(firstDay), (std::vector<std::string>{"a.pdf", "b.pdf"}));
-    test::RowSignals flatSignals(&flat), sectionSignals(&sections), daySignals(&firstDay);
-    const auto untouched = [](const test::RowSignals& spies) {
+    kit::test::RowSignals flatSignals(&flat), sectionSignals(&sections), daySignals(&firstDay);
+    const auto untouched = [](const kit::test::RowSignals& spies) {
         return spies.insertedRows() + spies.removedRows() + spies.wholesale();
     };
 
@@ -278,7 +279,7 @@ TEST_F(LibraryModelTest, TheFilesListsShowTheListingForEverySortAndQuery)
     auto root = screen();
     wait(root->reload());
     wait(library.reload());
-    test::RowSignals flatSignals(root->visibleDocumentList()), sectionSignals(root->dayGroupList());
+    kit::test::RowSignals flatSignals(root->visibleDocumentList()), sectionSignals(root->dayGroupList());
     for (LibrarySort sort : kAllLibrarySorts) {
         SCOPED_TRACE(rawValue(sort).data());
         root->setSort(sort);
@@ -692,7 +693,7 @@ TEST_F(LibraryModelTest, LockedFolderScreensListUnlockAndMoveOut)
     wait(contents.reload());
     ASSERT_EQ(paths(contents.documents()), std::vector<std::string>{"Locked/report.pdf"});
     EXPECT_EQ(listedPaths(*contents.documentList()), paths(contents.documents()));
-    test::RowSignals rows(contents.documentList());
+    kit::test::RowSignals rows(contents.documentList());
     wait(contents.moveOut(contents.documents().front()));
     EXPECT_TRUE(contents.documents().empty());
     EXPECT_EQ(rows.removedRows(), 1) << "the row model loses the one row";
@@ -755,7 +756,7 @@ TEST_F(LibraryModelTest, ListRowsOfUncountableDocumentsNameNoPageCount)
     ASSERT_EQ(library.documents().size(), 3u);
     for (const auto& document : library.documents()) {
         SCOPED_TRACE(document.relativePath);
-        const QVariantMap shown = row(document);
+        const QVariantMap shown = kit::documentRow(document);
         for (const char* field : {"subtitle", "pageCountText", "continueMeta"}) {
             const QString text = shown.value(QString::fromUtf8(field)).toString();
             if (document.relativePath == "plain.pdf")

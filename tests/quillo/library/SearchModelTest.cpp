@@ -1,6 +1,6 @@
 #include "quillo/design/FlowRowLayout.h"
 #include "quillo/library/DocumentLibrary.h"
-#include "quillo/library/DocumentRows.h"
+#include "quillo/kit/DocumentRows.h"
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/library/LibraryScreenModel.h"
 #include "quillo/kit/LibraryTexts.h"
@@ -644,7 +644,7 @@ TEST_F(SearchModelTest, PageTextIsKeptAsTextAndItsMatchIsHighlightedIgnoringCase
         EXPECT_EQ(kit::snippetHighlight(SearchHit{"a.pdf", 0, 1, c.snippet, c.matched}), c.want);
     }
     // Offsets are counted in UTF-16 for the view.
-    const QVariantMap wide = hitRow(SearchHit{"a.pdf", 2, 4, "𝄞 日本 Café", "cafe"});
+    const QVariantMap wide = kit::hitRow(SearchHit{"a.pdf", 2, 4, "𝄞 日本 Café", "cafe"});
     EXPECT_EQ(wide.value("highlightStart").toInt(), 6);
     EXPECT_EQ(wide.value("highlightLength").toInt(), 4);
     EXPECT_EQ(wide.value("pageLine").toString(), "Page 3 · 4 pages match");

@@ -1,7 +1,7 @@
 #include "quillo/library/viewer/DocumentViewerModel.h"
 
 #include "quillo/library/DocumentLibrary.h"
-#include "quillo/library/DocumentRows.h"
+#include "quillo/kit/DocumentRows.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/record/RecordEvent.h"
@@ -138,7 +138,7 @@ TEST_F(DocumentViewerModelTest, EachEditorVisitRaisesTheRevisionOnce)
     auto renamed = viewer->document();
     renamed.relativePath = "Notes 2.pdf";
     renamed.name = "Notes 2";
-    viewer->editorChangedDocument(library::row(renamed));
+    viewer->editorChangedDocument(kit::documentRow(renamed));
     EXPECT_EQ(viewer->title(), QStringLiteral("Notes 2"));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillo/library/DocumentListModel.h"
+#include "quillo/kit/DocumentListModel.h"
 
 #include <QAbstractItemModel>
 #include <QSignalSpy>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quillo::library::test {
+namespace quillo::kit::test {
 
 // An unmarked row of a document known by its path; `pages` stands for any
 // change of its record.
@@ -62,4 +62,4 @@ private:
     }
 };
 
-}  // namespace quillo::library::test
+}  // namespace quillo::kit::test

@@ -1,6 +1,7 @@
-#include "quillo/library/DocumentListModel.h"
+#include "quillo/kit/DocumentListModel.h"
 
-#include "tests/quillo/library/RowSignals.h"
+#include "quillo/kit/FlowControls.h"
+#include "tests/quillo/kit/RowSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace quillo::library {
+namespace quillo::kit {
 namespace {
 
 using storage::StoredDocument;
@@ -110,6 +111,8 @@ TEST(DocumentListModelTest, EachRoleReadsTheRowsField)
     EXPECT_EQ(model.data(first, DocumentListModel::nameRole).toString(), QStringLiteral("Work/Report"));
     EXPECT_EQ(model.data(first, DocumentListModel::pageCountRole).toLongLong(), 12);
     EXPECT_EQ(model.data(first, DocumentListModel::byteCountRole).toLongLong(), 4096);
+    // The flows' pickers read the same rows by their meta line.
+    EXPECT_EQ(model.data(first, DocumentListModel::metaLineRole).toString().toStdString(), documentMetaLine(report));
     const QVariantMap whole = model.data(first, DocumentListModel::documentRole).toMap();
     EXPECT_EQ(whole.value(QStringLiteral("relativePath")).toString(), QStringLiteral("Work/Report.pdf"));
     for (const auto& [role, name] : model.roleNames().asKeyValueRange()) {
@@ -120,7 +123,7 @@ TEST(DocumentListModelTest, EachRoleReadsTheRowsField)
     EXPECT_FALSE(model.data(model.index(1), DocumentListModel::nameRole).isValid());
     EXPECT_FALSE(model.data(first, Qt::DisplayRole).isValid());
 
-    // The library's own lists carry no marks.
+    // Lists of documents alone carry no marks.
     model.setDocuments({report});
     EXPECT_FALSE(model.data(first, DocumentListModel::isSelectedRole).toBool());
     EXPECT_EQ(model.data(first, DocumentListModel::metaOverrideRole).toString(), QString());
@@ -129,4 +132,4 @@ TEST(DocumentListModelTest, EachRoleReadsTheRowsField)
 }
 
 }  // namespace
-}  // namespace quillo::library
+}  // namespace quillo::kit

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-namespace quillo::library {
+namespace quillo::kit {
 
-// A document as a list shows it: its record and the marks a listing screen
-// puts on it (whether it is selected, the meta line in place of its
-// subtitle, the page-text hit it was found by).
+// A document as a list shows it: its record and the marks a screen puts on
+// it (whether it is selected, the meta line in place of its subtitle, the
+// page-text hit it was found by).
 struct ListedDocument {
     storage::StoredDocument document;
     bool isSelected = false;
@@ -27,20 +27,21 @@ struct ListedDocument {
     friend bool operator==(const ListedDocument&, const ListedDocument&) = default;
 };
 
-// Library documents as rows with roles, kept in step with a list that is
+// Documents as rows with roles, the one list model of documents of the
+// library screens and the flows alike, kept in step with a list that is
 // handed over whole: a document whose record or marks changed updates its
 // one row, one that came or went inserts or removes its row, one that moved
 // is removed where it was and inserted where it is now, and a list handed
 // over unchanged emits nothing. Rows are known by their relative paths,
 // which the store keeps unique; never a reset. Main thread only.
-class DocumentListModel final : public kit::KeyedListModel {
+class DocumentListModel final : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by the document library")
+    QML_UNCREATABLE("made by the screens and flows that list documents")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    // The fields of DocumentRows' row(), one role each, the marks
+    // The fields of documentRow(), one role each, the marks
     // "isSelected", "metaOverride" and "hit" (hitRow(), an empty map for
     // none), and the whole row with its marks as "document" for the screens
     // that hand it on.
@@ -50,6 +51,7 @@ public:
         subtitleRole,
         pageCountTextRole,
         continueMetaRole,
+        metaLineRole,
         pageCountRole,
         byteCountRole,
         modifiedRole,
@@ -59,7 +61,7 @@ public:
         documentRole,
     };
 
-    using kit::KeyedListModel::KeyedListModel;
+    using KeyedListModel::KeyedListModel;
 
     const std::vector<ListedDocument>& rows() const { return m_rows; }
     // The records of the rows, in order.
@@ -80,4 +82,4 @@ private:
     std::vector<ListedDocument> m_rows;
 };
 
-}  // namespace quillo::library
+}  // namespace quillo::kit

@@ -1,16 +1,16 @@
-#include "quillo/library/DocumentListModel.h"
+#include "quillo/kit/DocumentListModel.h"
 
-#include "quillo/library/DocumentRows.h"
+#include "quillo/kit/DocumentRows.h"
 
 #include <QVariantMap>
 
-namespace quillo::library {
+namespace quillo::kit {
 
 namespace {
 
 QVariantMap markedRow(const ListedDocument& listed)
 {
-    QVariantMap fields = row(listed.document);
+    QVariantMap fields = documentRow(listed.document);
     fields.insert(QStringLiteral("isSelected"), listed.isSelected);
     fields.insert(QStringLiteral("metaOverride"), QString::fromStdString(listed.metaOverride));
     fields.insert(QStringLiteral("hit"), listed.hit ? hitRow(*listed.hit) : QVariantMap());
@@ -66,11 +66,12 @@ QHash<int, QByteArray> DocumentListModel::roleNames() const
     return {
         {relativePathRole, "relativePath"}, {nameRole, "name"},
         {subtitleRole, "subtitle"},         {pageCountTextRole, "pageCountText"},
-        {continueMetaRole, "continueMeta"}, {pageCountRole, "pageCount"},
-        {byteCountRole, "byteCount"},       {modifiedRole, "modified"},
-        {isSelectedRole, "isSelected"},     {metaOverrideRole, "metaOverride"},
-        {hitRole, "hit"},                   {documentRole, "document"},
+        {continueMetaRole, "continueMeta"}, {metaLineRole, "metaLine"},
+        {pageCountRole, "pageCount"},       {byteCountRole, "byteCount"},
+        {modifiedRole, "modified"},         {isSelectedRole, "isSelected"},
+        {metaOverrideRole, "metaOverride"}, {hitRole, "hit"},
+        {documentRole, "document"},
     };
 }
 
-}  // namespace quillo::library
+}  // namespace quillo::kit
