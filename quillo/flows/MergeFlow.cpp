@@ -4,7 +4,7 @@
 
 #include "quillo/design/ErrorText.h"
 #include "quillo/kit/DocumentPickerStep.h"
-#include "quillo/kit/DocumentRows.h"
+#include "quillo/kit/DocumentListModel.h"
 #include "quillo/kit/FlowFiles.h"
 #include "quillo/flows/PDFPagePreview.h"
 #include "quillo/kit/LibraryListing.h"
@@ -28,6 +28,7 @@ MergeFlow::MergeFlow(ToolFlow::Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)),
       m_name(storage::autoName(storage::AutoNameKind::merged,
                                (m_services.clock ? *m_services.clock : concurrency::Clock::system()).now())),
+      m_availableRows(new kit::DocumentListModel(this)), m_chosenRows(new kit::DocumentListModel(this)),
       m_preview(new PDFPagePreview(m_services.engine, this))
 {
     QQmlEngine::setObjectOwnership(m_preview, QQmlEngine::CppOwnership);
@@ -103,7 +104,7 @@ concurrency::Task<void> MergeFlow::loadDocuments()
 {
     co_await m_services.library.reload();
     m_available = m_services.library.documents();
-    emit documentsChanged();
+    showDocuments();
     auto* router = m_services.router;
     if (router && router->mergeDocument()) {
         add(*router->mergeDocument());
@@ -117,7 +118,7 @@ void MergeFlow::add(const storage::StoredDocument& document)
         m_available.insert(m_available.begin(), document);
     if (std::find(m_chosen.begin(), m_chosen.end(), document) == m_chosen.end())
         m_chosen.push_back(document);
-    emit documentsChanged();
+    showDocuments();
 }
 
 void MergeFlow::toggle(const storage::StoredDocument& document)
@@ -127,7 +128,7 @@ void MergeFlow::toggle(const storage::StoredDocument& document)
         m_chosen.erase(found);
     else
         m_chosen.push_back(document);
-    emit documentsChanged();
+    showDocuments();
 }
 
 void MergeFlow::move(int from, int to)
@@ -140,7 +141,7 @@ void MergeFlow::move(int from, int to)
         std::rotate(first + from, first + from + 1, first + to + 1);
     else
         std::rotate(first + to, first + from, first + from + 1);
-    emit documentsChanged();
+    showDocuments();
 }
 
 concurrency::Task<void> MergeFlow::importFiles(std::vector<std::filesystem::path> locations)
@@ -244,29 +245,21 @@ QString MergeFlow::leadingTitle() const
     return design::toQString(m_step == Step::Choose ? foundation::localized("Close", "Close") : foundation::localized("Back", "Back"));
 }
 
-QVariantList MergeFlow::availableRows() const
+void MergeFlow::showDocuments()
 {
-    QVariantList rows;
+    std::vector<kit::ListedDocument> available;
+    available.reserve(m_available.size());
     for (const auto& document : m_available) {
-        QVariantMap row = kit::documentRow(document);
-        row.insert(QStringLiteral("selected"),
-                   std::find(m_chosen.begin(), m_chosen.end(), document) != m_chosen.end());
-        rows.append(row);
+        const bool chosen = std::find(m_chosen.begin(), m_chosen.end(), document) != m_chosen.end();
+        available.push_back(kit::ListedDocument{document, chosen, {}, std::nullopt});
     }
-    return rows;
+    m_availableRows->setRows(available);
+    m_chosenRows->setDocuments(m_chosen);
+    emit documentsChanged();
 }
 
-QVariantList MergeFlow::chosenRows() const
-{
-    QVariantList rows;
-    int position = 0;
-    for (const auto& document : m_chosen) {
-        QVariantMap row = kit::documentRow(document);
-        row.insert(QStringLiteral("position"), ++position);
-        rows.append(row);
-    }
-    return rows;
-}
+QObject* MergeFlow::availableObject() const { return m_availableRows; }
+QObject* MergeFlow::chosenObject() const { return m_chosenRows; }
 
 QString MergeFlow::mergeCountTitle() const
 {

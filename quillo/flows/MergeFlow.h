@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace quillo::kit {
+class DocumentListModel;
+}
+
 namespace quillo::flows {
 
 class PDFPagePreview;
@@ -31,10 +35,11 @@ class MergeFlow final : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY stepChanged)
     // "Close" in the first step, "Back" after it.
     Q_PROPERTY(QString leadingTitle READ leadingTitle NOTIFY stepChanged)
-    // Rows as the views read documents, with `selected`.
-    Q_PROPERTY(QVariantList available READ availableRows NOTIFY documentsChanged)
-    // Rows with `position` (from 1).
-    Q_PROPERTY(QVariantList chosen READ chosenRows NOTIFY documentsChanged)
+    // The library's documents, each marked `isSelected` while chosen
+    // (DocumentListModel).
+    Q_PROPERTY(QObject* available READ availableObject CONSTANT)
+    // The chosen documents in their order (DocumentListModel).
+    Q_PROPERTY(QObject* chosen READ chosenObject CONSTANT)
     Q_PROPERTY(int chosenCount READ chosenCount NOTIFY documentsChanged)
     // "Merge (3)"; "" below two.
     Q_PROPERTY(QString mergeCountTitle READ mergeCountTitle NOTIFY documentsChanged)
@@ -91,8 +96,10 @@ public:
 
     QString title() const;
     QString leadingTitle() const;
-    QVariantList availableRows() const;
-    QVariantList chosenRows() const;
+    kit::DocumentListModel& availableRows() const { return *m_availableRows; }
+    kit::DocumentListModel& chosenRows() const { return *m_chosenRows; }
+    QObject* availableObject() const;
+    QObject* chosenObject() const;
     int chosenCount() const { return static_cast<int>(m_chosen.size()); }
     QString mergeCountTitle() const;
     bool keepsOriginals() const { return m_keepsOriginals; }
@@ -140,6 +147,8 @@ private:
     void setWorking(bool working);
     void setBuilding(bool building);
     void setErrorMessage(std::optional<std::string> message);
+    // The lists' rows brought to the documents, then documentsChanged.
+    void showDocuments();
 
     ToolFlow::Services m_services;
     Step m_step = Step::Choose;
@@ -154,6 +163,8 @@ private:
     std::optional<std::filesystem::path> m_merged;
     std::optional<storage::StoredDocument> m_saved;
     std::string m_name;
+    kit::DocumentListModel* m_availableRows = nullptr;  // children
+    kit::DocumentListModel* m_chosenRows = nullptr;
     PDFPagePreview* m_preview = nullptr;
     kit::ArrivalScreen* m_arrival = nullptr;
     concurrency::TaskScope m_tasks;

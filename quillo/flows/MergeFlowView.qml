@@ -84,7 +84,7 @@ Rectangle {
                 }
                 SectionLabel { label: Theme.localized("flow.merge.yourDocuments", "Your documents") }
                 Rectangle {
-                    visible: view.model !== null && view.model.available.length > 0
+                    visible: view.model !== null && view.model.available.count > 0
                     width: parent.width
                     height: availableColumn.implicitHeight
                     radius: 16
@@ -96,18 +96,18 @@ Rectangle {
                         Repeater {
                             model: view.model ? view.model.available : []
                             Column {
-                                required property var modelData
+                                required property var document
                                 required property int index
                                 width: availableColumn.width
                                 DocumentRowView {
                                     objectName: "available" + parent.index
                                     width: parent.width
-                                    document: parent.modelData
-                                    trailingSymbol: parent.modelData.selected ? "checkmark.circle.fill" : "circle"
+                                    document: parent.document
+                                    trailingSymbol: parent.document.isSelected ? "checkmark.circle.fill" : "circle"
                                     onTapped: view.model.toggleAt(parent.index)
                                 }
                                 Rectangle {
-                                    visible: parent.index < view.model.available.length - 1
+                                    visible: parent.index < view.model.available.count - 1
                                     x: 78
                                     width: parent.width - 78
                                     height: 1
@@ -119,7 +119,7 @@ Rectangle {
                 }
                 Text {
                     objectName: "emptyLibrary"
-                    visible: view.model === null || view.model.available.length === 0
+                    visible: view.model === null || view.model.available.count === 0
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -189,7 +189,7 @@ Rectangle {
             interactive: !handles.pressed
             model: view.model ? view.model.chosen : []
             delegate: Rectangle {
-                required property var modelData
+                required property var document
                 required property int index
                 width: orderList.width
                 height: 64
@@ -198,7 +198,7 @@ Rectangle {
                     x: 12
                     width: 22
                     anchors.verticalCenter: parent.verticalCenter
-                    text: parent.modelData.position
+                    text: parent.index + 1
                     color: Theme.accent
                     font.weight: Font.DemiBold
                     font.pixelSize: 15 * Theme.textScale.body
@@ -206,7 +206,7 @@ Rectangle {
                 DocumentRowView {
                     x: 26
                     width: parent.width - 26 - 44
-                    document: parent.modelData
+                    document: parent.document
                     enabled: false
                 }
                 SymbolIcon {
@@ -228,7 +228,7 @@ Rectangle {
             }
             // The handles' strip: a drag there moves the row it started on to
             // the row under the finger. It lies over the rows, so it outlives
-            // the rows the model makes anew after each move.
+            // the row the model takes out and puts back on each move.
             MouseArea {
                 id: handles
                 objectName: "orderHandles"

@@ -4,6 +4,7 @@
 
 #include "quillo/flows/BlankDocumentFlow.h"
 #include "quillo/kit/ChosenDocument.h"
+#include "quillo/kit/DocumentListModel.h"
 #include "quillo/kit/DocumentPickerStep.h"
 #include "quillo/flows/ExtractPagesFlow.h"
 #include "quillo/flows/MergeFlow.h"
@@ -16,6 +17,7 @@
 #include "quillo/pdf/engine/PaperSize.h"
 #include "quillo/pdf/engine/ProtectionConfig.h"
 #include "tests/quillo/flows/FlowTestSupport.h"
+#include "tests/quillo/kit/RowSignals.h"
 #include "tests/quillo/storage/MinimalPdf.h"
 #include "tests/support/Tools.h"
 
@@ -26,7 +28,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 namespace quillo::flows {
@@ -441,6 +445,71 @@ TEST_F(MergeFlowTest, MergesInTheTappedOrderAndDeletesTheSourcesWhenAsked)
     ASSERT_TRUE(flow.arrival());
     flow.arrival()->close();
     EXPECT_EQ(dismissals, 1);
+}
+
+// The views read both lists through their rows: a tap marks one row of the
+// library's list and puts one row into the order or takes one out, a move
+// takes one row out and puts it back, and neither list is ever made anew.
+TEST_F(MergeFlowTest, TheListsFollowEachTapAndMoveRowByRow)
+{
+    const auto a = addLetter("A");
+    const auto b = addLetter("B");
+    const auto c = addLetter("C");
+    MergeFlow flow(services());
+    wait(flow.loadDocuments());
+    kit::DocumentListModel& available = flow.availableRows();
+    kit::DocumentListModel& chosen = flow.chosenRows();
+    QAbstractItemModelTester availableTester(&available, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester chosenTester(&chosen, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(available.count(), 3);
+    const auto selectedNames = [&] {
+        std::vector<std::string> out;
+        for (int row = 0; row < available.count(); ++row)
+            if (available.data(available.index(row), kit::DocumentListModel::documentRole)
+                    .toMap()
+                    .value(QStringLiteral("isSelected"))
+                    .toBool())
+                out.push_back(available.data(available.index(row), kit::DocumentListModel::nameRole).toString().toStdString());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto orderNames = [&] {
+        std::vector<std::string> out;
+        for (int row = 0; row < chosen.count(); ++row)
+            out.push_back(chosen.data(chosen.index(row), kit::DocumentListModel::nameRole).toString().toStdString());
+        return out;
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> selected;
+        std::vector<std::string> order;
+        std::size_t availableRowsChanged;
+        int orderRowsIn;
+        int orderRowsOut;
+    };
+    const Case cases[] = {
+        {"the first tap", [&] { flow.toggle(c); }, {"C"}, {"C"}, 1, 1, 0},
+        {"a second tap", [&] { flow.toggle(a); }, {"A", "C"}, {"C", "A"}, 1, 1, 0},
+        {"a third tap", [&] { flow.toggle(b); }, {"A", "B", "C"}, {"C", "A", "B"}, 1, 1, 0},
+        {"the last moved to the front", [&] { flow.move(2, 0); }, {"A", "B", "C"}, {"B", "C", "A"}, 0, 1, 1},
+        {"a move out of range", [&] { flow.move(0, 3); }, {"A", "B", "C"}, {"B", "C", "A"}, 0, 0, 0},
+        {"the middle one tapped again", [&] { flow.toggle(c); }, {"A", "B"}, {"B", "A"}, 1, 0, 1},
+    };
+    for (const auto& step : cases) {
+        SCOPED_TRACE(step.name);
+        const kit::test::RowSignals availableSignals(&available), orderSignals(&chosen);
+        step.act();
+        EXPECT_EQ(selectedNames(), step.selected);
+        EXPECT_EQ(orderNames(), step.order);
+        EXPECT_EQ(flow.chosenCount(), chosen.count());
+        EXPECT_EQ(availableSignals.changedRows().size(), step.availableRowsChanged);
+        EXPECT_EQ(availableSignals.insertedRows() + availableSignals.removedRows(), 0);
+        EXPECT_EQ(orderSignals.insertedRows(), step.orderRowsIn);
+        EXPECT_EQ(orderSignals.removedRows(), step.orderRowsOut);
+        EXPECT_EQ(availableSignals.wholesale() + orderSignals.wholesale(), 0);
+    }
 }
 
 TEST_F(MergeFlowTest, PicturesBecomeOneDocumentOfThoseThatDecode)
