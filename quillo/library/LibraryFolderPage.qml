@@ -21,20 +21,27 @@ Rectangle {
     color: Theme.canvas
 
     Connections {
-        target: page.model
+        target: page.model.folderActions
         function onUnlockedDestinationChanged() {
-            if (page.model.unlockedDestination.relativePath !== undefined) {
-                const folder = page.model.unlockedDestination
-                page.model.clearUnlockedDestination()
+            const actions = page.model.folderActions
+            if (actions.unlockedDestination.relativePath !== undefined) {
+                const folder = actions.unlockedDestination
+                actions.clearUnlockedDestination()
                 page.folderOpened(folder)
             }
         }
-        function onShowsNewFolderChanged() {
-            if (page.model.showsNewFolder)
+    }
+    Connections {
+        target: page.model.newFolder
+        function onIsShownChanged() {
+            if (page.model.newFolder.isShown)
                 newFolderAlert.open()
             else
                 newFolderAlert.close()
         }
+    }
+    Connections {
+        target: page.model
         function onEditingChanged() {
             if (page.model.editing.relativePath !== undefined) {
                 const document = page.model.editing
@@ -90,21 +97,21 @@ Rectangle {
             anchors.rightMargin: 16
             anchors.top: parent.top
             anchors.topMargin: 14
-            Accessible.name: page.model.isSelecting ? Theme.localized("Cancel selection", "Cancel selection")
+            Accessible.name: page.model.selection.isSelecting ? Theme.localized("Cancel selection", "Cancel selection")
                                                     : Theme.localized("Select documents", "Select documents")
-            onClicked: page.model.toggleSelectingMode()
+            onClicked: page.model.selection.toggle()
             contentItem: Row {
                 spacing: 5
                 SymbolIcon {
                     anchors.verticalCenter: parent.verticalCenter
-                    name: page.model.isSelecting ? "xmark.circle" : "checkmark.circle"
+                    name: page.model.selection.isSelecting ? "xmark.circle" : "checkmark.circle"
                     size: 13
                     font.weight: Font.DemiBold
-                    color: page.model.isSelecting ? Theme.danger : Theme.accent
+                    color: page.model.selection.isSelecting ? Theme.danger : Theme.accent
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: page.model.isSelecting ? Theme.localized("Done", "Done")
+                    text: page.model.selection.isSelecting ? Theme.localized("Done", "Done")
                                                  : Theme.localized("library.select", "Select")
                     font.pixelSize: Theme.scaled(13, "footnote")
                     font.weight: Font.DemiBold
@@ -181,11 +188,11 @@ Rectangle {
                 delegate: FolderTab {
                     required property var modelData
                     folder: modelData
-                    phase: page.model.unlockingFolder === modelData.relativePath ? "unlocking"
-                         : page.model.refusedFolder === modelData.relativePath ? "refused" : "idle"
-                    onClicked: page.model.tapFolder(modelData.relativePath)
+                    phase: page.model.folderActions.unlockingFolder === modelData.relativePath ? "unlocking"
+                         : page.model.folderActions.refusedFolder === modelData.relativePath ? "refused" : "idle"
+                    onClicked: page.model.folderActions.tap(modelData.relativePath)
                     onPressAndHold: folderMenu.popupFor(modelData)
-                    onDropped: paths => page.model.dropDocuments(paths, modelData.relativePath)
+                    onDropped: paths => page.model.folderActions.drop(paths, modelData.relativePath)
                 }
             }
 
@@ -227,7 +234,7 @@ Rectangle {
                                         width: rowItem.width - 32
                                         document: rowItem.document
                                         isSelected: rowItem.document.isSelected
-                                        showsSelection: page.model.isSelecting
+                                        showsSelection: page.model.selection.isSelecting
                                         metaOverride: rowItem.document.metaOverride
                                         hit: rowItem.document.hit
                                         onTapped: page.model.openDocument(rowItem.document.relativePath)
@@ -271,7 +278,7 @@ Rectangle {
                         id: card
                         Layout.fillWidth: true
                         Layout.preferredWidth: 150
-                        isSelecting: page.model.isSelecting
+                        isSelecting: page.model.selection.isSelecting
                         isSelected: card.document.isSelected
                         onTapped: page.model.openDocument(card.document.relativePath)
                         Drag.dragType: Drag.Automatic
@@ -297,15 +304,15 @@ Rectangle {
 
     SelectionBar {
         id: selectionBar
-        visible: page.model.showsSelectionBar
+        visible: page.model.selection.showsBar
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.leftMargin: 20
         anchors.rightMargin: 20
         anchors.bottomMargin: 12
-        model: page.model
-        onMoveRequested: page.model.isMoving = true
+        model: page.model.selection
+        onMoveRequested: page.model.selection.isMoving = true
     }
 
     // The context menu of a folder tab.
@@ -327,13 +334,13 @@ Rectangle {
             height: visible ? implicitHeight : 0
             text: folderMenu.folder.isLocked ? Theme.localized("Unlock Folder", "Unlock Folder")
                                              : Theme.localized("Lock Folder", "Lock Folder")
-            onTriggered: page.model.toggleFolderLock(folderMenu.folder.relativePath)
+            onTriggered: page.model.folderActions.toggleLock(folderMenu.folder.relativePath)
         }
         Controls.MenuItem {
             visible: folderMenu.folder.isVault !== true
             height: visible ? implicitHeight : 0
             text: Theme.localized("Delete Folder", "Delete Folder")
-            onTriggered: page.model.deleteFolder(folderMenu.folder.relativePath)
+            onTriggered: page.model.folderActions.remove(folderMenu.folder.relativePath)
         }
     }
 
@@ -343,7 +350,7 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(parent.width - 60, 320)
         modal: true
-        visible: page.model.unlockProblem !== ""
+        visible: page.model.folderActions.unlockProblem !== ""
         closePolicy: Controls.Popup.CloseOnEscape
         title: Theme.localized("appLock.unavailable.title", "The vault can't be opened")
         Controls.Label {
@@ -351,7 +358,7 @@ Rectangle {
             width: parent.width
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
-            text: page.model.unlockProblem
+            text: page.model.folderActions.unlockProblem
         }
         footer: Controls.DialogButtonBox {
             Controls.Button {
@@ -360,7 +367,7 @@ Rectangle {
                 Controls.DialogButtonBox.buttonRole: Controls.DialogButtonBox.AcceptRole
             }
         }
-        onClosed: page.model.dismissUnlockProblem()
+        onClosed: page.model.folderActions.dismissUnlockProblem()
     }
 
     // The new-folder alert.
@@ -383,8 +390,8 @@ Rectangle {
             Controls.TextField {
                 width: parent.width
                 placeholderText: Theme.localized("Folder name", "Folder name")
-                text: page.model.newFolderName
-                onTextEdited: page.model.newFolderName = text
+                text: page.model.newFolder.name
+                onTextEdited: page.model.newFolder.name = text
             }
         }
         footer: Controls.DialogButtonBox {
@@ -397,17 +404,17 @@ Rectangle {
                 Controls.DialogButtonBox.buttonRole: Controls.DialogButtonBox.AcceptRole
             }
         }
-        onAccepted: page.model.confirmNewFolder()
-        onRejected: page.model.cancelNewFolder()
+        onAccepted: page.model.newFolder.confirm()
+        onRejected: page.model.newFolder.cancel()
     }
 
     Loader {
         anchors.fill: parent
-        active: page.model.isMoving
+        active: page.model.selection.isMoving
         sourceComponent: MoveToFolderSheet {
             model: page.environment.makeMoveToFolder(page.model.currentFolder)
-            onPicked: path => page.model.moveSelection(path)
-            onDismissed: page.model.isMoving = false
+            onPicked: path => page.model.selection.moveTo(path)
+            onDismissed: page.model.selection.isMoving = false
         }
     }
 }

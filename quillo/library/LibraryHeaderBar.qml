@@ -81,7 +81,7 @@ RowLayout {
         implicitWidth: 24
         implicitHeight: 24
         Accessible.name: Theme.localized("New folder", "New folder")
-        onClicked: bar.model.requestNewFolder()
+        onClicked: bar.model.newFolder.request()
         contentItem: SymbolIcon {
             name: "folder.badge.plus"
             size: 15

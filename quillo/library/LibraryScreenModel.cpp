@@ -48,10 +48,13 @@ LibraryScreenModel::LibraryScreenModel(LibraryEnvironment& environment, std::str
                                        std::string initialQuery, QObject* parent)
     : QObject(parent), m_environment(environment), m_currentFolder(std::move(currentFolder)),
       m_initialQuery(std::move(initialQuery)), m_visibleList(new kit::DocumentListModel(this)),
-      m_dayGroupList(new DayGroupListModel(this))
+      m_dayGroupList(new DayGroupListModel(this)), m_selection(new LibrarySelection(*this)),
+      m_folderActions(new LibraryFolderActions(*this)), m_newFolder(new NewFolderDraft(*this))
 {
     // First of all, so that whoever hears of a change reads the rows as they are.
     connect(this, &LibraryScreenModel::contentChanged, this, &LibraryScreenModel::updateLists);
+    // The rows show their marks.
+    connect(m_selection, &LibrarySelection::changed, this, &LibraryScreenModel::contentChanged);
     m_search = std::make_unique<PageTextSearch>(
         m_environment.index(), m_environment.clock(), [this] { return m_environment.library().documents(); },
         [this](std::vector<storage::SearchHit> hits) { setHits(std::move(hits)); });
@@ -132,30 +135,6 @@ void LibraryScreenModel::setUsesGrid(bool grid)
     emit usesGridChanged();
 }
 
-void LibraryScreenModel::setShowsNewFolder(bool shows)
-{
-    if (m_showsNewFolder == shows)
-        return;
-    m_showsNewFolder = shows;
-    emit showsNewFolderChanged();
-}
-
-void LibraryScreenModel::setNewFolderName(std::string name)
-{
-    if (m_newFolderName == name)
-        return;
-    m_newFolderName = std::move(name);
-    emit newFolderNameChanged();
-}
-
-void LibraryScreenModel::setMoving(bool moving)
-{
-    if (m_moving == moving)
-        return;
-    m_moving = moving;
-    emit isMovingChanged();
-}
-
 void LibraryScreenModel::setFolders(std::vector<Folder> folders)
 {
     if (m_folders == folders)
@@ -171,62 +150,6 @@ void LibraryScreenModel::setFolderDocuments(std::vector<StoredDocument> document
         return;
     m_folderDocs = std::move(documents);
     emit contentChanged();
-}
-
-void LibraryScreenModel::setSelecting(bool selecting)
-{
-    if (m_selecting == selecting)
-        return;
-    m_selecting = selecting;
-    emit selectionChanged();
-    emit contentChanged();  // the rows show their marks
-}
-
-void LibraryScreenModel::setSelection(std::set<std::string> selection)
-{
-    if (m_selection == selection)
-        return;
-    m_selection = std::move(selection);
-    emit selectionChanged();
-    emit contentChanged();
-}
-
-void LibraryScreenModel::endSelection()
-{
-    setSelection({});
-    setSelecting(false);
-}
-
-void LibraryScreenModel::setUnlockingFolder(std::optional<std::string> path)
-{
-    if (m_unlockingFolder == path)
-        return;
-    m_unlockingFolder = std::move(path);
-    emit unlockPhaseChanged();
-}
-
-void LibraryScreenModel::setRefusedFolder(std::optional<std::string> path)
-{
-    if (m_refusedFolder == path)
-        return;
-    m_refusedFolder = std::move(path);
-    emit unlockPhaseChanged();
-}
-
-void LibraryScreenModel::setUnlockProblem(const QString& problem)
-{
-    if (m_unlockProblem == problem)
-        return;
-    m_unlockProblem = problem;
-    emit unlockProblemChanged();
-}
-
-void LibraryScreenModel::setUnlockedDestination(std::optional<Folder> folder)
-{
-    if (m_unlockedDestination == folder)
-        return;
-    m_unlockedDestination = std::move(folder);
-    emit unlockedDestinationChanged();
 }
 
 std::vector<StoredDocument> LibraryScreenModel::searchResults() const
@@ -309,11 +232,11 @@ concurrency::Task<void> LibraryScreenModel::reload()
 
 void LibraryScreenModel::open(const StoredDocument& document)
 {
-    if (m_selecting) {
-        auto selection = m_selection;
+    if (m_selection->isSelecting()) {
+        auto selection = m_selection->paths();
         if (!selection.erase(document.relativePath))
             selection.insert(document.relativePath);
-        setSelection(std::move(selection));
+        m_selection->setPaths(std::move(selection));
         return;
     }
     // A page-text result opens at its first matching page; a name match or
@@ -326,10 +249,10 @@ void LibraryScreenModel::open(const StoredDocument& document)
 
 void LibraryScreenModel::toggleSelecting()
 {
-    const bool selecting = !m_selecting;
+    const bool selecting = !m_selection->isSelecting();
     if (!selecting)
-        setSelection({});
-    setSelecting(selecting);
+        m_selection->setPaths({});
+    m_selection->setSelecting(selecting);
     m_environment.play(Haptic::selection);
 }
 
@@ -354,8 +277,8 @@ concurrency::Task<void> LibraryScreenModel::moveDropped(std::vector<std::string>
 
 concurrency::Task<void> LibraryScreenModel::createFolder()
 {
-    const std::string name = foundation::unicode::trimmingWhitespaceAndNewlines(m_newFolderName);
-    setNewFolderName({});
+    const std::string name = foundation::unicode::trimmingWhitespaceAndNewlines(m_newFolder->name());
+    m_newFolder->setName({});
     if (name.empty())
         co_return;
     try {
@@ -376,7 +299,7 @@ concurrency::Task<void> LibraryScreenModel::lockSelected()
     } catch (const std::exception&) {
         // Without a vault nothing moved; selection mode still ends.
     }
-    endSelection();
+    m_selection->end();
     m_environment.play(Haptic::success);
     co_await reload();
 }
@@ -386,7 +309,7 @@ concurrency::Task<void> LibraryScreenModel::moveSelected(std::string toFolder)
     // Only the folder's own documents: selected search results elsewhere stay.
     std::vector<StoredDocument> targets;
     for (const auto& document : m_folderDocs) {
-        if (m_selection.count(document.relativePath))
+        if (m_selection->contains(document.relativePath))
             targets.push_back(document);
     }
     storage::DocumentStore& store = m_environment.store();
@@ -396,7 +319,7 @@ concurrency::Task<void> LibraryScreenModel::moveSelected(std::string toFolder)
         } catch (const std::exception&) {
         }
     }
-    endSelection();
+    m_selection->end();
     co_await reload();
 }
 
@@ -412,7 +335,7 @@ concurrency::Task<void> LibraryScreenModel::deleteSelected()
         }
         m_environment.invalidateThumbnail(document);
     }
-    endSelection();
+    m_selection->end();
     co_await reload();
 }
 
@@ -445,33 +368,37 @@ concurrency::Task<void> LibraryScreenModel::unlockAndOpen(Folder folder)
 {
     kit::AppLock& lock = m_environment.appLock();
     if (!folder.isLocked || lock.isUnlocked()) {
-        setUnlockingFolder(std::nullopt);
-        setUnlockedDestination(folder);
+        m_folderActions->setUnlockingFolder(std::nullopt);
+        m_folderActions->setUnlockedDestination(folder);
         co_return;
     }
-    setUnlockingFolder(folder.relativePath);
+    m_folderActions->setUnlockingFolder(folder.relativePath);
     const kit::UnlockOutcome outcome = co_await lock.attemptUnlock(kit::unlockReason(folder));
     if (outcome == kit::UnlockOutcome::unlocked) {
         m_environment.play(Haptic::success);
         co_await pause(m_environment.clock(), kUnlockedPause);
-        setUnlockingFolder(std::nullopt);
-        setUnlockedDestination(folder);
+        m_folderActions->setUnlockingFolder(std::nullopt);
+        m_folderActions->setUnlockedDestination(folder);
         co_return;
     }
-    setUnlockingFolder(std::nullopt);
-    setRefusedFolder(folder.relativePath);
+    m_folderActions->setUnlockingFolder(std::nullopt);
+    m_folderActions->setRefusedFolder(folder.relativePath);
     // A password that cannot be checked is said, with the way to mend it.
-    setUnlockProblem(QString::fromStdString(kit::text(outcome)));
+    m_folderActions->setUnlockProblem(QString::fromStdString(kit::text(outcome)));
     m_environment.play(Haptic::warning);
     co_await pause(m_environment.clock(), kRefusedPause);
-    setRefusedFolder(std::nullopt);
+    m_folderActions->setRefusedFolder(std::nullopt);
 }
+
+void LibraryScreenModel::start(concurrency::Task<void> operation) { m_tasks.spawn(std::move(operation)); }
+
+std::size_t LibraryScreenModel::runningOperations() const { return m_tasks.runningCount(); }
 
 std::vector<StoredDocument> LibraryScreenModel::selectedVisible() const
 {
     std::vector<StoredDocument> targets;
     for (const auto& document : visibleDocuments()) {
-        if (m_selection.count(document.relativePath))
+        if (m_selection->contains(document.relativePath))
             targets.push_back(document);
     }
     return targets;
@@ -545,84 +472,10 @@ void LibraryScreenModel::closeViewer()
     emit editingChanged();
 }
 
-void LibraryScreenModel::toggleSelectingMode() { toggleSelecting(); }
-
 void LibraryScreenModel::toggleGrid()
 {
     setUsesGrid(!m_usesGrid);
     m_environment.play(Haptic::selection);
-}
-
-void LibraryScreenModel::requestNewFolder()
-{
-    setShowsNewFolder(true);
-    m_environment.play(Haptic::selection);
-}
-
-void LibraryScreenModel::confirmNewFolder()
-{
-    setShowsNewFolder(false);
-    m_tasks.spawn(createFolder());
-}
-
-void LibraryScreenModel::cancelNewFolder()
-{
-    setNewFolderName({});
-    setShowsNewFolder(false);
-}
-
-void LibraryScreenModel::lockSelection() { m_tasks.spawn(lockSelected()); }
-
-void LibraryScreenModel::moveSelection(const QString& toFolder)
-{
-    setMoving(false);
-    m_tasks.spawn(moveSelected(toFolder.toStdString()));
-}
-
-void LibraryScreenModel::deleteSelection() { m_tasks.spawn(deleteSelected()); }
-
-void LibraryScreenModel::toggleFolderLock(const QString& relativePath)
-{
-    if (auto folder = folderAt(relativePath); folder && !folder->isVault())
-        m_tasks.spawn(toggleLock(*folder));
-}
-
-void LibraryScreenModel::deleteFolder(const QString& relativePath)
-{
-    if (auto folder = folderAt(relativePath); folder && !folder->isVault())
-        m_tasks.spawn(removeFolder(*folder));
-}
-
-void LibraryScreenModel::tapFolder(const QString& relativePath)
-{
-    if (auto folder = folderAt(relativePath))
-        m_tasks.spawn(unlockAndOpen(*folder));
-}
-
-void LibraryScreenModel::dropDocuments(const QStringList& relativePaths, const QString& toFolder)
-{
-    std::vector<std::string> paths;
-    for (const QString& path : relativePaths)
-        paths.push_back(path.toStdString());
-    m_tasks.spawn(moveDropped(std::move(paths), toFolder.toStdString()));
-}
-
-void LibraryScreenModel::clearUnlockedDestination() { setUnlockedDestination(std::nullopt); }
-
-QString LibraryScreenModel::phase(const QString& relativePath) const
-{
-    const std::string path = relativePath.toStdString();
-    if (m_unlockingFolder == path)
-        return QStringLiteral("unlocking");
-    if (m_refusedFolder == path)
-        return QStringLiteral("refused");
-    return QStringLiteral("idle");
-}
-
-bool LibraryScreenModel::needsUnlock(const QString& relativePath) const
-{
-    const auto folder = folderAt(relativePath);
-    return folder && folder->isLocked && !m_environment.appLock().isUnlocked();
 }
 
 QString LibraryScreenModel::titleText() const { return QString::fromStdString(kit::folderTitle(m_currentFolder)); }
@@ -647,25 +500,11 @@ QVariantList LibraryScreenModel::sortOptions() const
 
 QString LibraryScreenModel::sortShortTitle() const { return QString::fromStdString(shortTitle(m_sort)); }
 
-QStringList LibraryScreenModel::selectionList() const
-{
-    QStringList list;
-    for (const auto& path : m_selection)
-        list << QString::fromStdString(path);
-    return list;
-}
-
-QString LibraryScreenModel::selectionText() const
-{
-    return QString::fromStdString(
-        foundation::localizedFormat("%lld selected", "%lld selected", static_cast<std::int64_t>(m_selection.size())));
-}
-
 QVariantList LibraryScreenModel::visibleFolderRows() const { return kit::folderRows(visibleFolders()); }
 
 kit::ListedDocument LibraryScreenModel::listed(const StoredDocument& document) const
 {
-    return kit::ListedDocument{document, m_selection.count(document.relativePath) > 0, rowMeta(document).value_or(""),
+    return kit::ListedDocument{document, m_selection->contains(document.relativePath), rowMeta(document).value_or(""),
                           hit(document)};
 }
 
@@ -715,21 +554,6 @@ QString LibraryScreenModel::readingText() const
     if (m_query.empty() || !m_environment.indexer().isWorking())
         return {};
     return QString::fromStdString(kit::readingProgress(scansRemaining()));
-}
-
-QString LibraryScreenModel::unlockingFolderText() const
-{
-    return m_unlockingFolder ? QString::fromStdString(*m_unlockingFolder) : QString();
-}
-
-QString LibraryScreenModel::refusedFolderText() const
-{
-    return m_refusedFolder ? QString::fromStdString(*m_refusedFolder) : QString();
-}
-
-QVariantMap LibraryScreenModel::unlockedDestinationRow() const
-{
-    return m_unlockedDestination ? kit::folderRow(*m_unlockedDestination) : QVariantMap();
 }
 
 QVariantMap LibraryScreenModel::editingRow() const { return m_editing ? kit::documentRow(*m_editing) : QVariantMap(); }

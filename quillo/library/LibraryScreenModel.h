@@ -2,6 +2,9 @@
 
 #include "quillo/library/DayGroupListModel.h"
 #include "quillo/library/DayGroups.h"
+#include "quillo/library/LibraryFolderActions.h"
+#include "quillo/library/LibrarySelection.h"
+#include "quillo/library/NewFolderDraft.h"
 #include "quillo/kit/DocumentListModel.h"
 #include "quillo/library/LibrarySort.h"
 #include "quillo/storage/DocumentIndex.h"
@@ -34,7 +37,9 @@ class PageTextSearch;
 // app lock. Every action that changes the library ends with reload(), which
 // lists the folder again and reloads the window's DocumentLibrary. While
 // shown, the root keeps the shared indexer running over the library; any
-// screen that goes out of sight stops it.
+// screen that goes out of sight stops it. Its selection, its folders' actions
+// with the unlock they start, and its new-folder prompt are sub-models of
+// their own, which carry the verbs the views call on them.
 // No action reports a store failure: the next listing shows what is there.
 // Main thread only.
 class LibraryScreenModel final : public QObject {
@@ -47,10 +52,9 @@ class LibraryScreenModel final : public QObject {
     Q_PROPERTY(QVariantList sortOptions READ sortOptions CONSTANT)
     Q_PROPERTY(QString sortShortTitle READ sortShortTitle NOTIFY sortChanged)
     Q_PROPERTY(bool usesGrid READ usesGrid WRITE setUsesGrid NOTIFY usesGridChanged)
-    Q_PROPERTY(bool isSelecting READ isSelecting NOTIFY selectionChanged)
-    Q_PROPERTY(QStringList selection READ selectionList NOTIFY selectionChanged)
-    Q_PROPERTY(QString selectionText READ selectionText NOTIFY selectionChanged)
-    Q_PROPERTY(bool showsSelectionBar READ showsSelectionBar NOTIFY selectionChanged)
+    Q_PROPERTY(LibrarySelection* selection READ selectionModel CONSTANT)
+    Q_PROPERTY(LibraryFolderActions* folderActions READ folderActionsModel CONSTANT)
+    Q_PROPERTY(NewFolderDraft* newFolder READ newFolderModel CONSTANT)
     // Told apart from the documents: a selection or a new document leaves the strip's tabs alone.
     Q_PROPERTY(QVariantList visibleFolders READ visibleFolderRows NOTIFY visibleFoldersChanged)
     // The visible documents and their day sections as row models, which
@@ -65,14 +69,6 @@ class LibraryScreenModel final : public QObject {
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY searchStateChanged)
     // The line under the search field while scans are read; empty otherwise.
     Q_PROPERTY(QString readingText READ readingText NOTIFY searchStateChanged)
-    Q_PROPERTY(QString unlockingFolder READ unlockingFolderText NOTIFY unlockPhaseChanged)
-    Q_PROPERTY(QString refusedFolder READ refusedFolderText NOTIFY unlockPhaseChanged)
-    Q_PROPERTY(QVariantMap unlockedDestination READ unlockedDestinationRow NOTIFY unlockedDestinationChanged)
-    // Why the vault could not be opened and how to mend it, "" for nothing to say.
-    Q_PROPERTY(QString unlockProblem READ unlockProblem NOTIFY unlockProblemChanged)
-    Q_PROPERTY(bool showsNewFolder READ showsNewFolder WRITE setShowsNewFolder NOTIFY showsNewFolderChanged)
-    Q_PROPERTY(QString newFolderName READ newFolderNameText WRITE setNewFolderNameText NOTIFY newFolderNameChanged)
-    Q_PROPERTY(bool isMoving READ isMoving WRITE setMoving NOTIFY isMovingChanged)
     Q_PROPERTY(QVariantMap editing READ editingRow NOTIFY editingChanged)
     Q_PROPERTY(int editingPage READ editingPageValue NOTIFY editingChanged)
 
@@ -89,21 +85,14 @@ public:
     void setSort(LibrarySort sort);
     bool usesGrid() const { return m_usesGrid; }
     void setUsesGrid(bool grid);
-    bool isSelecting() const { return m_selecting; }
-    const std::set<std::string>& selection() const { return m_selection; }
+    LibraryEnvironment& environment() const { return m_environment; }
+    LibrarySelection& selection() const { return *m_selection; }
+    LibraryFolderActions& folderActions() const { return *m_folderActions; }
+    NewFolderDraft& newFolder() const { return *m_newFolder; }
     const std::vector<storage::Folder>& folders() const { return m_folders; }
     const std::vector<storage::StoredDocument>& folderDocuments() const { return m_folderDocs; }
-    const std::optional<std::string>& unlockingFolder() const { return m_unlockingFolder; }
-    const std::optional<std::string>& refusedFolder() const { return m_refusedFolder; }
-    const std::optional<storage::Folder>& unlockedDestination() const { return m_unlockedDestination; }
     const std::optional<storage::StoredDocument>& editing() const { return m_editing; }
     const std::optional<int>& editingPage() const { return m_editingPage; }
-    bool showsNewFolder() const { return m_showsNewFolder; }
-    void setShowsNewFolder(bool shows);
-    const std::string& newFolderName() const { return m_newFolderName; }
-    void setNewFolderName(std::string name);
-    bool isMoving() const { return m_moving; }
-    void setMoving(bool moving);
 
     // The page-text hits of the last finished index search.
     const std::vector<storage::SearchHit>& hits() const { return m_hits; }
@@ -143,6 +132,13 @@ public:
     concurrency::Task<void> toggleLock(storage::Folder folder);
     concurrency::Task<void> removeFolder(storage::Folder folder);
     concurrency::Task<void> unlockAndOpen(storage::Folder folder);
+    // Runs an operation as a task of the screen's own, ended with the screen:
+    // what the sub-models' verbs start.
+    void start(concurrency::Task<void> operation);
+    // How many of the operations it started are still running (tests).
+    std::size_t runningOperations() const;
+    // The listed folder at the path, if it is listed.
+    std::optional<storage::Folder> folderAt(const QString& relativePath) const;
 
     // What the view calls; each starts the operation above as a task of its own.
     // The screen came into sight: lists the folder, and the root starts the
@@ -154,24 +150,7 @@ public:
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void openDocument(const QString& relativePath);
     Q_INVOKABLE void closeViewer();
-    Q_INVOKABLE void toggleSelectingMode();
     Q_INVOKABLE void toggleGrid();
-    Q_INVOKABLE void requestNewFolder();
-    Q_INVOKABLE void confirmNewFolder();
-    Q_INVOKABLE void cancelNewFolder();
-    Q_INVOKABLE void lockSelection();
-    Q_INVOKABLE void moveSelection(const QString& toFolder);
-    Q_INVOKABLE void combineSelection() { combine(); }
-    Q_INVOKABLE void deleteSelection();
-    Q_INVOKABLE void toggleFolderLock(const QString& relativePath);
-    Q_INVOKABLE void deleteFolder(const QString& relativePath);
-    Q_INVOKABLE void tapFolder(const QString& relativePath);
-    Q_INVOKABLE void dropDocuments(const QStringList& relativePaths, const QString& toFolder);
-    Q_INVOKABLE void clearUnlockedDestination();
-    // The folder-tab phase of a folder: "idle", "unlocking" or "refused".
-    Q_INVOKABLE QString phase(const QString& relativePath) const;
-    // Whether a tap on the folder's tab asks the app lock first.
-    Q_INVOKABLE bool needsUnlock(const QString& relativePath) const;
 
     QString currentFolderText() const { return QString::fromStdString(m_currentFolder); }
     QString titleText() const;
@@ -181,9 +160,9 @@ public:
     void setSortName(const QString& raw);
     QVariantList sortOptions() const;
     QString sortShortTitle() const;
-    QStringList selectionList() const;
-    QString selectionText() const;
-    bool showsSelectionBar() const { return m_selecting && !m_selection.empty(); }
+    LibrarySelection* selectionModel() const { return m_selection; }
+    LibraryFolderActions* folderActionsModel() const { return m_folderActions; }
+    NewFolderDraft* newFolderModel() const { return m_newFolder; }
     QVariantList visibleFolderRows() const;
     kit::DocumentListModel* visibleDocumentList() const { return m_visibleList; }
     DayGroupListModel* dayGroupList() const { return m_dayGroupList; }
@@ -194,13 +173,6 @@ public:
     QString emptyTitle() const;
     QString emptyMessage() const;
     QString readingText() const;
-    QString unlockingFolderText() const;
-    QString refusedFolderText() const;
-    QString unlockProblem() const { return m_unlockProblem; }
-    Q_INVOKABLE void dismissUnlockProblem() { setUnlockProblem(QString()); }
-    QVariantMap unlockedDestinationRow() const;
-    QString newFolderNameText() const { return QString::fromStdString(m_newFolderName); }
-    void setNewFolderNameText(const QString& name) { setNewFolderName(name.toStdString()); }
     QVariantMap editingRow() const;
     int editingPageValue() const { return m_editingPage.value_or(-1); }
 
@@ -208,15 +180,8 @@ signals:
     void queryChanged();
     void sortChanged();
     void usesGridChanged();
-    void selectionChanged();
     void contentChanged();
     void visibleFoldersChanged();
-    void unlockPhaseChanged();
-    void unlockedDestinationChanged();
-    void unlockProblemChanged();
-    void showsNewFolderChanged();
-    void newFolderNameChanged();
-    void isMovingChanged();
     void editingChanged();
     void searchStateChanged();
 
@@ -229,16 +194,8 @@ private:
     std::int64_t scansRemaining() const;
     void setFolders(std::vector<storage::Folder> folders);
     void setFolderDocuments(std::vector<storage::StoredDocument> documents);
-    void setSelecting(bool selecting);
-    void setSelection(std::set<std::string> selection);
-    void endSelection();
-    void setUnlockingFolder(std::optional<std::string> path);
-    void setRefusedFolder(std::optional<std::string> path);
-    void setUnlockProblem(const QString& problem);
-    void setUnlockedDestination(std::optional<storage::Folder> folder);
     // The visible documents whose paths are selected, in displayed order.
     std::vector<storage::StoredDocument> selectedVisible() const;
-    std::optional<storage::Folder> folderAt(const QString& relativePath) const;
     std::optional<storage::StoredDocument> documentAt(const std::string& relativePath) const;
     std::vector<DayGroup> dayGroupsOf(const std::vector<storage::StoredDocument>& visible) const;
     kit::ListedDocument listed(const storage::StoredDocument& document) const;
@@ -251,19 +208,10 @@ private:
     std::string m_query;
     LibrarySort m_sort = LibrarySort::newest;
     bool m_usesGrid = false;
-    bool m_selecting = false;
-    std::set<std::string> m_selection;
     std::optional<storage::StoredDocument> m_editing;
     std::optional<int> m_editingPage;
-    std::optional<storage::Folder> m_unlockedDestination;
-    QString m_unlockProblem;
-    std::optional<std::string> m_unlockingFolder;
-    std::optional<std::string> m_refusedFolder;
     std::vector<storage::Folder> m_folders;
     std::vector<storage::StoredDocument> m_folderDocs;
-    bool m_showsNewFolder = false;
-    std::string m_newFolderName;
-    bool m_moving = false;
     std::optional<foundation::DayCalendar> m_calendar;
     std::vector<storage::SearchHit> m_hits;
     bool m_shown = false;
@@ -272,6 +220,9 @@ private:
     std::unique_ptr<PageTextSearch> m_search;
     kit::DocumentListModel* m_visibleList;  // children of the screen
     DayGroupListModel* m_dayGroupList;
+    LibrarySelection* m_selection;  // children of the screen, as the lists
+    LibraryFolderActions* m_folderActions;
+    NewFolderDraft* m_newFolder;
     concurrency::TaskScope m_tasks;
 };
 

@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
 import Quillo.Design
 
-// The floating bar of selection mode: the count and Lock, Move, Combine, Delete.
+// The floating bar of selection mode: the count and Lock, Move, Combine,
+// Delete, over the screen's selection (LibrarySelection).
 Rectangle {
     id: bar
 
@@ -26,7 +27,7 @@ Rectangle {
         spacing: 18
 
         Text {
-            text: bar.model.selectionText
+            text: bar.model.text
             font.pixelSize: Theme.scaled(13, "footnote")
             font.weight: Font.DemiBold
             color: Theme.text
@@ -47,10 +48,10 @@ Rectangle {
                 Accessible.name: modelData.title
                 onClicked: {
                     switch (modelData.key) {
-                    case "lock": bar.model.lockSelection(); break
+                    case "lock": bar.model.lock(); break
                     case "move": bar.moveRequested(); break
-                    case "combine": bar.model.combineSelection(); break
-                    case "delete": bar.model.deleteSelection(); break
+                    case "combine": bar.model.combine(); break
+                    case "delete": bar.model.remove(); break
                     }
                 }
                 contentItem: Column {

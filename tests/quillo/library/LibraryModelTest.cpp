@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 namespace quillo::library {
 namespace {
@@ -442,17 +443,17 @@ TEST_F(LibraryModelTest, TappingInSelectionModeTogglesAndNeverOpens)
     const StoredDocument document = root->visibleDocuments().front();
     root->toggleSelecting();
     root->open(document);
-    EXPECT_EQ(root->selection().count("a.pdf"), 1u);
-    EXPECT_TRUE(root->showsSelectionBar());
+    EXPECT_EQ(root->selection().paths().count("a.pdf"), 1u);
+    EXPECT_TRUE(root->selection().showsBar());
     root->open(document);
-    EXPECT_TRUE(root->selection().empty());
-    EXPECT_FALSE(root->showsSelectionBar());
-    EXPECT_TRUE(root->isSelecting());
+    EXPECT_TRUE(root->selection().paths().empty());
+    EXPECT_FALSE(root->selection().showsBar());
+    EXPECT_TRUE(root->selection().isSelecting());
     EXPECT_FALSE(root->editing().has_value());
 
     root->open(document);
     root->toggleSelecting();  // Done empties the selection
-    EXPECT_TRUE(root->selection().empty());
+    EXPECT_TRUE(root->selection().paths().empty());
     root->open(document);
     EXPECT_EQ(root->editing(), document);
     EXPECT_FALSE(root->editingPage().has_value());
@@ -472,8 +473,8 @@ TEST_F(LibraryModelTest, LockMovesOnlyVisibleSelectedDocumentsIntoTheVault)
     wait(root->lockSelected());
     EXPECT_TRUE(fs::exists(documents() / "Locked/a.pdf"));
     EXPECT_TRUE(fs::exists(documents() / "b.pdf"));
-    EXPECT_FALSE(root->isSelecting());
-    EXPECT_TRUE(root->selection().empty());
+    EXPECT_FALSE(root->selection().isSelecting());
+    EXPECT_TRUE(root->selection().paths().empty());
     EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::success});
     // The vault stays out of the library's list.
     EXPECT_EQ(paths(library.documents()), std::vector<std::string>{"b.pdf"});
@@ -483,7 +484,7 @@ TEST_F(LibraryModelTest, LockMovesOnlyVisibleSelectedDocumentsIntoTheVault)
     root->open(library.documents().front());
     root->setQuery("zzz");
     wait(root->lockSelected());
-    EXPECT_TRUE(root->isSelecting());
+    EXPECT_TRUE(root->selection().isSelecting());
     EXPECT_TRUE(fs::exists(documents() / "b.pdf"));
 }
 
@@ -498,11 +499,11 @@ TEST_F(LibraryModelTest, MoveTakesOnlyTheFoldersOwnSelectedDocuments)
     work->toggleSelecting();
     for (const auto& document : work->visibleDocuments())
         work->open(document);
-    ASSERT_EQ(work->selection().size(), 2u);
+    ASSERT_EQ(work->selection().paths().size(), 2u);
     wait(work->moveSelected("Archive"));
     EXPECT_TRUE(fs::exists(documents() / "Archive/w.pdf"));
     EXPECT_TRUE(fs::exists(documents() / "elsewhere w.pdf"));
-    EXPECT_FALSE(work->isSelecting());
+    EXPECT_FALSE(work->selection().isSelecting());
 
     MoveToFolderModel sheet(environment, "Archive");
     wait(sheet.load());
@@ -527,7 +528,7 @@ TEST_F(LibraryModelTest, DeleteRemovesTheSelectedFilesAndTheirThumbnails)
     EXPECT_FALSE(fs::exists(documents() / "c.pdf"));
     EXPECT_EQ(invalidated, (std::vector<std::string>{"a.pdf", "b.pdf", "c.pdf"}));
     EXPECT_TRUE(root->visibleDocuments().empty());
-    EXPECT_FALSE(root->isSelecting());
+    EXPECT_FALSE(root->selection().isSelecting());
     EXPECT_TRUE(haptics.empty());
 }
 
@@ -551,18 +552,94 @@ TEST_F(LibraryModelTest, ADropMovesTheListedDocumentsInOrderAndPlaysOneHaptic)
     EXPECT_EQ(haptics.size(), 1u);
 }
 
+// The views call the verbs on the screen's sub-models: each starts the
+// screen's own operation, and the sub-model reads as the screen then is.
+TEST_F(LibraryModelTest, TheSubModelsVerbsStartTheScreensOperations)
+{
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"})
+        addDocument(name, 1);
+    auto root = screen();
+    wait(root->reload());
+    LibrarySelection& selection = root->selection();
+    LibraryFolderActions& folders = root->folderActions();
+    NewFolderDraft& draft = root->newFolder();
+    const auto select = [&](const std::string& path) {
+        selection.toggle();
+        root->openDocument(QString::fromStdString(path));
+        ASSERT_TRUE(selection.showsBar());
+    };
+    const auto listedFolder = [&](const std::string& name) -> std::optional<storage::Folder> {
+        for (const auto& folder : root->folders())
+            if (folder.name == name)
+                return folder;
+        return std::nullopt;
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"a new folder typed and confirmed",
+         [&] {
+             draft.request();
+             EXPECT_TRUE(draft.isShown());
+             draft.setNameText(QStringLiteral("Taxes"));
+             draft.confirm();
+         },
+         [&] { return listedFolder("Taxes").has_value(); }},
+        {"a new folder cancelled",
+         [&] {
+             draft.request();
+             draft.setNameText(QStringLiteral("Never"));
+             draft.cancel();
+         },
+         [&] { return !fs::exists(documents() / "Never"); }},
+        {"a move from the selection bar",
+         [&] {
+             select("a.pdf");
+             selection.setMoving(true);
+             selection.moveTo(QStringLiteral("Taxes"));
+             EXPECT_FALSE(selection.isMoving());
+         },
+         [&] { return fs::exists(documents() / "Taxes/a.pdf"); }},
+        {"a lock from the selection bar", [&] { select("b.pdf"); selection.lock(); },
+         [&] { return fs::exists(documents() / "Locked/b.pdf"); }},
+        {"a delete from the selection bar", [&] { select("c.pdf"); selection.remove(); },
+         [&] { return !fs::exists(documents() / "c.pdf"); }},
+        {"a drop on a folder", [&] { folders.drop({QStringLiteral("d.pdf")}, QStringLiteral("Taxes")); },
+         [&] { return fs::exists(documents() / "Taxes/d.pdf"); }},
+        {"a lock from a folder's menu", [&] { folders.toggleLock(QStringLiteral("Taxes")); },
+         [&] { return listedFolder("Taxes") && listedFolder("Taxes")->isLocked; }},
+        {"the vault's menu changes nothing", [&] { folders.remove(QStringLiteral("Locked")); },
+         [&] { return fs::is_directory(documents() / "Locked"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        EXPECT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return root->runningOperations() == 0; }, 10s));
+        EXPECT_TRUE(c.done());
+        EXPECT_FALSE(draft.isShown());
+        EXPECT_TRUE(draft.name().empty());
+        EXPECT_FALSE(selection.isSelecting()) << "each operation ends the selection";
+        EXPECT_TRUE(selection.paths().empty());
+    }
+    EXPECT_TRUE(folders.needsUnlock(QStringLiteral("Taxes")));
+}
+
 TEST_F(LibraryModelTest, CreatingAFolderTrimsItsNameAndIgnoresBlankNames)
 {
     auto root = screen();
-    root->setNewFolderName("   ");
+    root->newFolder().setName("   ");
     wait(root->createFolder());
-    EXPECT_TRUE(root->newFolderName().empty());
+    EXPECT_TRUE(root->newFolder().name().empty());
     EXPECT_TRUE(root->folders().empty());  // no reload either: the vault is not made
 
-    root->setNewFolderName("  Taxes \n");
+    root->newFolder().setName("  Taxes \n");
     wait(root->createFolder());
     EXPECT_TRUE(fs::is_directory(documents() / "Taxes"));
-    EXPECT_TRUE(root->newFolderName().empty());
+    EXPECT_TRUE(root->newFolder().name().empty());
     EXPECT_EQ(names(root->visibleFolders()), (std::vector<std::string>{"Locked", "Taxes"}));
 }
 
@@ -581,7 +658,7 @@ TEST_F(LibraryModelTest, FolderActionsAskTheAppLockOnlyForLockedFolders)
     wait(root->toggleLock(folderNamed("Private")));  // locking asks nobody
     EXPECT_TRUE(owner.reasons.empty());
     EXPECT_TRUE(folderNamed("Private").isLocked);
-    EXPECT_TRUE(root->needsUnlock(QStringLiteral("Private")));
+    EXPECT_TRUE(root->folderActions().needsUnlock(QStringLiteral("Private")));
 
     owner.answer = auth::AuthenticationResult::failed;
     wait(root->removeFolder(folderNamed("Private")));
@@ -606,14 +683,14 @@ TEST_F(LibraryModelTest, ARefusedUnlockShakesAndWarnsEvenWithHapticsOff)
 
     concurrency::TaskScope scope;
     scope.spawn(root->unlockAndOpen(vault));
-    ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return root->refusedFolder().has_value(); }, 10s));
+    ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return root->folderActions().refusedFolder().has_value(); }, 10s));
     EXPECT_EQ(owner.reasons, std::vector<std::string>{"Unlock Locked"});
-    EXPECT_EQ(root->phase(QStringLiteral("Locked")), QStringLiteral("refused"));
+    EXPECT_EQ(root->folderActions().phase(QStringLiteral("Locked")), QStringLiteral("refused"));
     EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::warning});
     clock.advance(520ms);
     ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return scope.runningCount() == 0; }, 10s));
-    EXPECT_EQ(root->phase(QStringLiteral("Locked")), QStringLiteral("idle"));
-    EXPECT_FALSE(root->unlockedDestination().has_value());
+    EXPECT_EQ(root->folderActions().phase(QStringLiteral("Locked")), QStringLiteral("idle"));
+    EXPECT_FALSE(root->folderActions().unlockedDestination().has_value());
 }
 
 TEST_F(LibraryModelTest, AVaultWhosePasswordCannotBeCheckedSaysWhyAndHowToMendIt)
@@ -622,7 +699,7 @@ TEST_F(LibraryModelTest, AVaultWhosePasswordCannotBeCheckedSaysWhyAndHowToMendIt
     wait(root->reload());
     const storage::Folder vault = root->visibleFolders().front();
     ASSERT_TRUE(vault.isVault());
-    QSignalSpy told(root.get(), &LibraryScreenModel::unlockProblemChanged);
+    QSignalSpy told(&root->folderActions(), &LibraryFolderActions::unlockProblemChanged);
 
     struct Case {
         const char* name;
@@ -637,18 +714,18 @@ TEST_F(LibraryModelTest, AVaultWhosePasswordCannotBeCheckedSaysWhyAndHowToMendIt
         owner.answer = c.answer;
         concurrency::TaskScope scope;
         scope.spawn(root->unlockAndOpen(vault));
-        ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return root->refusedFolder().has_value(); }, 10s));
-        EXPECT_EQ(root->phase(QStringLiteral("Locked")), QStringLiteral("refused")) << "the folder shakes all the same";
-        EXPECT_EQ(!root->unlockProblem().isEmpty(), c.says);
+        ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return root->folderActions().refusedFolder().has_value(); }, 10s));
+        EXPECT_EQ(root->folderActions().phase(QStringLiteral("Locked")), QStringLiteral("refused")) << "the folder shakes all the same";
+        EXPECT_EQ(!root->folderActions().unlockProblem().isEmpty(), c.says);
         if (c.says) {
-            EXPECT_TRUE(root->unlockProblem().contains(QStringLiteral("passwd")));
-            EXPECT_TRUE(root->unlockProblem().contains(QStringLiteral("PAM")));
+            EXPECT_TRUE(root->folderActions().unlockProblem().contains(QStringLiteral("passwd")));
+            EXPECT_TRUE(root->folderActions().unlockProblem().contains(QStringLiteral("PAM")));
         }
         clock.advance(520ms);
         ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return scope.runningCount() == 0; }, 10s));
-        root->dismissUnlockProblem();
-        EXPECT_TRUE(root->unlockProblem().isEmpty());
-        EXPECT_FALSE(root->unlockedDestination().has_value());
+        root->folderActions().dismissUnlockProblem();
+        EXPECT_TRUE(root->folderActions().unlockProblem().isEmpty());
+        EXPECT_FALSE(root->folderActions().unlockedDestination().has_value());
     }
     EXPECT_EQ(told.count(), 2) << "told once, and once taken away";
 }
@@ -662,20 +739,20 @@ TEST_F(LibraryModelTest, AGrantedUnlockOpensTheFolderAfterAPauseAndThenNeedsNoMo
     concurrency::TaskScope scope;
     scope.spawn(root->unlockAndOpen(vault));
     ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return clock.pendingCount() > 0; }, 10s));
-    EXPECT_EQ(root->phase(QStringLiteral("Locked")), QStringLiteral("unlocking"));
+    EXPECT_EQ(root->folderActions().phase(QStringLiteral("Locked")), QStringLiteral("unlocking"));
     EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::success});
-    EXPECT_FALSE(root->unlockedDestination().has_value());
+    EXPECT_FALSE(root->folderActions().unlockedDestination().has_value());
     clock.advance(260ms);
     ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return scope.runningCount() == 0; }, 10s));
-    EXPECT_EQ(root->unlockedDestination(), vault);
-    EXPECT_EQ(root->phase(QStringLiteral("Locked")), QStringLiteral("idle"));
+    EXPECT_EQ(root->folderActions().unlockedDestination(), vault);
+    EXPECT_EQ(root->folderActions().phase(QStringLiteral("Locked")), QStringLiteral("idle"));
 
     // Open until the app goes to the background: the next tap asks nobody.
-    root->clearUnlockedDestination();
-    EXPECT_FALSE(root->needsUnlock(QStringLiteral("Locked")));
+    root->folderActions().clearUnlockedDestination();
+    EXPECT_FALSE(root->folderActions().needsUnlock(QStringLiteral("Locked")));
     wait(root->unlockAndOpen(vault));
     EXPECT_EQ(owner.reasons.size(), 1u);
-    EXPECT_EQ(root->unlockedDestination(), vault);
+    EXPECT_EQ(root->folderActions().unlockedDestination(), vault);
 }
 
 TEST_F(LibraryModelTest, LockedFolderScreensListUnlockAndMoveOut)
@@ -778,8 +855,8 @@ TEST_F(LibraryModelTest, CombineAsksTheRouterForTheMergeFlowAndKeepsTheSelection
     root->combine();
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions.front(), navigation::ToolAction::merge());
-    EXPECT_TRUE(root->isSelecting());
-    EXPECT_EQ(root->selection().size(), 1u);
+    EXPECT_TRUE(root->selection().isSelecting());
+    EXPECT_EQ(root->selection().paths().size(), 1u);
 }
 
 // A folder's counts read in the singular for one document, on the tab as
