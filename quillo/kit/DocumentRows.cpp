@@ -8,6 +8,21 @@
 
 namespace quillo::kit {
 
+namespace {
+
+// Each value as its row, in order.
+template <class T>
+QVariantList rowsOf(const std::vector<T>& values, QVariantMap (*row)(const T&))
+{
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(values.size()));
+    for (const auto& value : values)
+        list.append(row(value));
+    return list;
+}
+
+}  // namespace
+
 QVariantMap documentRow(const storage::StoredDocument& document)
 {
     return {
@@ -39,11 +54,7 @@ storage::StoredDocument documentFromRow(const QVariantMap& row)
 
 QVariantList documentRows(const std::vector<storage::StoredDocument>& documents)
 {
-    QVariantList list;
-    list.reserve(static_cast<qsizetype>(documents.size()));
-    for (const auto& document : documents)
-        list.append(documentRow(document));
-    return list;
+    return rowsOf(documents, documentRow);
 }
 
 QVariantMap hitRow(const storage::SearchHit& hit)
@@ -77,13 +88,6 @@ QVariantMap folderRow(const storage::Folder& folder)
     };
 }
 
-QVariantList folderRows(const std::vector<storage::Folder>& folders)
-{
-    QVariantList list;
-    list.reserve(static_cast<qsizetype>(folders.size()));
-    for (const auto& folder : folders)
-        list.append(folderRow(folder));
-    return list;
-}
+QVariantList folderRows(const std::vector<storage::Folder>& folders) { return rowsOf(folders, folderRow); }
 
 }  // namespace quillo::kit
