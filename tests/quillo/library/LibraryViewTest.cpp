@@ -22,6 +22,11 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+
+#include <chrono>
+#include <filesystem>
 
 namespace quillo::library {
 namespace {
@@ -190,6 +195,62 @@ TEST_F(LibraryViewTest, FilesRowsAndCardsFollowASelectionInPlace)
         EXPECT_EQ(selected(lease), false);
     }
     EXPECT_EQ(itemNamed(*page, QStringLiteral("row-Lease.pdf")), nullptr) << "the grid shows no rows";
+    EXPECT_EQ(harness.takeWarnings(), QStringList());
+}
+
+// The Files page calls each verb on the sub-model that owns it: the select
+// button and the selection bar on the selection, the new-folder button and
+// its alert on the prompt, a folder tab on the folders' actions.
+TEST_F(LibraryViewTest, TheFilesPageCallsTheVerbsOfItsSubModels)
+{
+    addPdf("Lease.pdf", 3);
+    addPdf("Work/Plan.pdf", 2);
+    wait(library.reload());
+    LibraryScreenModel files(environment, "", "");
+    wait(files.reload());
+    harness.engine().rootContext()->setContextProperty(QStringLiteral("testFiles"), &files);
+    auto object = harness.create(QStringLiteral("import QtQuick\nimport Quillo.Library\n"
+                                                "LibraryFolderPage { environment: testEnvironment; model: testFiles;"
+                                                " width: 393; height: 852 }\n"));
+    auto* page = qobject_cast<QQuickItem*>(object.get());
+    ASSERT_TRUE(page);
+    // In a window of its own: the alerts open in the page's window.
+    QQuickWindow window;
+    page->setParentItem(window.contentItem());
+    const auto click = [&](const char* name) {
+        QQuickItem* item = itemNamed(*page, QString::fromUtf8(name));
+        ASSERT_TRUE(item) << name;
+        EXPECT_TRUE(QMetaObject::invokeMethod(item, "clicked")) << name;
+    };
+    const auto finished = [&] {
+        return concurrency::MainExecutor::shared().runUntil([&] { return files.runningOperations() == 0; },
+                                                             std::chrono::seconds(10));
+    };
+
+    click("selectButton");
+    EXPECT_TRUE(files.selection().isSelecting());
+    files.openDocument(QStringLiteral("Lease.pdf"));
+    click("action-lock");
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(std::filesystem::exists(documents() / "Locked/Lease.pdf"));
+    EXPECT_FALSE(files.selection().isSelecting());
+
+    click("newFolderButton");
+    EXPECT_TRUE(files.newFolder().isShown());
+    auto* alert = page->findChild<QObject*>(QStringLiteral("newFolderAlert"));
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->property("visible").toBool());
+    files.newFolder().setNameText(QStringLiteral("Never"));
+    EXPECT_TRUE(QMetaObject::invokeMethod(alert, "reject"));
+    EXPECT_FALSE(files.newFolder().isShown());
+    EXPECT_TRUE(files.newFolder().name().empty());
+
+    QSignalSpy opened(page, SIGNAL(folderOpened(QVariant)));
+    click("folder-Work");
+    ASSERT_TRUE(finished());
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.front().front().toMap().value(QStringLiteral("relativePath")).toString(), QStringLiteral("Work"));
+    EXPECT_FALSE(files.folderActions().unlockedDestination()) << "the page took the folder";
     EXPECT_EQ(harness.takeWarnings(), QStringList());
 }
 
