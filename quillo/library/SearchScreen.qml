@@ -405,18 +405,18 @@ Rectangle {
                                 model: screen.model.showsFiles ? screen.model.fileResults : []
                                 delegate: Column {
                                     id: fileRow
-                                    required property var modelData
+                                    required property var document
                                     required property int index
                                     width: fileRows.width
                                     StoredDocumentRow {
                                         x: 16
                                         width: fileRow.width - 32
-                                        document: fileRow.modelData
-                                        hit: fileRow.modelData.hit
-                                        onTapped: screen.model.openFileResult(fileRow.modelData.relativePath)
+                                        document: fileRow.document
+                                        hit: fileRow.document.hit
+                                        onTapped: screen.model.openFileResult(fileRow.document.relativePath)
                                     }
                                     Rectangle {
-                                        visible: fileRow.index < screen.model.fileResults.length - 1
+                                        visible: fileRow.index < screen.model.fileResults.count - 1
                                         x: 78
                                         width: fileRow.width - 78
                                         height: 1

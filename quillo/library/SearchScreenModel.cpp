@@ -1,7 +1,7 @@
 #include "quillo/library/SearchScreenModel.h"
 
 #include "quillo/design/Symbols.h"
-#include "quillo/kit/DocumentRows.h"
+#include "quillo/kit/DocumentListModel.h"
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/kit/LibraryTexts.h"
 #include "quillo/library/PageTextSearch.h"
@@ -77,8 +77,11 @@ std::optional<int> SearchResult::openingPage() const
 }
 
 SearchScreenModel::SearchScreenModel(LibraryEnvironment& environment, std::string initialQuery, QObject* parent)
-    : QObject(parent), m_environment(environment), m_initialQuery(std::move(initialQuery))
+    : QObject(parent), m_environment(environment), m_initialQuery(std::move(initialQuery)),
+      m_fileResultRows(new kit::DocumentListModel(this))
 {
+    // First of all, so that whoever hears of new results reads the rows as they are.
+    connect(this, &SearchScreenModel::resultsChanged, this, &SearchScreenModel::updateFileRows);
     m_search = std::make_unique<PageTextSearch>(
         m_environment.index(), m_environment.clock(), [this] { return m_documents; },
         [this](std::vector<SearchHit> hits) { setHits(std::move(hits)); });
@@ -313,17 +316,16 @@ QVariantList SearchScreenModel::recommendedRows() const
     return rows;
 }
 
-QVariantList SearchScreenModel::fileResultRows() const
+void SearchScreenModel::updateFileRows()
 {
-    QVariantList rows;
-    for (const auto& result : fileResults()) {
-        QVariantMap map = kit::documentRow(result.document);
-        map.insert(QStringLiteral("hit"), !result.matchesName && result.hit ? kit::hitRow(*result.hit) : QVariantMap());
-        map.insert(QStringLiteral("matchesName"), result.matchesName);
-        rows.append(map);
-    }
-    return rows;
+    std::vector<kit::ListedDocument> rows;
+    for (const auto& result : fileResults())
+        rows.push_back(kit::ListedDocument{result.document, false, {},
+                                           result.matchesName ? std::nullopt : result.hit});
+    m_fileResultRows->setRows(rows);
 }
+
+QObject* SearchScreenModel::fileResultsObject() const { return m_fileResultRows; }
 
 QVariantList SearchScreenModel::toolResultRows() const
 {

@@ -18,6 +18,10 @@
 #include <string_view>
 #include <vector>
 
+namespace quillo::kit {
+class DocumentListModel;
+}
+
 namespace quillo::library {
 
 class LibraryEnvironment;
@@ -60,9 +64,9 @@ class SearchScreenModel final : public QObject {
     Q_PROPERTY(QStringList recentTerms READ recentTerms NOTIFY recentTermsChanged)
     // {key, title, symbol, rank} per recommended tool.
     Q_PROPERTY(QVariantList recommended READ recommendedRows CONSTANT)
-    // Document rows (see DocumentRows.h) with "hit" (a hit row, or an empty
-    // map for a name match) and "matchesName".
-    Q_PROPERTY(QVariantList fileResults READ fileResultRows NOTIFY resultsChanged)
+    // The file results as a DocumentListModel, each row with its "hit" (an
+    // empty map for a name match), following the results row by row.
+    Q_PROPERTY(QObject* fileResults READ fileResultsObject CONSTANT)
     // {key, title, groupTitle, symbol, isUnavailable} per tool.
     Q_PROPERTY(QVariantList toolResults READ toolResultRows NOTIFY resultsChanged)
     Q_PROPERTY(bool showsFiles READ showsFiles NOTIFY resultsChanged)
@@ -137,7 +141,8 @@ public:
     QVariantList scopeRows() const;
     QStringList recentTerms() const;
     QVariantList recommendedRows() const;
-    QVariantList fileResultRows() const;
+    kit::DocumentListModel& fileResultRows() const { return *m_fileResultRows; }
+    QObject* fileResultsObject() const;
     QVariantList toolResultRows() const;
     QString filesHeadingText() const;
     QString toolsHeadingText() const;
@@ -165,6 +170,8 @@ private:
     void setDocuments(std::vector<storage::StoredDocument> documents);
     void setHits(std::vector<storage::SearchHit> hits);
     void updateSearch();
+    // Brings the file results' rows to the results as they are now.
+    void updateFileRows();
     std::int64_t scansRemaining() const;
 
     LibraryEnvironment& m_environment;
@@ -176,6 +183,7 @@ private:
     std::vector<storage::StoredDocument> m_documents;
     std::vector<storage::SearchHit> m_hits;
     std::unique_ptr<PageTextSearch> m_search;
+    kit::DocumentListModel* m_fileResultRows;  // a child of the screen
     concurrency::TaskScope m_tasks;
 };
 

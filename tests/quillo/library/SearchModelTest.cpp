@@ -1,5 +1,6 @@
 #include "quillo/design/FlowRowLayout.h"
 #include "quillo/library/DocumentLibrary.h"
+#include "quillo/kit/DocumentListModel.h"
 #include "quillo/kit/DocumentRows.h"
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/library/LibraryScreenModel.h"
@@ -13,6 +14,7 @@
 #include "quillo/library/RecentSearches.h"
 #include "quillo/library/SearchIndexer.h"
 
+#include "tests/quillo/kit/RowSignals.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/quillo/app/ShellFakes.h"
 #include "tests/quillo/storage/LibraryFixture.h"
@@ -26,8 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <limits>
@@ -238,6 +242,48 @@ TEST_F(SearchModelTest, ABurstOfKeystrokesAsksTheIndexOnce140msAfterTheLast)
     EXPECT_EQ(paths(files->searchResults()), std::vector<std::string>{"Invoice.pdf"});
 }
 
+// The file results reach the view as rows that follow each keystroke: a
+// longer query takes out the rows that stop matching and keeps the others.
+TEST_F(SearchModelTest, TheFileResultsFollowTheQueryRowByRow)
+{
+    for (const char* name : {"Tax 2023.pdf", "Tax 2024.pdf", "Taxi receipt.pdf", "Notes.pdf"})
+        addText(name, {"nothing to see"}, 1);
+    indexText();
+    waitForIndexer();
+    auto search = searchScreen();
+    search->setScope(SearchScope::all);
+    kit::DocumentListModel& rows = search->fileResultRows();
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (int row = 0; row < rows.count(); ++row)
+            out.push_back(rows.data(rows.index(row), kit::DocumentListModel::nameRole).toString().toStdString());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    struct Case {
+        const char* query;
+        std::vector<std::string> shown;
+        int rowsIn;
+        int rowsOut;
+    };
+    const Case cases[] = {
+        {"ta", {"Tax 2023", "Tax 2024", "Taxi receipt"}, 3, 0},
+        {"tax 2", {"Tax 2023", "Tax 2024"}, 0, 1},
+        {"tax 2024", {"Tax 2024"}, 0, 1},
+        {"tax", {"Tax 2023", "Tax 2024", "Taxi receipt"}, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const kit::test::RowSignals told(&rows);
+        this->search(*search, c.query);
+        EXPECT_EQ(names(), c.shown);
+        EXPECT_EQ(told.insertedRows(), c.rowsIn);
+        EXPECT_EQ(told.removedRows(), c.rowsOut);
+        EXPECT_EQ(told.wholesale(), 0);
+    }
+}
+
 TEST_F(SearchModelTest, OneCharacterFindsNamesAndToolsOnlyAndClearsTheHits)
 {
     addText("Contract.pdf", {"Signed contract with the landlord"}, 5);
@@ -288,10 +334,13 @@ TEST_F(SearchModelTest, NameMatchesComeFirstOnceThenTextHitsMostPagesFirstTiesNe
     EXPECT_FALSE(results[0].openingPage());
     EXPECT_EQ(results[1].hit->pageHits, 3);
     EXPECT_EQ(results[3].openingPage(), 1);
-    const QVariantList rows = search->fileResultRows();
-    EXPECT_TRUE(rows[0].toMap().value("hit").toMap().isEmpty());
-    EXPECT_EQ(rows[1].toMap().value("hit").toMap().value("pageLine").toString(), "Page 1 · 3 pages match");
-    EXPECT_EQ(rows[3].toMap().value("hit").toMap().value("pageLine").toString(), "Page 2");
+    const kit::DocumentListModel& rows = search->fileResultRows();
+    ASSERT_EQ(rows.count(), 4);
+    const auto hitOf = [&](int row) { return rows.data(rows.index(row), kit::DocumentListModel::hitRole).toMap(); };
+    EXPECT_TRUE(hitOf(0).isEmpty());
+    EXPECT_EQ(hitOf(1).value("pageLine").toString(), "Page 1 · 3 pages match");
+    EXPECT_EQ(hitOf(3).value("pageLine").toString(), "Page 2");
+    EXPECT_EQ(rows.data(rows.index(3), kit::DocumentListModel::relativePathRole).toString(), "Middle.pdf");
     EXPECT_EQ(search->filesHeadingText(), "Files · 4");
 
     // The Files tab lists the same documents once; its sort orders them, and
@@ -622,7 +671,9 @@ TEST_F(SearchModelTest, PageTextIsKeptAsTextAndItsMatchIsHighlightedIgnoringCase
     auto search = searchScreen();
     this->search(*search, "cafe");
     ASSERT_EQ(search->hits().size(), 1u);
-    const QVariantMap hit = search->fileResultRows()[0].toMap().value("hit").toMap();
+    const kit::DocumentListModel& rows = search->fileResultRows();
+    ASSERT_EQ(rows.count(), 1);
+    const QVariantMap hit = rows.data(rows.index(0), kit::DocumentListModel::hitRole).toMap();
     const QString snippet = hit.value("snippet").toString();
     EXPECT_TRUE(snippet.contains("<b>bold</b>"));
     EXPECT_TRUE(snippet.contains("<img src=x"));
