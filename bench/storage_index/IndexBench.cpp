@@ -45,6 +45,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Canvas.h"
+#include "quillo/kit/DocumentListModel.h"
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/LibraryEnvironment.h"
 #include "quillo/library/LibraryScreenModel.h"
@@ -221,7 +222,7 @@ int searchOnce(const fs::path& home, const fs::path& documents, std::string quer
     concurrency::MainExecutor::shared().runUntil(
         [&] { return screens.indexer.task() && screens.indexer.task()->isFinished(); }, std::chrono::seconds(600));
     screens.type(search, query);
-    const auto found = search.fileResultRows().size();
+    const auto found = search.fileResultRows().count();
     search.disappear();
     library::LibraryScreenModel filesTab(screens.environment, "", "");
     flipCase(query);
@@ -433,7 +434,7 @@ int main(int argc, char** argv)
         const auto oursSearch = bench::timeRuns(searchOptions, [&] {
             retype();
             screens.type(search, typed);
-            if (search.fileResultRows().isEmpty())
+            if (search.fileResultRows().count() == 0)
                 throw std::runtime_error("the search screen found nothing");
         });
         inTheApp("search screen: text to result rows", oursSearch);

@@ -5,7 +5,6 @@
 #include "quillo/storage/DocumentStore.h"
 
 #include <QUrl>
-#include <QVariantMap>
 
 namespace quillo::app {
 
@@ -71,19 +70,6 @@ QString EditorDocumentPicker::toolName() const { return design::toQString(rawVal
 QString EditorDocumentPicker::title() const { return QString::fromStdString(navigation::title(m_tool)); }
 QString EditorDocumentPicker::subtitle() const { return QString::fromStdString(navigation::subtitle(m_tool)); }
 QString EditorDocumentPicker::symbolName() const { return design::toQString(symbol(m_tool)); }
-
-QVariantList EditorDocumentPicker::documentRows() const
-{
-    QVariantList rows;
-    for (const auto& document : m_documents) {
-        QVariantMap row;
-        row.insert(QStringLiteral("name"), QString::fromStdString(document.name));
-        row.insert(QStringLiteral("relativePath"), QString::fromStdString(document.relativePath));
-        row.insert(QStringLiteral("subtitle"), QString::fromStdString(document.subtitle()));
-        rows.append(row);
-    }
-    return rows;
-}
 
 QString EditorDocumentPicker::errorText() const
 {

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
 #include <filesystem>
 #include <functional>
@@ -31,10 +30,9 @@ class EditorDocumentPicker final : public QObject {
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
     Q_PROPERTY(QString symbol READ symbolName CONSTANT)
-    Q_PROPERTY(QVariantList documents READ documentRows NOTIFY documentsChanged)
     Q_PROPERTY(QString errorMessage READ errorText NOTIFY errorMessageChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorMessageChanged)
-    // The flows' document picker step it shows, fed with the list above.
+    // The flows' document picker step it shows, fed with the library as listed.
     Q_PROPERTY(QObject* step READ step CONSTANT)
     Q_PROPERTY(bool isImporting READ isImporting WRITE setImporting NOTIFY isImportingChanged)
 
@@ -59,7 +57,6 @@ public:
     QString title() const;
     QString subtitle() const;
     QString symbolName() const;
-    QVariantList documentRows() const;
     QString errorText() const;
     bool hasError() const { return m_errorMessage.has_value(); }
     QObject* step() const { return m_step; }
