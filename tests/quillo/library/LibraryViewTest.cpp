@@ -60,6 +60,15 @@ protected:
         storage::ui::registerThumbnailProvider(harness.engine(), thumbnails);
     }
 
+    // The Files page over `files`, a phone's size.
+    std::unique_ptr<QObject> filesPage(LibraryScreenModel& files)
+    {
+        harness.engine().rootContext()->setContextProperty(QStringLiteral("testFiles"), &files);
+        return harness.create(QStringLiteral("import QtQuick\nimport Quillo.Library\n"
+                                             "LibraryFolderPage { environment: testEnvironment; model: testFiles;"
+                                             " width: 393; height: 852 }\n"));
+    }
+
     foundation::UserDefaults defaults{home() / "test-defaults.json"};
     app::test::FakeOwner owner;
     DocumentLibrary library;
@@ -163,10 +172,7 @@ TEST_F(LibraryViewTest, FilesRowsAndCardsFollowASelectionInPlace)
     wait(library.reload());
     LibraryScreenModel files(environment, "", "");
     wait(files.reload());
-    harness.engine().rootContext()->setContextProperty(QStringLiteral("testFiles"), &files);
-    auto object = harness.create(QStringLiteral("import QtQuick\nimport Quillo.Library\n"
-                                                "LibraryFolderPage { environment: testEnvironment; model: testFiles;"
-                                                " width: 393; height: 852 }\n"));
+    auto object = filesPage(files);
     auto* page = qobject_cast<QQuickItem*>(object.get());
     ASSERT_TRUE(page);
     const auto selected = [&](const char* name) {
@@ -208,10 +214,7 @@ TEST_F(LibraryViewTest, TheFilesPageCallsTheVerbsOfItsSubModels)
     wait(library.reload());
     LibraryScreenModel files(environment, "", "");
     wait(files.reload());
-    harness.engine().rootContext()->setContextProperty(QStringLiteral("testFiles"), &files);
-    auto object = harness.create(QStringLiteral("import QtQuick\nimport Quillo.Library\n"
-                                                "LibraryFolderPage { environment: testEnvironment; model: testFiles;"
-                                                " width: 393; height: 852 }\n"));
+    auto object = filesPage(files);
     auto* page = qobject_cast<QQuickItem*>(object.get());
     ASSERT_TRUE(page);
     // In a window of its own: the alerts open in the page's window.
