@@ -29,11 +29,13 @@ Rectangle {
     // then on, so that a start pays only for the tab it shows.
     component TabLoader: Loader {
         required property string key
+        readonly property bool selected: rootView.root.selection === key
         // The screen asks for the whole window (the viewer over a tab).
         readonly property bool hidesTabBar: item !== null && item.hidesTabBar === true
-        property bool visited: false
-        active: visited || rootView.root.selection === key
-        onLoaded: visited = true
+        // Set, not bound: once made, the screen stays.
+        active: false
+        onSelectedChanged: if (selected) active = true
+        Component.onCompleted: if (selected) active = true
     }
 
     StackLayout {
