@@ -92,10 +92,10 @@ class Display:
 
 
 class App:
-    def __init__(self, executable, display, home, log):
+    def __init__(self, executable, display, home, log, camera="synthetic"):
         self.executable, self.display, self.home = executable, display, home
         self.env = dict(os.environ, DISPLAY=display.name, QT_QPA_PLATFORM="xcb", QUILLO_HOME=home,
-                        XDG_RUNTIME_DIR=os.path.join(home, "run"), QUILLO_CAMERA="synthetic")
+                        XDG_RUNTIME_DIR=os.path.join(home, "run"), QUILLO_CAMERA=camera)
         os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         self.log = open(log, "w")
         self.process = subprocess.Popen([executable], env=self.env, stdout=self.log, stderr=subprocess.STDOUT)

@@ -74,6 +74,13 @@ struct FrameSourceCamera::Impl : std::enable_shared_from_this<FrameSourceCamera:
     std::function<void(const PixelBuffer&)> handler;
     std::function<void(CameraEvent)> events;
     cv::Mat latest;
+    // The pictures `read` hands out never change (an image sequence, each
+    // decoded once), so one seen again is known by its pixels' address.
+    bool stillPictures = false;
+    // The frame jobs' own: the last picture, as a sensor frame and its bytes.
+    cv::Mat lastUpright;
+    cv::Mat lastStored;
+    std::shared_ptr<const std::vector<std::uint8_t>> lastBytes;
     // Shots pressed while running before the first picture came: taken
     // from it when it comes, told there is none when the camera stops.
     std::vector<std::function<void(PhotoResult)>> waitingShots;
@@ -86,7 +93,14 @@ struct FrameSourceCamera::Impl : std::enable_shared_from_this<FrameSourceCamera:
     {
         if (upright.empty())
             return;
-        const cv::Mat stored = asSensorFrame(upright);
+        // A still picture played again is the same sensor frame as last time:
+        // it is turned and copied once, not 30 times a second.
+        if (!stillPictures || upright.data != lastUpright.data || upright.size() != lastUpright.size()) {
+            lastUpright = upright;
+            lastStored = asSensorFrame(upright);
+            lastBytes = std::make_shared<const std::vector<std::uint8_t>>(lastStored.datastart, lastStored.dataend);
+        }
+        const cv::Mat stored = lastStored;
         concurrency::Executor* q = nullptr;
         std::function<void(const PixelBuffer&)> h;
         std::vector<std::function<void(PhotoResult)>> shots;
@@ -106,7 +120,7 @@ struct FrameSourceCamera::Impl : std::enable_shared_from_this<FrameSourceCamera:
         frame.width = stored.cols;
         frame.height = stored.rows;
         frame.time = clock ? clock->now() : std::chrono::system_clock::now();
-        frame.bgr = std::make_shared<const std::vector<std::uint8_t>>(stored.datastart, stored.dataend);
+        frame.bgr = lastBytes;
         q->post([h = std::move(h), frame = std::move(frame)] { h(frame); });
     }
 
@@ -210,6 +224,7 @@ std::unique_ptr<FrameSourceCamera> FrameSourceCamera::playing(std::vector<std::f
         if (pictures.empty())
             return nullptr;
         impl->name = "Image sequence";
+        impl->stillPictures = true;
         impl->read = [pictures = std::move(pictures), next = std::size_t{0}]() mutable {
             return pictures[next++ % pictures.size()];
         };

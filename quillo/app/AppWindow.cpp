@@ -8,8 +8,11 @@
 #include <QQuickItem>
 #include <QScreen>
 
-#include <algorithm>
 #include <QSGRendererInterface>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace quillo::app {
 
@@ -22,6 +25,16 @@ constexpr const char* kDismissNames[] = {
     "recordBack",   "previewClose", "paperCancel",    "moreSheetClose", "markupCancel", "editorBack",
     "closeCamera",  "cameraCancel", "alertCancel",
 };
+
+// A render node of the kernel's graphics drivers: a GPU this process may draw with.
+bool hasRenderNode()
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/dev/dri", error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().string().starts_with("renderD"))
+            return true;
+    return false;
+}
 
 bool isDismissName(const QString& name)
 {
@@ -102,9 +115,17 @@ QRect phoneWindowGeometry(const QRect& available)
     return {topLeft, size};
 }
 
+bool drawsInSoftware(const QString& platform, bool backendNamed, bool hasRenderNode)
+{
+    if (backendNamed)
+        return false;
+    return platform == QLatin1String("offscreen") || !hasRenderNode;
+}
+
 void chooseRendererForPlatform()
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen") && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+    const bool named = !qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND");
+    if (drawsInSoftware(QGuiApplication::platformName(), named, hasRenderNode()))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 

@@ -21,10 +21,17 @@ inline constexpr QSize kPhoneWindowSize{393, 852};
 // title bar) and then its width when it is smaller, centred in it.
 QRect phoneWindowGeometry(const QRect& available);
 
-// Qt Quick draws with the software renderer on the offscreen platform, which
-// has no GPU context; elsewhere, and when QT_QUICK_BACKEND says otherwise,
-// the default stands. Call after the application object exists and before
-// the first window.
+// Whether Qt Quick draws with its own software renderer: on the offscreen
+// platform, which has no GPU context, and on a machine without a GPU (no
+// render node), where OpenGL would be Mesa's software rasteriser. That one
+// loads LLVM and compiles its shaders at start (about 90 MiB and close to half the
+// start's CPU) and draws the whole window for every frame, where Qt Quick's
+// renderer draws only what changed. Nothing is chosen when the user names a
+// backend (QT_QUICK_BACKEND, QSG_RHI_BACKEND).
+bool drawsInSoftware(const QString& platform, bool backendNamed, bool hasRenderNode);
+
+// Applies drawsInSoftware to this process's platform and machine. Call after
+// the application object exists and before the first window.
 void chooseRendererForPlatform();
 
 // Creates the app's window (`Main` of the `Quillo` module) at phone size (within

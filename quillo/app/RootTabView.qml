@@ -25,6 +25,19 @@ Rectangle {
 
     color: Theme.canvas
 
+    // A tab's screen is made the first time the tab is selected and kept from
+    // then on, so that a start pays only for the tab it shows.
+    component TabLoader: Loader {
+        required property string key
+        readonly property bool selected: rootView.root.selection === key
+        // The screen asks for the whole window (the viewer over a tab).
+        readonly property bool hidesTabBar: item !== null && item.hidesTabBar === true
+        // Set, not bound: once made, the screen stays.
+        active: false
+        onSelectedChanged: if (selected) active = true
+        Component.onCompleted: if (selected) active = true
+    }
+
     StackLayout {
         id: content
         anchors.left: parent.left
@@ -33,32 +46,47 @@ Rectangle {
         anchors.bottom: tabBar.visible ? tabBar.top : parent.bottom
         currentIndex: ["home", "files", "tools", "me", "scan"].indexOf(rootView.root.selection)
 
-        HomeScreen {
-            environment: rootView.shell.library
-            onOpenTools: rootView.root.selection = "tools"
-            onOpenFiles: rootView.root.selection = "files"
-            onOpenSearch: rootView.root.showsSearch = true
+        TabLoader {
+            key: "home"
+            sourceComponent: HomeScreen {
+                environment: rootView.shell.library
+                onOpenTools: rootView.root.selection = "tools"
+                onOpenFiles: rootView.root.selection = "files"
+                onOpenSearch: rootView.root.showsSearch = true
+            }
         }
-        LibraryScreen {
-            environment: rootView.shell.library
+        TabLoader {
+            key: "files"
+            sourceComponent: LibraryScreen {
+                environment: rootView.shell.library
+            }
         }
-        ToolsScreen {
-            objectName: "toolsScreen"
-            model: rootView.shell.tools
-            onOpenSearch: rootView.root.showsSearch = true
+        TabLoader {
+            key: "tools"
+            sourceComponent: ToolsScreen {
+                objectName: "toolsScreen"
+                model: rootView.shell.tools
+                onOpenSearch: rootView.root.showsSearch = true
+            }
         }
-        SettingsScreen {
-            objectName: "meTab"
-            environment: rootView.shell
+        TabLoader {
+            key: "me"
+            sourceComponent: SettingsScreen {
+                objectName: "meTab"
+                environment: rootView.shell
+            }
         }
         // The live camera inside the tab, running while the tab is selected
         // and the window is not in the background; its close action goes back
         // to the tab that was left. The tab bar is hidden meanwhile.
-        CameraScreen {
-            objectName: "scanTab"
-            model: rootView.shell.makeCameraScreen("scan", true)
-            active: rootView.root.selection === "scan" && !rootView.root.isInBackground
-            Accessible.name: Theme.localized("Scan a document", "Scan a document")
+        TabLoader {
+            key: "scan"
+            sourceComponent: CameraScreen {
+                objectName: "scanTab"
+                model: rootView.shell.makeCameraScreen("scan", true)
+                active: rootView.root.selection === "scan" && !rootView.root.isInBackground
+                Accessible.name: Theme.localized("Scan a document", "Scan a document")
+            }
         }
     }
 
@@ -68,7 +96,7 @@ Rectangle {
         objectName: "tabBar"
         // Hidden under the scan tab and while a tab shows the document viewer.
         visible: rootView.root.selection !== "scan" && !(content.children[content.currentIndex]
-                                                         && content.children[content.currentIndex].hidesTabBar === true)
+                                                         && content.children[content.currentIndex].hidesTabBar)
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

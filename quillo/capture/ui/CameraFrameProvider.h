@@ -13,6 +13,9 @@ class PreviewFrames;
 
 // Serves the camera's latest frame, turned upright, as "image://quillocamera/<n>".
 // The preview asks again whenever the controller's previewFrame counts up.
+// Given a requested size, the frame comes at the smallest size that covers
+// it (its proportions kept, never enlarged), so that the preview draws the
+// frame as it comes instead of scaling the whole sensor picture each time.
 class CameraFrameProvider final : public QQuickImageProvider {
 public:
     explicit CameraFrameProvider(std::shared_ptr<PreviewFrames> frames);

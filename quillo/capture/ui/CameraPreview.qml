@@ -19,6 +19,9 @@ Rectangle {
         fillMode: Image.PreserveAspectCrop
         cache: false
         asynchronous: false
+        // Frames come at the size shown (covering it), so the window draws
+        // each one as it comes rather than scaling the sensor's picture.
+        sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
         // A new number per frame makes the provider hand out the latest one.
         source: preview.isActive ? "image://quillocamera/" + preview.controller.previewFrame : ""
     }

@@ -125,7 +125,9 @@ TEST(JpegOrientation, OnlyTouchesJpegs)
 
 #include <opencv2/videoio.hpp>
 
+#include <array>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace quillo::cameradevice {
@@ -191,6 +193,81 @@ TEST(FrameSourceCamera, PlaysImageFilesAsSensorFrames)
     ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(photo));
     EXPECT_EQ(imaging::probe(std::get<std::vector<std::uint8_t>>(photo))->uprightWidth(), 60);
     cam->stopRunning();
+}
+
+// The frames a camera playing `files` hands out over `count` ticks of its clock.
+std::vector<PixelBuffer> framesOf(const std::vector<std::filesystem::path>& files, int count)
+{
+    concurrency::VirtualClock clock;
+    auto cam = FrameSourceCamera::playing(files, 10, clock);
+    if (!cam || cam->open(CameraPosition::back))
+        return {};
+    concurrency::SerialExecutor queue("frames");
+    std::mutex mutex;
+    std::vector<PixelBuffer> frames;
+    cam->setFrameHandler(&queue, [&](const PixelBuffer& f) {
+        std::lock_guard lock(mutex);
+        frames.push_back(f);
+    });
+    cam->startRunning();
+    for (int i = 0; i < count; ++i)
+        clock.advance(std::chrono::milliseconds(100));
+    std::promise<void> done;
+    queue.post([&] { done.set_value(); });
+    done.get_future().wait();
+    cam->stopRunning();
+    cam->setFrameHandler(nullptr, {});
+    return frames;
+}
+
+// A picture of 40 × 30 in one colour (BGR), its top-left pixel another.
+std::filesystem::path writePicture(const std::filesystem::path& file, std::uint8_t blue, std::uint8_t red)
+{
+    std::vector<std::uint8_t> pixels(40 * 30 * 3);
+    for (std::size_t i = 0; i < pixels.size(); i += 3) {
+        pixels[i] = blue;
+        pixels[i + 2] = red;
+    }
+    pixels[0] = pixels[1] = pixels[2] = 255;
+    const auto png = imaging::encodePNG(imaging::Samples{pixels.data(), 40, 30, 40 * 3, 3});
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    return file;
+}
+
+// A still picture played again is turned into a sensor frame once: every
+// frame shares its pixels, turned as before. A sequence of pictures still
+// alternates between them.
+TEST(FrameSourceCamera, AStillPictureIsTurnedOnceAndASequenceStillAlternates)
+{
+    test::TestHome home;
+    const auto blue = writePicture(home.path() / "blue.png", 200, 10);
+    const auto red = writePicture(home.path() / "red.png", 10, 200);
+    // Sensor frames are the upright picture turned left: 30 wide, 40 high, the
+    // upright top-left corner at the bottom left.
+    const auto pixel = [](const PixelBuffer& f, int x, int y) {
+        const auto* p = f.bgr->data() + (static_cast<std::size_t>(y) * f.width + x) * 3;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+
+    const auto still = framesOf({blue}, 4);
+    ASSERT_EQ(still.size(), 4u);
+    for (const PixelBuffer& f : still) {
+        EXPECT_EQ(f.bgr, still.front().bgr) << "the picture was turned and copied again";
+        ASSERT_EQ(f.width, 30);
+        ASSERT_EQ(f.height, 40);
+        EXPECT_GT(pixel(f, 0, 39)[0], 240) << "the upright top-left corner";
+        EXPECT_GT(pixel(f, 15, 20)[0], 150);
+        EXPECT_LT(pixel(f, 15, 20)[2], 60);
+    }
+
+    const auto sequence = framesOf({blue, red}, 4);
+    ASSERT_EQ(sequence.size(), 4u);
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool isBlue = i % 2 == 0;
+        EXPECT_EQ(pixel(sequence[i], 15, 20)[0] > 150, isBlue);
+        EXPECT_EQ(pixel(sequence[i], 15, 20)[2] > 150, !isBlue);
+    }
 }
 
 // A shot pressed as soon as the camera runs, before its first picture has

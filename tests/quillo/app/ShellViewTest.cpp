@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 
 namespace quillo::app {
@@ -262,6 +263,105 @@ TEST_F(ShellViewTest, EveryScreenLeftAloneDrawsNoFurtherFrames)
         },
         30000));
     expectIdle("the editor with the document");
+}
+
+// A start makes only the tab it shows: each other tab's screen is made at
+// its first selection and kept from then on, and a screen made this way
+// still hides the tab bar while it shows the viewer.
+TEST_F(ShellViewTest, ATabsScreenIsMadeAtItsFirstSelectionAndKept)
+{
+    const auto documents = storage::FileStore::shared().documentsURL();
+    std::filesystem::create_directories(documents);
+    foundation::files::writeFileAtomically(documents / "Letter.pdf", storage::test::minimalPdf(2));
+    ShellWindow app;
+    ASSERT_TRUE(app.window) << app.errors.toStdString();
+    AppShell& shell = app.shell;
+    QQuickWindow& window = *app.window;
+    shell.root().setOnboardingSeen(true);
+    shell.root().shown();
+    settle();
+    ASSERT_EQ(shell.root().selection(), RootTab::home);
+    ASSERT_TRUE(findItem(window, "homeScreen"));
+
+    struct Tab {
+        const char* button;
+        const char* screen;
+        RootTab selection;
+    };
+    const Tab tabs[] = {
+        {"tab-files", "libraryScreen", RootTab::files},
+        {"tab-tools", "toolsScreen", RootTab::tools},
+        {"tab-me", "meTab", RootTab::me},
+        {"tab-scan", "scanTab", RootTab::scan},
+    };
+    for (const Tab& tab : tabs)
+        EXPECT_EQ(findItem(window, tab.screen), nullptr) << tab.screen << " was made before its tab was selected";
+    std::map<std::string, QQuickItem*> made;
+    for (const Tab& tab : tabs) {
+        SCOPED_TRACE(tab.screen);
+        if (tab.selection == RootTab::scan)
+            QMetaObject::invokeMethod(findItem(window, tab.button), "clicked");
+        else
+            shell.root().setSelection(tab.selection);
+        settle();
+        ASSERT_EQ(shell.root().selection(), tab.selection);
+        QQuickItem* screen = findItem(window, tab.screen);
+        ASSERT_TRUE(screen);
+        EXPECT_TRUE(screen->isVisible());
+        EXPECT_GT(screen->height(), 300) << "the screen fills its tab";
+        made[tab.screen] = screen;
+        if (tab.selection == RootTab::scan)
+            shell.root().closeScanTab();
+        else
+            shell.root().setSelection(RootTab::home);
+        settle();
+    }
+    for (const Tab& tab : tabs)
+        EXPECT_EQ(findItem(window, tab.screen), made[tab.screen]) << tab.screen << " was made again";
+
+    // The viewer over the Home tab takes the whole window.
+    EXPECT_TRUE(findItem(window, "tabBar")->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            concurrency::MainExecutor::shared().runUntilIdle();
+            return findItem(window, "recent-Letter.pdf") != nullptr;
+        },
+        30000));
+    QMetaObject::invokeMethod(findItem(window, "recent-Letter.pdf"), "tapped");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            concurrency::MainExecutor::shared().runUntilIdle();
+            return findItem(window, "documentViewer") != nullptr;
+        },
+        30000));
+    settle();
+    EXPECT_FALSE(findItem(window, "tabBar")->isVisible()) << "the viewer's tab still shows the tab bar";
+}
+
+// Qt Quick's own renderer where OpenGL would be drawn on the processors, the
+// default where a GPU is there, and whatever the user names.
+TEST(RendererChoiceTest, SoftwareWithoutAGPUOrOffscreenUnlessABackendIsNamed)
+{
+    struct Case {
+        const char* name;
+        const char* platform;
+        bool backendNamed;
+        bool hasRenderNode;
+        bool software;
+    };
+    const Case cases[] = {
+        {"offscreen, no GPU", "offscreen", false, false, true},
+        {"offscreen beside a GPU", "offscreen", false, true, true},
+        {"X without a GPU", "xcb", false, false, true},
+        {"X with a GPU", "xcb", false, true, false},
+        {"Wayland without a GPU", "wayland", false, false, true},
+        {"Wayland with a GPU", "wayland", false, true, false},
+        {"X without a GPU, a backend named", "xcb", true, false, false},
+        {"offscreen, a backend named", "offscreen", true, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(drawsInSoftware(QString::fromLatin1(c.platform), c.backendNamed, c.hasRenderNode), c.software)
+            << c.name;
 }
 
 // The library's viewer pushes the window's document editor, made anew over

@@ -1,6 +1,7 @@
 #include "quillo/capture/ui/CameraController.h"
 #include "quillo/capture/ui/CameraFrameProvider.h"
 #include "quillo/capture/ui/DocumentScanner.h"
+#include "quillo/capture/ui/PreviewFrames.h"
 
 #include "PhotoProbe.h"
 
@@ -170,6 +171,56 @@ TEST_F(ViewsTest, TheFrameProviderServesTheLatestFrameUpright)
     const QImage image = provider.requestImage("1", &size, {});
     EXPECT_EQ(image.size(), QSize(240, 320));  // portrait
     EXPECT_EQ(size, image.size());
+}
+
+// Asked for the size it is shown at, the provider hands the frame upright at
+// the smallest size that covers it, never larger than the frame itself; the
+// side that sets the scale comes out exactly as asked.
+TEST(CameraFrameProviderSizes, CoverTheRequestUprightWithoutEnlarging)
+{
+    app();
+    // A 160 × 120 sensor frame, grey, with its upright top-left quarter red:
+    // the sensor's bottom-left corner (frames come turned left).
+    cameradevice::PixelBuffer frame;
+    frame.width = 160;
+    frame.height = 120;
+    std::vector<std::uint8_t> pixels(160 * 120 * 3, 128);
+    for (int y = 60; y < 120; ++y)
+        for (int x = 0; x < 80; ++x) {
+            auto* p = pixels.data() + (y * 160 + x) * 3;
+            p[0] = 0, p[1] = 0, p[2] = 255;
+        }
+    frame.bgr = std::make_shared<const std::vector<std::uint8_t>>(std::move(pixels));
+    auto frames = std::make_shared<PreviewFrames>();
+    frames->store(frame);
+    CameraFrameProvider provider(frames);
+
+    struct Case {
+        const char* name;
+        QSize requested;
+        QSize served;
+    };
+    const Case cases[] = {
+        {"no size asked: the whole frame", QSize(), QSize(120, 160)},
+        {"half the frame, its own shape", QSize(60, 80), QSize(60, 80)},
+        {"narrower than the frame's shape: the height sets it", QSize(30, 80), QSize(60, 80)},
+        {"wider than the frame's shape: the width sets it", QSize(100, 50), QSize(100, 133)},
+        {"a square", QSize(90, 90), QSize(90, 120)},
+        {"larger than the frame: not enlarged", QSize(240, 400), QSize(120, 160)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSize size;
+        const QImage image = provider.requestImage(QStringLiteral("1"), &size, c.requested);
+        EXPECT_EQ(image.size(), c.served);
+        EXPECT_EQ(size, image.size());
+        const QColor corner = image.pixelColor(image.width() / 8, image.height() / 8);
+        EXPECT_GT(corner.red(), 230);
+        EXPECT_LT(corner.blue(), 30);
+        const QColor opposite = image.pixelColor(image.width() * 7 / 8, image.height() * 7 / 8);
+        EXPECT_NEAR(opposite.red(), 128, 3);
+        EXPECT_NEAR(opposite.blue(), 128, 3);
+    }
 }
 
 // A camera that plays a photo of a page (as the file camera plays a picture):
