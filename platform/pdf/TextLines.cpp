@@ -4,6 +4,8 @@
 #include "platform/pdf/PageGeometry.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <map>
@@ -575,10 +577,14 @@ struct GlyphKey {
 struct GlyphKeyHash {
     std::size_t operator()(const GlyphKey& k) const noexcept
     {
-        std::size_t h = std::hash<std::string>{}(k.utf8);
+        // The text is a character or two: its bytes and the boxes' bits,
+        // mixed by multiplication.
+        std::uint64_t h = k.utf8.size();
+        for (const char c : k.utf8)
+            h = (h << 8) ^ static_cast<unsigned char>(c) ^ (h >> 56);
         for (const double v : {k.x1, k.y1, k.x2, k.y2})
-            h = (h ^ std::hash<double>{}(v)) * 0x100000001B3ull;
-        return h;
+            h = (h ^ std::bit_cast<std::uint64_t>(v)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
     }
 };
 
@@ -594,6 +600,11 @@ std::vector<GlyphLine> mergedSweeps(std::vector<GlyphLine> lines, std::vector<Gl
     // (spaces -1), and each number counts the glyphs the kept lines hold, by
     // line.
     std::unordered_map<GlyphKey, int, GlyphKeyHash> numbers;
+    std::size_t glyphs = 0;
+    for (const auto* sweep : {&lines, &candidates})
+        for (const auto& line : *sweep)
+            glyphs += line.glyphs.size();
+    numbers.reserve(glyphs);
     auto numbered = [&](const GlyphLine& line) {
         std::vector<int> keys;
         keys.reserve(line.glyphs.size());
