@@ -586,7 +586,8 @@ namespace {
 // PNG of rows that `row(y, buffer)` gives as blue, green, red (and straight
 // alpha) bytes, in `buffer` or elsewhere.
 template <class RowOf>
-std::optional<std::vector<std::uint8_t>> compressPng(int width, int height, bool alpha, std::size_t sizeHint, RowOf row)
+std::optional<std::vector<std::uint8_t>> compressPng(int width, int height, bool alpha, std::size_t sizeHint, PNGRows rows,
+                                                     RowOf row)
 {
     encodeCount.fetch_add(1, std::memory_order_relaxed);
     std::vector<std::uint8_t> buffer(std::size_t(width) * (alpha ? 4 : 3));
@@ -611,6 +612,8 @@ std::optional<std::vector<std::uint8_t>> compressPng(int width, int height, bool
     // pages (text and scans) as small as the default level or smaller, and
     // several times as fast; smooth synthetic gradients grow a little.
     png_set_compression_level(png, 3);
+    if (rows == PNGRows::unfiltered)
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     png_set_bgr(png);
     for (int y = 0; y < height; ++y)
@@ -623,14 +626,14 @@ std::optional<std::vector<std::uint8_t>> compressPng(int width, int height, bool
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image)
+std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image, PNGRows rows)
 {
     if (image.isEmpty())
         return std::nullopt;
     // Samples as libpng takes them, one row at a time: a copy of the whole
     // picture would cost three quarters of its size again.
     const std::size_t channels = image.hasAlpha ? 4 : 3;
-    return compressPng(image.width, image.height, image.hasAlpha, image.pixels.size() * channels / 4,
+    return compressPng(image.width, image.height, image.hasAlpha, image.pixels.size() * channels / 4, rows,
                        [&](int y, std::uint8_t* o) -> const std::uint8_t* {
                            const std::uint8_t* begin = o;
                            const std::uint32_t* pixel = image.pixels.data() + std::size_t(y) * std::size_t(image.width);
@@ -660,7 +663,7 @@ std::optional<std::vector<std::uint8_t>> encodePNG(const Samples& samples)
     if (samples.isEmpty() || (samples.channels != 3 && samples.channels != 1))
         return std::nullopt;
     return compressPng(samples.width, samples.height, false, std::size_t(samples.width) * std::size_t(samples.height),
-                       [&](int y, std::uint8_t* o) -> const std::uint8_t* {
+                       PNGRows::adaptive, [&](int y, std::uint8_t* o) -> const std::uint8_t* {
                            const std::uint8_t* row = samples.data + std::size_t(y) * samples.stride;
                            if (samples.channels == 3)
                                return row;

@@ -119,8 +119,14 @@ bool decodeSamples(std::span<const std::uint8_t> data, const SampleTarget& targe
 // The picture turned by an EXIF orientation (1 leaves it as it is).
 Image applyOrientation(const Image& image, int orientation);
 
+// How a PNG's rows are prepared for compression: `adaptive` picks libpng's
+// best filter row by row (smaller files for photographs and smooth
+// gradients); `unfiltered` leaves the rows as they are, four to five times
+// as fast to write, and on a rendered page of text as small or smaller.
+enum class PNGRows { adaptive, unfiltered };
+
 // PNG of the image (with alpha only when the image has it).
-std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image);
+std::optional<std::vector<std::uint8_t>> encodePNG(const Image& image, PNGRows rows = PNGRows::adaptive);
 
 // Baseline JPEG at `quality` (0 to 1, raised to 0.1); alpha is dropped onto white.
 std::optional<std::vector<std::uint8_t>> encodeJPEG(const Image& image, double quality);

@@ -4,10 +4,13 @@
 #include "platform/pdf/PageGeometry.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <optional>
 #include <span>
 
@@ -564,94 +567,171 @@ void joinSlantedPieces(std::vector<GlyphLine>& lines)
     lines = std::move(kept);
 }
 
+// A glyph of a sweep as both sweeps give it: its text and its box.
+struct GlyphKey {
+    std::string utf8;
+    double x1, y1, x2, y2;
+    bool operator==(const GlyphKey&) const = default;
+};
+
+struct GlyphKeyHash {
+    std::size_t operator()(const GlyphKey& k) const noexcept
+    {
+        // The text is a character or two: its bytes and the boxes' bits,
+        // mixed by multiplication.
+        std::uint64_t h = k.utf8.size();
+        for (const char c : k.utf8)
+            h = (h << 8) ^ static_cast<unsigned char>(c) ^ (h >> 56);
+        for (const double v : {k.x1, k.y1, k.x2, k.y2})
+            h = (h ^ std::bit_cast<std::uint64_t>(v)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+// How many of one glyph each line holds, by line id: a line or two at most.
+using Owners = std::vector<std::pair<std::size_t, int>>;
+
 }  // namespace
 
 std::vector<GlyphLine> mergedSweeps(std::vector<GlyphLine> lines, std::vector<GlyphLine> candidates)
 {
     // A glyph is the same glyph in both sweeps when its text and box are:
-    // both come from the one text page. Each key counts the glyphs the kept
-    // lines hold, by line.
-    using Key = std::tuple<std::string, double, double, double, double>;
-    auto keyOf = [](const Glyph& g) { return Key{g.utf8, g.box.x1, g.box.y1, g.box.x2, g.box.y2}; };
-    std::map<Key, std::map<std::size_t, int>> owners;
+    // both come from the one text page. Each distinct glyph gets a number
+    // (spaces -1), and each number counts the glyphs the kept lines hold, by
+    // line.
+    std::unordered_map<GlyphKey, int, GlyphKeyHash> numbers;
+    std::size_t glyphs = 0;
+    for (const auto* sweep : {&lines, &candidates})
+        for (const auto& line : *sweep)
+            glyphs += line.glyphs.size();
+    numbers.reserve(glyphs);
+    auto numbered = [&](const GlyphLine& line) {
+        std::vector<int> keys;
+        keys.reserve(line.glyphs.size());
+        for (const auto& g : line.glyphs) {
+            if (g.utf8 == " ") {
+                keys.push_back(-1);
+                continue;
+            }
+            // -0 and 0 are one coordinate.
+            GlyphKey key{g.utf8, g.box.x1 + 0.0, g.box.y1 + 0.0, g.box.x2 + 0.0, g.box.y2 + 0.0};
+            const int next = static_cast<int>(numbers.size());
+            keys.push_back(numbers.try_emplace(std::move(key), next).first->second);
+        }
+        return keys;
+    };
+    std::vector<std::vector<int>> lineKeys, candidateKeys;
+    lineKeys.reserve(lines.size());
+    candidateKeys.reserve(candidates.size());
+    for (const auto& line : lines)
+        lineKeys.push_back(numbered(line));
+    for (const auto& candidate : candidates)
+        candidateKeys.push_back(numbered(candidate));
+    std::vector<Owners> owners(numbers.size());
     std::vector<std::size_t> ids(lines.size());  // a line's id stays when lines are inserted before it
     std::size_t nextId = 0;
-    auto own = [&](const GlyphLine& line, std::size_t id, int step) {
-        for (const auto& g : line.glyphs)
-            if (g.utf8 != " ") {
-                auto& count = owners[keyOf(g)][id];
-                count += step;
-                if (count == 0)
-                    owners[keyOf(g)].erase(id);
-            }
+    auto own = [&](const std::vector<int>& keys, std::size_t id, int step) {
+        for (const int key : keys) {
+            if (key < 0)
+                continue;
+            Owners& byLine = owners[static_cast<std::size_t>(key)];
+            auto entry = std::find_if(byLine.begin(), byLine.end(), [&](const auto& o) { return o.first == id; });
+            if (entry == byLine.end())
+                entry = byLine.insert(byLine.end(), {id, 0});
+            entry->second += step;
+            if (entry->second == 0)
+                byLine.erase(entry);
+        }
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         ids[i] = nextId++;
-        own(lines[i], ids[i], +1);
+        own(lineKeys[i], ids[i], +1);
     }
-    auto held = [&](const Key& key) {
+    auto held = [&](int key) {
         int n = 0;
-        if (auto found = owners.find(key); found != owners.end())
-            for (const auto& [id, count] : found->second)
-                n += count;
+        for (const auto& [id, count] : owners[static_cast<std::size_t>(key)])
+            n += count;
         return n;
     };
-    auto insertInReadingOrder = [&](GlyphLine line) {
+    auto insertInReadingOrder = [&](GlyphLine line, std::vector<int> keys) {
         // Before the first line that starts lower.
         auto at = std::find_if(lines.begin(), lines.end(), [&](const GlyphLine& l) { return l.y1 > line.y1 + 0.5; });
-        const auto position = static_cast<std::size_t>(at - lines.begin());
-        own(line, nextId, +1);
-        ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(position), nextId++);
+        const auto position = static_cast<std::ptrdiff_t>(at - lines.begin());
+        own(keys, nextId, +1);
+        ids.insert(ids.begin() + position, nextId++);
+        lineKeys.insert(lineKeys.begin() + position, std::move(keys));
         lines.insert(at, std::move(line));
     };
-    for (auto& candidate : candidates) {
+    // How many of each glyph the candidate holds, and how many of them its
+    // rest has taken; both back to 0 after each candidate.
+    std::vector<int> wantedCount(numbers.size(), 0), takenCount(numbers.size(), 0);
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        GlyphLine& candidate = candidates[c];
+        std::vector<int>& keys = candidateKeys[c];
         // The kept lines that hold any of the candidate's glyphs, and the
         // glyphs no kept line holds yet.
-        std::map<Key, int> wanted;
-        for (const auto& g : candidate.glyphs)
-            if (g.utf8 != " ")
-                ++wanted[keyOf(g)];
-        std::map<std::size_t, int> shared;
+        std::vector<int> wanted;
+        for (const int key : keys)
+            if (key >= 0 && wantedCount[static_cast<std::size_t>(key)]++ == 0)
+                wanted.push_back(key);
+        Owners shared;
         bool addsGlyphs = false;
-        for (const auto& [key, n] : wanted) {
-            if (auto found = owners.find(key); found != owners.end())
-                for (const auto& [id, count] : found->second)
-                    shared[id] += std::min(n, count);
+        for (const int key : wanted) {
+            const int n = wantedCount[static_cast<std::size_t>(key)];
+            for (const auto& [id, count] : owners[static_cast<std::size_t>(key)]) {
+                auto entry = std::find_if(shared.begin(), shared.end(), [&](const auto& o) { return o.first == id; });
+                if (entry == shared.end())
+                    entry = shared.insert(shared.end(), {id, 0});
+                entry->second += std::min(n, count);
+            }
             addsGlyphs = addsGlyphs || held(key) < n;
         }
+        const auto forget = [&] {
+            for (const int key : wanted)
+                wantedCount[static_cast<std::size_t>(key)] = takenCount[static_cast<std::size_t>(key)] = 0;
+        };
         if (shared.empty()) {
-            insertInReadingOrder(std::move(candidate));
+            forget();
+            insertInReadingOrder(std::move(candidate), std::move(keys));
             continue;
         }
         // The candidate takes the place of the one line it overlaps when it
         // holds every glyph of that line and no other line's, and is fuller:
         // a right-to-left line comes in its logical order only from this sweep.
         if (shared.size() == 1) {
-            const auto index = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), shared.begin()->first) - ids.begin());
+            const auto index = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), shared.front().first) - ids.begin());
             GlyphLine& line = lines[index];
-            const bool holdsAll = static_cast<std::size_t>(shared.begin()->second) == line.ink;
+            const bool holdsAll = static_cast<std::size_t>(shared.front().second) == line.ink;
             if (holdsAll && (candidate.ink > line.ink || (candidate.ink == line.ink && candidate.isRightToLeft()))) {
-                own(line, ids[index], -1);
-                own(candidate, ids[index], +1);
+                forget();
+                own(lineKeys[index], ids[index], -1);
+                own(keys, ids[index], +1);
                 line = std::move(candidate);
+                lineKeys[index] = std::move(keys);
                 continue;
             }
         }
-        if (!addsGlyphs)
+        if (!addsGlyphs) {
+            forget();
             continue;
+        }
         // Only the glyphs no kept line holds, as a line of their own.
         GlyphLine rest;
-        std::map<Key, int> taken;
-        for (auto& g : candidate.glyphs) {
-            if (g.utf8 == " ") {
-                if (!rest.glyphs.empty() && rest.glyphs.back().utf8 != " ")
+        std::vector<int> restKeys;
+        for (std::size_t i = 0; i < candidate.glyphs.size(); ++i) {
+            Glyph& g = candidate.glyphs[i];
+            const int key = keys[i];
+            if (key < 0) {
+                if (!rest.glyphs.empty() && rest.glyphs.back().utf8 != " ") {
                     rest.glyphs.push_back(std::move(g));
+                    restKeys.push_back(-1);
+                }
                 continue;
             }
-            const Key key = keyOf(g);
-            if (held(key) + taken[key] >= wanted[key])
+            const auto k = static_cast<std::size_t>(key);
+            if (held(key) + takenCount[k] >= wantedCount[k])
                 continue;
-            ++taken[key];
+            ++takenCount[k];
             const double gx1 = std::min(g.box.x1, g.box.x2), gx2 = std::max(g.box.x1, g.box.x2);
             const double gy1 = std::min(g.box.y1, g.box.y2), gy2 = std::max(g.box.y1, g.box.y2);
             if (rest.ink++ == 0) {
@@ -661,11 +741,15 @@ std::vector<GlyphLine> mergedSweeps(std::vector<GlyphLine> lines, std::vector<Gl
                 rest.x2 = std::max(rest.x2, gx2), rest.y2 = std::max(rest.y2, gy2);
             }
             rest.glyphs.push_back(std::move(g));
+            restKeys.push_back(key);
         }
-        while (!rest.glyphs.empty() && rest.glyphs.back().utf8 == " ")
+        forget();
+        while (!rest.glyphs.empty() && rest.glyphs.back().utf8 == " ") {
             rest.glyphs.pop_back();
+            restKeys.pop_back();
+        }
         if (rest.ink > 0)
-            insertInReadingOrder(std::move(rest));
+            insertInReadingOrder(std::move(rest), std::move(restKeys));
     }
     return lines;
 }

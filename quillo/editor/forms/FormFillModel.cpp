@@ -44,7 +44,8 @@ concurrency::Task<std::vector<std::uint8_t>> FormFillModel::renderPNG(pdf::PDFEn
     const auto drawn = document.page(page);
     if (!drawn)
         throw pdf::PDFEngineFailure::pageIndexOutOfRange(page, document.pageCount());
-    auto png = pdf::PDFEngine::pngData(*drawn, FormFillModel::kRenderDPI);
+    // Shown on the screen and dropped when scrolled away: written fast.
+    auto png = pdf::PDFEngine::pngData(*drawn, FormFillModel::kRenderDPI, imaging::PNGRows::unfiltered);
     if (!png)
         throw pdf::PDFEngineFailure(pdf::PDFEngineError::cannotOpenDocument, file);
     co_return std::move(*png);

@@ -5,6 +5,7 @@
 #include "platform/concurrency/Progress.h"
 #include "platform/concurrency/Task.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/imaging/Image.h"
 #include "platform/pdf/Document.h"
 #include "quillo/pdf/engine/Compression.h"
 #include "quillo/pdf/engine/PDFEngineError.h"
@@ -26,10 +27,6 @@ namespace quillo::graphics {
 class Canvas;
 struct Color;
 class PDFContext;
-}
-
-namespace quillo::imaging {
-struct Image;
 }
 
 namespace quillo::foundation::files {
@@ -178,8 +175,11 @@ public:
     static void makeDurable(std::span<const std::filesystem::path> files);
 
     // PNG of the page's media box, upright, at `dpi` (clamped to 36 … 600, the
-    // picture capped in pixels); absent for a page without area.
-    static std::optional<std::vector<std::uint8_t>> pngData(const pdfdoc::Page& page, double dpi);
+    // picture capped in pixels); absent for a page without area. A picture
+    // made for the screen alone may leave its rows unfiltered, to be written
+    // sooner.
+    static std::optional<std::vector<std::uint8_t>> pngData(const pdfdoc::Page& page, double dpi,
+                                                            imaging::PNGRows rows = imaging::PNGRows::adaptive);
     // The same picture, decoded: what a view shows without a PNG round trip.
     static std::optional<imaging::Image> pageImage(const pdfdoc::Page& page, double dpi);
     static std::vector<std::uint8_t> pagePNGData(const std::filesystem::path& file, int pageIndex,

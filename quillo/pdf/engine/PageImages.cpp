@@ -47,12 +47,12 @@ std::optional<imaging::Image> PDFEngine::pageImage(const pdfdoc::Page& page, dou
     return page.thumbnail(pdfdoc::Box::media, size->width, size->height);
 }
 
-std::optional<std::vector<std::uint8_t>> PDFEngine::pngData(const pdfdoc::Page& page, double dpi)
+std::optional<std::vector<std::uint8_t>> PDFEngine::pngData(const pdfdoc::Page& page, double dpi, imaging::PNGRows rows)
 {
     const auto image = pageImage(page, dpi);
     if (!image)
         return std::nullopt;
-    return imaging::encodePNG(*image);
+    return imaging::encodePNG(*image, rows);
 }
 
 std::vector<std::uint8_t> PDFEngine::pagePNGData(const std::filesystem::path& file, int pageIndex,

@@ -197,6 +197,46 @@ TEST(ImageTest, pngKeepsAlphaAndRoundTrips)
     EXPECT_EQ(again->pixels, opaque->pixels);
 }
 
+// Both ways of preparing the rows give back every pixel, with and without
+// alpha, on pictures where filters matter (a gradient) and where they do not
+// (text-like strokes on white), at widths that end mid-byte of a filter run.
+TEST(ImageTest, pngRowsEitherWayGiveBackEveryPixel)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        bool alpha;
+        std::uint32_t (*pixel)(int x, int y);
+    };
+    const Case cases[] = {
+        {"a smooth gradient", 97, 40, false,
+         [](int x, int y) { return 0xFF000000u | std::uint32_t(x * 2) << 16 | std::uint32_t(y * 5) << 8 | 0x40u; }},
+        {"strokes on white", 131, 33, false,
+         [](int x, int y) { return (x % 9 < 2 || y % 11 == 0) ? 0xFF202020u : 0xFFFFFFFFu; }},
+        {"premultiplied half-transparent stripes", 17, 9, true,
+         [](int x, int) { return x % 2 ? 0x80000080u : 0xFF00FF00u; }},
+        {"one pixel", 1, 1, false, [](int, int) { return 0xFF123456u; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image(c.width, c.height);
+        image.hasAlpha = c.alpha;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                image.at(x, y) = c.pixel(x, y);
+        for (const PNGRows rows : {PNGRows::adaptive, PNGRows::unfiltered}) {
+            SCOPED_TRACE(rows == PNGRows::adaptive ? "adaptive" : "unfiltered");
+            const auto png = encodePNG(image, rows);
+            ASSERT_TRUE(png);
+            const auto back = decode(*png);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->width, c.width);
+            EXPECT_EQ(back->hasAlpha, c.alpha);
+            EXPECT_EQ(back->pixels, image.pixels);
+        }
+    }
+}
+
 TEST(ImageTest, jpegQualityIsRaisedToATenth)
 {
     Image noisy(64, 64);
