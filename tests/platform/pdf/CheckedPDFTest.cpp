@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace quillo::pdfdoc {
 namespace {
@@ -49,6 +50,33 @@ std::string smallPDFWithAStream(const std::filesystem::path& folder)
     return bytes;
 }
 
+// A document of `pages` empty pages, its tree one node over them, whose
+// table moves page `misplaced` (when given) a few bytes off its object.
+std::string longPDF(int pages, int misplaced = -1)
+{
+    std::string bytes = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    const auto add = [&](const std::string& body) {
+        offsets.push_back(bytes.size());
+        bytes += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    add("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < pages; ++i)
+        kids += std::to_string(i + 3) + " 0 R ";
+    add("<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + kids + "] >>");
+    for (int i = 0; i < pages; ++i)
+        add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    const std::size_t table = bytes.size();
+    bytes += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const std::string digits = std::to_string(offsets[i] + (misplaced >= 0 && int(i) == misplaced + 2 ? 5 : 0));
+        bytes += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+    }
+    bytes += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\n";
+    return bytes + "startxref\n" + std::to_string(table) + "\n%%EOF\n";
+}
+
 class CheckedPDFTest : public quillo::test::HomeTest { };
 
 TEST_F(CheckedPDFTest, onlyAWholePDFTakesThePlaceOfTheFile)
@@ -73,6 +101,10 @@ TEST_F(CheckedPDFTest, onlyAWholePDFTakesThePlaceOfTheFile)
         {"a trailer without /Size", smallPDF(std::nullopt, "", "/Root 1 0 R"), false},
         {"a trailer without /Root", smallPDF(std::nullopt, "", "/Size 3"), false},
         {"a table that misplaces an object", smallPDF(std::nullopt, "", "/Size 3 /Root 1 0 R", 5), false},
+        // Long enough for the pages to be read in shares.
+        {"a long document", longPDF(45'000), true},
+        {"a long document misplacing a page of its first share", longPDF(45'000, 7), false},
+        {"a long document misplacing a page of its last share", longPDF(45'000, 44'990), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +119,7 @@ TEST_F(CheckedPDFTest, onlyAWholePDFTakesThePlaceOfTheFile)
         };
         if (c.written) {
             EXPECT_NO_THROW(write());
-            EXPECT_EQ(files::readFile(file), c.bytes);
+            EXPECT_TRUE(files::readFile(file) == c.bytes) << "the file holds other bytes than were written";
         } else {
             EXPECT_THROW(write(), files::FileError);
             EXPECT_EQ(files::readFile(file), "before");
