@@ -1,6 +1,7 @@
 #include "platform/pdf/CheckedPDF.h"
 
 #include "platform/foundation/Files.h"
+#include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
@@ -52,29 +53,27 @@ std::string smallPDFWithAStream(const std::filesystem::path& folder)
 
 // A document of `pages` empty pages, its tree one node over them, whose
 // table moves page `misplaced` (when given) a few bytes off its object.
-std::string longPDF(int pages, int misplaced = -1)
+std::string longPDF(const std::filesystem::path& folder, int pages, int misplaced = -1)
 {
-    std::string bytes = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    const auto add = [&](const std::string& body) {
-        offsets.push_back(bytes.size());
-        bytes += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    add("<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int i = 0; i < pages; ++i)
-        kids += std::to_string(i + 3) + " 0 R ";
-    add("<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + kids + "] >>");
-    for (int i = 0; i < pages; ++i)
-        add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
-    const std::size_t table = bytes.size();
-    bytes += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t i = 0; i < offsets.size(); ++i) {
-        const std::string digits = std::to_string(offsets[i] + (misplaced >= 0 && int(i) == misplaced + 2 ? 5 : 0));
-        bytes += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    for (int i = 0; i < pages; ++i) {
+        objects[1] += std::to_string(i + 3) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
     }
-    bytes += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\n";
-    return bytes + "startxref\n" + std::to_string(table) + "\n%%EOF\n";
+    objects[1] = "<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + objects[1] + "] >>";
+    const auto file = folder / "long.pdf";
+    quillo::test::pdf::writeObjectsPDF(file, objects);
+    std::string bytes = files::readFile(file);
+    std::filesystem::remove(file);
+    if (misplaced >= 0) {
+        // Entries of 20 bytes after "xref\n0 N\n" and the free entry.
+        const std::size_t table = bytes.rfind("\nxref\n") + 1;
+        const std::size_t entries = bytes.find('\n', table + 5) + 1 + 20;
+        const std::size_t at = entries + std::size_t(misplaced + 2) * 20;
+        const std::string digits = std::to_string(std::stoull(bytes.substr(at, 10)) + 5);
+        bytes.replace(at, 10, std::string(10 - digits.size(), '0') + digits);
+    }
+    return bytes;
 }
 
 class CheckedPDFTest : public quillo::test::HomeTest { };
@@ -102,9 +101,9 @@ TEST_F(CheckedPDFTest, onlyAWholePDFTakesThePlaceOfTheFile)
         {"a trailer without /Root", smallPDF(std::nullopt, "", "/Size 3"), false},
         {"a table that misplaces an object", smallPDF(std::nullopt, "", "/Size 3 /Root 1 0 R", 5), false},
         // Long enough for the pages to be read in shares.
-        {"a long document", longPDF(45'000), true},
-        {"a long document misplacing a page of its first share", longPDF(45'000, 7), false},
-        {"a long document misplacing a page of its last share", longPDF(45'000, 44'990), false},
+        {"a long document", longPDF(home(), 45'000), true},
+        {"a long document misplacing a page of its first share", longPDF(home(), 45'000, 7), false},
+        {"a long document misplacing a page of its last share", longPDF(home(), 45'000, 44'990), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
