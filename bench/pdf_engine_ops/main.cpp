@@ -2,6 +2,8 @@
 // job, on inputs given on the command line:
 //
 //   bench_pdf_engine_ops make-inputs DIR     50 small PDFs, a 1,000-page PDF, scans of 50 and 200 pages, a 500-page PDF
+//   bench_pdf_engine_ops make-long DIR [N]   a text PDF of N pages (100,000 unless told), its tree one node over
+//                                            the pages as writers lay long documents out, for page and stamp
 //   bench_pdf_engine_ops merge FILE...       beside qpdf --empty --pages
 //   bench_pdf_engine_ops split FILE          beside qpdf --split-pages
 //   bench_pdf_engine_ops compress FILE...    each at the balanced level beside gs -sDEVICE=pdfwrite
@@ -160,6 +162,46 @@ void writeScan(const fs::path& file, int pages)
         context.beginPage({612, 792}).drawEncodedImage(*jpeg, {0, 0, 612, 792});
     }
     context.finish();
+}
+
+// A long text PDF written directly: one shared font, each page a line of
+// its own text, the tree one node over all the pages.
+int makeLong(const fs::path& dir, int pages)
+{
+    fs::create_directories(dir);
+    const fs::path file = dir / ("pages-" + std::to_string(pages) + ".pdf");
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    const auto add = [&](const std::string& body) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    add("<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < pages; ++i)
+        kids += std::to_string(5 + 2 * i) + " 0 R ";
+    add("<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + kids + "] >>");
+    add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    add("<< /Font << /F1 3 0 R >> >>");
+    for (int i = 0; i < pages; ++i) {
+        const std::string content = "BT /F1 14 Tf 72 720 Td (Long page " + std::to_string(i + 1)
+            + ") Tj 0 -20 Td (The quick brown fox jumps over the lazy dog) Tj ET";
+        add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 4 0 R /Contents "
+            + std::to_string(6 + 2 * i) + " 0 R >>");
+        add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
+    bench::writeFile(file, std::vector<std::uint8_t>(pdf.begin(), pdf.end()));
+    std::printf("input in %s\n", file.c_str());
+    return 0;
 }
 
 int makeInputs(const fs::path& dir)
@@ -369,13 +411,15 @@ int main(int argc, char** argv)
 {
     foundation::configureAllocator();  // as the app has it
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s make-inputs DIR | merge FILE... | split FILE | compress FILE... | stamp FILE | watermark FILE | page FILE [--page N] "
+        std::fprintf(stderr, "usage: %s make-inputs DIR | make-long DIR [PAGES] | merge FILE... | split FILE | compress FILE... | stamp FILE | watermark FILE | page FILE [--page N] "
                              "[--runs N] [--warmup N] [--keep DIR]\n", argv[0]);
         return 2;
     }
     const std::string command = argv[1];
     if (command == "make-inputs")
         return makeInputs(argv[2]);
+    if (command == "make-long")
+        return makeLong(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 100'000);
     if (command == "idle")  // what this program costs started
         return 0;
     if ((command == "page-text-once" || command == "page-render-once") && argc == 5)

@@ -1,6 +1,7 @@
 #include "platform/pdf/ContentStream.h"
 
 #include "platform/pdf/ContentReader.h"
+#include "platform/pdf/PageTree.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
@@ -230,6 +231,8 @@ std::unique_ptr<ContentFile> ContentFile::open(const std::filesystem::path& file
         state.qpdf = state.own.get();
         state.qpdf->setSuppressWarnings(true);
         state.qpdf->processFile(file.c_str(), "");
+        if (pdfdoc::pageTreeLoops(*state.qpdf))  // qpdf would follow it round for ever
+            return nullptr;
         state.qpdf->pushInheritedAttributesToPage();
         state.pages = state.qpdf->getAllPages();
     } catch (const std::exception&) {
@@ -246,7 +249,9 @@ std::unique_ptr<ContentFile> ContentFile::sharing(std::shared_ptr<void> owner, Q
         auto& state = *opened->m_state;
         state.owner = std::move(owner);
         state.qpdf = &qpdf;
-        qpdf.pushInheritedAttributesToPage();  // done already by a document's own opening
+        if (pdfdoc::pageTreeLoops(qpdf))  // qpdf would follow it round for ever
+            return nullptr;
+        qpdf.pushInheritedAttributesToPage();  // each page then carries what it inherits
         state.pages = qpdf.getAllPages();
     } catch (const std::exception&) {
         return nullptr;

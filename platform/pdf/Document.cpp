@@ -5,6 +5,7 @@
 #include "platform/pdf/DocumentState.h"
 #include "platform/pdf/FileSource.h"
 #include "platform/pdf/PageGeometry.h"
+#include "platform/pdf/PageTree.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -92,9 +93,6 @@ std::unique_ptr<QPDF> openQPDF(const std::shared_ptr<FileSource>& source, const 
     qpdf->setSuppressWarnings(true);
     qpdf->processInputSource(source, password.c_str());
     restoreTrailerSize(*qpdf);
-    // Page attributes inherited from the tree are copied onto each page, so a
-    // page carries its own boxes and rotation when it moves.
-    qpdf->pushInheritedAttributesToPage();
     return qpdf;
 }
 
@@ -113,7 +111,7 @@ Rect Page::bounds(Box box) const
 {
     try {
         if (box == Box::crop) {
-            if (auto crop = rectOf(m_ref->object.getKey("/CropBox")))
+            if (auto crop = m_ref->cropBox())
                 return *crop;
         }
         return m_ref->mediaBox();
@@ -201,6 +199,7 @@ void Page::removeUnusedResources()
     if (!m_ref->document->qpdf)
         return;
     try {
+        m_ref->document->pages();  // the resources it inherits become its own first
         QPDFPageObjectHelper(m_ref->object).removeUnreferencedResources();
         m_ref->document->changed();
     } catch (const std::exception&) {
@@ -226,6 +225,9 @@ std::unique_ptr<Document> Document::open(const std::filesystem::path& file)
     document->m_state->file = file;
     try {
         document->m_state->qpdf = openQPDF(source, "");
+        // A tree whose root does not add up is walked now, as a file whose
+        // tree cannot be read at all does not open.
+        document->m_state->pageCount();
     } catch (const QPDFExc& e) {
         if (e.getErrorCode() != qpdf_e_password)
             return nullptr;
@@ -308,10 +310,44 @@ std::uint32_t Document::accessPermissions() const
     }
 }
 
+int DocumentState::pageCount()
+{
+    if (!qpdf)
+        return 0;
+    if (!walked) {
+        if (!counted)
+            counted = countedPages(*qpdf);
+        if (*counted)
+            return **counted;
+        repairedTree = true;
+    }
+    return static_cast<int>(pages().size());
+}
+
+std::optional<QPDFObjectHandle> DocumentState::pageAt(int index)
+{
+    if (!qpdf || index < 0)
+        return std::nullopt;
+    if (!walked) {
+        const int count = pageCount();
+        if (!walked) {
+            if (index >= count)
+                return std::nullopt;
+            if (auto page = countedPage(*qpdf, index))
+                return page;
+            repairedTree = true;
+        }
+    }
+    const auto& all = pages();
+    if (index >= static_cast<int>(all.size()))
+        return std::nullopt;
+    return all[static_cast<std::size_t>(index)];
+}
+
 int Document::pageCount() const
 {
     try {
-        return static_cast<int>(m_state->pages().size());
+        return m_state->pageCount();
     } catch (const std::exception&) {
         return 0;
     }
@@ -320,10 +356,11 @@ int Document::pageCount() const
 std::optional<Page> Document::page(int index) const
 {
     try {
-        const auto& all = m_state->pages();
-        if (index < 0 || index >= static_cast<int>(all.size()))
+        auto object = m_state->pageAt(index);
+        if (!object)
             return std::nullopt;
-        return Page(std::make_shared<PageRef>(PageRef{m_state, all[static_cast<std::size_t>(index)]}));
+        const bool found = !m_state->walked;
+        return Page(std::make_shared<PageRef>(PageRef{m_state, std::move(*object), found ? index : -1}));
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -69,7 +69,7 @@ std::vector<Page::NumberedObject> formObjectsOf(const PageRef& ref, const std::f
         head += ' ';
     }
     const std::int64_t form = newNumber();
-    head += "] /Resources " + objectText(ref.object.getKey("/Resources"), numberOf) + " /Length "
+    head += "] /Resources " + objectText(ref.inherited("/Resources"), numberOf) + " /Length "
         + std::to_string(content.size()) + " >>";
     out.push_back({form, head + "\nstream\n" + content + "\nendstream"});
     for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -156,7 +156,7 @@ QPDFObjectHandle pageForm(const PageRef& ref)
         dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
         dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
         // The page's own entries, copied one level deep as qpdf's helper does.
-        QPDFObjectHandle resources = ref.object.getKey("/Resources");
+        QPDFObjectHandle resources = ref.inherited("/Resources");
         dict.replaceKey("/Resources", resources.isDictionary() ? resources.shallowCopy() : QPDFObjectHandle::newDictionary());
         if (QPDFObjectHandle group = ref.object.getKey("/Group"); group.isDictionary())
             dict.replaceKey("/Group", group.shallowCopy());
@@ -218,7 +218,7 @@ QPDFObjectHandle DocumentState::formOf(const PageRef& ref)
                 appendNumber(drawing, v);
                 drawing += ' ';
             }
-            drawing += ref.object.getKey("/Resources").unparseResolved() + ' ' + stored->getDict().getKey("/Filter").unparse()
+            drawing += ref.inherited("/Resources").unparseResolved() + ' ' + stored->getDict().getKey("/Filter").unparse()
                 + ' ' + stored->getDict().getKey("/DecodeParms").unparse() + '\n';
             const auto bytes = stored->getRawStreamData();
             drawing.append(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
@@ -241,7 +241,7 @@ std::optional<std::pair<QPDFObjectHandle, std::string>> DocumentState::inlineLay
 {
     const PageRef& ref = *layer.page.m_ref;
     try {
-        QPDFObjectHandle resources = ref.object.getKey("/Resources");
+        QPDFObjectHandle resources = ref.inherited("/Resources");
         if (resources.isNull())
             resources = QPDFObjectHandle::newDictionary();
         if (!resources.isDictionary())

@@ -162,7 +162,7 @@ void Page::addInvisibleText(std::span<const InvisibleText> runs)
     try {
         QPDF& q = *state.qpdf;
         QPDFObjectHandle object = m_ref->object;
-        auto resources = object.getKey("/Resources");
+        auto resources = m_ref->inherited("/Resources");
         resources = resources.isDictionary() ? resources.shallowCopy() : QPDFObjectHandle::newDictionary();
         auto fonts = resources.getKey("/Font");
         fonts = fonts.isDictionary() ? fonts.shallowCopy() : QPDFObjectHandle::newDictionary();

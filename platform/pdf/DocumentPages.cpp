@@ -130,6 +130,8 @@ void Document::insertPage(const Page& page, int index)
         QPDFPageDocumentHelper pages(q);
         const int before = static_cast<int>(m_state->pages().size());
         QPDFPageObjectHelper source(page.m_ref->object);
+        // The page takes its inherited boxes, turn and resources along.
+        page.m_ref->document->pages();
         if (page.m_ref->document != m_state)
             m_state->keep(page.m_ref->document);
         // qpdf copies a page of another document, and makes a shallow copy of
@@ -185,16 +187,7 @@ void Document::exchangePages(int first, int second)
         if (first < 0 || second < 0 || first >= n || second >= n)
             return;
         std::swap(all[static_cast<std::size_t>(first)], all[static_cast<std::size_t>(second)]);
-        // The attributes are on the pages already, so the tree can be made flat.
-        auto root = m_state->qpdf->getRoot().getKey("/Pages");
-        auto kids = QPDFObjectHandle::newArray();
-        for (auto& p : all) {
-            p.replaceKey("/Parent", root);
-            kids.appendItem(p);
-        }
-        root.replaceKey("/Kids", kids);
-        root.replaceKey("/Count", QPDFObjectHandle::newInteger(n));
-        m_state->qpdf->updateAllPagesCache();
+        m_state->layPagesFlat(all);
         m_state->changed();
     } catch (const std::exception&) {
     }

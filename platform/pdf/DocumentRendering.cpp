@@ -95,7 +95,7 @@ private:
 // within the page's budget and no picture has more pixels than the bound.
 // A stream that does not decode at all is the renderer's to report. The
 // decoding ends early when the render is stopped.
-bool withinRenderBounds(QPDFObjectHandle page, const RenderWatch& watch)
+bool withinRenderBounds(const PageRef& page, const RenderWatch& watch)
 {
     std::uint64_t left = kMaxDecodedPageBytes;
     std::set<QPDFObjGen> seen;
@@ -133,13 +133,13 @@ bool withinRenderBounds(QPDFObjectHandle page, const RenderWatch& watch)
         return true;
     };
     try {
-        QPDFObjectHandle contents = page.getKey("/Contents");
+        QPDFObjectHandle contents = page.object.getKey("/Contents");
         std::vector<QPDFObjectHandle> streams =
             contents.isArray() ? contents.getArrayAsVector() : std::vector<QPDFObjectHandle>{contents};
         for (QPDFObjectHandle& stream : streams)
             if (stream.isStream() && !decodes(stream))
                 return false;
-        return resourcesFit(page.getKey("/Resources"), 0);
+        return resourcesFit(page.inherited("/Resources"), 0);
     } catch (const std::exception&) {
         return true;  // the renderer meets the damage and draws what it can
     }
@@ -150,9 +150,15 @@ struct PopplerDeleter {
 };
 using PopplerPagePtr = std::unique_ptr<PopplerPage, PopplerDeleter>;
 
-// The renderer's document, and the stop that its reads take.
+// The renderer's documents, and the stop that their reads take. Poppler
+// draws a page's crop box; to draw media boxes, a page whose crop box is
+// another is drawn from a copy in which every crop box is the media box, as
+// is every page of a document changed in memory or whose page tree had to be
+// repaired (so that the renderer finds the pages where we do). The others
+// are drawn from the file as it is.
 struct PopplerState final : RendererState {
-    PopplerDocument* poppler = nullptr;
+    PopplerDocument* poppler = nullptr;    // the file as read
+    PopplerDocument* mediaBoxes = nullptr;  // the copy
     // What the renderer reads the document through: cancelled, every read
     // fails, which ends a render (see RenderWatch).
     GCancellable* renderStop = nullptr;
@@ -161,6 +167,8 @@ struct PopplerState final : RendererState {
     {
         if (poppler)
             g_object_unref(poppler);
+        if (mediaBoxes)
+            g_object_unref(mediaBoxes);
         if (renderStop)
             g_object_unref(renderStop);
     }
@@ -172,7 +180,12 @@ struct PopplerState final : RendererState {
         return renderStop;
     }
 
-    PopplerDocument* document(DocumentState& state);
+    // The document to draw `page` from; null when it cannot be read.
+    PopplerDocument* document(DocumentState& state, const PageRef& page);
+
+private:
+    PopplerDocument* asRead(DocumentState& state);
+    PopplerDocument* withMediaBoxes(DocumentState& state);
 };
 
 PopplerState& rendererOf(DocumentState& state)
@@ -211,14 +224,14 @@ auto withRendererPage(const PageRef& ref, Work&& work) -> std::optional<std::inv
     };
     auto known = document->withinBounds.find(id);
     if (known == document->withinBounds.end()) {
-        const bool within = withinRenderBounds(object, watch);
+        const bool within = withinRenderBounds(ref, watch);
         if (stopped())
             return std::nullopt;
         known = document->withinBounds.emplace(id, within).first;
     }
     if (!known->second)
         return std::nullopt;
-    PopplerDocument* doc = rendererOf(*document).document(*document);
+    PopplerDocument* doc = rendererOf(*document).document(*document, ref);
     const int i = ref.index();
     if (stopped() || !doc || i < 0 || i >= poppler_document_get_n_pages(doc))
         return std::nullopt;
@@ -299,93 +312,96 @@ void preparePoppler()
     });
 }
 
-// Poppler draws a page's crop box. To draw media boxes it is given a copy in
-// which every crop box is the media box, also for a document changed in
-// memory; an untouched file whose boxes agree is read from disk as it is.
-PopplerDocument* PopplerState::document(DocumentState& state)
+PopplerDocument* PopplerState::document(DocumentState& state, const PageRef& page)
+{
+    if (!state.qpdf)
+        return nullptr;
+    bool boxesAgree = false;
+    try {
+        auto crop = page.inherited("/CropBox");
+        const auto media = rectOf(page.inherited("/MediaBox"));
+        const auto cropRect = rectOf(crop);
+        boxesAgree = crop.isNull() || (media && cropRect && *media == *cropRect);
+    } catch (const std::exception&) {
+    }
+    if (!state.modified && !state.file.empty() && !state.repairedTree && boxesAgree)
+        return asRead(state);
+    return withMediaBoxes(state);
+}
+
+PopplerDocument* PopplerState::asRead(DocumentState& state)
 {
     if (poppler)
         return poppler;
-    if (!state.qpdf)
-        return nullptr;
     preparePoppler();
-    const auto& qpdf = state.qpdf;
-    const auto& password = state.password;
-    const auto& file = state.file;
-    const bool modified = state.modified;
+    GError* error = nullptr;
+    // Read through streams that take the render's stop: a stopped read
+    // fails, and the renderer ends its work soon after.
+    GCancellable* stop = stopHandle();
+    const char* unlocking = state.password.empty() ? nullptr : state.password.c_str();
+    GFile* source = g_file_new_for_path(std::filesystem::absolute(state.file).c_str());
+    GFileInputStream* input = g_file_read(source, stop, &error);
+    g_object_unref(source);
+    if (input) {
+        poppler = poppler_document_new_from_stream(G_INPUT_STREAM(input), -1, unlocking, stop, &error);
+        g_object_unref(input);
+    }
+    if (error)
+        g_error_free(error);
+    return poppler;
+}
+
+PopplerDocument* PopplerState::withMediaBoxes(DocumentState& state)
+{
+    if (mediaBoxes)
+        return mediaBoxes;
+    preparePoppler();
     try {
-        auto all = state.pages();
-        bool cropsDiffer = false;
-        for (auto& page : all) {
-            auto crop = page.getKey("/CropBox");
-            if (crop.isNull())
-                continue;
-            auto media = rectOf(page.getKey("/MediaBox"));
-            auto cropRect = rectOf(crop);
-            if (!media || !cropRect || !(*media == *cropRect)) {
-                cropsDiffer = true;
-                break;
-            }
+        // Every page carries its own boxes after the walk: its crop box is
+        // swapped out for the write, and back afterwards.
+        const auto& all = state.pages();
+        std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> saved;
+        for (auto page : all) {
+            saved.emplace_back(page, page.getKey("/CropBox"));
+            if (page.hasKey("/MediaBox"))
+                page.replaceKey("/CropBox", page.getKey("/MediaBox").shallowCopy());
+            else
+                page.removeKey("/CropBox");
         }
-        GError* error = nullptr;
-        // Read through streams that take the render's stop: a stopped read
-        // fails, and the renderer ends its work soon after.
-        GCancellable* stop = stopHandle();
-        const char* unlocking = password.empty() ? nullptr : password.c_str();
-        if (!modified && !file.empty() && !cropsDiffer) {
-            GFile* source = g_file_new_for_path(std::filesystem::absolute(file).c_str());
-            GFileInputStream* input = g_file_read(source, stop, &error);
-            g_object_unref(source);
-            if (!input) {
-                if (error)
-                    g_error_free(error);
-                return nullptr;
-            }
-            poppler = poppler_document_new_from_stream(G_INPUT_STREAM(input), -1, unlocking, stop, &error);
-            g_object_unref(input);
-        } else {
-            // Swap the crop boxes out for the write, and back afterwards.
-            std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> saved;
-            for (auto& page : all) {
-                saved.emplace_back(page, page.getKey("/CropBox"));
-                if (page.hasKey("/MediaBox"))
-                    page.replaceKey("/CropBox", page.getKey("/MediaBox").shallowCopy());
-                else
-                    page.removeKey("/CropBox");
-            }
-            std::shared_ptr<Buffer> bytes;
-            try {
-                QPDFWriter writer(*qpdf);
-                writer.setOutputMemory();
-                writer.setPreserveEncryption(false);
-                writer.write();
-                bytes = writer.getBufferSharedPointer();
-            } catch (...) {
-                for (auto& [page, crop] : saved)
-                    crop.isNull() ? page.removeKey("/CropBox") : page.replaceKey("/CropBox", crop);
-                throw;
-            }
+        const auto restore = [&] {
             for (auto& [page, crop] : saved)
                 crop.isNull() ? page.removeKey("/CropBox") : page.replaceKey("/CropBox", crop);
-            auto* holder = new std::shared_ptr<Buffer>(bytes);
-            GBytes* data = g_bytes_new_with_free_func(bytes->getBuffer(), bytes->getSize(),
-                                                      [](gpointer p) { delete static_cast<std::shared_ptr<Buffer>*>(p); }, holder);
-            GInputStream* input = newStoppableMemoryStream(data);
-            g_bytes_unref(data);
-            poppler = poppler_document_new_from_stream(input, -1, nullptr, stop, &error);
-            g_object_unref(input);
+        };
+        std::shared_ptr<Buffer> bytes;
+        try {
+            QPDFWriter writer(*state.qpdf);
+            writer.setOutputMemory();
+            writer.setPreserveEncryption(false);
+            writer.write();
+            bytes = writer.getBufferSharedPointer();
+        } catch (...) {
+            restore();
+            throw;
         }
+        restore();
+        auto* holder = new std::shared_ptr<Buffer>(bytes);
+        GBytes* data = g_bytes_new_with_free_func(bytes->getBuffer(), bytes->getSize(),
+                                                  [](gpointer p) { delete static_cast<std::shared_ptr<Buffer>*>(p); }, holder);
+        GInputStream* input = newStoppableMemoryStream(data);
+        g_bytes_unref(data);
+        GError* error = nullptr;
+        mediaBoxes = poppler_document_new_from_stream(input, -1, nullptr, stopHandle(), &error);
+        g_object_unref(input);
         if (error)
             g_error_free(error);
     } catch (const std::exception&) {
         // The stop handle stays: a render may be watching it.
-        if (poppler)
-            g_object_unref(poppler);
-        poppler = nullptr;
+        if (mediaBoxes)
+            g_object_unref(mediaBoxes);
+        mediaBoxes = nullptr;
     }
-    return poppler;
+    return mediaBoxes;
 }
-
 
 }  // namespace
 
@@ -538,7 +554,7 @@ std::optional<imaging::Image> Page::thumbnail(Box box, int pixelWidth, int pixel
         rotation = normalizedRotation(m_ref->storedRotation());
         region = media;
         if (box == Box::crop) {
-            if (auto crop = rectOf(m_ref->object.getKey("/CropBox")))
+            if (auto crop = m_ref->cropBox())
                 region = *crop;
         }
     } catch (const std::exception&) {

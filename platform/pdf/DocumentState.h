@@ -6,9 +6,11 @@
 // program that never renders links without the renderer.
 
 #include "platform/pdf/Document.h"
+#include "platform/pdf/PageTree.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,12 +77,56 @@ struct DocumentState {
         dropRenderer();
     }
 
-    // qpdf's own page list, valid until the page tree changes.
-    const std::vector<QPDFObjectHandle>& pages() const
+    // The pages. Opening reads none of them: a page is found through the
+    // tree's counts (PageTree.h) and its inherited boxes, turn and resources
+    // are read from its ancestors when asked for. The tree is walked whole
+    // (by qpdf, which repairs what it can, the inherited attributes then
+    // copied onto every page) the first time the page order is to change,
+    // when the counts cannot be trusted, or when a page is not where they
+    // say: from then on the document has the pages the walk found.
+    bool walked = false;
+    std::optional<std::optional<int>> counted;  // the root's count, once read
+    // The counts did not hold together: the pages are those of the walk,
+    // which the file as it stands may not give another reader.
+    bool repairedTree = false;
+
+    // qpdf's own page list, valid until the page tree changes: the walk.
+    const std::vector<QPDFObjectHandle>& pages()
     {
         static const std::vector<QPDFObjectHandle> none;
-        return qpdf ? qpdf->getAllPages() : none;
+        if (!qpdf)
+            return none;
+        if (!walked) {
+            if (pageTreeLoops(*qpdf))
+                throw std::runtime_error("the page tree lists a node below itself");
+            qpdf->pushInheritedAttributesToPage();
+            walked = true;
+            if (repairedTree)
+                layPagesFlat(std::vector<QPDFObjectHandle>(qpdf->getAllPages()));
+        }
+        return qpdf->getAllPages();
     }
+
+    // Makes the tree one node over the pages in this order, counted right
+    // (the walk's order, so that the renderer and whoever reads a written
+    // copy find the pages the walk found). For pages that carry their
+    // attributes already: after the walk.
+    void layPagesFlat(const std::vector<QPDFObjectHandle>& order)
+    {
+        auto root = qpdf->getRoot().getKey("/Pages");
+        auto kids = QPDFObjectHandle::newArray();
+        for (auto page : order) {
+            page.replaceKey("/Parent", root);
+            kids.appendItem(page);
+        }
+        root.replaceKey("/Kids", kids);
+        root.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(order.size())));
+        qpdf->updateAllPagesCache();
+    }
+
+    int pageCount();
+    // The page at `index`; absent when there is none.
+    std::optional<QPDFObjectHandle> pageAt(int index);
 
     // The content that draws the layers in order, and its resources: each
     // layer's page as a form (copied in when it comes from another
@@ -117,17 +164,29 @@ struct DocumentState {
 struct PageRef {
     std::shared_ptr<DocumentState> document;
     mutable QPDFObjectHandle object;
+    // Where the page was found before any walk of the tree, which is where
+    // it stays until the walk.
+    int foundAt = -1;
+
+    // The value of an attribute pages inherit (/MediaBox, /CropBox,
+    // /Resources, /Rotate): the page's own, else its nearest ancestor's.
+    QPDFObjectHandle inherited(const std::string& key) const
+    {
+        return QPDFPageObjectHelper(object).getAttribute(key, false);
+    }
 
     Rect mediaBox() const
     {
-        if (auto box = rectOf(object.getKey("/MediaBox")))
+        if (auto box = rectOf(inherited("/MediaBox")))
             return *box;
         return {0, 0, 612, 792};  // what readers assume for a page without one
     }
 
+    std::optional<Rect> cropBox() const { return rectOf(inherited("/CropBox")); }
+
     int storedRotation() const
     {
-        auto rotate = object.getKey("/Rotate");
+        auto rotate = inherited("/Rotate");
         int value = 0;
         if (rotate.getValueAsInt(value))
             return value;
@@ -138,6 +197,8 @@ struct PageRef {
     {
         if (!document->qpdf)
             return -1;
+        if (!document->walked && foundAt >= 0)
+            return foundAt;
         try {
             QPDFObjectHandle handle = object;
             return document->qpdf->findPage(handle);

@@ -47,6 +47,8 @@ bool Document::write(const std::filesystem::path& file, const WriteOptions& opti
                 recompressed->processMemoryFile("recompressed", reinterpret_cast<const char*>(copyBytes->getBuffer()),
                                                 copyBytes->getSize());
             }
+            // The re-encoding reads each page's own media box.
+            recompressed->pushInheritedAttributesToPage();
             recompressImages(*recompressed, *options.images, file.parent_path());
         }
         QPDF& written = recompressed ? *recompressed : *m_state->qpdf;

@@ -1,6 +1,8 @@
 #include "platform/pdf/PDFOutput.h"
 
 #include "platform/pdf/CheckedPDF.h"
+#include "platform/pdf/FileSource.h"
+#include "platform/pdf/PageTree.h"
 
 #include "platform/foundation/FileDescriptors.h"
 
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -27,6 +30,9 @@ namespace {
 constexpr std::size_t kHead = 16;
 constexpr std::size_t kSection = 256;  // what the check reads where "startxref" points
 constexpr std::size_t kTail = 1024;  // what the check reads of the end, at least
+// The pages one reader of the check reads, at most: qpdf keeps every object
+// it has read until it is done with the file, a few kilobytes a page.
+constexpr int kPagesPerReader = 20'000;
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -106,27 +112,59 @@ bool isWholePDF(const std::filesystem::path& file, std::uint64_t size, const std
     return whole;
 }
 
+// A reader of the file that repairs nothing; absent when it does not read
+// so, or needs a password (`locked`).
+std::unique_ptr<QPDF> strictReader(const std::filesystem::path& file, bool& locked)
+{
+    const auto source = FileSource::open(file);
+    if (!source)
+        return nullptr;
+    auto pdf = std::make_unique<QPDF>();
+    pdf->setSuppressWarnings(true);
+    pdf->setAttemptRecovery(false);
+    try {
+        pdf->processInputSource(source);
+    } catch (const QPDFExc& error) {
+        locked = error.getErrorCode() == qpdf_e_password;
+        return nullptr;
+    }
+    return pdf;
+}
+
 // What qpdf --check first asks of a file: that it reads as it stands, its
 // cross-reference and trailer (with /Root and /Size) holding without a
 // repair, and its page tree with them. A file qpdf could only read by
 // reconstructing it is damaged however whole its bytes are. An encrypted
-// file is read up to its password, which comes after the structure.
+// file is read up to its password, which comes after the structure. A long
+// document's pages are read a share at a time, each share by a reader of its
+// own, found through the tree's counts, so that the check never holds them
+// all at once.
 bool readsWithoutRepair(const std::filesystem::path& file)
 {
     try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.setAttemptRecovery(false);
-        try {
-            pdf.processFile(file.c_str());
-        } catch (const QPDFExc& error) {
-            return error.getErrorCode() == qpdf_e_password;
-        }
-        QPDFObjectHandle trailer = pdf.getTrailer();
+        bool locked = false;
+        auto pdf = strictReader(file, locked);
+        if (!pdf)
+            return locked;
+        QPDFObjectHandle trailer = pdf->getTrailer();
         if (!trailer.getKey("/Root").isDictionary() || !trailer.getKey("/Size").isInteger())
             return false;
-        pdf.getAllPages();
-        return !pdf.anyWarnings();
+        const auto count = countedPages(*pdf);
+        if (!count || *count <= kPagesPerReader) {
+            pdf->getAllPages();
+            return !pdf->anyWarnings();
+        }
+        for (int first = 0; first < *count; first += kPagesPerReader) {
+            if (!pdf && !(pdf = strictReader(file, locked)))
+                return false;
+            for (int i = first; i < std::min(*count, first + kPagesPerReader); ++i)
+                if (!countedPage(*pdf, i))
+                    return false;
+            if (pdf->anyWarnings())
+                return false;
+            pdf.reset();
+        }
+        return true;
     } catch (const std::exception&) {
         return false;
     }

@@ -1,5 +1,7 @@
 #include "platform/pdf/PageCount.h"
 
+#include "platform/pdf/PageTree.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -15,6 +17,11 @@ PageCount countPages(const std::filesystem::path& file)
         // A damaged file is still counted; its warnings say nothing a caller could act on.
         document.setSuppressWarnings(true);
         document.processFile(file.c_str());
+        // The root's count where the tree holds together, else the walk's.
+        if (const auto counted = countedPages(document))
+            return {*counted, false};
+        if (pageTreeLoops(document))
+            return {};
         return {static_cast<std::int64_t>(QPDFPageDocumentHelper(document).getAllPages().size()), false};
     } catch (const QPDFExc& error) {
         return {std::nullopt, error.getErrorCode() == qpdf_e_password};

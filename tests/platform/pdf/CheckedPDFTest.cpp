@@ -1,12 +1,14 @@
 #include "platform/pdf/CheckedPDF.h"
 
 #include "platform/foundation/Files.h"
+#include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace quillo::pdfdoc {
 namespace {
@@ -49,6 +51,31 @@ std::string smallPDFWithAStream(const std::filesystem::path& folder)
     return bytes;
 }
 
+// A document of `pages` empty pages, its tree one node over them, whose
+// table moves page `misplaced` (when given) a few bytes off its object.
+std::string longPDF(const std::filesystem::path& folder, int pages, int misplaced = -1)
+{
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    for (int i = 0; i < pages; ++i) {
+        objects[1] += std::to_string(i + 3) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    }
+    objects[1] = "<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + objects[1] + "] >>";
+    const auto file = folder / "long.pdf";
+    quillo::test::pdf::writeObjectsPDF(file, objects);
+    std::string bytes = files::readFile(file);
+    std::filesystem::remove(file);
+    if (misplaced >= 0) {
+        // Entries of 20 bytes after "xref\n0 N\n" and the free entry.
+        const std::size_t table = bytes.rfind("\nxref\n") + 1;
+        const std::size_t entries = bytes.find('\n', table + 5) + 1 + 20;
+        const std::size_t at = entries + std::size_t(misplaced + 2) * 20;
+        const std::string digits = std::to_string(std::stoull(bytes.substr(at, 10)) + 5);
+        bytes.replace(at, 10, std::string(10 - digits.size(), '0') + digits);
+    }
+    return bytes;
+}
+
 class CheckedPDFTest : public quillo::test::HomeTest { };
 
 TEST_F(CheckedPDFTest, onlyAWholePDFTakesThePlaceOfTheFile)
@@ -73,6 +100,10 @@ TEST_F(CheckedPDFTest, onlyAWholePDFTakesThePlaceOfTheFile)
         {"a trailer without /Size", smallPDF(std::nullopt, "", "/Root 1 0 R"), false},
         {"a trailer without /Root", smallPDF(std::nullopt, "", "/Size 3"), false},
         {"a table that misplaces an object", smallPDF(std::nullopt, "", "/Size 3 /Root 1 0 R", 5), false},
+        // Long enough for the pages to be read in shares.
+        {"a long document", longPDF(home(), 45'000), true},
+        {"a long document misplacing a page of its first share", longPDF(home(), 45'000, 7), false},
+        {"a long document misplacing a page of its last share", longPDF(home(), 45'000, 44'990), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +118,7 @@ TEST_F(CheckedPDFTest, onlyAWholePDFTakesThePlaceOfTheFile)
         };
         if (c.written) {
             EXPECT_NO_THROW(write());
-            EXPECT_EQ(files::readFile(file), c.bytes);
+            EXPECT_TRUE(files::readFile(file) == c.bytes) << "the file holds other bytes than were written";
         } else {
             EXPECT_THROW(write(), files::FileError);
             EXPECT_EQ(files::readFile(file), "before");

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <fstream>
@@ -92,6 +95,190 @@ TEST_F(DocumentTest, aPageThatIsItsOwnParentKeepsItsIndex)
     EXPECT_EQ(copy->page(0)->index(), 0);
     ASSERT_TRUE(copy->write(file("copy.pdf")));
     expectChecks(file("copy.pdf"));
+}
+
+// Objects 1 to 7 of a page-tree fixture: the catalog (its tree at object 2),
+// resources with a font, and four content streams (4 to 7), the Kth showing
+// "Leaf K" at x = 250 (outside the narrow crop boxes below). The tree's
+// nodes and pages follow from object 8 on.
+std::vector<std::string> treeObjects(const std::vector<std::string>& tree)
+{
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "",
+                                     "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"};
+    for (int k = 1; k <= 4; ++k) {
+        const std::string content = "BT /F1 24 Tf 250 150 Td (Leaf " + std::to_string(k) + ") Tj ET";
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    }
+    objects[1] = tree.front();
+    objects.insert(objects.end(), tree.begin() + 1, tree.end());
+    return objects;
+}
+
+// What pdfinfo reports of each page: its boxes and turn, as one line each.
+std::vector<std::string> pdfinfoBoxes(const std::filesystem::path& path, int pages)
+{
+    const auto info = runTool({"pdfinfo", "-f", "1", "-l", std::to_string(pages), "-box", path.string()});
+    std::vector<std::string> out;
+    std::istringstream lines(info.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Page ", 0) == 0 && (line.find("MediaBox") != std::string::npos
+                                            || line.find("CropBox") != std::string::npos
+                                            || line.find("rot:") != std::string::npos))
+            out.push_back(line);
+    return out;
+}
+
+// Our own reading of one page's boxes and turn, in pdfinfo's words.
+std::vector<std::string> ourBoxes(const Page& page, int number)
+{
+    const auto box = [&](const char* name, const Rect& r) {
+        char line[160];
+        std::snprintf(line, sizeof line, "Page %4d %-10s %8.2f %8.2f %8.2f %8.2f", number, name, r.minX(), r.minY(),
+                      r.maxX(), r.maxY());
+        return std::string(line);
+    };
+    char rot[40];
+    std::snprintf(rot, sizeof rot, "Page %4d rot:   %d", number, page.rotation());
+    return {rot, box("MediaBox:", page.bounds(Box::media)), box("CropBox:", page.bounds(Box::crop))};
+}
+
+TEST_F(DocumentTest, pagesReadWhatTheyInheritFromTheirTree)
+{
+    // Boxes, turn and resources on the root and on a node between it and
+    // the pages; one page with a turn and a box of its own.
+    const auto path = file("inherited.pdf");
+    fx::writeObjectsPDF(path, treeObjects({
+        "<< /Type /Pages /Kids [8 0 R 11 0 R] /Count 4 /Resources 3 0 R /MediaBox [0 0 400 300] /Rotate 90 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [9 0 R 10 0 R] /Count 2 /CropBox [10 10 200 280] >>",
+        "<< /Type /Page /Parent 8 0 R /Contents 4 0 R >>",
+        "<< /Type /Page /Parent 8 0 R /Contents 5 0 R /Rotate 180 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [12 0 R 13 0 R] /Count 2 /MediaBox [0 0 500 500] >>",
+        "<< /Type /Page /Parent 11 0 R /Contents 6 0 R >>",
+        "<< /Type /Page /Parent 11 0 R /Contents 7 0 R /MediaBox [0 0 600 450] /Rotate 0 >>",
+    }));
+    const auto document = Document::open(path);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->pageCount(), 4);
+    const auto theirs = pdfinfoBoxes(path, 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        const auto page = document->page(i);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->index(), i);
+        for (const auto& line : ourBoxes(*page, i + 1))
+            EXPECT_NE(std::find(theirs.begin(), theirs.end(), line), theirs.end()) << line;
+        // The font comes from the root's resources.
+        EXPECT_NE(page->text().find("Leaf " + std::to_string(i + 1)), std::string::npos) << page->text();
+        // The media box is drawn, past the crop box the first two inherit.
+        const Rect media = page->bounds(Box::media);
+        const bool turned = page->rotation() % 180 != 0;
+        const int w = int(turned ? media.height : media.width), h = int(turned ? media.width : media.height);
+        const auto picture = page->thumbnail(Box::media, w, h);
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(std::any_of(picture->pixels.begin(), picture->pixels.end(), [](std::uint32_t p) {
+            return (p & 0xFF) < 100;
+        })) << "the text past the crop box is drawn";
+    }
+
+    // Copies take what they inherit along.
+    const auto copy = Document::create();
+    for (int i = 0; i < 4; ++i)
+        copy->insertPage(*document->page(i), i);
+    ASSERT_TRUE(copy->write(file("copied.pdf")));
+    expectChecks(file("copied.pdf"));
+    EXPECT_EQ(pdfinfoBoxes(file("copied.pdf"), 4), theirs);
+    const auto text = runTool({"pdftotext", file("copied.pdf").string(), "-"});
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_NE(text.output.find("Leaf " + std::to_string(k)), std::string::npos) << text.output;
+}
+
+// Trees whose counts do not hold together open with the pages qpdf's walk
+// of the tree finds, in its order, and show them as found: those whose root
+// gives the lie away from the start, the others once a page is looked for
+// where the counts say it is. A tree that lists its root among the root's
+// kids does not open, as qpdf cannot walk it; one that loops further down is
+// never followed round.
+TEST_F(DocumentTest, damagedPageTreesOpenWithThePagesTheWalkFinds)
+{
+    // Leaf K is 400 + 10 K points wide.
+    const auto leaf = [](int k, int parent = 2) {
+        return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /Contents " + std::to_string(k + 3)
+            + " 0 R /Resources 3 0 R /MediaBox [0 0 " + std::to_string(400 + 10 * k) + " 200] >>";
+    };
+    struct Case {
+        std::string name;
+        std::vector<std::string> tree;  // object 2, then from object 8 on
+        std::vector<int> leaves;        // what each page shows, in order; empty: qpdf cannot walk it
+        bool rootTellsAtOnce;
+    };
+    const std::vector<Case> cases{
+        {"a count above the pages", {"<< /Type /Pages /Kids [8 0 R 9 0 R 10 0 R] /Count 5 >>", leaf(1), leaf(2), leaf(3)},
+         {1, 2, 3}, true},
+        {"a count below the pages", {"<< /Type /Pages /Kids [8 0 R 9 0 R 10 0 R] /Count 2 >>", leaf(1), leaf(2), leaf(3)},
+         {1, 2, 3}, true},
+        {"no count", {"<< /Type /Pages /Kids [8 0 R 9 0 R] >>", leaf(1), leaf(2)}, {1, 2}, true},
+        {"one page twice", {"<< /Type /Pages /Kids [8 0 R 9 0 R 8 0 R] /Count 3 >>", leaf(1), leaf(2)}, {1, 2, 1}, true},
+        {"a node counting more than it holds",
+         {"<< /Type /Pages /Kids [8 0 R 10 0 R] /Count 3 >>", "<< /Type /Pages /Parent 2 0 R /Kids [9 0 R] /Count 2 >>",
+          leaf(1, 8), leaf(2)},
+         {1, 2}, false},
+        {"a node holding more than it counts",
+         {"<< /Type /Pages /Kids [8 0 R 11 0 R] /Count 3 >>",
+          "<< /Type /Pages /Parent 2 0 R /Kids [9 0 R 10 0 R 12 0 R] /Count 2 >>", leaf(1, 8), leaf(2, 8), leaf(3),
+          leaf(4, 8)},
+         {1, 2, 4, 3}, false},
+        {"the root among its own kids", {"<< /Type /Pages /Kids [2 0 R 8 0 R] /Count 2 >>", leaf(1)}, {}, true},
+        {"a node listing the root below it",
+         {"<< /Type /Pages /Kids [8 0 R 10 0 R] /Count 3 >>", "<< /Type /Pages /Parent 2 0 R /Kids [9 0 R 2 0 R] /Count 2 >>",
+          leaf(1, 8), leaf(2)},
+         {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = file("damaged.pdf");
+        fx::writeObjectsPDF(path, treeObjects(c.tree));
+        // qpdf's walk: "page N: ..." and its content object below, which is
+        // leaf K's at object K + 3.
+        const auto walked = runTool({"qpdf", "--show-pages", path.string()});
+        std::vector<int> walkedLeaves;
+        std::istringstream lines(walked.output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("    ", 0) == 0)
+                walkedLeaves.push_back(std::atoi(line.c_str()) - 3);
+        const bool walks = walked.exitCode == 0 || walked.exitCode == 3;  // 3: with warnings
+        ASSERT_EQ(walks ? walkedLeaves : std::vector<int>{}, c.leaves) << walked.output;
+        const auto document = Document::open(path);
+        if (c.leaves.empty() && c.rootTellsAtOnce) {
+            EXPECT_EQ(document, nullptr);
+            continue;
+        }
+        ASSERT_NE(document, nullptr);
+        if (c.rootTellsAtOnce) {
+            EXPECT_EQ(document->pageCount(), int(c.leaves.size()));
+        }
+        // Every page the counts promise is looked for.
+        const int promised = std::max(document->pageCount(), int(c.leaves.size()));
+        std::vector<int> found;
+        std::vector<std::string> texts;
+        for (int i = 0; i <= promised; ++i)
+            if (const auto page = document->page(i)) {
+                found.push_back(int(std::lround(page->bounds(Box::media).width - 400) / 10));
+                texts.push_back(page->text());
+            }
+        if (c.leaves.empty()) {
+            // The loop is never followed round: no page is found twice.
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end());
+            continue;
+        }
+        EXPECT_EQ(document->pageCount(), int(c.leaves.size()));
+        EXPECT_EQ(found, c.leaves);
+        for (std::size_t i = 0; i < found.size() && i < c.leaves.size(); ++i) {
+            EXPECT_NE(texts[i].find("Leaf " + std::to_string(c.leaves[i])), std::string::npos) << i << ": " << texts[i];
+            EXPECT_EQ(document->page(int(i))->index(), int(i));
+        }
+    }
 }
 
 TEST_F(DocumentTest, pagesReportBoxesAndRotation)
