@@ -508,15 +508,15 @@ TEST_F(ScreensTest, TheRouterFollowsTheModeAndPreparesTheLiveModes)
     auto empty = session(CaptureMode::qrCode, {});
     int completed = 0;
     CaptureReviewRouter router(*empty, [&] { ++completed; }, environment());
-    EXPECT_EQ(router.destination(), "preparation");
-    EXPECT_EQ(router.stage(), "preparing");
+    EXPECT_EQ(router.destination(), CaptureReviewRouter::Destination::Preparation);
+    EXPECT_EQ(router.stage(), CaptureReviewRouter::Stage::Preparing);
     runOnMain(router.prepare());
-    EXPECT_EQ(router.stage(), "empty");
+    EXPECT_EQ(router.stage(), CaptureReviewRouter::Stage::Empty);
 
     empty->setMode(CaptureMode::timestamp);
-    EXPECT_EQ(router.destination(), "timestampSaver");
+    EXPECT_EQ(router.destination(), CaptureReviewRouter::Destination::TimestampSaver);
     empty->setMode(CaptureMode::book);
-    EXPECT_EQ(router.destination(), "review");
+    EXPECT_EQ(router.destination(), CaptureReviewRouter::Destination::Review);
     EXPECT_TRUE(router.review());
 
     auto live = session(CaptureMode::translate, {test::flatPhoto(60, 60)});
@@ -524,7 +524,7 @@ TEST_F(ScreensTest, TheRouterFollowsTheModeAndPreparesTheLiveModes)
     int dismissals = 0;
     QObject::connect(&prepared, &CaptureReviewRouter::dismissRequested, [&] { ++dismissals; });
     runOnMain(prepared.prepare());
-    EXPECT_EQ(prepared.stage(), "ready");
+    EXPECT_EQ(prepared.stage(), CaptureReviewRouter::Stage::Ready);
     prepared.retake();
     EXPECT_EQ(dismissals, 1);
     EXPECT_EQ(live->pageCount(), 1);
