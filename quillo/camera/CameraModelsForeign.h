@@ -3,6 +3,7 @@
 #include "quillo/camera/CameraScreenModel.h"
 #include "quillo/camera/CameraShooting.h"
 #include "quillo/camera/CaptureReviewRouter.h"
+#include "quillo/camera/DocumentReviewModel.h"
 #include "quillo/camera/IDPhotoEditorModel.h"
 #include "quillo/camera/TimestampSaveModel.h"
 
@@ -31,6 +32,13 @@ struct CaptureReviewRouterForeign {
     QML_FOREIGN(quillo::camera::CaptureReviewRouter)
     QML_NAMED_ELEMENT(CaptureReviewRouter)
     QML_UNCREATABLE("made by its presenter")
+};
+
+struct DocumentReviewModelForeign {
+    Q_GADGET
+    QML_FOREIGN(quillo::camera::DocumentReviewModel)
+    QML_NAMED_ELEMENT(DocumentReviewModel)
+    QML_UNCREATABLE("made by the capture review")
 };
 
 struct IDPhotoEditorModelForeign {
