@@ -163,7 +163,7 @@ editor::DocumentEditorScreen* barScreen(FixtureContext& context, const QString& 
         session.commit({text}, 1);
         model->pageGrid()->setShown(true);
     } else if (state == QLatin1String("hint"))
-        screen->armBlurPlacement();
+        screen->panels()->armBlurPlacement();
     else if (camera)
         // The cover starts the camera once it is on screen (cameraPlayed plays it on).
         screen->addPages()->setShowsCamera(true);
@@ -233,7 +233,9 @@ void addEditorBarFixtures(FixtureRegistry& fixtures)
                     context.ready = scrubberHeld;
                 } else if (st == QLatin1String("items") || st == QLatin1String("history")) {
                     // Opened once the screen shows, as a tap on the badge or the history chip does.
-                    context.shown = [screen, st](QObject&) { screen->setOpenSheet(st); };
+                    using Sheet = editor::DocumentEditorScreen::Sheet;
+                    const Sheet sheet = st == QLatin1String("items") ? Sheet::Items : Sheet::History;
+                    context.shown = [screen, sheet](QObject&) { screen->setOpenSheet(sheet); };
                     context.ready = sheetOpen;
                 } else if (camera) {
                     const bool denied = st == QLatin1String("camera-denied");

@@ -108,7 +108,7 @@ editor::DocumentEditorScreen* editorScreen(FixtureContext& context, const QStrin
     else if (state == QLatin1String("dialog"))
         screen->addPages()->setShowsAddPage(true);
     else if (state == QLatin1String("rename"))
-        screen->beginRename();
+        screen->rename()->begin();
     else if (state == QLatin1String("status"))
         session.setStatusMessage("1.2 MB → 640 KB, 47% smaller.");
     else if (state == QLatin1String("error"))

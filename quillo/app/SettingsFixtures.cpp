@@ -99,7 +99,7 @@ void addSettingsFixtures(FixtureRegistry& fixtures)
                 if (name != "writing" && name != "unavailable") {
                     sheet->send();
                     concurrency::MainExecutor::shared().runUntil([sheet, &name] {
-                        return name == "sending" || sheet->phaseValue() != settings::SupportSheetModel::Phase::sending;
+                        return name == "sending" || sheet->phase() != settings::SupportSheetModel::Phase::Sending;
                     });
                 }
                 context.properties.insert(QStringLiteral("model"), QVariant::fromValue<QObject*>(sheet));

@@ -116,7 +116,7 @@ share::NetworkShareScreen* shareScreen(FixtureContext& context, const QString& s
     auto* screen = new share::NetworkShareScreen({config, library, {}}, documents, &context.owner);
     screen->appear();
     auto& main = MainExecutor::shared();
-    main.runUntil([&] { return screen->stateName() != QLatin1String("starting"); }, 30s);
+    main.runUntil([&] { return screen->state() != share::NetworkShareScreen::State::Starting; }, 30s);
     if (state == QLatin1String("starting")) {
         screen->enteredBackground();  // idle shows as starting does
         return screen;

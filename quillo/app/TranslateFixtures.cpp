@@ -225,12 +225,13 @@ translate::DocumentTranslation* documentTranslation(FixtureContext& context, con
     auto& main = concurrency::MainExecutor::shared();
     main.runUntil(
         [&] {
-            const auto phase = translation->phaseName();
+            using Kind = translate::TranslatePhase::Kind;
+            const Kind phase = translation->model().phase().kind;
             if (state == QLatin1String("reading"))
-                return phase == QLatin1String("reading");
+                return phase == Kind::reading;
             if (state == QLatin1String("translating"))
-                return phase == QLatin1String("translating");
-            return phase == QLatin1String("ready") || phase == QLatin1String("failed");
+                return phase == Kind::translating;
+            return phase == Kind::ready || phase == Kind::failed;
         },
         std::chrono::seconds(30));
     // The pictures of the first pages too.
@@ -241,7 +242,7 @@ translate::DocumentTranslation* documentTranslation(FixtureContext& context, con
     if (state == QLatin1String("holding"))
         translation->holdMoved();
     if (state.startsWith(QLatin1String("editor")) && !translation->model().translatableBlocks().empty())
-        translation->openBlock(QString::fromStdString(translation->model().translatableBlocks()[1].id.text()));
+        translation->blockEditor()->open(QString::fromStdString(translation->model().translatableBlocks()[1].id.text()));
     return translation;
 }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
+import Quillo.Camera
 
 // The chrome laid on the viewfinder: at the top the card format chip with
 // its found badge, at the bottom the zoom stops and the card template rail
@@ -92,7 +93,7 @@ Item {
     // The card template rail with its hint, in the ID-card mode.
     Column {
         objectName: "cardTemplateRail"
-        visible: chromeLayer.model.mode === "idCard"
+        visible: chromeLayer.model.mode === CameraScreenModel.IDCard
         anchors.bottom: parent.bottom
         anchors.bottomMargin: chromeLayer.bottomInset
         width: parent.width

@@ -6,6 +6,7 @@ import QtQuick.Shapes
 import Quillo.Arrival
 import Quillo.Capture
 import Quillo.Design
+import Quillo.Camera
 import Quillo.Translate
 
 // The camera where every scan starts: the viewfinder with its guides between
@@ -23,8 +24,8 @@ Rectangle {
     readonly property QtObject session: model.session
     readonly property var layout: model.viewfinder.layoutFor(width, height)
     readonly property bool compact: layout.compact
-    readonly property bool megaScan: model.mode === "megaScan"
-    readonly property bool canRun: ["idle", "configuring", "running"].indexOf(model.status) >= 0
+    readonly property bool megaScan: model.mode === CameraScreenModel.MegaScan
+    readonly property bool canRun: [CameraScreenModel.Idle, CameraScreenModel.Configuring, CameraScreenModel.Running].indexOf(model.status) >= 0
     // What lies over the camera takes every tap: pointer handlers beneath an
     // item that accepts a press still see it, so the layers beneath are off.
     readonly property bool covered: model.covers.isCovered || model.live.showsLanguages
@@ -428,7 +429,7 @@ Rectangle {
             palette.dark: "white"
         }
         CodeReticle {
-            visible: screen.model.mode === "qrCode" && screen.model.liveScannerReady
+            visible: screen.model.mode === CameraScreenModel.QRCode && screen.model.liveScannerReady
             anchors.fill: parent
             square: screen.model.viewfinder.reticleRect(width, height)
         }
@@ -436,8 +437,8 @@ Rectangle {
         DocumentQuadOverlay {
             objectName: "quadOverlay"
             anchors.fill: parent
-            visible: screen.camera !== null && screen.model.mode !== "idPhoto" && points.length === 4
-            readonly property bool idCard: screen.model.mode === "idCard"
+            visible: screen.camera !== null && screen.model.mode !== CameraScreenModel.IDPhoto && points.length === 4
+            readonly property bool idCard: screen.model.mode === CameraScreenModel.IDCard
             readonly property real stability: screen.camera ? screen.camera.stabilityProgress : 0
             geometry: {
                 if (!screen.camera)
@@ -456,14 +457,14 @@ Rectangle {
         }
         PortraitSilhouette {
             objectName: "portraitSilhouette"
-            visible: screen.model.mode === "idPhoto"
+            visible: screen.model.mode === CameraScreenModel.IDPhoto
             anchors.fill: parent
             model: screen.model
         }
         Loader {
             // Made anew on each entry, so the letters start unturned.
             objectName: "bookSpreadGuide"
-            active: screen.model.mode === "book" && screen.model.chrome.bookSplitsSpread
+            active: screen.model.mode === CameraScreenModel.Book && screen.model.chrome.bookSplitsSpread
             anchors.fill: parent
             sourceComponent: BookSpreadGuide {
                 model: screen.model
@@ -474,13 +475,13 @@ Rectangle {
         Loader {
             id: stampLoader
             objectName: "liveTimestamp"
-            active: screen.model.mode === "timestamp"
+            active: screen.model.mode === CameraScreenModel.Timestamp
             anchors.fill: parent
             sourceComponent: LiveTimestamp { model: screen.model }
         }
         Loader {
             objectName: "liveTranslateLayer"
-            active: screen.model.mode === "translate" && screen.model.liveScannerReady
+            active: screen.model.mode === CameraScreenModel.Translate && screen.model.liveScannerReady
             anchors.fill: parent
             sourceComponent: LiveTranslateLayer { model: screen.model }
         }

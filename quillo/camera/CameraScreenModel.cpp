@@ -139,7 +139,7 @@ CameraScreenModel::CameraScreenModel(CaptureMode initialMode, std::function<void
     connect(&camera, &ScreenCamera::statusChanged, this, &CameraScreenModel::statusChanged);
     connect(m_session.get(), &CaptureSessionModel::modeChanged, this, &CameraScreenModel::onModeChanged);
     const auto refreshTrailing = [this] {
-        const QString now = trailingControl();
+        const Trailing now = trailingControl();
         if (now != m_lastTrailing) {
             m_lastTrailing = now;
             emit trailingControlChanged();
@@ -241,8 +241,6 @@ CameraCovers::Makers CameraScreenModel::coverMakers()
 
 QObject* CameraScreenModel::sessionObject() const { return m_session.get(); }
 QObject* CameraScreenModel::cameraObject() const { return m_env.camera.viewObject(); }
-QString CameraScreenModel::initialModeName() const { return toQString(capture::rawValue(m_initialMode)); }
-
 void CameraScreenModel::spawn(concurrency::Task<void> task) { m_tasks.spawn(std::move(task)); }
 
 void CameraScreenModel::haptic(Haptic kind) const
@@ -363,7 +361,28 @@ void CameraScreenModel::applyCaptureDefaults(CaptureMode mode)
 // State -------------------------------------------------------------------------
 
 QString CameraScreenModel::jobID() const { return QString::fromStdString(m_job.id()); }
-QString CameraScreenModel::modeName() const { return toQString(capture::rawValue(m_session->mode())); }
+// The view's cases are the capture layer's, one for one.
+static_assert(int(CameraScreenModel::Mode::Scan) == int(capture::CaptureMode::scan));
+static_assert(int(CameraScreenModel::Mode::IDCard) == int(capture::CaptureMode::idCard));
+static_assert(int(CameraScreenModel::Mode::Passport) == int(capture::CaptureMode::passport));
+static_assert(int(CameraScreenModel::Mode::Book) == int(capture::CaptureMode::book));
+static_assert(int(CameraScreenModel::Mode::Whiteboard) == int(capture::CaptureMode::whiteboard));
+static_assert(int(CameraScreenModel::Mode::Slides) == int(capture::CaptureMode::slides));
+static_assert(int(CameraScreenModel::Mode::ExtractText) == int(capture::CaptureMode::extractText));
+static_assert(int(CameraScreenModel::Mode::IDPhoto) == int(capture::CaptureMode::idPhoto));
+static_assert(int(CameraScreenModel::Mode::Timestamp) == int(capture::CaptureMode::timestamp));
+static_assert(int(CameraScreenModel::Mode::QRCode) == int(capture::CaptureMode::qrCode));
+static_assert(int(CameraScreenModel::Mode::Translate) == int(capture::CaptureMode::translate));
+static_assert(int(CameraScreenModel::Mode::MegaScan) == int(capture::CaptureMode::megaScan));
+static_assert(capture::kAllCaptureModes.size() == 12);
+static_assert(int(CameraScreenModel::Status::Failed) == int(capture::CameraStatus::Kind::failed));
+static_assert(int(CameraScreenModel::Status::Idle) == int(capture::CameraStatus::Kind::idle));
+static_assert(int(CameraScreenModel::Status::Configuring) == int(capture::CameraStatus::Kind::configuring));
+static_assert(int(CameraScreenModel::Status::Running) == int(capture::CameraStatus::Kind::running));
+static_assert(int(CameraScreenModel::Status::Denied) == int(capture::CameraStatus::Kind::denied));
+static_assert(int(CameraScreenModel::Status::Unavailable) == int(capture::CameraStatus::Kind::unavailable));
+
+CameraScreenModel::Mode CameraScreenModel::modeValue() const { return static_cast<Mode>(m_session->mode()); }
 QString CameraScreenModel::modeTitle() const { return QString::fromStdString(capture::title(m_session->mode())); }
 
 QVariantList CameraScreenModel::strip() const
@@ -375,7 +394,7 @@ QVariantList CameraScreenModel::strip() const
     return items;
 }
 
-QString CameraScreenModel::statusName() const { return toQString(capture::rawValue(m_env.camera.status().kind)); }
+CameraScreenModel::Status CameraScreenModel::status() const { return static_cast<Status>(m_env.camera.status().kind); }
 QString CameraScreenModel::statusMessage() const { return QString::fromStdString(m_env.camera.status().message); }
 
 void CameraScreenModel::setJob(CameraJob job)
@@ -406,15 +425,15 @@ void CameraScreenModel::setLiveScannerReady(bool ready)
 
 bool CameraScreenModel::usesLiveScanner() const { return isLiveScannerMode(m_session->mode()); }
 
-QString CameraScreenModel::trailingControl() const
+CameraScreenModel::Trailing CameraScreenModel::trailingControl() const
 {
     if (m_session->pageCount() > 0)
-        return QStringLiteral("finish");
+        return Trailing::Finish;
     if (m_env.camera.isTorchAvailable() && usesLiveScanner())
-        return QStringLiteral("flash");
+        return Trailing::Flash;
     if (!CaptureSessionModel::isDocumentMode(m_session->mode()))
-        return QStringLiteral("empty");
-    return QStringLiteral("look");
+        return Trailing::Empty;
+    return Trailing::Look;
 }
 
 // Shots -------------------------------------------------------------------------

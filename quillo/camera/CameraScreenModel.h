@@ -70,24 +70,37 @@ class CameraScreenModel final : public QObject {
     Q_PROPERTY(CameraSettings* settings READ settingsObject CONSTANT)
     Q_PROPERTY(CameraViewfinder* viewfinder READ viewfinderObject CONSTANT)
     Q_PROPERTY(CameraLive* live READ liveObject CONSTANT)
-    Q_PROPERTY(QString initialMode READ initialModeName CONSTANT)
     Q_PROPERTY(bool isActive READ isActive WRITE setActive NOTIFY isActiveChanged)
     Q_PROPERTY(QString job READ jobID NOTIFY jobChanged)
-    Q_PROPERTY(QString mode READ modeName NOTIFY modeChanged)
+    Q_PROPERTY(Mode mode READ modeValue NOTIFY modeChanged)
     Q_PROPERTY(QString modeTitle READ modeTitle NOTIFY modeChanged)
     Q_PROPERTY(QVariantList strip READ strip CONSTANT)
-    Q_PROPERTY(QString status READ statusName NOTIFY statusChanged)
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusChanged)
     Q_PROPERTY(bool showsLibraryPicker READ showsLibraryPicker WRITE setShowsLibraryPicker NOTIFY showsLibraryPickerChanged)
     Q_PROPERTY(bool liveScannerReady READ liveScannerReady NOTIFY liveScannerReadyChanged)
     Q_PROPERTY(bool usesLiveScanner READ usesLiveScanner NOTIFY modeChanged)
-    Q_PROPERTY(QString trailingControl READ trailingControl NOTIFY trailingControlChanged)
+    Q_PROPERTY(Trailing trailingControl READ trailingControl NOTIFY trailingControlChanged)
     // The rows and chips over the viewfinder, the page row and the mega-scan
     // controls, worked out afresh on every change they follow.
     Q_PROPERTY(QVariantMap chrome READ chrome NOTIFY chromeChanged)
     Q_PROPERTY(QVariantMap statusPanel READ statusPanelQt NOTIFY statusChanged)
 
 public:
+    // The capture mode: the cases of `capture::CaptureMode`, in its order.
+    enum class Mode {
+        Scan, IDCard, Passport, Book, Whiteboard, Slides, ExtractText, IDPhoto, Timestamp, QRCode, Translate, MegaScan
+    };
+    Q_ENUM(Mode)
+    // The camera's state: the cases of `capture::CameraStatus::Kind`, in its order.
+    enum class Status { Failed, Idle, Configuring, Running, Denied, Unavailable };
+    Q_ENUM(Status)
+    // The control at the shutter's trailing side: Finish once there are
+    // pages, else the torch for the live scanner, nothing outside the
+    // document modes, and else the looks.
+    enum class Trailing { Finish, Flash, Empty, Look };
+    Q_ENUM(Trailing)
+
     struct Environment {
         ScreenCamera& camera;
         // The engines of the screen's capture session; its place name is the location provider.
@@ -130,7 +143,6 @@ public:
     CameraLive* liveObject() const { return m_live.get(); }
     const foundation::Uuid& screenID() const { return m_screenID; }
     capture::CaptureMode initialMode() const { return m_initialMode; }
-    QString initialModeName() const;
 
     // --- lifecycle ---
     bool isActive() const { return m_isActive; }
@@ -144,17 +156,16 @@ public:
     // --- state ---
     const capture::CameraJob& job() const { return m_job; }
     QString jobID() const;
-    QString modeName() const;
+    Mode modeValue() const;
     QString modeTitle() const;
     QVariantList strip() const;
-    QString statusName() const;
+    Status status() const;
     QString statusMessage() const;
     bool showsLibraryPicker() const { return m_showsLibraryPicker; }
     void setShowsLibraryPicker(bool shows);
     bool liveScannerReady() const { return m_liveScannerReady; }
     bool usesLiveScanner() const;
-    // "finish", "flash", "empty" or "look".
-    QString trailingControl() const;
+    Trailing trailingControl() const;
     QVariantMap chrome() const;
     QVariantMap statusPanelQt() const;
 
@@ -238,7 +249,7 @@ private:
     capture::CameraJob m_job = capture::CameraJob::of(capture::CaptureMode::scan);
     bool m_showsLibraryPicker = false;
     bool m_liveScannerReady = false;
-    QString m_lastTrailing;
+    Trailing m_lastTrailing = Trailing::Look;
     bool m_wasLiveRoute = false;
     bool m_handOverIdle = true;
     concurrency::TaskScope m_tasks;

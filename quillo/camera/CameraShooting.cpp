@@ -76,12 +76,12 @@ void CameraShooting::refreshCanShoot()
     emit canShootChanged();
 }
 
-QString CameraShooting::shutterKind() const
+CameraShooting::Shutter CameraShooting::shutterKind() const
 {
     switch (capture::route(m_env.session.mode()).kind) {
-    case capture::ProcessingRoute::Kind::liveTranslate: return QStringLiteral("keep");
-    case capture::ProcessingRoute::Kind::liveCode: return QStringLiteral("live");
-    default: return QStringLiteral("shutter");
+    case capture::ProcessingRoute::Kind::liveTranslate: return Shutter::Keep;
+    case capture::ProcessingRoute::Kind::liveCode: return Shutter::Live;
+    default: return Shutter::Shot;
     }
 }
 

@@ -39,12 +39,16 @@ class CameraShooting final : public QObject {
     Q_PROPERTY(bool isProcessingCapture READ isProcessingCapture NOTIFY isProcessingCaptureChanged)
     Q_PROPERTY(bool isShooting READ isShooting NOTIFY isShootingChanged)
     Q_PROPERTY(bool canShoot READ canShoot NOTIFY canShootChanged)
-    // "shutter", "keep" (translate) or "live" (QR code).
-    Q_PROPERTY(QString shutterKind READ shutterKind NOTIFY shutterKindChanged)
+    Q_PROPERTY(Shutter shutterKind READ shutterKind NOTIFY shutterKindChanged)
     Q_PROPERTY(int cardSides READ cardSides WRITE setCardSides NOTIFY cardSidesChanged)
     Q_PROPERTY(int capturedSideCount READ capturedSideCount NOTIFY capturedSidesChanged)
 
 public:
+    // The shutter button: a shot, Keep (the live translation's still) or
+    // the live code reader's mark, which takes no shot.
+    enum class Shutter { Shot, Keep, Live };
+    Q_ENUM(Shutter)
+
     struct Environment {
         ScreenCamera& camera;
         CaptureSessionModel& session;
@@ -67,7 +71,7 @@ public:
     void setProcessingCapture(bool processing);
     bool isShooting() const { return m_isShooting; }
     bool canShoot() const;
-    QString shutterKind() const;
+    Shutter shutterKind() const;
     int cardSides() const { return m_cardSides; }
     void setCardSides(int sides);
     const std::vector<Bytes>& capturedSides() const { return m_capturedSides; }

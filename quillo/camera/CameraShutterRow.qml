@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
 import Quillo.Capture
 import Quillo.Design
+import Quillo.Camera
 
 // All tools, the shutter of the mode and the trailing control: Finish once a
 // page is taken, else the look of the next page (or the flash in the live
@@ -48,7 +49,7 @@ RowLayout {
         implicitHeight: 72
         Controls.AbstractButton {
             objectName: "shutter"
-            visible: row.model.shooting.shutterKind === "shutter"
+            visible: row.model.shooting.shutterKind === CameraShooting.Shot
             anchors.fill: parent
             enabled: row.model.shooting.canShoot
             Accessible.name: Theme.localized("Capture", "Capture")
@@ -80,7 +81,7 @@ RowLayout {
         }
         Controls.AbstractButton {
             objectName: "keepTranslation"
-            visible: row.model.shooting.shutterKind === "keep"
+            visible: row.model.shooting.shutterKind === CameraShooting.Keep
             anchors.fill: parent
             enabled: !row.model.shooting.isProcessingCapture
             onClicked: row.model.live.requestCapture()
@@ -93,7 +94,7 @@ RowLayout {
         }
         Item {
             objectName: "liveBadge"
-            visible: row.model.shooting.shutterKind === "live"
+            visible: row.model.shooting.shutterKind === CameraShooting.Live
             anchors.fill: parent
             Accessible.ignored: true
             Rectangle {
@@ -120,7 +121,7 @@ RowLayout {
         Layout.fillHeight: true
         Controls.AbstractButton {
             objectName: "finish"
-            visible: row.model.trailingControl === "finish"
+            visible: row.model.trailingControl === CameraScreenModel.Finish
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             implicitHeight: 44
@@ -140,7 +141,7 @@ RowLayout {
         }
         RoundButton {
             objectName: "flash"
-            visible: row.model.trailingControl === "flash"
+            visible: row.model.trailingControl === CameraScreenModel.Flash
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             readonly property bool on: row.camera !== null && row.camera.isTorchOn
@@ -152,7 +153,7 @@ RowLayout {
         }
         Controls.AbstractButton {
             objectName: "look"
-            visible: row.model.trailingControl === "look"
+            visible: row.model.trailingControl === CameraScreenModel.Look
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: 58

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
 import Quillo.Design
+import Quillo.Camera
 
 // Close at the leading edge; the capture-mode menu (or the mode's title), the
 // lens switch of the ID photo, the flash and the capture settings at the
@@ -65,7 +66,7 @@ RowLayout {
     }
     BarButton {
         objectName: "switchCamera"
-        visible: bar.model.mode === "idPhoto"
+        visible: bar.model.mode === CameraScreenModel.IDPhoto
         symbol: "arrow.triangle.2.circlepath.camera"
         Accessible.name: bar.camera && bar.camera.usesFrontCamera
                          ? Theme.localized("camera.scanner.switchToBackCamera", "Switch to the back camera")

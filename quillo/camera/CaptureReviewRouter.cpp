@@ -14,16 +14,18 @@ using capture::CaptureMode;
 
 namespace {
 
-QString destinationOf(CaptureMode mode)
+using Destination = CaptureReviewRouter::Destination;
+
+Destination destinationOf(CaptureMode mode)
 {
     switch (mode) {
-    case CaptureMode::idPhoto: return QStringLiteral("idPhotoEditor");
-    case CaptureMode::timestamp: return QStringLiteral("timestampSaver");
-    case CaptureMode::megaScan: return QStringLiteral("stitchEditor");
-    case CaptureMode::extractText: return QStringLiteral("textResult");
+    case CaptureMode::idPhoto: return Destination::IDPhotoEditor;
+    case CaptureMode::timestamp: return Destination::TimestampSaver;
+    case CaptureMode::megaScan: return Destination::StitchEditor;
+    case CaptureMode::extractText: return Destination::TextResult;
     case CaptureMode::qrCode:
-    case CaptureMode::translate: return QStringLiteral("preparation");
-    default: return QStringLiteral("review");
+    case CaptureMode::translate: return Destination::Preparation;
+    default: return Destination::Review;
     }
 }
 
@@ -46,16 +48,14 @@ CaptureReviewRouter::~CaptureReviewRouter()
     delete m_editor.data();  // its tasks end before the router's
 }
 
-QString CaptureReviewRouter::destination() const { return m_destination; }
-
-QString CaptureReviewRouter::stage() const
+CaptureReviewRouter::Stage CaptureReviewRouter::stage() const
 {
     if (m_isPreparing)
-        return QStringLiteral("preparing");
+        return Stage::Preparing;
     // The text result reads what there is, nothing included.
-    if (m_destination == QLatin1String("textResult"))
-        return QStringLiteral("ready");
-    return m_frames.empty() ? QStringLiteral("empty") : QStringLiteral("ready");
+    if (m_destination == Destination::TextResult)
+        return Stage::Ready;
+    return m_frames.empty() ? Stage::Empty : Stage::Ready;
 }
 
 QObject* CaptureReviewRouter::reviewObject() const { return m_review.data(); }
@@ -63,23 +63,23 @@ QObject* CaptureReviewRouter::sessionObject() const { return &m_session; }
 
 void CaptureReviewRouter::follow()
 {
-    const QString next = destinationOf(m_session.mode());
+    const Destination next = destinationOf(m_session.mode());
     if (next == m_destination)
         return;
     m_destination = next;
     // The document review, for the document modes and behind a ready preparation.
-    if ((next == QLatin1String("review") || next == QLatin1String("preparation")) && !m_review) {
+    if ((next == Destination::Review || next == Destination::Preparation) && !m_review) {
         m_review = new DocumentReviewModel(m_session, DocumentReviewModel::PageSource::camera, m_onComplete, m_env, this);
         connect(m_review, &DocumentReviewModel::dismissRequested, this, &CaptureReviewRouter::dismissRequested);
     }
-    if (next != QLatin1String("preparation") && next != QLatin1String("textResult"))
+    if (next != Destination::Preparation && next != Destination::TextResult)
         m_preparation.cancel();
     // Each result editor starts afresh when its mode comes back.
-    if (next == QLatin1String("idPhotoEditor"))
+    if (next == Destination::IDPhotoEditor)
         setEditor(new IDPhotoEditorModel(m_session, m_onComplete, m_env, this));
-    else if (next == QLatin1String("timestampSaver"))
+    else if (next == Destination::TimestampSaver)
         setEditor(new TimestampSaveModel(m_session, m_onComplete, m_env, this));
-    else if (next == QLatin1String("stitchEditor"))
+    else if (next == Destination::StitchEditor)
         setEditor(new StitchEditorModel(m_session, m_onComplete, m_env, this));
     else
         setEditor(nullptr);  // the text result comes when its pages are prepared
@@ -122,7 +122,7 @@ concurrency::Task<void> CaptureReviewRouter::prepare()
         frames.clear();  // looks the same as an empty capture
     }
     m_frames = std::move(frames);
-    if (m_destination == QLatin1String("textResult")) {
+    if (m_destination == Destination::TextResult) {
         const auto& services = m_session.services();
         setEditor(new TextResultModel(m_frames,
                                       [session = QPointer<CaptureSessionModel>(&m_session), done = m_onComplete] {

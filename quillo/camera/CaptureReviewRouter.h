@@ -12,6 +12,7 @@
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quillo::camera {
@@ -27,23 +28,29 @@ class CaptureReviewRouter final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by its presenter")
-    // "review", "idPhotoEditor", "timestampSaver", "stitchEditor", "textResult" or "preparation".
-    Q_PROPERTY(QString destination READ destination NOTIFY destinationChanged)
+    Q_PROPERTY(Destination destination READ destination NOTIFY destinationChanged)
     // The model of the result editor shown (none for the review and while a text capture prepares).
     Q_PROPERTY(QObject* editor READ editor NOTIFY editorChanged)
-    // In the preparation: "preparing", "ready" or "empty".
-    Q_PROPERTY(QString stage READ stage NOTIFY stageChanged)
+    Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
     Q_PROPERTY(QObject* review READ reviewObject NOTIFY destinationChanged)
     Q_PROPERTY(QObject* session READ sessionObject CONSTANT)
 
 public:
+    // The screen that finishes the capture: the document review, a mode's
+    // result editor, or the preparation of the live modes' pages.
+    enum class Destination { Review, IDPhotoEditor, TimestampSaver, StitchEditor, TextResult, Preparation };
+    Q_ENUM(Destination)
+    // In the preparation: the pages being prepared, ready, or none came of them.
+    enum class Stage { Preparing, Ready, Empty };
+    Q_ENUM(Stage)
+
     CaptureReviewRouter(CaptureSessionModel& session, std::function<void()> onComplete,
                         DocumentReviewModel::Environment environment, std::vector<Bytes> frames = {},
                         bool isPreparing = true, QObject* parent = nullptr);
     ~CaptureReviewRouter() override;
 
-    QString destination() const;
-    QString stage() const;
+    Destination destination() const { return m_destination.value_or(Destination::Review); }
+    Stage stage() const;
     bool isPreparing() const { return m_isPreparing; }
     const std::vector<Bytes>& frames() const { return m_frames; }
     DocumentReviewModel* review() const { return m_review; }
@@ -74,7 +81,7 @@ private:
     DocumentReviewModel::Environment m_env;
     std::vector<Bytes> m_frames;
     bool m_isPreparing;
-    QString m_destination;
+    std::optional<Destination> m_destination;  // none before the first follow
     QPointer<DocumentReviewModel> m_review;
     QPointer<QObject> m_editor;
     concurrency::TaskHandle m_preparation;

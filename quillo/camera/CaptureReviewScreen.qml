@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
 import Quillo.Design
+import Quillo.Camera
 
 // The step after the camera: the screen of the session's mode, or, for the
 // live modes, a short preparation first.
@@ -19,34 +20,34 @@ Rectangle {
 
     Loader {
         anchors.fill: parent
-        active: screen.router.destination === "review"
+        active: screen.router.destination === CaptureReviewRouter.Review
         sourceComponent: DocumentReviewScreen { review: screen.router.review; onClosed: screen.closed() }
     }
     Loader {
         anchors.fill: parent
-        active: screen.router.destination === "idPhotoEditor" && screen.router.editor !== null
+        active: screen.router.destination === CaptureReviewRouter.IDPhotoEditor && screen.router.editor !== null
         sourceComponent: IDPhotoEditorScreen { editor: router.editor; readonly property QtObject router: screen.router }
     }
     Loader {
         anchors.fill: parent
-        active: screen.router.destination === "timestampSaver" && screen.router.editor !== null
+        active: screen.router.destination === CaptureReviewRouter.TimestampSaver && screen.router.editor !== null
         sourceComponent: TimestampSaveScreen { saver: router.editor; readonly property QtObject router: screen.router }
     }
     Loader {
         anchors.fill: parent
-        active: screen.router.destination === "stitchEditor" && screen.router.editor !== null
+        active: screen.router.destination === CaptureReviewRouter.StitchEditor && screen.router.editor !== null
         sourceComponent: StitchEditorScreen { editor: router.editor; readonly property QtObject router: screen.router }
     }
     Loader {
         anchors.fill: parent
-        active: screen.router.destination === "textResult" && screen.router.editor !== null
+        active: screen.router.destination === CaptureReviewRouter.TextResult && screen.router.editor !== null
         sourceComponent: TextResultScreen { result: router.editor; readonly property QtObject router: screen.router }
     }
     Loader {
         anchors.fill: parent
         // A text capture prepares its pages here too, until its result screen takes over.
-        active: screen.router.destination === "preparation"
-                || (screen.router.destination === "textResult" && screen.router.editor === null)
+        active: screen.router.destination === CaptureReviewRouter.Preparation
+                || (screen.router.destination === CaptureReviewRouter.TextResult && screen.router.editor === null)
         sourceComponent: ColumnLayout {
             objectName: "preparation"
             spacing: 0
@@ -70,7 +71,7 @@ Rectangle {
                 Column {
                     anchors.centerIn: parent
                     spacing: 10
-                    visible: screen.router.stage === "preparing"
+                    visible: screen.router.stage === CaptureReviewRouter.Preparing
                     Controls.BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
                     Text { text: Theme.localized("Preparing…", "Preparing…"); font.pixelSize: 15; color: Theme.textSecondary }
                 }
@@ -79,7 +80,7 @@ Rectangle {
                     anchors.centerIn: parent
                     width: parent.width - 60
                     spacing: 8
-                    visible: screen.router.stage === "empty"
+                    visible: screen.router.stage === CaptureReviewRouter.Empty
                     SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "photo"; size: 34; color: Theme.textTertiary }
                     Text {
                         width: parent.width
@@ -102,7 +103,7 @@ Rectangle {
                 Loader {
                     anchors.fill: parent
                     active: screen.router.review !== null
-                    visible: screen.router.stage === "ready" && screen.router.destination === "preparation"
+                    visible: screen.router.stage === CaptureReviewRouter.Ready && screen.router.destination === CaptureReviewRouter.Preparation
                     sourceComponent: DocumentReviewScreen {
                         review: screen.router.review
                         onClosed: screen.closed()

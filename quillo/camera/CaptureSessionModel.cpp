@@ -62,14 +62,6 @@ void CaptureSessionModel::setMode(CaptureMode mode)
         setBatchEnabled(false);
 }
 
-QString CaptureSessionModel::modeName() const { return design::toQString(capture::rawValue(m_mode)); }
-
-void CaptureSessionModel::setModeName(const QString& name)
-{
-    if (auto mode = capture::captureModeFromRawValue(name.toStdString()))
-        setMode(*mode);
-}
-
 void CaptureSessionModel::setBatchEnabled(bool on)
 {
     if (m_isBatchEnabled == on)

@@ -38,7 +38,6 @@ class CaptureSessionModel final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by its presenter")
-    Q_PROPERTY(QString mode READ modeName WRITE setModeName NOTIFY modeChanged)
     Q_PROPERTY(QList<QObject*> pages READ pageObjects NOTIFY pagesChanged)
     Q_PROPERTY(int pageCount READ pageCount NOTIFY pagesChanged)
     Q_PROPERTY(QString pageCountText READ pageCountText NOTIFY pagesChanged)
@@ -59,8 +58,6 @@ public:
     capture::CaptureMode mode() const { return m_mode; }
     // Leaving for a mode that takes one shot at a time switches batch capture off.
     void setMode(capture::CaptureMode mode);
-    QString modeName() const;
-    void setModeName(const QString& name);
     bool isBatchEnabled() const { return m_isBatchEnabled; }
     void setBatchEnabled(bool on);
     const std::optional<std::string>& scannedCode() const { return m_scannedCode; }

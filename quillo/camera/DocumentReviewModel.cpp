@@ -188,17 +188,12 @@ ManualCropModel* DocumentReviewModel::crop() const { return m_crop.data(); }
 QObject* DocumentReviewModel::cropObject() const { return m_crop.data(); }
 QString DocumentReviewModel::textSheetText() const { return toQString(m_textSheet.value_or("")); }
 
-QString DocumentReviewModel::outcomeName() const
-{
-    switch (m_outcome.kind) {
-    case CaptureOutcome::Kind::document: return QStringLiteral("document");
-    case CaptureOutcome::Kind::images: return QStringLiteral("images");
-    case CaptureOutcome::Kind::text: return QStringLiteral("text");
-    case CaptureOutcome::Kind::code: return QStringLiteral("code");
-    case CaptureOutcome::Kind::none: return QStringLiteral("none");
-    }
-    return {};
-}
+// The view's cases are the finishing's, one for one.
+static_assert(int(DocumentReviewModel::Outcome::Document) == int(CaptureOutcome::Kind::document));
+static_assert(int(DocumentReviewModel::Outcome::Images) == int(CaptureOutcome::Kind::images));
+static_assert(int(DocumentReviewModel::Outcome::Text) == int(CaptureOutcome::Kind::text));
+static_assert(int(DocumentReviewModel::Outcome::Code) == int(CaptureOutcome::Kind::code));
+static_assert(int(DocumentReviewModel::Outcome::NoOutcome) == int(CaptureOutcome::Kind::none));
 
 QString DocumentReviewModel::resultTitle() const
 {

@@ -79,7 +79,7 @@ class DocumentReviewModel final : public QObject {
     Q_PROPERTY(QString textSheet READ textSheetText NOTIFY textSheetChanged)
     Q_PROPERTY(bool isReadingText READ isReadingText NOTIFY isReadingTextChanged)
     // "none" (the review), "document", "images", "text" or "code".
-    Q_PROPERTY(QString outcome READ outcomeName NOTIFY outcomeChanged)
+    Q_PROPERTY(Outcome outcome READ outcomeKind NOTIFY outcomeChanged)
     Q_PROPERTY(QString resultTitle READ resultTitle NOTIFY outcomeChanged)
     Q_PROPERTY(QString resultText READ resultText NOTIFY outcomeChanged)
     Q_PROPERTY(QObject* arrival READ arrivalObject NOTIFY outcomeChanged)
@@ -91,6 +91,10 @@ class DocumentReviewModel final : public QObject {
     Q_PROPERTY(QString previewURL READ previewURL NOTIFY previewURLChanged)
 
 public:
+    // What finishing made: the cases of `CaptureOutcome::Kind`, in its order.
+    enum class Outcome { Document, Images, Text, Code, NoOutcome };
+    Q_ENUM(Outcome)
+
     enum class PageSource { camera, photos };
     // The screen a saved library document lands on; `onClose` ends the capture.
     using MakeArrival = std::function<QObject*(storage::StoredDocument document, std::function<void()> onClose,
@@ -142,7 +146,7 @@ public:
     QString textSheetText() const;
     bool isReadingText() const { return m_isReadingText; }
     const CaptureOutcome& outcome() const { return m_outcome; }
-    QString outcomeName() const;
+    Outcome outcomeKind() const { return static_cast<Outcome>(m_outcome.kind); }
     QString resultTitle() const;
     QString resultText() const;
     QObject* arrivalObject() const;

@@ -29,7 +29,7 @@ Rectangle {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
-        visible: screen.review.outcome === "none"
+        visible: screen.review.outcome === DocumentReviewModel.NoOutcome
         enabled: !screen.covered && !screen.review.hasTextSheet
 
         Item {
@@ -355,11 +355,11 @@ Rectangle {
     // --- results ---
     Loader {
         anchors.fill: parent
-        active: screen.review.outcome !== "none"
+        active: screen.review.outcome !== DocumentReviewModel.NoOutcome
         enabled: !screen.covered
         // The saved panel waits for its model; the arrival replaces it once there.
         sourceComponent: screen.review.arrival ? arrivalPanel
-                       : (screen.review.outcome === "text" || screen.review.outcome === "code") ? resultPanel
+                       : (screen.review.outcome === DocumentReviewModel.Text || screen.review.outcome === DocumentReviewModel.Code) ? resultPanel
                        : screen.review.saved ? savedPanel : null
     }
     // Named apart: inside the arrival view `screen` is the view's own property.

@@ -227,13 +227,13 @@ QString IDPhotoEditorModel::progressText() const
     return {};
 }
 
-QString IDPhotoEditorModel::status() const
+IDPhotoEditorModel::Status IDPhotoEditorModel::status() const
 {
     if (m_warning)
-        return QStringLiteral("warning");
+        return Status::Warning;
     if (m_result && m_result->faceDetected)
-        return QStringLiteral("faceFound");
-    return {};
+        return Status::FaceFound;
+    return Status::NoStatus;
 }
 
 QString IDPhotoEditorModel::statusText() const

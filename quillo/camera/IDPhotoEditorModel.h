@@ -60,13 +60,16 @@ class IDPhotoEditorModel final : public QObject {
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY busyChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY busyChanged)
     Q_PROPERTY(QString progressText READ progressText NOTIFY busyChanged)
-    // "warning", "faceFound" or "" for the line under the preview.
-    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
     Q_PROPERTY(QObject* sizesSheet READ sizesSheetObject NOTIFY sizesSheetChanged)
     Q_PROPERTY(QObject* arrival READ arrivalObject NOTIFY savedChanged)
 
 public:
+    // What the line under the photo says: nothing yet, a warning, or that a face was found.
+    enum class Status { NoStatus, Warning, FaceFound };
+    Q_ENUM(Status)
+
     IDPhotoEditorModel(CaptureSessionModel& session, std::function<void()> onComplete,
                        DocumentReviewModel::Environment environment, QObject* parent = nullptr);
     ~IDPhotoEditorModel() override;
@@ -112,7 +115,7 @@ public:
     bool canSave() const { return m_result && !m_isWorking && !m_isSaving; }
     QString progressText() const;
     const std::optional<std::string>& warning() const { return m_warning; }
-    QString status() const;
+    Status status() const;
     QString statusText() const;
     IDPhotoSizesModel* sizesSheet() const { return m_sizesSheet.data(); }
     QObject* sizesSheetObject() const;

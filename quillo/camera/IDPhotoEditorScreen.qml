@@ -109,11 +109,11 @@ Rectangle {
             Layout.topMargin: 10
             Layout.bottomMargin: 4
             spacing: 5
-            visible: screen.editor.status !== ""
-            readonly property color tint: screen.editor.status === "warning" ? Theme.danger : Theme.success
+            visible: screen.editor.status !== IDPhotoEditorModel.NoStatus
+            readonly property color tint: screen.editor.status === IDPhotoEditorModel.Warning ? Theme.danger : Theme.success
             SymbolIcon {
                 anchors.verticalCenter: parent.verticalCenter
-                name: screen.editor.status === "warning" ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"
+                name: screen.editor.status === IDPhotoEditorModel.Warning ? "exclamationmark.triangle.fill" : "checkmark.circle.fill"
                 size: 12
                 color: parent.tint
             }
@@ -132,7 +132,7 @@ Rectangle {
         // The controls.
         Item {
             Layout.fillWidth: true
-            Layout.topMargin: screen.editor.status === "" ? 10 : 0
+            Layout.topMargin: screen.editor.status === IDPhotoEditorModel.NoStatus ? 10 : 0
             implicitHeight: controls.implicitHeight + 26
             BarSurface { anchors.fill: parent; atTop: false }
             ColumnLayout {

@@ -17,11 +17,11 @@ TimestampSaveModel::TimestampSaveModel(CaptureSessionModel& session, std::functi
 
 TimestampSaveModel::~TimestampSaveModel() { m_tasks.cancelAll(); }
 
-QString TimestampSaveModel::state() const
+TimestampSaveModel::State TimestampSaveModel::state() const
 {
     if (m_saved)
-        return QStringLiteral("saved");
-    return m_failed ? QStringLiteral("failed") : QStringLiteral("saving");
+        return State::Saved;
+    return m_failed ? State::Failed : State::Saving;
 }
 
 void TimestampSaveModel::appear()

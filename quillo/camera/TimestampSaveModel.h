@@ -28,16 +28,18 @@ class TimestampSaveModel final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the capture review")
-    // "saving", "failed" or "saved".
-    Q_PROPERTY(QString state READ state NOTIFY stateChanged)
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
     Q_PROPERTY(QObject* arrival READ arrivalObject NOTIFY stateChanged)
 
 public:
+    enum class State { Saving, Failed, Saved };
+    Q_ENUM(State)
+
     TimestampSaveModel(CaptureSessionModel& session, std::function<void()> onComplete,
                        DocumentReviewModel::Environment environment, QObject* parent = nullptr);
     ~TimestampSaveModel() override;
 
-    QString state() const;
+    State state() const;
     bool failed() const { return m_failed; }
     const std::optional<storage::StoredDocument>& saved() const { return m_saved; }
     QObject* arrivalObject() const { return m_arrival.data(); }

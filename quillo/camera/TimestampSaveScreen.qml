@@ -16,7 +16,7 @@ Rectangle {
 
     Column {
         objectName: "saving"
-        visible: screen.saver.state === "saving"
+        visible: screen.saver.state === TimestampSaveModel.Saving
         anchors.centerIn: parent
         spacing: 10
         Controls.BusyIndicator {
@@ -33,7 +33,7 @@ Rectangle {
 
     Column {
         objectName: "failed"
-        visible: screen.saver.state === "failed"
+        visible: screen.saver.state === TimestampSaveModel.Failed
         anchors.centerIn: parent
         width: parent.width - 60
         spacing: 8

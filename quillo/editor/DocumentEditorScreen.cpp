@@ -3,18 +3,13 @@
 #include "quillo/design/QtStrings.h"
 
 #include "quillo/design/ErrorText.h"
-#include "quillo/editor/EditorBars.h"
 #include "quillo/kit/LibraryListing.h"
 #include "quillo/navigation/ToolRouter.h"
-#include "quillo/pdf/engine/PaperFit.h"
-#include "quillo/pdf/engine/PaperSize.h"
 #include "quillo/storage/DocumentStore.h"
-#include "quillo/storage/SignatureStore.h"
 
 #include "platform/concurrency/Clock.h"
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Localized.h"
-#include "platform/imaging/Image.h"
 
 #include <QUrl>
 #include <QVariantMap>
@@ -53,61 +48,9 @@ constexpr std::array<ToolButton, 15> kTools{{
 }};
 
 
-// What a picked picture is placed as. A picture item covers at most a page:
-// a grey or colour JPEG within that keeps its own bytes (the PDF takes them
-// as they are, so the saved file grows by the photo and no more); a larger
-// one, or another kind of picture, is decoded reduced to what a page shows
-// (a JPEG scales as it decodes) and encoded once, a photo as JPEG. Null when
-// the data is no picture that decodes.
-std::optional<std::vector<std::uint8_t>> placedPicture(std::vector<std::uint8_t> bytes)
-{
-    constexpr imaging::DecodeLimits kPlaced{.maxPixels = 16'000'000, .maxSide = 8'000, .reduce = true};
-    const auto info = imaging::probe(bytes);
-    if (!info)
-        return std::nullopt;
-    const bool jpeg = info->format == imaging::ImageFormat::jpeg;
-    const bool keepsBytes = jpeg && (info->components == 1 || info->components == 3)
-                            && std::uint64_t(info->width) * std::uint64_t(info->height) <= kPlaced.maxPixels
-                            && std::max(info->width, info->height) <= kPlaced.maxSide;
-    if (keepsBytes) {
-        // Read through at an eighth of its size: kept bytes must decode too.
-        constexpr imaging::DecodeLimits kCheck{.maxPixels = 1'000'000, .maxSide = 1'000, .reduce = true};
-        if (!imaging::decode(bytes, kCheck))
-            return std::nullopt;
-        return bytes;
-    }
-    const auto picture = imaging::decode(bytes, kPlaced);
-    if (!picture)
-        return std::nullopt;
-    return jpeg ? imaging::encodeJPEG(*picture, 0.9) : imaging::encodePNG(*picture);
-}
 
-// Spaces and tabs only: a line break is part of the name the user typed.
-bool isBlank(const QString& text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
-}
 
 }  // namespace
-
-std::string_view rawValue(EditorSheet sheet)
-{
-    switch (sheet) {
-    case EditorSheet::items: return "items";
-    case EditorSheet::history: return "history";
-    case EditorSheet::more: return "more";
-    case EditorSheet::fieldSettings: return "fieldSettings";
-    }
-    return {};
-}
-
-std::optional<EditorSheet> editorSheet(std::string_view raw)
-{
-    for (const auto sheet : {EditorSheet::items, EditorSheet::history, EditorSheet::more, EditorSheet::fieldSettings})
-        if (rawValue(sheet) == raw)
-            return sheet;
-    return std::nullopt;
-}
 
 DocumentEditorScreen::DocumentEditorScreen(storage::StoredDocument document,
                                            std::optional<navigation::EditorTool> openingTool,
@@ -122,7 +65,11 @@ DocumentEditorScreen::DocumentEditorScreen(storage::StoredDocument document,
                   m_services.editing.haptics},
                  [this](std::function<Task<void>(EditorSession&)> change) {
                      return changeDocument(std::move(change));
-                 })
+                 }),
+      m_panels(*m_model, {m_services.maxImageBytes, m_services.signatures},
+               [this](std::function<Task<void>(EditorSession&)> change) { return changeDocument(std::move(change)); }),
+      m_rename(*m_model, [this] { return renamedTask(); }),
+      m_deletion(*m_model, [this] { launch(deleteTask()); })
 {
     EditorModel* model = m_model.get();
     // Every grouped value is taken before any signal goes out: a view that
@@ -139,21 +86,21 @@ DocumentEditorScreen::DocumentEditorScreen(storage::StoredDocument document,
         take(m_lastContent, content(), &DocumentEditorScreen::contentChanged);
         take(m_lastHeader, showsHeader(), &DocumentEditorScreen::modesChanged);
         take(m_lastBottom, bottomBar(), &DocumentEditorScreen::modesChanged);
-        take(m_lastCover, toolPanelCover(), &DocumentEditorScreen::toolPanelCoverChanged);
         take(m_lastWorking, isWorking(), &DocumentEditorScreen::isWorkingChanged);
         take(m_lastCounter, pageCounterText(), &DocumentEditorScreen::pageCounterTextChanged);
         take(m_lastBadge, itemBadgeText() + itemBadgeAccessibleName(), &DocumentEditorScreen::itemBadgeChanged);
         take(m_lastZoomReset, showsZoomReset(), &DocumentEditorScreen::zoomResetChanged);
         take(m_lastZoomText, zoomResetText(), &DocumentEditorScreen::zoomResetChanged);
         take(m_lastUndo, undoAccessibleName() + u'\n' + redoAccessibleName(), &DocumentEditorScreen::undoTextsChanged);
-        followCover();
+        const bool coverChanged = m_panels.follow();
         for (const auto signal : toTell)
             (this->*signal)();
+        if (coverChanged)
+            emit m_panels.coverChanged();
     };
     m_lastContent = content();
     m_lastHeader = showsHeader();
     m_lastBottom = bottomBar();
-    m_lastCover = toolPanelCover();
     m_lastWorking = isWorking();
     m_lastCounter = pageCounterText();
     m_lastBadge = itemBadgeText() + itemBadgeAccessibleName();
@@ -199,28 +146,6 @@ DocumentEditorScreen::~DocumentEditorScreen()
     m_model->disconnect(this);
 }
 
-// The signature cover gets a fresh sheet each time it opens; its answer is
-// placeSignature's.
-void DocumentEditorScreen::followCover()
-{
-    const bool signing = m_lastCover == u"signature";
-    if (signing == (m_signatureSheet != nullptr))
-        return;
-    if (!signing) {
-        m_signatureSheet->disconnect(this);
-        m_endedSignatureSheet = std::move(m_signatureSheet);
-        return;
-    }
-    m_endedSignatureSheet.reset();
-    auto& store = m_services.signatures ? *m_services.signatures : storage::SignatureStore::shared();
-    m_signatureSheet = std::make_unique<signature::SignatureSheetModel>(signature::SignatureSheetServices{store});
-    // Queued: the sheet closes once the tap that answered has been handled
-    // in full, so no part of that tap reaches the page as the placing tap.
-    connect(m_signatureSheet.get(), &signature::SignatureSheetModel::done, this,
-            [this](const QByteArray& png) { placeSignature(png); }, Qt::QueuedConnection);
-    connect(m_signatureSheet.get(), &signature::SignatureSheetModel::cancelled, this,
-            [this] { placeSignature(QByteArray()); }, Qt::QueuedConnection);
-}
 
 void DocumentEditorScreen::launch(Task<void> task) { m_tasks.spawn(std::move(task)); }
 
@@ -239,22 +164,6 @@ void DocumentEditorScreen::playSelection() const
 }
 
 // --- fields ---
-
-void DocumentEditorScreen::setShowsRename(bool shows)
-{
-    if (m_showsRename == shows)
-        return;
-    m_showsRename = shows;
-    emit showsRenameChanged();
-}
-
-void DocumentEditorScreen::setRenameText(const QString& text)
-{
-    if (m_renameText == text)
-        return;
-    m_renameText = text;
-    emit renameTextChanged();
-}
 
 void DocumentEditorScreen::setPreviewURL(const QString& url)
 {
@@ -294,17 +203,11 @@ void DocumentEditorScreen::setImmersive(bool immersive)
     m_refresh();
 }
 
-QString DocumentEditorScreen::openSheet() const
+void DocumentEditorScreen::setOpenSheet(Sheet sheet)
 {
-    return m_openSheet ? QString::fromLatin1(rawValue(*m_openSheet)) : QString();
-}
-
-void DocumentEditorScreen::setOpenSheet(const QString& sheet)
-{
-    const auto value = editorSheet(sheet.toStdString());
-    if (m_openSheet == value)
+    if (m_openSheet == sheet)
         return;
-    m_openSheet = value;
+    m_openSheet = sheet;
     emit openSheetChanged();
 }
 
@@ -322,21 +225,13 @@ void DocumentEditorScreen::setOffersLeaveWithoutSaving(bool offers)
     emit offersLeaveWithoutSavingChanged();
 }
 
-void DocumentEditorScreen::setConfirmsDelete(bool confirms)
-{
-    if (m_confirmsDelete == confirms)
-        return;
-    m_confirmsDelete = confirms;
-    emit confirmsDeleteChanged();
-}
-
 // --- what the view shows ---
 
-QString DocumentEditorScreen::content() const
+DocumentEditorScreen::Content DocumentEditorScreen::content() const
 {
     if (m_model->pageCount() < 1)
-        return m_model->openFailure().isEmpty() ? QStringLiteral("placeholder") : QStringLiteral("unreadable");
-    return m_model->pageGrid()->isShown() ? QStringLiteral("grid") : QStringLiteral("pages");
+        return m_model->openFailure().isEmpty() ? Content::Placeholder : Content::Unreadable;
+    return m_model->pageGrid()->isShown() ? Content::Grid : Content::Pages;
 }
 
 bool DocumentEditorScreen::showsHeader() const
@@ -353,16 +248,24 @@ BottomBarState DocumentEditorScreen::bottomBarState() const
             s.isEditingNumbering(), s.openPanel(), s.hasSelection(), s.isPlacing(), m_isImmersive};
 }
 
-QString DocumentEditorScreen::bottomBar() const
+DocumentEditorScreen::Bar DocumentEditorScreen::bottomBar() const
 {
-    return design::toQString(std::string(rawValue(editor::bottomBar(bottomBarState()))));
+    // The view's cases are the choice's, one for one.
+    static_assert(int(Bar::TextEditing) == int(BottomBar::textEditing));
+    static_assert(int(Bar::PageText) == int(BottomBar::pageText));
+    static_assert(int(Bar::Markup) == int(BottomBar::markup));
+    static_assert(int(Bar::Watermark) == int(BottomBar::watermark));
+    static_assert(int(Bar::Numbering) == int(BottomBar::numbering));
+    static_assert(int(Bar::Shapes) == int(BottomBar::shapes));
+    static_assert(int(Bar::Fields) == int(BottomBar::fields));
+    static_assert(int(Bar::Forms) == int(BottomBar::forms));
+    static_assert(int(Bar::Inspector) == int(BottomBar::inspector));
+    static_assert(int(Bar::Placing) == int(BottomBar::placing));
+    static_assert(int(Bar::NoBar) == int(BottomBar::none));
+    static_assert(int(Bar::Toolbar) == int(BottomBar::toolbar));
+    return static_cast<Bar>(editor::bottomBar(bottomBarState()));
 }
 
-QString DocumentEditorScreen::toolPanelCover() const
-{
-    const QString panel = m_model->openPanel();
-    return panel == u"signature" || panel == u"paperSize" ? panel : QString();
-}
 
 QString DocumentEditorScreen::placeholderText() const
 {
@@ -402,11 +305,6 @@ QString DocumentEditorScreen::itemBadgeAccessibleName() const
                                  static_cast<long long>(n)));
 }
 
-QString DocumentEditorScreen::renameAccessibleName() const
-{
-    return design::toQString(localizedFormat("Rename %@", "Rename %@", session().name()));
-}
-
 QString DocumentEditorScreen::undoAccessibleName() const
 {
     const QString label = m_model->undoHistory()->undoLabel();
@@ -421,11 +319,6 @@ QString DocumentEditorScreen::redoAccessibleName() const
     if (!m_model->undoHistory()->canRedo())
         return design::toQString(localized("editor.toolbar.redoFallback", "Redo"));
     return design::toQString(localizedFormat("editor.toolbar.redoAccessibility", "Redo %@", label.toStdString()));
-}
-
-QString DocumentEditorScreen::deleteQuestion() const
-{
-    return design::toQString(localizedFormat("editor.delete.question", "Delete “%@”?", session().name()));
 }
 
 QVariantList DocumentEditorScreen::tools() const
@@ -523,55 +416,11 @@ void DocumentEditorScreen::openRequestedTool()
     case T::forms: s.setOpenPanel(EditorPanel::forms); break;
     case T::fields: s.setOpenPanel(EditorPanel::fields); break;
     case T::paperSize: s.setOpenPanel(EditorPanel::paperSize); break;
-    case T::blur: armBlurPlacement(); break;
+    case T::blur: m_panels.armBlurPlacement(); break;
     case T::shapes: s.setOpenPanel(EditorPanel::shapes); break;
-    case T::text: armTextPlacement(); break;
+    case T::text: m_panels.armTextPlacement(); break;
     case T::numbering: s.beginNumbering(); break;
     }
-}
-
-void DocumentEditorScreen::arm(OverlayItem::Kind kind, graphics::Size size, std::string hint, bool beginsEditing)
-{
-    EditorSession& s = session();
-    s.setPendingKind(std::move(kind));
-    s.setPendingSize(size);
-    s.setPendingRotation(0);
-    s.setPendingHint(std::move(hint));
-    s.setPendingBeginsEditing(beginsEditing);
-    s.setSelection(std::nullopt);
-    s.setEditingTextID(std::nullopt);
-}
-
-void DocumentEditorScreen::armTextPlacement()
-{
-    OverlayItem::TextStyle style;
-    style.relativeSize = 0.045;
-    style.colorHex = 0x111111;
-    style.opacity = 1;
-    style.isBold = true;
-    arm(OverlayItem::Text{style}, {0.5, 0.08}, localized("editor.hint.textPlace", "Tap the page to place the text."),
-        true);
-}
-
-void DocumentEditorScreen::armBlurPlacement()
-{
-    arm(OverlayItem::Blur{0.08}, {0.5, 0.12}, localized("editor.hint.blurPlace", "Tap what you want blurred."), false);
-}
-
-void DocumentEditorScreen::cancelPlacement()
-{
-    session().setPendingKind(std::nullopt);
-    session().setPendingHint(std::nullopt);
-}
-
-void DocumentEditorScreen::placeSignature(const QByteArray& png)
-{
-    session().setOpenPanel(std::nullopt);
-    if (png.isEmpty())
-        return;
-    std::vector<std::uint8_t> data(png.begin(), png.end());
-    arm(OverlayItem::Image{OverlayItem::ImagePayload(std::move(data), false)}, {0.42, 0.16},
-        localized("editor.hint.signaturePlace", "Tap where the signature goes."), false);
 }
 
 void DocumentEditorScreen::choosePageInGrid(int page)
@@ -590,85 +439,6 @@ void DocumentEditorScreen::toggleItemLock(const QString& id)
 {
     m_model->toggleLock(id);
     playSelection();
-}
-
-void DocumentEditorScreen::closePanel()
-{
-    if (session().openPanel())
-        session().setOpenPanel(std::nullopt);
-}
-
-void DocumentEditorScreen::armShape(const QString& form, bool filled)
-{
-    const auto value = OverlayItem::ShapeStyle::formFromRawValue(form.toStdString());
-    if (!value)
-        return;
-    closePanel();
-    arm(OverlayItem::Shape{EditorBars::pickedShape(*value, filled)}, kArmedShapeSize, shapeHint(*value), false);
-}
-
-void DocumentEditorScreen::armFormMark(int index)
-{
-    auto marks = formMarks();
-    if (index < 0 || index >= static_cast<int>(marks.size()))
-        return;
-    auto& mark = marks[static_cast<std::size_t>(index)];
-    closePanel();
-    auto hint = formMarkHint(mark);
-    arm(std::move(mark.kind), mark.size, std::move(hint), false);
-}
-
-void DocumentEditorScreen::placeField(const QString& shape)
-{
-    closePanel();
-    m_model->placing()->startField(shape);
-}
-
-void DocumentEditorScreen::detectBlanks()
-{
-    closePanel();
-    // The page is read when the detection starts, not when it was asked for.
-    QMetaObject::invokeMethod(this, [this] { m_model->detectFields(m_model->visiblePage()); }, Qt::QueuedConnection);
-}
-
-void DocumentEditorScreen::closeToolPanel()
-{
-    if (!toolPanelCover().isEmpty())
-        session().setOpenPanel(std::nullopt);
-}
-
-void DocumentEditorScreen::submitPaperSize(const QString& paper, const QString& fit)
-{
-    session().setOpenPanel(std::nullopt);
-    const auto size = pdf::paperSizeFromRawValue(paper.toStdString());
-    const auto how = pdf::paperFitFromRawValue(fit.toStdString());
-    if (!size || !how)
-        return;
-    changeDocument([size = *size, how = *how](EditorSession& s) { return s.document().changePaperSize(size, how); });
-}
-
-void DocumentEditorScreen::placePickedImage(const QStringList& localFiles)
-{
-    session().setShowsImagePicker(false);
-    if (localFiles.isEmpty())
-        return;
-    launch(placePickedImageTask(localFiles.front().toStdString()));
-}
-
-Task<void> DocumentEditorScreen::placePickedImageTask(std::filesystem::path file)
-{
-    const std::uintmax_t limit = m_services.maxImageBytes;
-    auto* main = concurrency::currentExecutor();
-    // Read and checked away from the main thread: a photo is megabytes.
-    co_await concurrency::on(concurrency::ThreadPool::shared());
-    std::optional<std::vector<std::uint8_t>> picture;
-    if (auto bytes = imaging::readFile(file, limit))
-        picture = placedPicture(std::move(*bytes));
-    co_await concurrency::on(*main);
-    if (!picture)
-        co_return;  // not a picture: nothing is armed, and nothing is said
-    arm(OverlayItem::Image{OverlayItem::ImagePayload(std::move(*picture), false)}, {0.55, 0.55},
-        localized("editor.hint.imagePlace", "Tap where the image goes."), false);
 }
 
 // --- adding pages ---
@@ -697,11 +467,11 @@ void DocumentEditorScreen::performTool(const QString& id)
     else if (id == u"preview")
         setPreviewURL(QUrl::fromLocalFile(QString::fromStdString(fileURL().string())).toString());
     else if (id == u"text")
-        armTextPlacement();
+        m_panels.armTextPlacement();
     else if (id == u"markup")
         s.beginMarkup();
     else if (id == u"blur")
-        armBlurPlacement();
+        m_panels.armBlurPlacement();
     else if (id == u"shapes")
         s.setOpenPanel(EditorPanel::shapes);
     else if (id == u"watermark")
@@ -751,7 +521,7 @@ void DocumentEditorScreen::showHistory()
 {
     if (session().history().empty())
         return;
-    setOpenSheet(QStringLiteral("history"));
+    setOpenSheet(Sheet::History);
     playSelection();
 }
 
@@ -788,24 +558,8 @@ Task<void> DocumentEditorScreen::leaveTask(bool saving)
     dismiss();
 }
 
-void DocumentEditorScreen::beginRename()
+Task<void> DocumentEditorScreen::renamedTask()
 {
-    setRenameText(m_model->name());
-    setShowsRename(true);
-}
-
-void DocumentEditorScreen::commitRename()
-{
-    setShowsRename(false);
-    launch(commitRenameTask());
-}
-
-Task<void> DocumentEditorScreen::commitRenameTask()
-{
-    const QString typed = m_renameText;
-    if (isBlank(typed))
-        co_return;
-    co_await session().document().rename(typed.toStdString());
     const storage::StoredDocument& now = session().stored();
     if (now.relativePath != m_document.relativePath && m_onDocumentChanged)
         m_onDocumentChanged(now);
@@ -816,7 +570,7 @@ void DocumentEditorScreen::tapItemBadge()
 {
     if (m_model->itemCount() == 0)
         return;
-    setOpenSheet(QStringLiteral("items"));
+    setOpenSheet(Sheet::Items);
     playSelection();
 }
 
@@ -837,12 +591,12 @@ void DocumentEditorScreen::chooseMoreAction(const QString& action)
 void DocumentEditorScreen::chooseMoreAction(kit::MoreAction action)
 {
     m_pendingMoreAction = action;
-    setOpenSheet({});
+    setOpenSheet(Sheet::NoSheet);
 }
 
 void DocumentEditorScreen::sheetDismissed()
 {
-    setOpenSheet({});
+    setOpenSheet(Sheet::NoSheet);
     if (const auto action = std::exchange(m_pendingMoreAction, std::nullopt))
         performMoreAction(*action);
 }
@@ -878,7 +632,7 @@ void DocumentEditorScreen::performMoreAction(kit::MoreAction action)
         break;
     case A::compress: changeDocument([](EditorSession& session) { return session.document().compress(); }); break;
     case A::protect: handOff(F::password); break;
-    case A::delete_: setConfirmsDelete(true); break;
+    case A::delete_: m_deletion.ask(); break;
     }
 }
 
@@ -907,16 +661,6 @@ Task<void> DocumentEditorScreen::handOffTask(std::optional<navigation::ToolFlowK
     m_leaveGuard.end();
     dismiss();
 }
-
-void DocumentEditorScreen::confirmDelete()
-{
-    if (!m_confirmsDelete)
-        return;
-    setConfirmsDelete(false);
-    launch(deleteTask());
-}
-
-void DocumentEditorScreen::cancelDelete() { setConfirmsDelete(false); }
 
 Task<void> DocumentEditorScreen::deleteTask()
 {

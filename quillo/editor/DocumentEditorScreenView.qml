@@ -48,7 +48,7 @@ Rectangle {
             // Opening: the spinner and the document's name.
             Column {
                 objectName: "openingPlaceholder"
-                visible: view.screen.content === "placeholder"
+                visible: view.screen.content === DocumentEditorScreen.Placeholder
                 anchors.centerIn: parent
                 width: parent.width
                 spacing: 12
@@ -71,13 +71,13 @@ Rectangle {
             UnavailableView {
                 objectName: "editorUnreadable"
                 anchors.fill: parent
-                visible: view.screen.content === "unreadable"
+                visible: view.screen.content === DocumentEditorScreen.Unreadable
                 title: Theme.localized("Can't open this document", "Can't open this document")
                 description: view.screen.model.openFailure
             }
             Loader {
                 anchors.fill: parent
-                active: view.screen.content === "grid"
+                active: view.screen.content === DocumentEditorScreen.Grid
                 sourceComponent: PageGrid {
                     objectName: "pageGrid"
                     screen: view.screen
@@ -85,7 +85,7 @@ Rectangle {
             }
             Loader {
                 anchors.fill: parent
-                active: view.screen.content === "pages"
+                active: view.screen.content === DocumentEditorScreen.Pages
                 sourceComponent: EditorPageList {
                     objectName: "pageList"
                     screen: view.screen
@@ -98,16 +98,22 @@ Rectangle {
             id: bottomSlot
             objectName: "bottomSlot"
             width: view.width
-            readonly property string bar: view.screen.bottomBar
-            height: bar === "" || bar === "placing" ? 0 : slotContent.height
+            readonly property int bar: view.screen.bottomBar
+            height: bar === DocumentEditorScreen.NoBar || bar === DocumentEditorScreen.Placing ? 0 : slotContent.height
             visible: height > 0
             Loader {
                 id: slotContent
                 width: parent.width
-                sourceComponent: ({ toolbar: mainToolbar, watermark: watermarkBar, markup: markupBar,
-                                    numbering: numberingBar, textEditing: textEditingBar, pageText: textFindingBar,
-                                    inspector: inspectorBar, shapes: shapesBar, fields: fieldsBar,
-                                    forms: formsBar })[bottomSlot.bar] || null
+                sourceComponent: ({ [DocumentEditorScreen.Toolbar]: mainToolbar,
+                                    [DocumentEditorScreen.Watermark]: watermarkBar,
+                                    [DocumentEditorScreen.Markup]: markupBar,
+                                    [DocumentEditorScreen.Numbering]: numberingBar,
+                                    [DocumentEditorScreen.TextEditing]: textEditingBar,
+                                    [DocumentEditorScreen.PageText]: textFindingBar,
+                                    [DocumentEditorScreen.Inspector]: inspectorBar,
+                                    [DocumentEditorScreen.Shapes]: shapesBar,
+                                    [DocumentEditorScreen.Fields]: fieldsBar,
+                                    [DocumentEditorScreen.Forms]: formsBar })[bottomSlot.bar] || null
             }
         }
     }
@@ -154,7 +160,7 @@ Rectangle {
             objectName: "itemInspector"
             editor: view.editor
             width: view.width
-            onOpenFieldSettings: view.screen.openSheet = "fieldSettings"
+            onOpenFieldSettings: view.screen.openSheet = DocumentEditorScreen.FieldSettings
         }
     }
     Component {
@@ -162,8 +168,8 @@ Rectangle {
         ShapePickerBar {
             objectName: "shapePickerBar"
             width: view.width
-            onPick: (style) => view.screen.armShape(style.form, style.isFilled)
-            onCancel: view.screen.closePanel()
+            onPick: (style) => view.screen.panels.armShape(style.form, style.isFilled)
+            onCancel: view.screen.panels.closePanel()
         }
     }
     Component {
@@ -171,9 +177,9 @@ Rectangle {
         FieldsBar {
             objectName: "fieldsBar"
             width: view.width
-            onPick: (shape) => view.screen.placeField(shape)
-            onDetect: view.screen.detectBlanks()
-            onCancel: view.screen.closePanel()
+            onPick: (shape) => view.screen.panels.placeField(shape)
+            onDetect: view.screen.panels.detectBlanks()
+            onCancel: view.screen.panels.closePanel()
         }
     }
     Component {
@@ -181,8 +187,8 @@ Rectangle {
         FormsBar {
             objectName: "formsBar"
             width: view.width
-            onPick: (index) => view.screen.armFormMark(index)
-            onCancel: view.screen.closePanel()
+            onPick: (index) => view.screen.panels.armFormMark(index)
+            onCancel: view.screen.panels.closePanel()
         }
     }
 
@@ -223,7 +229,7 @@ Rectangle {
         title: Theme.localized("editor.toolbar.image", "Image")
         fileMode: FileDialog.OpenFile
         nameFilters: ["Images (*.jpg *.jpeg *.png *.heic *.tif *.tiff *.webp *.gif *.bmp)"]
-        onAccepted: view.screen.placePickedImage([decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, ""))])
+        onAccepted: view.screen.panels.placePickedImage([decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, ""))])
         onRejected: view.editor.showsImagePicker = false
     }
     Connections {
@@ -239,7 +245,7 @@ Rectangle {
     Loader {
         objectName: "moreSheet"
         anchors.fill: parent
-        active: view.screen.openSheet === "more"
+        active: view.screen.openSheet === DocumentEditorScreen.More
         // However the sheet went, its choice runs now that it has gone.
         onActiveChanged: if (!active) view.screen.sheetDismissed()
         sourceComponent: DocumentMoreSheet {
@@ -247,15 +253,15 @@ Rectangle {
                          pageCount: view.editor.pageCount })
             actions: view.screen.moreActions
             onSelected: (action) => view.screen.chooseMoreAction(action)
-            onDismissed: view.screen.openSheet = ""
+            onDismissed: view.screen.openSheet = DocumentEditorScreen.NoSheet
         }
     }
     EditorSheetDrawer {
         id: sheet
         objectName: "editorSheet"
-        visible: view.screen.openSheet === "items" || view.screen.openSheet === "history"
-        title: view.screen.openSheet === "items" ? Theme.localized("Items", "Items")
-             : view.screen.openSheet === "history" ? EditorScreenInfo.historyTitle(view.editor.undoHistory.labels.length) : ""
+        visible: view.screen.openSheet === DocumentEditorScreen.Items || view.screen.openSheet === DocumentEditorScreen.History
+        title: view.screen.openSheet === DocumentEditorScreen.Items ? Theme.localized("Items", "Items")
+             : view.screen.openSheet === DocumentEditorScreen.History ? EditorScreenInfo.historyTitle(view.editor.undoHistory.labels.length) : ""
         onClosed: view.screen.sheetDismissed()
         Controls.AbstractButton {
             objectName: "sheetDone"
@@ -264,7 +270,7 @@ Rectangle {
             y: -34
             implicitWidth: sheetDoneText.implicitWidth
             implicitHeight: 30
-            onClicked: view.screen.openSheet = ""
+            onClicked: view.screen.openSheet = DocumentEditorScreen.NoSheet
             contentItem: Text {
                 id: sheetDoneText
                 text: Theme.localized("Done", "Done")
@@ -277,14 +283,14 @@ Rectangle {
         ItemListSheet {
             objectName: "itemListSheet"
             width: parent.width
-            visible: view.screen.openSheet === "items"
+            visible: view.screen.openSheet === DocumentEditorScreen.Items
             screen: view.screen
-            onClose: view.screen.openSheet = ""
+            onClose: view.screen.openSheet = DocumentEditorScreen.NoSheet
         }
         EditHistorySheet {
             objectName: "historySheet"
             width: parent.width
-            visible: view.screen.openSheet === "history"
+            visible: view.screen.openSheet === DocumentEditorScreen.History
             steps: view.editor.undoHistory.labels
         }
     }
@@ -294,29 +300,29 @@ Rectangle {
         title: Theme.localized("Rename", "Rename")
         hasField: true
         placeholder: Theme.localized("Name", "Name")
-        visible: view.screen.showsRename
-        onOpened: fieldText = view.screen.renameText
-        onFieldTextChanged: if (visible) view.screen.renameText = fieldText
+        visible: view.screen.rename.isShown
+        onOpened: fieldText = view.screen.rename.text
+        onFieldTextChanged: if (visible) view.screen.rename.text = fieldText
         buttons: [
             { text: Theme.localized("Save", "Save") },
             { text: Theme.localized("Cancel", "Cancel"), role: "cancel" }
         ]
         onChosen: (index) => {
-            if (index === 0) view.screen.commitRename()
-            else view.screen.showsRename = false
+            if (index === 0) view.screen.rename.commit()
+            else view.screen.rename.isShown = false
         }
     }
 
     EditorAlert {
         objectName: "deleteAlert"
-        title: view.screen.deleteQuestion
+        title: view.screen.deletion.question
         message: Theme.localized("editor.delete.message", "The file, its edits and its original are removed.")
-        visible: view.screen.confirmsDelete
+        visible: view.screen.deletion.isAsked
         buttons: [
             { text: Theme.localized("Delete", "Delete"), role: "destructive" },
             { text: Theme.localized("Cancel", "Cancel"), role: "cancel" }
         ]
-        onChosen: (index) => index === 0 ? view.screen.confirmDelete() : view.screen.cancelDelete()
+        onChosen: (index) => index === 0 ? view.screen.deletion.confirm() : view.screen.deletion.cancel()
     }
 
     EditorAlert {
@@ -349,7 +355,7 @@ Rectangle {
         objectName: "fieldSettingsLoader"
         anchors.fill: parent
         z: 1
-        active: view.screen.openSheet === "fieldSettings"
+        active: view.screen.openSheet === DocumentEditorScreen.FieldSettings
         sourceComponent: FieldSettingsSheet {
             objectName: "fieldSettingsSheet"
             editor: view.editor
@@ -362,11 +368,11 @@ Rectangle {
         objectName: "paperSizeSheetLoader"
         anchors.fill: parent
         z: 1
-        active: view.screen.toolPanelCover === "paperSize"
+        active: view.screen.panels.cover === EditorToolPanels.PaperSize
         sourceComponent: PaperSizeSheet {
             objectName: "paperSizeSheet"
-            onApply: (paper, fit) => view.screen.submitPaperSize(paper, fit)
-            onCancel: view.screen.closeToolPanel()
+            onApply: (paper, fit) => view.screen.panels.submitPaperSize(paper, fit)
+            onCancel: view.screen.panels.closeToolPanel()
         }
     }
 
@@ -388,10 +394,10 @@ Rectangle {
         objectName: "signatureSheetLoader"
         anchors.fill: parent
         z: 1
-        active: view.screen.toolPanelCover === "signature" && view.screen.signatureSheet !== null
+        active: view.screen.panels.cover === EditorToolPanels.Signature && view.screen.panels.signatureSheet !== null
         sourceComponent: SignatureSheet {
             objectName: "toolPanelCover"
-            model: view.screen.signatureSheet
+            model: view.screen.panels.signatureSheet
             // The pages behind take neither taps nor wheel.
             MouseArea { anchors.fill: parent; z: -1; preventStealing: true }
             WheelHandler { onWheel: (event) => event.accepted = true }

@@ -256,13 +256,6 @@ void EditorModel::setErrorMessage(const QString& message) { m_session.setErrorMe
 QString EditorModel::statusMessage() const { return text(m_session.statusMessage()); }
 void EditorModel::setStatusMessage(const QString& message) { m_session.setStatusMessage(optionalText(message)); }
 
-QString EditorModel::openPanel() const
-{
-    const auto panel = m_session.openPanel();
-    return panel ? text(std::string(rawValue(*panel))) : QString();
-}
-
-void EditorModel::setOpenPanel(const QString& panel) { m_session.setOpenPanel(editorPanel(panel.toStdString())); }
 int EditorModel::draggingPage() const { return pageIndex(m_session.draggingPage()); }
 void EditorModel::setDraggingPage(int page) { m_session.setDraggingPage(optionalPageIndex(page)); }
 

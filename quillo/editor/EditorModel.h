@@ -41,7 +41,6 @@ class EditorModel final : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QString openFailure READ openFailure NOTIFY openFailureChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage WRITE setStatusMessage NOTIFY statusMessageChanged)
-    Q_PROPERTY(QString openPanel READ openPanel WRITE setOpenPanel NOTIFY openPanelChanged)
     Q_PROPERTY(bool showsImagePicker READ showsImagePicker WRITE setShowsImagePicker NOTIFY showsImagePickerChanged)
     Q_PROPERTY(int draggingPage READ draggingPage WRITE setDraggingPage NOTIFY draggingPageChanged)
     // The bars: whether each is open, their own settings and what acts on them:
@@ -85,8 +84,6 @@ public:
     void setErrorMessage(const QString& message);
     QString statusMessage() const;
     void setStatusMessage(const QString& message);
-    QString openPanel() const;
-    void setOpenPanel(const QString& panel);
     bool showsImagePicker() const { return m_session.showsImagePicker(); }
     void setShowsImagePicker(bool shows) { m_session.setShowsImagePicker(shows); }
     int draggingPage() const;
@@ -149,6 +146,7 @@ signals:
     void errorMessageChanged();
     void openFailureChanged();
     void statusMessageChanged();
+    // The session's open panel changed (the editor screen reads it as its bars and cover).
     void openPanelChanged();
     void showsImagePickerChanged();
     void draggingPageChanged();

@@ -183,7 +183,7 @@ Item {
         anchors.topMargin: 10
         anchors.horizontalCenter: parent.horizontalCenter
         text: list.editor.placing.hint
-        onCancel: list.screen.cancelPlacement()
+        onCancel: list.screen.panels.cancelPlacement()
     }
 
     // The page counter; touches go through it to the page.

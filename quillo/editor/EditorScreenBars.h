@@ -11,7 +11,8 @@
 
 namespace quillo::editor {
 
-// The one bar the slot under the editor's pages shows.
+// The one bar the slot under the editor's pages shows. The editor screen's
+// `Bar` names these cases for its view, in this order.
 enum class BottomBar {
     textEditing, pageText, markup, watermark, numbering, shapes, fields, forms, inspector,
     placing,  // present, but empty: the hint over the pages says what to do

@@ -66,8 +66,8 @@ Rectangle {
                     // a fraction of a point short of its width is elided.
                     implicitWidth: Math.ceil(nameText.implicitWidth) + 6 + Math.ceil(pencil.implicitWidth)
                     implicitHeight: 34
-                    Accessible.name: bar.screen.renameAccessibleName
-                    onClicked: bar.screen.beginRename()
+                    Accessible.name: bar.screen.rename.accessibleName
+                    onClicked: bar.screen.rename.begin()
                     contentItem: Item {
                         // elide in the middle: the name gives way, the pencil stays
                         Text {

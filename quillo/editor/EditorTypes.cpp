@@ -127,23 +127,4 @@ std::string title(MarkupTool tool)
     return {};
 }
 
-std::string_view rawValue(EditorPanel panel)
-{
-    switch (panel) {
-    case EditorPanel::shapes: return "shapes";
-    case EditorPanel::forms: return "forms";
-    case EditorPanel::fields: return "fields";
-    case EditorPanel::signature: return "signature";
-    case EditorPanel::paperSize: return "paperSize";
-    }
-    return "shapes";
-}
-
-std::optional<EditorPanel> editorPanel(std::string_view raw)
-{
-    constexpr std::array all{EditorPanel::shapes, EditorPanel::forms, EditorPanel::fields, EditorPanel::signature,
-                             EditorPanel::paperSize};
-    return fromRaw(all, raw);
-}
-
 }  // namespace quillo::editor

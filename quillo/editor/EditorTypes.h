@@ -73,8 +73,6 @@ std::optional<MarkupTool> markupTool(std::string_view raw);
 std::string title(MarkupTool tool);
 
 enum class EditorPanel { shapes, forms, fields, signature, paperSize };
-std::string_view rawValue(EditorPanel panel);
-std::optional<EditorPanel> editorPanel(std::string_view raw);
 
 // One step of the history: what the pages were before a change, and, for a
 // markup pass, what the markup canvas held before it.

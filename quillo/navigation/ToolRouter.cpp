@@ -153,11 +153,6 @@ void ToolRouter::resumeAfterScan(ScanReturn target, const storage::StoredDocumen
     }
 }
 
-QString ToolRouter::cameraModeName() const
-{
-    return m_cameraMode ? design::toQString(capture::rawValue(*m_cameraMode)) : QString();
-}
-
 QString ToolRouter::flowName() const
 {
     if (!m_flow)

@@ -31,7 +31,6 @@ namespace quillo::navigation {
 class ToolRouter : public QObject {
     Q_OBJECT
     // What the views bind to: raw values, or "" for none.
-    Q_PROPERTY(QString cameraMode READ cameraModeName NOTIFY cameraModeChanged)
     Q_PROPERTY(QString flow READ flowName NOTIFY flowChanged)
     Q_PROPERTY(bool showsMerge READ showsMerge WRITE setShowsMerge NOTIFY showsMergeChanged)
     Q_PROPERTY(bool showsNetworkShare READ showsNetworkShare WRITE setShowsNetworkShare NOTIFY showsNetworkShareChanged)
@@ -95,7 +94,6 @@ public:
     // is always stored before the field that presents the screen.
     void resumeAfterScan(ScanReturn target, const storage::StoredDocument& document);
 
-    QString cameraModeName() const;
     QString flowName() const;
     QString messageText() const;
     bool hasMessage() const { return m_message.has_value(); }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
+import Quillo.Settings
 
 // Writing to support: the message (a name and an address if the user likes),
 // the machine's summary that goes with it, Send, and the mail fallback.
@@ -12,7 +13,7 @@ SheetFrame {
 
     objectName: "supportSheet"
     title: Theme.localized("support.sheet.title", "Contact support")
-    buttonText: model.phase === "sent" ? Theme.localized("support.sheet.done", "Done")
+    buttonText: model.phase === SupportSheetModel.Sent ? Theme.localized("support.sheet.done", "Done")
                                        : Theme.localized("support.sheet.cancel", "Cancel")
     buttonLeading: true
     padding: 20
@@ -21,7 +22,7 @@ SheetFrame {
 
     // The confirmation.
     Column {
-        visible: sheet.model.phase === "sent"
+        visible: sheet.model.phase === SupportSheetModel.Sent
         width: parent.width
         spacing: 14
         topPadding: 40
@@ -44,7 +45,7 @@ SheetFrame {
     }
 
     Text {
-        visible: sheet.model.phase !== "sent"
+        visible: sheet.model.phase !== SupportSheetModel.Sent
         width: parent.width
         wrapMode: Text.Wrap
         text: Theme.localized("support.sheet.intro", "Tell us what went wrong, or what you wish the app did. Your app version and device come attached, so you don't have to describe them.")
@@ -52,7 +53,7 @@ SheetFrame {
         font.pixelSize: Theme.scaled(15, "body")
     }
     Rectangle {
-        visible: sheet.model.phase !== "sent"
+        visible: sheet.model.phase !== SupportSheetModel.Sent
         width: parent.width
         height: 101
         radius: 20
@@ -90,7 +91,7 @@ SheetFrame {
         }
     }
     Column {
-        visible: sheet.model.phase !== "sent"
+        visible: sheet.model.phase !== SupportSheetModel.Sent
         width: parent.width
         spacing: 6
         Text {
@@ -130,7 +131,7 @@ SheetFrame {
         font.pixelSize: Theme.scaled(15, "body")
     }
     Row {
-        visible: sheet.model.phase !== "sent"
+        visible: sheet.model.phase !== SupportSheetModel.Sent
         width: parent.width
         leftPadding: 4
         spacing: 6
@@ -145,7 +146,7 @@ SheetFrame {
     }
     Controls.AbstractButton {
         objectName: "supportSend"
-        visible: sheet.model.phase !== "sent"
+        visible: sheet.model.phase !== SupportSheetModel.Sent
         width: parent.width
         implicitHeight: 50
         enabled: sheet.model.canSend
@@ -155,10 +156,10 @@ SheetFrame {
             Row {
                 anchors.centerIn: parent
                 spacing: 8
-                Controls.BusyIndicator { visible: sheet.model.phase === "sending"; running: visible; width: 18; height: 18 }
+                Controls.BusyIndicator { visible: sheet.model.phase === SupportSheetModel.Sending; running: visible; width: 18; height: 18 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: sheet.model.phase === "sending" ? Theme.localized("support.sheet.sending", "Sending…")
+                    text: sheet.model.phase === SupportSheetModel.Sending ? Theme.localized("support.sheet.sending", "Sending…")
                                                           : Theme.localized("support.sheet.send", "Send")
                     color: "white"
                     font.pixelSize: Theme.scaled(15, "body")
@@ -169,7 +170,7 @@ SheetFrame {
     }
     Controls.AbstractButton {
         objectName: "supportMail"
-        visible: sheet.model.phase !== "sent" && sheet.model.offersMail
+        visible: sheet.model.phase !== SupportSheetModel.Sent && sheet.model.offersMail
         width: parent.width
         implicitHeight: 30
         onClicked: sheet.model.openMail()
@@ -187,7 +188,7 @@ SheetFrame {
         anchors.centerIn: parent
         width: Math.min(sheet.width - 60, 300)
         modal: true
-        visible: sheet.model.phase === "failed"
+        visible: sheet.model.phase === SupportSheetModel.Failed
         title: Theme.localized("support.sheet.failed.title", "Couldn't send")
         Controls.Label {
             width: parent.width
@@ -208,6 +209,6 @@ SheetFrame {
                 onClicked: sheet.model.tryAgain()
             }
         }
-        onClosed: if (sheet.model.phase === "failed") sheet.model.tryAgain()
+        onClosed: if (sheet.model.phase === SupportSheetModel.Failed) sheet.model.tryAgain()
     }
 }

@@ -70,20 +70,9 @@ void SupportSheetModel::setMessage(const QString& message)
         emit canSendChanged();
 }
 
-QString SupportSheetModel::phase() const
-{
-    switch (m_phase) {
-    case Phase::writing: return QStringLiteral("writing");
-    case Phase::sending: return QStringLiteral("sending");
-    case Phase::sent: return QStringLiteral("sent");
-    case Phase::failed: return QStringLiteral("failed");
-    }
-    return {};
-}
-
 bool SupportSheetModel::canSend() const
 {
-    if (m_phase != Phase::writing || !reachesSupport())
+    if (m_phase != Phase::Writing || !reachesSupport())
         return false;
     std::string trimmed = m_message.toStdString();
     const auto u32 = foundation::unicode::decodeUtf8(trimmed);
@@ -138,7 +127,7 @@ void SupportSheetModel::send()
 {
     if (!canSend())
         return;
-    setPhase(Phase::sending);
+    setPhase(Phase::Sending);
     m_lastSend = concurrency::detach(sending(QPointer<SupportSheetModel>(this), m_send, m_name.toStdString(),
                                              m_email.toStdString(), m_message.toStdString(), m_context()),
                                      &concurrency::MainExecutor::shared());
@@ -159,7 +148,7 @@ concurrency::Task<void> SupportSheetModel::sending(QPointer<SupportSheetModel> s
     }
     co_await concurrency::on(concurrency::MainExecutor::shared());
     if (sheet)
-        sheet->setPhase(sent ? Phase::sent : Phase::failed);
+        sheet->setPhase(sent ? Phase::Sent : Phase::Failed);
 }
 
 bool SupportSheetModel::openMail()
@@ -173,9 +162,9 @@ bool SupportSheetModel::openMail()
 void SupportSheetModel::emailInstead()
 {
     openMail();
-    setPhase(Phase::writing);
+    setPhase(Phase::Writing);
 }
 
-void SupportSheetModel::tryAgain() { setPhase(Phase::writing); }
+void SupportSheetModel::tryAgain() { setPhase(Phase::Writing); }
 
 }  // namespace quillo::settings

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <functional>
 
@@ -19,16 +20,18 @@ namespace quillo::settings {
 
 // The support form: the typed message, its sending and the mail fallback
 // (the desktop's mail program through xdg-email, the link its one argument).
-// Its phases are "writing", "sending", "sent" and "failed". A message once
+// It is written, being sent, sent, or failed to send. A message once
 // sent goes on being sent when the form is closed: the request is not bound
 // to the model, which only hears the outcome while it still exists. The HTTP
 // client must outlive every request.
 class SupportSheetModel final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The settings screen makes the support form.")
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY textChanged)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY textChanged)
     Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY textChanged)
-    Q_PROPERTY(QString phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
     Q_PROPERTY(QString attachedText READ attachedText CONSTANT)
     Q_PROPERTY(QString orEmailText READ orEmailText CONSTANT)
@@ -37,7 +40,8 @@ class SupportSheetModel final : public QObject {
     Q_PROPERTY(QString unavailableText READ unavailableText CONSTANT)
 
 public:
-    enum class Phase { writing, sending, sent, failed };
+    enum class Phase { Writing, Sending, Sent, Failed };
+    Q_ENUM(Phase)
     using Launch = std::function<bool(const QString& program, const QStringList& arguments)>;
     // Delivers one message; returns once it was accepted, throws otherwise.
     using Send = std::function<concurrency::Task<void>(std::string name, std::string email, std::string message,
@@ -55,8 +59,7 @@ public:
     void setEmail(const QString& email);
     QString message() const { return m_message; }
     void setMessage(const QString& message);
-    Phase phaseValue() const { return m_phase; }
-    QString phase() const;
+    Phase phase() const { return m_phase; }
     // Two or more characters once white space is trimmed, while writing,
     // in a build that reaches support at all.
     bool canSend() const;
@@ -95,7 +98,7 @@ private:
     Launch m_launch;
     Send m_send;
     QString m_name, m_email, m_message;
-    Phase m_phase = Phase::writing;
+    Phase m_phase = Phase::Writing;
     cloud::SupportClient::Context m_shownContext;
     concurrency::TaskHandle m_lastSend;
 };

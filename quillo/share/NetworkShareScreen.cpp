@@ -56,15 +56,15 @@ NetworkShareScreen::~NetworkShareScreen()
 
 // ---- what the view reads ----
 
-QString NetworkShareScreen::stateName() const
+NetworkShareScreen::State NetworkShareScreen::state() const
 {
     switch (m_server->state().kind) {
-    case Kind::running: return QStringLiteral("running");
-    case Kind::failed: return QStringLiteral("failed");
+    case Kind::running: return State::Running;
+    case Kind::failed: return State::Failed;
     case Kind::idle:
     case Kind::starting: break;
     }
-    return QStringLiteral("starting");
+    return State::Starting;
 }
 
 QString NetworkShareScreen::failureMessage() const { return toQString(m_server->state().message); }

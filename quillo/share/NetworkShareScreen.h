@@ -33,8 +33,7 @@ class NetworkSharePicker;
 // with the actions behind them. Main thread only.
 class NetworkShareScreen final : public QObject {
     Q_OBJECT
-    // "starting" (also while idle), "failed" or "running".
-    Q_PROPERTY(QString state READ stateName NOTIFY stateChanged)
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
     Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY stateChanged)
     Q_PROPERTY(bool isPaired READ isPaired NOTIFY pairingChanged)
     // Too many wrong codes were typed: the code shown no longer works, and
@@ -66,6 +65,10 @@ class NetworkShareScreen final : public QObject {
     Q_PROPERTY(QString sendBackMessage READ sendBackMessage NOTIFY readyToSendChanged)
 
 public:
+    // The server on its way up (also while idle), running, or failed to start.
+    enum class State { Starting, Running, Failed };
+    Q_ENUM(State)
+
     // The editor over a document, opened with a tool; its owner is the caller.
     using EditorFactory = std::function<QObject*(const storage::StoredDocument&, navigation::EditorTool)>;
 
@@ -86,7 +89,7 @@ public:
     const std::optional<std::string>& editingJobID() const { return m_editingJobID; }
     const std::optional<ShareJobQueue::Job>& readyToSend() const { return m_readyToSend; }
 
-    QString stateName() const;
+    State state() const;
     QString failureMessage() const;
     bool isPaired() const { return m_server->isPaired(); }
     bool isLocked() const;

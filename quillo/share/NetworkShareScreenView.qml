@@ -72,7 +72,7 @@ Rectangle {
 
             // Idle shows as starting does.
             Row {
-                visible: view.screen.state === "starting"
+                visible: view.screen.state === NetworkShareScreen.Starting
                 spacing: 10
                 Controls.BusyIndicator {
                     width: 22
@@ -90,7 +90,7 @@ Rectangle {
 
             CardSurface {
                 objectName: "failureCard"
-                visible: view.screen.state === "failed"
+                visible: view.screen.state === NetworkShareScreen.Failed
                 width: content.width
                 implicitHeight: failure.implicitHeight + 32
                 Column {
@@ -134,7 +134,7 @@ Rectangle {
 
             CardSurface {
                 objectName: "pairingCard"
-                visible: view.screen.state === "running" && !view.screen.isPaired
+                visible: view.screen.state === NetworkShareScreen.Running && !view.screen.isPaired
                 width: content.width
                 implicitHeight: pairing.implicitHeight + 32
                 Column {
@@ -271,7 +271,7 @@ Rectangle {
 
             CardSurface {
                 objectName: "connectedCard"
-                visible: view.screen.state === "running" && view.screen.isPaired
+                visible: view.screen.state === NetworkShareScreen.Running && view.screen.isPaired
                 width: content.width
                 implicitHeight: connected.implicitHeight + 32
                 Item {
@@ -334,7 +334,7 @@ Rectangle {
 
             Column {
                 objectName: "waitingJobs"
-                visible: view.screen.state === "running" && view.screen.hasWaitingJobs
+                visible: view.screen.state === NetworkShareScreen.Running && view.screen.hasWaitingJobs
                 width: content.width
                 spacing: 10
                 SectionLabel {
@@ -353,7 +353,7 @@ Rectangle {
 
             Rectangle {
                 objectName: "publicWifiWarning"
-                visible: view.screen.state === "running"
+                visible: view.screen.state === NetworkShareScreen.Running
                 width: content.width
                 implicitHeight: warning.implicitHeight + 32
                 radius: 20
@@ -411,7 +411,7 @@ Rectangle {
 
             Column {
                 objectName: "sharingSection"
-                visible: view.screen.state === "running"
+                visible: view.screen.state === NetworkShareScreen.Running
                 width: content.width
                 spacing: 10
                 ShareSectionHeader {
@@ -480,7 +480,7 @@ Rectangle {
 
             Column {
                 objectName: "receivedSection"
-                visible: view.screen.state === "running"
+                visible: view.screen.state === NetworkShareScreen.Running
                 width: content.width
                 spacing: 10
                 // What arrived is in the library already: listed, nothing left to save.

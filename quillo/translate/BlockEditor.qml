@@ -14,8 +14,8 @@ Rectangle {
 
     color: Theme.canvas
     Component.onCompleted: {
-        sourceField.text = translation ? translation.editingSource : ""
-        translationField.text = translation ? translation.editingTranslation : ""
+        sourceField.text = translation ? translation.blockEditor.source : ""
+        translationField.text = translation ? translation.blockEditor.translation : ""
     }
 
     Item {
@@ -29,7 +29,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: cancelText.implicitWidth + 8
             implicitHeight: 32
-            onClicked: { editor.translation.closeEditor(); editor.closed() }
+            onClicked: { editor.translation.blockEditor.close(); editor.closed() }
             contentItem: Text {
                 id: cancelText
                 text: Theme.localized("Cancel", "Cancel")
@@ -53,7 +53,7 @@ Rectangle {
             implicitWidth: doneText.implicitWidth + 8
             implicitHeight: 32
             onClicked: {
-                editor.translation.finishEditing(sourceField.text, translationField.text)
+                editor.translation.blockEditor.finish(sourceField.text, translationField.text)
                 editor.closed()
             }
             contentItem: Text {
@@ -83,9 +83,9 @@ Rectangle {
             width: parent.width
             wrapMode: TextEdit.Wrap
             placeholderText: Theme.localized("What the page says", "What the page says")
-            horizontalAlignment: editor.translation && editor.translation.editingSourceIsRightToLeft
+            horizontalAlignment: editor.translation && editor.translation.blockEditor.sourceIsRightToLeft
                                  ? TextEdit.AlignRight : TextEdit.AlignLeft
-            LayoutMirroring.enabled: editor.translation !== null && editor.translation.editingSourceIsRightToLeft
+            LayoutMirroring.enabled: editor.translation !== null && editor.translation.blockEditor.sourceIsRightToLeft
             color: Theme.text
             font.pixelSize: 15 * Theme.textScale.body
             background: Rectangle { radius: 10; color: Theme.surface }
@@ -115,7 +115,7 @@ Rectangle {
             objectName: "leaveUntranslated"
             width: parent.width
             implicitHeight: 44
-            onClicked: { editor.translation.leaveEditedUntranslated(); editor.closed() }
+            onClicked: { editor.translation.blockEditor.leaveUntranslated(); editor.closed() }
             contentItem: Row {
                 spacing: 8
                 SymbolIcon { name: "eye.slash"; size: 15; color: Theme.danger; anchors.verticalCenter: parent.verticalCenter }

@@ -16,9 +16,6 @@ namespace quillo::translate {
 
 namespace {
 
-
-std::optional<foundation::Uuid> uuid(const QString& text) { return foundation::Uuid::parse(text.toStdString()); }
-
 std::string nextImageKey()
 {
     static std::atomic<std::uint64_t> next{0};
@@ -66,7 +63,7 @@ void DocumentTranslation::changed(TranslateModel::Property property)
     case P::phase: emit phaseChanged(); break;
     case P::blocks:
         emit countsChanged();
-        emit editingChanged();
+        emit m_blockEditor.editingChanged();
         bump();
         break;
     case P::previews:
@@ -81,7 +78,7 @@ void DocumentTranslation::changed(TranslateModel::Property property)
     case P::detected:
     case P::target: emit languagesChanged(); break;
     case P::layout: emit layoutChanged(); break;
-    case P::editing: emit editingChanged(); break;
+    case P::editing: emit m_blockEditor.editingChanged(); break;
     case P::errorMessage: emit errorMessageChanged(); break;
     case P::isExporting: emit countsChanged(); break;
     case P::configuration: m_task.setConfiguration(m_model.configuration()); break;
@@ -109,20 +106,6 @@ QString DocumentTranslation::statusText() const { return design::toQString(statu
 bool DocumentTranslation::showsFailure() const { return showsFailureCard(m_model.phase()); }
 QString DocumentTranslation::failureText() const { return design::toQString(m_model.phase().message); }
 
-QString DocumentTranslation::phaseName() const
-{
-    using K = TranslatePhase::Kind;
-    switch (m_model.phase().kind) {
-    case K::idle: return QStringLiteral("idle");
-    case K::reading: return QStringLiteral("reading");
-    case K::needsDownload: return QStringLiteral("needsDownload");
-    case K::translating: return QStringLiteral("translating");
-    case K::ready: return QStringLiteral("ready");
-    case K::failed: return QStringLiteral("failed");
-    }
-    return {};
-}
-
 QString DocumentTranslation::sourceLabel() const { return design::toQString(m_model.sourceLabel()); }
 bool DocumentTranslation::sourceIsPlaceholder() const { return m_model.source().isAutomatic() && !m_model.detected(); }
 bool DocumentTranslation::canSwap() const { return translate::canSwap(m_model); }
@@ -135,26 +118,6 @@ int DocumentTranslation::layoutIndex() const { return m_model.layout() == pdf::T
 void DocumentTranslation::setLayoutIndex(int index)
 {
     m_model.setLayout(index == 1 ? pdf::TranslationRenderer::Layout::bilingual : pdf::TranslationRenderer::Layout::replace);
-}
-
-bool DocumentTranslation::isEditing() const { return m_model.editing() && m_model.block(*m_model.editing()); }
-
-QString DocumentTranslation::editingSource() const
-{
-    const auto* b = m_model.editing() ? m_model.block(*m_model.editing()) : nullptr;
-    return b ? design::toQString(b->sourceText) : QString();
-}
-
-QString DocumentTranslation::editingTranslation() const
-{
-    const auto* b = m_model.editing() ? m_model.block(*m_model.editing()) : nullptr;
-    return b ? design::toQString(b->translatedText) : QString();
-}
-
-bool DocumentTranslation::editingSourceIsRightToLeft() const
-{
-    const auto* b = m_model.editing() ? m_model.block(*m_model.editing()) : nullptr;
-    return b && sourceIsRightToLeft(b->sourceText);
 }
 
 QVariantList DocumentTranslation::readingPairs() const
@@ -216,24 +179,6 @@ QVariantList DocumentTranslation::hitAreas(int page, double width, int) const
     return out;
 }
 
-void DocumentTranslation::openBlock(const QString& id) { m_model.setEditing(uuid(id)); }
-void DocumentTranslation::closeEditor() { m_model.setEditing(std::nullopt); }
-
-void DocumentTranslation::finishEditing(const QString& sourceText, const QString& translationText)
-{
-    if (const auto* b = m_model.editing() ? m_model.block(*m_model.editing()) : nullptr) {
-        const pdf::TranslationBlock block = *b;
-        translate::finishEditing(m_model, block, sourceText.toStdString(), translationText.toStdString());
-    }
-    closeEditor();
-}
-
-void DocumentTranslation::leaveEditedUntranslated()
-{
-    if (m_model.editing())
-        m_model.leaveUntranslated(*m_model.editing());
-    closeEditor();
-}
 
 QVariantList DocumentTranslation::pickerRows(bool pickingSource, const QString& query) const
 {

@@ -3,6 +3,7 @@
 #include "platform/translation/TranslationTask.h"
 #include "quillo/kit/arrival/ArrivalScreen.h"
 #include "quillo/translate/TranslateModel.h"
+#include "quillo/translate/TranslationBlockEditor.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,7 +35,6 @@ class DocumentTranslation final : public QObject {
     Q_PROPERTY(QString statusText READ statusText NOTIFY phaseChanged)
     Q_PROPERTY(bool showsFailure READ showsFailure NOTIFY phaseChanged)
     Q_PROPERTY(QString failureText READ failureText NOTIFY phaseChanged)
-    Q_PROPERTY(QString phaseName READ phaseName NOTIFY phaseChanged)
     Q_PROPERTY(QString sourceLabel READ sourceLabel NOTIFY languagesChanged)
     Q_PROPERTY(bool sourceIsPlaceholder READ sourceIsPlaceholder NOTIFY languagesChanged)
     Q_PROPERTY(bool canSwap READ canSwap NOTIFY languagesChanged)
@@ -46,10 +46,8 @@ class DocumentTranslation final : public QObject {
     // Bumped whenever a page picture or the blocks change: bindings that
     // call pageImage() or hitAreas() pass it so that they are read again.
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
-    Q_PROPERTY(bool isEditing READ isEditing NOTIFY editingChanged)
-    Q_PROPERTY(QString editingSource READ editingSource NOTIFY editingChanged)
-    Q_PROPERTY(QString editingTranslation READ editingTranslation NOTIFY editingChanged)
-    Q_PROPERTY(bool editingSourceIsRightToLeft READ editingSourceIsRightToLeft NOTIFY editingChanged)
+    // The editor of one block, with its own verbs.
+    Q_PROPERTY(quillo::translate::TranslationBlockEditor* blockEditor READ blockEditor CONSTANT)
     // Each: source, translation, sourceIsRightToLeft.
     Q_PROPERTY(QVariantList readingPairs READ readingPairs NOTIFY countsChanged)
     Q_PROPERTY(QString shareText READ shareText NOTIFY countsChanged)
@@ -81,7 +79,6 @@ public:
     QString statusText() const;
     bool showsFailure() const;
     QString failureText() const;
-    QString phaseName() const;
     QString sourceLabel() const;
     bool sourceIsPlaceholder() const;
     bool canSwap() const;
@@ -92,10 +89,7 @@ public:
     void setLayoutIndex(int index);
     bool showsSource() const { return m_model.showsSource(); }
     int revision() const { return m_revision; }
-    bool isEditing() const;
-    QString editingSource() const;
-    QString editingTranslation() const;
-    bool editingSourceIsRightToLeft() const;
+    TranslationBlockEditor* blockEditor() { return &m_blockEditor; }
     QVariantList readingPairs() const;
     QString shareText() const;
     QString errorMessage() const;
@@ -116,10 +110,6 @@ public:
     double pageAspect(int page) const;
     // The tap targets of a page drawn `width` wide: id, x, y, width, height, label.
     Q_INVOKABLE QVariantList hitAreas(int page, double width, int revision) const;
-    Q_INVOKABLE void openBlock(const QString& id);
-    Q_INVOKABLE void closeEditor();
-    Q_INVOKABLE void finishEditing(const QString& sourceText, const QString& translationText);
-    Q_INVOKABLE void leaveEditedUntranslated();
     // The picker's rows: automatic, code, title, subtitle, isChosen.
     Q_INVOKABLE QVariantList pickerRows(bool pickingSource, const QString& query) const;
     Q_INVOKABLE void chooseLanguage(bool pickingSource, bool automatic, const QString& code);
@@ -144,7 +134,6 @@ signals:
     void layoutChanged();
     void showsSourceChanged();
     void revisionChanged();
-    void editingChanged();
     void errorMessageChanged();
     void finishedChanged();
 
@@ -154,6 +143,7 @@ private:
 
     Services m_services;
     TranslateModel m_model;
+    TranslationBlockEditor m_blockEditor{m_model};
     translation::TranslationTask m_task;  // after the model: stopped before it goes
     QPointer<kit::ArrivalScreen> m_arrival;
     int m_revision = 0;

@@ -216,7 +216,7 @@ Rectangle {
     Loader {
         objectName: "blockEditor"
         anchors.fill: parent
-        active: root.translation !== null && root.translation.isEditing
+        active: root.translation !== null && root.translation.blockEditor.isEditing
         sourceComponent: BlockEditor { translation: root.translation }
     }
     Loader {

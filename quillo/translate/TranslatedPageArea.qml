@@ -78,7 +78,7 @@ Item {
                         height: modelData.height
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.label
-                        onClicked: area.translation.openBlock(modelData.id)
+                        onClicked: area.translation.blockEditor.open(modelData.id)
                     }
                 }
             }

@@ -3,6 +3,8 @@
 #include "tests/roads/ToolsRoad.h"
 #include "tests/roads/TablePhotos.h"
 
+#include "quillo/camera/IDPhotoEditorModel.h"
+
 #include "tests/quillo/pdf/engine/OutsideTools.h"
 #include "tests/quillo/pdf/forms/FormTestSupport.h"
 #include "tests/platform/vision/fixtures/SyntheticPictures.h"
@@ -203,7 +205,9 @@ TEST_F(ToolsRoad, IdPhoto)
             editor = up->property("editor").value<QObject*>();
         if (!editor)
             fail("the save pill is not on the ID photo editor");
-        EXPECT_EQ(editor->property("status").toString(), QStringLiteral("faceFound")) << "the editor finds the face";
+        EXPECT_EQ(editor->property("status").value<camera::IDPhotoEditorModel::Status>(),
+                  camera::IDPhotoEditorModel::Status::FaceFound)
+            << "the editor finds the face";
         EXPECT_EQ(editor->property("specName").toString(), QStringLiteral("35 \u00D7 45 mm"));
         screenshot("id-photo");
         tap(*save);

@@ -667,7 +667,13 @@ void CameraController::setQualityName(const QString& name)
         setQuality(*q);
 }
 
-QString CameraController::statusName() const { return QString::fromUtf8(rawValue(m_status.kind).data()); }
+// The view's cases are the device layer's, one for one.
+static_assert(int(CameraController::Status::Failed) == int(CameraStatus::Kind::failed));
+static_assert(int(CameraController::Status::Idle) == int(CameraStatus::Kind::idle));
+static_assert(int(CameraController::Status::Configuring) == int(CameraStatus::Kind::configuring));
+static_assert(int(CameraController::Status::Running) == int(CameraStatus::Kind::running));
+static_assert(int(CameraController::Status::Denied) == int(CameraStatus::Kind::denied));
+static_assert(int(CameraController::Status::Unavailable) == int(CameraStatus::Kind::unavailable));
 
 QVariant CameraController::expectedQuadAspectQt() const
 {

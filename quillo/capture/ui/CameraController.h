@@ -44,7 +44,7 @@ class CameraController final : public QObject {
     QML_UNCREATABLE("the app's one camera comes from C++")
     Q_PROPERTY(QSizeF sensorDimensions READ sensorDimensionsQt NOTIFY sensorDimensionsChanged)
     Q_PROPERTY(QString quality READ qualityName WRITE setQualityName NOTIFY qualityChanged)
-    Q_PROPERTY(QString status READ statusName NOTIFY statusChanged)
+    Q_PROPERTY(Status status READ statusValue NOTIFY statusChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusChanged)
     Q_PROPERTY(bool isTorchAvailable READ isTorchAvailable NOTIFY isTorchAvailableChanged)
     Q_PROPERTY(bool isTorchOn READ isTorchOn WRITE setTorchOn NOTIFY isTorchOnChanged)
@@ -68,6 +68,10 @@ class CameraController final : public QObject {
     Q_PROPERTY(int previewFrame READ previewFrame NOTIFY previewFrameChanged)
 
 public:
+    // The camera's state: the cases of `CameraStatus::Kind`, in its order.
+    enum class Status { Failed, Idle, Configuring, Running, Denied, Unavailable };
+    Q_ENUM(Status)
+
     struct Environment {
         cameradevice::CameraDevice* device = nullptr;  // none: no camera at all
         cameradevice::CameraAccess* access = nullptr;  // none: authorised
@@ -159,7 +163,7 @@ public:
     QSizeF sensorDimensionsQt() const { return {m_sensorDimensions.width, m_sensorDimensions.height}; }
     QString qualityName() const;
     void setQualityName(const QString& name);
-    QString statusName() const;
+    Status statusValue() const { return static_cast<Status>(m_status.kind); }
     QString statusMessage() const { return QString::fromStdString(m_status.message); }
     QVariant expectedQuadAspectQt() const;
     void setExpectedQuadAspectQt(const QVariant& aspect);

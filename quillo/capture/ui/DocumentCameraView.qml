@@ -61,7 +61,7 @@ Item {
                 anchors.centerIn: parent
                 width: 60
                 height: 60
-                enabled: view.controller.status === "running"
+                enabled: view.controller.status === CameraController.Running
                 onClicked: view.controller.takePhoto()
             }
         }

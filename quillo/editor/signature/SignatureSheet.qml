@@ -15,9 +15,9 @@ Rectangle {
 
     property QtObject model: null
 
-    readonly property bool drawMode: model !== null && model.mode === "draw"
-    readonly property bool typeMode: model !== null && model.mode === "type"
-    readonly property bool photoMode: model !== null && model.mode === "photo"
+    readonly property bool drawMode: model !== null && model.mode === SignatureSheetModel.Draw
+    readonly property bool typeMode: model !== null && model.mode === SignatureSheetModel.Type
+    readonly property bool photoMode: model !== null && model.mode === SignatureSheetModel.Photo
 
     // The photo chooser is opened here rather than inside the pane, so
     // "Choose another" below the card opens the same one.
@@ -141,11 +141,11 @@ Rectangle {
                         delegate: Controls.AbstractButton {
                             id: chip
                             required property var modelData
-                            readonly property bool current: sheet.model.mode === modelData.name
+                            readonly property bool current: sheet.model.mode === modelData.mode
                             objectName: "modeChip-" + modelData.name
                             width: (chips.width - 2 * chips.spacing) / 3
                             height: 38
-                            onClicked: sheet.model.mode = modelData.name
+                            onClicked: sheet.model.mode = modelData.mode
                             background: Rectangle {
                                 radius: 10
                                 color: chip.current ? Theme.accent : Theme.surface

@@ -52,13 +52,9 @@ SignatureSheetModel::~SignatureSheetModel() { LiftedSignatureBoard::shared().rem
 
 QString SignatureSheetModel::liftedKey() const { return QString::number(m_liftedKey); }
 
-QString SignatureSheetModel::mode() const { return QString::fromLatin1(rawValue(m_mode)); }
-
-void SignatureSheetModel::setMode(const QString& raw)
-{
-    if (const auto mode = modeNamed(raw.toStdString()))
-        setMode(*mode);
-}
+static_assert(int(SignatureSheetModel::Mode::Draw) == int(SignatureMode::draw));
+static_assert(int(SignatureSheetModel::Mode::Type) == int(SignatureMode::type));
+static_assert(int(SignatureSheetModel::Mode::Photo) == int(SignatureMode::photo));
 
 void SignatureSheetModel::setMode(SignatureMode mode)
 {
@@ -73,7 +69,8 @@ QVariantList SignatureSheetModel::modes() const
 {
     QVariantList list;
     for (const auto mode : kAllModes)
-        list.append(QVariantMap{{QStringLiteral("name"), QString::fromLatin1(rawValue(mode))},
+        list.append(QVariantMap{{QStringLiteral("mode"), int(mode)},
+                                {QStringLiteral("name"), QString::fromLatin1(rawValue(mode))},
                                 {QStringLiteral("title"), QString::fromStdString(title(mode))},
                                 {QStringLiteral("symbol"), QString::fromLatin1(symbol(mode))}});
     return list;

@@ -60,7 +60,8 @@ struct SignatureSheetServices {
 // alone is used. Main thread only.
 class SignatureSheetModel final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY modeChanged)
+    Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY modeChanged)
+    // Each: mode, name (its raw value), title, symbol.
     Q_PROPERTY(QVariantList modes READ modes CONSTANT)
     Q_PROPERTY(QString typed READ typed WRITE setTyped NOTIFY typedChanged)
     Q_PROPERTY(bool typedIsArabic READ typedIsArabic NOTIFY typedChanged)
@@ -83,12 +84,16 @@ class SignatureSheetModel final : public QObject {
     Q_PROPERTY(QUrl picturesFolder READ picturesFolder CONSTANT)
 
 public:
+    // How the signature is made: the cases of `SignatureMode`, in its order.
+    enum class Mode { Draw, Type, Photo };
+    Q_ENUM(Mode)
+
     explicit SignatureSheetModel(SignatureSheetServices services, QObject* parent = nullptr);
     ~SignatureSheetModel() override;
 
-    QString mode() const;
+    Mode mode() const { return static_cast<Mode>(m_mode); }
     SignatureMode signatureMode() const { return m_mode; }
-    void setMode(const QString& raw);
+    void setMode(Mode mode) { setMode(static_cast<SignatureMode>(mode)); }
     void setMode(SignatureMode mode);
     QVariantList modes() const;
 

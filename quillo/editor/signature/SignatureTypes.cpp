@@ -45,14 +45,6 @@ const FontInfo& info(ScriptFont font) { return kFonts[static_cast<std::size_t>(f
 
 std::string_view rawValue(SignatureMode mode) { return info(mode).raw; }
 
-std::optional<SignatureMode> modeNamed(std::string_view raw)
-{
-    for (const auto& m : kModes)
-        if (m.raw == raw)
-            return m.mode;
-    return std::nullopt;
-}
-
 std::string title(SignatureMode mode) { return foundation::localized(info(mode).titleKey, info(mode).englishTitle); }
 
 std::string_view symbol(SignatureMode mode) { return info(mode).symbol; }

@@ -19,7 +19,6 @@ inline constexpr std::array<SignatureMode, 3> kAllModes{SignatureMode::draw, Sig
 
 // "draw", "type" or "photo".
 std::string_view rawValue(SignatureMode mode);
-std::optional<SignatureMode> modeNamed(std::string_view raw);
 // The chip's title in the current language, and its symbol name.
 std::string title(SignatureMode mode);
 std::string_view symbol(SignatureMode mode);

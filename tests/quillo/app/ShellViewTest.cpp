@@ -398,9 +398,9 @@ TEST_F(ShellViewTest, TheViewersEditorIsTheDocumentEditorOverItsDocument)
     // A rename in the editor moves the viewer to the renamed file.
     auto* viewing = qobject_cast<viewer::DocumentViewerModel*>(viewer.get());
     ASSERT_TRUE(viewing);
-    editor->beginRename();
-    editor->setRenameText(QStringLiteral("Memo"));
-    editor->commitRename();
+    editor->rename()->begin();
+    editor->rename()->setText(QStringLiteral("Memo"));
+    editor->rename()->commit();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             concurrency::MainExecutor::shared().runUntilIdle();

@@ -258,7 +258,7 @@ TEST_F(CameraRoadTest, ATapOnACoverIsTakenByTheTopScreenOnly)
     tap("doneButton");
     ASSERT_TRUE(settleUntil([&] { return review->crop() == nullptr && !s.session().isWorking(); }));
     EXPECT_TRUE(arrivals.empty()) << "the tap saved the capture too";
-    EXPECT_EQ(review->outcomeName(), QStringLiteral("none"));
+    EXPECT_EQ(review->outcome().kind, CaptureOutcome::Kind::none);
     EXPECT_FALSE(s.settings().showsQualityPicker()) << "the tap opened the camera's settings too";
     EXPECT_NE(s.session().page(0)->sourceData(), before) << "the page takes the new outline";
 

@@ -45,6 +45,8 @@ using foundation::Uuid;
 using test::runMainUntil;
 using test::runOnMain;
 using StatusKind = CameraStatus::Kind;
+using Shutter = CameraShooting::Shutter;
+using Trailing = CameraScreenModel::Trailing;
 namespace fs = std::filesystem;
 
 // A camera that records what the screen asks of it and keeps the owner rule
@@ -607,7 +609,7 @@ TEST_F(CameraScreenTest, AShotAddsAPageAndFlashes)
     advance(90ms);
     EXPECT_FALSE(s.shooting().shutterFlash());
     EXPECT_DOUBLE_EQ(s.shooting().shutterScale(), 1);
-    EXPECT_EQ(s.trailingControl(), "finish");
+    EXPECT_EQ(s.trailingControl(), Trailing::Finish);
 
     s.selectJob(CameraJob::of(CaptureMode::idPhoto));
     shootAndWait();
@@ -881,7 +883,7 @@ TEST_F(CameraScreenTest, AReviewThatCompletesClosesTheScreen)
     s.covers().finish();
     auto* review = qobject_cast<CaptureReviewRouter*>(s.covers().reviewObject());
     ASSERT_TRUE(review);
-    EXPECT_EQ(review->destination(), "review");
+    EXPECT_EQ(review->destination(), CaptureReviewRouter::Destination::Review);
     // The document review's save ends in its completion.
     ASSERT_TRUE(review->review());
     review->review()->save();
@@ -947,14 +949,17 @@ TEST_F(CameraScreenTest, TheShutterRowFollowsTheModeAndThePages)
     struct Case {
         CaptureMode mode;
         bool torch;
-        const char* shutter;
-        const char* trailing;
+        Shutter shutter;
+        Trailing trailing;
     };
     const Case cases[] = {
-        {CaptureMode::scan, true, "shutter", "look"},        {CaptureMode::whiteboard, false, "shutter", "look"},
-        {CaptureMode::translate, false, "keep", "empty"},   {CaptureMode::translate, true, "keep", "flash"},
-        {CaptureMode::qrCode, true, "live", "flash"},       {CaptureMode::idPhoto, true, "shutter", "empty"},
-        {CaptureMode::megaScan, true, "shutter", "empty"},
+        {CaptureMode::scan, true, Shutter::Shot, Trailing::Look},
+        {CaptureMode::whiteboard, false, Shutter::Shot, Trailing::Look},
+        {CaptureMode::translate, false, Shutter::Keep, Trailing::Empty},
+        {CaptureMode::translate, true, Shutter::Keep, Trailing::Flash},
+        {CaptureMode::qrCode, true, Shutter::Live, Trailing::Flash},
+        {CaptureMode::idPhoto, true, Shutter::Shot, Trailing::Empty},
+        {CaptureMode::megaScan, true, Shutter::Shot, Trailing::Empty},
     };
     auto& s = open(CaptureMode::scan);
     for (const auto& c : cases) {
@@ -966,7 +971,7 @@ TEST_F(CameraScreenTest, TheShutterRowFollowsTheModeAndThePages)
     }
     s.session().addPageData(QByteArray::fromStdString(std::string(camera->photo.begin(), camera->photo.end())));
     ASSERT_TRUE(runMainUntil([&] { return s.session().pageCount() == 1; }));
-    EXPECT_EQ(s.trailingControl(), "finish") << "pages: Finish in every mode";
+    EXPECT_EQ(s.trailingControl(), Trailing::Finish) << "pages: Finish in every mode";
     EXPECT_TRUE(s.settings().showsCaptureModeMenu() == false) << "megaScan shows its title";
 }
 

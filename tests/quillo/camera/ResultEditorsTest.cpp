@@ -252,7 +252,7 @@ TEST_F(IDPhotoEditorTest, ARenderFindsTheFaceAndAFlatPictureWarns)
     auto model = editor(*s);
     ASSERT_TRUE(model->result());
     EXPECT_EQ(model->result()->pixelSize, (capture::SizeF{827, 1063}));
-    EXPECT_EQ(model->status(), "faceFound");
+    EXPECT_EQ(model->status(), IDPhotoEditorModel::Status::FaceFound);
     EXPECT_EQ(model->statusText(), "Face found and centred to the standard.");
     EXPECT_TRUE(model->canSave());
     EXPECT_FALSE(model->isWorking());
@@ -375,12 +375,12 @@ TEST_F(ResultEditorsTest, ATimestampIsFiledOnceUnderTheModesTitle)
     const Bytes photo = test::flatPhoto(640, 480, 0xFF808890u);
     auto s = session(CaptureMode::timestamp, {photo});
     TimestampSaveModel model(*s, [this] { ++completed; }, environment());
-    EXPECT_EQ(model.state(), "saving");
+    EXPECT_EQ(model.state(), TimestampSaveModel::State::Saving);
     model.appear();
-    ASSERT_TRUE(runMainUntil([&] { return model.state() != "saving"; }));
+    ASSERT_TRUE(runMainUntil([&] { return model.state() != TimestampSaveModel::State::Saving; }));
     model.appear();  // back in view
     settle();
-    ASSERT_EQ(model.state(), "saved");
+    ASSERT_EQ(model.state(), TimestampSaveModel::State::Saved);
     EXPECT_EQ(model.saved()->name, "Timestamp");
     EXPECT_EQ(library().size(), 1u);
     EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::success});
@@ -418,8 +418,8 @@ TEST_F(ResultEditorsTest, ATimestampThatCannotBeMadeOrFiledFailsAndRetakeKeepsTh
         const int pages = s->pageCount();
         TimestampSaveModel model(*s, [this] { ++completed; }, environment());
         model.appear();
-        ASSERT_TRUE(runMainUntil([&] { return model.state() != "saving"; }));
-        EXPECT_EQ(model.state(), "failed");
+        ASSERT_TRUE(runMainUntil([&] { return model.state() != TimestampSaveModel::State::Saving; }));
+        EXPECT_EQ(model.state(), TimestampSaveModel::State::Failed);
         EXPECT_TRUE(arrivals.empty());
         int dismissals = 0;
         QObject::connect(&model, &TimestampSaveModel::dismissRequested, [&] { ++dismissals; });
@@ -774,10 +774,10 @@ TEST_F(ResultEditorsTest, TheRouterHandsEachResultModeItsEditor)
 {
     auto s = session(CaptureMode::extractText, {test::textLinePhoto("Harbour office")});
     CaptureReviewRouter router(*s, [this] { ++completed; }, environment());
-    EXPECT_EQ(router.destination(), "textResult");
+    EXPECT_EQ(router.destination(), CaptureReviewRouter::Destination::TextResult);
     EXPECT_FALSE(router.editor());
     runOnMain(router.prepare());
-    EXPECT_EQ(router.stage(), "ready");
+    EXPECT_EQ(router.stage(), CaptureReviewRouter::Stage::Ready);
     auto* text = qobject_cast<TextResultModel*>(router.editor());
     ASSERT_TRUE(text);
     text->appear();
@@ -789,12 +789,12 @@ TEST_F(ResultEditorsTest, TheRouterHandsEachResultModeItsEditor)
 
     struct Case {
         CaptureMode mode;
-        const char* destination;
+        CaptureReviewRouter::Destination destination;
         const char* editor;
     } const cases[] = {
-        {CaptureMode::idPhoto, "idPhotoEditor", "quillo::camera::IDPhotoEditorModel"},
-        {CaptureMode::timestamp, "timestampSaver", "quillo::camera::TimestampSaveModel"},
-        {CaptureMode::megaScan, "stitchEditor", "quillo::camera::StitchEditorModel"},
+        {CaptureMode::idPhoto, CaptureReviewRouter::Destination::IDPhotoEditor, "quillo::camera::IDPhotoEditorModel"},
+        {CaptureMode::timestamp, CaptureReviewRouter::Destination::TimestampSaver, "quillo::camera::TimestampSaveModel"},
+        {CaptureMode::megaScan, CaptureReviewRouter::Destination::StitchEditor, "quillo::camera::StitchEditorModel"},
     };
     int dismissals = 0;
     QObject::connect(&router, &CaptureReviewRouter::dismissRequested, [&] { ++dismissals; });

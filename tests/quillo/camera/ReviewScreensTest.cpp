@@ -274,7 +274,7 @@ TEST_F(ScreensTest, SavingLandsOnTheArrivalScreenAndClosingEndsTheCapture)
     int completed = 0;
     DocumentReviewModel review(*s, DocumentReviewModel::PageSource::camera, [&] { ++completed; }, environment());
     runOnMain(review.saving());
-    ASSERT_EQ(review.outcomeName(), "document") << s->errorMessageText().toStdString();
+    ASSERT_EQ(review.outcome().kind, CaptureOutcome::Kind::document) << s->errorMessageText().toStdString();
     EXPECT_EQ(review.documentName(), storage::autoName(storage::AutoNameKind::whiteboard,
                                                        foundation::Date(std::chrono::seconds(1'800'000'000))));
     ASSERT_EQ(arrivals.size(), 1u);
@@ -296,7 +296,7 @@ TEST_F(ScreensTest, AFailedImportKeepsTheReviewWithItsReasonAndSaveRunsAgain)
     fs::remove_all(library);
     CaptureServices::writeBytes(library, Bytes{'x'});
     runOnMain(review.saving());
-    EXPECT_EQ(review.outcomeName(), "none");
+    EXPECT_EQ(review.outcome().kind, CaptureOutcome::Kind::none);
     EXPECT_TRUE(s->hasErrorMessage());
     EXPECT_TRUE(arrivals.empty());
     EXPECT_TRUE(std::find(haptics.begin(), haptics.end(), Haptic::success) == haptics.end());
@@ -304,7 +304,7 @@ TEST_F(ScreensTest, AFailedImportKeepsTheReviewWithItsReasonAndSaveRunsAgain)
     fs::remove(library);
     fs::create_directories(library);
     runOnMain(review.saving());
-    EXPECT_EQ(review.outcomeName(), "document");
+    EXPECT_EQ(review.outcome().kind, CaptureOutcome::Kind::document);
     EXPECT_FALSE(s->hasErrorMessage());
     EXPECT_EQ(arrivals.size(), 1u);
 }
@@ -317,7 +317,7 @@ TEST_F(ScreensTest, SigningAfterSavingClosesTheCaptureAndAsksForTheEditorLater)
     int completed = 0;
     DocumentReviewModel review(*s, DocumentReviewModel::PageSource::camera, [&] { ++completed; }, environment(&router));
     runOnMain(review.saving());
-    EXPECT_EQ(review.outcomeName(), "none");
+    EXPECT_EQ(review.outcome().kind, CaptureOutcome::Kind::none);
     EXPECT_EQ(completed, 1);
     EXPECT_FALSE(s->signAfterSave());
     EXPECT_EQ(s->pageCount(), 0);
@@ -335,7 +335,7 @@ TEST_F(ScreensTest, TextAndCodesLandOnTheResultPanel)
     code->setScannedCode(std::string("https://example.org"));
     DocumentReviewModel review(*code, DocumentReviewModel::PageSource::camera, {}, environment());
     runOnMain(review.saving());
-    EXPECT_EQ(review.outcomeName(), "code");
+    EXPECT_EQ(review.outcome().kind, CaptureOutcome::Kind::code);
     EXPECT_EQ(review.resultTitle(), "Code scanned");
     EXPECT_EQ(review.resultText(), "https://example.org");
     EXPECT_EQ(review.documentName().rfind("Quillo_Scan_", 0), 0u);
@@ -349,7 +349,7 @@ TEST_F(ScreensTest, TextAndCodesLandOnTheResultPanel)
     text.dismissTextSheet();
     EXPECT_FALSE(text.hasTextSheet());
     runOnMain(text.saving());
-    EXPECT_EQ(text.outcomeName(), "text");
+    EXPECT_EQ(text.outcome().kind, CaptureOutcome::Kind::text);
     EXPECT_EQ(text.resultText(), "No text was found.");
 }
 
@@ -399,7 +399,7 @@ TEST_F(ScreensTest, TheSavedPanelOfAnImageResultHasNoSuggestions)
     auto s = session(CaptureMode::megaScan, {test::flatPhoto(100, 80)});
     DocumentReviewModel review(*s, DocumentReviewModel::PageSource::camera, {}, environment());
     runOnMain(review.saving());
-    ASSERT_EQ(review.outcomeName(), "images") << s->errorMessageText().toStdString();
+    ASSERT_EQ(review.outcome().kind, CaptureOutcome::Kind::images) << s->errorMessageText().toStdString();
     EXPECT_TRUE(review.suggestions().isEmpty());
     EXPECT_EQ(review.savedSummary().toStdString().rfind("stitched-1.jpg · 1 page · ", 0), 0u);
 }
@@ -508,15 +508,15 @@ TEST_F(ScreensTest, TheRouterFollowsTheModeAndPreparesTheLiveModes)
     auto empty = session(CaptureMode::qrCode, {});
     int completed = 0;
     CaptureReviewRouter router(*empty, [&] { ++completed; }, environment());
-    EXPECT_EQ(router.destination(), "preparation");
-    EXPECT_EQ(router.stage(), "preparing");
+    EXPECT_EQ(router.destination(), CaptureReviewRouter::Destination::Preparation);
+    EXPECT_EQ(router.stage(), CaptureReviewRouter::Stage::Preparing);
     runOnMain(router.prepare());
-    EXPECT_EQ(router.stage(), "empty");
+    EXPECT_EQ(router.stage(), CaptureReviewRouter::Stage::Empty);
 
     empty->setMode(CaptureMode::timestamp);
-    EXPECT_EQ(router.destination(), "timestampSaver");
+    EXPECT_EQ(router.destination(), CaptureReviewRouter::Destination::TimestampSaver);
     empty->setMode(CaptureMode::book);
-    EXPECT_EQ(router.destination(), "review");
+    EXPECT_EQ(router.destination(), CaptureReviewRouter::Destination::Review);
     EXPECT_TRUE(router.review());
 
     auto live = session(CaptureMode::translate, {test::flatPhoto(60, 60)});
@@ -524,7 +524,7 @@ TEST_F(ScreensTest, TheRouterFollowsTheModeAndPreparesTheLiveModes)
     int dismissals = 0;
     QObject::connect(&prepared, &CaptureReviewRouter::dismissRequested, [&] { ++dismissals; });
     runOnMain(prepared.prepare());
-    EXPECT_EQ(prepared.stage(), "ready");
+    EXPECT_EQ(prepared.stage(), CaptureReviewRouter::Stage::Ready);
     prepared.retake();
     EXPECT_EQ(dismissals, 1);
     EXPECT_EQ(live->pageCount(), 1);
@@ -563,7 +563,7 @@ TEST_F(ScreensTest, ThreeShotsBecomeADocumentWithTheReviewsEdits)
     const auto sizes = std::vector{pixelSize(s->page(0)->sourceData()), pixelSize(s->page(1)->sourceData())};
 
     runOnMain(review.saving());
-    ASSERT_EQ(review.outcomeName(), "document") << s->errorMessageText().toStdString();
+    ASSERT_EQ(review.outcome().kind, CaptureOutcome::Kind::document) << s->errorMessageText().toStdString();
     ASSERT_EQ(arrivals.size(), 1u);
     const fs::path pdf = review.resultURLs().front();
     const auto check = quillo::test::runTool({"qpdf", "--check", pdf.string()});

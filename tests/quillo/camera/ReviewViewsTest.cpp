@@ -248,7 +248,7 @@ TEST_F(CropViewsTest, DoneAndCancelAreTakenByTheCropScreenAloneAndReturnToTheRev
     tap(item("cancelButton"));
     ASSERT_TRUE(settleUntil([&] { return review->crop() == nullptr && !capture->isWorking(); }));
     EXPECT_EQ(dismissed.count(), 0) << "the tap went through to the review's back button";
-    EXPECT_EQ(review->outcomeName(), QStringLiteral("none"));
+    EXPECT_EQ(review->outcome().kind, CaptureOutcome::Kind::none);
     EXPECT_EQ(page->sourceData(), before);
 
     // Done lies over the review's Save: the review stays with the page cut to the new outline.
@@ -262,7 +262,7 @@ TEST_F(CropViewsTest, DoneAndCancelAreTakenByTheCropScreenAloneAndReturnToTheRev
     tap(item("doneButton"));
     ASSERT_TRUE(settleUntil([&] { return review->crop() == nullptr && !capture->isWorking(); }));
     EXPECT_EQ(dismissed.count(), 0);
-    EXPECT_EQ(review->outcomeName(), QStringLiteral("none")) << "the tap went through to Save";
+    EXPECT_EQ(review->outcome().kind, CaptureOutcome::Kind::none) << "the tap went through to Save";
     EXPECT_TRUE(item("pager")) << "the review shows again";
     ASSERT_NE(page->sourceData(), before);
     const auto [width, height] = test::pixelSize(page->sourceData());

@@ -154,7 +154,7 @@ TEST_F(ControllerTest, StartingWalksConfiguringToRunningAndPublishesTheDevice)
     std::vector<std::string> seen;
     QObject guard;  // disconnects before `seen` goes
     QObject::connect(controller.get(), &CameraController::statusChanged, &guard,
-                     [&] { seen.push_back(controller->statusName().toStdString()); });
+                     [&] { seen.push_back(std::string(rawValue(controller->status().kind))); });
     run(controller->start(Uuid::random()));
     EXPECT_EQ(seen, (std::vector<std::string>{"configuring", "running"}));
     EXPECT_TRUE(camera->isRunning());

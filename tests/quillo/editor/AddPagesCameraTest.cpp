@@ -122,7 +122,7 @@ TEST_F(AddPagesCameraTest, TwoShotsAddTwoPagesAfterTheLastOnce)
     EXPECT_FALSE(c->canAdd());
     EXPECT_EQ(c->addTitle(), "Add 0");
     c->appear();
-    EXPECT_EQ(c->session().modeName(), "scan");
+    EXPECT_EQ(c->session().mode(), capture::CaptureMode::scan);
     EXPECT_TRUE(controller->isDetectionEnabled());
     shootTwice(*c);
     EXPECT_EQ(std::count(haptics.begin(), haptics.end(), EditorHaptic::impact), 2) << "one impact per shot";

@@ -31,6 +31,10 @@ using pdf::test::toolPages;
 using pdf::test::toolPageText;
 using quillo::test::runTool;
 using std::chrono::milliseconds;
+using Bar = DocumentEditorScreen::Bar;
+using Content = DocumentEditorScreen::Content;
+using Cover = EditorToolPanels::Cover;
+using Sheet = DocumentEditorScreen::Sheet;
 
 void expectQpdfCheck(const fs::path& file)
 {
@@ -174,12 +178,12 @@ TEST_F(DocumentEditorScreenTest, TheRequestedToolOpensOncePerPresentation)
     EXPECT_EQ(model().placing()->hint(), "Tap the page to place the text.");
     EXPECT_EQ(model().placing()->size(), QSizeF(0.5, 0.08));
     EXPECT_FALSE(s.showsHeader()) << "an armed placement hides the title row";
-    EXPECT_EQ(s.bottomBar(), "placing");
+    EXPECT_EQ(s.bottomBar(), Bar::Placing);
 
-    s.cancelPlacement();
+    s.panels()->cancelPlacement();
     EXPECT_FALSE(model().placing()->isActive());
     EXPECT_TRUE(s.showsHeader());
-    EXPECT_EQ(s.bottomBar(), "toolbar");
+    EXPECT_EQ(s.bottomBar(), Bar::Toolbar);
     // A cover of the editor's own closing shows the screen again: no new visit.
     s.appear();
     settle();
@@ -187,25 +191,25 @@ TEST_F(DocumentEditorScreenTest, TheRequestedToolOpensOncePerPresentation)
 
     struct Case {
         navigation::EditorTool tool;
-        const char* panel;
-        const char* cover;
-        const char* bar;
+        std::optional<EditorPanel> panel;
+        Cover cover;
+        Bar bar;
     } cases[] = {
-        {navigation::EditorTool::signature, "signature", "signature", "toolbar"},
-        {navigation::EditorTool::paperSize, "paperSize", "paperSize", "toolbar"},
-        {navigation::EditorTool::shapes, "shapes", "", "shapes"},
-        {navigation::EditorTool::fields, "fields", "", "fields"},
-        {navigation::EditorTool::watermark, "", "", "watermark"},
+        {navigation::EditorTool::signature, EditorPanel::signature, Cover::Signature, Bar::Toolbar},
+        {navigation::EditorTool::paperSize, EditorPanel::paperSize, Cover::PaperSize, Bar::Toolbar},
+        {navigation::EditorTool::shapes, EditorPanel::shapes, Cover::NoCover, Bar::Shapes},
+        {navigation::EditorTool::fields, EditorPanel::fields, Cover::NoCover, Bar::Fields},
+        {navigation::EditorTool::watermark, std::nullopt, Cover::NoCover, Bar::Watermark},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.tool)));
         auto& t = open(makeDocument(std::string("Tool-") + std::string(rawValue(c.tool)), pagesOf(1)), c.tool);
-        EXPECT_EQ(model().openPanel(), c.panel);
-        EXPECT_EQ(t.toolPanelCover(), c.cover);
+        EXPECT_EQ(session().openPanel(), c.panel);
+        EXPECT_EQ(t.panels()->cover(), c.cover);
         EXPECT_EQ(t.bottomBar(), c.bar);
-        t.closeToolPanel();
-        EXPECT_EQ(t.toolPanelCover(), "");
-        EXPECT_EQ(model().openPanel(), QString(c.cover).isEmpty() ? QString(c.panel) : QString())
+        t.panels()->closeToolPanel();
+        EXPECT_EQ(t.panels()->cover(), Cover::NoCover);
+        EXPECT_EQ(session().openPanel(), c.cover == Cover::NoCover ? c.panel : std::nullopt)
             << "dismissing the cover never closes a bar's panel";
     }
 }
@@ -213,14 +217,14 @@ TEST_F(DocumentEditorScreenTest, TheRequestedToolOpensOncePerPresentation)
 TEST_F(DocumentEditorScreenTest, TheSignatureCoverPlacesWhatItIsGivenAndCancelArmsNothing)
 {
     auto& s = open(makeDocument("Sign", pagesOf(1)), navigation::EditorTool::signature);
-    s.placeSignature({});
-    EXPECT_EQ(s.toolPanelCover(), "");
+    s.panels()->placeSignature({});
+    EXPECT_EQ(s.panels()->cover(), Cover::NoCover);
     EXPECT_FALSE(model().placing()->isActive());
 
-    model().setOpenPanel("signature");
+    session().setOpenPanel(EditorPanel::signature);
     const auto png = quillo::test::pdf::makePNG(40, 16, true);
-    s.placeSignature(QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
-    EXPECT_EQ(s.toolPanelCover(), "");
+    s.panels()->placeSignature(QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
+    EXPECT_EQ(s.panels()->cover(), Cover::NoCover);
     EXPECT_EQ(model().placing()->size(), QSizeF(0.42, 0.16));
     EXPECT_EQ(model().placing()->hint(), "Tap where the signature goes.");
 }
@@ -228,7 +232,7 @@ TEST_F(DocumentEditorScreenTest, TheSignatureCoverPlacesWhatItIsGivenAndCancelAr
 TEST_F(DocumentEditorScreenTest, WhatTheFrameShowsFollowsTheModel)
 {
     auto& s = open(makeDocument("Texts", pagesOf(12)));
-    EXPECT_EQ(s.content(), "pages");
+    EXPECT_EQ(s.content(), Content::Pages);
     EXPECT_EQ(s.pageCounterText(), "1 / 12");
     model().setVisiblePage(11);
     EXPECT_EQ(s.pageCounterText(), "12 / 12");
@@ -245,7 +249,7 @@ TEST_F(DocumentEditorScreenTest, WhatTheFrameShowsFollowsTheModel)
         EXPECT_EQ(s.zoomResetText(), z.text);
     }
     QSignalSpy zoomed(&s, &DocumentEditorScreen::zoomChanged);
-    s.beginRename();  // nothing to do with the zoom
+    s.rename()->begin();  // nothing to do with the zoom
     model().markup()->begin();
     EXPECT_EQ(s.zoom(), 1.0) << "markup starts at zoom 1";
     EXPECT_FALSE(s.showsZoomReset());
@@ -260,7 +264,7 @@ TEST_F(DocumentEditorScreenTest, WhatTheFrameShowsFollowsTheModel)
     EXPECT_EQ(s.itemBadgeText(), "ORIGINAL");
     EXPECT_EQ(s.itemBadgeAccessibleName(), "Original document, nothing added");
     s.tapItemBadge();
-    EXPECT_EQ(s.openSheet(), "") << "nothing to list";
+    EXPECT_EQ(s.openSheet(), Sheet::NoSheet) << "nothing to list";
     EXPECT_TRUE(haptics.empty());
     session().commit({textItem("a", {0.3, 0.3})}, 0);
     EXPECT_EQ(s.itemBadgeText(), "1 ITEM");
@@ -269,7 +273,7 @@ TEST_F(DocumentEditorScreenTest, WhatTheFrameShowsFollowsTheModel)
     EXPECT_EQ(s.itemBadgeAccessibleName(), "3 items on this document");
     EXPECT_EQ(badge.count(), 2);
     s.tapItemBadge();
-    EXPECT_EQ(s.openSheet(), "items");
+    EXPECT_EQ(s.openSheet(), Sheet::Items);
     EXPECT_EQ(haptics, std::vector<EditorHaptic>{EditorHaptic::selection});
 
     EXPECT_EQ(s.undoAccessibleName(), "Undo " + model().undoHistory()->undoLabel());
@@ -280,11 +284,11 @@ TEST_F(DocumentEditorScreenTest, WhatTheFrameShowsFollowsTheModel)
 
     s.setImmersive(true);
     EXPECT_FALSE(s.showsHeader());
-    EXPECT_EQ(s.bottomBar(), "");
+    EXPECT_EQ(s.bottomBar(), Bar::NoBar);
     s.performTool("pages");
-    EXPECT_EQ(s.content(), "grid");
+    EXPECT_EQ(s.content(), Content::Grid);
     s.performTool("pages");
-    EXPECT_EQ(s.content(), "pages");
+    EXPECT_EQ(s.content(), Content::Pages);
     s.performTool("preview");
     EXPECT_EQ(s.previewURL(), QUrl::fromLocalFile(QString::fromStdString(libraryFile(s.document()).string())).toString())
         << "the stored file itself, not the working copy";
@@ -341,7 +345,7 @@ TEST_F(DocumentEditorScreenTest, HandOffsSaveFirstAndOpenTheFlowOnlyOnceTheEdito
     QObject::connect(&s, &DocumentEditorScreen::dismissed, [&] { flowBeforeDismissal = router.flowKind().has_value(); });
     s.openMore();
     s.chooseMoreAction(QStringLiteral("reorder"));
-    EXPECT_EQ(s.openSheet(), "") << "the choice closes the sheet";
+    EXPECT_EQ(s.openSheet(), Sheet::NoSheet) << "the choice closes the sheet";
     EXPECT_EQ(dismissals->count(), 0) << "and waits for it to have gone";
     s.sheetDismissed();
     settle();
@@ -391,14 +395,14 @@ TEST_F(DocumentEditorScreenTest, ASheetClosedWithoutAChoiceRunsNothing)
     s.openMore();
     s.sheetDismissed();
     settle();
-    EXPECT_EQ(s.openSheet(), "");
+    EXPECT_EQ(s.openSheet(), Sheet::NoSheet);
     EXPECT_EQ(dismissals->count(), 0);
     EXPECT_FALSE(s.pendingMoreAction());
 
     s.chooseMoreAction(QStringLiteral("paperSize"));
-    EXPECT_EQ(s.toolPanelCover(), "") << "the paper sheet waits for the more-sheet to go";
+    EXPECT_EQ(s.panels()->cover(), Cover::NoCover) << "the paper sheet waits for the more-sheet to go";
     s.sheetDismissed();
-    EXPECT_EQ(s.toolPanelCover(), "paperSize");
+    EXPECT_EQ(s.panels()->cover(), Cover::PaperSize);
 }
 
 TEST_F(DocumentEditorScreenTest, DeleteAsksOnceThenRemovesTheFileItsEditsAndItsOriginal)
@@ -421,16 +425,16 @@ TEST_F(DocumentEditorScreenTest, DeleteAsksOnceThenRemovesTheFileItsEditsAndItsO
     s.chooseMoreAction(QStringLiteral("delete"));
     s.sheetDismissed();
     settle();
-    EXPECT_TRUE(s.confirmsDelete());
+    EXPECT_TRUE(s.deletion()->isAsked());
     EXPECT_TRUE(fs::exists(libraryFile(document))) << "nothing goes before the answer";
-    s.cancelDelete();
-    s.confirmDelete();
+    s.deletion()->cancel();
+    s.deletion()->confirm();
     settle();
     EXPECT_TRUE(fs::exists(libraryFile(document))) << "a cancelled question deletes nothing";
 
     s.chooseMoreAction(QStringLiteral("delete"));
     s.sheetDismissed();
-    s.confirmDelete();
+    s.deletion()->confirm();
     settle();
     EXPECT_FALSE(fs::exists(libraryFile(document)));
     EXPECT_FALSE(fs::exists(original));
@@ -451,7 +455,7 @@ TEST_F(DocumentEditorScreenTest, AStoreFailureOnDeleteIsShownAndTheEditorStays)
     quillo::test::pdf::writeBytes(documents() / "Folder", std::string("a file now"));
     s.chooseMoreAction(QStringLiteral("delete"));
     s.sheetDismissed();
-    s.confirmDelete();
+    s.deletion()->confirm();
     settle();
     EXPECT_FALSE(model().errorMessage().isEmpty());
     EXPECT_EQ(dismissals->count(), 0);
@@ -585,7 +589,7 @@ TEST_F(DocumentEditorScreenTest, APickedPictureIsArmedAndANonPictureArmsNothing)
     auto& s = open(makeDocument("Picture", pagesOf(1)));
     quillo::test::pdf::writeBytes(home() / "fake.jpg", std::string("GIF89a but not really"));
     model().setShowsImagePicker(true);
-    s.placePickedImage({QString::fromStdString((home() / "fake.jpg").string())});
+    s.panels()->placePickedImage({QString::fromStdString((home() / "fake.jpg").string())});
     settle();
     EXPECT_FALSE(model().showsImagePicker());
     EXPECT_FALSE(model().placing()->isActive());
@@ -594,7 +598,7 @@ TEST_F(DocumentEditorScreenTest, APickedPictureIsArmedAndANonPictureArmsNothing)
     // A photo keeps its JPEG bytes: the saved PDF takes them as they are.
     const auto photo = quillo::test::pdf::makeJPEG(64, 48);
     quillo::test::pdf::writeBytes(home() / "photo.jpg", photo);
-    s.placePickedImage({QString::fromStdString((home() / "photo.jpg").string()),
+    s.panels()->placePickedImage({QString::fromStdString((home() / "photo.jpg").string()),
                         QString::fromStdString((home() / "fake.jpg").string())});
     settle();
     ASSERT_TRUE(model().placing()->isActive());
@@ -620,7 +624,7 @@ TEST_F(DocumentEditorScreenTest, APickedPictureIsArmedAndANonPictureArmsNothing)
         SCOPED_TRACE(picked.name);
         session().setPendingKind(std::nullopt);
         quillo::test::pdf::writeBytes(home() / picked.name, picked.bytes);
-        s.placePickedImage({QString::fromStdString((home() / picked.name).string())});
+        s.panels()->placePickedImage({QString::fromStdString((home() / picked.name).string())});
         settle();
         ASSERT_EQ(model().placing()->isActive(), picked.placedAs.has_value());
         if (!picked.placedAs)
@@ -634,7 +638,7 @@ TEST_F(DocumentEditorScreenTest, APickedPictureIsArmedAndANonPictureArmsNothing)
     session().setPendingKind(std::nullopt);
     quillo::test::pdf::writeBytes(home() / "wide.jpg",
                                   quillo::test::pdf::withStatedSize(quillo::test::pdf::makeJPEG(16, 16), 20'000, 1'000));
-    s.placePickedImage({QString::fromStdString((home() / "wide.jpg").string())});
+    s.panels()->placePickedImage({QString::fromStdString((home() / "wide.jpg").string())});
     settle();
     ASSERT_TRUE(model().placing()->isActive());
     const auto placed = imaging::probe(*std::get<OverlayItem::Image>(*session().pendingKind()).payload.bytes);
@@ -648,18 +652,18 @@ TEST_F(DocumentEditorScreenTest, RenamingTellsThePresenterOnlyWhenTheDocumentMov
 {
     const auto document = makeDocument("Old name", pagesOf(1));
     auto& s = open(document);
-    s.beginRename();
-    EXPECT_TRUE(s.showsRename());
-    EXPECT_EQ(s.renameText(), "Old name");
-    s.setRenameText(" \t ");
-    s.commitRename();
+    s.rename()->begin();
+    EXPECT_TRUE(s.rename()->isShown());
+    EXPECT_EQ(s.rename()->text(), "Old name");
+    s.rename()->setText(" \t ");
+    s.rename()->commit();
     settle();
-    EXPECT_FALSE(s.showsRename());
+    EXPECT_FALSE(s.rename()->isShown());
     EXPECT_TRUE(changes.empty());
     EXPECT_EQ(library.reloads, 0) << "a blank name does nothing";
 
-    s.setRenameText("  New name  ");
-    s.commitRename();
+    s.rename()->setText("  New name  ");
+    s.rename()->commit();
     settle();
     EXPECT_EQ(model().name(), "New name");
     ASSERT_EQ(changes.size(), 1u);
@@ -675,7 +679,7 @@ TEST_F(DocumentEditorScreenTest, BadFilesSayWhyTheyCannotOpenAndStillOpenTheTool
     struct Case {
         const char* name;
         std::function<storage::StoredDocument()> make;
-        QString content;
+        Content content;
         QString openFailure;
         bool error;
     } cases[] = {
@@ -684,7 +688,7 @@ TEST_F(DocumentEditorScreenTest, BadFilesSayWhyTheyCannotOpenAndStillOpenTheTool
              quillo::test::pdf::writeBytes(documents() / "Fake.pdf", std::string("PK\x03\x04 a zip, really"));
              return documentAt("Fake.pdf");
          },
-         "unreadable", "This PDF could not be opened. The file may be damaged, incomplete, or not actually a PDF.",
+         Content::Unreadable, "This PDF could not be opened. The file may be damaged, incomplete, or not actually a PDF.",
          false},
         {"a locked PDF",
          [&] {
@@ -692,20 +696,20 @@ TEST_F(DocumentEditorScreenTest, BadFilesSayWhyTheyCannotOpenAndStillOpenTheTool
              quillo::test::pdf::writeEncryptedCopy(home() / "plain.pdf", documents() / "Locked.pdf", "user", "owner");
              return documentAt("Locked.pdf");
          },
-         "unreadable", "This PDF is password protected. Enter the password to continue.", false},
+         Content::Unreadable, "This PDF is password protected. Enter the password to continue.", false},
         {"a page tree that contains itself",
          [&] {
              quillo::test::pdf::writePageTreeLoopPDF(documents() / "Loop.pdf");
              return documentAt("Loop.pdf");
          },
-         "unreadable", "This PDF could not be opened. The file may be damaged, incomplete, or not actually a PDF.",
+         Content::Unreadable, "This PDF could not be opened. The file may be damaged, incomplete, or not actually a PDF.",
          false},
         {"an unreadable edit sidecar",
          [&] {
              foundation::files::writeFileAtomically(documents() / ".edits", std::string("in the way"));
              return makeDocument("Sidecar", pagesOf(2));
          },
-         "pages", "", true},
+         Content::Pages, "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -870,36 +874,36 @@ TEST_F(DocumentEditorScreenTest, TheBarsArmWhatTheyOfferAndTheSavedFileShowsIt)
     // A shape picked while an item is selected: the panel closes, the
     // selection goes, the shape is armed at 0.4 × 0.2 whatever its form.
     session().setOpenPanel(EditorPanel::shapes);
-    EXPECT_EQ(s.bottomBar(), "shapes");
-    s.armShape(QStringLiteral("rectangle"), true);
-    EXPECT_EQ(model().openPanel(), "");
+    EXPECT_EQ(s.bottomBar(), Bar::Shapes);
+    s.panels()->armShape(QStringLiteral("rectangle"), true);
+    EXPECT_EQ(session().openPanel(), std::nullopt);
     EXPECT_TRUE(model().placing()->isActive());
     EXPECT_EQ(model().placing()->size(), QSizeF(0.4, 0.2));
     EXPECT_EQ(model().placing()->hint(), "Tap a page to place the rectangle.");
-    EXPECT_EQ(s.bottomBar(), "placing");
+    EXPECT_EQ(s.bottomBar(), Bar::Placing);
     model().placing()->place(0, 0.5, 0.3);
 
     // A closed panel stays untold.
     QSignalSpy panels(&model(), &EditorModel::openPanelChanged);
-    s.closePanel();
+    s.panels()->closePanel();
     EXPECT_EQ(panels.count(), 0);
 
     // The tick of the forms bar, on page 1 lower down.
     session().setOpenPanel(EditorPanel::forms);
-    s.armFormMark(0);
+    s.panels()->armFormMark(0);
     EXPECT_EQ(model().placing()->hint(), "Tap where the tick goes.");
     EXPECT_EQ(model().placing()->size(), QSizeF(0.08, 0.06));
     model().placing()->place(0, 0.5, 0.8);
-    s.armFormMark(99);
+    s.panels()->armFormMark(99);
     EXPECT_FALSE(model().placing()->isActive()) << "no such mark";
 
     // Page numbers, "Page N of M" at the bottom centre.
     model().numbering()->begin();
-    EXPECT_EQ(s.bottomBar(), "numbering");
+    EXPECT_EQ(s.bottomBar(), Bar::Numbering);
     model().numbering()->setStyle(QStringLiteral("pageNofM"));
     model().numbering()->setSpot(QStringLiteral("bottomCenter"));
     model().numbering()->apply();
-    EXPECT_EQ(s.bottomBar(), "toolbar");
+    EXPECT_EQ(s.bottomBar(), Bar::Toolbar);
     model().save();
     settle();
     ASSERT_TRUE(model().errorMessage().isEmpty()) << model().errorMessage().toStdString();
@@ -940,7 +944,7 @@ TEST_F(DocumentEditorScreenTest, ABlurredLineIsGoneFromTheSavedTextAndItsNeighbo
     // The page-text bar finds the lines of the visible page and where they are.
     model().pageText()->find();
     settle();
-    EXPECT_EQ(s.bottomBar(), "pageText");
+    EXPECT_EQ(s.bottomBar(), Bar::PageText);
     const auto& lines = session().textLines();
     const auto secret = std::find_if(lines.begin(), lines.end(),
                                      [](const pdf::FoundTextLine& l) { return l.string == "Account 7741 secret"; });
@@ -953,15 +957,15 @@ TEST_F(DocumentEditorScreenTest, ABlurredLineIsGoneFromTheSavedTextAndItsNeighbo
     EXPECT_EQ(box["string"].toString(), "Account 7741 secret");
     EXPECT_DOUBLE_EQ(box["y"].toDouble(), secret->rect.y);
     model().pageText()->editLine(static_cast<int>(lines.size()));
-    EXPECT_EQ(s.bottomBar(), "pageText") << "a line past the last edits nothing";
+    EXPECT_EQ(s.bottomBar(), Bar::PageText) << "a line past the last edits nothing";
     const graphics::Point centre{secret->rect.midX(), secret->rect.midY()};
     model().pageText()->end();
 
     // The toolbar's blur, tapped onto that line: the inspector warns.
     s.performTool(QStringLiteral("blur"));
-    EXPECT_EQ(s.bottomBar(), "placing");
+    EXPECT_EQ(s.bottomBar(), Bar::Placing);
     model().placing()->place(0, centre.x, centre.y);
-    EXPECT_EQ(s.bottomBar(), "inspector");
+    EXPECT_EQ(s.bottomBar(), Bar::Inspector);
     EXPECT_TRUE(model().selected()->isBlur());
     model().save();
     settle();
@@ -986,9 +990,9 @@ TEST_F(DocumentEditorScreenTest, ThePaperSheetRedrawsEveryPageAndKeepsTheText)
     auto& s = open(typed);
     s.chooseMoreAction(QStringLiteral("paperSize"));
     s.sheetDismissed();
-    EXPECT_EQ(s.toolPanelCover(), "paperSize");
-    s.submitPaperSize(QStringLiteral("a5"), QStringLiteral("fit"));
-    EXPECT_EQ(s.toolPanelCover(), "");
+    EXPECT_EQ(s.panels()->cover(), Cover::PaperSize);
+    s.panels()->submitPaperSize(QStringLiteral("a5"), QStringLiteral("fit"));
+    EXPECT_EQ(s.panels()->cover(), Cover::NoCover);
     settle();
     ASSERT_TRUE(model().errorMessage().isEmpty()) << model().errorMessage().toStdString();
     const auto info = runTool({"pdfinfo", libraryFile(typed).string()});
@@ -1000,10 +1004,10 @@ TEST_F(DocumentEditorScreenTest, TheGridMakesTheChosenPageVisibleAndClosesItself
 {
     auto& s = open(makeDocument("Grid", pagesOf(6)));
     s.performTool(QStringLiteral("pages"));
-    EXPECT_EQ(s.content(), "grid");
+    EXPECT_EQ(s.content(), Content::Grid);
     QSignalSpy pageWrites(&model(), &EditorModel::visiblePageChanged);
     s.choosePageInGrid(4);
-    EXPECT_EQ(s.content(), "pages");
+    EXPECT_EQ(s.content(), Content::Pages);
     EXPECT_EQ(model().visiblePage(), 4);
     EXPECT_EQ(s.scrollToPage(), 4);
     EXPECT_EQ(pageWrites.count(), 1);
@@ -1013,7 +1017,7 @@ TEST_F(DocumentEditorScreenTest, TheGridMakesTheChosenPageVisibleAndClosesItself
     // The page already visible: the grid still closes, the page is not written again.
     model().pageGrid()->setShown(true);
     s.choosePageInGrid(4);
-    EXPECT_EQ(s.content(), "pages");
+    EXPECT_EQ(s.content(), Content::Pages);
     EXPECT_EQ(pageWrites.count(), 1);
     s.choosePageInGrid(9);
     EXPECT_EQ(model().visiblePage(), 4) << "no such page";
@@ -1039,7 +1043,7 @@ TEST_F(DocumentEditorScreenTest, TheItemsSheetLocksWithFeedbackAndShowSelectsOnI
     EXPECT_EQ(model().visiblePage(), 4);
     EXPECT_EQ(model().selected()->id(), id);
     EXPECT_EQ(s.scrollToPage(), 4);
-    EXPECT_EQ(s.bottomBar(), "inspector");
+    EXPECT_EQ(s.bottomBar(), Bar::Inspector);
     model().deleteItem(id);
     EXPECT_TRUE(model().itemRows()->rows().empty());
 }

@@ -59,7 +59,7 @@ protected:
         DocumentEditorScreen::Services services{this->services(), library, &router, nullptr, {}, {}, 16u << 20, {},
                                                 &signatures};
         screen = std::make_unique<DocumentEditorScreen>(document, tool, std::nullopt, nullptr, std::move(services));
-        openedOnPlaceholder = screen->content() == QLatin1String("placeholder");
+        openedOnPlaceholder = screen->content() == DocumentEditorScreen::Content::Placeholder;
         harness.engine().rootContext()->setContextProperty("editorScreen", screen.get());
         root = harness.create(QStringLiteral("import QtQuick\nimport Quillo.EditorScreen\n"
                                              "DocumentEditorScreenView { screen: editorScreen; width: 393; height: 852 }"));
@@ -151,9 +151,9 @@ TEST_F(DocumentEditorScreenViewTest, TextToolOnAFivePageDocumentTypedOnPageTwoAn
     EXPECT_EQ(screen->model()->selected()->editingText(), "Typed on the road");
 
     // Taps on the empty page end the typing and the selection; the toolbar comes back.
-    for (int i = 0; i < 2 && screen->bottomBar() != QLatin1String("toolbar"); ++i)
+    for (int i = 0; i < 2 && screen->bottomBar() != DocumentEditorScreen::Bar::Toolbar; ++i)
         click(centreOf(page, {0.5, 0.8}));
-    ASSERT_EQ(screen->bottomBar(), "toolbar");
+    ASSERT_EQ(screen->bottomBar(), DocumentEditorScreen::Bar::Toolbar);
     EXPECT_FALSE(screen->isImmersive());
     QQuickItem* save = find("savePill");
     ASSERT_TRUE(save);
@@ -382,7 +382,7 @@ TEST_F(DocumentEditorScreenViewTest, GridThumbnailsAreThePagesAsSavedAndFollowTh
     QQuickItem* fifth = find(QStringLiteral("gridCell-4"));
     ASSERT_TRUE(fifth);
     click(centreOf(fifth));
-    EXPECT_EQ(screen->content(), "pages");
+    EXPECT_EQ(screen->content(), DocumentEditorScreen::Content::Pages);
     EXPECT_EQ(screen->model()->visiblePage(), 4);
 
     // Turned all round while the grid is open, the thumbnails draw the new file.
@@ -455,7 +455,7 @@ TEST_F(DocumentEditorScreenViewTest, ASignatureFromTheCoverIsPlacedMovedResizedA
         const QImage before = pageAsShown(file, 1, home() / "before");
         show(document, navigation::EditorTool::signature);
         ASSERT_TRUE(waitFor([&] { return find("toolPanelCover") && screen->model()->runningTasks() == 0; }));
-        signature::SignatureSheetModel* sheet = screen->signatureSheet();
+        signature::SignatureSheetModel* sheet = screen->panels()->signatureSheet();
         ASSERT_TRUE(sheet);
         ASSERT_TRUE(waitFor([&] { return sheet->runningTasks() == 0; }));
         EXPECT_EQ(sheet->saved().count(), kept) << "every signature used so far is offered again";
@@ -464,7 +464,7 @@ TEST_F(DocumentEditorScreenViewTest, ASignatureFromTheCoverIsPlacedMovedResizedA
             QQuickItem* chip = find(QStringLiteral("modeChip-") + c.mode);
             ASSERT_TRUE(chip);
             click(centreOf(chip));
-            ASSERT_EQ(sheet->mode(), c.mode);
+            ASSERT_EQ(rawValue(sheet->signatureMode()), c.mode);
         }
         if (c.mode == std::string("draw")) {
             QQuickItem* canvas = find("inkCanvas");
@@ -489,7 +489,7 @@ TEST_F(DocumentEditorScreenViewTest, ASignatureFromTheCoverIsPlacedMovedResizedA
         ASSERT_TRUE(use);
         ASSERT_TRUE(use->isEnabled());
         click(centreOf(use));
-        ASSERT_TRUE(waitFor([&] { return screen->toolPanelCover().isEmpty() && !find("toolPanelCover"); }));
+        ASSERT_TRUE(waitFor([&] { return screen->panels()->cover() == EditorToolPanels::Cover::NoCover && !find("toolPanelCover"); }));
         ASSERT_TRUE(screen->model()->placing()->isActive()) << "the signature waits for a tap on the page";
         EXPECT_TRUE(find("hintBanner"));
 
@@ -518,9 +518,9 @@ TEST_F(DocumentEditorScreenViewTest, ASignatureFromTheCoverIsPlacedMovedResizedA
             << "made larger from its corner";
 
         // A tap beside it ends the selection; the toolbar's Save writes the file.
-        for (int i = 0; i < 2 && screen->bottomBar() != QLatin1String("toolbar"); ++i)
+        for (int i = 0; i < 2 && screen->bottomBar() != DocumentEditorScreen::Bar::Toolbar; ++i)
             click(centreOf(page, {0.85, 0.1}));
-        ASSERT_EQ(screen->bottomBar(), "toolbar");
+        ASSERT_EQ(screen->bottomBar(), DocumentEditorScreen::Bar::Toolbar);
         QQuickItem* save = find("savePill");
         ASSERT_TRUE(save);
         click(centreOf(save));
@@ -561,9 +561,9 @@ TEST_F(DocumentEditorScreenViewTest, ASignatureFromTheCoverIsPlacedMovedResizedA
     // only the next tap on the page places it.
     const auto document = makeDocument("Signed again", {"Again"});
     show(document, navigation::EditorTool::signature);
-    ASSERT_TRUE(waitFor([&] { return find("toolPanelCover") && screen->signatureSheet() &&
-                                     screen->signatureSheet()->runningTasks() == 0 && find("savedCards"); }));
-    EXPECT_EQ(screen->signatureSheet()->saved().count(), kept);
+    ASSERT_TRUE(waitFor([&] { return find("toolPanelCover") && screen->panels()->signatureSheet() &&
+                                     screen->panels()->signatureSheet()->runningTasks() == 0 && find("savedCards"); }));
+    EXPECT_EQ(screen->panels()->signatureSheet()->saved().count(), kept);
     QQuickItem* cards = find("savedCards");
     QQuickItem* firstCard = nullptr;
     ASSERT_TRUE(waitFor([&] {
@@ -573,7 +573,7 @@ TEST_F(DocumentEditorScreenViewTest, ASignatureFromTheCoverIsPlacedMovedResizedA
         return false;
     }));
     click(centreOf(firstCard));
-    ASSERT_TRUE(waitFor([&] { return screen->toolPanelCover().isEmpty() && !find("toolPanelCover"); }));
+    ASSERT_TRUE(waitFor([&] { return screen->panels()->cover() == EditorToolPanels::Cover::NoCover && !find("toolPanelCover"); }));
     waitFor([] { return true; });
     EXPECT_TRUE(screen->model()->placing()->isActive()) << "the tap on the card placed nothing";
     EXPECT_EQ(screen->model()->itemCount(), 0);

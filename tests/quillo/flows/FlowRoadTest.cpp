@@ -4,6 +4,7 @@
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/app/ToolRoutes.h"
 #include "quillo/editor/forms/FormFillScreen.h"
+#include "quillo/editor/signature/SignatureSheetModel.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/FileStore.h"
 #include "quillo/storage/WidgetShare.h"
@@ -434,7 +435,7 @@ TEST_F(FlowRoadTest, FillsTheWriterFormThroughTheAppAndSendsAFlatPdfToTheEditor)
     QObject* sheet = screen->sheet();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("cancelButton")) != nullptr; }));
-    sheet->setProperty("mode", QStringLiteral("type"));
+    ASSERT_TRUE(sheet->setProperty("mode", QVariant::fromValue(signature::SignatureSheetModel::Mode::Type)));
     sheet->setProperty("typed", QStringLiteral("Grace Hopper"));
     QMetaObject::invokeMethod(sheet, "useSignature");
     ASSERT_TRUE(settleUntil([&] { return !screen->isSigning() && !model.signatures().empty(); }));

@@ -221,10 +221,10 @@ TEST_F(SupportSheetTest, SendingNeedsTwoCharactersAndEndsSent)
     EXPECT_TRUE(sheet->canSend()) << "two emoji are two characters";
     sheet->setName(QStringLiteral("  "));
     sheet->send();
-    EXPECT_EQ(sheet->phase(), QStringLiteral("sending"));
+    EXPECT_EQ(sheet->phase(), SupportSheetModel::Phase::Sending);
     EXPECT_FALSE(sheet->canSend());
     waitFor(*sheet);
-    EXPECT_EQ(sheet->phase(), QStringLiteral("sent"));
+    EXPECT_EQ(sheet->phase(), SupportSheetModel::Phase::Sent);
     const auto seen = fake.requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_FALSE(seen[0]["json"].contains("name"));
@@ -238,9 +238,9 @@ TEST_F(SupportSheetTest, AFailureOffersTheMailLinkThroughXdgEmail)
     sheet->setMessage(QStringLiteral("It broke"));
     sheet->send();
     waitFor(*sheet);
-    EXPECT_EQ(sheet->phase(), QStringLiteral("failed"));
+    EXPECT_EQ(sheet->phase(), SupportSheetModel::Phase::Failed);
     sheet->emailInstead();
-    EXPECT_EQ(sheet->phase(), QStringLiteral("writing"));
+    EXPECT_EQ(sheet->phase(), SupportSheetModel::Phase::Writing);
     EXPECT_EQ(sheet->message(), QStringLiteral("It broke")) << "the text survives";
     EXPECT_TRUE(sheet->canSend());
     ASSERT_EQ(launched.size(), 1u);
@@ -281,7 +281,7 @@ TEST_F(SupportSheetTest, ABuildThatReachesNoSupportSaysSoAtOnce)
         if (!c.reaches) {
             const auto before = fake.requests().size();
             sheet->send();
-            EXPECT_EQ(sheet->phase(), QStringLiteral("writing"));
+            EXPECT_EQ(sheet->phase(), SupportSheetModel::Phase::Writing);
             EXPECT_EQ(fake.requests().size(), before);
             EXPECT_TRUE(sheet->unavailableText().startsWith(QStringLiteral("Messages can't be sent from this build")));
         }

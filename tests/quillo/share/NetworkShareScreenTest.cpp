@@ -29,6 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using concurrency::MainExecutor;
 using Json = nlohmann::json;
+using State = NetworkShareScreen::State;
 namespace files = foundation::files;
 
 class CountingLibrary final : public kit::LibraryListing {
@@ -78,8 +79,8 @@ protected:
     void appearRunning()
     {
         screen_->appear();
-        pump([&] { return screen_->stateName() != "starting"; });
-        ASSERT_EQ(screen_->stateName(), "running") << screen_->failureMessage().toStdString();
+        pump([&] { return screen_->state() != State::Starting; });
+        ASSERT_EQ(screen_->state(), State::Running) << screen_->failureMessage().toStdString();
         url_ = screen_->displayURL().toStdString();
     }
 
@@ -176,7 +177,7 @@ TEST(ShareScreenTexts, CodeIsGroupedInThrees)
 TEST_F(ShareScreenTest, StartsPairsAndDisconnects)
 {
     makeScreen({report_});
-    EXPECT_EQ(screen_->stateName(), "starting") << "idle shows as starting";
+    EXPECT_EQ(screen_->state(), State::Starting) << "idle shows as starting";
     QSignalSpy pairing(screen_.get(), &NetworkShareScreen::pairingChanged);
     appearRunning();
     const std::string code = screen_->server().pairing().code;
@@ -205,7 +206,7 @@ TEST_F(ShareScreenTest, StartsPairsAndDisconnects)
     EXPECT_EQ(status({url_ + "/api/state"}), 200);
     screen_->disconnect();
     EXPECT_FALSE(screen_->isPaired());
-    EXPECT_EQ(screen_->stateName(), "running");
+    EXPECT_EQ(screen_->state(), State::Running);
     EXPECT_EQ(screen_->displayURL().toStdString(), url_) << "the address stays";
     EXPECT_NE(screen_->server().pairing().code, code);
     EXPECT_EQ(status({url_ + "/api/state"}), 401);
@@ -219,11 +220,11 @@ TEST_F(ShareScreenTest, BackgroundThenActiveRenewsTheSession)
     const std::string code = screen_->server().pairing().code;
     QSignalSpy lists(screen_.get(), &NetworkShareScreen::listsChanged);
     screen_->enteredBackground();
-    EXPECT_EQ(screen_->stateName(), "starting");
+    EXPECT_EQ(screen_->state(), State::Starting);
     EXPECT_FALSE(screen_->hasOffered());
     EXPECT_EQ(lists.count(), 1);
     screen_->becameActive();
-    pump([&] { return screen_->stateName() == "running"; });
+    pump([&] { return screen_->state() == State::Running; });
     url_ = screen_->displayURL().toStdString();
     EXPECT_NE(screen_->server().pairing().code, code);
     EXPECT_FALSE(screen_->isPaired());
@@ -260,13 +261,13 @@ TEST_F(ShareScreenTest, NoAddressFailsUntilTryAgain)
     address_.reset();
     makeScreen({});
     screen_->appear();
-    EXPECT_EQ(screen_->stateName(), "failed");
+    EXPECT_EQ(screen_->state(), State::Failed);
     EXPECT_EQ(screen_->failureMessage(), "This device is not on a Wi-Fi network.");
     address_ = "127.0.0.1";
     screen_->becameActive();
-    EXPECT_EQ(screen_->stateName(), "failed") << "coming back does not retry a failed server";
+    EXPECT_EQ(screen_->state(), State::Failed) << "coming back does not retry a failed server";
     screen_->retry();
-    pump([&] { return screen_->stateName() == "running"; });
+    pump([&] { return screen_->state() == State::Running; });
     EXPECT_FALSE(screen_->displayURL().isEmpty());
 }
 

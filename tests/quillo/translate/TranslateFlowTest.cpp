@@ -181,8 +181,10 @@ TEST_F(TranslateFlowTest, anEnglishDocumentIsTranslatedIntoSpanishAndSavedIntoTh
     ASSERT_TRUE(flow.translation());
     auto& translation = *flow.translation();
     translation.appear();
-    waitFor([&] { return translation.phaseName() == "ready" || translation.phaseName() == "failed"; });
-    ASSERT_EQ(translation.phaseName(), "ready") << translation.failureText().toStdString();
+    using Kind = TranslatePhase::Kind;
+    const auto phase = [&] { return translation.model().phase().kind; };
+    waitFor([&] { return phase() == Kind::ready || phase() == Kind::failed; });
+    ASSERT_EQ(phase(), Kind::ready) << translation.failureText().toStdString();
     const auto& model = translation.model();
     EXPECT_EQ(model.detected(), TranslationLanguage{"en"});
     EXPECT_EQ(model.target(), TranslationLanguage{"es"});
@@ -235,6 +237,33 @@ TEST_F(TranslateFlowTest, anEnglishDocumentIsTranslatedIntoSpanishAndSavedIntoTh
         EXPECT_LE(image.page, 2);
         EXPECT_NEAR(image.width, 612.0 / 72 * 200, 3);
     }
+
+    // The block editor opens a block by its id only, and each way out leaves
+    // the block as it says: a translation typed, the page text kept, nothing.
+    auto& editor = *translation.blockEditor();
+    QSignalSpy edits(&editor, &TranslationBlockEditor::editingChanged);
+    editor.open(QStringLiteral("not a block"));
+    EXPECT_FALSE(editor.isEditing());
+    EXPECT_EQ(editor.source(), "");
+    const auto blocks = model.translatableBlocks();
+    const auto idOf = [&](std::size_t i) { return QString::fromStdString(blocks[i].id.text()); };
+    editor.open(idOf(0));
+    ASSERT_TRUE(editor.isEditing());
+    EXPECT_GE(edits.count(), 1);
+    EXPECT_EQ(editor.source().toStdString(), blocks[0].sourceText);
+    EXPECT_EQ(editor.translation().toStdString(), blocks[0].translatedText);
+    EXPECT_FALSE(editor.sourceIsRightToLeft());
+    editor.finish(editor.source(), QStringLiteral("Mi propia frase"));
+    EXPECT_FALSE(editor.isEditing());
+    EXPECT_EQ(model.block(blocks[0].id)->translatedText, "Mi propia frase");
+    editor.open(idOf(1));
+    editor.leaveUntranslated();
+    EXPECT_FALSE(editor.isEditing());
+    EXPECT_EQ(model.block(blocks[1].id)->translatedText, "");
+    editor.open(idOf(2));
+    editor.close();
+    EXPECT_FALSE(editor.isEditing());
+    EXPECT_EQ(model.block(blocks[2].id)->translatedText, blocks[2].translatedText);
 
     // Closing the arrival screen closes the tool.
     translation.arrival()->close();

@@ -197,7 +197,7 @@ TEST_F(SignatureSheetViewTest, ChangingModeKeepsTheDrawingAndTheImageKeepsBothIn
     ASSERT_EQ(model.strokeCount(), 2);
 
     click("modeChip-type");
-    EXPECT_EQ(model.mode(), QStringLiteral("type"));
+    EXPECT_EQ(model.signatureMode(), SignatureMode::type);
     EXPECT_FALSE(item("inkCanvas"));
     EXPECT_FALSE(enabled("useButton"));
     click("modeChip-draw");
@@ -297,12 +297,12 @@ TEST_F(SignatureSheetViewTest, FollowsTheAppearanceAndKeepsItsTextsLegible)
     };
     for (const auto style : {design::InterfaceStyle::light, design::InterfaceStyle::dark}) {
         theme->setPreviewStyle(style);
-        for (const char* mode : {"draw", "type"}) {
-            const std::string where = std::string(style == design::InterfaceStyle::dark ? "dark" : "light") + ", " + mode;
+        for (const auto mode : {SignatureMode::draw, SignatureMode::type}) {
+            const std::string where = std::string(style == design::InterfaceStyle::dark ? "dark" : "light") + ", " + std::string(rawValue(mode));
             // A sheet made in the appearance and the route, so that no
             // colour is still easing in from a change when it is drawn.
-            model.setMode(QString::fromLatin1(mode));
-            if (model.typed().isEmpty() && model.mode() == QStringLiteral("type"))
+            model.setMode(mode);
+            if (model.typed().isEmpty() && model.signatureMode() == SignatureMode::type)
                 model.setTyped(QStringLiteral("Amal Haddad"));
             build();
             ASSERT_TRUE(sheet) << where;
