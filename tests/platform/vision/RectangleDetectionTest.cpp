@@ -209,6 +209,12 @@ TEST(DocumentSegmentation, PlacesACornerTheFrameCutsOffWhereItsSidesMeet)
         {"top right corner past the right, 4 %", {{{420, 70}, {1344, 150}, {1060, 880}, {380, 840}}}},
         {"bottom right corner past the bottom, 4.4 %", {{{430, 120}, {960, 190}, {900, 1030}, {300, 880}}}},
         {"bottom left corner past the left, 2.5 %", {{{260, 110}, {860, 80}, {900, 820}, {-40, 760}}}},
+        // A neighbouring corner close to the next side, where the page's
+        // outline touches the border again or leaves it in small steps.
+        {"top left corner past the left, 4.5 %, the bottom left 20 pixels above the bottom",
+         {{{-72, 210}, {560, 60}, {740, 760}, {120, 940}}}},
+        {"bottom right corner past the bottom, 3 %, the top right 15 pixels from the right",
+         {{{420, 140}, {1265, 200}, {1100, 1008}, {330, 900}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,6 +235,13 @@ TEST(DocumentSegmentation, FindsAPageWithACornerPastTheFrame)
         "corner outside 4 on Stone/marble3, barrel",    // a corner short of the border, 5.6 % off
         "half off a table 1 on Animal/leather",         // the table's part of the page outlined
         "corner outside 3 on Stone/stone33, barrel",    // held out; missed
+        // Missed while the outline touched the border again near another
+        // corner, or while the side running out past the frame was snapped
+        // to what lies inside it:
+        "one corner outside 6 on Wood/wood4 (shape)",
+        "one corner outside 8 on Stone/brick (shape), JPEG 50",
+        "one corner outside 4 on Wood/wood5 (shape)",             // held out
+        "one corner outside 7 on Food/choc_swirl (shape), barrel",  // held out
     };
     for (const char* name : names) {
         SCOPED_TRACE(name);

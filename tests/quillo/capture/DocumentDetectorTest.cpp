@@ -232,6 +232,8 @@ TEST(DocumentDetector, DropsAnOutlineLikelierWrongThanRight)
         { "bright architecture 3 on Animal/leather, JPEG 50", "a shape of the building's edges, far from square" },
         { "ID card 3 on Stone/marble3, JPEG 50", "the card's photo box: the card, not the desk, lies round it" },
         { "ID card 2 on Wood/bark, curled", "held out: its sides' ratio is off the card's" },
+        { "half off a table 2 on Stone/rock, blurred",
+          "held out: a line across the page near the frame, the page's sides running on past it to the border" },
     };
     DocumentDetector everyOutline(0.0f);
     for (const auto& c : cases) {
