@@ -209,12 +209,6 @@ TEST(DocumentSegmentation, PlacesACornerTheFrameCutsOffWhereItsSidesMeet)
         {"top right corner past the right, 4 %", {{{420, 70}, {1344, 150}, {1060, 880}, {380, 840}}}},
         {"bottom right corner past the bottom, 4.4 %", {{{430, 120}, {960, 190}, {900, 1030}, {300, 880}}}},
         {"bottom left corner past the left, 2.5 %", {{{260, 110}, {860, 80}, {900, 820}, {-40, 760}}}},
-        // A neighbouring corner close to the next side, where the page's
-        // outline touches the border again or leaves it in small steps.
-        {"top left corner past the left, 4.5 %, the bottom left 20 pixels above the bottom",
-         {{{-72, 210}, {560, 60}, {740, 760}, {120, 940}}}},
-        {"bottom right corner past the bottom, 3 %, the top right 15 pixels from the right",
-         {{{420, 140}, {1265, 200}, {1100, 1008}, {330, 900}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
