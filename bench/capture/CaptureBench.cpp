@@ -8,7 +8,10 @@
 //
 // Then the scenes on photographed textures (overlapping sheets, cards,
 // spot lights, corners out of the frame, book spreads and more), per kind,
-// on the set tuned on and on one held out; `scenes [-v]` runs only those.
+// on the set tuned on and on one held out, and the scenes of the page's
+// shape against the frame and other sheets (a corner out of the frame,
+// overlapping sheets, book spreads, ID cards, a page half off a table), tuned
+// and held out the same way; `scenes [-v]` runs only those.
 //
 // `id-photo` instead drags the ID photo editor's head-size slider over a
 // 12-megapixel portrait: 60 changes in one second, then the time until the
@@ -232,7 +235,8 @@ void detectionSet(const std::optional<std::filesystem::path>& keep)
 // (outlines under the confidence floor dropped); and, from a detector that
 // keeps every outline, how the confidence separates the right outlines from
 // the others and what the floor drops. `verbose` prints every picture.
-void sceneSet(bool heldOut, bool verbose, const std::optional<std::filesystem::path>& keep, const std::string& only = {})
+void sceneSet(bool heldOut, bool verbose, const std::optional<std::filesystem::path>& keep, const std::string& only = {},
+              bool shapes = false)
 {
     if (!fixture::sceneTexturesInstalled()) {
         std::printf("the scenes' textures are not installed (scripts/setup installs gimp-data): scenes skipped\n");
@@ -247,14 +251,15 @@ void sceneSet(bool heldOut, bool verbose, const std::optional<std::filesystem::p
     Tally all;
     double lowestRight = 2, highestOther = -1;
     int imprecise = 0, missed = 0, rightDropped = 0, otherDropped = 0, others = 0;
-    const auto set = fixture::scenePhotoSet(heldOut);
+    const auto set = shapes ? fixture::geometryScenePhotoSet(heldOut) : fixture::scenePhotoSet(heldOut);
     for (std::size_t i = 0; i < set.size(); ++i) {
         const auto& c = set[i];
         if (!only.empty() && fixture::sceneKindName(c.kind) != only)
             continue;
         const auto scene = fixture::scenePhoto(c);
         if (keep)
-            writeFile(*keep / ((heldOut ? "held-" : "scene-") + std::to_string(i) + ".jpg"), scene.photo.jpeg);
+            writeFile(*keep / ((shapes ? "shape-" : "") + std::string(heldOut ? "held-" : "scene-") + std::to_string(i) + ".jpg"),
+                      scene.photo.jpeg);
         const auto start = Clock::now();
         const auto quad = concurrency::syncWait(capture::DocumentDetector::shared().detect(scene.photo.jpeg, scene.expectedAspect));
         const double ms = elapsedMs(start);
@@ -285,7 +290,8 @@ void sceneSet(bool heldOut, bool verbose, const std::optional<std::filesystem::p
                 c.name.c_str(), fixture::verdictName(verdict), error.corner * 100, error.iou,
                 fixture::verdictName(rawVerdict), rawError.corner * 100, raw ? raw->confidence : 0.0, ms);
     }
-    std::printf("scenes on photographed textures%s, 1280 x 960 stills (cards with their aspect given):\n",
+    std::printf("%s on photographed textures%s, 1280 x 960 stills (cards with their aspect given):\n",
+                shapes ? "the page's shape against the frame and other sheets" : "scenes",
                 heldOut ? " (held out: other textures and seeds)" : "");
     for (auto& [name, kind] : kinds) {
         kind.stills.print(("  " + name + ":").c_str());
@@ -410,13 +416,17 @@ int main(int argc, char** arguments)
     if (argc > 1 && std::string(arguments[1]) == "scenes") {
         // Only the scenes: `scenes [-v] [--keep DIR] [--only KIND]`.
         const bool verbose = argc > 2 && std::string(arguments[2]) == "-v";
-        sceneSet(false, verbose, keep, only);
-        sceneSet(true, verbose, keep, only);
+        for (const bool shapes : {false, true}) {
+            sceneSet(false, verbose, keep, only, shapes);
+            sceneSet(true, verbose, keep, only, shapes);
+        }
         return 0;
     }
     detectionSet(keep);
-    sceneSet(false, false, std::nullopt);
-    sceneSet(true, false, std::nullopt);
+    for (const bool shapes : {false, true}) {
+        sceneSet(false, false, std::nullopt, {}, shapes);
+        sceneSet(true, false, std::nullopt, {}, shapes);
+    }
     liveDetection();
     if (!test::haveTool("convert")) {
         std::printf("ImageMagick's convert is missing: filter comparisons skipped\n");

@@ -277,8 +277,9 @@ std::array<cv::Point2f, 4> meetings(const std::array<cv::Vec4f, 4>& lines, const
 
 // Straightens each side: a line fitted through the outline's points along it,
 // corners where neighbouring lines meet. Sub-pixel corners, and a rounded or
-// clipped corner no longer pulls its vertex inwards.
-std::array<cv::Point2f, 4> refined(const std::vector<cv::Point>& contour, const std::array<cv::Point2f, 4>& c)
+// clipped corner no longer pulls its vertex inwards. Points on the picture's
+// border (`size`) are where the frame cut the shape off, not its sides.
+std::array<cv::Point2f, 4> refined(const std::vector<cv::Point>& contour, const std::array<cv::Point2f, 4>& c, cv::Size size)
 {
     std::array<cv::Vec4f, 4> lines;
     for (std::size_t e = 0; e < 4; ++e) {
@@ -291,6 +292,8 @@ std::array<cv::Point2f, 4> refined(const std::vector<cv::Point>& contour, const 
         const float reach = std::max(2.0f, std::sqrt(length2) * 0.02f);
         std::vector<cv::Point2f> along;
         for (const auto& q : contour) {
+            if (q.x <= 1 || q.y <= 1 || q.x >= size.width - 2 || q.y >= size.height - 2)
+                continue;
             const cv::Point2f p(static_cast<float>(q.x), static_cast<float>(q.y));
             const float t = (p - a).dot(d) / length2;
             if (t < 0.1f || t > 0.9f)
@@ -330,6 +333,10 @@ std::array<cv::Point2f, 4> snapped(const Scene& scene, const std::array<cv::Poin
         std::vector<cv::Point2f> steps;
         for (int s = 0; s < kSamples; ++s) {
             const cv::Point2f p = a + (b - a) * (0.08f + 0.84f * static_cast<float>(s) / (kSamples - 1));
+            // Where a side runs out past the picture's border, nothing of it
+            // is seen: what lies nearest it inside is the border or the page.
+            if (!frame.contains(p))
+                continue;
             double best = 0;
             cv::Point2f at;
             for (int k = -reach; k <= reach; ++k) {
@@ -453,51 +460,124 @@ void addCornerPastTheBorder(const std::vector<cv::Point>& contour, cv::Size size
         }
     };
     const std::size_t n = contour.size();
-    // The longest stretch off the border; any other is a speck of the
-    // surface touching it.
-    std::vector<cv::Point> seen, stretch;
-    double elsewhere = 0;
-    std::size_t first = 0;
-    while (first < n && borderSide(contour[first]) < 0)
-        ++first;
-    if (first == n)
+    const double perimeter = cv::arcLength(contour, true);
+    std::size_t start = 0;
+    while (start < n && borderSide(contour[start]) >= 0)
+        ++start;
+    if (start == n || std::none_of(contour.begin(), contour.end(), [&](const cv::Point& p) { return borderSide(p) >= 0; }))
         return;
-    for (std::size_t k = 1; k <= n; ++k) {
-        const cv::Point& p = contour[(first + k) % n];
-        if (borderSide(p) < 0) {
+    // The outline seen, from one end of the cut to the other: three corners
+    // between the two sides running out to the border.
+    const auto addFrom = [&](const std::vector<cv::Point>& seen, double elsewhere) {
+        if (seen.size() < 5 || elsewhere > 0.05 * perimeter)
+            return;
+        const int side = borderSide(seen.front());
+        if (side < 0 || borderSide(seen.back()) != side)
+            return;
+        // Where the shape leaves the border in small steps (the surface's
+        // grain along the cut), the page's sides start at the last of them.
+        const auto fromBorder = [&](const cv::Point& p) {
+            switch (side) {
+            case 0: return p.x;
+            case 1: return p.y;
+            case 2: return size.width - 1 - p.x;
+            default: return size.height - 1 - p.y;
+            }
+        };
+        const int near = std::max(3, std::max(size.width, size.height) / 50);
+        std::size_t first = 0, last = seen.size() - 1;
+        for (std::size_t k = 0; k < seen.size() && fromBorder(seen[k]) <= near; ++k)
+            first = borderSide(seen[k]) == side ? k : first;
+        for (std::size_t k = seen.size() - 1; k > first && fromBorder(seen[k]) <= near; --k)
+            last = borderSide(seen[k]) == side ? k : last;
+        const std::vector<cv::Point> trimmed(seen.begin() + static_cast<std::ptrdiff_t>(first),
+                                             seen.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        if (trimmed.size() < 5)
+            return;
+        std::vector<cv::Point> poly;
+        for (const double eps : {0.01, 0.015, 0.02}) {
+            cv::approxPolyDP(trimmed, poly, eps * perimeter, false);
+            if (poly.size() <= 5)
+                break;
+        }
+        if (poly.size() != 5)
+            return;
+        const auto at = [&](std::size_t i) { return cv::Point2f(poly[i]); };
+        const auto corner = meeting(at(0), at(1) - at(0), at(4), at(3) - at(4));
+        if (!corner || !beyond(*corner, side))
+            return;
+        const std::vector<cv::Point> quad{poly[1], poly[2], poly[3], cv::Point(cvRound(corner->x), cvRound(corner->y))};
+        if (!cv::isContourConvex(quad))
+            return;
+        Candidate c = tracedOutline(quad, contour);
+        if (c.area <= 0)
+            return;
+        c.fill = std::clamp(cv::contourArea(contour) / c.area, 0.0, 1.0);
+        c.cornerPastBorder = true;
+        out.push_back(c);
+    };
+    // The longest stretch off the border, any other being a speck of the
+    // surface touching it.
+    {
+        std::size_t first = 0;
+        while (borderSide(contour[first]) < 0)
+            ++first;
+        std::vector<cv::Point> seen, stretch;
+        double elsewhere = 0;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const std::size_t at = (first + k) % n;
+            if (borderSide(contour[at]) < 0) {
+                if (stretch.empty())
+                    stretch.push_back(contour[(first + k - 1) % n]);
+                stretch.push_back(contour[at]);
+                continue;
+            }
             if (stretch.empty())
-                stretch.push_back(contour[(first + k - 1) % n]);
-            stretch.push_back(p);
+                continue;
+            stretch.push_back(contour[at]);
+            if (stretch.size() > seen.size())
+                std::swap(stretch, seen);
+            elsewhere += stretch.empty() ? 0 : cv::arcLength(stretch, false);
+            stretch.clear();
+        }
+        addFrom(seen, elsewhere);
+    }
+    // All but the longest run along one side of the border: the outline
+    // may touch the border briefly elsewhere, where another of the page's
+    // corners comes close to it.
+    std::size_t runFirst = 0, runLast = 0;
+    double longest = -1;
+    for (std::size_t k = 0; k < n;) {
+        const int on = borderSide(contour[(start + k) % n]);
+        if (on < 0) {
+            ++k;
             continue;
         }
-        if (stretch.empty())
-            continue;
-        stretch.push_back(p);
-        if (stretch.size() > seen.size())
-            std::swap(stretch, seen);
-        elsewhere += stretch.empty() ? 0 : cv::arcLength(stretch, false);
-        stretch.clear();
+        const std::size_t from = k;
+        while (k < n && borderSide(contour[(start + k) % n]) == on)
+            ++k;
+        const double extent = cv::norm(contour[(start + from) % n] - contour[(start + k - 1) % n]);
+        if (extent > longest) {
+            longest = extent;
+            runFirst = (start + from) % n;
+            runLast = (start + k - 1) % n;
+        }
     }
-    const int side = seen.empty() ? -1 : borderSide(seen.front());
-    if (side < 0 || borderSide(seen.back()) != side || elsewhere > 0.05 * cv::arcLength(contour, true))
-        return;
-    std::vector<cv::Point> poly;
-    cv::approxPolyDP(seen, poly, 0.01 * cv::arcLength(contour, true), false);
-    if (poly.size() != 5)
-        return;
-    const auto at = [&](std::size_t i) { return cv::Point2f(poly[i]); };
-    const auto corner = meeting(at(0), at(1) - at(0), at(4), at(3) - at(4));
-    if (!corner || !beyond(*corner, side))
-        return;
-    const std::vector<cv::Point> quad{poly[1], poly[2], poly[3], cv::Point(cvRound(corner->x), cvRound(corner->y))};
-    if (!cv::isContourConvex(quad))
-        return;
-    Candidate c = tracedOutline(quad, contour);
-    if (c.area <= 0)
-        return;
-    c.fill = std::clamp(cv::contourArea(contour) / c.area, 0.0, 1.0);
-    c.cornerPastBorder = true;
-    out.push_back(c);
+    std::vector<cv::Point> seen;
+    double elsewhere = 0;
+    bool touches = false;
+    for (std::size_t k = runLast;; k = (k + 1) % n) {
+        if (!seen.empty() && k != runFirst && borderSide(contour[k]) >= 0) {
+            touches = true;
+            if (borderSide(seen.back()) >= 0)
+                elsewhere += cv::norm(contour[k] - seen.back());
+        }
+        seen.push_back(contour[k]);
+        if (k == runFirst)
+            break;
+    }
+    if (touches)  // else the same stretch as above
+        addFrom(seen, elsewhere);
 }
 
 void collect(const cv::Mat& binary, std::vector<Candidate>& out)
@@ -1216,7 +1296,7 @@ std::vector<Candidate> measured(const Scene& scene, const std::vector<Candidate>
     const double same = 0.02 * std::max(scene.smooth.cols, scene.smooth.rows);
     std::vector<Candidate> measured;
     for (auto c : distinct(found, same)) {
-        c.corners = snapped(scene, snapped(scene, refined(c.outline, c.corners), 3));
+        c.corners = snapped(scene, snapped(scene, refined(c.outline, c.corners, scene.smooth.size()), 3));
         c.outline.clear();
         std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
         c.area = cv::contourArea(corners);
@@ -1235,8 +1315,9 @@ std::vector<Candidate> measured(const Scene& scene, const std::vector<Candidate>
 }
 
 // The outlines the shapes in the picture trace; `withDepth` as for
-// measureSides.
-std::vector<Candidate> candidates(const Scene& scene, bool withDepth)
+// measureSides. `cutByFrame`: also a page the frame cuts off (a still's; a
+// frame's next picture may show it whole).
+std::vector<Candidate> candidates(const Scene& scene, bool withDepth, bool cutByFrame)
 {
     std::vector<Candidate> found;
     const cv::Mat& blurred = scene.smooth;
@@ -1245,13 +1326,21 @@ std::vector<Candidate> candidates(const Scene& scene, bool withDepth)
     // a page's outline is one contour.
     cv::Mat edges;
     const double brightness = median(blurred);
+    // The picture's border is drawn in as an edge: a page the frame cuts
+    // off then traces a closed shape, its sides and the cut.
+    const auto framed = [cutByFrame](cv::Mat& edgeMap) {
+        if (cutByFrame)
+            cv::rectangle(edgeMap, cv::Rect(0, 0, edgeMap.cols, edgeMap.rows), cv::Scalar(255), 1);
+    };
     cv::Canny(blurred, edges, std::max(10.0, 0.5 * brightness), std::max(30.0, 1.2 * brightness));
     cv::dilate(edges, edges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    framed(edges);
     collect(edges, found);
 
     // Edges at thresholds set by the picture's noise: a page on a table
     // nearly as light as the paper.
     cv::dilate(scene.edges, edges, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    framed(edges);
     collect(edges, found);
 
     // Brightness: paper is lighter than most desks.
@@ -1624,15 +1713,22 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std
     std::nth_element(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(own.size() / 2), own.end());
     const double ownStep = own[own.size() / 2];
     const double least = std::max(12.0, 4 * scene.noise);
-    // Past the corner, over a fifth of the side's length: either a step as
-    // strong as half the side's own across the line, or something unlike
-    // the surface inside the line with the surface itself outside it.
+    // Past the corner, over a fifth of the side's length, or as much of it
+    // as the picture shows when the frame cuts it short (a page running on
+    // past the border beyond a line across it): either a step as strong as
+    // half the side's own across the line, or something unlike the surface
+    // inside the line with the surface itself outside it.
     int count = 0, crossStep = 0, surfaceOutside = 0;
     constexpr int kPast = 16;
     const cv::Point2f dir = along * (1.0f / std::max(1.0f, std::hypot(along.x, along.y)));
     const float length = std::hypot(along.x, along.y);
+    float reach = 0.2f;
+    while (reach > 0.04f && !readablePair(p + dir * (length * reach), 2))
+        reach -= 0.005f;
+    if ((reach - 0.04f) * length < 2 * offset)
+        return 0;
     for (int s = 0; s < kPast; ++s) {
-        const cv::Point2f q = p + dir * (length * (0.04f + 0.16f * static_cast<float>(s) / (kPast - 1)));
+        const cv::Point2f q = p + dir * (length * (0.04f + (reach - 0.04f) * static_cast<float>(s) / (kPast - 1)));
         if (!readablePair(q, 2))
             continue;
         ++count;
@@ -1755,7 +1851,7 @@ struct ImageRequestHandler::Impl {
     const std::vector<Candidate>& candidates() const
     {
         if (!found)
-            found = vision::candidates(measured(), false);
+            found = vision::candidates(measured(), false, still);
         return *found;
     }
     const std::vector<Candidate>& straightEdgeCandidates() const
@@ -1808,7 +1904,7 @@ struct ImageRequestHandler::Impl {
     const std::vector<Candidate>& likenessCandidates() const
     {
         if (!foundByLikeness) {
-            foundByLikeness = vision::candidates(likeness(), true);
+            foundByLikeness = vision::candidates(likeness(), true, true);
             const auto sides = vision::straightEdgeCandidates(likeness());
             foundByLikeness->insert(foundByLikeness->end(), sides.begin(), sides.end());
         }

@@ -229,6 +229,14 @@ TEST(DocumentSegmentation, FindsAPageWithACornerPastTheFrame)
         "corner outside 4 on Stone/marble3, barrel",    // a corner short of the border, 5.6 % off
         "half off a table 1 on Animal/leather",         // the table's part of the page outlined
         "corner outside 3 on Stone/stone33, barrel",    // held out; missed
+        // Missed while the outline touched the border again near another
+        // corner, or left it in small steps through the surface's grain:
+        "one corner outside 6 on Wood/wood4 (shape)",
+        "one corner outside 8 on Stone/brick (shape), JPEG 50",
+        "one corner outside 2 on Stone/marble2 (shape), barrel",  // held out
+        // Found all along, and easily lost to a change in how the cut is read:
+        "one corner outside 4 on Wood/wood5 (shape)",               // held out
+        "one corner outside 7 on Food/choc_swirl (shape), barrel",  // held out
     };
     for (const char* name : names) {
         SCOPED_TRACE(name);
