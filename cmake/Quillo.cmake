@@ -48,8 +48,9 @@ endfunction()
 # starting Qt), and a suite's cases share its fixture class, not its objects.
 # CASE_PER_PROCESS makes each case a ctest test `<Suite>.<Case>` of its own,
 # in a process of its own: for programs whose cases start the app or keep
-# process-wide state (a shared camera, the window, the signal handlers), and
-# for the ones the ThreadSanitizer preset picks cases of by name.
+# process-wide state (a shared camera, the window, the signal handlers), for
+# programs whose every case is long enough to want a time limit of its own,
+# and for the ones the ThreadSanitizer preset picks cases of by name.
 function(quillo_add_test name)
   cmake_parse_arguments(ARG "CASE_PER_PROCESS" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

@@ -129,11 +129,27 @@ void chooseRendererForPlatform()
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
-std::unique_ptr<QQuickWindow> showMainWindow(QQmlEngine& engine, const QVariantMap& properties, QString* errors)
+void MainWindowEnd::operator()(QQuickWindow* window) const
+{
+    if (!window)
+        return;
+    const QSGRendererInterface* renderer = window->rendererInterface();
+    if (renderer && renderer->graphicsApi() == QSGRendererInterface::Software && window->isVisible()) {
+        // Qt's popup layer belongs to the window; the popups in it are the
+        // content's and go with it.
+        for (QQuickItem* item : window->contentItem()->childItems())
+            if (!item->inherits("QQuickOverlay"))
+                delete item;
+        (void)window->grabWindow();
+    }
+    delete window;
+}
+
+MainWindow showMainWindow(QQmlEngine& engine, const QVariantMap& properties, QString* errors)
 {
     auto object =
         createComponent(engine, ComponentRef{QStringLiteral("Quillo"), QStringLiteral("Main"), {}}, properties, errors);
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(object.get()));
+    MainWindow window(qobject_cast<QQuickWindow*>(object.get()));
     if (!window) {
         if (object && errors)
             *errors = QStringLiteral("Quillo.Main is not a window");

@@ -34,11 +34,20 @@ bool drawsInSoftware(const QString& platform, bool backendNamed, bool hasRenderN
 // the application object exists and before the first window.
 void chooseRendererForPlatform();
 
+// Ends the app's window. With the software renderer the scene graph lets go
+// of the pictures of items that went only as it next draws, and the items
+// of a window go after its last frame: there its content goes first and the
+// window draws once more, so that no picture it showed outlives it.
+struct MainWindowEnd {
+    void operator()(QQuickWindow* window) const;
+};
+using MainWindow = std::unique_ptr<QQuickWindow, MainWindowEnd>;
+
 // Creates the app's window (`Main` of the `Quillo` module) at phone size (within
 // its screen's available area, see phoneWindowGeometry) and
 // shows it, with `properties` set before it completes. Returns nothing and
 // fills `errors` when the QML does not load.
-std::unique_ptr<QQuickWindow> showMainWindow(QQmlEngine& engine, const QVariantMap& properties, QString* errors);
+MainWindow showMainWindow(QQmlEngine& engine, const QVariantMap& properties, QString* errors);
 
 // Escape closes what is on top, as the swipe that dismisses a sheet or a
 // cover (or goes back a flow's step) would: the topmost visible control that

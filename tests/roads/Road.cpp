@@ -779,6 +779,12 @@ void Road::filmPagePhoto()
     ::setenv("QUILLO_CAMERA", ("file:" + photo.string()).c_str(), 1);
 }
 
+void Road::shootByHand()
+{
+    std::filesystem::create_directories(home() / "Preferences");
+    std::ofstream(home() / "Preferences" / "defaults.json") << R"({"scan.autoCapture": false})";
+}
+
 QObject& Road::liveTranslation(QQuickItem& camera) const
 {
     QObject* screen = camera.property("model").value<QObject*>();

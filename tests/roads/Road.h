@@ -188,6 +188,11 @@ protected:
     // Before the app starts: the camera films a photographed page (a
     // writePagePhoto at half size, played by the file camera) from here on.
     void filmPagePhoto();
+    // Before the app starts: the camera shoots only when its shutter is
+    // pressed (automatic capture, on by default, switched off). A filmed
+    // page holds still for ever, so automatic capture would shoot it again
+    // and again in a mode that keeps shooting until Finish.
+    void shootByHand();
     // The camera screen's live translation (its `live.translation`); fails the
     // road when the screen has none.
     QObject& liveTranslation(QQuickItem& camera) const;

@@ -193,14 +193,6 @@ protected:
         tap(sign);
     }
 
-    // Before the app starts: the camera shoots only when its shutter is
-    // pressed (automatic capture, on by default, switched off).
-    void shootByHand()
-    {
-        fs::create_directories(home() / "Preferences");
-        std::ofstream(home() / "Preferences" / "defaults.json") << R"({"scan.autoCapture": false})";
-    }
-
     // The saved file passes qpdf --check, its page shows as the source's
     // does (a turned page may come back upright, drawn turned), and it has
     // new ink centred where the page was tapped.

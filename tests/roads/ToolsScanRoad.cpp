@@ -33,6 +33,9 @@ namespace fs = std::filesystem;
 // camera, 3 MP): the shutter pressed, the shot finished, the mode's review
 // saved, and the document it leaves: named for the mode, one page holding
 // one JPEG picture, the page cropped out of the photo or the whole photo.
+// The camera shoots by hand only: the book mode keeps shooting until Finish,
+// and automatic capture would add the still page again while the road's
+// Finish waits its turn.
 struct CameraTile {
     const char* key;
     const char* namePrefix;  // the automatic name's start
@@ -54,6 +57,7 @@ TEST_P(CameraTileRoad, ShootsAndSaves)
 {
     const CameraTile& tile = GetParam();
     filmPagePhoto();
+    shootByHand();
     fs::path left;
     drive([&] {
         skipOnboarding();

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <functional>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -1036,13 +1038,14 @@ TEST_F(DocumentTest, PagesBeyondTheRenderBoundsAreRefusedQuickly)
 }
 
 // A page within every decode bound that would still keep the renderer busy
-// for minutes: one picture of 36 million pixels, drawn 400 times.
+// for hours: one picture of 36 million pixels, drawn 4,000 times. A stopped
+// render ends at the renderer's next read of the file, within moments.
 class BusyPageTest : public DocumentTest {
 protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
-        fx::writeRepeatedPicturePDF(file("busy.pdf"), 6'000, 400);
+        fx::writeRepeatedPicturePDF(file("busy.pdf"), 6'000, 4'000);
         ASSERT_LT(std::filesystem::file_size(file("busy.pdf")), 1u << 20) << "the fixture stays small";
     }
     void TearDown() override
@@ -1051,9 +1054,23 @@ protected:
         DocumentTest::TearDown();
     }
 
-    // Bounds for a hang, generous for a loaded machine: the render would
-    // otherwise take minutes.
-    static constexpr auto kHang = std::chrono::seconds(15);
+    // What `render` draws on a thread of its own, awaited until it ends;
+    // fails the test when it has not ended by a deadline that is generous for
+    // a loaded machine and a sanitizer and far short of the whole page (a
+    // render that never stopped). Such a render is then stopped with every
+    // other, so that the test ends.
+    static std::optional<imaging::Image> drawnUntilStopped(std::function<std::optional<imaging::Image>()> render)
+    {
+        std::promise<std::optional<imaging::Image>> drawn;
+        auto ended = drawn.get_future();
+        std::thread thread([&] { drawn.set_value(render()); });
+        const bool stopped = ended.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+        if (!stopped)
+            stopAllRenders();
+        thread.join();
+        EXPECT_TRUE(stopped) << "the render did not stop";
+        return ended.get();
+    }
 
 private:
     std::chrono::milliseconds m_limit = renderTimeLimit();
@@ -1064,10 +1081,8 @@ TEST_F(BusyPageTest, aRenderPastTheTimeLimitStopsWithoutAPictureAndIsNotTriedAga
     setRenderTimeLimit(std::chrono::milliseconds(300));
     const auto document = Document::open(file("busy.pdf"));
     ASSERT_EQ(document->pageCount(), 2);
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(document->page(1)->thumbnail(Box::media, 200, 200));
+    EXPECT_FALSE(drawnUntilStopped([&] { return document->page(1)->thumbnail(Box::media, 200, 200); }));
     EXPECT_FALSE(document->page(1)->renderRegion({0, 0, 100, 100}, 200, 200)) << "not tried again";
-    EXPECT_LT(std::chrono::steady_clock::now() - started, kHang);
 
     setRenderTimeLimit(std::chrono::seconds(20));
     const auto square = document->page(0)->thumbnail(Box::media, 100, 100);
@@ -1080,16 +1095,14 @@ TEST_F(BusyPageTest, aCancelledCallerStopsItsRenderWhileOthersDraw)
 {
     const auto document = Document::open(file("busy.pdf"));
     concurrency::CancellationToken token;
-    std::optional<imaging::Image> busy;
-    const auto started = std::chrono::steady_clock::now();
-    {
+    const auto busy = drawnUntilStopped([&] {
         RenderCancellation scope(token);
         std::thread canceller([&] { token.cancel(); });
-        busy = document->page(1)->thumbnail(Box::media, 200, 200);
+        auto picture = document->page(1)->thumbnail(Box::media, 200, 200);
         canceller.join();
-    }
+        return picture;
+    });
     EXPECT_FALSE(busy);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, kHang);
 
     // A cancelled render is no timed-out page, and the scope is gone: the
     // document draws on.

@@ -126,7 +126,7 @@ protected:
 
     concurrency::VirtualClock clock;
     cameradevice::SyntheticCamera device;
-    std::unique_ptr<QQuickWindow> window;
+    MainWindow window;
 };
 
 TEST_F(CameraWindowTest, TheScanTabShootsAGlidingPageByItselfAndSavesItIntoTheLibrary)

@@ -71,7 +71,7 @@ struct ShellWindow {
     AppShell shell{services};
     QQmlEngine engine;
     QString errors;
-    std::unique_ptr<QQuickWindow> window =
+    MainWindow window =
         showMainWindow(engine, {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&shell)}}, &errors);
 };
 

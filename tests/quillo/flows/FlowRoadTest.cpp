@@ -115,7 +115,7 @@ protected:
     std::filesystem::path documents;
     std::optional<app::AppServices> services;
     std::optional<app::AppShell> shell;
-    std::unique_ptr<QQuickWindow> window;
+    app::MainWindow window;
     QQuickItem* root = nullptr;
 };
 
