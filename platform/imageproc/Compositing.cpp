@@ -173,4 +173,46 @@ imaging::Image cropped(const imaging::Image& image, int x, int y, int width, int
     return out;
 }
 
+PixelSize uprightPreviewSize(const SensorFrame& frame, PixelSize wanted)
+{
+    if (wanted.width <= 0 || wanted.height <= 0)
+        return {frame.height, frame.width};
+    // Upright, the frame is height × width.
+    const double scale = std::max(static_cast<double>(wanted.width) / frame.height,
+                                  static_cast<double>(wanted.height) / frame.width);
+    if (scale >= 1)
+        return {frame.height, frame.width};
+    return {std::clamp(static_cast<int>(std::lround(frame.height * scale)), wanted.width, frame.height),
+            std::clamp(static_cast<int>(std::lround(frame.width * scale)), wanted.height, frame.width)};
+}
+
+void writeUprightPreview(const SensorFrame& frame, PixelSize size, std::uint8_t* out, std::size_t outStride)
+{
+    // Nothing below writes the frame's pixels.
+    const cv::Mat sensor(frame.height, frame.width, CV_8UC3, const_cast<std::uint8_t*>(frame.bgr), frame.stride);
+    const cv::Size wanted(size.height, size.width);
+    cv::Mat reduced = sensor;
+    if (wanted != sensor.size()) {
+        // Whole blocks averaged first (OpenCV's fast path for a whole
+        // factor), then the rest of the way bilinearly: an area average by a
+        // fraction costs several times more.
+        const int factor = std::min(frame.width / wanted.width, frame.height / wanted.height);
+        cv::Mat blocks = sensor;
+        if (factor >= 2) {
+            const cv::Size whole(frame.width / factor, frame.height / factor);
+            cv::resize(sensor(cv::Rect(0, 0, whole.width * factor, whole.height * factor)), blocks, whole, 0, 0,
+                       cv::INTER_AREA);
+        }
+        if (blocks.size() == wanted)
+            reduced = blocks;
+        else
+            cv::resize(blocks, reduced, wanted, 0, 0, cv::INTER_LINEAR);
+    }
+    // Sensor frames are landscape; turning them right shows them upright.
+    cv::Mat upright;
+    cv::rotate(reduced, upright, cv::ROTATE_90_CLOCKWISE);
+    cv::Mat shown(size.height, size.width, CV_8UC4, out, outStride);
+    cv::cvtColor(upright, shown, cv::COLOR_BGR2BGRA);
+}
+
 }  // namespace quillo::imageproc

@@ -42,4 +42,28 @@ std::vector<std::uint8_t> linearGreyThumbnail(const imaging::Image& image, int w
 // lie inside it.
 imaging::Image cropped(const imaging::Image& image, int x, int y, int width, int height);
 
+// A camera's landscape sensor frame: B, G, R bytes, rows of `stride` bytes.
+struct SensorFrame {
+    const std::uint8_t* bgr;
+    int width;
+    int height;
+    std::size_t stride;
+};
+
+struct PixelSize {
+    int width;
+    int height;
+};
+
+// The size of the frame turned upright and reduced to the smallest size that
+// covers wanted (upright; never enlarged; 0 × 0 for the whole frame). The side
+// that sets the scale comes out exactly as wanted, so a preview of that size
+// shows the picture pixel for pixel.
+PixelSize uprightPreviewSize(const SensorFrame& frame, PixelSize wanted);
+
+// Writes the frame turned right (upright) at `size`, from uprightPreviewSize,
+// as B, G, R, 0xff pixels in rows of outStride bytes. It is reduced before it
+// is turned, so the turn touches only the pixels shown.
+void writeUprightPreview(const SensorFrame& frame, PixelSize size, std::uint8_t* out, std::size_t outStride);
+
 }  // namespace quillo::imageproc
