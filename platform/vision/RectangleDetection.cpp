@@ -1,6 +1,7 @@
 #include "platform/vision/RectangleDetection.h"
 
 #include "platform/imageproc/CvImage.h"
+#include "platform/vision/LightLevelling.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -1805,6 +1806,21 @@ struct ImageRequestHandler::Impl {
         }
         return *foundAgainstSurface;
     }
+    // The photo with its light evened out, when its light is uneven.
+    mutable std::optional<std::unique_ptr<Impl>> levelled;
+    const Impl* evenlyLit() const
+    {
+        if (!levelled) {
+            levelled.emplace();
+            if (auto even = levelledLight(colour)) {
+                *levelled = std::make_unique<Impl>();
+                (*levelled)->colour = std::move(even->colour);
+                (*levelled)->aspect = aspect;
+                (*levelled)->still = still;
+            }
+        }
+        return levelled->get();
+    }
     const std::vector<Candidate>& likenessCandidates() const
     {
         if (!foundByLikeness) {
@@ -1871,11 +1887,13 @@ const Candidate* likeliestDocument(const std::vector<Candidate>& all, const Scen
     return best;
 }
 
-}  // namespace
-
-std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const ImageRequestHandler& handler) const
+// The likeliest document in the picture, its confidence weighed; none.
+// Unless `everyStep`, only the traced shapes, the straight edges and the
+// likeness to the paper are looked at, not the faint steps of a page a few
+// levels lighter than its surface.
+std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::optional<double> realAspect,
+                                    bool everyStep = true)
 {
-    const auto& impl = handler.impl();
     const Candidate* best = likeliestDocument(impl.candidates(), impl.measured(), false);
     // A frame is too small for a faint side to be told from a shadow's
     // border, and the next frame may show the page better.
@@ -1884,6 +1902,8 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
     // A page that differs from the surface in colour more than in lightness.
     if (!best && impl.still)
         best = likeliestDocument(impl.likenessCandidates(), impl.likeness(), true);
+    if (!everyStep && !best)
+        return std::nullopt;
     // A page only a few levels lighter than a board or stone.
     if (!best && impl.still)
         for (const auto& c : impl.faintCandidates())
@@ -1901,14 +1921,34 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
             if (isFaintDocument(c, impl.measured(), true) && (!best || c.area * c.confidence > best->area * best->confidence))
                 best = &c;
     if (!best)
-        return {};
+        return std::nullopt;
     // A frame is too small for a band's border to be told from noise.
     if (!impl.still)
-        return {observation(*best, impl.colour)};
+        return *best;
     const Candidate grown = grownOverBands(impl.measured(), *best);
     Candidate fin = realAspect ? fittedToAspect(impl.measured(), grown, *realAspect) : grown;
     fin.confidence = weighedConfidence(impl.measured(), colourSceneOf(impl.measured()), fin, realAspect);
-    return { observation(fin, impl.colour) };
+    return fin;
+}
+
+}  // namespace
+
+std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const ImageRequestHandler& handler) const
+{
+    const auto& impl = handler.impl();
+    auto found = documentIn(impl, realAspect);
+    // Under a spot light or a window's fall of light, a photo's page may be
+    // lost in the dim part or drowned in the bright one: the first steps run
+    // again on the picture with its light evened out (the later ones read
+    // faint steps, which the evening out makes no larger).
+    if (impl.still && (!found || found->confidence < kSureOutline))
+        if (const auto* evened = impl.evenlyLit())
+            if (auto again = documentIn(*evened, realAspect, false);
+                again && (!found || again->confidence > found->confidence))
+                found = again;
+    if (!found)
+        return {};
+    return {observation(*found, impl.colour)};
 }
 
 std::vector<RectangleObservation> RectangleRequest::perform(const ImageRequestHandler& handler) const

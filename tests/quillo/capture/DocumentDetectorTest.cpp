@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace quillo::capture {
 namespace {
@@ -227,9 +229,7 @@ TEST(DocumentDetector, DropsAnOutlineLikelierWrongThanRight)
         { "business card 3 on Stone/slate, JPEG 50", "cut at its footer band: the card's sides run on past the cut" },
         { "business card 1 on Stone/stone33, curled", "the same, held out" },
         { "corner outside 1 on Stone/slate", "a band across the page: its sides run on past it" },
-        { "spot light 2 on Animal/leather, blurred", "cut at a printed band under the light" },
         { "overlapping sheets 5 on Stone/marble3, curled", "both sheets in one shape: a corner far from square" },
-        { "bright architecture 3 on Animal/leather, JPEG 50", "a shape of the building's edges, far from square" },
         { "ID card 3 on Stone/marble3, JPEG 50", "the card's photo box: the card, not the desk, lies round it" },
         { "ID card 2 on Wood/bark, curled", "held out: its sides' ratio is off the card's" },
     };
@@ -261,15 +261,77 @@ TEST(DocumentDetector, KeepsEveryRightOutlineOfTheHeldOutScenesAboveTheFloor)
     // sure enough to be shown. bench/capture checks the tuned scenes too.
     DocumentDetector everyOutline(0.0f);
     int right = 0;
-    for (const auto& c : fixture::scenePhotoSet(true)) {
-        const auto scene = fixture::scenePhoto(c);
-        const auto raw = syncWait(everyOutline.detect(scene.photo.jpeg, scene.expectedAspect));
-        if (!raw || fixture::judge(scene.photo, cornersOf(raw)) != fixture::Verdict::hit)
-            continue;
-        ++right;
-        EXPECT_GE(raw->confidence, vision::kSureOutline) << c.name;
-    }
+    for (const auto& set : {fixture::scenePhotoSet(true), fixture::lightScenePhotoSet(true)})
+        for (const auto& c : set) {
+            const auto scene = fixture::scenePhoto(c);
+            const auto raw = syncWait(everyOutline.detect(scene.photo.jpeg, scene.expectedAspect));
+            if (!raw || fixture::judge(scene.photo, cornersOf(raw)) != fixture::Verdict::hit)
+                continue;
+            ++right;
+            EXPECT_GE(raw->confidence, vision::kSureOutline) << c.name;
+        }
     EXPECT_GE(right, 25);
+}
+
+TEST(DocumentDetector, FindsThePageWhereTheLightFallsUnevenly)
+{
+    namespace fixture = test::vision;
+    if (!fixture::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // Scenes whose page was lost to the light: once only outlines cut short
+    // of it, or none sure enough to show, were found. With the light evened
+    // out the page itself is found, and is sure.
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    const Case cases[] = {
+        { "spot light 2 on Animal/leather, blurred", "cut at a printed band where the spot's light falls off" },
+        { "bright architecture 3 on Animal/leather, JPEG 50", "the page lost among a bright building's facades" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.why);
+        const auto named = fixture::sceneNamed(c.name);
+        ASSERT_TRUE(named);
+        const auto scene = fixture::scenePhoto(*named);
+        const auto quad = detect(scene.photo.jpeg, scene.expectedAspect);
+        fixture::OutlineError error;
+        EXPECT_EQ(fixture::judge(scene.photo, cornersOf(quad), &error), fixture::Verdict::hit)
+            << "corner error " << error.corner << ", IoU " << error.iou;
+    }
+}
+
+TEST(DocumentDetector, ShowsNoWrongOutlineOfAWhitePageUnderUnevenLight)
+{
+    namespace fixture = test::vision;
+    if (!fixture::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // A white page on white desks of paper, pale stone and fibres under a
+    // tinted spot light (at a corner, a side, the middle or off the page)
+    // and a window's fall of light: wherever the page is shown, it is the
+    // page, within 2 % of the diagonal; the held-out desks were not tuned on.
+    struct Case {
+        const char* set;
+        std::vector<fixture::ScenePhotoCase> scenes;
+    };
+    const Case cases[] = {
+        {"tuned", fixture::lightScenePhotoSet(false)},
+        {"held out", fixture::lightScenePhotoSet(true)},
+    };
+    for (const auto& [set, scenes] : cases) {
+        int hits = 0;
+        for (const auto& c : scenes) {
+            SCOPED_TRACE(std::string(set) + ": " + c.name);
+            const auto scene = fixture::scenePhoto(c);
+            fixture::OutlineError error;
+            const auto verdict = fixture::judge(scene.photo, detectedCorners(scene.photo.jpeg), &error);
+            EXPECT_TRUE(verdict == fixture::Verdict::hit || verdict == fixture::Verdict::missed)
+                << fixture::verdictName(verdict) << ": corner error " << error.corner << ", IoU " << error.iou;
+            hits += verdict == fixture::Verdict::hit ? 1 : 0;
+        }
+        // Most are found: a page lost to the light is the fault this guards.
+        EXPECT_GE(hits, 0.7 * static_cast<double>(scenes.size())) << set;
+    }
 }
 
 TEST(DocumentDetector, FindsThePageInPhotosOfEverySurface)
