@@ -1583,11 +1583,13 @@ double largestCornerSkew(const Candidate& c)
 // How far the line of a side runs on past one of its corners as the border
 // of something other than the surface: the share of points just past the
 // corner whose level or colour inside still steps to the surface beyond the
-// side. An outline cut short across a page or card (at a printed band, a
+// side, or, on a grained surface, whose inside is as smooth as print while
+// the grain goes on outside. An outline cut short across a page or card (at a printed band, a
 // photo, a shadow's line) ends where its neighbouring sides go on; a page's
 // own corner has the surface all round it. Nothing (0) when the stretch past
 // the corner cannot be read.
-double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std::size_t corner, std::size_t from)
+double runOnPast(const Scene& scene, const cv::Mat& lab, const cv::Mat& texture, const Candidate& c, std::size_t corner,
+                 std::size_t from)
 {
     const cv::Point2f p = c.corners[corner];
     const cv::Point2f start = c.corners[from];
@@ -1599,6 +1601,7 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std
     const cv::Point2f along = p - start;
     const float offset = scene.sideOffset();
     const auto colourAt = [&](cv::Point2f q) { return cv::Vec3f(lab.at<cv::Vec3b>(cv::Point(q))); };
+    const auto textureAt = [&](cv::Point2f q) { return static_cast<float>(texture.at<std::uint8_t>(cv::Point(q))); };
     const auto readablePair = [&](cv::Point2f q, float out) {
         return readable(scene.smooth, q - normal * offset) && readable(scene.smooth, q + normal * (out * offset));
     };
@@ -1606,6 +1609,7 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std
     constexpr int kAlong = 16;
     std::array<std::vector<float>, 3> beyond;
     std::vector<double> own;
+    std::vector<float> grain;  // the surface's texture beyond the side
     for (int s = 0; s < kAlong; ++s) {
         const cv::Point2f q = start + along * (0.1f + 0.8f * static_cast<float>(s) / (kAlong - 1));
         if (!readablePair(q, 2))
@@ -1614,6 +1618,7 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std
         for (std::size_t k = 0; k < 3; ++k)
             beyond[k].push_back(outside[static_cast<int>(k)]);
         own.push_back(cv::norm(colourAt(q - normal * offset) - outside));
+        grain.push_back(textureAt(q + normal * (2 * offset)));
     }
     if (own.size() < kAlong / 2)
         return 0;
@@ -1622,6 +1627,11 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std
         return v[v.size() / 2];
     };
     const cv::Vec3f surface(medianOf(beyond[0]), medianOf(beyond[1]), medianOf(beyond[2]));
+    // A grained or veined surface: a flat print's smoothness tells it apart
+    // where its colour does not (a card's coloured band on a board of that
+    // colour).
+    const double surfaceGrain = medianOf(grain);
+    const bool grained = surfaceGrain >= std::max(3.0, 3 * scene.noise);
     std::nth_element(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(own.size() / 2), own.end());
     const double ownStep = own[own.size() / 2];
     const double least = std::max(12.0, 4 * scene.noise);
@@ -1640,8 +1650,11 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std
         const cv::Vec3f inside = colourAt(q - normal * offset);
         crossStep += cv::norm(inside - colourAt(q + normal * offset)) >= std::max(least, 0.5 * ownStep) ? 1 : 0;
         const double unlike = std::max(least, 0.3 * ownStep);
-        const bool surfaceBeyond = cv::norm(colourAt(q + normal * (2 * offset)) - surface) < 0.5 * unlike;
-        surfaceOutside += cv::norm(inside - surface) >= unlike && surfaceBeyond ? 1 : 0;
+        const cv::Point2f out = q + normal * (2 * offset);
+        const bool smoothInside = grained && textureAt(q - normal * offset) < 0.35 * surfaceGrain
+                                  && textureAt(out) >= 0.6 * surfaceGrain;
+        const bool surfaceBeyond = cv::norm(colourAt(out) - surface) < 0.5 * unlike;
+        surfaceOutside += (cv::norm(inside - surface) >= unlike && surfaceBeyond) || smoothInside ? 1 : 0;
     }
     if (count < kPast / 2)
         return 0;
@@ -1651,9 +1664,11 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std
 // The picture's colour as the outlines of a photo are weighed by it: in
 // CIELAB, smoothed, and each pixel's city-block distance from the median
 // colour of the band along the picture's border (the surface), with the
-// distance most of that band lies within.
+// distance most of that band lies within; and how grained it is round each
+// pixel.
 struct ColourScene {
     cv::Mat lab;
+    cv::Mat texture;  // the spread of lightness round each pixel (its standard deviation over 9 × 9), 8 bits
     cv::Mat fromSurface;
     double surfaceReach = 0;
 };
@@ -1669,6 +1684,14 @@ ColourScene colourSceneOf(const Scene& scene)
     cv::Scalar median;
     for (int k = 0; k < 3; ++k)
         median[k] = percentile(channels[static_cast<std::size_t>(k)], 0.5, band);
+    cv::Mat lightness, mean, meanOfSquares;
+    channels[0].convertTo(lightness, CV_32F);
+    cv::boxFilter(lightness, mean, CV_32F, cv::Size(9, 9));
+    cv::boxFilter(lightness.mul(lightness), meanOfSquares, CV_32F, cv::Size(9, 9));
+    cv::Mat spread = meanOfSquares - mean.mul(mean);
+    cv::max(spread, 0, spread);
+    cv::sqrt(spread, spread);
+    spread.convertTo(out.texture, CV_8U);
     cv::absdiff(out.lab, median, out.fromSurface);
     cv::transform(out.fromSurface, out.fromSurface, cv::Matx13f(1, 1, 1)); // saturated to 8 bits
     out.surfaceReach = std::max(6.0, percentile(out.fromSurface, 0.85, band));
@@ -1720,7 +1743,7 @@ float weighedConfidence(
     double runOn = 0;
     for (std::size_t i = 0; i < 4; ++i)
         for (const std::size_t from : { (i + 1) % 4, (i + 3) % 4 })
-            runOn = std::max(runOn, runOnPast(scene, colours.lab, c, i, from));
+            runOn = std::max(runOn, runOnPast(scene, colours.lab, colours.texture, c, i, from));
     double weight = falling(runOn, 0.85, 1.0) * falling(largestCornerSkew(c), 10, 16);
     if (aspect) {
         const auto length
@@ -1890,9 +1913,10 @@ const Candidate* likeliestDocument(const std::vector<Candidate>& all, const Scen
 // The likeliest document in the picture, its confidence weighed; none.
 // Unless `everyStep`, only the traced shapes, the straight edges and the
 // likeness to the paper are looked at, not the faint steps of a page a few
-// levels lighter than its surface.
+// levels lighter than its surface. A still's outline is weighed in
+// `weighIn` when given (the photo whose evened-out copy `impl` is).
 std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::optional<double> realAspect,
-                                    bool everyStep = true)
+                                    bool everyStep = true, const ImageRequestHandler::Impl* weighIn = nullptr)
 {
     const Candidate* best = likeliestDocument(impl.candidates(), impl.measured(), false);
     // A frame is too small for a faint side to be told from a shadow's
@@ -1925,9 +1949,12 @@ std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::
     // A frame is too small for a band's border to be told from noise.
     if (!impl.still)
         return *best;
-    const Candidate grown = grownOverBands(impl.measured(), *best);
-    Candidate fin = realAspect ? fittedToAspect(impl.measured(), grown, *realAspect) : grown;
-    fin.confidence = weighedConfidence(impl.measured(), colourSceneOf(impl.measured()), fin, realAspect);
+    // The outline is grown and weighed on the photo as taken (`weighIn`),
+    // where a band's colour and the surface's grain are as they are.
+    const Scene& photo = (weighIn ? *weighIn : impl).measured();
+    const Candidate grown = grownOverBands(photo, *best);
+    Candidate fin = realAspect ? fittedToAspect(photo, grown, *realAspect) : grown;
+    fin.confidence = weighedConfidence(photo, colourSceneOf(photo), fin, realAspect);
     return fin;
 }
 
@@ -1943,7 +1970,7 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
     // faint steps, which the evening out makes no larger).
     if (impl.still && (!found || found->confidence < kSureOutline))
         if (const auto* evened = impl.evenlyLit())
-            if (auto again = documentIn(*evened, realAspect, false);
+            if (auto again = documentIn(*evened, realAspect, false, &impl);
                 again && (!found || again->confidence > found->confidence))
                 found = again;
     if (!found)

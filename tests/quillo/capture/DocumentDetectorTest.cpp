@@ -228,6 +228,8 @@ TEST(DocumentDetector, DropsAnOutlineLikelierWrongThanRight)
     const Case cases[] = {
         { "business card 3 on Stone/slate, JPEG 50", "cut at its footer band: the card's sides run on past the cut" },
         { "business card 1 on Stone/stone33, curled", "the same, held out" },
+        { "business card 5 on Wood/wood1, curled",
+          "cut at an orange band on orange wood: past the cut, flat print inside, the board's grain outside" },
         { "corner outside 1 on Stone/slate", "a band across the page: its sides run on past it" },
         { "overlapping sheets 5 on Stone/marble3, curled", "both sheets in one shape: a corner far from square" },
         { "ID card 3 on Stone/marble3, JPEG 50", "the card's photo box: the card, not the desk, lies round it" },
