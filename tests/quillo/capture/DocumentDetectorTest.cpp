@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,6 +184,25 @@ SetResult detectAll(const std::vector<test::vision::DocumentPhotoCase>& set)
     return result;
 }
 
+// A scene of the sets picked by name, and why it is in a test's table.
+struct NamedScene {
+    const char* name;
+    const char* why;
+};
+
+// Runs `check` on the photo of each named scene, traced with its name and why.
+template <typename Check>
+void forEachNamedScene(std::initializer_list<NamedScene> scenes, Check check)
+{
+    for (const auto& c : scenes) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.why);
+        const auto named = test::vision::sceneNamed(c.name);
+        EXPECT_TRUE(named) << "no scene of that name";
+        if (named)
+            check(test::vision::scenePhoto(*named));
+    }
+}
+
 TEST(DocumentDetector, AnIdentityCardsBorderWinsOverItsHeaderBandAndPhotoBox)
 {
     namespace fixture = test::vision;
@@ -221,11 +241,8 @@ TEST(DocumentDetector, DropsAnOutlineLikelierWrongThanRight)
     // now weighs: the app is told nothing was found (the crop then starts
     // from the whole picture), and a detector keeping every outline still
     // sees it, below the floor.
-    struct Case {
-        const char* name;
-        const char* why;
-    };
-    const Case cases[] = {
+    DocumentDetector everyOutline(0.0f);
+    forEachNamedScene({
         { "business card 3 on Stone/slate, JPEG 50", "cut at its footer band: the card's sides run on past the cut" },
         { "business card 1 on Stone/stone33, curled", "the same, held out" },
         { "business card 5 on Wood/wood1, curled",
@@ -234,13 +251,7 @@ TEST(DocumentDetector, DropsAnOutlineLikelierWrongThanRight)
         { "overlapping sheets 5 on Stone/marble3, curled", "both sheets in one shape: a corner far from square" },
         { "ID card 3 on Stone/marble3, JPEG 50", "the card's photo box: the card, not the desk, lies round it" },
         { "ID card 2 on Wood/bark, curled", "held out: its sides' ratio is off the card's" },
-    };
-    DocumentDetector everyOutline(0.0f);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ": " + c.why);
-        const auto named = fixture::sceneNamed(c.name);
-        ASSERT_TRUE(named);
-        const auto scene = fixture::scenePhoto(*named);
+    }, [&](const fixture::ScenePhoto& scene) {
         EXPECT_FALSE(detect(scene.photo.jpeg, scene.expectedAspect));
         if (!scene.expectedAspect) {
             EXPECT_EQ(syncWait(DocumentDetector::shared().detectAndFlatten(scene.photo.jpeg)), scene.photo.jpeg);
@@ -249,7 +260,7 @@ TEST(DocumentDetector, DropsAnOutlineLikelierWrongThanRight)
         ASSERT_TRUE(raw);
         EXPECT_LT(raw->confidence, vision::kSureOutline);
         EXPECT_EQ(fixture::judge(scene.photo, cornersOf(raw)), fixture::Verdict::wrong);
-    }
+    });
 }
 
 TEST(DocumentDetector, KeepsEveryRightOutlineOfTheHeldOutScenesAboveTheFloor)
@@ -283,24 +294,15 @@ TEST(DocumentDetector, FindsThePageWhereTheLightFallsUnevenly)
     // Scenes whose page was lost to the light: once only outlines cut short
     // of it, or none sure enough to show, were found. With the light evened
     // out the page itself is found, and is sure.
-    struct Case {
-        const char* name;
-        const char* why;
-    };
-    const Case cases[] = {
+    forEachNamedScene({
         { "spot light 2 on Animal/leather, blurred", "cut at a printed band where the spot's light falls off" },
         { "bright architecture 3 on Animal/leather, JPEG 50", "the page lost among a bright building's facades" },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ": " + c.why);
-        const auto named = fixture::sceneNamed(c.name);
-        ASSERT_TRUE(named);
-        const auto scene = fixture::scenePhoto(*named);
-        const auto quad = detect(scene.photo.jpeg, scene.expectedAspect);
+    }, [](const fixture::ScenePhoto& scene) {
         fixture::OutlineError error;
-        EXPECT_EQ(fixture::judge(scene.photo, cornersOf(quad), &error), fixture::Verdict::hit)
+        EXPECT_EQ(fixture::judge(scene.photo, detectedCorners(scene.photo.jpeg, scene.expectedAspect), &error),
+                  fixture::Verdict::hit)
             << "corner error " << error.corner << ", IoU " << error.iou;
-    }
+    });
 }
 
 TEST(DocumentDetector, ShowsNoWrongOutlineOfAWhitePageUnderUnevenLight)
