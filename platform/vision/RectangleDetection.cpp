@@ -1610,6 +1610,7 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const cv::Mat& texture,
     std::array<std::vector<float>, 3> beyond;
     std::vector<double> own;
     std::vector<float> grain;  // the surface's texture beyond the side
+    std::array<std::vector<float>, 3> inner;  // the document's colour just inside the side
     for (int s = 0; s < kAlong; ++s) {
         const cv::Point2f q = start + along * (0.1f + 0.8f * static_cast<float>(s) / (kAlong - 1));
         if (!readablePair(q, 2))
@@ -1619,6 +1620,9 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const cv::Mat& texture,
             beyond[k].push_back(outside[static_cast<int>(k)]);
         own.push_back(cv::norm(colourAt(q - normal * offset) - outside));
         grain.push_back(textureAt(q + normal * (2 * offset)));
+        const cv::Vec3f within = colourAt(q - normal * offset);
+        for (std::size_t k = 0; k < 3; ++k)
+            inner[k].push_back(within[static_cast<int>(k)]);
     }
     if (own.size() < kAlong / 2)
         return 0;
@@ -1629,8 +1633,10 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const cv::Mat& texture,
     const cv::Vec3f surface(medianOf(beyond[0]), medianOf(beyond[1]), medianOf(beyond[2]));
     // A grained or veined surface: a flat print's smoothness tells it apart
     // where its colour does not (a card's coloured band on a board of that
-    // colour).
+    // colour). The print must also be unlike the document inside the side:
+    // past a top sheet's corner lies the paper of the sheet under it.
     const double surfaceGrain = medianOf(grain);
+    const cv::Vec3f document(medianOf(inner[0]), medianOf(inner[1]), medianOf(inner[2]));
     const bool grained = surfaceGrain >= std::max(3.0, 3 * scene.noise);
     std::nth_element(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(own.size() / 2), own.end());
     const double ownStep = own[own.size() / 2];
@@ -1651,7 +1657,7 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const cv::Mat& texture,
         crossStep += cv::norm(inside - colourAt(q + normal * offset)) >= std::max(least, 0.5 * ownStep) ? 1 : 0;
         const double unlike = std::max(least, 0.3 * ownStep);
         const cv::Point2f out = q + normal * (2 * offset);
-        const bool smoothInside = grained && textureAt(q - normal * offset) < 0.35 * surfaceGrain
+        const bool smoothInside = grained && cv::norm(inside - document) >= unlike && textureAt(q - normal * offset) < 0.35 * surfaceGrain
                                   && textureAt(out) >= 0.6 * surfaceGrain;
         const bool surfaceBeyond = cv::norm(colourAt(out) - surface) < 0.5 * unlike;
         surfaceOutside += (cv::norm(inside - surface) >= unlike && surfaceBeyond) || smoothInside ? 1 : 0;
