@@ -8,10 +8,11 @@
 //
 // Then the scenes on photographed textures (overlapping sheets, cards,
 // spot lights, corners out of the frame, book spreads and more), per kind,
-// on the set tuned on and on one held out, and the scenes of the page's
-// shape against the frame and other sheets (a corner out of the frame,
-// overlapping sheets, book spreads, ID cards, a page half off a table), tuned
-// and held out the same way; `scenes [-v]` runs only those.
+// on the set tuned on and on one held out; the scenes of the page's shape
+// against the frame and other sheets (a corner out of the frame, overlapping
+// sheets, book spreads, ID cards, a page half off a table); and white pages
+// on white desks under uneven light; each tuned and held out. `scenes [-v]`
+// runs only those.
 //
 // `id-photo` instead drags the ID photo editor's head-size slider over a
 // 12-megapixel portrait: 60 changes in one second, then the time until the
@@ -235,8 +236,8 @@ void detectionSet(const std::optional<std::filesystem::path>& keep)
 // (outlines under the confidence floor dropped); and, from a detector that
 // keeps every outline, how the confidence separates the right outlines from
 // the others and what the floor drops. `verbose` prints every picture.
-void sceneSet(bool heldOut, bool verbose, const std::optional<std::filesystem::path>& keep, const std::string& only = {},
-              bool shapes = false)
+void sceneSet(const std::vector<fixture::ScenePhotoCase>& set, const std::string& title, bool verbose,
+              const std::optional<std::filesystem::path>& keep, const std::string& only = {})
 {
     if (!fixture::sceneTexturesInstalled()) {
         std::printf("the scenes' textures are not installed (scripts/setup installs gimp-data): scenes skipped\n");
@@ -251,15 +252,13 @@ void sceneSet(bool heldOut, bool verbose, const std::optional<std::filesystem::p
     Tally all;
     double lowestRight = 2, highestOther = -1;
     int imprecise = 0, missed = 0, rightDropped = 0, otherDropped = 0, others = 0;
-    const auto set = shapes ? fixture::geometryScenePhotoSet(heldOut) : fixture::scenePhotoSet(heldOut);
     for (std::size_t i = 0; i < set.size(); ++i) {
         const auto& c = set[i];
         if (!only.empty() && fixture::sceneKindName(c.kind) != only)
             continue;
         const auto scene = fixture::scenePhoto(c);
         if (keep)
-            writeFile(*keep / ((shapes ? "shape-" : "") + std::string(heldOut ? "held-" : "scene-") + std::to_string(i) + ".jpg"),
-                      scene.photo.jpeg);
+            writeFile(*keep / (title + " " + std::to_string(i) + ".jpg"), scene.photo.jpeg);
         const auto start = Clock::now();
         const auto quad = concurrency::syncWait(capture::DocumentDetector::shared().detect(scene.photo.jpeg, scene.expectedAspect));
         const double ms = elapsedMs(start);
@@ -290,9 +289,7 @@ void sceneSet(bool heldOut, bool verbose, const std::optional<std::filesystem::p
                 c.name.c_str(), fixture::verdictName(verdict), error.corner * 100, error.iou,
                 fixture::verdictName(rawVerdict), rawError.corner * 100, raw ? raw->confidence : 0.0, ms);
     }
-    std::printf("%s on photographed textures%s, 1280 x 960 stills (cards with their aspect given):\n",
-                shapes ? "the page's shape against the frame and other sheets" : "scenes",
-                heldOut ? " (held out: other textures and seeds)" : "");
+    std::printf("%s, 1280 x 960 stills (cards with their aspect given):\n", title.c_str());
     for (auto& [name, kind] : kinds) {
         kind.stills.print(("  " + name + ":").c_str());
         if (kind.imprecise)
@@ -304,6 +301,21 @@ void sceneSet(bool heldOut, bool verbose, const std::optional<std::filesystem::p
         "  the floor drops %d of %d outlines more than 2 %% off and %d right ones\n",
         imprecise, missed, static_cast<double>(vision::kSureOutline), lowestRight, highestOther, otherDropped, others,
         rightDropped);
+}
+
+// Every scene set, tuned and held out.
+void sceneSets(bool verbose, const std::optional<std::filesystem::path>& keep, const std::string& only = {})
+{
+    sceneSet(fixture::scenePhotoSet(false), "scenes on photographed textures", verbose, keep, only);
+    sceneSet(fixture::scenePhotoSet(true), "scenes on photographed textures (held out: other textures and seeds)", verbose,
+             keep, only);
+    sceneSet(fixture::geometryScenePhotoSet(false), "the page's shape against the frame and other sheets", verbose, keep,
+             only);
+    sceneSet(fixture::geometryScenePhotoSet(true), "the page's shape against the frame and other sheets (held out)",
+             verbose, keep, only);
+    sceneSet(fixture::lightScenePhotoSet(false), "white pages on white desks under uneven light", verbose, keep, only);
+    sceneSet(fixture::lightScenePhotoSet(true), "white pages on white desks under uneven light (held out)", verbose, keep,
+             only);
 }
 
 struct FilterCase {
@@ -416,17 +428,11 @@ int main(int argc, char** arguments)
     if (argc > 1 && std::string(arguments[1]) == "scenes") {
         // Only the scenes: `scenes [-v] [--keep DIR] [--only KIND]`.
         const bool verbose = argc > 2 && std::string(arguments[2]) == "-v";
-        for (const bool shapes : {false, true}) {
-            sceneSet(false, verbose, keep, only, shapes);
-            sceneSet(true, verbose, keep, only, shapes);
-        }
+        sceneSets(verbose, keep, only);
         return 0;
     }
     detectionSet(keep);
-    for (const bool shapes : {false, true}) {
-        sceneSet(false, false, std::nullopt, {}, shapes);
-        sceneSet(true, false, std::nullopt, {}, shapes);
-    }
+    sceneSets(false, std::nullopt);
     liveDetection();
     if (!test::haveTool("convert")) {
         std::printf("ImageMagick's convert is missing: filter comparisons skipped\n");

@@ -1,6 +1,7 @@
 #include "platform/vision/RectangleDetection.h"
 
 #include "platform/imageproc/CvImage.h"
+#include "platform/vision/LightLevelling.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -1671,11 +1672,13 @@ double largestCornerSkew(const Candidate& c)
 // How far the line of a side runs on past one of its corners as the border
 // of something other than the surface: the share of points just past the
 // corner whose level or colour inside still steps to the surface beyond the
-// side. An outline cut short across a page or card (at a printed band, a
+// side, or, on a grained surface, whose inside is as smooth as print while
+// the grain goes on outside. An outline cut short across a page or card (at a printed band, a
 // photo, a shadow's line) ends where its neighbouring sides go on; a page's
 // own corner has the surface all round it. Nothing (0) when the stretch past
 // the corner cannot be read.
-double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std::size_t corner, std::size_t from)
+double runOnPast(const Scene& scene, const cv::Mat& lab, const cv::Mat& texture, const Candidate& c, std::size_t corner,
+                 std::size_t from)
 {
     const cv::Point2f p = c.corners[corner];
     const cv::Point2f start = c.corners[from];
@@ -1687,6 +1690,7 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std
     const cv::Point2f along = p - start;
     const float offset = scene.sideOffset();
     const auto colourAt = [&](cv::Point2f q) { return cv::Vec3f(lab.at<cv::Vec3b>(cv::Point(q))); };
+    const auto textureAt = [&](cv::Point2f q) { return static_cast<float>(texture.at<std::uint8_t>(cv::Point(q))); };
     const auto readablePair = [&](cv::Point2f q, float out) {
         return readable(scene.smooth, q - normal * offset) && readable(scene.smooth, q + normal * (out * offset));
     };
@@ -1694,6 +1698,8 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std
     constexpr int kAlong = 16;
     std::array<std::vector<float>, 3> beyond;
     std::vector<double> own;
+    std::vector<float> grain;  // the surface's texture beyond the side
+    std::array<std::vector<float>, 3> inner;  // the document's colour just inside the side
     for (int s = 0; s < kAlong; ++s) {
         const cv::Point2f q = start + along * (0.1f + 0.8f * static_cast<float>(s) / (kAlong - 1));
         if (!readablePair(q, 2))
@@ -1702,6 +1708,10 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std
         for (std::size_t k = 0; k < 3; ++k)
             beyond[k].push_back(outside[static_cast<int>(k)]);
         own.push_back(cv::norm(colourAt(q - normal * offset) - outside));
+        grain.push_back(textureAt(q + normal * (2 * offset)));
+        const cv::Vec3f within = colourAt(q - normal * offset);
+        for (std::size_t k = 0; k < 3; ++k)
+            inner[k].push_back(within[static_cast<int>(k)]);
     }
     if (own.size() < kAlong / 2)
         return 0;
@@ -1710,6 +1720,13 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std
         return v[v.size() / 2];
     };
     const cv::Vec3f surface(medianOf(beyond[0]), medianOf(beyond[1]), medianOf(beyond[2]));
+    // A grained or veined surface: a flat print's smoothness tells it apart
+    // where its colour does not (a card's coloured band on a board of that
+    // colour). The print must also be unlike the document inside the side:
+    // past a top sheet's corner lies the paper of the sheet under it.
+    const double surfaceGrain = medianOf(grain);
+    const cv::Vec3f document(medianOf(inner[0]), medianOf(inner[1]), medianOf(inner[2]));
+    const bool grained = surfaceGrain >= std::max(3.0, 3 * scene.noise);
     std::nth_element(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(own.size() / 2), own.end());
     const double ownStep = own[own.size() / 2];
     const double least = std::max(12.0, 4 * scene.noise);
@@ -1735,8 +1752,11 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std
         const cv::Vec3f inside = colourAt(q - normal * offset);
         crossStep += cv::norm(inside - colourAt(q + normal * offset)) >= std::max(least, 0.5 * ownStep) ? 1 : 0;
         const double unlike = std::max(least, 0.3 * ownStep);
-        const bool surfaceBeyond = cv::norm(colourAt(q + normal * (2 * offset)) - surface) < 0.5 * unlike;
-        surfaceOutside += cv::norm(inside - surface) >= unlike && surfaceBeyond ? 1 : 0;
+        const cv::Point2f out = q + normal * (2 * offset);
+        const bool smoothInside = grained && cv::norm(inside - document) >= unlike && textureAt(q - normal * offset) < 0.35 * surfaceGrain
+                                  && textureAt(out) >= 0.6 * surfaceGrain;
+        const bool surfaceBeyond = cv::norm(colourAt(out) - surface) < 0.5 * unlike;
+        surfaceOutside += (cv::norm(inside - surface) >= unlike && surfaceBeyond) || smoothInside ? 1 : 0;
     }
     if (count < kPast / 2)
         return 0;
@@ -1746,9 +1766,11 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const Candidate& c, std
 // The picture's colour as the outlines of a photo are weighed by it: in
 // CIELAB, smoothed, and each pixel's city-block distance from the median
 // colour of the band along the picture's border (the surface), with the
-// distance most of that band lies within.
+// distance most of that band lies within; and how grained it is round each
+// pixel.
 struct ColourScene {
     cv::Mat lab;
+    cv::Mat texture;  // the spread of lightness round each pixel (its standard deviation over 9 × 9), 8 bits
     cv::Mat fromSurface;
     double surfaceReach = 0;
 };
@@ -1764,6 +1786,14 @@ ColourScene colourSceneOf(const Scene& scene)
     cv::Scalar median;
     for (int k = 0; k < 3; ++k)
         median[k] = percentile(channels[static_cast<std::size_t>(k)], 0.5, band);
+    cv::Mat lightness, mean, meanOfSquares;
+    channels[0].convertTo(lightness, CV_32F);
+    cv::boxFilter(lightness, mean, CV_32F, cv::Size(9, 9));
+    cv::boxFilter(lightness.mul(lightness), meanOfSquares, CV_32F, cv::Size(9, 9));
+    cv::Mat spread = meanOfSquares - mean.mul(mean);
+    cv::max(spread, 0, spread);
+    cv::sqrt(spread, spread);
+    spread.convertTo(out.texture, CV_8U);
     cv::absdiff(out.lab, median, out.fromSurface);
     cv::transform(out.fromSurface, out.fromSurface, cv::Matx13f(1, 1, 1)); // saturated to 8 bits
     out.surfaceReach = std::max(6.0, percentile(out.fromSurface, 0.85, band));
@@ -1815,7 +1845,7 @@ float weighedConfidence(
     double runOn = 0;
     for (std::size_t i = 0; i < 4; ++i)
         for (const std::size_t from : { (i + 1) % 4, (i + 3) % 4 })
-            runOn = std::max(runOn, runOnPast(scene, colours.lab, c, i, from));
+            runOn = std::max(runOn, runOnPast(scene, colours.lab, colours.texture, c, i, from));
     double weight = falling(runOn, 0.85, 1.0) * falling(largestCornerSkew(c), 10, 16);
     if (aspect) {
         const auto length
@@ -1901,6 +1931,21 @@ struct ImageRequestHandler::Impl {
         }
         return *foundAgainstSurface;
     }
+    // The photo with its light evened out, when its light is uneven.
+    mutable std::optional<std::unique_ptr<Impl>> levelled;
+    const Impl* evenlyLit() const
+    {
+        if (!levelled) {
+            levelled.emplace();
+            if (auto even = levelledLight(colour)) {
+                *levelled = std::make_unique<Impl>();
+                (*levelled)->colour = std::move(even->colour);
+                (*levelled)->aspect = aspect;
+                (*levelled)->still = still;
+            }
+        }
+        return levelled->get();
+    }
     const std::vector<Candidate>& likenessCandidates() const
     {
         if (!foundByLikeness) {
@@ -1967,11 +2012,14 @@ const Candidate* likeliestDocument(const std::vector<Candidate>& all, const Scen
     return best;
 }
 
-}  // namespace
-
-std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const ImageRequestHandler& handler) const
+// The likeliest document in the picture, its confidence weighed; none.
+// Unless `everyStep`, only the traced shapes, the straight edges and the
+// likeness to the paper are looked at, not the faint steps of a page a few
+// levels lighter than its surface. A still's outline is weighed in
+// `weighIn` when given (the photo whose evened-out copy `impl` is).
+std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::optional<double> realAspect,
+                                    bool everyStep = true, const ImageRequestHandler::Impl* weighIn = nullptr)
 {
-    const auto& impl = handler.impl();
     const Candidate* best = likeliestDocument(impl.candidates(), impl.measured(), false);
     // A frame is too small for a faint side to be told from a shadow's
     // border, and the next frame may show the page better.
@@ -1980,6 +2028,8 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
     // A page that differs from the surface in colour more than in lightness.
     if (!best && impl.still)
         best = likeliestDocument(impl.likenessCandidates(), impl.likeness(), true);
+    if (!everyStep && !best)
+        return std::nullopt;
     // A page only a few levels lighter than a board or stone.
     if (!best && impl.still)
         for (const auto& c : impl.faintCandidates())
@@ -1997,14 +2047,37 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
             if (isFaintDocument(c, impl.measured(), true) && (!best || c.area * c.confidence > best->area * best->confidence))
                 best = &c;
     if (!best)
-        return {};
+        return std::nullopt;
     // A frame is too small for a band's border to be told from noise.
     if (!impl.still)
-        return {observation(*best, impl.colour)};
-    const Candidate grown = grownOverBands(impl.measured(), *best);
-    Candidate fin = realAspect ? fittedToAspect(impl.measured(), grown, *realAspect) : grown;
-    fin.confidence = weighedConfidence(impl.measured(), colourSceneOf(impl.measured()), fin, realAspect);
-    return { observation(fin, impl.colour) };
+        return *best;
+    // The outline is grown and weighed on the photo as taken (`weighIn`),
+    // where a band's colour and the surface's grain are as they are.
+    const Scene& photo = (weighIn ? *weighIn : impl).measured();
+    const Candidate grown = grownOverBands(photo, *best);
+    Candidate fin = realAspect ? fittedToAspect(photo, grown, *realAspect) : grown;
+    fin.confidence = weighedConfidence(photo, colourSceneOf(photo), fin, realAspect);
+    return fin;
+}
+
+}  // namespace
+
+std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const ImageRequestHandler& handler) const
+{
+    const auto& impl = handler.impl();
+    auto found = documentIn(impl, realAspect);
+    // Under a spot light or a window's fall of light, a photo's page may be
+    // lost in the dim part or drowned in the bright one: the first steps run
+    // again on the picture with its light evened out (the later ones read
+    // faint steps, which the evening out makes no larger).
+    if (impl.still && (!found || found->confidence < kSureOutline))
+        if (const auto* evened = impl.evenlyLit())
+            if (auto again = documentIn(*evened, realAspect, false, &impl);
+                again && (!found || again->confidence > found->confidence))
+                found = again;
+    if (!found)
+        return {};
+    return {observation(*found, impl.colour)};
 }
 
 std::vector<RectangleObservation> RectangleRequest::perform(const ImageRequestHandler& handler) const

@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace quillo::capture {
 namespace {
@@ -181,6 +184,25 @@ SetResult detectAll(const std::vector<test::vision::DocumentPhotoCase>& set)
     return result;
 }
 
+// A scene of the sets picked by name, and why it is in a test's table.
+struct NamedScene {
+    const char* name;
+    const char* why;
+};
+
+// Runs `check` on the photo of each named scene, traced with its name and why.
+template <typename Check>
+void forEachNamedScene(std::initializer_list<NamedScene> scenes, Check check)
+{
+    for (const auto& c : scenes) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.why);
+        const auto named = test::vision::sceneNamed(c.name);
+        EXPECT_TRUE(named) << "no scene of that name";
+        if (named)
+            check(test::vision::scenePhoto(*named));
+    }
+}
+
 TEST(DocumentDetector, AnIdentityCardsBorderWinsOverItsHeaderBandAndPhotoBox)
 {
     namespace fixture = test::vision;
@@ -219,29 +241,21 @@ TEST(DocumentDetector, DropsAnOutlineLikelierWrongThanRight)
     // now weighs: the app is told nothing was found (the crop then starts
     // from the whole picture), and a detector keeping every outline still
     // sees it, below the floor.
-    struct Case {
-        const char* name;
-        const char* why;
-    };
-    const Case cases[] = {
+    DocumentDetector everyOutline(0.0f);
+    int scenes = 0, weighed = 0;
+    forEachNamedScene({
         { "business card 3 on Stone/slate, JPEG 50", "cut at its footer band: the card's sides run on past the cut" },
         { "business card 1 on Stone/stone33, curled", "the same, held out" },
+        { "business card 5 on Wood/wood1, curled",
+          "cut at an orange band on orange wood: past the cut, flat print inside, the board's grain outside" },
         { "corner outside 1 on Stone/slate", "a band across the page: its sides run on past it" },
-        { "spot light 2 on Animal/leather, blurred", "cut at a printed band under the light" },
         { "overlapping sheets 5 on Stone/marble3, curled", "both sheets in one shape: a corner far from square" },
-        { "bright architecture 3 on Animal/leather, JPEG 50", "a shape of the building's edges, far from square" },
         { "ID card 3 on Stone/marble3, JPEG 50", "the card's photo box: the card, not the desk, lies round it" },
         { "ID card 2 on Wood/bark, curled", "held out: its sides' ratio is off the card's" },
         { "half off a table 2 on Stone/rock, blurred",
           "held out: a line across the page near the frame, the page's sides running on past it to the border" },
-    };
-    DocumentDetector everyOutline(0.0f);
-    int weighed = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ": " + c.why);
-        const auto named = fixture::sceneNamed(c.name);
-        ASSERT_TRUE(named);
-        const auto scene = fixture::scenePhoto(*named);
+    }, [&](const fixture::ScenePhoto& scene) {
+        ++scenes;
         EXPECT_FALSE(detect(scene.photo.jpeg, scene.expectedAspect));
         if (!scene.expectedAspect) {
             EXPECT_EQ(syncWait(DocumentDetector::shared().detectAndFlatten(scene.photo.jpeg)), scene.photo.jpeg);
@@ -249,12 +263,13 @@ TEST(DocumentDetector, DropsAnOutlineLikelierWrongThanRight)
         // The outline the floor drops, when the search finds one at all.
         const auto raw = syncWait(everyOutline.detect(scene.photo.jpeg, scene.expectedAspect));
         if (!raw)
-            continue;
+            return;
         ++weighed;
         EXPECT_LT(raw->confidence, vision::kSureOutline);
         EXPECT_EQ(fixture::judge(scene.photo, cornersOf(raw)), fixture::Verdict::wrong);
-    }
-    EXPECT_GE(weighed, static_cast<int>(std::size(cases)) - 2);
+    });
+    // Some of them give no outline at all now, even with no floor.
+    EXPECT_GE(weighed, scenes - 2);
 }
 
 TEST(DocumentDetector, KeepsEveryRightOutlineOfTheHeldOutScenesAboveTheFloor)
@@ -268,15 +283,68 @@ TEST(DocumentDetector, KeepsEveryRightOutlineOfTheHeldOutScenesAboveTheFloor)
     // sure enough to be shown. bench/capture checks the tuned scenes too.
     DocumentDetector everyOutline(0.0f);
     int right = 0;
-    for (const auto& c : fixture::scenePhotoSet(true)) {
-        const auto scene = fixture::scenePhoto(c);
-        const auto raw = syncWait(everyOutline.detect(scene.photo.jpeg, scene.expectedAspect));
-        if (!raw || fixture::judge(scene.photo, cornersOf(raw)) != fixture::Verdict::hit)
-            continue;
-        ++right;
-        EXPECT_GE(raw->confidence, vision::kSureOutline) << c.name;
-    }
+    for (const auto& set : {fixture::scenePhotoSet(true), fixture::lightScenePhotoSet(true)})
+        for (const auto& c : set) {
+            const auto scene = fixture::scenePhoto(c);
+            const auto raw = syncWait(everyOutline.detect(scene.photo.jpeg, scene.expectedAspect));
+            if (!raw || fixture::judge(scene.photo, cornersOf(raw)) != fixture::Verdict::hit)
+                continue;
+            ++right;
+            EXPECT_GE(raw->confidence, vision::kSureOutline) << c.name;
+        }
     EXPECT_GE(right, 25);
+}
+
+TEST(DocumentDetector, FindsThePageWhereTheLightFallsUnevenly)
+{
+    namespace fixture = test::vision;
+    if (!fixture::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // Scenes whose page was lost to the light: once only outlines cut short
+    // of it, or none sure enough to show, were found. With the light evened
+    // out the page itself is found, and is sure.
+    forEachNamedScene({
+        { "spot light 2 on Animal/leather, blurred", "cut at a printed band where the spot's light falls off" },
+        { "bright architecture 3 on Animal/leather, JPEG 50", "the page lost among a bright building's facades" },
+    }, [](const fixture::ScenePhoto& scene) {
+        fixture::OutlineError error;
+        EXPECT_EQ(fixture::judge(scene.photo, detectedCorners(scene.photo.jpeg, scene.expectedAspect), &error),
+                  fixture::Verdict::hit)
+            << "corner error " << error.corner << ", IoU " << error.iou;
+    });
+}
+
+TEST(DocumentDetector, ShowsNoWrongOutlineOfAWhitePageUnderUnevenLight)
+{
+    namespace fixture = test::vision;
+    if (!fixture::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // A white page on white desks of paper, pale stone and fibres under a
+    // tinted spot light (at a corner, a side, the middle or off the page)
+    // and a window's fall of light: wherever the page is shown, it is the
+    // page, within 2 % of the diagonal; the held-out desks were not tuned on.
+    struct Case {
+        const char* set;
+        std::vector<fixture::ScenePhotoCase> scenes;
+    };
+    const Case cases[] = {
+        {"tuned", fixture::lightScenePhotoSet(false)},
+        {"held out", fixture::lightScenePhotoSet(true)},
+    };
+    for (const auto& [set, scenes] : cases) {
+        int hits = 0;
+        for (const auto& c : scenes) {
+            SCOPED_TRACE(std::string(set) + ": " + c.name);
+            const auto scene = fixture::scenePhoto(c);
+            fixture::OutlineError error;
+            const auto verdict = fixture::judge(scene.photo, detectedCorners(scene.photo.jpeg), &error);
+            EXPECT_TRUE(verdict == fixture::Verdict::hit || verdict == fixture::Verdict::missed)
+                << fixture::verdictName(verdict) << ": corner error " << error.corner << ", IoU " << error.iou;
+            hits += verdict == fixture::Verdict::hit ? 1 : 0;
+        }
+        // Most are found: a page lost to the light is the fault this guards.
+        EXPECT_GE(hits, 0.7 * static_cast<double>(scenes.size())) << set;
+    }
 }
 
 TEST(DocumentDetector, FindsThePageInPhotosOfEverySurface)
