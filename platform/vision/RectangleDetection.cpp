@@ -1865,6 +1865,9 @@ struct ImageRequestHandler::Impl {
     cv::Mat colour;  // oriented, reduced
     double aspect = 1;
     bool still = false;  // a photo, not one of a stream of frames
+    // A copy with its light evened out, searched for whole pages only: a page
+    // the frame cuts off is sought on the photo as taken.
+    bool evened = false;
     mutable std::optional<Scene> scene;
     mutable std::optional<std::vector<Candidate>> found;
     mutable std::optional<std::vector<Candidate>> foundFromStraightEdges;
@@ -1881,7 +1884,7 @@ struct ImageRequestHandler::Impl {
     const std::vector<Candidate>& candidates() const
     {
         if (!found)
-            found = vision::candidates(measured(), false, still);
+            found = vision::candidates(measured(), false, still && !evened);
         return *found;
     }
     const std::vector<Candidate>& straightEdgeCandidates() const
@@ -1942,6 +1945,7 @@ struct ImageRequestHandler::Impl {
                 (*levelled)->colour = std::move(even->colour);
                 (*levelled)->aspect = aspect;
                 (*levelled)->still = still;
+                (*levelled)->evened = true;
             }
         }
         return levelled->get();
