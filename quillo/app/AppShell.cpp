@@ -549,9 +549,9 @@ QObject* AppShell::makeEditor(const storage::StoredDocument& document, std::opti
 
 QObject* AppShell::makeEditorScreen()
 {
-    if (m_routes->route() == QLatin1String("editor") && m_routes->editorPick() && m_routes->editorPick()->document)
+    if (m_routes->route() == ToolRoutes::Editor && m_routes->editorPick() && m_routes->editorPick()->document)
         return makeEditor(*m_routes->editorPick()->document, m_routes->editorPick()->tool, std::nullopt);
-    if (m_routes->route() == QLatin1String("document") && m_router->openRequest())
+    if (m_routes->route() == ToolRoutes::Document && m_router->openRequest())
         return makeEditor(*m_router->openRequest(), std::nullopt, m_router->openPage());
     return nullptr;
 }

@@ -151,7 +151,7 @@ void addCloudFixtures(FixtureRegistry& fixtures)
                              static AppServices services;
                              auto* shell = new AppShell(services, &context.owner);
                              shell->root().setOnboardingSeen(true);
-                             shell->root().setSelectionName(QStringLiteral("tools"));
+                             shell->root().setSelection(RootTab::tools);
                              design::Theme::setPreviewStyleForNewThemes(style);
                              context.properties.insert(QStringLiteral("shell"), QVariant::fromValue<QObject*>(shell));
                          });

@@ -4,7 +4,6 @@
 #include "quillo/app/SharedInboxDraining.h"
 #include "quillo/kit/LibraryListing.h"
 #include "quillo/app/PushService.h"
-#include "quillo/design/QtStrings.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/record/AchievementStore.h"
 #include "quillo/kit/AppLock.h"
@@ -85,15 +84,18 @@ void RootTabController::setOnboardingSeen(bool seen)
     m_services.defaults.set(kOnboardingSeenKey, true);
 }
 
-QString RootTabController::selectionName() const { return design::toQString(rawValue(m_selection)); }
+static_assert(RootTabController::Home == static_cast<int>(RootTab::home));
+static_assert(RootTabController::Files == static_cast<int>(RootTab::files));
+static_assert(RootTabController::Tools == static_cast<int>(RootTab::tools));
+static_assert(RootTabController::Me == static_cast<int>(RootTab::me));
+static_assert(RootTabController::Scan == static_cast<int>(RootTab::scan));
 
-void RootTabController::setSelectionName(const QString& raw)
+void RootTabController::setSelectionTab(Tab tab)
 {
-    if (const auto tab = rootTabFromRawValue(raw.toStdString()))
-        setSelection(*tab);
+    // QML can write any number; only the five tabs are taken.
+    if (tab >= Home && tab <= Scan)
+        setSelection(static_cast<RootTab>(tab));
 }
-
-QString RootTabController::previousTabName() const { return design::toQString(rawValue(m_previousTab)); }
 
 void RootTabController::note(const record::RecordEvent& event) { m_services.usage(event); }
 

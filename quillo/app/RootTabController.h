@@ -66,8 +66,8 @@ public:
 // what it says. Main thread only.
 class RootTabController final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString selection READ selectionName WRITE setSelectionName NOTIFY selectionChanged)
-    Q_PROPERTY(QString previousTab READ previousTabName NOTIFY previousTabChanged)
+    Q_PROPERTY(Tab selection READ selectionTab WRITE setSelectionTab NOTIFY selectionChanged)
+    Q_PROPERTY(Tab previousTab READ previousTabValue NOTIFY previousTabChanged)
     Q_PROPERTY(bool onboardingSeen READ onboardingSeen WRITE setOnboardingSeen NOTIFY onboardingSeenChanged)
     // The full-screen search covers the window (opened from Home and Tools).
     Q_PROPERTY(bool showsSearch READ showsSearch WRITE setShowsSearch NOTIFY showsSearchChanged)
@@ -75,6 +75,11 @@ class RootTabController final : public QObject {
     Q_PROPERTY(bool isInBackground READ isInBackground NOTIFY isInBackgroundChanged)
 
 public:
+    // `RootTab` as the views compare it, case for case.
+    // Of a fixed width: QML may write any number, and one past the tabs is refused.
+    enum Tab : int { Home, Files, Tools, Me, Scan };
+    Q_ENUM(Tab)
+
     static constexpr std::string_view kOnboardingSeenKey = "onboarding.seen";
 
     struct Services {
@@ -106,9 +111,9 @@ public:
     bool showsSearch() const { return m_showsSearch; }
     void setShowsSearch(bool shows);
 
-    QString selectionName() const;
-    void setSelectionName(const QString& raw);
-    QString previousTabName() const;
+    Tab selectionTab() const { return static_cast<Tab>(m_selection); }
+    void setSelectionTab(Tab tab);
+    Tab previousTabValue() const { return static_cast<Tab>(m_previousTab); }
     // The camera's close action in the Scan tab.
     Q_INVOKABLE void closeScanTab() { setSelection(m_previousTab); }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
+import Quillo
 import Quillo.Camera
 import Quillo.Design
 import Quillo.Library
@@ -17,10 +18,10 @@ Rectangle {
     readonly property QtObject root: shell.root
     readonly property QtObject router: shell.router
     readonly property var tabs: [
-        { key: "home", title: Theme.localized("tab.home", "Home"), symbol: "house" },
-        { key: "files", title: Theme.localized("tab.files", "Files"), symbol: "folder" },
-        { key: "tools", title: Theme.localized("tab.tools", "Tools"), symbol: "square.grid.2x2" },
-        { key: "me", title: Theme.localized("tab.me", "Me"), symbol: "person.crop.circle" }
+        { key: RootTabController.Home, name: "home", title: Theme.localized("tab.home", "Home"), symbol: "house" },
+        { key: RootTabController.Files, name: "files", title: Theme.localized("tab.files", "Files"), symbol: "folder" },
+        { key: RootTabController.Tools, name: "tools", title: Theme.localized("tab.tools", "Tools"), symbol: "square.grid.2x2" },
+        { key: RootTabController.Me, name: "me", title: Theme.localized("tab.me", "Me"), symbol: "person.crop.circle" }
     ]
 
     color: Theme.canvas
@@ -28,7 +29,7 @@ Rectangle {
     // A tab's screen is made the first time the tab is selected and kept from
     // then on, so that a start pays only for the tab it shows.
     component TabLoader: Loader {
-        required property string key
+        required property int key
         readonly property bool selected: rootView.root.selection === key
         // The screen asks for the whole window (the viewer over a tab).
         readonly property bool hidesTabBar: item !== null && item.hidesTabBar === true
@@ -44,25 +45,26 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: tabBar.visible ? tabBar.top : parent.bottom
-        currentIndex: ["home", "files", "tools", "me", "scan"].indexOf(rootView.root.selection)
+        // The tabs below stand in the order of the controller's `Tab` values.
+        currentIndex: rootView.root.selection
 
         TabLoader {
-            key: "home"
+            key: RootTabController.Home
             sourceComponent: HomeScreen {
                 environment: rootView.shell.library
-                onOpenTools: rootView.root.selection = "tools"
-                onOpenFiles: rootView.root.selection = "files"
+                onOpenTools: rootView.root.selection = RootTabController.Tools
+                onOpenFiles: rootView.root.selection = RootTabController.Files
                 onOpenSearch: rootView.root.showsSearch = true
             }
         }
         TabLoader {
-            key: "files"
+            key: RootTabController.Files
             sourceComponent: LibraryScreen {
                 environment: rootView.shell.library
             }
         }
         TabLoader {
-            key: "tools"
+            key: RootTabController.Tools
             sourceComponent: ToolsScreen {
                 objectName: "toolsScreen"
                 model: rootView.shell.tools
@@ -70,7 +72,7 @@ Rectangle {
             }
         }
         TabLoader {
-            key: "me"
+            key: RootTabController.Me
             sourceComponent: SettingsScreen {
                 objectName: "meTab"
                 environment: rootView.shell
@@ -80,11 +82,11 @@ Rectangle {
         // and the window is not in the background; its close action goes back
         // to the tab that was left. The tab bar is hidden meanwhile.
         TabLoader {
-            key: "scan"
+            key: RootTabController.Scan
             sourceComponent: CameraScreen {
                 objectName: "scanTab"
                 model: rootView.shell.makeCameraScreen("scan", true)
-                active: rootView.root.selection === "scan" && !rootView.root.isInBackground
+                active: rootView.root.selection === RootTabController.Scan && !rootView.root.isInBackground
                 Accessible.name: Theme.localized("Scan a document", "Scan a document")
             }
         }
@@ -95,7 +97,7 @@ Rectangle {
         id: tabBar
         objectName: "tabBar"
         // Hidden under the scan tab and while a tab shows the document viewer.
-        visible: rootView.root.selection !== "scan" && !(content.children[content.currentIndex]
+        visible: rootView.root.selection !== RootTabController.Scan && !(content.children[content.currentIndex]
                                                          && content.children[content.currentIndex].hidesTabBar)
         anchors.left: parent.left
         anchors.right: parent.right
@@ -123,7 +125,7 @@ Rectangle {
                     id: tabButton
                     required property var modelData
                     readonly property bool selected: rootView.root.selection === modelData.key
-                    objectName: "tab-" + modelData.key
+                    objectName: "tab-" + modelData.name
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Accessible.name: modelData.title
@@ -155,7 +157,7 @@ Rectangle {
                 Layout.preferredHeight: 56
                 Layout.alignment: Qt.AlignVCenter
                 Accessible.name: Theme.localized("tab.scan", "Scan")
-                onClicked: rootView.root.selection = "scan"
+                onClicked: rootView.root.selection = RootTabController.Scan
                 contentItem: Rectangle {
                     radius: width / 2
                     color: Theme.surface

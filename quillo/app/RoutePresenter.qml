@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Dialogs
+import Quillo
 import Quillo.Design
 import Quillo.Flows
 import Quillo.Camera
@@ -14,40 +15,18 @@ Item {
     required property QtObject shell
     readonly property QtObject routes: shell.routes
     readonly property QtObject router: shell.router
-    readonly property var titles: ({
-        networkShare: Theme.localized("tool.item.shareOnWiFi.title", "Share on Wi-Fi"),
-        camera: Theme.localized("tab.scan", "Scan"),
-        editor: Theme.localized("Edit", "Edit"),
-        document: Theme.localized("Edit", "Edit"),
-        imageReview: Theme.localized("Review", "Review")
-    })
 
-    visible: routes.route !== ""
+    visible: routes.route !== ToolRoutes.NoRoute
 
     // Under every cover: what a cover leaves of a tap, a touch or the wheel
     // never reaches the tabs behind it.
     MouseArea { anchors.fill: parent; hoverEnabled: true; preventStealing: true }
     WheelHandler { onWheel: (event) => event.accepted = true }
 
-    Loader {
-        anchors.fill: parent
-        active: presenter.routes.route !== "" && presenter.routes.route !== "editorPicker"
-                && presenter.routes.route !== "flow" && presenter.routes.route !== "imageReview"
-                && presenter.routes.route !== "networkShare"
-                && presenter.routes.route !== "merge" && presenter.routes.route !== "camera"
-                && presenter.routes.route !== "editor" && presenter.routes.route !== "document"
-        sourceComponent: RoutePlaceholder {
-            objectName: "route-" + presenter.routes.route
-            title: presenter.titles[presenter.routes.route] || ""
-            detail: presenter.routes.routeDetail
-            onClosed: presenter.routes.close()
-        }
-    }
-
     // A fresh flow for each presentation, and for each new kind: nothing of
     // the last one survives.
     Repeater {
-        model: presenter.routes.route === "flow" ? [presenter.routes.routeDetail] : []
+        model: presenter.routes.route === ToolRoutes.Flow ? [presenter.routes.routeDetail] : []
         ToolFlowHostView {
             objectName: "route-flow"
             width: presenter.width
@@ -60,7 +39,7 @@ Item {
     // The camera in the mode the router asks for, a new screen (and session)
     // for each presentation; its dismissal closes the route.
     Repeater {
-        model: presenter.routes.route === "camera" ? [presenter.routes.routeDetail] : []
+        model: presenter.routes.route === ToolRoutes.Camera ? [presenter.routes.routeDetail] : []
         CameraScreen {
             required property string modelData
             objectName: "route-camera"
@@ -73,7 +52,7 @@ Item {
 
     // The merge flow, a new model for each presentation.
     Repeater {
-        model: presenter.routes.route === "merge" ? [presenter.routes.route] : []
+        model: presenter.routes.route === ToolRoutes.Merge ? [presenter.routes.route] : []
         MergeFlowView {
             objectName: "route-merge"
             width: presenter.width
@@ -90,7 +69,7 @@ Item {
             objectName: "route-imageReview"
             width: presenter.width
             height: presenter.height
-            visible: presenter.routes.route === "imageReview"
+            visible: presenter.routes.route === ToolRoutes.ImageReview
             review: presenter.shell.makePhotoReview()
             onClosed: presenter.routes.close()
         }
@@ -100,7 +79,7 @@ Item {
     // destroying it stops its server however the cover closed.
     Loader {
         anchors.fill: parent
-        active: presenter.routes.route === "networkShare"
+        active: presenter.routes.route === ToolRoutes.NetworkShare
         sourceComponent: NetworkShareScreenView {
             objectName: "route-networkShare"
             screen: presenter.shell.makeNetworkShareScreen()
@@ -110,7 +89,7 @@ Item {
 
     // The document editor, a new screen for each presentation and each document.
     Repeater {
-        model: presenter.routes.route === "editor" || presenter.routes.route === "document"
+        model: presenter.routes.route === ToolRoutes.Editor || presenter.routes.route === ToolRoutes.Document
                ? [presenter.routes.route + " " + presenter.routes.routeDetail] : []
         DocumentEditorScreenView {
             objectName: "route-editor"
@@ -124,7 +103,7 @@ Item {
     // Keyed by the request: a new picker model for each presentation.
     Loader {
         anchors.fill: parent
-        active: presenter.routes.route === "editorPicker"
+        active: presenter.routes.route === ToolRoutes.EditorPicker
         sourceComponent: EditorDocumentPickerView {
             picker: presenter.shell.makeEditorPicker()
             onClosed: presenter.routes.close()

@@ -234,7 +234,7 @@ const FixtureRegistry& screenshotFixtures()
                     static AppServices services;
                     auto* shell = new AppShell(services, &context.owner);
                     shell->root().setOnboardingSeen(true);
-                    shell->root().setSelectionName(tab);
+                    shell->root().setSelection(*rootTabFromRawValue(tab.toStdString()));
                     design::Theme::setPreviewStyleForNewThemes(scheme == QLatin1String("dark")
                                                                    ? design::InterfaceStyle::dark
                                                                    : design::InterfaceStyle::light);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace quillo::app {
 
@@ -31,6 +32,23 @@ bool isPDF(const std::filesystem::path& location)
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension == ".pdf";
+}
+
+// The cover's name in the log.
+std::string_view logName(ToolRoutes::Route route)
+{
+    switch (route) {
+    case ToolRoutes::NoRoute: return "nothing";
+    case ToolRoutes::NetworkShare: return "networkShare";
+    case ToolRoutes::Camera: return "camera";
+    case ToolRoutes::Flow: return "flow";
+    case ToolRoutes::Merge: return "merge";
+    case ToolRoutes::EditorPicker: return "editorPicker";
+    case ToolRoutes::Editor: return "editor";
+    case ToolRoutes::Document: return "document";
+    case ToolRoutes::ImageReview: return "imageReview";
+    }
+    return "nothing";
 }
 
 }  // namespace
@@ -99,43 +117,43 @@ void ToolRoutes::setImageImport(std::optional<ImageImport> batch)
     routeMayHaveChanged();
 }
 
-QString ToolRoutes::route() const
+ToolRoutes::Route ToolRoutes::route() const
 {
     if (m_router.showsNetworkShare())
-        return QStringLiteral("networkShare");
+        return NetworkShare;
     if (m_router.cameraMode())
-        return QStringLiteral("camera");
+        return Camera;
     if (m_router.flowKind())
-        return QStringLiteral("flow");
+        return Flow;
     if (m_router.showsMerge())
-        return QStringLiteral("merge");
+        return Merge;
     if (pickerRequest())
-        return QStringLiteral("editorPicker");
+        return EditorPicker;
     if (m_editorPick)
-        return QStringLiteral("editor");
+        return Editor;
     if (m_router.openRequest())
-        return QStringLiteral("document");
+        return Document;
     if (m_imageImport)
-        return QStringLiteral("imageReview");
-    return {};
+        return ImageReview;
+    return NoRoute;
 }
 
 QString ToolRoutes::routeDetail() const
 {
-    const QString current = route();
-    if (current == QLatin1String("camera"))
-        return design::toQString(capture::rawValue(*m_router.cameraMode()));
-    if (current == QLatin1String("flow"))
-        return design::toQString(rawValue(*m_router.flowKind()));
-    if (current == QLatin1String("editorPicker"))
-        return design::toQString(rawValue(pickerRequest()->tool));
-    if (current == QLatin1String("editor"))
+    switch (route()) {
+    case Camera: return design::toQString(capture::rawValue(*m_router.cameraMode()));
+    case Flow: return design::toQString(rawValue(*m_router.flowKind()));
+    case EditorPicker: return design::toQString(rawValue(pickerRequest()->tool));
+    case Editor:
         return design::toQString(rawValue(m_editorPick->tool)) + QLatin1Char(' ') +
                QString::fromStdString(m_editorPick->document ? m_editorPick->document->name : std::string());
-    if (current == QLatin1String("document"))
-        return QString::fromStdString(m_router.openRequest()->name);
-    if (current == QLatin1String("imageReview"))
-        return QString::number(m_imageImport->pageCount);
+    case Document: return QString::fromStdString(m_router.openRequest()->name);
+    case ImageReview: return QString::number(m_imageImport->pageCount);
+    case NoRoute:
+    case NetworkShare:
+    case Merge:
+        break;
+    }
     return {};
 }
 
@@ -147,38 +165,34 @@ QString ToolRoutes::pickerTool() const
 
 void ToolRoutes::routeMayHaveChanged()
 {
-    const QString current = route();
+    const Route current = route();
     const QString detail = routeDetail();
     if (current == m_lastRoute && detail == m_lastDetail && imageImportKey() == m_lastImageImport)
         return;
     m_lastRoute = current;
     m_lastDetail = detail;
     m_lastImageImport = imageImportKey();
-    toolRoutesLog().info(current.isEmpty() ? std::string("presenting nothing")
-                                 : "presenting " + current.toStdString() + " " + detail.toStdString());
+    toolRoutesLog().info(current == NoRoute ? std::string("presenting nothing")
+                                            : "presenting " + std::string(logName(current)) + " " + detail.toStdString());
     emit routeChanged();
 }
 
 void ToolRoutes::close()
 {
-    const QString current = route();
-    if (current == QLatin1String("networkShare"))
-        m_router.setShowsNetworkShare(false);
-    else if (current == QLatin1String("camera"))
-        m_router.setCameraMode(std::nullopt);
-    else if (current == QLatin1String("flow"))
-        m_router.setFlow(std::nullopt);
-    else if (current == QLatin1String("merge"))
-        m_router.setShowsMerge(false);
-    else if (current == QLatin1String("editorPicker"))
-        m_router.setEditorRequest(std::nullopt);
-    else if (current == QLatin1String("editor"))
-        setEditorPick(std::nullopt);
-    else if (current == QLatin1String("document")) {
+    switch (route()) {
+    case NetworkShare: m_router.setShowsNetworkShare(false); break;
+    case Camera: m_router.setCameraMode(std::nullopt); break;
+    case Flow: m_router.setFlow(std::nullopt); break;
+    case Merge: m_router.setShowsMerge(false); break;
+    case EditorPicker: m_router.setEditorRequest(std::nullopt); break;
+    case Editor: setEditorPick(std::nullopt); break;
+    case Document:
         m_router.setOpenRequest(std::nullopt);
         m_router.setOpenPage(std::nullopt);
-    } else if (current == QLatin1String("imageReview"))
-        setImageImport(std::nullopt);
+        break;
+    case ImageReview: setImageImport(std::nullopt); break;
+    case NoRoute: break;
+    }
 }
 
 void ToolRoutes::pick(const storage::StoredDocument& document)

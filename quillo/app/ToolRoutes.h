@@ -38,9 +38,8 @@ namespace quillo::app {
 // review. Main thread only.
 class ToolRoutes final : public QObject {
     Q_OBJECT
-    // The cover showing now: "networkShare", "camera", "flow", "merge",
-    // "editorPicker", "editor", "document", "imageReview", or "" for none.
-    Q_PROPERTY(QString route READ route NOTIFY routeChanged)
+    // The cover showing now.
+    Q_PROPERTY(Route route READ route NOTIFY routeChanged)
     // What the cover shows: the mode, the flow, the tool, the document's name.
     Q_PROPERTY(QString routeDetail READ routeDetail NOTIFY routeChanged)
     Q_PROPERTY(QString pickerTool READ pickerTool NOTIFY routeChanged)
@@ -50,6 +49,10 @@ class ToolRoutes final : public QObject {
     Q_PROPERTY(QString imageImportKey READ imageImportKey NOTIFY routeChanged)
 
 public:
+    // The covers, in their order of precedence; `NoRoute` while none shows.
+    enum Route { NoRoute, NetworkShare, Camera, Flow, Merge, EditorPicker, Editor, Document, ImageReview };
+    Q_ENUM(Route)
+
     // Reads image files into capture-session pages and says how many pages
     // the session holds afterwards.
     using PageReview = std::function<concurrency::Task<std::size_t>(QList<QByteArray> images)>;
@@ -66,9 +69,9 @@ public:
         std::size_t pageCount = 0;
     };
 
-    QString route() const;
+    Route route() const;
     // A cover is up, or the picked document's editor is about to come up.
-    bool presents() const { return !route().isEmpty() || m_picking; }
+    bool presents() const { return route() != NoRoute || m_picking; }
     QString routeDetail() const;
     QString pickerTool() const;
     QString imageImportKey() const { return m_imageImport ? m_imageImport->id : QString(); }
@@ -108,7 +111,7 @@ private:
     concurrency::Clock& m_clock;
     std::optional<navigation::EditorRequest> m_editorPick;
     std::optional<ImageImport> m_imageImport;
-    QString m_lastRoute;
+    Route m_lastRoute = NoRoute;
     QString m_lastDetail;
     bool m_picking = false;
     QString m_lastImageImport;

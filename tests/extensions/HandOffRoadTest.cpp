@@ -47,7 +47,7 @@ TEST(HandOffRoadTest, TheAppDrainsTheHandOffIntoTheSignatureEditor)
     concurrency::syncWait(shell.root().follow(*link));
 
     // The window's routes show the editor with the request the router was given.
-    EXPECT_EQ(shell.routes().route(), QStringLiteral("editor"));
+    EXPECT_EQ(shell.routes().route(), app::ToolRoutes::Editor);
     const auto& request = shell.routes().editorPick();
     ASSERT_TRUE(request);
     EXPECT_EQ(request->tool, navigation::EditorTool::signature);

@@ -57,6 +57,38 @@ protected:
     RootTabController root{services()};
 };
 
+// The views read and write the tab through the `Tab` property; the tab left
+// for the camera is never the one Scan's close goes back to.
+TEST_F(RootTabControllerTest, TheViewsSelectTabsThroughTheTabProperty)
+{
+    struct Case {
+        const char* name;
+        int written;
+        RootTab selected;
+        RootTabController::Tab previous;
+    };
+    const Case cases[] = {
+        {"files from home", RootTabController::Files, RootTab::files, RootTabController::Home},
+        {"tools from files", RootTabController::Tools, RootTab::tools, RootTabController::Files},
+        {"scan keeps the tab it left as the previous one", RootTabController::Scan, RootTab::scan,
+         RootTabController::Tools},
+        {"me from scan", RootTabController::Me, RootTab::me, RootTabController::Tools},
+        {"a number past the tabs changes nothing", 5, RootTab::me, RootTabController::Tools},
+        {"a negative number changes nothing", -1, RootTab::me, RootTabController::Tools},
+        {"home from me", RootTabController::Home, RootTab::home, RootTabController::Me},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.setProperty("selection", c.written);
+        EXPECT_EQ(root.selection(), c.selected);
+        EXPECT_EQ(root.property("selection").value<RootTabController::Tab>(),
+                  static_cast<RootTabController::Tab>(c.selected));
+        EXPECT_EQ(root.property("previousTab").value<RootTabController::Tab>(), c.previous);
+    }
+    root.closeScanTab();
+    EXPECT_EQ(root.selection(), RootTab::me) << "close goes back to the tab left last";
+}
+
 TEST_F(RootTabControllerTest, LinksSetTheRouterOrTheTab)
 {
     follow(navigation::DeepLink::scan(CaptureMode::book));

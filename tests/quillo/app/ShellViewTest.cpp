@@ -190,7 +190,7 @@ TEST_F(ShellViewTest, ShowsTheIntroductionOnFirstRunAndTheToolsTabAfterIt)
     QMetaObject::invokeMethod(tile, "clicked");
     settle();
     EXPECT_EQ(shell.router().flowKind(), navigation::ToolFlowKind::compress);
-    EXPECT_EQ(shell.routes().route(), QStringLiteral("flow"));
+    EXPECT_EQ(shell.routes().route(), ToolRoutes::Flow);
     QQuickItem* cover = findItem(*window, "route-flow");
     ASSERT_TRUE(cover);
     QQuickItem* close = findIn(cover, QStringLiteral("closeButton"));
@@ -259,7 +259,7 @@ TEST_F(ShellViewTest, EveryScreenLeftAloneDrawsNoFurtherFrames)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             concurrency::MainExecutor::shared().runUntilIdle();
-            return shell.routes().route() == QStringLiteral("document") && findItem(*window, "route-editor");
+            return shell.routes().route() == ToolRoutes::Document && findItem(*window, "route-editor");
         },
         30000));
     expectIdle("the editor with the document");
@@ -299,10 +299,7 @@ TEST_F(ShellViewTest, ATabsScreenIsMadeAtItsFirstSelectionAndKept)
     std::map<std::string, QQuickItem*> made;
     for (const Tab& tab : tabs) {
         SCOPED_TRACE(tab.screen);
-        if (tab.selection == RootTab::scan)
-            QMetaObject::invokeMethod(findItem(window, tab.button), "clicked");
-        else
-            shell.root().setSelection(tab.selection);
+        QMetaObject::invokeMethod(findItem(window, tab.button), "clicked");
         settle();
         ASSERT_EQ(shell.root().selection(), tab.selection);
         QQuickItem* screen = findItem(window, tab.screen);

@@ -40,30 +40,30 @@ TEST_F(ToolRoutesTest, SelectsOneCoverByTheOrderOfAttachment)
     struct Case {
         const char* name;
         std::function<void(navigation::ToolRouter&)> set;
-        const char* route;
+        ToolRoutes::Route route;
         const char* detail;
     };
     const Case cases[] = {
-        {"nothing asked", [](navigation::ToolRouter&) {}, "", ""},
-        {"the camera", [](navigation::ToolRouter& r) { r.setCameraMode(CaptureMode::book); }, "camera", "book"},
-        {"a flow", [](navigation::ToolRouter& r) { r.setFlow(navigation::ToolFlowKind::compress); }, "flow", "compress"},
-        {"merge", [](navigation::ToolRouter& r) { r.setShowsMerge(true); }, "merge", ""},
+        {"nothing asked", [](navigation::ToolRouter&) {}, ToolRoutes::NoRoute, ""},
+        {"the camera", [](navigation::ToolRouter& r) { r.setCameraMode(CaptureMode::book); }, ToolRoutes::Camera, "book"},
+        {"a flow", [](navigation::ToolRouter& r) { r.setFlow(navigation::ToolFlowKind::compress); }, ToolRoutes::Flow, "compress"},
+        {"merge", [](navigation::ToolRouter& r) { r.setShowsMerge(true); }, ToolRoutes::Merge, ""},
         {"an editor request without a document shows the picker",
          [](navigation::ToolRouter& r) { r.setEditorRequest(navigation::EditorRequest{navigation::EditorTool::watermark, std::nullopt}); },
-         "editorPicker", "watermark"},
-        {"an opened document", [](navigation::ToolRouter& r) { r.setOpenRequest(document("a.pdf")); }, "document", "a.pdf"},
+         ToolRoutes::EditorPicker, "watermark"},
+        {"an opened document", [](navigation::ToolRouter& r) { r.setOpenRequest(document("a.pdf")); }, ToolRoutes::Document, "a.pdf"},
         {"the share screen wins over the camera",
          [](navigation::ToolRouter& r) {
              r.setCameraMode(CaptureMode::scan);
              r.setShowsNetworkShare(true);
          },
-         "networkShare", ""},
+         ToolRoutes::NetworkShare, ""},
         {"the camera wins over a flow",
          [](navigation::ToolRouter& r) {
              r.setFlow(navigation::ToolFlowKind::split);
              r.setCameraMode(CaptureMode::scan);
          },
-         "camera", "scan"},
+         ToolRoutes::Camera, "scan"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,7 +71,7 @@ TEST_F(ToolRoutesTest, SelectsOneCoverByTheOrderOfAttachment)
         navigation::ToolRouter fresh({}, &time);
         ToolRoutes presenter(fresh, nullptr, {}, &time);
         c.set(fresh);
-        EXPECT_EQ(presenter.route(), QString::fromLatin1(c.route));
+        EXPECT_EQ(presenter.route(), c.route);
         EXPECT_EQ(presenter.routeDetail(), QString::fromLatin1(c.detail));
     }
 }
@@ -95,7 +95,7 @@ TEST_F(ToolRoutesTest, ClosingACoverClearsTheFieldThatPresentedIt)
     routes.close();
     EXPECT_EQ(router.cameraMode(), std::nullopt);
     EXPECT_EQ(router.scanReturn(), std::nullopt) << "a scan abandoned in the camera returns nowhere";
-    EXPECT_EQ(routes.route(), QString());
+    EXPECT_EQ(routes.route(), ToolRoutes::NoRoute);
 }
 
 TEST_F(ToolRoutesTest, ARequestWithADocumentOpensTheEditorDirectly)
@@ -104,7 +104,7 @@ TEST_F(ToolRoutesTest, ARequestWithADocumentOpensTheEditorDirectly)
     router.setEditorRequest(navigation::EditorRequest{navigation::EditorTool::signature, doc});
     EXPECT_EQ(router.editorRequest(), std::nullopt);
     EXPECT_EQ(routes.editorPick(), (navigation::EditorRequest{navigation::EditorTool::signature, doc}));
-    EXPECT_EQ(routes.route(), QStringLiteral("editor"));
+    EXPECT_EQ(routes.route(), ToolRoutes::Editor);
     routes.close();
     EXPECT_EQ(routes.editorPick(), std::nullopt);
     EXPECT_EQ(router.editorRequest(), std::nullopt);
@@ -113,10 +113,10 @@ TEST_F(ToolRoutesTest, ARequestWithADocumentOpensTheEditorDirectly)
 TEST_F(ToolRoutesTest, APickClosesThePickerAndOpensTheEditorAfterAPause)
 {
     router.setEditorRequest(navigation::EditorRequest{navigation::EditorTool::markup, std::nullopt});
-    ASSERT_EQ(routes.route(), QStringLiteral("editorPicker"));
+    ASSERT_EQ(routes.route(), ToolRoutes::EditorPicker);
     routes.pick(document("Notes.pdf"));
     EXPECT_EQ(router.editorRequest(), std::nullopt);
-    EXPECT_EQ(routes.route(), QString()) << "handed over: nothing shows during the pause";
+    EXPECT_EQ(routes.route(), ToolRoutes::NoRoute) << "handed over: nothing shows during the pause";
     test::runMain();
     clock.advance(319ms);
     test::runMain();
@@ -145,7 +145,7 @@ TEST_F(ToolRoutesTest, PendingImagesAreTakenAtOnceAndReviewed)
     EXPECT_EQ(reviewed[0], images);
     ASSERT_TRUE(routes.imageImport());
     EXPECT_EQ(routes.imageImport()->pageCount, 2u);
-    EXPECT_EQ(routes.route(), QStringLiteral("imageReview"));
+    EXPECT_EQ(routes.route(), ToolRoutes::ImageReview);
 }
 
 TEST_F(ToolRoutesTest, ImagesThatMakeNoPageGiveTheMessage)
@@ -181,7 +181,7 @@ TEST_F(ToolRoutesTest, ChosenPicturesUpToTwelveAreReadIntoOneReview)
         if (i != 4)
             expected << QByteArray("picture ") + QByteArray::number(i);
     EXPECT_EQ(reviewed[0], expected) << "the first twelve chosen, in order, less the one that is gone";
-    EXPECT_EQ(routes.route(), QStringLiteral("imageReview"));
+    EXPECT_EQ(routes.route(), ToolRoutes::ImageReview);
 
     routes.close();
     routes.importImageUrls({QString::fromStdString((home.path() / "none.png").string())});

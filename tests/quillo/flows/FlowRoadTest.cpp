@@ -129,7 +129,7 @@ TEST_F(FlowRoadTest, CompressesADocumentFromTheToolsTabToTheArrivalScreen)
 
     click(findIn(root, QStringLiteral("tab-tools")));
     click(findIn(root, QStringLiteral("tile-compress")));
-    ASSERT_EQ(shell->routes().route(), QStringLiteral("flow"));
+    ASSERT_EQ(shell->routes().route(), app::ToolRoutes::Flow);
     QQuickItem* cover = findIn(root, QStringLiteral("route-flow"));
     ASSERT_TRUE(cover);
 
@@ -183,7 +183,7 @@ TEST_F(FlowRoadTest, CompressesADocumentFromTheToolsTabToTheArrivalScreen)
     // Leaving the arrival screen closes the flow.
     click(findIn(cover, QStringLiteral("backButton")));
     EXPECT_EQ(shell->router().flowKind(), std::nullopt);
-    EXPECT_EQ(shell->routes().route(), QString());
+    EXPECT_EQ(shell->routes().route(), app::ToolRoutes::NoRoute);
 
     // Home's continue list and the Files tab show the new document.
     const QString resultName = QStringLiteral("Holiday \u2014 Reduce File Size");
@@ -195,7 +195,7 @@ TEST_F(FlowRoadTest, CompressesADocumentFromTheToolsTabToTheArrivalScreen)
     // The editor's document picker is the same picker step.
     shell->router().setEditorRequest(navigation::EditorRequest{navigation::EditorTool::signature, std::nullopt});
     settle();
-    ASSERT_EQ(shell->routes().route(), QStringLiteral("editorPicker"));
+    ASSERT_EQ(shell->routes().route(), app::ToolRoutes::EditorPicker);
     ASSERT_TRUE(settleUntil([&] { return findIn(root, QStringLiteral("recent0")) != nullptr; }));
     EXPECT_TRUE(findIn(root, QStringLiteral("scanSource")));
     shell->routes().close();
@@ -286,7 +286,7 @@ TEST_F(FlowRoadTest, TheMultiStepFlowsOpenTheirStepsAndTheBlankDocumentReachesTh
     // The flow closes, then the editor opens on the new document.
     ASSERT_TRUE(settleUntil([&] { return shell->routes().editorPick().has_value(); }));
     EXPECT_FALSE(shell->router().flowKind());
-    EXPECT_EQ(shell->routes().route(), QStringLiteral("editor"));
+    EXPECT_EQ(shell->routes().route(), app::ToolRoutes::Editor);
     ASSERT_TRUE(shell->routes().editorPick()->document);
     EXPECT_EQ(shell->routes().editorPick()->tool, navigation::EditorTool::text);
     EXPECT_EQ(shell->routes().editorPick()->document->pageCount, 2);
@@ -309,7 +309,7 @@ TEST_F(FlowRoadTest, TheMultiStepFlowsOpenTheirStepsAndTheBlankDocumentReachesTh
 
     shell->router().setShowsMerge(true);
     settle();
-    ASSERT_EQ(shell->routes().route(), QStringLiteral("merge"));
+    ASSERT_EQ(shell->routes().route(), app::ToolRoutes::Merge);
     cover = findIn(root, QStringLiteral("route-merge"));
     ASSERT_TRUE(cover);
     ASSERT_TRUE(settleUntil([&] { return findIn(cover, QStringLiteral("available1")) != nullptr; }));
@@ -468,7 +468,7 @@ TEST_F(FlowRoadTest, FillsTheWriterFormThroughTheAppAndSendsAFlatPdfToTheEditor)
         EXPECT_NE(text.find(answer), std::string::npos) << answer;
     click(findIn(cover, QStringLiteral("backButton")));
     EXPECT_EQ(shell.router().flowKind(), std::nullopt);
-    EXPECT_EQ(shell.routes().route(), QString());
+    EXPECT_EQ(shell.routes().route(), app::ToolRoutes::NoRoute);
 
     // A flat PDF handed over by another program with "fill".
     const auto inbox = home.appGroupContainerURL() / "Inbox";
@@ -482,7 +482,7 @@ TEST_F(FlowRoadTest, FillsTheWriterFormThroughTheAppAndSendsAFlatPdfToTheEditor)
     cover = findIn(root, QStringLiteral("route-flow"));
     click(findIn(cover, QStringLiteral("addFieldsCard")));
     EXPECT_EQ(shell.router().flowKind(), std::nullopt) << "the flow closes first";
-    ASSERT_TRUE(settleUntil([&] { return shell.routes().route() == QStringLiteral("editor"); }));
+    ASSERT_TRUE(settleUntil([&] { return shell.routes().route() == app::ToolRoutes::Editor; }));
     ASSERT_TRUE(shell.routes().editorPick());
     EXPECT_EQ(shell.routes().editorPick()->tool, navigation::EditorTool::fields);
     ASSERT_TRUE(shell.routes().editorPick()->document);
@@ -526,7 +526,7 @@ TEST_F(FlowRoadTest, EverySignRouteOpensTheSignatureSheetOverTheDocument)
         click(findIn(root, QString::fromLatin1(tab)));
         ASSERT_TRUE(settleUntil([&] { return findIn(root, QString::fromLatin1(tile)) != nullptr; }));
         click(findIn(root, QString::fromLatin1(tile)));
-        ASSERT_EQ(shell->routes().route(), QStringLiteral("editorPicker"));
+        ASSERT_EQ(shell->routes().route(), app::ToolRoutes::EditorPicker);
         ASSERT_TRUE(settleUntil([&] { return findIn(root, QStringLiteral("recent0")) != nullptr; }));
         click(findIn(root, QStringLiteral("recent0")));
         ASSERT_TRUE(sheetShows()) << "the signature sheet covers the editor";
