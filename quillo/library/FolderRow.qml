@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic as Controls
 import QtQuick.Layouts
 import QtQuick.Shapes
 import Quillo.Design
+import Quillo.Library
 
 // One folder in a list: its icon (a ring draws round it while unlocking),
 // name, count, lock and chevron.
@@ -10,21 +11,21 @@ Controls.AbstractButton {
     id: row
 
     required property var folder
-    // "idle", "unlocking" or "refused".
-    property string phase: "idle"
+    // The folder's unlock phase.
+    property int phase: LibraryFolderActions.Idle
     property real sweepProgress: 0
 
     objectName: "folderRow-" + folder.relativePath
     implicitHeight: content.implicitHeight + 24
     Accessible.name: folder.displayName + ", " + folder.rowCount
     transform: ShakeEffect {
-        shakes: row.phase === "refused" ? 3 : 0
+        shakes: row.phase === LibraryFolderActions.Refused ? 3 : 0
         Behavior on shakes { NumberAnimation { duration: 450; easing.type: Easing.InOutQuad } }
     }
     onPhaseChanged: {
         sweepAnimation.stop()
         sweepProgress = 0
-        if (phase === "unlocking")
+        if (phase === LibraryFolderActions.Unlocking)
             sweepAnimation.start()
     }
     NumberAnimation on sweepProgress {
@@ -48,7 +49,7 @@ Controls.AbstractButton {
                 anchors.centerIn: parent
                 width: 40
                 height: 40
-                visible: row.phase === "unlocking"
+                visible: row.phase === LibraryFolderActions.Unlocking
                 ShapePath {
                     strokeColor: Theme.accent
                     strokeWidth: 2
@@ -69,7 +70,7 @@ Controls.AbstractButton {
                 name: row.folder.isLocked ? "folder.fill.badge.gearshape" : "folder.fill"
                 size: 24
                 color: Theme.accent
-                scale: row.phase === "unlocking" ? 0.88 : 1
+                scale: row.phase === LibraryFolderActions.Unlocking ? 0.88 : 1
             }
         }
         ColumnLayout {
@@ -91,9 +92,9 @@ Controls.AbstractButton {
         }
         SymbolIcon {
             visible: row.folder.isLocked
-            name: row.phase === "unlocking" ? "lock.open.fill" : "lock.fill"
+            name: row.phase === LibraryFolderActions.Unlocking ? "lock.open.fill" : "lock.fill"
             size: 13
-            color: row.phase === "unlocking" ? Theme.accent : Theme.textTertiary
+            color: row.phase === LibraryFolderActions.Unlocking ? Theme.accent : Theme.textTertiary
         }
         SymbolIcon {
             name: "chevron.right"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
+import Quillo.Library
 
 // One folder of the folder strip: a card with a tab mark hanging from its
 // top edge, the name (a lock before it when locked) and the count, or
@@ -10,8 +11,8 @@ Controls.AbstractButton {
     id: tab
 
     required property var folder
-    // "idle", "unlocking" or "refused".
-    property string phase: "idle"
+    // The folder's unlock phase.
+    property int phase: LibraryFolderActions.Idle
     // How far the unlocking trace has drawn itself, 0 to 1.
     property real sweepProgress: 0
 
@@ -22,13 +23,13 @@ Controls.AbstractButton {
     implicitHeight: Math.max(64, column.implicitHeight + 24)
     Accessible.name: folder.displayName + ", " + folder.tabSubtitle
     transform: ShakeEffect {
-        shakes: tab.phase === "refused" ? 3 : 0
+        shakes: tab.phase === LibraryFolderActions.Refused ? 3 : 0
         Behavior on shakes { NumberAnimation { duration: 450; easing.type: Easing.InOutQuad } }
     }
     onPhaseChanged: {
         sweepAnimation.stop()
         sweepProgress = 0
-        if (phase === "unlocking")
+        if (phase === LibraryFolderActions.Unlocking)
             sweepAnimation.start()
     }
 
@@ -64,7 +65,7 @@ Controls.AbstractButton {
         // sweep runs.
         Rectangle {
             anchors.fill: parent
-            visible: tab.phase === "unlocking"
+            visible: tab.phase === LibraryFolderActions.Unlocking
             radius: 12
             color: "transparent"
             border.width: 2
@@ -86,7 +87,7 @@ Controls.AbstractButton {
                 SymbolIcon {
                     visible: tab.folder.isLocked
                     anchors.verticalCenter: parent.verticalCenter
-                    name: tab.phase === "unlocking" ? "lock.open.fill" : "lock.fill"
+                    name: tab.phase === LibraryFolderActions.Unlocking ? "lock.open.fill" : "lock.fill"
                     size: 10
                     font.weight: Font.DemiBold
                     color: Theme.accent

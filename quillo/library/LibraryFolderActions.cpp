@@ -84,14 +84,14 @@ void LibraryFolderActions::drop(const QStringList& relativePaths, const QString&
     m_screen.start(m_screen.moveDropped(std::move(paths), toFolder.toStdString()));
 }
 
-QString LibraryFolderActions::phase(const QString& relativePath) const
+LibraryFolderActions::Phase LibraryFolderActions::phase(const QString& relativePath) const
 {
     const std::string path = relativePath.toStdString();
     if (m_unlockingFolder == path)
-        return QStringLiteral("unlocking");
+        return Unlocking;
     if (m_refusedFolder == path)
-        return QStringLiteral("refused");
-    return QStringLiteral("idle");
+        return Refused;
+    return Idle;
 }
 
 bool LibraryFolderActions::needsUnlock(const QString& relativePath) const

@@ -31,6 +31,11 @@ class LibraryFolderActions final : public QObject {
     Q_PROPERTY(QString unlockProblem READ unlockProblem NOTIFY unlockProblemChanged)
 
 public:
+    // Where a folder stands in the unlock: its ring sweeps while unlocking,
+    // its tab shakes once refused.
+    enum Phase { Idle, Unlocking, Refused };
+    Q_ENUM(Phase)
+
     explicit LibraryFolderActions(LibraryScreenModel& screen);
 
     const std::optional<std::string>& unlockingFolder() const { return m_unlockingFolder; }
@@ -55,8 +60,8 @@ public:
     Q_INVOKABLE void drop(const QStringList& relativePaths, const QString& toFolder);
     Q_INVOKABLE void clearUnlockedDestination() { setUnlockedDestination(std::nullopt); }
     Q_INVOKABLE void dismissUnlockProblem() { setUnlockProblem(QString()); }
-    // The folder's unlock phase: "idle", "unlocking" or "refused".
-    Q_INVOKABLE QString phase(const QString& relativePath) const;
+    // The folder's unlock phase; it changes with `unlockPhaseChanged`.
+    Q_INVOKABLE Phase phase(const QString& relativePath) const;
     // Whether a tap on the folder asks the app lock first.
     Q_INVOKABLE bool needsUnlock(const QString& relativePath) const;
 

@@ -188,8 +188,13 @@ Rectangle {
                 delegate: FolderTab {
                     required property var modelData
                     folder: modelData
-                    phase: page.model.folderActions.unlockingFolder === modelData.relativePath ? "unlocking"
-                         : page.model.folderActions.refusedFolder === modelData.relativePath ? "refused" : "idle"
+                    // Read again whenever the unlocking or the refused folder changes.
+                    phase: {
+                        const actions = page.model.folderActions
+                        void actions.unlockingFolder
+                        void actions.refusedFolder
+                        return actions.phase(modelData.relativePath)
+                    }
                     onClicked: page.model.folderActions.tap(modelData.relativePath)
                     onPressAndHold: folderMenu.popupFor(modelData)
                     onDropped: paths => page.model.folderActions.drop(paths, modelData.relativePath)

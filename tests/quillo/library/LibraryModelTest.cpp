@@ -685,11 +685,11 @@ TEST_F(LibraryModelTest, ARefusedUnlockShakesAndWarnsEvenWithHapticsOff)
     scope.spawn(root->unlockAndOpen(vault));
     ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return root->folderActions().refusedFolder().has_value(); }, 10s));
     EXPECT_EQ(owner.reasons, std::vector<std::string>{"Unlock Locked"});
-    EXPECT_EQ(root->folderActions().phase(QStringLiteral("Locked")), QStringLiteral("refused"));
+    EXPECT_EQ(root->folderActions().phase(QStringLiteral("Locked")), LibraryFolderActions::Refused);
     EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::warning});
     clock.advance(520ms);
     ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return scope.runningCount() == 0; }, 10s));
-    EXPECT_EQ(root->folderActions().phase(QStringLiteral("Locked")), QStringLiteral("idle"));
+    EXPECT_EQ(root->folderActions().phase(QStringLiteral("Locked")), LibraryFolderActions::Idle);
     EXPECT_FALSE(root->folderActions().unlockedDestination().has_value());
 }
 
@@ -715,7 +715,7 @@ TEST_F(LibraryModelTest, AVaultWhosePasswordCannotBeCheckedSaysWhyAndHowToMendIt
         concurrency::TaskScope scope;
         scope.spawn(root->unlockAndOpen(vault));
         ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return root->folderActions().refusedFolder().has_value(); }, 10s));
-        EXPECT_EQ(root->folderActions().phase(QStringLiteral("Locked")), QStringLiteral("refused")) << "the folder shakes all the same";
+        EXPECT_EQ(root->folderActions().phase(QStringLiteral("Locked")), LibraryFolderActions::Refused) << "the folder shakes all the same";
         EXPECT_EQ(!root->folderActions().unlockProblem().isEmpty(), c.says);
         if (c.says) {
             EXPECT_TRUE(root->folderActions().unlockProblem().contains(QStringLiteral("passwd")));
@@ -739,13 +739,13 @@ TEST_F(LibraryModelTest, AGrantedUnlockOpensTheFolderAfterAPauseAndThenNeedsNoMo
     concurrency::TaskScope scope;
     scope.spawn(root->unlockAndOpen(vault));
     ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return clock.pendingCount() > 0; }, 10s));
-    EXPECT_EQ(root->folderActions().phase(QStringLiteral("Locked")), QStringLiteral("unlocking"));
+    EXPECT_EQ(root->folderActions().phase(QStringLiteral("Locked")), LibraryFolderActions::Unlocking);
     EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::success});
     EXPECT_FALSE(root->folderActions().unlockedDestination().has_value());
     clock.advance(260ms);
     ASSERT_TRUE(concurrency::MainExecutor::shared().runUntil([&] { return scope.runningCount() == 0; }, 10s));
     EXPECT_EQ(root->folderActions().unlockedDestination(), vault);
-    EXPECT_EQ(root->folderActions().phase(QStringLiteral("Locked")), QStringLiteral("idle"));
+    EXPECT_EQ(root->folderActions().phase(QStringLiteral("Locked")), LibraryFolderActions::Idle);
 
     // Open until the app goes to the background: the next tap asks nobody.
     root->folderActions().clearUnlockedDestination();

@@ -1,5 +1,6 @@
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/LibraryEnvironment.h"
+#include "quillo/library/LibraryFolderActions.h"
 #include "quillo/library/LibraryScreenModel.h"
 #include "quillo/library/LockedFoldersModel.h"
 #include "quillo/pdf/engine/PDFEngine.h"
@@ -27,6 +28,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace quillo::library {
 namespace {
@@ -254,6 +257,50 @@ TEST_F(LibraryViewTest, TheFilesPageCallsTheVerbsOfItsSubModels)
     ASSERT_EQ(opened.count(), 1);
     EXPECT_EQ(opened.front().front().toMap().value(QStringLiteral("relativePath")).toString(), QStringLiteral("Work"));
     EXPECT_FALSE(files.folderActions().unlockedDestination()) << "the page took the folder";
+    EXPECT_EQ(harness.takeWarnings(), QStringList());
+}
+
+// Each folder tab shows its own folder's unlock phase, and follows it as the
+// unlock moves on: only the folder being unlocked sweeps, only the refused
+// one shakes.
+TEST_F(LibraryViewTest, EachFolderTabFollowsItsOwnUnlockPhase)
+{
+    addPdf("Work/Plan.pdf", 2);
+    addPdf("Trips/Rome.pdf", 1);
+    wait(library.reload());
+    LibraryScreenModel files(environment, "", "");
+    wait(files.reload());
+    auto object = filesPage(files);
+    auto* page = qobject_cast<QQuickItem*>(object.get());
+    ASSERT_TRUE(page);
+    using Phase = LibraryFolderActions::Phase;
+    const auto phaseOf = [&](const char* name) {
+        QQuickItem* tab = itemNamed(*page, QString::fromUtf8(name));
+        return tab ? std::optional<Phase>(static_cast<Phase>(tab->property("phase").toInt())) : std::nullopt;
+    };
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> unlocking;
+        std::optional<std::string> refused;
+        Phase work;
+        Phase trips;
+    };
+    const Case cases[] = {
+        {"nothing under way", std::nullopt, std::nullopt, LibraryFolderActions::Idle, LibraryFolderActions::Idle},
+        {"one folder unlocking", "Work", std::nullopt, LibraryFolderActions::Unlocking, LibraryFolderActions::Idle},
+        {"that one refused", std::nullopt, "Work", LibraryFolderActions::Refused, LibraryFolderActions::Idle},
+        {"another unlocking while the first shakes", "Trips", "Work", LibraryFolderActions::Refused,
+         LibraryFolderActions::Unlocking},
+        {"all over", std::nullopt, std::nullopt, LibraryFolderActions::Idle, LibraryFolderActions::Idle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.folderActions().setUnlockingFolder(c.unlocking);
+        files.folderActions().setRefusedFolder(c.refused);
+        EXPECT_EQ(phaseOf("folder-Work"), c.work);
+        EXPECT_EQ(phaseOf("folder-Trips"), c.trips);
+    }
     EXPECT_EQ(harness.takeWarnings(), QStringList());
 }
 
