@@ -197,12 +197,15 @@ PopplerState& rendererOf(DocumentState& state)
 
 // What `work` makes of the renderer's page, watched by a RenderWatch
 // from the bounds check on; absent when the page is beyond the render
-// bounds, has no renderer page, or the work was stopped (a renderer that
-// was stopped is dropped, and a page that ran out of time is not tried
-// again).
+// bounds, has no renderer page, or the work was stopped. A render that was
+// stopped at any point, whatever step it then failed or finished, drops the
+// renderer (the stop stays set on the renderer document's reads, and its
+// parsed state may miss what it could not read); a page that ran out of
+// time is not tried again.
 template <class Work>
 auto withRendererPage(const PageRef& ref, Work&& work) -> std::optional<std::invoke_result_t<Work, PopplerPage*>>
 {
+    using Result = std::optional<std::invoke_result_t<Work, PopplerPage*>>;
     const auto& document = ref.document;
     const auto& object = ref.object;
     QPDFObjGen id;
@@ -214,34 +217,32 @@ auto withRendererPage(const PageRef& ref, Work&& work) -> std::optional<std::inv
     if (document->timedOutPages.count(id))
         return std::nullopt;
     RenderWatch watch(rendererOf(*document).stopHandle());
-    const auto stopped = [&] {
-        if (!watch.stopped())
-            return false;
+    Result result = [&]() -> Result {
+        auto known = document->withinBounds.find(id);
+        if (known == document->withinBounds.end()) {
+            const bool within = withinRenderBounds(ref, watch);
+            if (watch.stopped())
+                return std::nullopt;  // the check did not finish
+            known = document->withinBounds.emplace(id, within).first;
+        }
+        if (!known->second)
+            return std::nullopt;
+        PopplerDocument* doc = rendererOf(*document).document(*document, ref);
+        const int i = ref.index();
+        if (watch.stopped() || !doc || i < 0 || i >= poppler_document_get_n_pages(doc))
+            return std::nullopt;
+        PopplerPagePtr page(poppler_document_get_page(doc, i));
+        if (!page)
+            return std::nullopt;
+        return work(page.get());
+    }();
+    watch.end();
+    if (watch.stopped()) {
         if (watch.timedOut())
             document->timedOutPages.insert(id);
         document->dropRenderer();
-        return true;
-    };
-    auto known = document->withinBounds.find(id);
-    if (known == document->withinBounds.end()) {
-        const bool within = withinRenderBounds(ref, watch);
-        if (stopped())
-            return std::nullopt;
-        known = document->withinBounds.emplace(id, within).first;
+        return std::nullopt;
     }
-    if (!known->second)
-        return std::nullopt;
-    PopplerDocument* doc = rendererOf(*document).document(*document, ref);
-    const int i = ref.index();
-    if (stopped() || !doc || i < 0 || i >= poppler_document_get_n_pages(doc))
-        return std::nullopt;
-    PopplerPagePtr page(poppler_document_get_page(doc, i));
-    if (!page)
-        return std::nullopt;
-    auto result = work(page.get());
-    page.reset();
-    if (stopped())
-        return std::nullopt;
     return result;
 }
 

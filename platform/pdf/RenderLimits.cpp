@@ -21,10 +21,23 @@ struct RenderWatch::Entry {
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
 
+    // What the token's callback does. The callback can run after the token
+    // lets go of it (cancel() calls its callbacks outside its lock), so once
+    // the render has ended it leaves the stop alone: the cancellable is the
+    // renderer document's, and the document's next render reads through it.
+    void stopForToken()
+    {
+        std::lock_guard lock(endMutex);
+        if (!ended)
+            g_cancellable_cancel(cancellable);
+    }
+
     GCancellable* cancellable;
     Clock::time_point deadline;
     std::atomic<bool> timedOut{false};
     std::optional<concurrency::CancellationToken> token;
+    std::mutex endMutex;
+    bool ended = false;
 };
 
 namespace {
@@ -176,14 +189,22 @@ RenderWatch::RenderWatch(GCancellable* cancellable) : m_entry(std::make_shared<E
         // The callback may still run after removeCallback returned (cancel()
         // calls its callbacks outside its lock), so it holds the entry.
         m_entry->token = *tToken;
-        m_tokenCallback = tToken->onCancel([entry = m_entry] { g_cancellable_cancel(entry->cancellable); });
+        m_tokenCallback = tToken->onCancel([entry = m_entry] { entry->stopForToken(); });
     }
     if (gAllStopped)
         g_cancellable_cancel(cancellable);
 }
 
-RenderWatch::~RenderWatch()
+RenderWatch::~RenderWatch() { end(); }
+
+void RenderWatch::end()
 {
+    {
+        std::lock_guard lock(m_entry->endMutex);
+        if (m_entry->ended)
+            return;
+        m_entry->ended = true;
+    }
     if (m_entry->token && m_tokenCallback)
         m_entry->token->removeCallback(m_tokenCallback);
     Watcher::shared().remove(m_entry.get());

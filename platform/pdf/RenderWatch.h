@@ -22,6 +22,13 @@ public:
     RenderWatch(const RenderWatch&) = delete;
     RenderWatch& operator=(const RenderWatch&) = delete;
 
+    // Ends the watch (the destructor does it too): from then on nothing
+    // stops the cancellable on this render's behalf, so what stopped() says
+    // afterwards stays. A stop that came before, even as the render was
+    // ending, is the render's: the caller drops the renderer document, or
+    // its next render would start stopped.
+    void end();
+
     // Whether the render was stopped (for any reason) so far.
     bool stopped() const;
     // Whether it was stopped because it ran out of time.

@@ -3,6 +3,7 @@
 #include "platform/imaging/Image.h"
 #include "platform/concurrency/Cancellation.h"
 #include "platform/pdf/RenderLimits.h"
+#include "platform/pdf/RenderWatch.h"
 #include "platform/pdf/UpdatableCopy.h"
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/support/SmallVolume.h"
@@ -1114,6 +1115,47 @@ TEST_F(BusyPageTest, aCancelledCallerStopsItsRenderWhileOthersDraw)
     cancelled.cancel();
     RenderCancellation scope(cancelled);
     EXPECT_FALSE(again->page(0)->thumbnail(Box::media, 100, 100)) << "a cancelled caller draws nothing";
+}
+
+// The stop a render watches is its renderer document's, which the
+// document's later renders read through too. A caller's cancel can reach a
+// render's watch only as the render ends: the token calls its callbacks after
+// letting go of them, here held up by the one registered before. The render
+// ran to its end unstopped, so the stop stays clear for the next render.
+TEST(RenderWatchTest, aCancelArrivingAsTheRenderEndsLeavesTheStopClear)
+{
+    GCancellable* stop = g_cancellable_new();
+    concurrency::CancellationToken token;
+    std::promise<void> cancelling, ended;
+    auto cancelled = cancelling.get_future();
+    auto endedFuture = ended.get_future();
+    token.onCancel([&] {
+        cancelling.set_value();
+        EXPECT_EQ(endedFuture.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+    });
+    std::thread canceller;
+    {
+        RenderCancellation scope(token);
+        RenderWatch watch(stop);
+        canceller = std::thread([&] { token.cancel(); });
+        EXPECT_EQ(cancelled.wait_for(std::chrono::minutes(2)), std::future_status::ready)
+            << "the cancel took the watch's callback along";
+        EXPECT_FALSE(watch.stopped()) << "the render draws on until the callback runs";
+    }
+    ended.set_value();
+    canceller.join();
+    EXPECT_FALSE(g_cancellable_is_cancelled(stop)) << "the next render would start stopped";
+
+    // A cancel before the end stops the render, for its caller to drop.
+    concurrency::CancellationToken early;
+    {
+        RenderCancellation scope(early);
+        RenderWatch watch(stop);
+        early.cancel();
+        EXPECT_TRUE(watch.stopped());
+    }
+    EXPECT_TRUE(g_cancellable_is_cancelled(stop));
+    g_object_unref(stop);
 }
 
 // What a quitting process does: renders in progress and later ones stop (in
