@@ -72,6 +72,17 @@ protected:
                                              " width: 393; height: 852 }\n"));
     }
 
+    // The library as the documents added so far, listed by a Files screen of
+    // its root folder and shown on the Files page.
+    QQuickItem* showFilesPage()
+    {
+        wait(library.reload());
+        shownFiles.emplace(environment, "", "");
+        wait(shownFiles->reload());
+        shownPage = filesPage(*shownFiles);
+        return qobject_cast<QQuickItem*>(shownPage.get());
+    }
+
     foundation::UserDefaults defaults{home() / "test-defaults.json"};
     app::test::FakeOwner owner;
     DocumentLibrary library;
@@ -82,6 +93,8 @@ protected:
     }};
     storage::ThumbnailStore thumbnails{files, pdfEngine};  // outlives the QML engine
     design::test::QmlHarness harness;
+    std::optional<LibraryScreenModel> shownFiles;  // what showFilesPage shows
+    std::unique_ptr<QObject> shownPage;
 };
 
 TEST_F(LibraryViewTest, HomeAndFilesRenderWithoutWarnings)
@@ -172,12 +185,9 @@ TEST_F(LibraryViewTest, FilesRowsAndCardsFollowASelectionInPlace)
     addPdf("Lease.pdf", 3);
     addPdf("Notes.pdf", 1);
     addPdf("Work/Plan.pdf", 2);
-    wait(library.reload());
-    LibraryScreenModel files(environment, "", "");
-    wait(files.reload());
-    auto object = filesPage(files);
-    auto* page = qobject_cast<QQuickItem*>(object.get());
+    QQuickItem* page = showFilesPage();
     ASSERT_TRUE(page);
+    LibraryScreenModel& files = *shownFiles;
     const auto selected = [&](const char* name) {
         QQuickItem* item = itemNamed(*page, QString::fromUtf8(name));
         return item ? std::optional<bool>(item->property("isSelected").toBool()) : std::nullopt;
@@ -214,12 +224,9 @@ TEST_F(LibraryViewTest, TheFilesPageCallsTheVerbsOfItsSubModels)
 {
     addPdf("Lease.pdf", 3);
     addPdf("Work/Plan.pdf", 2);
-    wait(library.reload());
-    LibraryScreenModel files(environment, "", "");
-    wait(files.reload());
-    auto object = filesPage(files);
-    auto* page = qobject_cast<QQuickItem*>(object.get());
+    QQuickItem* page = showFilesPage();
     ASSERT_TRUE(page);
+    LibraryScreenModel& files = *shownFiles;
     // In a window of its own: the alerts open in the page's window.
     QQuickWindow window;
     page->setParentItem(window.contentItem());
@@ -267,12 +274,9 @@ TEST_F(LibraryViewTest, EachFolderTabFollowsItsOwnUnlockPhase)
 {
     addPdf("Work/Plan.pdf", 2);
     addPdf("Trips/Rome.pdf", 1);
-    wait(library.reload());
-    LibraryScreenModel files(environment, "", "");
-    wait(files.reload());
-    auto object = filesPage(files);
-    auto* page = qobject_cast<QQuickItem*>(object.get());
+    QQuickItem* page = showFilesPage();
     ASSERT_TRUE(page);
+    LibraryScreenModel& files = *shownFiles;
     using Phase = LibraryFolderActions::Phase;
     const auto phaseOf = [&](const char* name) {
         QQuickItem* tab = itemNamed(*page, QString::fromUtf8(name));
