@@ -617,11 +617,11 @@ void TcpConnection::send(std::string bytes, SendHandler handler)
     if (auto loop = m_loop.lock())
         loop->post([l = loop.get(), wire = m_wire, id = m_id, bytes = std::move(bytes),
                     handler = std::move(handler)]() mutable {
-            {
-                std::lock_guard lock(wire->mutex);
-                --wire->queued;
-            }
+            // Counted as queued until the loop holds it: a send from another
+            // thread may not go straight to the socket ahead of it.
             l->send(id, std::move(bytes), std::move(handler));
+            std::lock_guard lock(wire->mutex);
+            --wire->queued;
         });
 }
 
@@ -634,11 +634,9 @@ void TcpConnection::sendFile(int fd, std::uint64_t length, std::function<void()>
     if (auto loop = m_loop.lock()) {
         loop->post([l = loop.get(), wire = m_wire, id = m_id, fd, length, onProgress = std::move(onProgress),
                     onSent = std::move(onSent)]() mutable {
-            {
-                std::lock_guard lock(wire->mutex);
-                --wire->queued;
-            }
             l->sendFile(id, fd, length, std::move(onProgress), std::move(onSent));
+            std::lock_guard lock(wire->mutex);
+            --wire->queued;
         });
     } else {
         ::close(fd);
