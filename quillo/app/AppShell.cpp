@@ -228,12 +228,12 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     const QUrl formView(QStringLiteral("qrc:/qt/qml/Quillo/Forms/FormFillFlowView.qml"));
     const QUrl translateView(QStringLiteral("qrc:/qt/qml/Quillo/Translate/TranslateFlowView.qml"));
     const QUrl wordView(QStringLiteral("qrc:/qt/qml/Quillo/Cloud/WordFlowView.qml"));
-    flows::ToolFlowHost::registerFlow(navigation::ToolFlowKind::fillForm, "formFill", formView,
+    flows::ToolFlowHost::registerFlow(navigation::ToolFlowKind::fillForm, formView,
                                       [](const flows::ToolFlow::Services& s, QObject* owner) -> QObject* {
                                           return new flows::FormFillFlow(s, owner);
                                       });
     flows::ToolFlowHost::registerFlow(
-        navigation::ToolFlowKind::translate, "translate", translateView, [](const flows::ToolFlow::Services& s, QObject* owner) -> QObject* {
+        navigation::ToolFlowKind::translate, translateView, [](const flows::ToolFlow::Services& s, QObject* owner) -> QObject* {
             return new translate::TranslateFlow({s.library, s.store, s.lock, s.engine, s.router, s.mail, s.clock,
                                                  s.requestReviewIfDue, s.showInFolder, s.dismiss, nullptr, nullptr,
                                                  nullptr, {}},
@@ -242,7 +242,7 @@ AppShell::AppShell(AppServices& services, QObject* parent)
     for (const auto& [kind, format] : {std::pair{navigation::ToolFlowKind::toWord, cloud::CloudConvert::Format::docx},
                                        std::pair{navigation::ToolFlowKind::toExcel, cloud::CloudConvert::Format::xlsx},
                                        std::pair{navigation::ToolFlowKind::toPowerPoint, cloud::CloudConvert::Format::pptx}}) {
-        flows::ToolFlowHost::registerFlow(kind, "word", wordView, [format](const flows::ToolFlow::Services& s, QObject* owner) -> QObject* {
+        flows::ToolFlowHost::registerFlow(kind, wordView, [format](const flows::ToolFlow::Services& s, QObject* owner) -> QObject* {
             cloud::WordFlow::Services flow{s.library, s.store, s.lock, s.engine, s.router, s.dismiss,
                                            [] {
                                                // The settings as they are on disk now: a service

@@ -30,24 +30,28 @@ design::ErrorTexts errorTexts(PasswordError error)
     return {};
 }
 
+static_assert(PasswordFlow::Danger == static_cast<int>(StrengthTone::danger));
+static_assert(PasswordFlow::Warning == static_cast<int>(StrengthTone::warning));
+static_assert(PasswordFlow::Success == static_cast<int>(StrengthTone::success));
+
 PasswordStrength passwordStrength(std::string_view password)
 {
     if (unicode::graphemeCount(password) < 8)
         return {1, foundation::localized("flow.password.strength.short",
                                          "Short \u2014 eight characters or more is the useful minimum"),
-                "danger"};
+                StrengthTone::danger};
     const std::u32string scalars = unicode::decodeUtf8(password);
     const bool digit = std::any_of(scalars.begin(), scalars.end(), unicode::isDecimalDigit);
     if (!digit)
         return {2, foundation::localized("flow.password.strength.fair", "Fair \u2014 a number would make it harder to guess"),
-                "orange"};
+                StrengthTone::warning};
     const bool symbol = std::any_of(scalars.begin(), scalars.end(), [](char32_t c) {
         return !unicode::isLetterOrMark(c) && !unicode::isNumeric(c);
     });
     if (!symbol)
         return {3, foundation::localized("flow.password.strength.good", "Good \u2014 a symbol would make it stronger still"),
-                "orange"};
-    return {4, foundation::localized("flow.password.strength.strong", "Strong"), "success"};
+                StrengthTone::warning};
+    return {4, foundation::localized("flow.password.strength.strong", "Strong"), StrengthTone::success};
 }
 
 pdf::DocumentPermissions readerPermissions(bool printing, bool copying, bool changes)

@@ -21,11 +21,12 @@ design::ErrorTexts errorTexts(PasswordError error);
 // (user-perceived ones), 2 without a decimal digit of any script, 3 without
 // a symbol (a scalar that is no letter, mark or number: spaces, punctuation
 // and emoji count), 4 with both.
+// The colour the view gives the strength meter.
+enum class StrengthTone { danger, warning, success };
 struct PasswordStrength {
     int level = 1;
     std::string text;
-    // "danger", "orange" or "success": the view's colour.
-    std::string tone;
+    StrengthTone tone = StrengthTone::danger;
     friend bool operator==(const PasswordStrength&, const PasswordStrength&) = default;
 };
 PasswordStrength passwordStrength(std::string_view password);
@@ -52,13 +53,16 @@ class PasswordFlow final : public QObject {
     Q_PROPERTY(bool allowsChanges READ allowsChanges WRITE setAllowsChanges NOTIFY permissionsChanged)
     Q_PROPERTY(int strengthLevel READ strengthLevel NOTIFY passwordChanged)
     Q_PROPERTY(QString strengthText READ strengthText NOTIFY passwordChanged)
-    Q_PROPERTY(QString strengthTone READ strengthTone NOTIFY passwordChanged)
+    Q_PROPERTY(Tone strengthTone READ strengthTone NOTIFY passwordChanged)
     Q_PROPERTY(Confirmation confirmationState READ confirmationState NOTIFY confirmationStateChanged)
 
 public:
     // Nothing typed into the confirmation yet, or whether it is the password.
     enum Confirmation { Unconfirmed, Matches, Differs };
     Q_ENUM(Confirmation)
+    // StrengthTone, case for case.
+    enum Tone { Danger, Warning, Success };
+    Q_ENUM(Tone)
 
     static constexpr std::size_t kMinimumLength = 4;
 
@@ -91,7 +95,7 @@ public:
     void setAllowsChanges(bool allows);
     int strengthLevel() const { return passwordStrength(m_password).level; }
     QString strengthText() const { return QString::fromStdString(passwordStrength(m_password).text); }
-    QString strengthTone() const { return QString::fromStdString(passwordStrength(m_password).tone); }
+    Tone strengthTone() const { return static_cast<Tone>(passwordStrength(m_password).tone); }
     Confirmation confirmationState() const;
 
 signals:

@@ -117,8 +117,9 @@ ToolFlowView {
                     visible: panel.lock.password.length > 0
                     width: parent.width
                     spacing: 6
-                    readonly property color tone: panel.lock.strengthTone === "success" ? Theme.success
-                                                : panel.lock.strengthTone === "orange" ? Theme.warning : Theme.danger
+                    readonly property color tone: panel.lock.strengthTone === PasswordFlow.Success ? Theme.success
+                                                : panel.lock.strengthTone === PasswordFlow.Warning ? Theme.warning
+                                                : Theme.danger
                     Row {
                         spacing: 4
                         Repeater {

@@ -194,7 +194,6 @@ concurrency::Task<void> ToolFlow::runTool()
     setWorking(false);
 }
 
-QString ToolFlow::kindName() const { return design::toQString(navigation::rawValue(m_configuration.kind)); }
 QString ToolFlow::title() const { return QString::fromStdString(navigation::title(m_configuration.kind)); }
 QString ToolFlow::actionTitle() const { return QString::fromStdString(m_configuration.actionTitle); }
 QObject* ToolFlow::documentObject() const { return m_document; }

@@ -71,7 +71,6 @@ namespace quillo::flows {
 // into that folder, never into the open library. Main thread only.
 class ToolFlow final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString kind READ kindName CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString actionTitle READ actionTitle CONSTANT)
     Q_PROPERTY(bool hasPreview READ hasPreview CONSTANT)
@@ -158,7 +157,6 @@ public:
     // document.
     concurrency::Task<void> runTool();
 
-    QString kindName() const;
     QString title() const;
     QString actionTitle() const;
     bool hasPreview() const { return static_cast<bool>(m_configuration.makePreview); }

@@ -1,6 +1,5 @@
 #include "quillo/flows/ToolFlowHost.h"
 
-#include "quillo/design/QtStrings.h"
 #include "quillo/flows/BlankDocumentFlow.h"
 #include "quillo/flows/CompressFlow.h"
 #include "quillo/flows/ExportImagesFlow.h"
@@ -24,7 +23,6 @@ namespace quillo::flows {
 namespace {
 
 struct Registered {
-    std::string screen;
     ToolFlowHost::FlowFactory factory;
     QUrl view;
 };
@@ -36,40 +34,38 @@ std::map<navigation::ToolFlowKind, Registered>& registry()
 }
 
 template <class Flow>
-Registered own(const char* screen)
+Registered own(const char* view)
 {
-    return {screen, [](const ToolFlow::Services& services, QObject* parent) -> QObject* {
-                return new Flow(services, parent);
-            },
-            {}};
+    return {[](const ToolFlow::Services& services, QObject* parent) -> QObject* { return new Flow(services, parent); },
+            QUrl(QString::fromLatin1(view))};
 }
 
-// The flows of this area; each screen name is its view's file without "View.qml".
+// The flows of this area, each with its view in this module.
 const std::map<navigation::ToolFlowKind, Registered>& ownFlows()
 {
     using navigation::ToolFlowKind;
     static const std::map<ToolFlowKind, Registered> flows{
-        {ToolFlowKind::watermark, own<WatermarkFlow>("WatermarkFlow")},
-        {ToolFlowKind::pageNumbers, own<PageNumbersFlow>("PageNumbersFlow")},
-        {ToolFlowKind::properties, own<PropertiesFlow>("PropertiesFlow")},
-        {ToolFlowKind::exportImages, own<ExportImagesFlow>("ExportImagesFlow")},
-        {ToolFlowKind::longImage, own<LongImageFlow>("LongImageFlow")},
-        {ToolFlowKind::redact, own<RedactFlow>("RedactFlow")},
-        {ToolFlowKind::print, own<PrintFlow>("PrintFlow")},
-        {ToolFlowKind::reorder, own<ReorderFlow>("ReorderFlow")},
-        {ToolFlowKind::signatures, own<SignaturesFlow>("SignaturesFlow")},
-        {ToolFlowKind::blankDocument, own<BlankDocumentFlow>("BlankDocumentFlow")},
-        {ToolFlowKind::split, own<ExtractPagesFlow>("ExtractPagesFlow")},
-        {ToolFlowKind::password, own<PasswordFlow>("PasswordFlow")},
+        {ToolFlowKind::watermark, own<WatermarkFlow>("WatermarkFlowView.qml")},
+        {ToolFlowKind::pageNumbers, own<PageNumbersFlow>("PageNumbersFlowView.qml")},
+        {ToolFlowKind::properties, own<PropertiesFlow>("PropertiesFlowView.qml")},
+        {ToolFlowKind::exportImages, own<ExportImagesFlow>("ExportImagesFlowView.qml")},
+        {ToolFlowKind::longImage, own<LongImageFlow>("LongImageFlowView.qml")},
+        {ToolFlowKind::redact, own<RedactFlow>("RedactFlowView.qml")},
+        {ToolFlowKind::print, own<PrintFlow>("PrintFlowView.qml")},
+        {ToolFlowKind::reorder, own<ReorderFlow>("ReorderFlowView.qml")},
+        {ToolFlowKind::signatures, own<SignaturesFlow>("SignaturesFlowView.qml")},
+        {ToolFlowKind::blankDocument, own<BlankDocumentFlow>("BlankDocumentFlowView.qml")},
+        {ToolFlowKind::split, own<ExtractPagesFlow>("ExtractPagesFlowView.qml")},
+        {ToolFlowKind::password, own<PasswordFlow>("PasswordFlowView.qml")},
     };
     return flows;
 }
 
 }  // namespace
 
-void ToolFlowHost::registerFlow(navigation::ToolFlowKind kind, std::string screen, QUrl view, FlowFactory factory)
+void ToolFlowHost::registerFlow(navigation::ToolFlowKind kind, QUrl view, FlowFactory factory)
 {
-    registry()[kind] = {std::move(screen), std::move(factory), std::move(view)};
+    registry()[kind] = {std::move(factory), std::move(view)};
 }
 
 ToolFlowHost::ToolFlowHost(navigation::ToolFlowKind kind, ToolFlow::Services services, QObject* parent)
@@ -77,14 +73,16 @@ ToolFlowHost::ToolFlowHost(navigation::ToolFlowKind kind, ToolFlow::Services ser
 {
     if (kind == navigation::ToolFlowKind::compress) {
         m_compress = new CompressFlow(std::move(services), this);
+        m_screen = Screen::Compress;
         QQmlEngine::setObjectOwnership(m_compress, QQmlEngine::CppOwnership);
     } else if (const auto own = ownFlows().find(kind); own != ownFlows().end()) {
         m_flow = own->second.factory(services, this);
-        m_screen = QString::fromStdString(own->second.screen);
+        m_screen = Screen::OwnFlow;
+        m_view = own->second.view;
         QQmlEngine::setObjectOwnership(m_flow, QQmlEngine::CppOwnership);
     } else if (const auto found = registry().find(kind); found != registry().end()) {
         m_flow = found->second.factory(services, this);
-        m_screen = QString::fromStdString(found->second.screen);
+        m_screen = Screen::RegisteredFlow;
         m_view = found->second.view;
         QQmlEngine::setObjectOwnership(m_flow, QQmlEngine::CppOwnership);
     }
@@ -92,14 +90,7 @@ ToolFlowHost::ToolFlowHost(navigation::ToolFlowKind kind, ToolFlow::Services ser
 
 ToolFlowHost::~ToolFlowHost() = default;
 
-QString ToolFlowHost::kindName() const { return design::toQString(navigation::rawValue(m_kind)); }
 QString ToolFlowHost::title() const { return QString::fromStdString(navigation::title(m_kind)); }
-QString ToolFlowHost::screen() const
-{
-    if (m_compress)
-        return QStringLiteral("compress");
-    return m_flow ? m_screen : QStringLiteral("placeholder");
-}
 QObject* ToolFlowHost::compressObject() const { return m_compress; }
 
 }  // namespace quillo::flows

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
+import Quillo.Flows
 
 // One kind's flow, and nothing around it but the presentation's Close.
 Item {
@@ -12,22 +13,19 @@ Item {
 
     Loader {
         anchors.fill: parent
-        active: hostView.host !== null && hostView.host.screen === "compress"
+        active: hostView.host !== null && hostView.host.screen === ToolFlowHost.Compress
         sourceComponent: CompressFlowView {
             compress: hostView.host.compress
             onClosed: hostView.closed()
         }
     }
-    // A flow of this module: its view is the screen's name with "View.qml".
+    // A flow of this module, by its view's file in this module.
     Loader {
         id: own
-        readonly property var screens: ["WatermarkFlow", "PageNumbersFlow", "PropertiesFlow", "ExportImagesFlow",
-                                        "LongImageFlow", "RedactFlow", "PrintFlow", "ReorderFlow", "SignaturesFlow",
-                                        "BlankDocumentFlow", "ExtractPagesFlow", "PasswordFlow"]
         anchors.fill: parent
-        active: hostView.host !== null && screens.indexOf(hostView.host.screen) >= 0
+        active: hostView.host !== null && hostView.host.screen === ToolFlowHost.OwnFlow
         Component.onCompleted: if (active)
-            setSource(hostView.host.screen + "View.qml", {"model": hostView.host.flow})
+            setSource(hostView.host.view, {"model": hostView.host.flow})
         Connections {
             target: own.item
             ignoreUnknownSignals: true
@@ -38,7 +36,7 @@ Item {
     Loader {
         id: registered
         anchors.fill: parent
-        active: hostView.host !== null && hostView.host.view.toString() !== ""
+        active: hostView.host !== null && hostView.host.screen === ToolFlowHost.RegisteredFlow
         Component.onCompleted: if (active)
             setSource(hostView.host.view, {"flow": hostView.host.flow})
         Connections {
@@ -49,7 +47,7 @@ Item {
     }
     Loader {
         anchors.fill: parent
-        active: hostView.host !== null && hostView.host.screen === "placeholder"
+        active: hostView.host !== null && hostView.host.screen === ToolFlowHost.Placeholder
         sourceComponent: Item {
             FlowPlaceholder { anchors.fill: parent; host: hostView.host }
             Controls.AbstractButton {

@@ -183,6 +183,7 @@ inline const ObjectName statusText{"statusText"};
 inline const ObjectName steps{"steps"};
 inline const ObjectName stitched{"stitched"};
 inline const ObjectName stitchStrips{"stitchStrips"};
+inline const ObjectName strengthMeter{"strengthMeter"};
 inline const ObjectName stripCount{"stripCount"};
 inline const ObjectName tabBar{"tabBar"};
 inline const ObjectName tabScan{"tab-scan"};

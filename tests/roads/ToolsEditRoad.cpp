@@ -6,6 +6,10 @@
 #include "tests/quillo/pdf/forms/FormFixtures.h"
 #include "tests/quillo/pdf/forms/FormTestSupport.h"
 
+#include "quillo/design/Theme.h"
+
+#include <QColor>
+#include <QQmlEngine>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -27,6 +31,12 @@ TEST_F(ToolsRoad, Password)
         step("type the password twice and protect");
         tap(item(names::passwordField, &cover, 60s));
         typeText(QString::fromStdString(password));
+        // Letters, digits and a symbol: the meter shows the strong tone.
+        QQmlEngine* engine = qmlEngine(&cover);
+        ASSERT_TRUE(engine);
+        const auto* theme = engine->singletonInstance<design::Theme*>(qmlTypeId("Quillo.Design", 1, 0, "Theme"));
+        ASSERT_TRUE(theme);
+        EXPECT_EQ(item(names::strengthMeter, &cover).property("tone").value<QColor>(), theme->success());
         tap(item(names::confirmationField, &cover));
         typeText(QString::fromStdString(password));
         tap(item(names::actionButton, &cover));

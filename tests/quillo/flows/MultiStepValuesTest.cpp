@@ -178,10 +178,10 @@ TEST(PasswordStrengthTest, LengthInCharactersThenDigitsThenSymbols)
         EXPECT_EQ(strength.level, c.level);
     }
     EXPECT_EQ(passwordStrength("abcd").text, "Short \u2014 eight characters or more is the useful minimum");
-    EXPECT_EQ(passwordStrength("abcd").tone, "danger");
-    EXPECT_EQ(passwordStrength("abcdefgh").tone, "orange");
+    EXPECT_EQ(passwordStrength("abcd").tone, StrengthTone::danger);
+    EXPECT_EQ(passwordStrength("abcdefgh").tone, StrengthTone::warning);
     EXPECT_EQ(passwordStrength("abcdef1!").text, "Strong");
-    EXPECT_EQ(passwordStrength("abcdef1!").tone, "success");
+    EXPECT_EQ(passwordStrength("abcdef1!").tone, StrengthTone::success);
 }
 
 TEST(PasswordPermissionsTest, SwitchesGiveTheirBitsAndAccessibilityAlways)

@@ -486,7 +486,7 @@ TEST_F(ToolTest, LockedDamagedAndEmptyDocumentsWriteNothingAnywhere)
             ToolFlow& generic = *qobject_cast<ToolFlow*>(flow->property("flow").value<QObject*>());
             generic.document().choose(document);
             wait(generic.runTool());
-            EXPECT_TRUE(generic.errorMessage()) << generic.kindName().toStdString();
+            EXPECT_TRUE(generic.errorMessage()) << navigation::rawValue(generic.kind());
             EXPECT_FALSE(generic.saved());
             delete flow;
         }
@@ -824,20 +824,28 @@ TEST_F(ToolTest, SignaturesListMakeAndDelete)
 TEST_F(ToolTest, TheHostShowsEachToolOfThisAreaWithItsOwnView)
 {
     using navigation::ToolFlowKind;
-    const std::pair<ToolFlowKind, const char*> screens[] = {
+    const std::pair<ToolFlowKind, const char*> flows[] = {
         {ToolFlowKind::watermark, "WatermarkFlow"},       {ToolFlowKind::pageNumbers, "PageNumbersFlow"},
         {ToolFlowKind::properties, "PropertiesFlow"},     {ToolFlowKind::exportImages, "ExportImagesFlow"},
         {ToolFlowKind::longImage, "LongImageFlow"},       {ToolFlowKind::redact, "RedactFlow"},
         {ToolFlowKind::print, "PrintFlow"},               {ToolFlowKind::reorder, "ReorderFlow"},
-        {ToolFlowKind::signatures, "SignaturesFlow"},
+        {ToolFlowKind::signatures, "SignaturesFlow"},     {ToolFlowKind::blankDocument, "BlankDocumentFlow"},
+        {ToolFlowKind::split, "ExtractPagesFlow"},        {ToolFlowKind::password, "PasswordFlow"},
     };
-    for (const auto& [kind, screen] : screens) {
-        SCOPED_TRACE(screen);
+    for (const auto& [kind, flow] : flows) {
+        SCOPED_TRACE(flow);
         ToolFlowHost host(kind, toolServices());
-        EXPECT_EQ(host.screen().toStdString(), screen);
+        EXPECT_EQ(host.screen(), ToolFlowHost::Screen::OwnFlow);
+        EXPECT_EQ(host.view(), QUrl(QString::fromLatin1(flow) + QStringLiteral("View.qml")));
         ASSERT_TRUE(host.flowObject());
-        EXPECT_EQ(host.flowObject()->metaObject()->className(), std::string("quillo::flows::") + screen);
+        EXPECT_EQ(host.flowObject()->metaObject()->className(), std::string("quillo::flows::") + flow);
+        EXPECT_EQ(host.compress(), nullptr);
     }
+    ToolFlowHost compress(ToolFlowKind::compress, toolServices());
+    EXPECT_EQ(compress.screen(), ToolFlowHost::Screen::Compress);
+    EXPECT_NE(compress.compress(), nullptr);
+    EXPECT_EQ(compress.flowObject(), nullptr);
+    EXPECT_TRUE(compress.view().isEmpty());
     // A fresh host starts from the initial state.
     ToolFlowHost first(ToolFlowKind::redact, toolServices());
     first.flowObject()->setProperty("style", 2);
@@ -851,19 +859,18 @@ TEST_F(ToolTest, TheHostShowsARegisteredFlowInTheViewItsAreaGave)
 {
     using navigation::ToolFlowKind;
     const QUrl view(QStringLiteral("qrc:/qt/qml/Quillo/Above/AboveFlowView.qml"));
-    ToolFlowHost::registerFlow(ToolFlowKind::toPowerPoint, "above", view,
+    ToolFlowHost::registerFlow(ToolFlowKind::toPowerPoint, view,
                                [](const ToolFlow::Services&, QObject* owner) -> QObject* { return new QObject(owner); });
     ToolFlowHost registered(ToolFlowKind::toPowerPoint, toolServices());
-    EXPECT_EQ(registered.screen(), QStringLiteral("above"));
+    EXPECT_EQ(registered.screen(), ToolFlowHost::Screen::RegisteredFlow);
     EXPECT_EQ(registered.view(), view);
     ASSERT_TRUE(registered.flowObject());
     EXPECT_EQ(registered.flowObject()->parent(), &registered);
 
-    ToolFlowHost own(ToolFlowKind::redact, toolServices());
-    EXPECT_TRUE(own.view().isEmpty()) << "the host's view knows this area's own views";
     ToolFlowHost unregistered(ToolFlowKind::toExcel, toolServices());
-    EXPECT_EQ(unregistered.screen(), QStringLiteral("placeholder"));
+    EXPECT_EQ(unregistered.screen(), ToolFlowHost::Screen::Placeholder);
     EXPECT_TRUE(unregistered.view().isEmpty());
+    EXPECT_EQ(unregistered.flowObject(), nullptr);
 }
 
 // --- print ---
