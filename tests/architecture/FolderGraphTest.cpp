@@ -6,6 +6,7 @@
 // area builds, or by a resource path into such a module (qrc:/qt/qml/...), in
 // C++ or QML: one graph for both.
 
+#include "tests/architecture/SourceTree.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -363,18 +364,6 @@ private:
     std::map<std::pair<std::string, std::string>, std::vector<Include>> m_edges;
     std::vector<Include> m_thirdParty;
 };
-
-std::filesystem::path sourceDir()
-{
-    const char* source = std::getenv("QUILLO_SOURCE_DIR");
-    return source ? std::filesystem::path(source) : std::filesystem::path();
-}
-
-void write(const std::filesystem::path& file, const std::string& text)
-{
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
 
 TEST(FolderGraphTest, AreasIncludeEachOtherWithoutACycle)
 {
