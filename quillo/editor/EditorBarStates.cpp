@@ -95,12 +95,18 @@ MarkupBarState::MarkupBarState(EditorSession& session, QObject* parent)
 }
 
 bool MarkupBarState::isActive() const { return m_session.isMarkingUp(); }
-QString MarkupBarState::tool() const { return design::toQString(rawValue(m_session.markupTool())); }
+static_assert(MarkupBarState::Pen == static_cast<int>(MarkupTool::pen));
+static_assert(MarkupBarState::Highlighter == static_cast<int>(MarkupTool::highlighter));
+static_assert(MarkupBarState::Eraser == static_cast<int>(MarkupTool::eraser));
 
-void MarkupBarState::setTool(const QString& tool)
+MarkupTool MarkupBarState::tool() const { return m_session.markupTool(); }
+
+void MarkupBarState::setTool(MarkupTool tool) { m_session.setMarkupTool(tool); }
+
+void MarkupBarState::setToolValue(Tool tool)
 {
-    if (const auto value = markupTool(tool.toStdString()))
-        m_session.setMarkupTool(*value);
+    if (tool >= Pen && tool <= Eraser)
+        setTool(static_cast<MarkupTool>(tool));
 }
 
 QString MarkupBarState::color() const { return colorText(m_session.markupColor()); }

@@ -123,18 +123,24 @@ private:
 class MarkupBarState final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
-    // "pen", "highlighter" or "eraser".
-    Q_PROPERTY(QString tool READ tool WRITE setTool NOTIFY toolChanged)
+    Q_PROPERTY(Tool tool READ toolValue WRITE setToolValue NOTIFY toolChanged)
     Q_PROPERTY(QString color READ color WRITE setColor NOTIFY colorChanged)
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY widthChanged)
     Q_PROPERTY(QObject* surface READ surface CONSTANT)
 
 public:
+    // MarkupTool, case for case.
+    enum Tool : int { Pen, Highlighter, Eraser };
+    Q_ENUM(Tool)
+
     MarkupBarState(EditorSession& session, QObject* parent);
 
     bool isActive() const;
-    QString tool() const;
-    void setTool(const QString& tool);
+    MarkupTool tool() const;
+    void setTool(MarkupTool tool);
+    Tool toolValue() const { return static_cast<Tool>(tool()); }
+    // A number that is no tool changes nothing.
+    void setToolValue(Tool tool);
     QString color() const;
     void setColor(const QString& color);
     double width() const;

@@ -14,4 +14,12 @@ struct EditorModelForeign {
     QML_UNCREATABLE("The editor screen makes the editor's model.")
 };
 
+// The markup bar's state, as the views compare its ink tool.
+struct MarkupBarStateForeign {
+    Q_GADGET
+    QML_FOREIGN(quillo::editor::MarkupBarState)
+    QML_NAMED_ELEMENT(MarkupBarState)
+    QML_UNCREATABLE("The editor's model makes its markup bar's state.")
+};
+
 }  // namespace quillo::editor

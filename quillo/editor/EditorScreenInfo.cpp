@@ -77,7 +77,8 @@ QVariantList EditorScreenInfo::markupTools() const
 {
     QVariantList out;
     for (const auto tool : kAllMarkupTools)
-        out.append(QVariantMap{{"tool", design::toQString(rawValue(tool))},
+        out.append(QVariantMap{{"tool", static_cast<int>(tool)},
+                               {"name", design::toQString(rawValue(tool))},
                                {"title", QString::fromStdString(title(tool))},
                                {"symbol", design::toQString(markupSymbol(tool))}});
     return out;

@@ -31,7 +31,7 @@ EditorBarSurface {
                 delegate: Controls.AbstractButton {
                     required property var modelData
                     readonly property bool chosen: bar.editor.markup.tool === modelData.tool
-                    objectName: "markupTool-" + modelData.tool
+                    objectName: "markupTool-" + modelData.name
                     implicitWidth: 34
                     implicitHeight: 32
                     Accessible.name: modelData.title
@@ -109,7 +109,7 @@ EditorBarSurface {
                     objectName: "markupColour-" + index
                     implicitWidth: 26
                     implicitHeight: 26
-                    enabled: bar.editor.markup.tool !== "eraser"
+                    enabled: bar.editor.markup.tool !== MarkupBarState.Eraser
                     opacity: enabled ? 1 : 0.35
                     onClicked: bar.editor.markup.color = modelData
                     background: Rectangle {

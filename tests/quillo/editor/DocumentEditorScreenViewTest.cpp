@@ -203,7 +203,7 @@ TEST_F(DocumentEditorScreenViewTest, AStrokeAcrossTwoPagesBecomesOnePicturePerPa
     ASSERT_TRUE(waitFor([&] { return (layer = find("markupLayer")) != nullptr; }));
     ASSERT_TRUE(find("markupBar"));
     EXPECT_FALSE(find("pageScrubber")) << "no scrubber while marking up";
-    m.markup()->setTool(QStringLiteral("pen"));
+    m.markup()->setTool(MarkupTool::pen);
     m.markup()->setColor(QStringLiteral("#2e6be6"));
 
     // One pointer from the lower half of page 1 down into page 2.
@@ -224,7 +224,7 @@ TEST_F(DocumentEditorScreenViewTest, AStrokeAcrossTwoPagesBecomesOnePicturePerPa
     EXPECT_LE(layer->property("paintedSize").toSize().height(), 852 * 2);
 
     // The eraser takes back part of it on page 2.
-    m.markup()->setTool(QStringLiteral("eraser"));
+    m.markup()->setTool(MarkupTool::eraser);
     const double eraseY = frames.at(1).minY() + 30;
     QTest::mousePress(window.get(), Qt::LeftButton, {}, layer->mapToScene({x - 40, eraseY}).toPoint());
     for (double dx = -40; dx <= 40; dx += 5) {
