@@ -92,16 +92,15 @@ std::string DrawnPageText::text(const Rect& pageRect) const
 }
 
 struct DrawnTextReader::State {
+    const pdfdoc::Document& document;
+    bool opened = false;  // the content file is opened at the first page asked for
     std::unique_ptr<pdfcontent::ContentFile> content;
     pdfcontent::Object catalog;
     convert::GraphicsCollector::Workspace workspace;
 };
 
-DrawnTextReader::DrawnTextReader(const pdfdoc::Document& document) : m_state(std::make_unique<State>())
+DrawnTextReader::DrawnTextReader(const pdfdoc::Document& document) : m_state(std::make_unique<State>(document))
 {
-    m_state->content = document.contentFile();
-    if (m_state->content)
-        m_state->catalog = m_state->content->catalog();
     m_state->workspace.drawsAnnotations = false;
 }
 
@@ -109,6 +108,12 @@ DrawnTextReader::~DrawnTextReader() = default;
 
 std::optional<DrawnPageText> DrawnTextReader::page(int index)
 {
+    if (!m_state->opened) {
+        m_state->opened = true;
+        m_state->content = m_state->document.contentFile();
+        if (m_state->content)
+            m_state->catalog = m_state->content->catalog();
+    }
     if (!m_state->content || index < 0 || index >= m_state->content->pageCount())
         return std::nullopt;
     const pdfcontent::Object pageObject = m_state->content->page(index);

@@ -37,8 +37,9 @@ public:
     std::vector<Character> characters;
 };
 
-// Reads the pages of one open document, sharing its fonts between pages. For
-// the thread that reads the document, while the document stays unchanged.
+// Reads the pages of one open document, sharing its fonts between pages; the
+// document's content is opened at the first page asked for. For the thread
+// that reads the document, while the document stays open and unchanged.
 class DrawnTextReader {
 public:
     explicit DrawnTextReader(const pdfdoc::Document& document);
