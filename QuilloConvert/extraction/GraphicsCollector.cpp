@@ -242,7 +242,8 @@ void GraphicsCollector::scanPage(const Object& page, const Object& catalog)
     if (!fonts.isNull())
         m_defaultFonts = fonts;
     m_scanner->scan(pageStream);
-    drawAnnotations(page);
+    if (m_workspace.drawsAnnotations)
+        drawAnnotations(page);
     m_contentStream = nullptr;
 }
 

@@ -53,6 +53,10 @@ public:
         Workspace(const Workspace&) = delete;
         Workspace& operator=(const Workspace&) = delete;
 
+        // Whether a page's annotation appearances are drawn after its own
+        // content; a reader of the page's printed text alone turns it off.
+        bool drawsAnnotations = true;
+
     private:
         friend class GraphicsCollector;
         // By the font dictionary and the name the font goes by; the

@@ -140,7 +140,7 @@ int loadOnce(const bench::FileCommand& command)
 {
     FormLibrary library(bench::scratchFolder("load-once"), input(command));
     auto model = library.model();
-    syncWait(model->load());
+    syncWait(model->load(true));  // as the screen loads it, its first page shown
     if (model->errorMessage() || model->renders().empty())
         throw std::runtime_error("the form did not load");
     return 0;

@@ -158,7 +158,7 @@ void FormFillModel::fail(const std::exception& error)
 
 // --- loading and rendering ---
 
-concurrency::Task<void> FormFillModel::load()
+concurrency::Task<void> FormFillModel::load(bool showsPage)
 {
     setWorking(true);
     const auto file = location();
@@ -193,7 +193,8 @@ concurrency::Task<void> FormFillModel::load()
         setFocused(first->id);
     }
     seedAnswers();
-    co_await render(m_visiblePage);
+    if (showsPage)
+        co_await render(m_visiblePage);
     setWorking(false);
 }
 
@@ -250,7 +251,7 @@ bool FormFillModel::dropFarRenders()
            }) > 0;
 }
 
-void FormFillModel::startLoad() { m_tasks.spawn(load()); }
+void FormFillModel::startLoad() { m_tasks.spawn(load(true)); }
 
 void FormFillModel::startRender(int page) { m_tasks.spawn(render(page)); }
 

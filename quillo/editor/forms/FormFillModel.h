@@ -99,14 +99,16 @@ public:
     // The document's file in the library.
     std::filesystem::path location() const;
 
-    // Fields, page count and page sizes, the answers they already hold, the
-    // first fillable field focused and its page rendered. A failure shows its
-    // text and keeps what was read before it.
-    concurrency::Task<void> load();
+    // Fields, page count and page sizes, the answers they already hold and
+    // the first fillable field focused; with `showsPage`, that field's page
+    // also rendered (a form filled without being shown needs no pictures). A
+    // failure shows its text and keeps what was read before it.
+    concurrency::Task<void> load(bool showsPage = false);
     // The page and its two neighbours, where missing; failures leave a page
     // out quietly, to be tried again.
     concurrency::Task<void> render(int page);
-    // load() and render() as tasks that end with the model.
+    // load() for the screen (its first page shown) and render(), as tasks
+    // that end with the model.
     void startLoad();
     void startRender(int page);
 

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <set>
 #include <system_error>
 
 namespace quillo::pdf {
@@ -204,11 +205,25 @@ Task<std::filesystem::path> PDFEngine::flattenForm(std::filesystem::path file, F
     files::removeIfPresent(flat);
     files::copy(file, flat);
     // Without its widgets the pages show no field appearances; the answers
-    // are drawn into the pages instead.
+    // are drawn into the pages that have any, and every other page is kept
+    // as it is. With no answer at all, every page is still written anew.
     PDFFormFiller::removeForm(flat, updateOptions(password));
-    auto result = co_await stampPages(flat, password, PageScope::allPages(), outputName, {},
-                                      [&filling](graphics::Canvas& canvas, int ordinal, int, graphics::Size size) {
-                                          FormFlattenRenderer::draw(filling.answers(ordinal), canvas, size);
+    std::set<std::int64_t> fieldPages;
+    for (const PDFFormField& field : filling.fields)
+        fieldPages.insert(field.pageIndex);
+    std::set<int> answered;
+    std::vector<std::vector<FormFlattenRenderer::Answer>> answers;  // by ordinal among the answered pages
+    for (const std::int64_t page : fieldPages)
+        if (auto onPage = filling.answers(page); !onPage.empty() && page >= 0 && page <= std::numeric_limits<int>::max()) {
+            answered.insert(static_cast<int>(page));
+            answers.push_back(std::move(onPage));
+        }
+    const PageScope scope = answered.empty() ? PageScope::allPages() : PageScope::pages(answered);
+    auto result = co_await stampPages(flat, password, scope, outputName, {},
+                                      [&answers](graphics::Canvas& canvas, int ordinal, int, graphics::Size size) {
+                                          if (ordinal >= 0 && static_cast<std::size_t>(ordinal) < answers.size())
+                                              FormFlattenRenderer::draw(answers[static_cast<std::size_t>(ordinal)],
+                                                                        canvas, size);
                                       });
     files::removeIfPresent(flat);
     co_return result;

@@ -1,5 +1,7 @@
 #include "quillo/pdf/forms/PlatformFormDocument.h"
 
+#include "quillo/pdf/forms/DrawnPageText.h"
+
 #include "platform/pdf/Document.h"
 #include "platform/pdf/PageGeometry.h"
 
@@ -53,6 +55,13 @@ FormAnnotationInfo infoOf(const pdfdoc::Annotation& a)
 
 }  // namespace
 
+PlatformFormDocument::PlatformFormDocument(const pdfdoc::Document& document)
+    : m_document(document), m_drawnText(std::make_shared<DrawnTextReader>(document))
+{
+}
+
+PlatformFormDocument::~PlatformFormDocument() = default;
+
 int PlatformFormDocument::pageCount() const
 {
     return m_document.pageCount();
@@ -68,13 +77,21 @@ std::optional<FormPageInfo> PlatformFormDocument::page(int index) const
     info.rotation = pdfdoc::normalizedRotation(page->rotation());
     for (const pdfdoc::Annotation& a : page->annotations())
         info.annotations.push_back(infoOf(a));
-    // Laid out at the first probe and read by the page's others: every
-    // field asks for up to three rectangles of text around it.
-    info.textIn = [page = *page, layout = std::make_shared<std::optional<pdfdoc::Page::TextLayout>>()](
+    // Read at the first probe and asked by the page's others: every field
+    // asks for up to three rectangles of text around it. The text its
+    // content draws serves, unless only the page's text layer reads it.
+    struct Text {
+        std::optional<DrawnPageText> drawn;
+        std::optional<pdfdoc::Page::TextLayout> layout;
+    };
+    info.textIn = [page = *page, index, reader = m_drawnText, text = std::make_shared<std::optional<Text>>()](
                       const graphics::Rect& rect) {
-        if (!*layout)
-            *layout = page.textLayout();
-        return (*layout)->text(rect);
+        if (!*text) {
+            *text = Text{reader->page(index), std::nullopt};
+            if (!(*text)->drawn)
+                (*text)->layout = page.textLayout();
+        }
+        return (*text)->drawn ? (*text)->drawn->text(rect) : (*text)->layout->text(rect);
     };
     return info;
 }

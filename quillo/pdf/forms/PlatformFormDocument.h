@@ -2,11 +2,15 @@
 
 #include "quillo/pdf/forms/FormDocumentSource.h"
 
+#include <memory>
+
 namespace quillo::pdfdoc {
 class Document;
 }
 
 namespace quillo::pdf {
+
+class DrawnTextReader;
 
 // The form reader's view of a document opened by the PDF platform layer.
 //
@@ -18,16 +22,16 @@ namespace quillo::pdf {
 // whose fields are a widget or a parent with widget kids.
 class PlatformFormDocument final : public FormDocumentSource {
 public:
-    explicit PlatformFormDocument(const pdfdoc::Document& document)
-        : m_document(document)
-    {
-    }
+    explicit PlatformFormDocument(const pdfdoc::Document& document);
+    ~PlatformFormDocument() override;
 
     int pageCount() const override;
     std::optional<FormPageInfo> page(int index) const override;
 
 private:
     const pdfdoc::Document& m_document;
+    // The labels' text, read from the pages' content; made at the first probe.
+    std::shared_ptr<DrawnTextReader> m_drawnText;
 };
 
 }  // namespace quillo::pdf

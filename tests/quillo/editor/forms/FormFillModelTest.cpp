@@ -92,10 +92,11 @@ protected:
         return std::make_unique<FormFillModel>(document, std::move(services));
     }
 
+    // Loaded as the screen loads it, its first page shown.
     std::unique_ptr<FormFillModel> loaded(const storage::StoredDocument& document)
     {
         auto m = model(document);
-        wait(m->load());
+        wait(m->load(true));
         return m;
     }
 
@@ -124,7 +125,7 @@ TEST_F(FormFillModelTest, LoadsFieldsPagesAndTheAnswersTheFormAlreadyHolds)
 {
     auto m = model(put("Crafted", test::craftedFormBytes()));
     QSignalSpy working(m.get(), &FormFillModel::isWorkingChanged);
-    wait(m->load());
+    wait(m->load(true));
     EXPECT_EQ(working.count(), 2);
     EXPECT_FALSE(m->isWorking());
     EXPECT_FALSE(m->errorMessage());
@@ -390,6 +391,27 @@ TEST_F(FormFillModelTest, ASignedSaveIsFlattenedAndOutlivesTheModel)
     EXPECT_EQ(pdfinfoForm(copy), "none");
     EXPECT_NE(pdf::test::toolPageText(copy, 1).find("Grace Hopper"), std::string::npos);
     EXPECT_EQ(notes, (std::vector<record::RecordEvent>{record::RecordEvent::filledForm()}));
+}
+
+// A form filled and flattened without being shown: no page is drawn for a
+// screen, and the copy is still whole.
+TEST_F(FormFillModelTest, AFormFilledUnseenDrawsNoPage)
+{
+    auto m = model(put("Unseen", test::craftedFormBytes()));
+    wait(m->load());
+    EXPECT_EQ(m->pageCount(), 2);
+    ASSERT_TRUE(m->focusedField());
+    EXPECT_EQ(m->focusedField()->name, "name");
+    EXPECT_TRUE(m->renders().empty());
+    m->setValue("Ada Lovelace", field(*m, "name"));
+    m->setSignature(inkPNG(), field(*m, "sign"));
+    saveAndWait(*m, true);
+    ASSERT_TRUE(m->finished());
+    EXPECT_TRUE(m->renders().empty());
+    const auto copy = documents() / m->finished()->relativePath;
+    EXPECT_EQ(quillo::test::runTool({"qpdf", "--check", copy.string()}).exitCode, 0);
+    EXPECT_EQ(pdfinfoForm(copy), "none");
+    EXPECT_NE(pdf::test::toolPageText(copy, 1).find("Ada Lovelace"), std::string::npos);
 }
 
 // The form LibreOffice Writer made: every kind answered, saved fillable

@@ -246,6 +246,41 @@ TEST_F(FormOperationsTest, flatteningLeavesNoFormAndShowsTheAnswers)
     EXPECT_EQ(pages[0].rotation, 0);
 }
 
+// Only the pages with answers are drawn anew: a page whose field was left
+// blank and a page without fields keep their content and their rotation.
+TEST_F(FormOperationsTest, flatteningRedrawsOnlyThePagesWithAnswers)
+{
+    const auto base = textPDF("three.pdf", {fx::FixturePage("Answered page"), fx::FixturePage("Blank page"),
+                                            fx::FixturePage("Turned page", {612, 792}, 90)});
+    const auto form = syncWait(engine.addFormFields({{0, {0.1, 0.3, 0.4, 0.05}, style(Shape::text, "given")},
+                                                     {1, {0.1, 0.3, 0.4, 0.05}, style(Shape::text, "blank")}},
+                                                    base, std::nullopt, "Three fields"));
+    FormFilling filling;
+    filling.fields = PDFEngine::formFields(form, std::nullopt);
+    filling.text["given"] = "Ada Lovelace";
+    const auto flat = syncWait(engine.fillForm(form, filling, std::nullopt, true, "Flat three"));
+    EXPECT_EQ(qpdfCheck(flat), "");
+    EXPECT_EQ(pdfinfoForm(flat), "none");
+    EXPECT_TRUE(PDFEngine::formFields(flat, std::nullopt).empty());
+    struct Page {
+        const char* name;
+        std::string text;
+        int rotation;
+    };
+    const Page wanted[] = {
+        {"answered, drawn anew", "Ada Lovelace", 0},
+        {"blank field, kept", "Blank page", 0},
+        {"no field, kept turned", "Turned page", 90},
+    };
+    const auto pages = toolPages(flat);
+    ASSERT_EQ(pages.size(), std::size(wanted));
+    for (std::size_t i = 0; i < std::size(wanted); ++i) {
+        SCOPED_TRACE(wanted[i].name);
+        EXPECT_NE(toolPageText(flat, static_cast<int>(i) + 1).find(wanted[i].text), std::string::npos);
+        EXPECT_EQ(pages[i].rotation, wanted[i].rotation);
+    }
+}
+
 TEST_F(FormOperationsTest, aDrawnSignatureFlattensEvenWhenNotAsked)
 {
     // A form with one signature field.

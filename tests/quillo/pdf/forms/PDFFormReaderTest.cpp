@@ -483,8 +483,9 @@ TEST_F(PDFFormReaderFileTest, ReadsTheSampleForm)
 }
 
 // Every field probes up to three rectangles of the page's text for its
-// label: the page is laid out once for all of them.
-TEST_F(PDFFormReaderFileTest, LaysEachPagesTextOutOnceForAllItsLabels)
+// label: the text the page draws is read once for all of them, and the page
+// is never laid out.
+TEST_F(PDFFormReaderFileTest, ReadsEachPagesTextOnceForAllItsLabels)
 {
     const auto file = test::writeSampleForm(home() / "form.pdf");
     const auto document = pdfdoc::Document::open(file);
@@ -498,7 +499,7 @@ TEST_F(PDFFormReaderFileTest, LaysEachPagesTextOutOnceForAllItsLabels)
             pagesWithGuesses.insert(f.pageIndex);
     ASSERT_GE(fields.size(), 5u);
     ASSERT_FALSE(pagesWithGuesses.empty()) << "the labels were read from the page";
-    EXPECT_EQ(layouts, static_cast<std::uint64_t>(document->pageCount()));
+    EXPECT_EQ(layouts, 0u);
 }
 
 // A form whose fields keep their label, alignment and length limit on their
