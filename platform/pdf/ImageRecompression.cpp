@@ -6,6 +6,8 @@
 #include "platform/pdf/PageGeometry.h"
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -109,11 +111,31 @@ struct Picture {
 };
 
 struct Encoded {
-    std::vector<std::uint8_t> jpeg;
+    std::vector<std::uint8_t> jpeg;  // deflated when `deflated`
     int width = 0;
     int height = 0;
     bool grey = false;
+    bool deflated = false;
 };
+
+// A JPEG's entropy-coded bytes still repeat wherever blocks do (the blank
+// paper of a scan, a flat sky), so deflate takes a further few per cent off
+// many pictures; every reader undoes it before the JPEG decoder. Kept only
+// when that saves at least one byte in a hundred, since each view of the
+// page pays for the inflating.
+constexpr double kLeastWorthwhileDeflate = 0.99;
+
+std::optional<std::vector<std::uint8_t>> deflatedIfSmaller(const std::vector<std::uint8_t>& jpeg)
+{
+    std::string out;
+    Pl_String sink("deflated picture", nullptr, out);
+    Pl_Flate flate("deflate picture", &sink, Pl_Flate::a_deflate);
+    flate.write(jpeg.data(), jpeg.size());
+    flate.finish();
+    if (double(out.size()) >= double(jpeg.size()) * kLeastWorthwhileDeflate)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(out.begin(), out.end());
+}
 
 // The stored length of a stream, read from its dictionary when that holds it.
 std::size_t storedLength(QPDFObjectHandle stream)
@@ -309,8 +331,11 @@ double meanSquaredError(const imaging::Image& reference, const imaging::Image& c
 // saving the re-encoding alone nearly makes (150 to 144 dpi saves 4 %).
 constexpr double kSmallestWorthwhileShrink = 0.8;
 
-// The lowest quality the full-size candidate of a picture is tried at.
-constexpr double kLowestQuality = 0.2;
+// The lowest quality the full-size candidate of a picture is tried at. On a
+// page seen whole, a coarse encoding of every pixel often loses less than
+// the blur of the scaled-down picture the strongest level's bytes buy, so
+// the search goes that low; the loss comparison still decides.
+constexpr double kLowestQuality = 0.1;
 
 std::optional<std::vector<std::uint8_t>> encodedAs(const imaging::Image& picture, double quality, bool grey)
 {
@@ -386,21 +411,31 @@ std::optional<Encoded> encodePicture(const Picture& source, const ImageRecompres
     } else {
         jpeg = encodedAs(*picture, options.jpegQuality, grey);
     }
-    if (!jpeg || jpeg->size() >= source.oldLength)
+    if (!jpeg)
         return std::nullopt;
-    return Encoded{std::move(*jpeg), width, height, grey};
+    Encoded encoded{std::move(*jpeg), width, height, grey, false};
+    if (auto deflated = deflatedIfSmaller(encoded.jpeg)) {
+        encoded.jpeg = std::move(*deflated);
+        encoded.deflated = true;
+    }
+    if (encoded.jpeg.size() >= source.oldLength)
+        return std::nullopt;
+    return encoded;
 }
 
 void replacePicture(Candidate& candidate, Encoded& encoded, const std::shared_ptr<SpoolFile>& spool)
 {
     auto dict = candidate.stream.getDict();
     const auto at = spool ? spool->append(encoded.jpeg) : std::nullopt;
+    QPDFObjectHandle filter = QPDFObjectHandle::newName("/DCTDecode");
+    if (encoded.deflated)
+        filter = QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/FlateDecode"), filter});
     if (at)
-        candidate.stream.replaceStreamData(std::make_shared<SpooledData>(spool, *at, encoded.jpeg.size()),
-                                           QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+        candidate.stream.replaceStreamData(std::make_shared<SpooledData>(spool, *at, encoded.jpeg.size()), filter,
+                                           QPDFObjectHandle::newNull());
     else
-        candidate.stream.replaceStreamData(std::string(encoded.jpeg.begin(), encoded.jpeg.end()),
-                                           QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+        candidate.stream.replaceStreamData(std::string(encoded.jpeg.begin(), encoded.jpeg.end()), filter,
+                                           QPDFObjectHandle::newNull());
     dict.replaceKey("/Width", QPDFObjectHandle::newInteger(encoded.width));
     dict.replaceKey("/Height", QPDFObjectHandle::newInteger(encoded.height));
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
