@@ -337,16 +337,28 @@ constexpr double kSmallestWorthwhileShrink = 0.8;
 // the search goes that low; the loss comparison still decides.
 constexpr double kLowestQuality = 0.1;
 
-std::optional<std::vector<std::uint8_t>> encodedAs(const imaging::Image& picture, double quality, bool grey)
+// A candidate encoding: its JPEG, and that JPEG deflated when deflate
+// saves enough. Candidates are weighed by what they would take in the file.
+struct Stored {
+    std::vector<std::uint8_t> jpeg;
+    std::optional<std::vector<std::uint8_t>> deflated;
+
+    std::size_t size() const { return deflated ? deflated->size() : jpeg.size(); }
+};
+
+std::optional<Stored> encodedAs(const imaging::Image& picture, double quality, bool grey)
 {
-    return imaging::encodeJPEG(picture, imaging::JPEGEncoding{quality, grey, true});
+    auto jpeg = imaging::encodeJPEG(picture, imaging::JPEGEncoding{quality, grey, true});
+    if (!jpeg)
+        return std::nullopt;
+    auto deflated = deflatedIfSmaller(*jpeg);
+    return Stored{std::move(*jpeg), std::move(deflated)};
 }
 
-// The full-size picture at the highest quality (to about a fortieth) whose
-// JPEG takes no more than `budget` bytes; absent when even the lowest
+// The full-size picture at the highest quality (to about a fortieth) that
+// takes no more than `budget` bytes stored; absent when even the lowest
 // quality takes more.
-std::optional<std::vector<std::uint8_t>> bestWithin(const imaging::Image& picture, bool grey, double highest,
-                                                    std::size_t budget)
+std::optional<Stored> bestWithin(const imaging::Image& picture, bool grey, double highest, std::size_t budget)
 {
     auto best = encodedAs(picture, kLowestQuality, grey);
     if (!best || best->size() > budget)
@@ -354,9 +366,9 @@ std::optional<std::vector<std::uint8_t>> bestWithin(const imaging::Image& pictur
     double low = kLowestQuality, high = highest;
     for (int step = 0; step < 4 && high - low > 0.02; ++step) {
         const double middle = (low + high) / 2;
-        auto jpeg = encodedAs(picture, middle, grey);
-        if (jpeg && jpeg->size() <= budget) {
-            best = std::move(jpeg);
+        auto candidate = encodedAs(picture, middle, grey);
+        if (candidate && candidate->size() <= budget) {
+            best = std::move(candidate);
             low = middle;
         } else {
             high = middle;
@@ -367,12 +379,12 @@ std::optional<std::vector<std::uint8_t>> bestWithin(const imaging::Image& pictur
 
 // The new encoding, grey where the picture has no colour; absent when it
 // would not be smaller. A picture much finer than its pages need has two
-// candidates of about the same bytes: scaled down at the quality asked for,
-// and at its own size at the highest quality those bytes allow. The one
-// that loses less, measured against the picture's own pixels, is kept, so a
-// picture is scaled down only where the blur costs less than the coarser
-// encoding would: a smooth photograph usually, a scan's grain and type
-// seldom.
+// candidates of about the same stored bytes: scaled down at the quality
+// asked for, and at its own size at the highest quality those bytes allow.
+// The one that loses less, measured against the picture's own pixels, is
+// kept, so a picture is scaled down only where the blur costs less than the
+// coarser encoding would: a smooth photograph usually, a scan's grain and
+// type seldom.
 std::optional<Encoded> encodePicture(const Picture& source, const ImageRecompression& options)
 {
     auto picture = decodePicture(source, source.width, source.height);
@@ -380,7 +392,7 @@ std::optional<Encoded> encodePicture(const Picture& source, const ImageRecompres
         return std::nullopt;
     const bool grey = source.components == 1 || imaging::isGrey(*picture);
     const int longest = std::max(picture->width, picture->height);
-    std::optional<std::vector<std::uint8_t>> jpeg;
+    std::optional<Stored> chosen;
     int width = picture->width, height = picture->height;
     if (source.maxLongSide > 0 && source.maxLongSide <= longest * kSmallestWorthwhileShrink) {
         const double ratio = longest / source.maxLongSide;
@@ -394,33 +406,27 @@ std::optional<Encoded> encodePicture(const Picture& source, const ImageRecompres
             h = std::max(1, int(std::lround(picture->height / ratio)));
         }
         const imaging::Image smaller = reduced(*picture, w, h, whole);
-        jpeg = encodedAs(smaller, options.jpegQuality, grey);
-        if (!jpeg)
+        chosen = encodedAs(smaller, options.jpegQuality, grey);
+        if (!chosen)
             return std::nullopt;
         width = w, height = h;
-        if (auto full = bestWithin(*picture, grey, options.jpegQuality, jpeg->size())) {
-            const auto lossOf = [&](const std::vector<std::uint8_t>& bytes) {
-                const auto back = imaging::decodeAsStored(bytes);
+        if (auto full = bestWithin(*picture, grey, options.jpegQuality, chosen->size())) {
+            const auto lossOf = [&](const Stored& candidate) {
+                const auto back = imaging::decodeAsStored(candidate.jpeg);
                 return back ? meanSquaredError(*picture, *back) : std::numeric_limits<double>::infinity();
             };
-            if (lossOf(*full) <= lossOf(*jpeg)) {
-                jpeg = std::move(full);
+            if (lossOf(*full) <= lossOf(*chosen)) {
+                chosen = std::move(full);
                 width = picture->width, height = picture->height;
             }
         }
     } else {
-        jpeg = encodedAs(*picture, options.jpegQuality, grey);
+        chosen = encodedAs(*picture, options.jpegQuality, grey);
     }
-    if (!jpeg)
+    if (!chosen || chosen->size() >= source.oldLength)
         return std::nullopt;
-    Encoded encoded{std::move(*jpeg), width, height, grey, false};
-    if (auto deflated = deflatedIfSmaller(encoded.jpeg)) {
-        encoded.jpeg = std::move(*deflated);
-        encoded.deflated = true;
-    }
-    if (encoded.jpeg.size() >= source.oldLength)
-        return std::nullopt;
-    return encoded;
+    const bool deflated = chosen->deflated.has_value();
+    return Encoded{deflated ? std::move(*chosen->deflated) : std::move(chosen->jpeg), width, height, grey, deflated};
 }
 
 void replacePicture(Candidate& candidate, Encoded& encoded, const std::shared_ptr<SpoolFile>& spool)

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <regex>
 
 namespace quillo::pdf::test {
 namespace {
@@ -51,6 +52,13 @@ std::string fileBytesOf(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file's bytes with the identifier pair of its trailer blanked out.
+std::string withoutIdentifier(std::string bytes)
+{
+    static const std::regex identifier(R"(/ID \[ ?<[0-9a-fA-F]*> ?<[0-9a-fA-F]*> ?\])");
+    return std::regex_replace(bytes, identifier, "/ID []");
 }
 
 class CompressionTest : public EngineTest {
@@ -366,7 +374,8 @@ TEST_F(CompressionTest, estimatesMeasureEachLevelOnceAndCompressHandsTheMeasured
     const auto first = syncWait(engine.compress(input, CompressionLevel::light, "One", std::nullopt));
     const auto second = syncWait(engine.compress(input, CompressionLevel::light, "Two", std::nullopt));
     EXPECT_EQ(engine.compressionPasses() - measured, 1u);
-    EXPECT_EQ(fileBytesOf(first.url), fileBytesOf(second.url));
+    // Each write names itself anew in the trailer's /ID, from the time.
+    EXPECT_EQ(withoutIdentifier(fileBytesOf(first.url)), withoutIdentifier(fileBytesOf(second.url)));
     std::filesystem::remove(first.url);
     std::filesystem::remove(second.url);
     // A level not measured is compressed.
