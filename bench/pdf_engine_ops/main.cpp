@@ -222,10 +222,11 @@ int makeInputs(const fs::path& dir)
 }
 
 // Typeset text and a photograph that Debian packages ship (texlive-base,
-// gimp-data; both in scripts/setup), turned into scans: Ghostscript draws a
-// page of the text, ImageMagick softens it as a scanner's optics do, lays it
-// on tinted paper and adds sensor noise, and img2pdf puts the JPEG on a
-// Letter page as a scanner's software would.
+// which texlive-latex-base brings, and gimp-data; both in scripts/setup),
+// turned into scans: Ghostscript draws a page of the text, ImageMagick
+// softens it as a scanner's optics do, lays it on tinted paper and adds
+// sensor noise, and img2pdf puts the JPEG on a Letter page as a scanner's
+// software would.
 constexpr const char* kTypesetText = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf";
 constexpr const char* kPhotograph = "/usr/share/gimp/2.0/images/gimp-splash.png";
 
