@@ -2,6 +2,9 @@
 // job, on inputs given on the command line:
 //
 //   bench_pdf_engine_ops make-inputs DIR     50 small PDFs, a 1,000-page PDF, scans of 50 and 200 pages, a 500-page PDF
+//   bench_pdf_engine_ops make-scans DIR      one-page scans of typeset text at 150, 200 and 300 dpi, a photo
+//                                            page and a text page with a photo in it, and a mixed document of
+//                                            those pages, made from Debian's own documents and pictures
 //   bench_pdf_engine_ops make-long DIR [N]   a text PDF of N pages (100,000 unless told), its tree one node over
 //                                            the pages as writers lay long documents out, for page and stamp
 //   bench_pdf_engine_ops merge FILE...       beside qpdf --empty --pages
@@ -218,6 +221,94 @@ int makeInputs(const fs::path& dir)
     return 0;
 }
 
+// Typeset text and a photograph that Debian packages ship (texlive-base,
+// which texlive-latex-base brings, and gimp-data; both in scripts/setup),
+// turned into scans: Ghostscript draws a page of the text, ImageMagick
+// softens it as a scanner's optics do, lays it on tinted paper and adds
+// sensor noise, and img2pdf puts the JPEG on a Letter page as a scanner's
+// software would.
+constexpr const char* kTypesetText = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf";
+constexpr const char* kPhotograph = "/usr/share/gimp/2.0/images/gimp-splash.png";
+
+bool run(const std::vector<std::string>& argv)
+{
+    const auto result = bench::runProgram(argv);
+    if (result.exitCode != 0)
+        std::fprintf(stderr, "failed: %s\n", argv.front().c_str());
+    return result.exitCode == 0;
+}
+
+// Page `page` of the typeset text drawn at `dpi` in colour, as a PNG.
+bool drawText(const fs::path& png, int page, int dpi)
+{
+    return run({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=png16m", "-r" + std::to_string(dpi),
+                "-dFirstPage=" + std::to_string(page), "-dLastPage=" + std::to_string(page),
+                "-sOutputFile=" + png.string(), kTypesetText});
+}
+
+// `picture` as a scan: softened, on paper of `paper`, with noise of
+// `noise` (ImageMagick's attenuation), saved as a JPEG of quality 92 on a
+// Letter page.
+bool scanOf(const fs::path& picture, const std::string& paper, const std::string& noise, const fs::path& pdf)
+{
+    const fs::path jpeg = fs::path(pdf).replace_extension(".jpg");
+    const bool made = run({"convert", picture.string(), "-blur", "0x0.7", "(", "+clone", "-fill", paper, "-colorize",
+                           "100", ")", "-compose", "multiply", "-composite", "-attenuate", noise, "+noise",
+                           "Gaussian", "-quality", "92", jpeg.string()})
+        && run({"img2pdf", "--pagesize", "Letter", "-o", pdf.string(), jpeg.string()});
+    fs::remove(jpeg);
+    return made;
+}
+
+int makeScans(const fs::path& dir)
+{
+    fs::create_directories(dir);
+    const fs::path work = dir / "drawn";
+    fs::create_directories(work);
+    struct Scan {
+        const char* name;
+        int page, dpi;
+        const char* paper;
+        const char* noise;
+        bool photo;  // a photograph set into the text
+    };
+    const Scan scans[] = {
+        {"scan-150dpi", 2, 150, "rgb(238,232,218)", "0.6", false},
+        {"scan-200dpi", 3, 200, "rgb(244,244,240)", "0.4", false},
+        {"scan-300dpi", 4, 300, "rgb(236,236,236)", "0.3", false},
+        {"text-and-photo-300dpi", 2, 300, "rgb(246,242,232)", "0.5", true},
+    };
+    bool made = true;
+    std::vector<std::string> pages;
+    for (const Scan& s : scans) {
+        const fs::path text = work / (std::string(s.name) + ".png");
+        made = made && drawText(text, s.page, s.dpi);
+        if (made && s.photo)
+            made = run({"convert", text.string(), "(", kPhotograph, "-resize", std::to_string(s.dpi * 5) + "x", ")",
+                        "-gravity", "center", "-geometry", "+0+" + std::to_string(s.dpi), "-composite", text.string()});
+        made = made && scanOf(text, s.paper, s.noise, dir / (std::string(s.name) + ".pdf"));
+        pages.push_back((dir / (std::string(s.name) + ".pdf")).string());
+    }
+    // A photograph filling a page at 200 dpi, as a phone's scan of a print.
+    const fs::path photo = work / "photo.png";
+    made = made && run({"convert", kPhotograph, "-resize", "1700x2200^", "-gravity", "center", "-extent", "1700x2200",
+                        photo.string()});
+    made = made && scanOf(photo, "rgb(255,255,255)", "0.2", dir / "photo-200dpi.pdf");
+    // The mixed document: the text with a photo first (the page the PSNR is
+    // read from), then the others.
+    std::vector<std::string> merge{"qpdf", "--empty", "--pages", pages.back()};
+    merge.insert(merge.end(), pages.begin(), pages.end() - 1);
+    merge.push_back((dir / "photo-200dpi.pdf").string());
+    merge.insert(merge.end(), {"--", (dir / "mixed.pdf").string()});
+    made = made && run(merge);
+    fs::remove_all(work);
+    if (!made)
+        return 1;
+    std::printf("inputs in %s: scan-150dpi.pdf, scan-200dpi.pdf, scan-300dpi.pdf, text-and-photo-300dpi.pdf, "
+                "photo-200dpi.pdf, mixed.pdf\n", dir.c_str());
+    return 0;
+}
+
 // One comparison: our side's program and the tool's command line, each
 // writing into a folder of its own.
 struct Comparison {
@@ -411,13 +502,15 @@ int main(int argc, char** argv)
 {
     foundation::configureAllocator();  // as the app has it
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s make-inputs DIR | make-long DIR [PAGES] | merge FILE... | split FILE | compress FILE... | stamp FILE | watermark FILE | page FILE [--page N] "
+        std::fprintf(stderr, "usage: %s make-inputs DIR | make-scans DIR | make-long DIR [PAGES] | merge FILE... | split FILE | compress FILE... | stamp FILE | watermark FILE | page FILE [--page N] "
                              "[--runs N] [--warmup N] [--keep DIR]\n", argv[0]);
         return 2;
     }
     const std::string command = argv[1];
     if (command == "make-inputs")
         return makeInputs(argv[2]);
+    if (command == "make-scans")
+        return makeScans(argv[2]);
     if (command == "make-long")
         return makeLong(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 100'000);
     if (command == "idle")  // what this program costs started

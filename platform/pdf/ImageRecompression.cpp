@@ -6,6 +6,8 @@
 #include "platform/pdf/PageGeometry.h"
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -109,11 +111,31 @@ struct Picture {
 };
 
 struct Encoded {
-    std::vector<std::uint8_t> jpeg;
+    std::vector<std::uint8_t> jpeg;  // deflated when `deflated`
     int width = 0;
     int height = 0;
     bool grey = false;
+    bool deflated = false;
 };
+
+// A JPEG's entropy-coded bytes still repeat wherever blocks do (the blank
+// paper of a scan, a flat sky), so deflate takes a further few per cent off
+// many pictures; every reader undoes it before the JPEG decoder. Kept only
+// when that saves at least one byte in a hundred, since each view of the
+// page pays for the inflating.
+constexpr double kLeastWorthwhileDeflate = 0.99;
+
+std::optional<std::vector<std::uint8_t>> deflatedIfSmaller(const std::vector<std::uint8_t>& jpeg)
+{
+    std::string out;
+    Pl_String sink("deflated picture", nullptr, out);
+    Pl_Flate flate("deflate picture", &sink, Pl_Flate::a_deflate);
+    flate.write(jpeg.data(), jpeg.size());
+    flate.finish();
+    if (double(out.size()) >= double(jpeg.size()) * kLeastWorthwhileDeflate)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(out.begin(), out.end());
+}
 
 // The stored length of a stream, read from its dictionary when that holds it.
 std::size_t storedLength(QPDFObjectHandle stream)
@@ -309,19 +331,34 @@ double meanSquaredError(const imaging::Image& reference, const imaging::Image& c
 // saving the re-encoding alone nearly makes (150 to 144 dpi saves 4 %).
 constexpr double kSmallestWorthwhileShrink = 0.8;
 
-// The lowest quality the full-size candidate of a picture is tried at.
-constexpr double kLowestQuality = 0.2;
+// The lowest quality the full-size candidate of a picture is tried at. On a
+// page seen whole, a coarse encoding of every pixel often loses less than
+// the blur of the scaled-down picture the strongest level's bytes buy, so
+// the search goes that low; the loss comparison still decides.
+constexpr double kLowestQuality = 0.1;
 
-std::optional<std::vector<std::uint8_t>> encodedAs(const imaging::Image& picture, double quality, bool grey)
+// A candidate encoding: its JPEG, and that JPEG deflated when deflate
+// saves enough. Candidates are weighed by what they would take in the file.
+struct Stored {
+    std::vector<std::uint8_t> jpeg;
+    std::optional<std::vector<std::uint8_t>> deflated;
+
+    std::size_t size() const { return deflated ? deflated->size() : jpeg.size(); }
+};
+
+std::optional<Stored> encodedAs(const imaging::Image& picture, double quality, bool grey)
 {
-    return imaging::encodeJPEG(picture, imaging::JPEGEncoding{quality, grey, true});
+    auto jpeg = imaging::encodeJPEG(picture, imaging::JPEGEncoding{quality, grey, true});
+    if (!jpeg)
+        return std::nullopt;
+    auto deflated = deflatedIfSmaller(*jpeg);
+    return Stored{std::move(*jpeg), std::move(deflated)};
 }
 
-// The full-size picture at the highest quality (to about a fortieth) whose
-// JPEG takes no more than `budget` bytes; absent when even the lowest
+// The full-size picture at the highest quality (to about a fortieth) that
+// takes no more than `budget` bytes stored; absent when even the lowest
 // quality takes more.
-std::optional<std::vector<std::uint8_t>> bestWithin(const imaging::Image& picture, bool grey, double highest,
-                                                    std::size_t budget)
+std::optional<Stored> bestWithin(const imaging::Image& picture, bool grey, double highest, std::size_t budget)
 {
     auto best = encodedAs(picture, kLowestQuality, grey);
     if (!best || best->size() > budget)
@@ -329,9 +366,9 @@ std::optional<std::vector<std::uint8_t>> bestWithin(const imaging::Image& pictur
     double low = kLowestQuality, high = highest;
     for (int step = 0; step < 4 && high - low > 0.02; ++step) {
         const double middle = (low + high) / 2;
-        auto jpeg = encodedAs(picture, middle, grey);
-        if (jpeg && jpeg->size() <= budget) {
-            best = std::move(jpeg);
+        auto candidate = encodedAs(picture, middle, grey);
+        if (candidate && candidate->size() <= budget) {
+            best = std::move(candidate);
             low = middle;
         } else {
             high = middle;
@@ -342,12 +379,12 @@ std::optional<std::vector<std::uint8_t>> bestWithin(const imaging::Image& pictur
 
 // The new encoding, grey where the picture has no colour; absent when it
 // would not be smaller. A picture much finer than its pages need has two
-// candidates of about the same bytes: scaled down at the quality asked for,
-// and at its own size at the highest quality those bytes allow. The one
-// that loses less, measured against the picture's own pixels, is kept, so a
-// picture is scaled down only where the blur costs less than the coarser
-// encoding would: a smooth photograph usually, a scan's grain and type
-// seldom.
+// candidates of about the same stored bytes: scaled down at the quality
+// asked for, and at its own size at the highest quality those bytes allow.
+// The one that loses less, measured against the picture's own pixels, is
+// kept, so a picture is scaled down only where the blur costs less than the
+// coarser encoding would: a smooth photograph usually, a scan's grain and
+// type seldom.
 std::optional<Encoded> encodePicture(const Picture& source, const ImageRecompression& options)
 {
     auto picture = decodePicture(source, source.width, source.height);
@@ -355,7 +392,7 @@ std::optional<Encoded> encodePicture(const Picture& source, const ImageRecompres
         return std::nullopt;
     const bool grey = source.components == 1 || imaging::isGrey(*picture);
     const int longest = std::max(picture->width, picture->height);
-    std::optional<std::vector<std::uint8_t>> jpeg;
+    std::optional<Stored> chosen;
     int width = picture->width, height = picture->height;
     if (source.maxLongSide > 0 && source.maxLongSide <= longest * kSmallestWorthwhileShrink) {
         const double ratio = longest / source.maxLongSide;
@@ -369,38 +406,42 @@ std::optional<Encoded> encodePicture(const Picture& source, const ImageRecompres
             h = std::max(1, int(std::lround(picture->height / ratio)));
         }
         const imaging::Image smaller = reduced(*picture, w, h, whole);
-        jpeg = encodedAs(smaller, options.jpegQuality, grey);
-        if (!jpeg)
+        chosen = encodedAs(smaller, options.jpegQuality, grey);
+        if (!chosen)
             return std::nullopt;
         width = w, height = h;
-        if (auto full = bestWithin(*picture, grey, options.jpegQuality, jpeg->size())) {
-            const auto lossOf = [&](const std::vector<std::uint8_t>& bytes) {
-                const auto back = imaging::decodeAsStored(bytes);
+        if (auto full = bestWithin(*picture, grey, options.jpegQuality, chosen->size())) {
+            const auto lossOf = [&](const Stored& candidate) {
+                const auto back = imaging::decodeAsStored(candidate.jpeg);
                 return back ? meanSquaredError(*picture, *back) : std::numeric_limits<double>::infinity();
             };
-            if (lossOf(*full) <= lossOf(*jpeg)) {
-                jpeg = std::move(full);
+            if (lossOf(*full) <= lossOf(*chosen)) {
+                chosen = std::move(full);
                 width = picture->width, height = picture->height;
             }
         }
     } else {
-        jpeg = encodedAs(*picture, options.jpegQuality, grey);
+        chosen = encodedAs(*picture, options.jpegQuality, grey);
     }
-    if (!jpeg || jpeg->size() >= source.oldLength)
+    if (!chosen || chosen->size() >= source.oldLength)
         return std::nullopt;
-    return Encoded{std::move(*jpeg), width, height, grey};
+    const bool deflated = chosen->deflated.has_value();
+    return Encoded{deflated ? std::move(*chosen->deflated) : std::move(chosen->jpeg), width, height, grey, deflated};
 }
 
 void replacePicture(Candidate& candidate, Encoded& encoded, const std::shared_ptr<SpoolFile>& spool)
 {
     auto dict = candidate.stream.getDict();
     const auto at = spool ? spool->append(encoded.jpeg) : std::nullopt;
+    QPDFObjectHandle filter = QPDFObjectHandle::newName("/DCTDecode");
+    if (encoded.deflated)
+        filter = QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/FlateDecode"), filter});
     if (at)
-        candidate.stream.replaceStreamData(std::make_shared<SpooledData>(spool, *at, encoded.jpeg.size()),
-                                           QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+        candidate.stream.replaceStreamData(std::make_shared<SpooledData>(spool, *at, encoded.jpeg.size()), filter,
+                                           QPDFObjectHandle::newNull());
     else
-        candidate.stream.replaceStreamData(std::string(encoded.jpeg.begin(), encoded.jpeg.end()),
-                                           QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+        candidate.stream.replaceStreamData(std::string(encoded.jpeg.begin(), encoded.jpeg.end()), filter,
+                                           QPDFObjectHandle::newNull());
     dict.replaceKey("/Width", QPDFObjectHandle::newInteger(encoded.width));
     dict.replaceKey("/Height", QPDFObjectHandle::newInteger(encoded.height));
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));

@@ -10,7 +10,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <random>
+#include <regex>
 
 namespace quillo::pdf::test {
 namespace {
@@ -34,10 +36,29 @@ imaging::Image grainyPicture(int width, int height, unsigned seed)
     return image;
 }
 
+// The mean difference of two grey renders of one page; infinite when
+// either failed or they differ in size.
+double meanRenderDifference(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after)
+{
+    if (before.empty() || after.size() != before.size())
+        return std::numeric_limits<double>::infinity();
+    double difference = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        difference += std::abs(int(before[i]) - int(after[i]));
+    return difference / double(before.size());
+}
+
 std::string fileBytesOf(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file's bytes with the identifier pair of its trailer blanked out.
+std::string withoutIdentifier(std::string bytes)
+{
+    static const std::regex identifier(R"(/ID \[ ?<[0-9a-fA-F]*> ?<[0-9a-fA-F]*> ?\])");
+    return std::regex_replace(bytes, identifier, "/ID []");
 }
 
 class CompressionTest : public EngineTest {
@@ -120,12 +141,16 @@ TEST_F(CompressionTest, picturesShrinkToTheirPagesGreyOnesToOneComponent)
         std::string color;
         int components;
         bool embeddedAsIs = false;  // the JPEG's own bytes in the page, its orientation drawn by the page
+        CompressionLevel level = CompressionLevel::balanced;
     };
     const Case cases[] = {
         {"grey scan", *imaging::encodeJPEG(grey, 0.92), {612, 792}, 1224, 1584, "gray", 1},
         // 2.2 times what the screen needs: each pixel the average of its own 2 × 2 block.
         {"colour photo", *imaging::encodeJPEG(grainyPicture(1600, 1200, 5), 0.92), {360, 270}, 800, 600, "rgb", 3},
         {"a ruled grainy scan keeps its pixels", *imaging::encodeJPEG(ruled, 0.92), {612, 792}, 1700, 2200, "gray", 1},
+        // The strongest level's budget buys the full size only at a low quality, which still loses less than the blur.
+        {"a ruled grainy scan keeps its pixels at the strongest level", *imaging::encodeJPEG(ruled, 0.92), {612, 792},
+         1700, 2200, "gray", 1, false, CompressionLevel::aggressive},
         // 150 dpi where a screen needs 144: a step that small would blur every pixel to save little.
         {"a scan a little finer than a screen keeps its pixels", *imaging::encodeJPEG(grainyPicture(1275, 1650, 4), 0.92),
          {612, 792}, 1275, 1650, "rgb", 3},
@@ -144,7 +169,7 @@ TEST_F(CompressionTest, picturesShrinkToTheirPagesGreyOnesToOneComponent)
             input = scan(c.name, c.picture, c.page);
         }
         const auto before = toolGreyRender(input, 20);
-        const auto result = syncWait(engine.compress(input, CompressionLevel::balanced, "Smaller", std::nullopt));
+        const auto result = syncWait(engine.compress(input, c.level, "Smaller", std::nullopt));
         EXPECT_FALSE(result.keptOriginal);
         expectQpdfCheck(result.url);
         const auto images = toolImages(result.url);
@@ -154,23 +179,79 @@ TEST_F(CompressionTest, picturesShrinkToTheirPagesGreyOnesToOneComponent)
         EXPECT_EQ(images[0].height, c.height);
         EXPECT_EQ(images[0].color, c.color);
         EXPECT_EQ(images[0].components, c.components);
-        const auto after = toolGreyRender(result.url, 20);
-        ASSERT_FALSE(before.empty());
-        ASSERT_EQ(after.size(), before.size());
-        double difference = 0;
-        for (std::size_t i = 0; i < before.size(); ++i)
-            difference += std::abs(int(before[i]) - int(after[i]));
-        EXPECT_LT(difference / double(before.size()), 6.0);
+        EXPECT_LT(meanRenderDifference(before, toolGreyRender(result.url, 20)), 6.0);
+    }
+}
+
+TEST_F(CompressionTest, aPictureWhoseJPEGStillRepeatsIsDeflatedAsWell)
+{
+    // Type on faintly grained paper: most blocks are the same paper, which
+    // the JPEG codes as nearly the same bits again and again.
+    imaging::Image page(1275, 1650);
+    imaging::Image noise(1275, 1650);
+    {
+        std::mt19937 random(21);
+        std::uniform_int_distribution<int> word(12, 60), paper(-3, 3), any(0, 255);
+        for (auto& p : page.pixels) {
+            const auto v = std::uint32_t(236 + paper(random));
+            p = 0xFF000000u | (v << 16) | (v << 8) | (v - 8);
+        }
+        for (auto& p : noise.pixels)
+            p = 0xFF000000u | (std::uint32_t(any(random)) << 16) | (std::uint32_t(any(random)) << 8)
+                | std::uint32_t(any(random));
+        for (int line = 150; line + 14 < page.height - 150; line += 26)
+            for (int x = 120; x < page.width - 180;) {
+                const int length = word(random);
+                for (int y = line; y < line + 14; ++y)
+                    for (int dx = 0; dx < length && x + dx < page.width - 120; ++dx)
+                        page.at(x + dx, y) = ((x + dx + y) % 3 == 0) ? 0xFF202020u : 0xFF505050u;
+                x += length + 10;
+            }
+    }
+    struct Case {
+        const char* name;
+        imaging::Image picture;
+        std::string filter;
+    };
+    const Case cases[] = {
+        {"type on paper", page, "[ /FlateDecode /DCTDecode ]"},
+        {"noise all over", noise, "/DCTDecode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(workspace());
+        const auto input = scan(c.name, *imaging::encodePNG(c.picture), {612, 792});
+        const auto before = toolGreyRender(input, 30);
+        for (const CompressionLevel level : kAllCompressionLevels) {
+            SCOPED_TRACE(std::string(rawValue(level)));
+            const auto result = syncWait(engine.compress(input, level, "Smaller", std::nullopt));
+            EXPECT_FALSE(result.keptOriginal);
+            expectQpdfCheck(result.url);
+            const auto images = toolImages(result.url);
+            ASSERT_EQ(images.size(), 1u);
+            EXPECT_EQ(images[0].encoding, "jpeg");
+            EXPECT_EQ(toolStreamFilter(result.url, images[0].object), c.filter);
+            EXPECT_LT(meanRenderDifference(before, toolGreyRender(result.url, 30)), 6.0);
+            std::filesystem::remove(result.url);
+        }
     }
 }
 
 TEST_F(CompressionTest, aScanThatResavingCannotShrinkIsRasterisedAtItsOwnPageSize)
 {
     // A JPEG already below the re-save's quality and encoded as compactly,
-    // at less than screen resolution: re-saving keeps it, so the image-only
-    // copy is tried.
-    const auto input = scan("scan", *imaging::encodeJPEG(grainyPicture(1500, 1950, 3), imaging::JPEGEncoding{0.5, false, true}),
-                            {1000, 1300});
+    // at less than screen resolution, its grain too coarse for deflate to
+    // find repeats in: re-saving keeps it, so the image-only copy is tried.
+    imaging::Image picture = grainyPicture(1500, 1950, 3);
+    {
+        std::mt19937 random(5);
+        std::uniform_int_distribution<int> grain(-40, 40);
+        for (auto& p : picture.pixels) {
+            const auto v = std::uint32_t(std::clamp(int((p >> 8) & 0xFF) + grain(random), 0, 255));
+            p = (p & 0xFFFF00FFu) | (v << 8);
+        }
+    }
+    const auto input = scan("scan", *imaging::encodeJPEG(picture, imaging::JPEGEncoding{0.3, false, true}), {1000, 1300});
     const auto result = syncWait(engine.compress(input, CompressionLevel::aggressive, "Scan", std::nullopt));
     EXPECT_FALSE(result.keptOriginal);
     EXPECT_LT(result.compressedByteCount, result.originalByteCount);
@@ -293,7 +374,8 @@ TEST_F(CompressionTest, estimatesMeasureEachLevelOnceAndCompressHandsTheMeasured
     const auto first = syncWait(engine.compress(input, CompressionLevel::light, "One", std::nullopt));
     const auto second = syncWait(engine.compress(input, CompressionLevel::light, "Two", std::nullopt));
     EXPECT_EQ(engine.compressionPasses() - measured, 1u);
-    EXPECT_EQ(fileBytesOf(first.url), fileBytesOf(second.url));
+    // Each write names itself anew in the trailer's /ID, from the time.
+    EXPECT_EQ(withoutIdentifier(fileBytesOf(first.url)), withoutIdentifier(fileBytesOf(second.url)));
     std::filesystem::remove(first.url);
     std::filesystem::remove(second.url);
     // A level not measured is compressed.

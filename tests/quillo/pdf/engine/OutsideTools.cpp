@@ -91,14 +91,24 @@ std::vector<ToolImage> toolImages(const std::filesystem::path& file)
         std::istringstream fields(line);
         ToolImage image;
         int num = 0;
-        std::string type, bpc;
+        std::string type, bpc, interpolated;
         if (!(fields >> image.page >> num >> type >> image.width >> image.height >> image.color >> image.components >> bpc
-                     >> image.encoding))
+                     >> image.encoding >> interpolated >> image.object))
             continue;
         if (type == "image")
             images.push_back(image);
     }
     return images;
+}
+
+std::string toolStreamFilter(const std::filesystem::path& file, int object)
+{
+    const auto result = runTool({"qpdf", "--show-object=" + std::to_string(object), file.string()});
+    static const std::regex filter(R"(/Filter (\[[^\]]*\]|/[A-Za-z0-9]+))");
+    std::smatch match;
+    if (result.exitCode != 0 || !std::regex_search(result.output, match, filter))
+        return {};
+    return match[1].str();
 }
 
 std::vector<std::uint8_t> toolGreyRender(const std::filesystem::path& file, int dpi)

@@ -47,9 +47,14 @@ struct ToolImage {
     std::string encoding;  // "jpeg", "image", ...
     std::string color;     // "gray", "rgb", "icc", ...
     int components = 0;
+    int object = 0;  // its stream's object number
 };
 // pdfimages -list, soft masks left out.
 std::vector<ToolImage> toolImages(const std::filesystem::path& file);
+
+// qpdf's /Filter of the stream `object` ("/DCTDecode", "[ /FlateDecode
+// /DCTDecode ]", ...); empty when it has none or cannot be read.
+std::string toolStreamFilter(const std::filesystem::path& file, int object);
 
 // pdftoppm's picture of the first page at `dpi`, as grey levels row by row
 // (its file is written beside `file` and removed); empty when it fails.
