@@ -5,13 +5,16 @@
 //
 //   bench_pdf_reader [FILE.pdf] [--pages N] [--runs N] [--keep DIR]
 //   bench_pdf_reader first-once FILE.pdf | self-scroll FILE.pdf
+//   bench_pdf_reader make-pages FILE.pdf [PAGES]
 //
 // The first page is timed as pdftoppm is: this program run again to open
 // the file in a fresh reader and show its first page (first-once), from
-// spawn to exit, by turns with pdftoppm drawing that page at the same size.
+// spawn to exit, by turns with pdftoppm drawing that page at the same size;
+// it ends as soon as the page is shown.
 // The scroll runs in this process, its pages beside one pdftoppm over the
 // same pages. Without a file it scrolls 1,000 generated letter pages.
 // --pages limits the pages scrolled; --keep writes every frame shown into DIR.
+// make-pages writes the generated pages (1,000 unless told) to profile with.
 
 #include "bench/support/Bench.h"
 
@@ -31,6 +34,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -71,7 +75,7 @@ public:
     explicit Reader(QQmlEngine& engine)
     {
         QQmlComponent component(&engine);
-        component.setData(QByteArrayLiteral("import Quillo.Viewer\nPdfReaderView { width: 393; height: 852 }\n"),
+        component.setData(QByteArrayLiteral("import Quillo.Reader\nPdfReaderView { width: 393; height: 852 }\n"),
                           QUrl(QStringLiteral("qrc:/bench-reader.qml")));
         m_view.reset(qobject_cast<QQuickItem*>(component.create()));
         if (!m_view)
@@ -188,7 +192,20 @@ int run(int argc, char** argv)
         const auto app = application(argc, argv);
         QQmlEngine engine;  // goes before the application
         addImports(engine);
-        scrollThrough(engine, argv[2], std::string(argv[1]) == "first-once" ? 1 : 0, std::nullopt);
+        const bool firstOnly = std::string(argv[1]) == "first-once";
+        scrollThrough(engine, argv[2], firstOnly ? 1 : 0, std::nullopt);
+        // The first page is shown: the program ends there, as pdftoppm does
+        // once its page is written. Qt's teardown is not on the way to the
+        // page, and with no text drawn it would first load fontconfig's
+        // whole configuration only to release it again (about a quarter of
+        // this program's time).
+        if (firstOnly)
+            std::_Exit(0);
+        return 0;
+    }
+    if (argc >= 3 && std::string(argv[1]) == "make-pages") {
+        const auto app = application(argc, argv);
+        writePages(argv[2], argc >= 4 ? std::stoi(argv[3]) : 1000);
         return 0;
     }
     const auto command = bench::parseFileCommand(argc, argv, 1, {3, 1});

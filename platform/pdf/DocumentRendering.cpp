@@ -276,7 +276,10 @@ PopplerRectangle rendererRectFromPageRect(const PageRef& ref, const Rect& rect)
 // on several threads at once, each from a document of its own, could free
 // that state under each other (a double free). A page of a blank document
 // is read and drawn here, once a process, before any document is opened for
-// the renderer.
+// the renderer. The blank document is kept: poppler builds its global
+// settings (scanning its encoding and CMap folders) when the first document
+// is made and drops them with the last one, so without it every document
+// opened after the others were closed would build them again.
 void preparePoppler()
 {
     static std::once_flag prepared;
@@ -307,7 +310,8 @@ void preparePoppler()
                 cairo_surface_destroy(surface);
                 g_object_unref(page);
             }
-            g_object_unref(blank);
+            static PopplerDocument* const kept = blank;  // for the process
+            (void)kept;
         }
         g_bytes_unref(bytes);
     });

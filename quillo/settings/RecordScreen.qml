@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
 import Quillo.Record
-import Quillo.Viewer
+import Quillo.Reader
 
 // The usage record: pages kept off paper, the time saved (its sheet says how
 // it is counted), every stamp of the catalogue, and Save, which writes the

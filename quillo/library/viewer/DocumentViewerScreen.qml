@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
 import Quillo.MoreSheet
+import Quillo.Reader
 import Quillo.Viewer
 
 // The full-screen viewer of one library document: a top bar with the way

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Quillo.Design
+import Quillo.Reader
 import Quillo.Viewer
 
 // The modal preview of one PDF file: its pages in the reader, or "Can't

@@ -2,18 +2,10 @@
 
 #include "quillo/library/viewer/DocumentViewerModel.h"
 #include "quillo/library/viewer/PDFPreviewModel.h"
-#include "quillo/library/viewer/PdfReaderState.h"
 
 #include <QtQml/qqml.h>
 
 namespace quillo::viewer {
-
-// The reader's reload rule, made by each reader view.
-struct PdfReaderStateForeign {
-    Q_GADGET
-    QML_FOREIGN(quillo::viewer::PdfReaderState)
-    QML_NAMED_ELEMENT(PdfReaderState)
-};
 
 // The preview screen's title and actions, made by each preview.
 struct PDFPreviewModelForeign {

@@ -78,7 +78,7 @@ void render(Reader reader, const std::filesystem::path& file, const std::filesys
         const int width = static_cast<int>(std::lround(box.width * kDPI / 72));
         const int height = static_cast<int>(std::lround(box.height * width / box.width));
         const QString url = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString();
-        const QImage frame = harness.render(QStringLiteral("import Quillo.Viewer\nPdfReaderView { url: \"%1\" }").arg(url),
+        const QImage frame = harness.render(QStringLiteral("import Quillo.Reader\nPdfReaderView { url: \"%1\" }").arg(url),
                                             width, height + 20, QStringLiteral("light"), viewer::test::pagesDrawn);
         ASSERT_FALSE(frame.isNull());
         ASSERT_TRUE(frame.copy(0, 7, width, height).save(QString::fromStdString(png.string())));

@@ -1,6 +1,6 @@
 #include "quillo/library/DocumentLibrary.h"
 #include "quillo/library/viewer/DocumentViewerModel.h"
-#include "quillo/library/viewer/PdfReaderState.h"
+#include "quillo/library/viewer/reader/PdfReaderState.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 #include "quillo/storage/ThumbnailStore.h"
 #include "quillo/storage/ui/ThumbnailProvider.h"
@@ -88,7 +88,7 @@ TEST_F(ReaderPixelsTest, PagesMatchPdftoppmAtTheSameScale)
         const int width = 396;
         const double scale = width / c.shownWidth;
         const QImage frame = harness.render(
-            QStringLiteral("import Quillo.Viewer\nPdfReaderView { url: \"%1\" }").arg(fileUrl(pdf)), width, 900,
+            QStringLiteral("import Quillo.Reader\nPdfReaderView { url: \"%1\" }").arg(fileUrl(pdf)), width, 900,
             QStringLiteral("light"), pagesDrawn);
         ASSERT_FALSE(frame.isNull());
         const QStringList warnings = harness.takeWarnings();

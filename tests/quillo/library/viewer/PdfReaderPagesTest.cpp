@@ -1,4 +1,4 @@
-#include "quillo/library/viewer/PdfPageImages.h"
+#include "quillo/library/viewer/reader/PdfPageImages.h"
 
 #include "tests/platform/pdf/fixtures/PdfFixtures.h"
 #include "tests/quillo/design/QmlHarness.h"

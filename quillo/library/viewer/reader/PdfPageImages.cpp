@@ -1,4 +1,4 @@
-#include "quillo/library/viewer/PdfPageImages.h"
+#include "quillo/library/viewer/reader/PdfPageImages.h"
 
 #include "quillo/design/AsyncImageResponse.h"
 #include "quillo/design/QtImages.h"

@@ -1,6 +1,6 @@
 import QtQuick
 import Quillo.Design
-import Quillo.Viewer
+import Quillo.Reader
 
 // One PDF file as a continuous vertical column of pages on the backdrop,
 // fitted to the width after every (re)load; the user zooms in up to five

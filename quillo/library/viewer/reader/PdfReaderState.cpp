@@ -1,4 +1,4 @@
-#include "quillo/library/viewer/PdfReaderState.h"
+#include "quillo/library/viewer/reader/PdfReaderState.h"
 
 #include <QFileSystemWatcher>
 
