@@ -11,8 +11,8 @@
 // on the set tuned on and on one held out; the scenes of the page's shape
 // against the frame and other sheets (a corner out of the frame, overlapping
 // sheets, book spreads, ID cards, a page half off a table); and white pages
-// on white desks under uneven light; each tuned and held out. `scenes [-v]`
-// runs only those.
+// on white desks under uneven light; open books whose pages bow; each tuned
+// and held out. `scenes [-v]` runs only those.
 //
 // `id-photo` instead drags the ID photo editor's head-size slider over a
 // 12-megapixel portrait: 60 changes in one second, then the time until the
@@ -316,6 +316,8 @@ void sceneSets(bool verbose, const std::optional<std::filesystem::path>& keep, c
     sceneSet(fixture::lightScenePhotoSet(false), "white pages on white desks under uneven light", verbose, keep, only);
     sceneSet(fixture::lightScenePhotoSet(true), "white pages on white desks under uneven light (held out)", verbose, keep,
              only);
+    sceneSet(fixture::spreadScenePhotoSet(false), "open books bowing 0 to 5 %", verbose, keep, only);
+    sceneSet(fixture::spreadScenePhotoSet(true), "open books bowing 0 to 5 % (held out)", verbose, keep, only);
 }
 
 struct FilterCase {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -1474,6 +1475,248 @@ bool isFaintDocument(const Candidate& c, const Scene& scene, bool sidesSought = 
            && c.sharpness >= 0.5;
 }
 
+// An open book's pages bulge: between the spread's outer corners its top and
+// bottom sides bow, each page's its own way, while its outer sides and the
+// fold stay straight. A bowed side strays from the line between its corners
+// by more than the few pixels a side is read within, so it is followed
+// instead: at points along that line its step is sought across a band either
+// side of it, and the corners are moved to where the sides' ends meet. The
+// spread is the outline whose four sides are so followed all along, smoothly,
+// one pair of opposite sides straight and the other straight too or bowed
+// the same way round: both pages bulge alike.
+struct FollowedSide {
+    static constexpr int kSamples = 48;
+    std::array<float, kSamples> offset{};  // from the line, outwards; NaN where no step was found
+    std::array<cv::Point2f, kSamples> at{};
+    int found = 0;
+    double onEdges = 0;  // the share of the points found that lie on a seen edge
+    double step = 0;     // the median step at them
+    double deep = 0;     // the share of them with the surface still darker well outside
+    double sharpness = 1;
+    double bow = 0;      // the largest offset from the line
+};
+
+// The share of the sample points along a side where it is followed.
+constexpr double kFollowedShare = 0.65;
+
+FollowedSide followedSide(const Scene& scene, cv::Point2f a, cv::Point2f b, cv::Point2f normal)
+{
+    constexpr int n = FollowedSide::kSamples;
+    const cv::Mat& smooth = scene.smooth;
+    const float offset = scene.sideOffset();
+    const double least = std::max(5.0, 3 * scene.noise);
+    const float reach = std::max(4.0f, 0.07f * static_cast<float>(cv::norm(b - a)));
+    FollowedSide side;
+    // The step at each offset across the line, at each point along it.
+    const int half = static_cast<int>(reach);
+    const int width = 2 * half + 1;
+    std::vector<double> stepAt(static_cast<std::size_t>(n * width), 0.0);
+    for (int s = 0; s < n; ++s) {
+        const cv::Point2f p = a + (b - a) * (0.03f + 0.94f * static_cast<float>(s) / (n - 1));
+        for (int k = 0; k < width; ++k) {
+            const cv::Point2f q = p + normal * static_cast<float>(k - half);
+            if (readable(smooth, q - normal * offset) && readable(smooth, q + normal * offset))
+                stepAt[static_cast<std::size_t>(s * width + k)]
+                    = levelAt(smooth, q - normal * offset) - levelAt(smooth, q + normal * offset);
+        }
+    }
+    // The side is the smooth path across them with the most step: from one
+    // point to the next it moves by no more than a bow's steepest slope, so
+    // print and grain beside it, and the fold's shadow across it, do not
+    // pull it off.
+    const float spacing = 0.94f * static_cast<float>(cv::norm(b - a)) / (n - 1);
+    const int turn = std::max(2, static_cast<int>(std::ceil(0.6f * spacing)));
+    std::vector<double> best(static_cast<std::size_t>(n * width));
+    std::vector<int> from(static_cast<std::size_t>(n * width), -1);
+    const auto gain = [&](int s, int k) { return std::min(stepAt[static_cast<std::size_t>(s * width + k)], 4 * least) - least; };
+    for (int k = 0; k < width; ++k)
+        best[static_cast<std::size_t>(k)] = gain(0, k);
+    for (int s = 1; s < n; ++s)
+        for (int k = 0; k < width; ++k) {
+            double most = -1e18;
+            for (int j = std::max(0, k - turn); j <= std::min(width - 1, k + turn); ++j)
+                if (best[static_cast<std::size_t>((s - 1) * width + j)] > most) {
+                    most = best[static_cast<std::size_t>((s - 1) * width + j)];
+                    from[static_cast<std::size_t>(s * width + k)] = j;
+                }
+            best[static_cast<std::size_t>(s * width + k)] = most + gain(s, k);
+        }
+    std::array<float, n> raw{};
+    int k = static_cast<int>(std::max_element(best.end() - width, best.end()) - (best.end() - width));
+    for (int s = n - 1; s >= 0; --s) {
+        raw[s] = stepAt[static_cast<std::size_t>(s * width + k)] >= least ? static_cast<float>(k - half)
+                                                                         : std::numeric_limits<float>::quiet_NaN();
+        if (s > 0)
+            k = from[static_cast<std::size_t>(s * width + k)];
+    }
+    std::vector<double> steps, sharpness;
+    int onEdges = 0, deep = 0;
+    for (int s = 0; s < n; ++s) {
+        side.offset[s] = std::numeric_limits<float>::quiet_NaN();
+        if (std::isnan(raw[s]))
+            continue;
+        // The step read either side is as large anywhere within a side
+        // offset of a crisp edge: the point is moved onto the edge itself.
+        const cv::Point2f along = a + (b - a) * (0.03f + 0.94f * static_cast<float>(s) / (n - 1));
+        float onEdge = raw[s];
+        double steepest = -1e9;
+        for (float j = raw[s] - offset; j <= raw[s] + offset; j += 0.5f) {
+            const cv::Point2f q = along + normal * j;
+            if (!readable(smooth, q - normal) || !readable(smooth, q + normal))
+                continue;
+            if (const double g = levelAt(smooth, q - normal) - levelAt(smooth, q + normal); g > steepest) {
+                steepest = g;
+                onEdge = j;
+            }
+        }
+        raw[s] = onEdge;
+        const cv::Point2f p = along + normal * raw[s];
+        const cv::Point2f farOut = p + normal * (4 * offset);
+        if (!readable(smooth, p - normal * (2 * offset)) || !readable(smooth, farOut))
+            continue;
+        side.offset[s] = raw[s];
+        side.at[s] = p;
+        ++side.found;
+        side.bow = std::max(side.bow, static_cast<double>(std::abs(raw[s])));
+        const double inside = levelAt(smooth, p - normal * offset);
+        steps.push_back(inside - levelAt(smooth, p + normal * offset));
+        onEdges += scene.nearEdges.at<std::uint8_t>(cv::Point(p)) ? 1 : 0;
+        double beyondLightest = 0;
+        for (const float far : {2.0f, 3.0f, 4.0f})
+            beyondLightest = std::max(beyondLightest, levelAt(smooth, p + normal * (far * offset)));
+        deep += beyondLightest < inside - scene.step() ? 1 : 0;
+        const double wide = levelAt(smooth, p - normal * (2 * offset)) - levelAt(smooth, p + normal * (2 * offset));
+        const float near = std::max(1.0f, offset / 3);
+        if (wide > scene.step())
+            sharpness.push_back((levelAt(smooth, p - normal * near) - levelAt(smooth, p + normal * near)) / wide);
+    }
+    const auto medianOf = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    if (side.found > 0) {
+        side.onEdges = static_cast<double>(onEdges) / side.found;
+        side.deep = static_cast<double>(deep) / side.found;
+        side.step = medianOf(steps);
+    }
+    if (sharpness.size() >= static_cast<std::size_t>(n / 4))
+        side.sharpness = medianOf(sharpness);
+    return side;
+}
+
+// The line through the first (or last) stretch of a side's points found.
+std::optional<cv::Vec4f> endOf(const FollowedSide& side, bool start)
+{
+    std::vector<cv::Point2f> points;
+    for (int i = 0; i < FollowedSide::kSamples && points.size() < 8; ++i) {
+        const int s = start ? i : FollowedSide::kSamples - 1 - i;
+        if (!std::isnan(side.offset[s]))
+            points.push_back(side.at[s]);
+    }
+    if (points.size() < 5)
+        return std::nullopt;
+    cv::Vec4f line;
+    cv::fitLine(points, line, cv::DIST_HUBER, 0, 0.01, 0.01);
+    return line;
+}
+
+// How alike two sides' bows are (the second read backwards, as the opposite
+// side runs): their correlation, 1 when either is too slight to tell.
+double bowsAlike(const FollowedSide& one, const FollowedSide& other, double slight)
+{
+    if (one.bow <= slight || other.bow <= slight)
+        return 1;
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    int count = 0;
+    for (int s = 0; s < FollowedSide::kSamples; ++s) {
+        const double x = one.offset[s], y = other.offset[FollowedSide::kSamples - 1 - s];
+        if (std::isnan(x) || std::isnan(y))
+            continue;
+        sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+        ++count;
+    }
+    if (count < FollowedSide::kSamples / 2)
+        return 0;
+    const double vx = sxx - sx * sx / count, vy = syy - sy * sy / count;
+    // Both bowed outwards all along (a small spread of offsets): alike.
+    if (vx < 1 || vy < 1)
+        return sx * sy > 0 ? 1 : 0;
+    return (sxy - sx * sy / count) / std::sqrt(vx * vy);
+}
+
+// The spread `seed` roughly outlines, its sides followed; none when they
+// are not all followed or do not bow as a spread's do.
+std::optional<Candidate> followedSpread(const Scene& scene, const Candidate& seed)
+{
+    Candidate c = seed;
+    std::array<FollowedSide, 4> sides;
+    for (int round = 0; round < 3; ++round) {
+        const cv::Point2f centre = (c.corners[0] + c.corners[1] + c.corners[2] + c.corners[3]) * 0.25f;
+        std::array<cv::Point2f, 4> normals;
+        for (std::size_t e = 0; e < 4; ++e) {
+            const auto normal = outwardNormal(c.corners[e], c.corners[(e + 1) % 4], centre, 16);
+            if (!normal)
+                return std::nullopt;
+            normals[e] = *normal;
+            sides[e] = followedSide(scene, c.corners[e], c.corners[(e + 1) % 4], *normal);
+            if (sides[e].found < kFollowedShare * FollowedSide::kSamples)
+                return std::nullopt;
+        }
+        if (round == 2)
+            break;
+        // Each corner where the ends of its two sides meet.
+        std::array<cv::Point2f, 4> moved = c.corners;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto ending = endOf(sides[(i + 3) % 4], false), starting = endOf(sides[i], true);
+            if (!ending || !starting)
+                return std::nullopt;
+            const auto p = meeting({(*ending)[2], (*ending)[3]}, {(*ending)[0], (*ending)[1]}, {(*starting)[2], (*starting)[3]},
+                                   {(*starting)[0], (*starting)[1]});
+            if (!p || cv::norm(*p - c.corners[i]) > 0.1 * cv::norm(c.corners[(i + 1) % 4] - c.corners[(i + 3) % 4]))
+                return std::nullopt;
+            moved[i] = *p;
+        }
+        c.corners = moved;
+    }
+    // One pair of opposite sides straight, the other straight or bowed alike.
+    const auto straight = [&](std::size_t e) {
+        return sides[e].bow <= std::max(3.0, 0.015 * cv::norm(c.corners[(e + 1) % 4] - c.corners[e]));
+    };
+    const auto slight = [&](std::size_t e) { return std::max(3.0, 0.01 * cv::norm(c.corners[(e + 1) % 4] - c.corners[e])); };
+    bool shaped = false;
+    for (std::size_t e = 0; e < 2; ++e)
+        shaped = shaped
+                 || (straight(e + 1) && straight((e + 3) % 4)
+                     && bowsAlike(sides[e], sides[e + 2], std::max(slight(e), slight(e + 2))) >= 0.5);
+    if (!shaped)
+        return std::nullopt;
+    std::vector<cv::Point2f> corners(c.corners.begin(), c.corners.end());
+    c.area = cv::contourArea(corners);
+    c.measuredEdges = 4;
+    c.brighterInside = true;
+    c.support = c.consistency = c.contrast = c.depth = c.sharpness = 1e9;
+    for (const auto& side : sides) {
+        c.support = std::min(c.support, side.onEdges);
+        c.consistency = std::min(c.consistency, static_cast<double>(side.found) / FollowedSide::kSamples);
+        c.contrast = std::min(c.contrast, side.step);
+        c.depth = std::min(c.depth, side.deep);
+        c.sharpness = std::min(c.sharpness, side.sharpness);
+    }
+    c.medianStep = c.contrast;
+    c.fill = 1;
+    c.confidence = static_cast<float>(0.45 * c.support + 0.45 * c.consistency + 0.1 * c.fill);
+    return c;
+}
+
+// A spread is a page whose followed sides stand out all round as crisp
+// steps, with the surface going on beyond them.
+bool isSpread(const Candidate& c, const Scene& scene)
+{
+    const auto cols = static_cast<double>(scene.smooth.cols), rows = static_cast<double>(scene.smooth.rows);
+    return cornersInPicture(c, scene) && c.area >= 0.1 * cols * rows && c.support >= 0.7 && c.depth >= 0.6
+           && c.sharpness >= 0.5 && c.contrast >= std::max(5.0, 3 * scene.noise);
+}
+
 // The outline grown over the coloured bands along its sides: a card's dark
 // header, a business card's footer, a page's printed strip reaching its cut
 // edge. Such a band is lighter or darker than the paper and steps from it as
@@ -2050,6 +2293,20 @@ std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::
         for (const auto& c : impl.soughtSideCandidates())
             if (isFaintDocument(c, impl.measured(), true) && (!best || c.area * c.confidence > best->area * best->confidence))
                 best = &c;
+    // An open book whose pages bulge: its sides followed from the traced
+    // shapes' outlines.
+    std::optional<Candidate> spread;
+    if (!best && impl.still)
+        for (const auto& seed : impl.candidates())
+            if (seed.measuredEdges == 4)
+                if (auto s = followedSpread(impl.measured(), seed);
+                    s && isSpread(*s, impl.measured()) && (!spread || s->area * s->confidence > spread->area * spread->confidence))
+                    spread = s;
+    if (spread) {
+        const Scene& photo = (weighIn ? *weighIn : impl).measured();
+        spread->confidence = weighedConfidence(photo, colourSceneOf(photo), *spread, realAspect);
+        return spread;
+    }
     if (!best)
         return std::nullopt;
     // A frame is too small for a band's border to be told from noise.

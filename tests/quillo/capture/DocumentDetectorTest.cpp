@@ -314,6 +314,33 @@ TEST(DocumentDetector, FindsThePageWhereTheLightFallsUnevenly)
     });
 }
 
+TEST(DocumentDetector, FindsAnOpenBookByItsOuterCornersWhileItsPagesBow)
+{
+    namespace fixture = test::vision;
+    if (!fixture::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // Open books whose top and bottom sides bow by 1.5 to 5 % of the
+    // diagonal, away from the lines between the corners: nothing was found
+    // in any of them. The spread is found by its outer corners, which is
+    // what the book mode splits at the middle.
+    forEachNamedScene({
+        { "book spread 2 on Fabric/burlap, blurred", "both pages bulging on cloth, blurred" },
+        { "book spread 3 on Wood/walnut, JPEG 50", "bulging on dark wood, JPEG 50" },
+        { "book spread 5 on Stone/granite1, curled", "bulging on granite" },
+        { "book spread 1 on Food/java (shape)", "bulging on coffee beans" },
+        { "book spread 4 on Wood/wood4 (shape), barrel", "bulging, with barrel distortion" },
+        { "book spread 1 on Wood/parque3 (shape), JPEG 50", "held out: on parquet, JPEG 50" },
+        { "book spread 4 on Wood/burlwood (shape)", "held out: on burl wood" },
+        { "bulging spread 8 on Animal/leather, barrel", "one page bowing more than the other, on leather" },
+        { "bulging spread 7 on Wood/parque1, barrel", "held out: on parquet, barrel" },
+    }, [](const fixture::ScenePhoto& scene) {
+        fixture::OutlineError error;
+        EXPECT_EQ(fixture::judge(scene.photo, detectedCorners(scene.photo.jpeg, scene.expectedAspect), &error),
+                  fixture::Verdict::hit)
+            << "corner error " << error.corner << ", IoU " << error.iou;
+    });
+}
+
 TEST(DocumentDetector, ShowsNoWrongOutlineOfAWhitePageUnderUnevenLight)
 {
     namespace fixture = test::vision;
