@@ -316,6 +316,8 @@ void sceneSets(bool verbose, const std::optional<std::filesystem::path>& keep, c
     sceneSet(fixture::lightScenePhotoSet(false), "white pages on white desks under uneven light", verbose, keep, only);
     sceneSet(fixture::lightScenePhotoSet(true), "white pages on white desks under uneven light (held out)", verbose, keep,
              only);
+    sceneSet(fixture::stackedSheetScenePhotoSet(false), "a sheet over another", verbose, keep, only);
+    sceneSet(fixture::stackedSheetScenePhotoSet(true), "a sheet over another (held out)", verbose, keep, only);
 }
 
 struct FilterCase {

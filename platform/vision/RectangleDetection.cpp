@@ -2016,6 +2016,184 @@ const Candidate* likeliestDocument(const std::vector<Candidate>& all, const Scen
     return best;
 }
 
+// How a side across paper shows, read at points along it: the share seen as
+// an edge, the share with paper of the inside's colour again beyond it, and
+// the share where, with clean paper just inside, a shadow lies just outside:
+// darker than both the inside and the paper beyond, with a soft outer
+// border (a sheet's shadow on the one under it). The ink of a printed rule
+// or a row of text has a sharp border on both sides.
+struct EdgeAcrossPaper {
+    double seen = 0;
+    double paperBeyond = 0;
+    double stepped = 0;
+};
+
+EdgeAcrossPaper edgeAcrossPaper(const Scene& scene, const cv::Mat& lab, cv::Point2f a, cv::Point2f b, cv::Point2f centre)
+{
+    EdgeAcrossPaper out;
+    const auto outwards = outwardNormal(a, b, centre, 8);
+    if (!outwards)
+        return out;
+    const cv::Point2f normal = *outwards;
+    const float offset = scene.sideOffset();
+    const double step = scene.step();
+    constexpr int kSamples = 32;
+    int count = 0;
+    for (int s = 0; s < kSamples; ++s) {
+        const cv::Point2f p = a + (b - a) * (0.08f + 0.84f * static_cast<float>(s) / (kSamples - 1));
+        const cv::Point2f in = p - normal * offset, far = p + normal * (3 * offset);
+        if (!readable(scene.smooth, in) || !readable(scene.smooth, far) || !readable(scene.smooth, p))
+            continue;
+        ++count;
+        out.seen += scene.nearEdges.at<std::uint8_t>(cv::Point(p)) ? 1 : 0;
+        const cv::Vec3f inColour(lab.at<cv::Vec3b>(cv::Point(in))), farColour(lab.at<cv::Vec3b>(cv::Point(far)));
+        const bool paper = cv::norm(inColour - farColour) < std::max(14.0, 4 * scene.noise);
+        out.paperBeyond += paper ? 1 : 0;
+        const double inside = levelAt(scene.smooth, in), beyond = levelAt(scene.smooth, far);
+        // A shadow's outer border is soft: three quarters of the way out it
+        // is still a good part of its darkest. The ink of a printed rule or
+        // a row of text has paper again right past it.
+        const double darkest = std::min(levelAt(scene.smooth, p + normal * (0.25f * offset)),
+                                        levelAt(scene.smooth, p + normal * (0.5f * offset)));
+        const double fading = levelAt(scene.smooth, p + normal * (0.75f * offset));
+        const bool shadow = std::min(inside, beyond) - darkest >= step && beyond - fading >= 0.3 * (beyond - darkest);
+        // Clean paper just inside: the sheet's own cut edge.
+        bool clean = true;
+        for (const float at : {0.5f, 1.5f, 2.0f})
+            clean = clean && readable(scene.smooth, p - normal * (at * offset))
+                    && levelAt(scene.smooth, p - normal * (at * offset)) >= inside - step;
+        out.stepped += paper && clean && shadow ? 1 : 0;
+    }
+    if (count < kSamples / 2)
+        return {};
+    out.seen /= count;
+    out.paperBeyond /= count;
+    out.stepped /= count;
+    return out;
+}
+
+// The line of the step from light inside to dark outside nearest the side
+// from `a` to `b` (within two side offsets of it), fitted through the
+// strongest such step at points along it, and the share of the points whose
+// step lies on it; nothing when too few steps are seen.
+std::optional<std::pair<cv::Vec4f, double>> stepLineNear(const Scene& scene, cv::Point2f a, cv::Point2f b,
+                                                         cv::Point2f normal)
+{
+    const float offset = scene.sideOffset();
+    constexpr int kSamples = 32;
+    std::vector<cv::Point2f> steps;
+    for (int s = 0; s < kSamples; ++s) {
+        const cv::Point2f p = a + (b - a) * (0.08f + 0.84f * static_cast<float>(s) / (kSamples - 1));
+        double strongest = scene.step();
+        std::optional<cv::Point2f> at;
+        for (float t = -2 * offset; t <= 2 * offset; t += 0.5f) {
+            const cv::Point2f q = p + normal * t;
+            const cv::Point2f in = q - normal * 1.5f, out = q + normal * 1.5f;
+            if (!readable(scene.smooth, in) || !readable(scene.smooth, out))
+                continue;
+            const double d = levelAt(scene.smooth, in) - levelAt(scene.smooth, out);
+            if (d > strongest) {
+                strongest = d;
+                at = q;
+            }
+        }
+        if (at)
+            steps.push_back(*at);
+    }
+    if (steps.size() < kSamples / 2)
+        return std::nullopt;
+    cv::Vec4f line;
+    cv::fitLine(steps, line, cv::DIST_HUBER, 0, 0.01, 0.01);
+    const cv::Point2f p(line[2], line[3]), d(line[0], line[1]);
+    const auto onLine = std::count_if(steps.begin(), steps.end(), [&](const cv::Point2f& q) {
+        return std::abs(d.x * (q.y - p.y) - d.y * (q.x - p.x)) <= 1.5f;
+    });
+    return std::pair{line, static_cast<double>(onLine) / kSamples};
+}
+
+// The top one of two overlapping sheets that `chosen`, their union, holds.
+// It shares two neighbouring corners with the union; its two other corners
+// lie on the union's sides, where its fourth side crosses the union as a
+// straight step along nearly all of it, with paper beyond and the top
+// sheet's shadow along it. The fourth side is guessed
+// from the outlines in `all` and from the picture's long straight edges
+// `lines`, fitted to the step near it, and its corners placed where that
+// meets the union's sides. Nothing when there is none.
+std::optional<Candidate> topSheetOf(const Candidate& chosen, const std::vector<const std::vector<Candidate>*>& all,
+                                    const std::vector<StraightEdge>& lines, const Scene& scene, const cv::Mat& lab)
+{
+    const float near = 0.025f * static_cast<float>(std::max(scene.smooth.cols, scene.smooth.rows));
+    const cv::Point2f middle(static_cast<float>(scene.smooth.cols) / 2, static_cast<float>(scene.smooth.rows) / 2);
+    // How far `p` lies from the side of `chosen` from corner `e`, and where along it.
+    const auto onSide = [&](cv::Point2f p, std::size_t e) {
+        const cv::Point2f a = chosen.corners[e], b = chosen.corners[(e + 1) % 4];
+        const cv::Point2f d = b - a;
+        const float length = std::hypot(d.x, d.y);
+        const float t = ((p - a).dot(d)) / std::max(1.0f, length * length);
+        const float off = std::abs(d.x * (p.y - a.y) - d.y * (p.x - a.x)) / std::max(1.0f, length);
+        return std::pair{off, t};
+    };
+    std::optional<Candidate> top;
+    double topSeen = 0;
+    // The sheet over the union's side from corner `i`, its fourth side near
+    // the one from `k` (on the union's next side) to `l` (on its last).
+    const auto tryFourthSide = [&](std::size_t i, cv::Point2f k, cv::Point2f l) {
+        const std::size_t j = (i + 1) % 4, kk = (i + 2) % 4, ll = (i + 3) % 4;
+        const auto [offK, tK] = onSide(k, j);
+        const auto [offL, tL] = onSide(l, ll);
+        if (offK > near || offL > near || tK < 0.1f || tK > 0.9f || tL < 0.1f || tL > 0.9f)
+            return;
+        Candidate sheet;
+        sheet.corners[i] = chosen.corners[i];
+        sheet.corners[j] = chosen.corners[j];
+        sheet.corners[kk] = k;
+        sheet.corners[ll] = l;
+        const cv::Point2f centre = (sheet.corners[0] + sheet.corners[1] + sheet.corners[2] + sheet.corners[3]) * 0.25f;
+        const auto outwards = outwardNormal(k, l, centre, 8);
+        if (!outwards)
+            return;
+        const auto fitted = stepLineNear(scene, k, l, *outwards);
+        if (!fitted)
+            return;
+        const cv::Point2f p(fitted->first[2], fitted->first[3]), d(fitted->first[0], fitted->first[1]);
+        const auto atK = meeting(p, d, chosen.corners[j], chosen.corners[kk] - chosen.corners[j]);
+        const auto atL = meeting(p, d, chosen.corners[ll], chosen.corners[i] - chosen.corners[ll]);
+        if (!atK || !atL || cv::norm(*atK - k) > near || cv::norm(*atL - l) > near)
+            return;
+        sheet.corners[kk] = *atK;
+        sheet.corners[ll] = *atL;
+        std::vector<cv::Point2f> corners(sheet.corners.begin(), sheet.corners.end());
+        sheet.area = cv::contourArea(corners);
+        if (sheet.area < 0.2 * chosen.area || sheet.area > 0.9 * chosen.area)
+            return;
+        const auto edge = edgeAcrossPaper(scene, lab, *atK, *atL, centre);
+        const double seen = std::max(edge.seen, fitted->second);
+        if (seen < 0.6 || edge.paperBeyond < 0.7 || edge.stepped < 0.5 || seen <= topSeen)
+            return;
+        sheet.fill = 1;
+        measureSides(scene, sheet, false);
+        sheet.confidence = static_cast<float>(0.45 * sheet.support + 0.45 * sheet.consistency + 0.1 * sheet.fill);
+        top = sheet;
+        topSeen = seen;
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t j = (i + 1) % 4, k = (i + 2) % 4, l = (i + 3) % 4;
+        for (const auto* list : all)
+            for (const auto& c : *list)
+                if (cv::norm(c.corners[i] - chosen.corners[i]) <= near && cv::norm(c.corners[j] - chosen.corners[j]) <= near)
+                    tryFourthSide(i, c.corners[k], c.corners[l]);
+        for (const auto& line : lines) {
+            const cv::Point2f n(static_cast<float>(std::cos(line.angle)), static_cast<float>(std::sin(line.angle)));
+            const cv::Point2f p = middle + n * static_cast<float>(line.offset), d(-n.y, n.x);
+            const auto atK = meeting(p, d, chosen.corners[j], chosen.corners[k] - chosen.corners[j]);
+            const auto atL = meeting(p, d, chosen.corners[l], chosen.corners[i] - chosen.corners[l]);
+            if (atK && atL)
+                tryFourthSide(i, *atK, *atL);
+        }
+    }
+    return top;
+}
+
 // The likeliest document in the picture, its confidence weighed; none.
 // Unless `everyStep`, only the traced shapes, the straight edges and the
 // likeness to the paper are looked at, not the faint steps of a page a few
@@ -2029,6 +2207,8 @@ std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::
     // border, and the next frame may show the page better.
     if (!best && impl.still)
         best = likeliestDocument(impl.straightEdgeCandidates(), impl.measured(), true);
+    // Sheets whose sides stand out from the surface, as two overlapping ones do.
+    const bool standingOut = best != nullptr;
     // A page that differs from the surface in colour more than in lightness.
     if (!best && impl.still)
         best = likeliestDocument(impl.likenessCandidates(), impl.likeness(), true);
@@ -2055,6 +2235,19 @@ std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::
     // A frame is too small for a band's border to be told from noise.
     if (!impl.still)
         return *best;
+    // Two sheets overlapping trace their union as one outline: the top one
+    // is the document.
+    std::optional<Candidate> overlapping;
+    if (standingOut) {
+        std::vector<const std::vector<Candidate>*> lists{&impl.candidates()};
+        if (impl.foundFromStraightEdges)
+            lists.push_back(&*impl.foundFromStraightEdges);
+        if (auto top = topSheetOf(*best, lists, straightEdges(impl.measured(), 24), impl.measured(),
+                                  colourSceneOf(impl.measured()).lab)) {
+            overlapping = std::move(*top);
+            best = &*overlapping;
+        }
+    }
     // The outline is grown and weighed on the photo as taken (`weighIn`),
     // where a band's colour and the surface's grain are as they are.
     const Scene& photo = (weighIn ? *weighIn : impl).measured();

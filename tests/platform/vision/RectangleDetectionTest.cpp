@@ -181,6 +181,10 @@ TEST(DocumentSegmentation, FindsTheTopSheetAndACardPastItsBand)
         // spanned both.
         {"overlapping sheets 1 on Wood/walnut", "the top sheet's corner over the other completed from its sides"},
         {"overlapping sheets 2 on Stone/slate, blurred", "the top sheet's side over the other seen as one crisp edge"},
+        // Held out: the top sheet's outline was refused, its side over the
+        // other too faint a step, and the two were outlined as one.
+        {"overlapping sheets 2 on Stone/stone33, JPEG 50",
+         "the top sheet cut from the two at its side across the other, fitted to the step into its shadow"},
         // A light card with a coloured footer band across its bottom: cut
         // at the band's upper edge.
         {"business card 1 on Fabric/burlap", "grown over the band to where it steps to the cloth"},
