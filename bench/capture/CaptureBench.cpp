@@ -10,9 +10,9 @@
 // spot lights, corners out of the frame, book spreads and more), per kind,
 // on the set tuned on and on one held out; the scenes of the page's shape
 // against the frame and other sheets (a corner out of the frame, overlapping
-// sheets, book spreads, ID cards, a page half off a table); and white pages
-// on white desks under uneven light; each tuned and held out. `scenes [-v]`
-// runs only those.
+// sheets, book spreads, ID cards, a page half off a table); white pages on
+// white desks under uneven light; and a sheet over another at any offset,
+// turn and tint; each tuned and held out. `scenes [-v]` runs only those.
 //
 // `id-photo` instead drags the ID photo editor's head-size slider over a
 // 12-megapixel portrait: 60 changes in one second, then the time until the
