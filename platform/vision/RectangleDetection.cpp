@@ -1775,11 +1775,19 @@ struct ColourScene {
     double surfaceReach = 0;
 };
 
+// The picture's colour in CIELAB, smoothed, as outlines are weighed by it.
+cv::Mat smoothLab(const cv::Mat& colour)
+{
+    cv::Mat lab;
+    cv::cvtColor(colour, lab, cv::COLOR_BGR2Lab);
+    cv::GaussianBlur(lab, lab, cv::Size(5, 5), 0);
+    return lab;
+}
+
 ColourScene colourSceneOf(const Scene& scene)
 {
     ColourScene out;
-    cv::cvtColor(scene.colour, out.lab, cv::COLOR_BGR2Lab);
-    cv::GaussianBlur(out.lab, out.lab, cv::Size(5, 5), 0);
+    out.lab = smoothLab(scene.colour);
     const cv::Mat band = borderBand(out.lab.size());
     std::vector<cv::Mat> channels;
     cv::split(out.lab, channels);
@@ -2115,15 +2123,14 @@ std::optional<std::pair<cv::Vec4f, double>> stepLineNear(const Scene& scene, cv:
 // It shares two neighbouring corners with the union; its two other corners
 // lie on the union's sides, where its fourth side crosses the union as a
 // straight step along nearly all of it, with paper beyond and the top
-// sheet's shadow along it. The fourth side is guessed
-// from the outlines in `all` and from the picture's long straight edges
-// `lines`, fitted to the step near it, and its corners placed where that
+// sheet's shadow along it. The fourth side is guessed from the outlines in
+// `all`, fitted to the step near it, and its corners placed where that
 // meets the union's sides. Nothing when there is none.
 std::optional<Candidate> topSheetOf(const Candidate& chosen, const std::vector<const std::vector<Candidate>*>& all,
-                                    const std::vector<StraightEdge>& lines, const Scene& scene, const cv::Mat& lab)
+                                    const Scene& scene)
 {
+    std::optional<cv::Mat> lab;  // made for the first side read across
     const float near = 0.025f * static_cast<float>(std::max(scene.smooth.cols, scene.smooth.rows));
-    const cv::Point2f middle(static_cast<float>(scene.smooth.cols) / 2, static_cast<float>(scene.smooth.rows) / 2);
     // How far `p` lies from the side of `chosen` from corner `e`, and where along it.
     const auto onSide = [&](cv::Point2f p, std::size_t e) {
         const cv::Point2f a = chosen.corners[e], b = chosen.corners[(e + 1) % 4];
@@ -2166,7 +2173,9 @@ std::optional<Candidate> topSheetOf(const Candidate& chosen, const std::vector<c
         sheet.area = cv::contourArea(corners);
         if (sheet.area < 0.2 * chosen.area || sheet.area > 0.9 * chosen.area)
             return;
-        const auto edge = edgeAcrossPaper(scene, lab, *atK, *atL, centre);
+        if (!lab)
+            lab = smoothLab(scene.colour);
+        const auto edge = edgeAcrossPaper(scene, *lab, *atK, *atL, centre);
         const double seen = std::max(edge.seen, fitted->second);
         if (seen < 0.6 || edge.paperBeyond < 0.7 || edge.stepped < 0.5 || seen <= topSeen)
             return;
@@ -2182,14 +2191,6 @@ std::optional<Candidate> topSheetOf(const Candidate& chosen, const std::vector<c
             for (const auto& c : *list)
                 if (cv::norm(c.corners[i] - chosen.corners[i]) <= near && cv::norm(c.corners[j] - chosen.corners[j]) <= near)
                     tryFourthSide(i, c.corners[k], c.corners[l]);
-        for (const auto& line : lines) {
-            const cv::Point2f n(static_cast<float>(std::cos(line.angle)), static_cast<float>(std::sin(line.angle)));
-            const cv::Point2f p = middle + n * static_cast<float>(line.offset), d(-n.y, n.x);
-            const auto atK = meeting(p, d, chosen.corners[j], chosen.corners[k] - chosen.corners[j]);
-            const auto atL = meeting(p, d, chosen.corners[l], chosen.corners[i] - chosen.corners[l]);
-            if (atK && atL)
-                tryFourthSide(i, *atK, *atL);
-        }
     }
     return top;
 }
@@ -2242,8 +2243,7 @@ std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::
         std::vector<const std::vector<Candidate>*> lists{&impl.candidates()};
         if (impl.foundFromStraightEdges)
             lists.push_back(&*impl.foundFromStraightEdges);
-        if (auto top = topSheetOf(*best, lists, straightEdges(impl.measured(), 24), impl.measured(),
-                                  colourSceneOf(impl.measured()).lab)) {
+        if (auto top = topSheetOf(*best, lists, impl.measured())) {
             overlapping = std::move(*top);
             best = &*overlapping;
         }
