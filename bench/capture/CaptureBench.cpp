@@ -10,9 +10,10 @@
 // spot lights, corners out of the frame, book spreads and more), per kind,
 // on the set tuned on and on one held out; the scenes of the page's shape
 // against the frame and other sheets (a corner out of the frame, overlapping
-// sheets, book spreads, ID cards, a page half off a table); and white pages
-// on white desks under uneven light; open books whose pages bow; each tuned
-// and held out. `scenes [-v]` runs only those.
+// sheets, book spreads, ID cards, a page half off a table); white pages on
+// white desks under uneven light; open books whose pages bow; and a sheet
+// over another at any offset, turn and tint; each tuned and held out.
+// `scenes [-v]` runs only those.
 //
 // `id-photo` instead drags the ID photo editor's head-size slider over a
 // 12-megapixel portrait: 60 changes in one second, then the time until the
@@ -318,6 +319,8 @@ void sceneSets(bool verbose, const std::optional<std::filesystem::path>& keep, c
              only);
     sceneSet(fixture::spreadScenePhotoSet(false), "open books bowing 0 to 5 %", verbose, keep, only);
     sceneSet(fixture::spreadScenePhotoSet(true), "open books bowing 0 to 5 % (held out)", verbose, keep, only);
+    sceneSet(fixture::stackedSheetScenePhotoSet(false), "a sheet over another", verbose, keep, only);
+    sceneSet(fixture::stackedSheetScenePhotoSet(true), "a sheet over another (held out)", verbose, keep, only);
 }
 
 struct FilterCase {
