@@ -2,6 +2,8 @@
 
 #include "quillo/app/QmlComponents.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QKeyEvent>
@@ -134,12 +136,18 @@ void MainWindowEnd::operator()(QQuickWindow* window) const
     if (!window)
         return;
     const QSGRendererInterface* renderer = window->rendererInterface();
-    if (renderer && renderer->graphicsApi() == QSGRendererInterface::Software && window->isVisible()) {
+    // Whether or not it still shows: quitting the app closes its windows
+    // before the loop returns, and the renderer draws a closed one all the same.
+    if (renderer && renderer->graphicsApi() == QSGRendererInterface::Software) {
         // Qt's popup layer belongs to the window; the popups in it are the
         // content's and go with it.
         for (QQuickItem* item : window->contentItem()->childItems())
             if (!item->inherits("QQuickOverlay"))
                 delete item;
+        // The items of lists and loaders go later: their views hand them back
+        // with deleteLater, and the loop that would delete them has ended.
+        // Their pictures go with them, and the frame below lets go of those.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         (void)window->grabWindow();
     }
     delete window;
