@@ -164,6 +164,8 @@ void MainWindowEnd::operator()(QQuickWindow* window) const
         // item it was shown in; nothing shows it any more.
         for (const QPointer<QQuickItem>& item : shown)
             delete item.data();
+        // Qt keeps the pictures of cached images after their items went.
+        window->releaseResources();
         // Their pictures went with them; the frame below lets go of those.
         (void)window->grabWindow();
     }
