@@ -39,8 +39,8 @@ void chooseRendererForPlatform();
 // of a window go after its last frame (and this Qt's software renderer keeps
 // the pictures of items still there when its window goes): there its content
 // goes first, with the list items handed back for deletion and the items
-// nothing owns, and the window draws once more (shown or closed), so that no
-// picture it showed outlives it.
+// nothing owns, Qt's cache of pictures is let go, and the window draws once
+// more (shown or closed), so that no picture it showed outlives it.
 struct MainWindowEnd {
     void operator()(QQuickWindow* window) const;
 };
