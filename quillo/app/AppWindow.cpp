@@ -2,9 +2,12 @@
 
 #include "quillo/app/QmlComponents.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QScreen>
 
@@ -96,6 +99,14 @@ private:
     QQuickWindow& m_window;
 };
 
+// `item` and every item shown in it, outermost first.
+void collectItems(QQuickItem* item, QList<QPointer<QQuickItem>>& items)
+{
+    items.append(item);
+    for (QQuickItem* child : item->childItems())
+        collectItems(child, items);
+}
+
 }  // namespace
 
 void installEscapeDismissal(QQuickWindow& window) { window.installEventFilter(new EscapeDismissal(window)); }
@@ -134,12 +145,28 @@ void MainWindowEnd::operator()(QQuickWindow* window) const
     if (!window)
         return;
     const QSGRendererInterface* renderer = window->rendererInterface();
-    if (renderer && renderer->graphicsApi() == QSGRendererInterface::Software && window->isVisible()) {
+    // Whether or not it still shows: quitting the app closes its windows
+    // before the loop returns, and the renderer draws a closed one all the same.
+    if (renderer && renderer->graphicsApi() == QSGRendererInterface::Software) {
         // Qt's popup layer belongs to the window; the popups in it are the
         // content's and go with it.
+        QList<QPointer<QQuickItem>> shown;
+        for (QQuickItem* item : window->contentItem()->childItems())
+            if (!item->inherits("QQuickOverlay"))
+                collectItems(item, shown);
         for (QQuickItem* item : window->contentItem()->childItems())
             if (!item->inherits("QQuickOverlay"))
                 delete item;
+        // The items of lists and loaders go later: their views hand them back
+        // with deleteLater, and the loop that would delete them has ended.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // An item a stack or a script made without an owner outlives the
+        // item it was shown in; nothing shows it any more.
+        for (const QPointer<QQuickItem>& item : shown)
+            delete item.data();
+        // Qt keeps the pictures of cached images after their items went.
+        window->releaseResources();
+        // Their pictures went with them; the frame below lets go of those.
         (void)window->grabWindow();
     }
     delete window;

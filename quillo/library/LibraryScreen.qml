@@ -13,7 +13,8 @@ Controls.StackView {
     readonly property bool hidesTabBar: currentItem !== null && currentItem.objectName === "documentViewer"
 
     objectName: "libraryScreen"
-    initialItem: pageComponent.createObject(null, { model: environment.makeLibraryScreen("", "") })
+    // The stack's child: it goes with the stack, as the pages pushed onto it do.
+    initialItem: pageComponent.createObject(stack, { model: environment.makeLibraryScreen("", "") })
 
     function openFolder(folder) {
         const guarded = (currentItem && currentItem.guarded === true) || folder.isLocked === true
