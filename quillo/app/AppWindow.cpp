@@ -149,7 +149,7 @@ void MainWindowEnd::operator()(QQuickWindow* window) const
     // before the loop returns, and the renderer draws a closed one all the same.
     if (renderer && renderer->graphicsApi() == QSGRendererInterface::Software) {
         // Qt's popup layer belongs to the window; the popups in it are the
-        // content's and go with it.
+        // content's and go with it, or the window's (below).
         QList<QPointer<QQuickItem>> shown;
         for (QQuickItem* item : window->contentItem()->childItems())
             if (!item->inherits("QQuickOverlay"))
@@ -164,6 +164,17 @@ void MainWindowEnd::operator()(QQuickWindow* window) const
         // item it was shown in; nothing shows it any more.
         for (const QPointer<QQuickItem>& item : shown)
             delete item.data();
+        // A dialog of Qt Quick's (a file chooser), once opened, gives its popup
+        // to the window, where it outlives the view that asked for it and the
+        // dialog object it made it for, both gone above. The popup deletes its
+        // own item in the popup layer, and that item's pictures go with it.
+        QList<QPointer<QObject>> popups;
+        for (QObject* child : window->children())
+            if (child->inherits("QQuickPopup"))
+                popups.append(child);
+        for (const QPointer<QObject>& popup : popups)
+            delete popup.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Qt keeps the pictures of cached images after their items went.
         window->releaseResources();
         // Their pictures went with them; the frame below lets go of those.

@@ -38,8 +38,8 @@ void chooseRendererForPlatform();
 // of the pictures of items that went only as it next draws, and the items
 // of a window go after its last frame (and this Qt's software renderer keeps
 // the pictures of items still there when its window goes): there its content
-// goes first, with the list items handed back for deletion and the items
-// nothing owns, Qt's cache of pictures is let go, and the window draws once
+// goes first, with the list items handed back for deletion, the items
+// nothing owns and the popups Qt's dialogs gave the window, Qt's cache of pictures is let go, and the window draws once
 // more (shown or closed), so that no picture it showed outlives it.
 struct MainWindowEnd {
     void operator()(QQuickWindow* window) const;

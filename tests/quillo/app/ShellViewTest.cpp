@@ -24,10 +24,13 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QMetaObject>
+#include <QPointer>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSet>
 #include <QTest>
 
@@ -333,6 +336,57 @@ TEST_F(ShellViewTest, ATabsScreenIsMadeAtItsFirstSelectionAndKept)
         30000));
     settle();
     EXPECT_FALSE(findItem(window, "tabBar")->isVisible()) << "the viewer's tab still shows the tab bar";
+}
+
+// A file chooser, once opened, leaves its popup with the window, past the
+// view that asked for it: the window's end lets it go while the window can
+// still draw, so that the pictures it showed go with a last frame.
+TEST(MainWindowEndTest, AChoosersPopupGoesBeforeTheWindow)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(QByteArrayLiteral("import QtQuick\n"
+                                        "import QtQuick.Dialogs\n"
+                                        "Window {\n"
+                                        "    width: 300; height: 400; visible: true\n"
+                                        "    Item {\n"
+                                        "        anchors.fill: parent\n"
+                                        "        FileDialog { objectName: \"chooser\" }\n"
+                                        "    }\n"
+                                        "}\n"),
+                      QUrl());
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    MainWindow window(qobject_cast<QQuickWindow*>(component.create()));
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+    QObject* chooser = window->findChild<QObject*>(QStringLiteral("chooser"));
+    ASSERT_TRUE(chooser);
+    const auto popupsOfTheWindow = [&window] {
+        QList<QObject*> popups;
+        for (QObject* child : window->children())
+            if (child->inherits("QQuickPopup"))
+                popups.append(child);
+        return popups;
+    };
+    ASSERT_TRUE(popupsOfTheWindow().isEmpty());
+
+    QMetaObject::invokeMethod(chooser, "open");
+    settle();
+    QMetaObject::invokeMethod(chooser, "reject");
+    settle();
+    const QList<QObject*> popups = popupsOfTheWindow();
+    ASSERT_EQ(popups.size(), 1) << "the opened chooser gave the window no popup";
+
+    const QPointer<QQuickWindow> alive(window.get());
+    bool gone = false;
+    bool goneWhileTheWindowLived = false;
+    QObject::connect(popups.front(), &QObject::destroyed, [&] {
+        gone = true;
+        goneWhileTheWindowLived = !alive.isNull();
+    });
+    window.reset();
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(goneWhileTheWindowLived) << "the chooser's popup outlived the window's last frame";
 }
 
 // Qt Quick's own renderer where OpenGL would be drawn on the processors, the
