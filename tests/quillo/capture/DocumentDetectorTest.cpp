@@ -341,6 +341,27 @@ TEST(DocumentDetector, FindsAnOpenBookByItsOuterCornersWhileItsPagesBow)
     });
 }
 
+TEST(DocumentDetector, FindsAPageMostlyCoveredByADarkPhotographFromThePhotographsBox)
+{
+    namespace fixture = test::vision;
+    if (!fixture::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // A dark photograph fills most of a page on light marble; the page's
+    // margins are a few levels darker than the lit stone, and its foot holds
+    // text under the photograph. Only the photograph's box stood out, and
+    // nothing was found. The page is found from that box, its sides sought
+    // outwards in the margins.
+    forEachNamedScene({
+        { "dark photo on a page 1 on Wood/walnut", "a walnut-dark photograph" },
+        { "dark photo on a page 4 on Wood/wood1, barrel", "a wood-dark photograph, with barrel distortion" },
+    }, [](const fixture::ScenePhoto& scene) {
+        fixture::OutlineError error;
+        EXPECT_EQ(fixture::judge(scene.photo, detectedCorners(scene.photo.jpeg, scene.expectedAspect), &error),
+                  fixture::Verdict::hit)
+            << "corner error " << error.corner << ", IoU " << error.iou;
+    });
+}
+
 TEST(DocumentDetector, ShowsNoWrongOutlineOfAWhitePageUnderUnevenLight)
 {
     namespace fixture = test::vision;
