@@ -1135,6 +1135,7 @@ void collectFromStraightEdges(const Scene& scene, std::size_t mostEdges, std::ve
 struct MedianSteps {
     double step = 0;   // inside minus just outside
     double depth = 0;  // inside minus the lightest out to four times as far
+    double inside = 0; // the level inside
 };
 
 // Across the segment a–b, the page lying `towards` from it: the medians,
@@ -1183,7 +1184,7 @@ std::optional<MedianSteps> medianStepsAcross(const cv::Mat& smooth, cv::Point2f 
         std::nth_element(values.begin(), middle, values.begin() + count);
         return *middle;
     };
-    MedianSteps out{medianOf(steps), 0};
+    MedianSteps out{medianOf(steps), 0, medianOf(insides)};
     if (out.step < least)
         return out;  // no side: how far the surface goes on past it does not matter
     for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k)
@@ -1715,6 +1716,98 @@ bool isSpread(const Candidate& c, const Scene& scene)
     const auto cols = static_cast<double>(scene.smooth.cols), rows = static_cast<double>(scene.smooth.rows);
     return cornersInPicture(c, scene) && c.area >= 0.1 * cols * rows && c.support >= 0.7 && c.depth >= 0.6
            && c.sharpness >= 0.5 && c.contrast >= std::max(5.0, 3 * scene.noise);
+}
+
+// A page mostly covered by a dark photograph: the photograph's box stands
+// out, darker inside, while the page's own sides lie in the margins beyond
+// it, only a few levels lighter than a light surface. Each of the box's
+// sides is moved outwards, and turned a little, over a band up to nearly
+// half the box's depth (a page's foot may hold text under the photograph),
+// to the line lighter inside by the greatest median depth, with the surface
+// going on past it; past a row of text lies paper again, and just inside a
+// side lies the margin's paper, as it does beside the box. The outline those
+// four lines make is the page when it is faintly lighter inside all round.
+// `scene`'s levels may be turned over, for a page darker than its surface.
+std::optional<Candidate> pageAroundDarkBox(const Scene& scene, const Candidate& box)
+{
+    if (box.brighterInside || box.measuredEdges != 4)
+        return std::nullopt;
+    const cv::Mat& smooth = scene.smooth;
+    const float offset = scene.sideOffset();
+    const double least = 2.5 * std::max(1.0, scene.noise);
+    const double deepEnough = 1.5 * std::max(1.0, scene.noise);
+    const cv::Point2f centre = (box.corners[0] + box.corners[1] + box.corners[2] + box.corners[3]) * 0.25f;
+    constexpr float kDegree = std::numbers::pi_v<float> / 180;
+    struct Line {
+        cv::Point2f at, along;
+    };
+    std::array<Line, 4> lines;
+    for (std::size_t e = 0; e < 4; ++e) {
+        const cv::Point2f a = box.corners[e], b = box.corners[(e + 1) % 4];
+        const auto normal = outwardNormal(a, b, centre, 16);
+        if (!normal)
+            return std::nullopt;
+        const cv::Point2f middle = (a + b) * 0.5f;
+        const float depth = 2 * (middle - centre).dot(*normal);
+        // The steps across the side moved out by `d` and turned by `turn`.
+        const auto stepsAt = [&](float d, float turn, bool exact) {
+            const float c = std::cos(turn), s = std::sin(turn);
+            const cv::Point2f half = (b - a) * 0.5f;
+            const cv::Point2f along(c * half.x - s * half.y, s * half.x + c * half.y);
+            const cv::Point2f out(c * normal->x - s * normal->y, s * normal->x + c * normal->y);
+            const cv::Point2f m = middle + *normal * d;
+            return medianStepsAcross(smooth, m - along, m + along, -out, offset, least, exact);
+        };
+        // Just outside the box lies the margin's paper.
+        const auto margin = stepsAt(3 * offset, 0, false);
+        if (!margin)
+            return std::nullopt;
+        double bestDepth = 0;
+        float bestD = 0, bestTurn = 0;
+        for (float d = 2 * offset; d <= 0.45f * depth; d += 1)
+            for (int t = -3; t <= 3; ++t) {
+                const auto steps = stepsAt(d, static_cast<float>(t) * kDegree, false);
+                if (!steps || steps->step < least || steps->depth < std::max(deepEnough, steps->step / 2)
+                    || std::abs(steps->inside - margin->inside) > std::max(1.0, steps->step / 3))
+                    continue;
+                if (steps->depth > bestDepth) {
+                    bestDepth = steps->depth;
+                    bestD = d;
+                    bestTurn = static_cast<float>(t) * kDegree;
+                }
+            }
+        if (bestDepth <= 0)
+            return std::nullopt;
+        // A side lies anywhere within `offset` of a line that shows its
+        // full step: it is put at the middle of the steps either side.
+        double weighted = 0, total = 0;
+        for (float d = bestD - 2 * offset; d <= bestD + 2 * offset; d += 1)
+            if (const auto steps = stepsAt(d, bestTurn, true); steps && steps->step > 0) {
+                weighted += steps->step * d;
+                total += steps->step;
+            }
+        const float d = total > 0 ? static_cast<float>(weighted / total) : bestD;
+        const float c = std::cos(bestTurn), s = std::sin(bestTurn);
+        const cv::Point2f along = b - a;
+        lines[e] = {middle + *normal * d, {c * along.x - s * along.y, s * along.x + c * along.y}};
+    }
+    Candidate page;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Line& ending = lines[(i + 3) % 4];
+        const Line& starting = lines[i];
+        const auto p = meeting(ending.at, ending.along, starting.at, starting.along);
+        if (!p)
+            return std::nullopt;
+        page.corners[i] = *p;
+    }
+    std::vector<cv::Point2f> corners(page.corners.begin(), page.corners.end());
+    if (!cv::isContourConvex(corners))
+        return std::nullopt;
+    page.area = cv::contourArea(corners);
+    page.fill = 1;
+    measureSides(scene, page, true);
+    page.confidence = static_cast<float>(0.45 * page.support + 0.45 * page.consistency + 0.1 * page.fill);
+    return page;
 }
 
 // The outline grown over the coloured bands along its sides: a card's dark
@@ -2302,6 +2395,18 @@ std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::
                 if (auto s = followedSpread(impl.measured(), seed);
                     s && isSpread(*s, impl.measured()) && (!spread || s->area * s->confidence > spread->area * spread->confidence))
                     spread = s;
+    // A page mostly covered by a dark photograph, found from the
+    // photograph's box: the page a few levels lighter than the surface, or
+    // as many darker (a light stone or a lit desk).
+    if (!best && !spread && impl.still) {
+        Scene darker = impl.measured();
+        darker.smooth = 255 - impl.measured().smooth;
+        for (const Scene* levels : std::array<const Scene*, 2>{&impl.measured(), &darker})
+            for (const auto& box : impl.candidates())
+                if (auto p = pageAroundDarkBox(*levels, box); p && isFaintDocument(*p, *levels, true)
+                                                              && (!spread || p->area * p->confidence > spread->area * spread->confidence))
+                    spread = p;
+    }
     if (spread) {
         const Scene& photo = (weighIn ? *weighIn : impl).measured();
         spread->confidence = weighedConfidence(photo, colourSceneOf(photo), *spread, realAspect);

@@ -203,6 +203,16 @@ void forEachNamedScene(std::initializer_list<NamedScene> scenes, Check check)
     }
 }
 
+// The page detected in a scene's photo lies within 2 % of the diagonal of
+// the truth, with an IoU of 0.90 or more.
+void expectPageFound(const test::vision::ScenePhoto& scene)
+{
+    test::vision::OutlineError error;
+    EXPECT_EQ(test::vision::judge(scene.photo, detectedCorners(scene.photo.jpeg, scene.expectedAspect), &error),
+              test::vision::Verdict::hit)
+        << "corner error " << error.corner << ", IoU " << error.iou;
+}
+
 TEST(DocumentDetector, AnIdentityCardsBorderWinsOverItsHeaderBandAndPhotoBox)
 {
     namespace fixture = test::vision;
@@ -306,12 +316,7 @@ TEST(DocumentDetector, FindsThePageWhereTheLightFallsUnevenly)
     forEachNamedScene({
         { "spot light 2 on Animal/leather, blurred", "cut at a printed band where the spot's light falls off" },
         { "bright architecture 3 on Animal/leather, JPEG 50", "the page lost among a bright building's facades" },
-    }, [](const fixture::ScenePhoto& scene) {
-        fixture::OutlineError error;
-        EXPECT_EQ(fixture::judge(scene.photo, detectedCorners(scene.photo.jpeg, scene.expectedAspect), &error),
-                  fixture::Verdict::hit)
-            << "corner error " << error.corner << ", IoU " << error.iou;
-    });
+    }, expectPageFound);
 }
 
 TEST(DocumentDetector, FindsAnOpenBookByItsOuterCornersWhileItsPagesBow)
@@ -333,12 +338,23 @@ TEST(DocumentDetector, FindsAnOpenBookByItsOuterCornersWhileItsPagesBow)
         { "book spread 4 on Wood/burlwood (shape)", "held out: on burl wood" },
         { "bulging spread 8 on Animal/leather, barrel", "one page bowing more than the other, on leather" },
         { "bulging spread 7 on Wood/parque1, barrel", "held out: on parquet, barrel" },
-    }, [](const fixture::ScenePhoto& scene) {
-        fixture::OutlineError error;
-        EXPECT_EQ(fixture::judge(scene.photo, detectedCorners(scene.photo.jpeg, scene.expectedAspect), &error),
-                  fixture::Verdict::hit)
-            << "corner error " << error.corner << ", IoU " << error.iou;
-    });
+    }, expectPageFound);
+}
+
+TEST(DocumentDetector, FindsAPageMostlyCoveredByADarkPhotographFromThePhotographsBox)
+{
+    namespace fixture = test::vision;
+    if (!fixture::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // A dark photograph fills most of a page on light marble; the page's
+    // margins are a few levels darker than the lit stone, and its foot holds
+    // text under the photograph. Only the photograph's box stood out, and
+    // nothing was found. The page is found from that box, its sides sought
+    // outwards in the margins.
+    forEachNamedScene({
+        { "dark photo on a page 1 on Wood/walnut", "a walnut-dark photograph" },
+        { "dark photo on a page 4 on Wood/wood1, barrel", "a wood-dark photograph, with barrel distortion" },
+    }, expectPageFound);
 }
 
 TEST(DocumentDetector, ShowsNoWrongOutlineOfAWhitePageUnderUnevenLight)
