@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
 #include <string_view>
 
 namespace quillo::convert {
@@ -17,6 +20,23 @@ namespace quillo::convert {
 namespace DocxWriter {
 
 namespace {
+
+// What the census keeps of the pages it has read for their layout.
+constexpr std::size_t kHeldBytes = std::size_t(16) << 20;
+
+// About what a page's model takes in memory: its records, and the text of
+// its characters beyond what a string holds in itself.
+std::size_t approximateBytes(const ExtractedPage& page)
+{
+    auto bytes = [](const auto& records) { return records.capacity() * sizeof(records.front()); };
+    std::size_t total = sizeof page + bytes(page.chars) + bytes(page.rules) + bytes(page.images) + bytes(page.colourSpots)
+                        + bytes(page.colourPanels) + bytes(page.sizeSpots) + bytes(page.styleSpots) + bytes(page.textRuns)
+                        + bytes(page.fillShapes) + bytes(page.glyphs) + bytes(page.glyphStyles);
+    for (const auto& c : page.chars)
+        if (c.value.size() >= sizeof(std::string))
+            total += c.value.capacity();
+    return total;
+}
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
@@ -118,18 +138,41 @@ void writeBody(const std::filesystem::path& pdf, BodyOut& body, const Options& o
         return;
     }
     PDFExtractor::PageSource source(pdf);
-    // The census: every page read and counted, and the pages that read.
+    // The census: every page read and counted, and the pages that read. The
+    // first pages read are kept for the layout up to kHeldBytes, so that a
+    // short document is read once; the others are read again when laid out.
     DocumentProfile census;
     std::vector<int> readable;
+    std::vector<std::optional<ExtractedPage>> held;
+    std::size_t heldBytes = 0;
     source.readInOrder(
         [&](int index, ExtractedPage page) {
             census.add(page);
             readable.push_back(index);
+            const std::size_t bytes = approximateBytes(page);
+            if (held.size() + 1 == readable.size() && heldBytes + bytes <= kHeldBytes) {
+                heldBytes += bytes;
+                held.push_back(std::move(page));
+            }
         },
         onRead);
+    std::mutex heldMutex;
+    auto heldPage = [&](std::size_t p) -> std::optional<ExtractedPage> {
+        const std::lock_guard lock(heldMutex);
+        return p < held.size() ? std::exchange(held[p], std::nullopt) : std::nullopt;
+    };
     const PageStream stream{readable.size(), census.productionQuality(),
                             [&](std::size_t p, unsigned worker) {
                                 StreamedPage streamed;
+                                if (auto kept = heldPage(p)) {
+                                    streamed.page = std::move(*kept);
+                                    if (options.includeImages)
+                                        source.withDocument(worker, [&](const pdfdoc::Document& document) {
+                                            if (const auto pdfPage = document.page(readable[p]))
+                                                streamed.pictures = ImageRegions::pictures(*pdfPage, streamed.page);
+                                        });
+                                    return streamed;
+                                }
                                 auto page = source.page(readable[p], worker,
                                                         [&](const pdfdoc::Page& pdfPage, const ExtractedPage& read) {
                                                             if (options.includeImages)

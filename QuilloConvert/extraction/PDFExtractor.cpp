@@ -286,15 +286,35 @@ std::vector<ExtractedChar> addUnreadRows(std::vector<ExtractedChar> chars, std::
             bands[b].push_back(box);
     }
     std::vector<const ExtractedGlyph*> unread;
+    // Glyphs drawn one after another mostly fall in boxes one after another:
+    // the box found last and the one after it are tried before the band's others.
+    auto lastBand = bands.cend();
+    std::size_t lastBox = 0;
     for (const ExtractedGlyph& g : glyphs) {
         if (g.hidden || g.white || !g.text || g.text->empty())
             continue;
         const Rect box = glyphBox(g);
         const Point middle{box.midX(), g.origin.y + 0.3 * std::max(g.size, 0.1)};
         const auto band = bands.find(bandOf(middle.y));
-        const bool read = band != bands.end() && std::any_of(band->second.begin(), band->second.end(), [&](const Rect& r) {
-                              return layout::holds(r, middle);
-                          });
+        bool read = false;
+        if (band != bands.end()) {
+            const std::vector<Rect>& boxes = band->second;
+            if (band == lastBand)
+                for (const std::size_t i : {lastBox + 1, lastBox})
+                    if (i < boxes.size() && layout::holds(boxes[i], middle)) {
+                        read = true;
+                        lastBox = i;
+                        break;
+                    }
+            if (!read) {
+                const auto found = std::find_if(boxes.begin(), boxes.end(), [&](const Rect& r) { return layout::holds(r, middle); });
+                if (found != boxes.end()) {
+                    read = true;
+                    lastBand = band;
+                    lastBox = static_cast<std::size_t>(found - boxes.begin());
+                }
+            }
+        }
         if (!read)
             unread.push_back(&g);
     }

@@ -10,7 +10,6 @@
 #include <numbers>
 #include <map>
 #include <tuple>
-#include <unordered_map>
 #include <optional>
 #include <span>
 
@@ -99,9 +98,11 @@ std::vector<GlyphLine> linesIn(PopplerPage* page, const PopplerRectangle& area, 
         }
     };
     auto flush = [&] {
+        const std::size_t size = line.glyphs.size();
         if (line.ink > 0)
             lines.push_back(std::move(line));
         line = GlyphLine{};
+        line.glyphs.reserve(size);  // the next line is most likely as long
     };
     // The embeddings open at this point, each with the word it makes (0 for
     // one read left to right) and where that word's glyphs begin.
@@ -196,6 +197,29 @@ void putWordsLeftToRight(GlyphLine& line)
         previous = &g;
     }
     if (forward <= backward)
+        return;
+    // Most such lines have their words in order already: the words' first
+    // glyphs are looked at before any word is gathered.
+    const Glyph* last = nullptr;    // the last glyph of the word being read
+    std::optional<double> front;    // the left of the word before's first glyph
+    bool inOrder = true;
+    for (const auto& g : line.glyphs) {
+        const bool space = g.utf8 == " ";
+        if (space || (last && leftOf(g) < leftOf(*last) - 0.5)) {
+            last = nullptr;
+            if (space)
+                continue;
+        }
+        if (!last) {
+            if (front && leftOf(g) < *front) {
+                inOrder = false;
+                break;
+            }
+            front = leftOf(g);
+        }
+        last = &g;
+    }
+    if (inOrder)
         return;
     std::vector<std::vector<Glyph>> words(1);
     for (const auto& g : line.glyphs) {
@@ -588,6 +612,42 @@ struct GlyphKeyHash {
     }
 };
 
+// Numbers the distinct glyphs in the order they are first met: an
+// open-addressed table over the keys, made once for all the glyphs of both
+// sweeps and never more than half full.
+class GlyphNumbers {
+public:
+    explicit GlyphNumbers(std::size_t most)
+    {
+        std::size_t size = 16;
+        while (size < 2 * most)
+            size *= 2;
+        m_slots.assign(size, -1);
+        m_keys.reserve(most);
+    }
+
+    int number(GlyphKey key)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = GlyphKeyHash{}(key) & mask;; i = (i + 1) & mask) {
+            int& slot = m_slots[i];
+            if (slot < 0) {
+                slot = static_cast<int>(m_keys.size());
+                m_keys.push_back(std::move(key));
+                return slot;
+            }
+            if (m_keys[static_cast<std::size_t>(slot)] == key)
+                return slot;
+        }
+    }
+
+    std::size_t size() const { return m_keys.size(); }
+
+private:
+    std::vector<int> m_slots;  // -1 where empty, else an index of m_keys
+    std::vector<GlyphKey> m_keys;
+};
+
 // How many of one glyph each line holds, by line id: a line or two at most.
 using Owners = std::vector<std::pair<std::size_t, int>>;
 
@@ -599,12 +659,11 @@ std::vector<GlyphLine> mergedSweeps(std::vector<GlyphLine> lines, std::vector<Gl
     // both come from the one text page. Each distinct glyph gets a number
     // (spaces -1), and each number counts the glyphs the kept lines hold, by
     // line.
-    std::unordered_map<GlyphKey, int, GlyphKeyHash> numbers;
     std::size_t glyphs = 0;
     for (const auto* sweep : {&lines, &candidates})
         for (const auto& line : *sweep)
             glyphs += line.glyphs.size();
-    numbers.reserve(glyphs);
+    GlyphNumbers numbers(glyphs);
     auto numbered = [&](const GlyphLine& line) {
         std::vector<int> keys;
         keys.reserve(line.glyphs.size());
@@ -615,8 +674,7 @@ std::vector<GlyphLine> mergedSweeps(std::vector<GlyphLine> lines, std::vector<Gl
             }
             // -0 and 0 are one coordinate.
             GlyphKey key{g.utf8, g.box.x1 + 0.0, g.box.y1 + 0.0, g.box.x2 + 0.0, g.box.y2 + 0.0};
-            const int next = static_cast<int>(numbers.size());
-            keys.push_back(numbers.try_emplace(std::move(key), next).first->second);
+            keys.push_back(numbers.number(std::move(key)));
         }
         return keys;
     };

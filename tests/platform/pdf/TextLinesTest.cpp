@@ -106,7 +106,18 @@ TEST(TextLinesTest, MergedSweepsGiveEveryGlyphOnce)
     const GlyphLine cut = setLine("abc", 50, 300);
     const GlyphLine whole = setLine("abc def", 50, 300);
     const GlyphLine alone = setLine("footnote", 50, 400);
-    const std::vector<SweepCase> cases{
+    // A full page, read alike by both sweeps but for its last line, which
+    // the second gives cut.
+    std::vector<GlyphLine> page, pageAgain;
+    std::vector<std::string> pageTexts;
+    for (int row = 0; row < 60; ++row) {
+        const std::string text = "Line " + std::to_string(row) + " of the quarterly figures";
+        page.push_back(setLine(text, 50, 40 + row * 12));
+        pageTexts.push_back(text);
+    }
+    pageAgain = page;
+    pageAgain.back() = pieceOf(page.back(), 0, 4);
+    std::vector<SweepCase> cases{
         {"a neighbour's fuller line leaves the line it overlaps", {shortLine, below}, {below},
          {"church.", "The library extends its hours"}},
         {"a row across both columns joins neither column's line", {left, right}, {joined(left, right)},
@@ -117,6 +128,7 @@ TEST(TextLinesTest, MergedSweepsGiveEveryGlyphOnce)
         {"of a line sharing some glyphs only the new ones are added", {left, pieceOf(whole, 0, 2)},
          {pieceOf(whole, 2, 6)}, {"Lamps along the", "abc", "def"}},
         {"a shorter piece of a line adds nothing", {whole}, {pieceOf(whole, 4, 6)}, {"abc def"}},
+        {"a page both sweeps read alike stays as the first read it", page, pageAgain, pageTexts},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
