@@ -2058,11 +2058,20 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const cv::Mat& texture,
     const cv::Vec3f surface(medianOf(beyond[0]), medianOf(beyond[1]), medianOf(beyond[2]));
     // A grained or veined surface: a flat print's smoothness tells it apart
     // where its colour does not (a card's coloured band on a board of that
-    // colour). The print must also be unlike the document inside the side:
-    // past a top sheet's corner lies the paper of the sheet under it.
+    // colour). That holds only where the surface itself is seldom as smooth:
+    // a printed cloth's flat motifs are, and a smooth stretch past a corner
+    // there may be the surface going on. The print must also be unlike the
+    // document inside the side: past a top sheet's corner lies the paper of
+    // the sheet under it.
+    constexpr double kSmoothAsPrint = 0.35;  // of the surface's median grain
+    std::vector<float> leastGrain = grain;
+    std::nth_element(leastGrain.begin(), leastGrain.begin() + static_cast<std::ptrdiff_t>(leastGrain.size() / 4),
+                     leastGrain.end());
     const double surfaceGrain = medianOf(grain);
+    const double smoothestQuarter = leastGrain[leastGrain.size() / 4];  // a quarter of the surface is smoother
     const cv::Vec3f document(medianOf(inner[0]), medianOf(inner[1]), medianOf(inner[2]));
-    const bool grained = surfaceGrain >= std::max(3.0, 3 * scene.noise);
+    const bool grained
+        = surfaceGrain >= std::max(3.0, 3 * scene.noise) && smoothestQuarter >= kSmoothAsPrint * surfaceGrain;
     std::nth_element(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(own.size() / 2), own.end());
     const double ownStep = own[own.size() / 2];
     const double least = std::max(12.0, 4 * scene.noise);
@@ -2089,7 +2098,7 @@ double runOnPast(const Scene& scene, const cv::Mat& lab, const cv::Mat& texture,
         crossStep += cv::norm(inside - colourAt(q + normal * offset)) >= std::max(least, 0.5 * ownStep) ? 1 : 0;
         const double unlike = std::max(least, 0.3 * ownStep);
         const cv::Point2f out = q + normal * (2 * offset);
-        const bool smoothInside = grained && cv::norm(inside - document) >= unlike && textureAt(q - normal * offset) < 0.35 * surfaceGrain
+        const bool smoothInside = grained && cv::norm(inside - document) >= unlike && textureAt(q - normal * offset) < kSmoothAsPrint * surfaceGrain
                                   && textureAt(out) >= 0.6 * surfaceGrain;
         const bool surfaceBeyond = cv::norm(colourAt(out) - surface) < 0.5 * unlike;
         surfaceOutside += (cv::norm(inside - surface) >= unlike && surfaceBeyond) || smoothInside ? 1 : 0;

@@ -392,11 +392,11 @@ TEST(DocumentDetector, ShowsNoWrongOutlineOfAWhitePageUnderUnevenLight)
 
 TEST(DocumentDetector, FindsThePageInPhotosOfEverySurface)
 {
-    // The gate a detector of this kind is held to: at least 95 % of the pages
-    // within 2 % of the diagonal, and never an outline where it is wrong.
+    // Every page of the set within 2 % of the diagonal, and never an outline
+    // where it is wrong.
     const auto result = detectAll(test::vision::documentPhotoSet());
     EXPECT_GE(result.pages, 40);
-    EXPECT_GE(result.hits, 0.95 * result.pages) << result.table;
+    EXPECT_EQ(result.hits, result.pages) << result.table;
 }
 
 TEST(DocumentDetector, NeverOutlinesTheWrongShapeOnWhiteTablesAndBusyPrints)
