@@ -33,9 +33,16 @@ Controls.Popup {
             return segment
         }
     }
+    // The local folder holding a file or folder, worked out from its URL alone
+    // (the listing's own answer comes only once it has read the folder);
+    // empty at the top of the file system.
     function folderOf(url) {
-        const text = url.toString()
-        return text.substring(0, text.lastIndexOf("/"))
+        const text = url.toString().replace(/\/+$/, "")
+        const top = "file:///"
+        if (!text.startsWith(top))
+            return ""
+        const cut = text.lastIndexOf("/")
+        return cut < top.length ? top : text.substring(0, cut)
     }
     // A name of this folder: no separators, not a folder's own marks.
     function isName(name) {
@@ -113,12 +120,12 @@ Controls.Popup {
             spacing: 6
             Controls.AbstractButton {
                 objectName: "folderUpButton"
-                enabled: folders.parentFolder.toString().length > 0
+                enabled: sheet.folderOf(sheet.shownFolder).length > 0
                 opacity: enabled ? 1 : 0.4
                 implicitWidth: 36
                 implicitHeight: 36
                 Accessible.name: Theme.localized("Enclosing folder", "Enclosing folder")
-                onClicked: sheet.shownFolder = folders.parentFolder
+                onClicked: sheet.shownFolder = sheet.folderOf(sheet.shownFolder)
                 contentItem: SymbolIcon {
                     name: "chevron.left"
                     size: 15

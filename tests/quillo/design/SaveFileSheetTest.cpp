@@ -94,6 +94,8 @@ TEST_F(SaveFileSheetTest, ProposesTheNameInItsFolderAndSavesWhatIsChosen)
     open(QStringLiteral("Q3 50% #1 — Überblick.docx"));
     EXPECT_EQ(text(QStringLiteral("fileNameTextField")), QStringLiteral("Q3 50% #1 — Überblick.docx"));
     EXPECT_EQ(text(QStringLiteral("folderName")), QDir(folder.path()).dirName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("saveEntry-Older")) != nullptr; }));
+    EXPECT_TRUE(shown(QStringLiteral("folderUpButton"))->isEnabled()) << "the way up from the first folder shown";
 
     // A file's name is taken; a folder opens, and the way up comes back.
     tap(QStringLiteral("saveEntry-Minutes 2024.docx"));
@@ -119,6 +121,29 @@ TEST_F(SaveFileSheetTest, ProposesTheNameInItsFolderAndSavesWhatIsChosen)
     EXPECT_FALSE(shown(QStringLiteral("saveSheet"))) << "the sheet closes";
     EXPECT_EQ(sheet->property("selectedFile").toUrl().toLocalFile(),
               folder.filePath(QStringLiteral("Older/Ünïcode 50% #2.docx")));
+}
+
+TEST_F(SaveFileSheetTest, FindsTheEnclosingFolderFromTheUrlAlone)
+{
+    ASSERT_TRUE(sheet);
+    const struct {
+        const char* url;
+        const char* enclosing;
+    } cases[] = {
+        {"file:///home/ana/Minutes.docx", "file:///home/ana"},
+        {"file:///home/ana/Older/", "file:///home/ana"},
+        {"file:///home", "file:///"},
+        {"file:///Report.docx", "file:///"},
+        {"file:///", ""},
+        {"", ""},
+        {"qrc:/pages/Report.docx", ""},
+    };
+    for (const auto& c : cases) {
+        QVariant enclosing;
+        ASSERT_TRUE(QMetaObject::invokeMethod(sheet, "folderOf", Q_RETURN_ARG(QVariant, enclosing),
+                                              Q_ARG(QVariant, QUrl(QString::fromUtf8(c.url)))));
+        EXPECT_EQ(enclosing.toString(), QString::fromUtf8(c.enclosing)) << c.url;
+    }
 }
 
 TEST_F(SaveFileSheetTest, CancelAndEscapeReportNothingChosen)
