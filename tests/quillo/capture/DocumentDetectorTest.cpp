@@ -220,12 +220,17 @@ TEST(DocumentDetector, AnIdentityCardsBorderWinsOverItsHeaderBandAndPhotoBox)
         GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
     // Cards with a dark header band and a dark photo box, their aspect given
     // as the ID-card mode gives it. Each was once cut at the band's lower
-    // edge, or found as a rectangle hugging the picture's border.
+    // edge, found as a rectangle hugging the picture's border, or had the
+    // side along its band tilted onto the band's inner edge (1 to 1.5 % off).
     const char* const names[] = {
         "ID card 1 on Stone/granite1", // a band as dark as the stone
         "ID card 5 on Wood/corkboard, curled", // on cork
         "ID card 1 on Stone/pink_marble, barrel", // of the held-out scenes
         "ID card 3 on Wood/parque1", // of the held-out scenes
+        "ID card 4 on Animal/leather, barrel", // the band's side tilted
+        "ID card 1 on Food/java (shape)", // the band's side tilted
+        "ID card 8 on Wood/parque2 (shape), JPEG 50", // the band's side tilted
+        "ID card 6 on Wood/burlwood (shape), JPEG 50", // of the held-out scenes
     };
     for (const std::string name : names) {
         SCOPED_TRACE(name);
