@@ -12,7 +12,8 @@
 // against the frame and other sheets (a corner out of the frame, overlapping
 // sheets, book spreads, ID cards, a page half off a table); white pages on
 // white desks under uneven light; open books whose pages bow; and a sheet
-// over another at any offset, turn and tint; each tuned and held out.
+// over another at any offset, turn and tint; ID, business and bank cards
+// with their aspect given, alone or past the frame; each tuned and held out.
 // `scenes [-v]` runs only those.
 //
 // `id-photo` instead drags the ID photo editor's head-size slider over a
@@ -321,6 +322,8 @@ void sceneSets(bool verbose, const std::optional<std::filesystem::path>& keep, c
     sceneSet(fixture::spreadScenePhotoSet(true), "open books bowing 0 to 5 % (held out)", verbose, keep, only);
     sceneSet(fixture::stackedSheetScenePhotoSet(false), "a sheet over another", verbose, keep, only);
     sceneSet(fixture::stackedSheetScenePhotoSet(true), "a sheet over another (held out)", verbose, keep, only);
+    sceneSet(fixture::cardScenePhotoSet(false), "cards of a known shape", verbose, keep, only);
+    sceneSet(fixture::cardScenePhotoSet(true), "cards of a known shape (held out)", verbose, keep, only);
 }
 
 struct FilterCase {

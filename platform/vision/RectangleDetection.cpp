@@ -1991,6 +1991,131 @@ Candidate fittedToAspect(const Scene& scene, const Candidate& c, double aspect)
     return best;
 }
 
+// A card's border, each side refitted to the outermost step in colour near
+// it past which the surface lies: a card's header band, photo box or footer
+// band makes a stronger step inside it than its border against a desk of
+// the band's lightness, and pulls a fit by levels onto it. Each side is
+// read only along the straight run between its rounded corners; the corners
+// are where neighbouring lines meet. A side's refit is kept only when the
+// outline's sides keep the ratio `aspect` (width ÷ height, either way
+// round) as well as before: the aspect chooses between the edges, it does
+// not move them.
+Candidate cardBorder(const Scene& scene, const Candidate& c, double aspect)
+{
+    cv::Mat lab8, lab;
+    cv::cvtColor(scene.colour, lab8, cv::COLOR_BGR2Lab);
+    lab8.convertTo(lab, CV_32FC3);
+    cv::GaussianBlur(lab, lab, cv::Size(0, 0), 1.0);
+    const auto colourAt = [&](cv::Point2f p) {
+        const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+        const float fx = p.x - static_cast<float>(x), fy = p.y - static_cast<float>(y);
+        const auto* row = lab.ptr<cv::Vec3f>(y);
+        const auto* next = lab.ptr<cv::Vec3f>(y + 1);
+        return (row[x] * (1 - fx) + row[x + 1] * fx) * (1 - fy) + (next[x] * (1 - fx) + next[x + 1] * fx) * fy;
+    };
+    const float offset = scene.sideOffset();
+    const int reach = static_cast<int>(std::ceil(3 * offset));  // how far the border may lie from the side
+    const float far = static_cast<float>(reach) + 2 * offset;     // where the surface is read
+    const double least = std::max(10.0, 4 * scene.noise);
+    const cv::Point2f centre = (c.corners[0] + c.corners[1] + c.corners[2] + c.corners[3]) * 0.25f;
+    constexpr int kSamples = 40;
+    std::array<std::optional<cv::Vec4f>, 4> refits;
+    for (std::size_t e = 0; e < 4; ++e) {
+        const cv::Point2f a = c.corners[e], b = c.corners[(e + 1) % 4];
+        const auto outwards = outwardNormal(a, b, centre, 16);
+        if (!outwards)
+            continue;
+        const cv::Point2f n = *outwards;
+        std::vector<cv::Point2f> border;
+        int read = 0;
+        for (int s = 0; s < kSamples; ++s) {
+            // Short of the rounded corners, which are at most a tenth of a side.
+            const cv::Point2f p = a + (b - a) * (0.12f + 0.76f * static_cast<float>(s) / (kSamples - 1));
+            if (!readable(scene.smooth, p - n * static_cast<float>(reach + 3)) || !readable(scene.smooth, p + n * (far + offset)))
+                continue;
+            ++read;
+            // The surface beyond: its colour and how much it varies there.
+            const cv::Vec3f surface = colourAt(p + n * far);
+            const double grain = cv::norm(colourAt(p + n * (far + offset)) - surface);
+            std::array<double, 64> step{};
+            const int count = 2 * reach + 1;
+            for (int k = 0; k < count && k < 64; ++k) {
+                const float d = static_cast<float>(k - reach);
+                step[static_cast<std::size_t>(k)] = cv::norm(colourAt(p + n * (d + 1)) - colourAt(p + n * (d - 1))) / 2;
+            }
+            // The peaks of the step with card inside them and surface outside;
+            // the outermost of the strong ones (a contact shadow's soft outer
+            // border is a weak one).
+            std::vector<std::pair<float, double>> peaks;  // offset, strength
+            for (int k = 1; k + 1 < std::min(count, 64); ++k) {
+                const double g = step[static_cast<std::size_t>(k)];
+                if (g < step[static_cast<std::size_t>(k - 1)] || g < step[static_cast<std::size_t>(k + 1)])
+                    continue;
+                const float d = static_cast<float>(k - reach);
+                const cv::Vec3f in = colourAt(p + n * (d - 2)), out = colourAt(p + n * (d + 2));
+                const double across = cv::norm(in - out);
+                if (g < 0.25 * least || across < least)
+                    continue;
+                if (cv::norm(in - surface) < across * 0.6 || cv::norm(out - surface) > std::max(0.6 * across, 2 * grain))
+                    continue;
+                // Sub-pixel: the peak of a parabola through it and its neighbours.
+                const double l = step[static_cast<std::size_t>(k - 1)], r = step[static_cast<std::size_t>(k + 1)];
+                const double curvature = l - 2 * g + r;
+                const double shift = curvature < 0 ? std::clamp(0.5 * (l - r) / curvature, -0.5, 0.5) : 0.0;
+                peaks.emplace_back(static_cast<float>(d + shift), g);
+            }
+            double strongest = 0;
+            for (const auto& [d, g] : peaks)
+                strongest = std::max(strongest, g);
+            for (auto it = peaks.rbegin(); it != peaks.rend(); ++it)
+                if (it->second >= 0.5 * strongest) {
+                    border.push_back(p + n * it->first);
+                    break;
+                }
+        }
+        if (read < kSamples / 2 || static_cast<int>(border.size()) < read * 6 / 10)
+            continue;
+        cv::Vec4f line;
+        cv::fitLine(border, line, cv::DIST_HUBER, 0, 0.01, 0.01);
+        // Most of the points on the line: a straight border, not grain.
+        const cv::Point2f dir(line[0], line[1]), on(line[2], line[3]);
+        int close = 0;
+        for (const auto& q : border) {
+            const cv::Point2f v = q - on;
+            close += std::abs(v.x * dir.y - v.y * dir.x) <= 1.5f ? 1 : 0;
+        }
+        if (close < read / 2)
+            continue;
+        refits[e] = line;
+    }
+    const auto aspectOff = [&](const std::array<cv::Point2f, 4>& q) {
+        const auto length = [&](std::size_t e) { return static_cast<double>(cv::norm(q[(e + 1) % 4] - q[e])); };
+        const double across = 0.5 * (length(0) + length(2)), down = 0.5 * (length(1) + length(3));
+        const double seen = std::max(across, down) / std::max(1e-9, std::min(across, down));
+        const double wide = std::max(aspect, 1 / aspect);
+        return std::max(seen / wide, wide / seen);
+    };
+    std::array<cv::Vec4f, 4> lines;
+    for (std::size_t e = 0; e < 4; ++e) {
+        const cv::Point2f a = c.corners[e], b = c.corners[(e + 1) % 4];
+        lines[e] = refits[e].value_or(cv::Vec4f(b.x - a.x, b.y - a.y, a.x, a.y));
+    }
+    const auto limit = [&](std::size_t) { return 2.0 * reach; };
+    Candidate out = c;
+    out.corners = meetings(lines, c.corners, limit);
+    // A refitted side that spoils the aspect gives way to the side as it was.
+    const double before = aspectOff(c.corners);
+    for (std::size_t e = 0; e < 4 && aspectOff(out.corners) > std::max(1.06, before * 1.02); ++e)
+        if (refits[e]) {
+            const cv::Point2f a = c.corners[e], b = c.corners[(e + 1) % 4];
+            lines[e] = cv::Vec4f(b.x - a.x, b.y - a.y, a.x, a.y);
+            out.corners = meetings(lines, c.corners, limit);
+        }
+    std::vector<cv::Point2f> corners(out.corners.begin(), out.corners.end());
+    out.area = cv::contourArea(corners);
+    return out;
+}
+
 double largestCornerSkew(const Candidate& c)
 {
     double worst = 0;
@@ -2430,7 +2555,7 @@ std::optional<Candidate> documentIn(const ImageRequestHandler::Impl& impl, std::
     // where a band's colour and the surface's grain are as they are.
     const Scene& photo = (weighIn ? *weighIn : impl).measured();
     const Candidate grown = grownOverBands(photo, *best);
-    Candidate fin = realAspect ? fittedToAspect(photo, grown, *realAspect) : grown;
+    Candidate fin = realAspect ? cardBorder(photo, fittedToAspect(photo, grown, *realAspect), *realAspect) : grown;
     fin.confidence = weighedConfidence(photo, colourSceneOf(photo), fin, realAspect);
     return fin;
 }
@@ -2472,7 +2597,7 @@ std::vector<RectangleObservation> RectangleRequest::perform(const ImageRequestHa
             continue;
         Candidate c = impl.still ? grownOverBands(impl.measured(), seen) : seen;
         if (impl.still && realAspect)
-            c = fittedToAspect(impl.measured(), c, *realAspect);
+            c = cardBorder(impl.measured(), fittedToAspect(impl.measured(), c, *realAspect), *realAspect);
         if (impl.still) {
             if (!colours)
                 colours = colourSceneOf(impl.measured());

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <fstream>
 #include <initializer_list>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -213,20 +214,12 @@ void expectPageFound(const test::vision::ScenePhoto& scene)
         << "corner error " << error.corner << ", IoU " << error.iou;
 }
 
-TEST(DocumentDetector, AnIdentityCardsBorderWinsOverItsHeaderBandAndPhotoBox)
+// Each named card scene, its aspect given as the card mode gives it, is
+// found within half a per cent of the diagonal: the card itself, not only
+// near it.
+void expectCardsBorderWithinHalfAPerCent(std::span<const char* const> names)
 {
     namespace fixture = test::vision;
-    if (!fixture::sceneTexturesInstalled())
-        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
-    // Cards with a dark header band and a dark photo box, their aspect given
-    // as the ID-card mode gives it. Each was once cut at the band's lower
-    // edge, or found as a rectangle hugging the picture's border.
-    const char* const names[] = {
-        "ID card 1 on Stone/granite1", // a band as dark as the stone
-        "ID card 5 on Wood/corkboard, curled", // on cork
-        "ID card 1 on Stone/pink_marble, barrel", // of the held-out scenes
-        "ID card 3 on Wood/parque1", // of the held-out scenes
-    };
     for (const std::string name : names) {
         SCOPED_TRACE(name);
         const auto c = fixture::sceneNamed(name);
@@ -237,9 +230,44 @@ TEST(DocumentDetector, AnIdentityCardsBorderWinsOverItsHeaderBandAndPhotoBox)
         fixture::OutlineError error;
         EXPECT_EQ(fixture::judge(scene.photo, found, &error), fixture::Verdict::hit)
             << "corner error " << error.corner << ", IoU " << error.iou;
-        // The card itself, not only near it: within half a per cent.
         EXPECT_LE(error.corner, 0.005);
     }
+}
+
+TEST(DocumentDetector, AnIdentityCardsBorderWinsOverItsHeaderBandAndPhotoBox)
+{
+    if (!test::vision::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // Cards with a dark header band and a dark photo box. Each was once cut
+    // at the band's lower edge, found as a rectangle hugging the picture's
+    // border, or had the side along its band tilted onto the band's inner
+    // edge (0.8 to 1.5 % off).
+    static const char* const names[] = {
+        "ID card 1 on Stone/granite1", // a band as dark as the stone
+        "ID card 5 on Wood/corkboard, curled", // on cork
+        "ID card 1 on Stone/pink_marble, barrel", // of the held-out scenes
+        "ID card 3 on Wood/parque1", // of the held-out scenes
+        "ID card 4 on Animal/leather, barrel", // the band's side tilted
+        "ID card 1 on Food/java (shape)", // the band's side tilted
+        "ID card 8 on Wood/parque2 (shape), JPEG 50", // the band's side tilted
+        "card 11 on Wood/wood3, JPEG 50", // the band's side tilted
+    };
+    expectCardsBorderWithinHalfAPerCent(names);
+}
+
+TEST(DocumentDetector, ABusinessCardsBorderWinsOverItsFooterBand)
+{
+    if (!test::vision::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // Light cards with a coloured footer band, of the held-out card scenes:
+    // the first had its side along the band tilted onto the band's inner
+    // edge (0.75 % off).
+    static const char* const names[] = {
+        "card 6 on Paper/crinklepaper, JPEG 50",
+        "card 1 on Wood/pine, blurred",
+        "card 10 on Wood/walnut, JPEG 50",
+    };
+    expectCardsBorderWithinHalfAPerCent(names);
 }
 
 TEST(DocumentDetector, DropsAnOutlineLikelierWrongThanRight)
