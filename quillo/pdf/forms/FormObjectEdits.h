@@ -52,4 +52,9 @@ private:
     std::map<std::int64_t, std::string> m_bodies;
 };
 
+// Removes every widget from the pages' annotations (other annotations stay)
+// and the form dictionary from the catalogue, as edits of one update; false,
+// with nothing edited, when the file has no widgets.
+bool removeForm(const PDFSource& source, BodyEdits& edits);
+
 }  // namespace quillo::pdf::formedits
