@@ -15,6 +15,7 @@
 #include "quillo/pdf/forms/PDFFormFieldWriter.h"
 #include "quillo/pdf/forms/PDFFormReader.h"
 #include "quillo/pdf/forms/PlatformResaver.h"
+#include "quillo/pdf/objects/PDFFormWriter.h"
 
 #include <cerrno>
 #include <limits>
@@ -54,6 +55,23 @@ using foundation::files::isOutOfSpace;
     if (outOfSpace)
         throw PDFEngineFailure(PDFEngineError::writeFailed, file);
     std::rethrow_exception(failure);
+}
+
+// Whether some text or button answer names one of the form's fields, or
+// there are none: answers that reach no field would be reported as saved
+// while the file shows none of them.
+bool answersReachAField(const FormFilling& filling)
+{
+    if (filling.text.empty() && filling.buttons.empty())
+        return true;
+    for (const PDFFormField& field : filling.fields) {
+        if (filling.text.count(field.name))
+            return true;
+        for (const auto& button : filling.buttons)
+            if (button.fieldName == field.name)
+                return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -174,6 +192,14 @@ Task<std::filesystem::path> PDFEngine::fillForm(std::filesystem::path file, Form
     co_await concurrency::on(m_executor);
     std::exception_ptr failure;
     try {
+        if (flatten || !filling.signatures.empty()) {
+            // Nothing of the form is left once it is flat, so the answers are
+            // not written into its fields first: they are drawn from `filling`
+            // straight into the pages.
+            if (!answersReachAField(filling))
+                throw PDFFormWriter::Failure::unsupportedLayout();
+            co_return co_await flattenForm(file, std::move(filling), password, outputName);
+        }
         const auto work = temporaryURL(outputName + "-filling", "pdf");
         files::removeIfPresent(work);
         files::copy(file, work);
@@ -182,11 +208,6 @@ Task<std::filesystem::path> PDFEngine::fillForm(std::filesystem::path file, Form
         // again, never appended to in the clear: that is what the password is for.
         PDFFormFiller::apply(filling.text, filling.buttons, work, updateOptions(password));
 
-        if (flatten || !filling.signatures.empty()) {
-            auto result = co_await flattenForm(work, std::move(filling), password, outputName);
-            files::removeIfPresent(work);
-            co_return result;
-        }
         const auto final = temporaryURL(outputName, "pdf");
         files::removeIfPresent(final);
         drawFormAppearances(work, password, outputName);

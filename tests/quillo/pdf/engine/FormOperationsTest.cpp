@@ -607,6 +607,13 @@ TEST_F(FormOperationsTest, fillingFailuresPassThrough)
         EXPECT_EQ(failure.code(), PDFFormWriter::Failure::Code::unsupportedLayout);
     }
     EXPECT_EQ(fileNamesIn(workspace()), std::vector<std::string>{"Unmatched-filling.pdf"}) << "the copy stays";
+    filling.fields = PDFEngine::formFields(form, std::nullopt);
+    try {
+        syncWait(engine.fillForm(form, filling, std::nullopt, true, "Unmatched flat"));
+        ADD_FAILURE() << "answers for no field were taken as drawn";
+    } catch (const PDFFormWriter::Failure& failure) {
+        EXPECT_EQ(failure.code(), PDFFormWriter::Failure::Code::unsupportedLayout);
+    }
 }
 
 TEST_F(FormOperationsTest, addedFieldsLandOnExistingPagesOnly)
