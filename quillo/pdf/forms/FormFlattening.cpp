@@ -18,41 +18,14 @@ namespace quillo::pdf::FormFlattening {
 namespace {
 
 using formedits::BodyEdits;
+using formedits::inherited;
+using formedits::resolved;
 using formedits::referenceText;
 using formedits::settingValue;
 using Kind = PDFSource::Value::Kind;
 
 // How far up the page tree an inherited attribute is looked for.
 constexpr int kMaxTreeDepth = 64;
-
-// A value with a reference followed to the object it names (once).
-PDFSource::Value resolved(const PDFSource& source, const PDFSource::Value& value)
-{
-    if (const auto ref = value.asReference())
-        if (const auto body = source.body(*ref))
-            return PDFSource::readValue(*body, 0).first;
-    return value;
-}
-
-// A page attribute as the page has it: its own, else that of the nearest
-// node above it in the page tree; a reference is followed.
-std::optional<PDFSource::Value> inherited(const PDFSource& source, std::string_view body, std::string_view key)
-{
-    std::set<std::int64_t> seen;
-    for (int depth = 0; depth <= kMaxTreeDepth; ++depth) {
-        if (const auto found = PDFSource::value(key, body); found && found->value.kind != Kind::none)
-            return resolved(source, found->value);
-        const auto parent = PDFSource::value("Parent", body);
-        const auto ref = parent ? parent->value.asReference() : std::nullopt;
-        if (!ref || !seen.insert(ref->number).second)
-            break;
-        const auto next = source.body(*ref);
-        if (!next)
-            break;
-        body = *next;
-    }
-    return std::nullopt;
-}
 
 std::vector<double> numbers(std::string_view text)
 {
@@ -85,11 +58,11 @@ struct PageBox {
 PageBox boxOf(const PDFSource& source, std::string_view page)
 {
     PageBox box;
-    if (const auto media = inherited(source, page, "MediaBox"); media && media->kind == Kind::array) {
+    if (const auto media = inherited(source, page, "MediaBox", kMaxTreeDepth); media && media->kind == Kind::array) {
         if (const auto c = numbers(media->text); c.size() == 4)
             box.media = graphics::Rect{c[0], c[1], c[2] - c[0], c[3] - c[1]}.standardized();
     }
-    if (const auto rotate = inherited(source, page, "Rotate"))
+    if (const auto rotate = inherited(source, page, "Rotate", kMaxTreeDepth))
         box.rotation = pdfdoc::normalizedRotation(static_cast<int>(rotate->asInteger().value_or(0) % 360));
     return box;
 }
@@ -143,7 +116,7 @@ void place(const PDFSource& source, BodyEdits& edits, std::int64_t page, std::in
            const graphics::AffineTransform& matrix, std::int64_t saveStream)
 {
     std::string body = *edits.body(page);
-    std::string resources = dictionaryText(source, inherited(source, body, "Resources"));
+    std::string resources = dictionaryText(source, inherited(source, body, "Resources", kMaxTreeDepth));
     const auto xobjectEntry = PDFSource::value("XObject", resources);
     std::string xobjects = dictionaryText(
         source, xobjectEntry && xobjectEntry->value.kind != Kind::none ? std::optional(xobjectEntry->value)

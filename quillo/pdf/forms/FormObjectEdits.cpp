@@ -96,6 +96,41 @@ void BodyEdits::set(std::int64_t number, std::string body)
     m_bodies[number] = std::move(body);
 }
 
+PDFSource::Value resolved(const PDFSource& source, const PDFSource::Value& value)
+{
+    if (const auto ref = value.asReference())
+        if (const auto body = source.body(*ref))
+            return PDFSource::readValue(*body, 0).first;
+    return value;
+}
+
+std::optional<PDFSource::Value> entry(const PDFSource& source, std::string_view key, std::string_view dictionary)
+{
+    const auto found = PDFSource::value(key, dictionary);
+    if (!found || found->value.kind == PDFSource::Value::Kind::none)
+        return std::nullopt;
+    return resolved(source, found->value);
+}
+
+std::optional<PDFSource::Value> inherited(const PDFSource& source, std::string_view body, std::string_view key,
+                                          int maxDepth)
+{
+    std::set<std::int64_t> seen;
+    for (int depth = 0; depth <= maxDepth; ++depth) {
+        if (const auto value = entry(source, key, body))
+            return value;
+        const auto parent = PDFSource::value("Parent", body);
+        const auto ref = parent ? parent->value.asReference() : std::nullopt;
+        if (!ref || !seen.insert(ref->number).second)
+            break;
+        const auto next = source.body(*ref);
+        if (!next)
+            break;
+        body = *next;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // The items of an annotation array without the widgets: references to widget
