@@ -1,12 +1,12 @@
 #include "quillo/pdf/forms/FormAppearances.h"
 
-#include "platform/foundation/Files.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/pdf/Document.h"
 #include "quillo/pdf/forms/ArabicScript.h"
 #include "quillo/pdf/forms/FormFlattenRenderer.h"
 #include "quillo/pdf/forms/FormObjectEdits.h"
+#include "quillo/pdf/forms/ScratchDrawings.h"
 #include "quillo/pdf/objects/PDFFormWriter.h"
 
 #include <algorithm>
@@ -15,7 +15,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <system_error>
 #include <vector>
 
 namespace quillo::pdf::FormAppearances {
@@ -427,40 +426,15 @@ int draw(const std::filesystem::path& file, const std::filesystem::path& scratch
     if (looks.empty())
         return 0;
 
-    struct Removal {
-        const std::filesystem::path& file;
-        ~Removal()
-        {
-            std::error_code ignored;
-            std::filesystem::remove(file, ignored);
-        }
-    } removal{scratch};
-    {
-        graphics::PDFContext context(scratch);
-        // A full disk is the disk's fault, not the document's.
-        const auto refuse = [&] {
-            if (const std::error_code written = context.writeError())
-                throw foundation::files::FileError(foundation::files::FileOperation::write, written, scratch);
-            throw PDFFormWriter::Failure::unsupportedLayout();
-        };
-        if (!context.isValid())
-            refuse();
-        for (const Look& look : looks) {
-            Canvas& canvas = context.beginPage({look.rect.width, look.rect.height});
-            canvas.save();
-            drawWidget(look, canvas);
-            canvas.restore();
-        }
-        if (!context.finish())
-            refuse();
-    }
-    const auto drawings = pdfdoc::Document::open(scratch);
-    if (!drawings || drawings->pageCount() != static_cast<int>(looks.size()))
-        throw PDFFormWriter::Failure::unsupportedLayout();
+    std::vector<graphics::Size> sizes;
+    for (const Look& look : looks)
+        sizes.push_back({look.rect.width, look.rect.height});
+    const auto drawnLooks = scratch::draw(scratch, sizes, [&](std::size_t i, Canvas& canvas) { drawWidget(looks[i], canvas); });
+    const pdfdoc::Document& drawings = drawnLooks->document();
 
     int drawn = 0;
     for (std::size_t i = 0; i < looks.size(); ++i) {
-        const auto drawing = drawings->page(static_cast<int>(i));
+        const auto drawing = drawings.page(static_cast<int>(i));
         const auto objects = drawing ? drawing->formObjects([&] { return edits.writer().takeNumber(); })
                                      : std::vector<pdfdoc::Page::NumberedObject>{};
         if (objects.empty())

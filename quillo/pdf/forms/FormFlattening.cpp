@@ -1,17 +1,15 @@
 #include "quillo/pdf/forms/FormFlattening.h"
 
-#include "platform/foundation/Files.h"
-#include "platform/foundation/Unicode.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/PageGeometry.h"
 #include "quillo/pdf/forms/FormObjectEdits.h"
+#include "quillo/pdf/forms/ScratchDrawings.h"
 #include "quillo/pdf/objects/PDFFormWriter.h"
 
 #include <charconv>
 #include <cmath>
 #include <set>
-#include <system_error>
 
 namespace quillo::pdf::FormFlattening {
 
@@ -158,31 +156,15 @@ struct Placement {
 std::vector<pdfdoc::Page::NumberedObject> drawnForms(const std::vector<Placement>& placements,
                                                      const std::filesystem::path& scratch, BodyEdits& edits)
 {
-    {
-        graphics::PDFContext context(scratch);
-        // A full disk is the disk's fault, not the document's.
-        const auto refuse = [&] {
-            if (const std::error_code written = context.writeError())
-                throw foundation::files::FileError(foundation::files::FileOperation::write, written, scratch);
-            throw PDFFormWriter::Failure::unsupportedLayout();
-        };
-        if (!context.isValid())
-            refuse();
-        for (const Placement& placement : placements) {
-            graphics::Canvas& canvas = context.beginPage(placement.size);
-            canvas.save();
-            FormFlattenRenderer::draw(*placement.answers, canvas, placement.size);
-            canvas.restore();
-        }
-        if (!context.finish())
-            refuse();
-    }
-    const auto drawings = pdfdoc::Document::open(scratch);
-    if (!drawings || drawings->pageCount() != static_cast<int>(placements.size()))
-        throw PDFFormWriter::Failure::unsupportedLayout();
+    std::vector<graphics::Size> sizes;
+    for (const Placement& placement : placements)
+        sizes.push_back(placement.size);
+    const auto drawings = scratch::draw(scratch, sizes, [&](std::size_t i, graphics::Canvas& canvas) {
+        FormFlattenRenderer::draw(*placements[i].answers, canvas, placements[i].size);
+    });
     std::vector<pdfdoc::Page> pages;
-    for (int i = 0; i < drawings->pageCount(); ++i) {
-        auto page = drawings->page(i);
+    for (int i = 0; i < drawings->document().pageCount(); ++i) {
+        auto page = drawings->document().page(i);
         if (!page)
             throw PDFFormWriter::Failure::unsupportedLayout();
         pages.push_back(std::move(*page));
@@ -219,14 +201,6 @@ void flatten(const std::filesystem::path& file, const std::map<int, std::vector<
     }
 
     if (!placements.empty()) {
-        struct Removal {
-            const std::filesystem::path& file;
-            ~Removal()
-            {
-                std::error_code ignored;
-                std::filesystem::remove(file, ignored);
-            }
-        } removal{scratch};
         const auto objects = drawnForms(placements, scratch, edits);
         for (const auto& object : objects)
             edits.set(object.number, object.body);
