@@ -237,6 +237,12 @@ public:
         std::string body;
     };
     std::vector<NumberedObject> formObjects(const std::function<std::int64_t()>& newNumber) const;
+    // The same for pages of one document at once: their forms first, one for
+    // each page in order, then the objects they need, each written once
+    // however many of the pages share it (a font, say). None when any page
+    // cannot be drawn so.
+    static std::vector<NumberedObject> formObjects(std::span<const Page> pages,
+                                                   const std::function<std::int64_t()>& newNumber);
 
     // Adds the runs as a text layer over the page. The page's own content is
     // kept as it is, wrapped so that its graphics state cannot move the layer.

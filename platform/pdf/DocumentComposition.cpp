@@ -46,7 +46,10 @@ std::string objectText(QPDFObjectHandle object, const std::function<std::int64_t
     return object.unparse();
 }
 
-std::vector<Page::NumberedObject> formObjectsOf(const PageRef& ref, const std::function<std::int64_t()>& newNumber)
+// The pages' forms first, one for each page in order, then every object
+// they need, each written once however many of the pages share it.
+std::vector<Page::NumberedObject> formObjectsOf(const std::vector<const PageRef*>& refs,
+                                                const std::function<std::int64_t()>& newNumber)
 {
     std::vector<Page::NumberedObject> out;
     std::map<QPDFObjGen, std::int64_t> numbers;
@@ -59,19 +62,24 @@ std::vector<Page::NumberedObject> formObjectsOf(const PageRef& ref, const std::f
         }
         return found->second;
     };
-    std::string content;
-    Pl_String sink("form content", nullptr, content);
-    QPDFPageObjectHelper(ref.object).pipeContents(&sink);
-    const Rect media = ref.mediaBox();
-    std::string head = "<< /Type /XObject /Subtype /Form /BBox [ ";
-    for (double v : {media.minX(), media.minY(), media.maxX(), media.maxY()}) {
-        appendNumber(head, v);
-        head += ' ';
+    std::vector<std::int64_t> forms;
+    for (std::size_t i = 0; i < refs.size(); ++i)
+        forms.push_back(newNumber());
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        const PageRef& ref = *refs[i];
+        std::string content;
+        Pl_String sink("form content", nullptr, content);
+        QPDFPageObjectHelper(ref.object).pipeContents(&sink);
+        const Rect media = ref.mediaBox();
+        std::string head = "<< /Type /XObject /Subtype /Form /BBox [ ";
+        for (double v : {media.minX(), media.minY(), media.maxX(), media.maxY()}) {
+            appendNumber(head, v);
+            head += ' ';
+        }
+        head += "] /Resources " + objectText(ref.inherited("/Resources"), numberOf) + " /Length "
+            + std::to_string(content.size()) + " >>";
+        out.push_back({forms[i], head + "\nstream\n" + content + "\nendstream"});
     }
-    const std::int64_t form = newNumber();
-    head += "] /Resources " + objectText(ref.inherited("/Resources"), numberOf) + " /Length "
-        + std::to_string(content.size()) + " >>";
-    out.push_back({form, head + "\nstream\n" + content + "\nendstream"});
     for (std::size_t i = 0; i < pending.size(); ++i) {
         QPDFObjectHandle object = pending[i];
         const std::int64_t number = numbers[object.getObjGen()];
@@ -94,7 +102,20 @@ std::vector<Page::NumberedObject> formObjectsOf(const PageRef& ref, const std::f
 std::vector<Page::NumberedObject> Page::formObjects(const std::function<std::int64_t()>& newNumber) const
 {
     try {
-        return formObjectsOf(*m_ref, newNumber);
+        return formObjectsOf({m_ref.get()}, newNumber);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::vector<Page::NumberedObject> Page::formObjects(std::span<const Page> pages,
+                                                    const std::function<std::int64_t()>& newNumber)
+{
+    std::vector<const PageRef*> refs;
+    for (const Page& page : pages)
+        refs.push_back(page.m_ref.get());
+    try {
+        return formObjectsOf(refs, newNumber);
     } catch (const std::exception&) {
         return {};
     }

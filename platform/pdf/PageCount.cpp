@@ -1,5 +1,6 @@
 #include "platform/pdf/PageCount.h"
 
+#include "platform/pdf/FileSource.h"
 #include "platform/pdf/PageTree.h"
 
 #include <qpdf/QPDF.hh>
@@ -16,7 +17,12 @@ PageCount countPages(const std::filesystem::path& file)
         QPDF document;
         // A damaged file is still counted; its warnings say nothing a caller could act on.
         document.setSuppressWarnings(true);
-        document.processFile(file.c_str());
+        // Read through a block of our own: qpdf's own file source asks the
+        // system at every seek, one for each line of a cross-reference table.
+        const auto source = FileSource::open(file);
+        if (!source)
+            return {};
+        document.processInputSource(source);
         // The root's count where the tree holds together, else the walk's.
         if (const auto counted = countedPages(document))
             return {*counted, false};

@@ -11,12 +11,15 @@
 #include "quillo/pdf/engine/PDFGeometry.h"
 #include "quillo/pdf/engine/TextHelpers.h"
 #include "quillo/pdf/forms/FormAppearances.h"
+#include "quillo/pdf/forms/FormFlattening.h"
 #include "quillo/pdf/forms/PDFFormFieldWriter.h"
 #include "quillo/pdf/forms/PDFFormReader.h"
 #include "quillo/pdf/forms/PlatformResaver.h"
+#include "quillo/pdf/objects/PDFFormWriter.h"
 
 #include <cerrno>
 #include <limits>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -52,6 +55,23 @@ using foundation::files::isOutOfSpace;
     if (outOfSpace)
         throw PDFEngineFailure(PDFEngineError::writeFailed, file);
     std::rethrow_exception(failure);
+}
+
+// Whether some text or button answer names one of the form's fields, or
+// there are none: answers that reach no field would be reported as saved
+// while the file shows none of them.
+bool answersReachAField(const FormFilling& filling)
+{
+    if (filling.text.empty() && filling.buttons.empty())
+        return true;
+    for (const PDFFormField& field : filling.fields) {
+        if (filling.text.count(field.name))
+            return true;
+        for (const auto& button : filling.buttons)
+            if (button.fieldName == field.name)
+                return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -172,6 +192,14 @@ Task<std::filesystem::path> PDFEngine::fillForm(std::filesystem::path file, Form
     co_await concurrency::on(m_executor);
     std::exception_ptr failure;
     try {
+        if (flatten || !filling.signatures.empty()) {
+            // Nothing of the form is left once it is flat, so the answers are
+            // not written into its fields first: they are drawn from `filling`
+            // straight into the pages.
+            if (!answersReachAField(filling))
+                throw PDFFormWriter::Failure::unsupportedLayout();
+            co_return co_await flattenForm(file, std::move(filling), password, outputName);
+        }
         const auto work = temporaryURL(outputName + "-filling", "pdf");
         files::removeIfPresent(work);
         files::copy(file, work);
@@ -180,11 +208,6 @@ Task<std::filesystem::path> PDFEngine::fillForm(std::filesystem::path file, Form
         // again, never appended to in the clear: that is what the password is for.
         PDFFormFiller::apply(filling.text, filling.buttons, work, updateOptions(password));
 
-        if (flatten || !filling.signatures.empty()) {
-            auto result = co_await flattenForm(work, std::move(filling), password, outputName);
-            files::removeIfPresent(work);
-            co_return result;
-        }
         const auto final = temporaryURL(outputName, "pdf");
         files::removeIfPresent(final);
         drawFormAppearances(work, password, outputName);
@@ -201,32 +224,27 @@ Task<std::filesystem::path> PDFEngine::flattenForm(std::filesystem::path file, F
                                                    std::optional<std::string> password, std::string outputName)
 {
     co_await concurrency::on(m_executor);
-    const auto flat = temporaryURL(outputName + "-flat", "pdf");
-    files::removeIfPresent(flat);
-    files::copy(file, flat);
-    // Without its widgets the pages show no field appearances; the answers
-    // are drawn into the pages that have any, and every other page is kept
-    // as it is. With no answer at all, every page is still written anew.
-    PDFFormFiller::removeForm(flat, updateOptions(password));
     std::set<std::int64_t> fieldPages;
     for (const PDFFormField& field : filling.fields)
         fieldPages.insert(field.pageIndex);
-    std::set<int> answered;
-    std::vector<std::vector<FormFlattenRenderer::Answer>> answers;  // by ordinal among the answered pages
+    std::map<int, std::vector<FormFlattenRenderer::Answer>> answers;
     for (const std::int64_t page : fieldPages)
-        if (auto onPage = filling.answers(page); !onPage.empty() && page >= 0 && page <= std::numeric_limits<int>::max()) {
-            answered.insert(static_cast<int>(page));
-            answers.push_back(std::move(onPage));
-        }
-    const PageScope scope = answered.empty() ? PageScope::allPages() : PageScope::pages(answered);
-    auto result = co_await stampPages(flat, password, scope, outputName, {},
-                                      [&answers](graphics::Canvas& canvas, int ordinal, int, graphics::Size size) {
-                                          if (ordinal >= 0 && static_cast<std::size_t>(ordinal) < answers.size())
-                                              FormFlattenRenderer::draw(answers[static_cast<std::size_t>(ordinal)],
-                                                                        canvas, size);
-                                      });
+        if (page >= 0 && page <= std::numeric_limits<int>::max())
+            if (auto onPage = filling.answers(page); !onPage.empty())
+                answers.emplace(static_cast<int>(page), std::move(onPage));
+    // The answers are drawn over the pages' own content and the fields go;
+    // everything else in the file stays as it is.
+    const auto flat = temporaryURL(outputName, "pdf");
     files::removeIfPresent(flat);
-    co_return result;
+    files::copy(file, flat);
+    try {
+        FormFlattening::flatten(flat, answers, temporaryURL(outputName + " answers", "pdf"), updateOptions(password));
+    } catch (...) {
+        files::removeIfPresent(flat);
+        throw;
+    }
+    stampMetadata(flat, std::nullopt, password);
+    co_return flat;
 }
 
 // --- new fields ---

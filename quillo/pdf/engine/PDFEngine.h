@@ -435,8 +435,9 @@ public:
     Task<std::filesystem::path> fillForm(std::filesystem::path file, FormFilling filling,
                                          std::optional<std::string> password, bool flatten, std::string outputName);
     // The filled file with its form removed and the answers of `filling`
-    // drawn into redrawn, upright pages (the stamping pass): nothing of the
-    // form is left to change.
+    // drawn over the content of the pages that have any: nothing of the form
+    // is left to change, and the pages keep their content, links, other
+    // annotations and rotation.
     Task<std::filesystem::path> flattenForm(std::filesystem::path file, FormFilling filling,
                                             std::optional<std::string> password, std::string outputName);
     // A copy with the fields added; fields on pages the document does not

@@ -1,12 +1,12 @@
 #include "quillo/pdf/forms/FormAppearances.h"
 
-#include "platform/foundation/Files.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/pdf/Document.h"
 #include "quillo/pdf/forms/ArabicScript.h"
 #include "quillo/pdf/forms/FormFlattenRenderer.h"
 #include "quillo/pdf/forms/FormObjectEdits.h"
+#include "quillo/pdf/forms/ScratchDrawings.h"
 #include "quillo/pdf/objects/PDFFormWriter.h"
 
 #include <algorithm>
@@ -15,7 +15,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <system_error>
 #include <vector>
 
 namespace quillo::pdf::FormAppearances {
@@ -91,6 +90,9 @@ Color textColor(std::string_view da)
 
 using Kind = PDFSource::Value::Kind;
 using formedits::BodyEdits;
+using formedits::entry;
+using formedits::inherited;
+using formedits::resolved;
 using formedits::referenceText;
 using formedits::settingValue;
 
@@ -107,43 +109,6 @@ struct Look {
     std::vector<double> border;
     std::int64_t quadding = 0;
 };
-
-// A value with a reference followed to the object it names (once).
-PDFSource::Value resolved(const PDFSource& source, const PDFSource::Value& value)
-{
-    if (const auto ref = value.asReference())
-        if (const auto body = source.body(*ref))
-            return PDFSource::readValue(*body, 0).first;
-    return value;
-}
-
-std::optional<PDFSource::Value> entry(const PDFSource& source, std::string_view key, std::string_view dictionary)
-{
-    const auto found = PDFSource::value(key, dictionary);
-    if (!found || found->value.kind == Kind::none)
-        return std::nullopt;
-    return resolved(source, found->value);
-}
-
-// An inheritable attribute: the widget's own, else that of the nearest field
-// above it that has one, followed as far as readers follow field trees.
-std::optional<PDFSource::Value> inherited(const PDFSource& source, std::string_view body, std::string_view key)
-{
-    std::set<std::int64_t> seen;
-    for (int depth = 0; depth <= pdfdoc::kMaxFieldDepth; ++depth) {
-        if (const auto value = entry(source, key, body))
-            return value;
-        const auto parent = PDFSource::value("Parent", body);
-        const auto ref = parent ? parent->value.asReference() : std::nullopt;
-        if (!ref || !seen.insert(ref->number).second)
-            break;
-        const auto next = source.body(*ref);
-        if (!next)
-            break;
-        body = *next;
-    }
-    return std::nullopt;
-}
 
 bool isString(const PDFSource::Value& value)
 {
@@ -225,7 +190,7 @@ std::string baseFontIn(const PDFSource& source, const std::optional<PDFSource::V
 
 std::optional<Look> lookOf(const PDFSource& source, const PDFSource::Widget& widget, const std::optional<Form>& form)
 {
-    const auto type = inherited(source, widget.body, "FT");
+    const auto type = inherited(source, widget.body, "FT", pdfdoc::kMaxFieldDepth);
     if (!type || !(type->isName("Tx") || type->isName("Ch")))
         return std::nullopt;
     const auto rect = formedits::rectOf(widget.body);
@@ -235,16 +200,16 @@ std::optional<Look> lookOf(const PDFSource& source, const PDFSource::Widget& wid
     look.widget = widget.number;
     look.rect = *rect;
     look.fieldType = type->isName("Tx") ? "Tx" : "Ch";
-    if (const auto flags = inherited(source, widget.body, "Ff"))
+    if (const auto flags = inherited(source, widget.body, "Ff", pdfdoc::kMaxFieldDepth))
         look.flags = flags->asInteger().value_or(0);
-    if (const auto value = inherited(source, widget.body, "V")) {
+    if (const auto value = inherited(source, widget.body, "V", pdfdoc::kMaxFieldDepth)) {
         if (isString(*value))
             look.value = PDFSource::text(value->text);
         else if (value->kind == Kind::array)
             if (const auto first = PDFSource::readValue(value->text, 0).first; isString(first))
                 look.value = PDFSource::text(first.text);
     }
-    auto da = inherited(source, widget.body, "DA");
+    auto da = inherited(source, widget.body, "DA", pdfdoc::kMaxFieldDepth);
     if (!da && form)
         da = entry(source, "DA", form->text);
     if (da && isString(*da))
@@ -257,7 +222,7 @@ std::optional<Look> lookOf(const PDFSource& source, const PDFSource::Widget& wid
         look.background = numbers(entry(source, "BG", mk->text));
         look.border = numbers(entry(source, "BC", mk->text));
     }
-    if (const auto q = inherited(source, widget.body, "Q"))
+    if (const auto q = inherited(source, widget.body, "Q", pdfdoc::kMaxFieldDepth))
         look.quadding = q->asInteger().value_or(0);
     return look;
 }
@@ -309,7 +274,7 @@ void completeForm(const PDFSource& source, const std::vector<PDFSource::Widget>&
     if (const auto da = entry(source, "DA", form->text); da && isString(*da))
         note(PDFSource::text(da->text), {});
     for (const PDFSource::Widget& widget : widgets)
-        if (const auto da = inherited(source, widget.body, "DA"); da && isString(*da))
+        if (const auto da = inherited(source, widget.body, "DA", pdfdoc::kMaxFieldDepth); da && isString(*da))
             note(PDFSource::text(da->text), widget.body);
 
     bool added = false;
@@ -461,40 +426,15 @@ int draw(const std::filesystem::path& file, const std::filesystem::path& scratch
     if (looks.empty())
         return 0;
 
-    struct Removal {
-        const std::filesystem::path& file;
-        ~Removal()
-        {
-            std::error_code ignored;
-            std::filesystem::remove(file, ignored);
-        }
-    } removal{scratch};
-    {
-        graphics::PDFContext context(scratch);
-        // A full disk is the disk's fault, not the document's.
-        const auto refuse = [&] {
-            if (const std::error_code written = context.writeError())
-                throw foundation::files::FileError(foundation::files::FileOperation::write, written, scratch);
-            throw PDFFormWriter::Failure::unsupportedLayout();
-        };
-        if (!context.isValid())
-            refuse();
-        for (const Look& look : looks) {
-            Canvas& canvas = context.beginPage({look.rect.width, look.rect.height});
-            canvas.save();
-            drawWidget(look, canvas);
-            canvas.restore();
-        }
-        if (!context.finish())
-            refuse();
-    }
-    const auto drawings = pdfdoc::Document::open(scratch);
-    if (!drawings || drawings->pageCount() != static_cast<int>(looks.size()))
-        throw PDFFormWriter::Failure::unsupportedLayout();
+    std::vector<graphics::Size> sizes;
+    for (const Look& look : looks)
+        sizes.push_back({look.rect.width, look.rect.height});
+    const auto drawnLooks = scratch::draw(scratch, sizes, [&](std::size_t i, Canvas& canvas) { drawWidget(looks[i], canvas); });
+    const pdfdoc::Document& drawings = drawnLooks->document();
 
     int drawn = 0;
     for (std::size_t i = 0; i < looks.size(); ++i) {
-        const auto drawing = drawings->page(static_cast<int>(i));
+        const auto drawing = drawings.page(static_cast<int>(i));
         const auto objects = drawing ? drawing->formObjects([&] { return edits.writer().takeNumber(); })
                                      : std::vector<pdfdoc::Page::NumberedObject>{};
         if (objects.empty())

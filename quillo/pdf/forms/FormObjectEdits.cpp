@@ -5,6 +5,7 @@
 #include "platform/foundation/Unicode.h"
 
 #include <charconv>
+#include <set>
 #include <vector>
 
 namespace quillo::pdf::formedits {
@@ -93,6 +94,106 @@ void BodyEdits::set(std::int64_t number, std::string body)
 {
     m_writer.set(number, body);
     m_bodies[number] = std::move(body);
+}
+
+PDFSource::Value resolved(const PDFSource& source, const PDFSource::Value& value)
+{
+    if (const auto ref = value.asReference())
+        if (const auto body = source.body(*ref))
+            return PDFSource::readValue(*body, 0).first;
+    return value;
+}
+
+std::optional<PDFSource::Value> entry(const PDFSource& source, std::string_view key, std::string_view dictionary)
+{
+    const auto found = PDFSource::value(key, dictionary);
+    if (!found || found->value.kind == PDFSource::Value::Kind::none)
+        return std::nullopt;
+    return resolved(source, found->value);
+}
+
+std::optional<PDFSource::Value> inherited(const PDFSource& source, std::string_view body, std::string_view key,
+                                          int maxDepth)
+{
+    std::set<std::int64_t> seen;
+    for (int depth = 0; depth <= maxDepth; ++depth) {
+        if (const auto value = entry(source, key, body))
+            return value;
+        const auto parent = PDFSource::value("Parent", body);
+        const auto ref = parent ? parent->value.asReference() : std::nullopt;
+        if (!ref || !seen.insert(ref->number).second)
+            break;
+        const auto next = source.body(*ref);
+        if (!next)
+            break;
+        body = *next;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The items of an annotation array without the widgets: references to widget
+// objects and inline widget dictionaries go; everything else stays as written.
+std::string withoutWidgets(std::string_view items, const std::set<std::int64_t>& widgets)
+{
+    std::string kept;
+    std::size_t pos = 0;
+    while (true) {
+        const auto [value, end] = PDFSource::readValue(items, pos);
+        if (value.kind == PDFSource::Value::Kind::none || end <= pos)
+            break;
+        const auto begin = items.find_first_not_of(" \t\r\n\f", pos);
+        bool drop = false;
+        if (const auto ref = value.asReference())
+            drop = widgets.count(ref->number) > 0;
+        else if (value.kind == PDFSource::Value::Kind::dictionary)
+            if (const auto subtype = PDFSource::value("Subtype", value.text))
+                drop = subtype->value.isName("Widget");
+        if (!drop) {
+            if (!kept.empty())
+                kept += ' ';
+            kept += foundation::unicode::trimmingAsciiSpaces(items.substr(begin, end - begin));
+        }
+        pos = end;
+    }
+    return "[ " + kept + (kept.empty() ? "]" : " ]");
+}
+
+}  // namespace
+
+bool removeForm(const PDFSource& source, BodyEdits& edits)
+{
+    std::set<std::int64_t> widgets;
+    for (const PDFSource::Widget& widget : source.widgets())
+        widgets.insert(widget.number);
+    if (widgets.empty())
+        return false;
+
+    for (const std::int64_t page : source.pageNumbers()) {
+        const auto body = edits.body(page);
+        if (!body)
+            continue;
+        const auto annots = PDFSource::value("Annots", *body);
+        if (!annots)
+            continue;
+        if (annots->value.kind == PDFSource::Value::Kind::array) {
+            edits.set(page, body->substr(0, annots->begin) + withoutWidgets(annots->value.text, widgets)
+                    + body->substr(annots->end));
+        } else if (const auto ref = annots->value.asReference(); ref && source.body(*ref)) {
+            std::string_view array = foundation::unicode::trimmingAsciiSpaces(*source.body(*ref));
+            if (array.size() >= 2 && array.front() == '[' && array.back() == ']')
+                array = array.substr(1, array.size() - 2);
+            edits.set(ref->number, withoutWidgets(array, widgets));
+        }
+    }
+
+    if (const auto catalog = edits.body(source.catalogNumber()); catalog) {
+        const auto form = PDFSource::value("AcroForm", *catalog);
+        if (form && form->value.kind != PDFSource::Value::Kind::none)
+            edits.set(source.catalogNumber(), ObjectWriter::removingKey("AcroForm", *catalog));
+    }
+    return true;
 }
 
 }  // namespace quillo::pdf::formedits

@@ -33,6 +33,20 @@ std::string_view dictionaryInner(std::string_view dictionary);
 // The decoded /T of a body when it is a non-empty string.
 std::optional<std::string> ownName(std::string_view body);
 
+// A value with a reference followed to the object it names (once).
+PDFSource::Value resolved(const PDFSource& source, const PDFSource::Value& value);
+
+// The value of `key` in a dictionary, a reference followed; absent when it
+// has none.
+std::optional<PDFSource::Value> entry(const PDFSource& source, std::string_view key, std::string_view dictionary);
+
+// An attribute of a node of a tree linked by /Parent (a field tree, a page
+// tree): the node's own, else that of the nearest node above it that has one,
+// at most `maxDepth` steps up, a loop cut where it closes; a reference is
+// followed.
+std::optional<PDFSource::Value> inherited(const PDFSource& source, std::string_view body, std::string_view key,
+                                          int maxDepth);
+
 // The bodies of one update as edited so far: reads see earlier edits, and
 // every edit is set in the writer at once (an object keeps its first place).
 class BodyEdits {
@@ -51,5 +65,10 @@ private:
     ObjectWriter& m_writer;
     std::map<std::int64_t, std::string> m_bodies;
 };
+
+// Removes every widget from the pages' annotations (other annotations stay)
+// and the form dictionary from the catalogue, as edits of one update; false,
+// with nothing edited, when the file has no widgets.
+bool removeForm(const PDFSource& source, BodyEdits& edits);
 
 }  // namespace quillo::pdf::formedits

@@ -18,14 +18,6 @@ using Kind = PDFSource::Value::Kind;
 
 constexpr std::int64_t kRadioFlag = 32768;
 
-std::optional<std::string_view> nameValue(std::string_view key, std::string_view body)
-{
-    const auto entry = PDFSource::value(key, body);
-    if (!entry || entry->value.kind != Kind::name)
-        return std::nullopt;
-    return entry->value.text;
-}
-
 std::optional<std::int64_t> integerValue(std::string_view key, std::string_view body)
 {
     const auto entry = PDFSource::value(key, body);
@@ -232,32 +224,6 @@ void requestAppearances(const PDFSource& source, BodyEdits& edits)
     }
 }
 
-// The items of an annotation array without the widgets: references to widget
-// objects and inline widget dictionaries go; everything else stays as written.
-std::string withoutWidgets(std::string_view items, const std::set<std::int64_t>& widgets)
-{
-    std::string kept;
-    std::size_t pos = 0;
-    while (true) {
-        const auto [value, end] = PDFSource::readValue(items, pos);
-        if (value.kind == Kind::none || end <= pos)
-            break;
-        const auto begin = items.find_first_not_of(" \t\r\n\f", pos);
-        bool drop = false;
-        if (const auto ref = value.asReference())
-            drop = widgets.count(ref->number) > 0;
-        else if (value.kind == Kind::dictionary)
-            drop = nameValue("Subtype", value.text) == std::optional<std::string_view>("Widget");
-        if (!drop) {
-            if (!kept.empty())
-                kept += ' ';
-            kept += foundation::unicode::trimmingAsciiSpaces(items.substr(begin, end - begin));
-        }
-        pos = end;
-    }
-    return "[ " + kept + (kept.empty() ? "]" : " ]");
-}
-
 }  // namespace
 
 void apply(const std::map<std::string, std::string>& text, const std::vector<Update>& buttons,
@@ -288,35 +254,9 @@ void removeForm(const std::filesystem::path& file, const UpdateOptions& options)
 {
     PDFFileUpdate update = PDFFileUpdate::open(file, options);
     const PDFSource& source = update.source();
-    std::set<std::int64_t> widgets;
-    for (const PDFSource::Widget& widget : source.widgets())
-        widgets.insert(widget.number);
-    if (widgets.empty())
-        return;
     BodyEdits edits(update.writer());
-
-    for (const std::int64_t page : source.pageNumbers()) {
-        const auto body = edits.body(page);
-        if (!body)
-            continue;
-        const auto annots = PDFSource::value("Annots", *body);
-        if (!annots)
-            continue;
-        if (annots->value.kind == Kind::array) {
-            edits.set(page, body->substr(0, annots->begin) + withoutWidgets(annots->value.text, widgets)
-                    + body->substr(annots->end));
-        } else if (const auto ref = annots->value.asReference(); ref && source.body(*ref)) {
-            std::string_view array = foundation::unicode::trimmingAsciiSpaces(*source.body(*ref));
-            if (array.size() >= 2 && array.front() == '[' && array.back() == ']')
-                array = array.substr(1, array.size() - 2);
-            edits.set(ref->number, withoutWidgets(array, widgets));
-        }
-    }
-
-    if (const auto catalog = edits.body(source.catalogNumber()); catalog && hasValue("AcroForm", *catalog))
-        edits.set(source.catalogNumber(), ObjectWriter::removingKey("AcroForm", *catalog));
-
-    update.commit(source.trailer());
+    if (formedits::removeForm(source, edits))
+        update.commit(source.trailer());
 }
 
 }  // namespace quillo::pdf::PDFFormFiller

@@ -8,13 +8,20 @@
 #include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Files.h"
 #include "quillo/pdf/objects/PDFFormWriter.h"
+#include "quillo/pdf/forms/PDFFormFiller.h"
+#include "quillo/pdf/forms/PlatformResaver.h"
+#include "platform/pdf/Document.h"
 #include "tests/quillo/pdf/engine/EngineTestSupport.h"
 #include "tests/quillo/pdf/engine/OutsideTools.h"
+#include "tests/quillo/pdf/engine/ProducedPDFs.h"
 #include "tests/quillo/pdf/forms/FormFixtures.h"
 #include "tests/quillo/pdf/forms/FormTestSupport.h"
 #include "tests/support/Tools.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <map>
 
 namespace quillo::pdf::test {
 namespace {
@@ -246,9 +253,9 @@ TEST_F(FormOperationsTest, flatteningLeavesNoFormAndShowsTheAnswers)
     EXPECT_EQ(pages[0].rotation, 0);
 }
 
-// Only the pages with answers are drawn anew: a page whose field was left
+// Answers are drawn only on their own pages: a page whose field was left
 // blank and a page without fields keep their content and their rotation.
-TEST_F(FormOperationsTest, flatteningRedrawsOnlyThePagesWithAnswers)
+TEST_F(FormOperationsTest, flatteningDrawsOnlyThePagesWithAnswers)
 {
     const auto base = textPDF("three.pdf", {fx::FixturePage("Answered page"), fx::FixturePage("Blank page"),
                                             fx::FixturePage("Turned page", {612, 792}, 90)});
@@ -268,7 +275,7 @@ TEST_F(FormOperationsTest, flatteningRedrawsOnlyThePagesWithAnswers)
         int rotation;
     };
     const Page wanted[] = {
-        {"answered, drawn anew", "Ada Lovelace", 0},
+        {"answered", "Ada Lovelace", 0},
         {"blank field, kept", "Blank page", 0},
         {"no field, kept turned", "Turned page", 90},
     };
@@ -279,6 +286,186 @@ TEST_F(FormOperationsTest, flatteningRedrawsOnlyThePagesWithAnswers)
         EXPECT_NE(toolPageText(flat, static_cast<int>(i) + 1).find(wanted[i].text), std::string::npos);
         EXPECT_EQ(pages[i].rotation, wanted[i].rotation);
     }
+}
+
+// What a flattened page holds besides its answers, as outside tools see it.
+struct PageHeld {
+    int rotation = 0;
+    graphics::Size shown;  // the displayed size
+    std::vector<std::string> annotations;  // subtypes of the annotations other than widgets, in order
+    std::string text;
+};
+
+std::vector<PageHeld> pagesHeld(const std::filesystem::path& file)
+{
+    std::vector<PageHeld> out;
+    const auto document = pdfdoc::Document::open(file);
+    const auto pages = toolPages(file);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        PageHeld held;
+        held.rotation = pages[i].rotation;
+        held.shown = pages[i].rotation % 180 ? graphics::Size{pages[i].size.height, pages[i].size.width} : pages[i].size;
+        if (const auto page = document ? document->page(static_cast<int>(i)) : std::nullopt)
+            for (const auto& annotation : page->annotations())
+                if (annotation.subtype != "Widget")
+                    held.annotations.push_back(annotation.subtype);
+        held.text = toolPageText(file, static_cast<int>(i) + 1);
+        out.push_back(std::move(held));
+    }
+    return out;
+}
+
+// The share of dark pixels of a grey render inside a rectangle of the
+// displayed page given as fractions of it.
+double darkShare(const std::vector<std::uint8_t>& grey, int width, int height, const graphics::Rect& frame)
+{
+    const int x0 = std::clamp(static_cast<int>(frame.x * width), 0, width);
+    const int x1 = std::clamp(static_cast<int>((frame.x + frame.width) * width), 0, width);
+    const int y0 = std::clamp(static_cast<int>(frame.y * height), 0, height);
+    const int y1 = std::clamp(static_cast<int>((frame.y + frame.height) * height), 0, height);
+    int dark = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all)
+            dark += grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] < 128;
+    return all ? double(dark) / all : 0;
+}
+
+// A form flattens the same way whoever made it: each answer is drawn inside
+// its field's rectangle, nothing of the form is left, and every page keeps
+// its content, its links and other annotations and its rotation; outside the
+// fields the first page looks as the form's own page without its widgets.
+TEST_F(FormOperationsTest, flatteningKeepsWhatEveryProducersPagesHold)
+{
+    if (const std::string missing = missingProducers(); !missing.empty())
+        GTEST_SKIP() << missing;
+    if (!quillo::test::haveTool("mutool"))
+        GTEST_SKIP() << "mutool is not installed";
+    const auto run = [](std::vector<std::string> argv) {
+        const auto result = quillo::test::runTool(argv);
+        EXPECT_EQ(result.exitCode, 0) << argv.front();
+    };
+
+    // Our own writer's fields on an upright page, a page turned 270 degrees
+    // whose media box does not start at the origin, and a page without fields.
+    const auto base = textPDF("ours-base.pdf", {fx::FixturePage("Upright page"),
+                                                fx::FixturePage("Turned page", {612, 792}, 270, graphics::Rect{40, 90, 500, 700}),
+                                                fx::FixturePage("Plain page", {612, 792}, 90)});
+    const auto ours = syncWait(engine.addFormFields({{0, {0.1, 0.3, 0.5, 0.05}, style(Shape::text, "given")},
+                                                     {0, {0.1, 0.5, 0.05, 0.04}, style(Shape::checkbox, "agree")},
+                                                     {1, {0.2, 0.6, 0.6, 0.06}, style(Shape::text, "turned")}},
+                                                    base, std::nullopt, "Ours"));
+    // pdfLaTeX's hyperref form with a link, kept in object streams.
+    const auto latex = latexPDF(home(), "hyperref",
+                                "",
+                                "Visit \\href{https://example.org/form}{our site}.\\par\\vspace{1cm}"
+                                "\\begin{Form}\\TextField[name=given,width=6cm,height=0.8cm]{Name}\\par\\vspace{1cm}"
+                                "\\CheckBox[name=agree,width=0.6cm,height=0.6cm]{Agree}\\end{Form}"
+                                "\\newpage Second page with \\href{https://example.org/more}{another link}.");
+    // qpdf's turn of that form's first page, in a file of object streams.
+    const auto turned = file("qpdf-turned.pdf");
+    run({"qpdf", "--rotate=+90:1", "--object-streams=generate", latex.string(), turned.string()});
+    // mutool's rewrite of our form, its objects renumbered and compressed.
+    const auto cleaned = file("mutool-clean.pdf");
+    run({"mutool", "clean", "-gggg", "-z", ours.string(), cleaned.string()});
+
+    struct Case {
+        const char* name;
+        std::filesystem::path form;
+    };
+    const Case cases[] = {
+        {"our writer", ours},
+        {"pdfLaTeX hyperref", latex},
+        {"qpdf turned, object streams", turned},
+        {"mutool clean", cleaned},
+    };
+    int ordinal = 0;
+    int links = 0, turnedFields = 0;  // what the table holds, so that it checks something
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++ordinal;
+        FormFilling filling;
+        filling.fields = PDFEngine::formFields(c.form, std::nullopt);
+        ASSERT_FALSE(filling.fields.empty());
+        // A word of its own for every text field, and every box ticked.
+        std::map<std::string, std::string> wordOf;
+        for (const PDFFormField& field : filling.fields) {
+            if (field.kind == PDFFormField::Kind::text && !wordOf.count(field.name)) {
+                wordOf[field.name] = "Answer" + std::string(1, static_cast<char>('A' + wordOf.size()));
+                filling.text[field.name] = wordOf[field.name];
+            } else if (field.kind == PDFFormField::Kind::checkbox) {
+                filling.buttons.push_back({field.name, field.onState});
+            }
+        }
+        ASSERT_FALSE(wordOf.empty());
+        const auto before = pagesHeld(c.form);
+        const auto flat = syncWait(engine.fillForm(c.form, filling, std::nullopt, true, "Flat " + std::to_string(ordinal)));
+
+        EXPECT_EQ(qpdfCheck(flat), "");
+        EXPECT_EQ(pdfinfoForm(flat), "none");
+        EXPECT_TRUE(PDFEngine::formFields(flat, std::nullopt).empty());
+        const auto after = pagesHeld(flat);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            SCOPED_TRACE("page " + std::to_string(i + 1));
+            EXPECT_EQ(after[i].rotation, before[i].rotation);
+            links += static_cast<int>(std::count(before[i].annotations.begin(), before[i].annotations.end(), "Link"));
+            EXPECT_EQ(after[i].annotations, before[i].annotations) << "links and other annotations stay";
+            // The page's own text comes first and stays whole.
+            const std::string own = before[i].text.substr(0, before[i].text.find('\n'));
+            EXPECT_NE(after[i].text.find(own), std::string::npos) << own << " in " << after[i].text;
+        }
+
+        // Every answer is read where its field was.
+        for (const PDFFormField& field : filling.fields) {
+            if (field.kind != PDFFormField::Kind::text)
+                continue;
+            const graphics::Size shown = after[static_cast<std::size_t>(field.pageIndex)].shown;
+            turnedFields += after[static_cast<std::size_t>(field.pageIndex)].rotation != 0;
+            const graphics::Rect place{field.frame.x * shown.width, field.frame.y * shown.height,
+                                       field.frame.width * shown.width, field.frame.height * shown.height};
+            bool found = false;
+            for (const ToolWord& word : toolWords(flat, static_cast<int>(field.pageIndex) + 1))
+                found = found
+                    || (word.text == wordOf[field.name] && word.box.midX() >= place.minX() - 1
+                        && word.box.midX() <= place.maxX() + 1 && word.box.midY() >= place.minY() - 1
+                        && word.box.midY() <= place.maxY() + 1);
+            EXPECT_TRUE(found) << field.name << " answered " << wordOf[field.name] << " inside its field";
+        }
+
+        // The first page: ticks inside the boxes, and as the form's page
+        // without its widgets everywhere outside the fields.
+        const auto bare = file("bare " + std::to_string(ordinal) + ".pdf");
+        std::filesystem::copy_file(c.form, bare, std::filesystem::copy_options::overwrite_existing);
+        PDFFormFiller::removeForm(bare, {&PlatformResaver::shared(), std::nullopt});
+        constexpr int kDpi = 36;
+        const auto flatRender = toolGreyRender(flat, kDpi);
+        const auto bareRender = toolGreyRender(bare, kDpi);
+        ASSERT_EQ(flatRender.size(), bareRender.size());
+        const int width = static_cast<int>(std::lround(after[0].shown.width * kDpi / 72));
+        const int height = static_cast<int>(flatRender.size()) / std::max(width, 1);
+        ASSERT_EQ(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), flatRender.size());
+        std::vector<bool> inField(flatRender.size(), false);
+        for (const PDFFormField& field : filling.fields) {
+            if (field.pageIndex != 0)
+                continue;
+            if (field.kind == PDFFormField::Kind::checkbox) {
+                EXPECT_GT(darkShare(flatRender, width, height, field.frame), 0.05) << field.name << " is ticked";
+            }
+            const int x0 = static_cast<int>(field.frame.x * width) - 2;
+            const int x1 = static_cast<int>((field.frame.x + field.frame.width) * width) + 2;
+            const int y0 = static_cast<int>(field.frame.y * height) - 2;
+            const int y1 = static_cast<int>((field.frame.y + field.frame.height) * height) + 2;
+            for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
+                for (int x = std::max(x0, 0); x < std::min(x1, width); ++x)
+                    inField[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = true;
+        }
+        int differing = 0;
+        for (std::size_t p = 0; p < flatRender.size(); ++p)
+            differing += !inField[p] && std::abs(int(flatRender[p]) - int(bareRender[p])) > 8;
+        EXPECT_EQ(differing, 0) << "pixels outside the fields changed";
+    }
+    EXPECT_GE(links, 4);
+    EXPECT_GE(turnedFields, 3);
 }
 
 TEST_F(FormOperationsTest, aDrawnSignatureFlattensEvenWhenNotAsked)
@@ -420,6 +607,13 @@ TEST_F(FormOperationsTest, fillingFailuresPassThrough)
         EXPECT_EQ(failure.code(), PDFFormWriter::Failure::Code::unsupportedLayout);
     }
     EXPECT_EQ(fileNamesIn(workspace()), std::vector<std::string>{"Unmatched-filling.pdf"}) << "the copy stays";
+    filling.fields = PDFEngine::formFields(form, std::nullopt);
+    try {
+        syncWait(engine.fillForm(form, filling, std::nullopt, true, "Unmatched flat"));
+        ADD_FAILURE() << "answers for no field were taken as drawn";
+    } catch (const PDFFormWriter::Failure& failure) {
+        EXPECT_EQ(failure.code(), PDFFormWriter::Failure::Code::unsupportedLayout);
+    }
 }
 
 TEST_F(FormOperationsTest, addedFieldsLandOnExistingPagesOnly)
