@@ -4,6 +4,7 @@
 #include "quillo/design/QtImages.h"
 
 #include "platform/concurrency/Executor.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/imaging/Image.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/PageGeometry.h"
@@ -58,6 +59,9 @@ public:
         // its pages keep matching the sizes the reader laid out.
         if (file.draws >= kDrawsPerOpening && file.document && stamp(source) == file.stamp) {
             file.document.reset();
+            // What the last opening read goes back to the system, not only
+            // to the allocator, where another thread's arena could not use it.
+            foundation::releaseFreedMemory();
             file.document = open(source);
             file.draws = 0;
         }
