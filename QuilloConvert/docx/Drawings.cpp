@@ -7,7 +7,7 @@
 #include "QuilloConvert/layout/Measures.h"
 #include "QuilloConvert/layout/TextGrouping.h"
 #include "platform/foundation/Unicode.h"
-#include "platform/graphics/Canvas.h"
+#include "platform/graphics/FontMetrics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,8 @@
 // spawn to exit, by turns with pdftoppm drawing that page at the same size;
 // it ends as soon as the page is shown.
 // The scroll runs in this process, its pages beside one pdftoppm over the
-// same pages. Without a file it scrolls 1,000 generated letter pages.
+// same pages. The peaks are each the median of three scrolls in programs of
+// their own. Without a file it scrolls 1,000 generated letter pages.
 // --pages limits the pages scrolled; --keep writes every frame shown into DIR.
 // make-pages writes the generated pages (1,000 unless told) to profile with.
 
@@ -33,10 +34,12 @@
 #include <QQuickWindow>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -252,8 +255,18 @@ int run(int argc, char** argv)
 
     if (command.inputs.empty()) {
         writePages(hundred, 100);
-        const long small = bench::peakRssOfSelf({"self-scroll", hundred.string()});
-        const long large = bench::peakRssOfSelf({"self-scroll", input.string()});
+        // The median of three scrolls of each, by turns: a scroll's peak is
+        // the highest moment of a run whose page images come and go with the
+        // timing of the machine.
+        std::vector<long> smalls, larges;
+        for (int run = 0; run < 3; ++run) {
+            smalls.push_back(bench::peakRssOfSelf({"self-scroll", hundred.string()}));
+            larges.push_back(bench::peakRssOfSelf({"self-scroll", input.string()}));
+        }
+        std::sort(smalls.begin(), smalls.end());
+        std::sort(larges.begin(), larges.end());
+        const long small = smalls[1];
+        const long large = larges[1];
         std::printf("peak RSS scrolling 100 pages %.1f MiB, 1,000 pages %.1f MiB, ratio %.2f (goal at most 1.1: %s)\n",
                     small / 1024.0, large / 1024.0, small > 0 ? double(large) / small : 0.0,
                     small > 0 && large <= 1.1 * small ? "met" : "NOT met");

@@ -537,33 +537,6 @@ Size Canvas::measureText(std::string_view text, const TextStyle& style, std::opt
     return {logical.width / double(PANGO_SCALE), logical.height / double(PANGO_SCALE)};
 }
 
-double lineWidth(std::string_view text, const std::string& family, double size)
-{
-    if (text.empty())
-        return 0;
-    // The thread's own font map: pango keeps the default one per thread.
-    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    pango_cairo_context_set_resolution(context, 72);
-    // Typographic widths: unhinted metrics, glyph positions not rounded to pixels.
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(context, options);
-    cairo_font_options_destroy(options);
-    pango_context_set_round_glyph_positions(context, FALSE);
-    LayoutPtr layout(pango_layout_new(context));
-    g_object_unref(context);
-    PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, installedFamily(family).c_str());
-    pango_font_description_set_absolute_size(description, std::max(size, 0.1) * PANGO_SCALE);
-    pango_layout_set_font_description(layout.get(), description);
-    pango_font_description_free(description);
-    pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
-    PangoRectangle logical;
-    pango_layout_get_extents(layout.get(), nullptr, &logical);
-    return logical.width / double(PANGO_SCALE);
-}
-
 // ---------------------------------------------------------------------------
 
 struct PDFContext::Impl {

@@ -209,12 +209,6 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// The width in points of `text` set as one unwrapped line in `family` at
-// `size` points, shaped, with fontconfig's fallback for the characters the
-// family lacks; families resolve through installedFamily. Needs no surface;
-// 0 for empty text.
-double lineWidth(std::string_view text, const std::string& family, double size);
-
 // An in-memory picture to draw into, white unless made transparent.
 class BitmapContext {
 public:

@@ -1,12 +1,18 @@
 #include "platform/graphics/FontMetrics.h"
 
+#include "platform/foundation/Unicode.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include <hb.h>
 
 #include <map>
+#include <memory>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace quillo::graphics {
 
@@ -74,7 +80,132 @@ std::optional<std::pair<std::string, int>> match(const std::string& family, bool
     return out;
 }
 
+// A face to shape with, from its file: harfbuzz's own reading of the font's
+// tables, at a scale of one unit a design unit, so advances are unhinted.
+struct ShapingFont {
+    hb_font_t* font = nullptr;
+    unsigned unitsPerEm = 0;
+    ShapingFont() = default;
+    ShapingFont(const ShapingFont&) = delete;
+    ShapingFont& operator=(const ShapingFont&) = delete;
+    ~ShapingFont()
+    {
+        if (font)
+            hb_font_destroy(font);
+    }
+};
+
+using FaceFile = std::pair<std::string, int>;
+
+// The thread's shaping font for a face file; null when the file does not read.
+const ShapingFont* shapingFont(const FaceFile& file)
+{
+    thread_local std::map<FaceFile, std::unique_ptr<ShapingFont>> fonts;
+    if (auto it = fonts.find(file); it != fonts.end())
+        return it->second.get();
+    std::unique_ptr<ShapingFont> made;
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.first.c_str());
+    if (blob) {
+        hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(file.second));
+        hb_blob_destroy(blob);
+        const unsigned upem = hb_face_get_upem(face);
+        if (hb_face_get_glyph_count(face) > 0 && upem > 0) {
+            made = std::make_unique<ShapingFont>();
+            made->font = hb_font_create(face);
+            made->unitsPerEm = upem;
+            hb_font_set_scale(made->font, static_cast<int>(upem), static_cast<int>(upem));
+        }
+        hb_face_destroy(face);
+    }
+    return fonts.emplace(file, std::move(made)).first->second.get();
+}
+
+// The face fontconfig falls back on for a character of a family: the best
+// match for the family among the faces that have the character; absent when
+// no installed face has it.
+std::optional<FaceFile> fallbackFace(const std::string& family, char32_t c)
+{
+    thread_local std::map<std::pair<std::string, char32_t>, std::optional<FaceFile>> known;
+    const auto key = std::pair{family, c};
+    if (auto it = known.find(key); it != known.end())
+        return it->second;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, c);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    std::optional<FaceFile> face;
+    if (found) {
+        FcCharSet* has = nullptr;
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetCharSet(found, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, c)
+            && FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) {
+            FcPatternGetInteger(found, FC_INDEX, 0, &index);
+            face = FaceFile{reinterpret_cast<const char*>(file), index};
+        }
+        FcPatternDestroy(found);
+    }
+    known.emplace(key, face);
+    return face;
+}
+
+// The width in ems of the characters [start, start + length) shaped in one
+// face, the text around them given as context for joining.
+double shapedWidth(const ShapingFont& font, const std::u32string& text, std::size_t start, std::size_t length)
+{
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()),
+                        static_cast<unsigned>(start), static_cast<int>(length));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font.font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    double units = 0;
+    for (unsigned i = 0; i < count; ++i)
+        units += positions[i].x_advance;
+    hb_buffer_destroy(buffer);
+    return units / font.unitsPerEm;
+}
+
 }  // namespace
+
+double lineWidth(std::string_view text, const std::string& family, double size)
+{
+    const std::u32string chars = foundation::unicode::decodeUtf8(text);
+    if (chars.empty())
+        return 0;
+    const auto primary = FontMetrics::named(family, false, false);
+    const std::string installed = installedFamily(family);
+    // Each character in the family's face when it has a glyph for it, else in
+    // the fallback face; consecutive characters of one face shape together.
+    std::vector<const ShapingFont*> faces(chars.size(), nullptr);
+    const ShapingFont* own = primary ? shapingFont({primary->file(), primary->faceIndex()}) : nullptr;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (own && primary->glyph(chars[i]) != 0)
+            faces[i] = own;
+        else if (const auto fallback = fallbackFace(installed, chars[i]))
+            faces[i] = shapingFont(*fallback);
+        if (!faces[i])
+            faces[i] = own;  // the face's missing glyph
+    }
+    double ems = 0;
+    for (std::size_t start = 0; start < chars.size();) {
+        std::size_t end = start + 1;
+        while (end < chars.size() && faces[end] == faces[start])
+            ++end;
+        if (faces[start])
+            ems += shapedWidth(*faces[start], chars, start, end - start);
+        start = end;
+    }
+    return ems * size;
+}
 
 std::string installedFamily(const std::string& family)
 {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillo::graphics {
 
@@ -12,6 +13,12 @@ namespace quillo::graphics {
 // Dingbats, and Noto Naskh Arabic for Geeza Pro (also spelt "GeezaPro"); any
 // other family is itself.
 std::string installedFamily(const std::string& family);
+
+// The width in points of `text` set as one unwrapped line in `family` at
+// `size` points: shaped (joined forms, ligatures, kerning) from the faces'
+// design metrics, unhinted, with fontconfig's fallback face for each character
+// the family lacks; families resolve through installedFamily. 0 for empty text.
+double lineWidth(std::string_view text, const std::string& family, double size);
 
 // Glyph advances of an installed face, for measuring text without drawing it
 // and for drawing it glyph by glyph. Families resolve through installedFamily.

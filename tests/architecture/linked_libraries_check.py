@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """What each program loads at start, read from outside with ldd.
 
-    linked_libraries_check.py NAME=PROGRAM[:LIMIT] ... --module MODULE
+    linked_libraries_check.py NAME=PROGRAM[:LIMIT] ... [--not NAME=PREFIX,...] --module MODULE
 
 Every program loads at most LIMIT shared libraries when given one (all of
 them, the ones its own libraries need included) and none of OpenCV's picture codecs or
 video layer: pictures go through our own codecs, and videos and webcams
 through MODULE, loaded only when one is opened. MODULE itself must load
-the video layer, or the check could not tell it apart.
+the video layer, or the check could not tell it apart. Each --not names
+libraries a program's code does not call (by the start of their names), so
+it must not load them either. Prints every program's count.
 """
 import subprocess, sys
 
@@ -26,11 +28,14 @@ def loaded(path):
 
 
 def main(argv):
-    programs, module = [], None
+    programs, module, uncalled = [], None, {}
     it = iter(argv)
     for arg in it:
         if arg == "--module":
             module = next(it)
+        elif arg == "--not":
+            name, _, prefixes = next(it).partition("=")
+            uncalled.setdefault(name, []).extend(p for p in prefixes.split(",") if p)
         else:
             name, rest = arg.split("=", 1)
             path, _, limit = rest.partition(":")
@@ -40,13 +45,15 @@ def main(argv):
         failures.append(f"the video module {module} does not load the video layer: the check sees nothing")
     for name, path, limit in programs:
         names = loaded(path)
-        bad = sorted(n for n in names if n.startswith(FORBIDDEN))
+        bad = sorted(n for n in names if n.startswith(FORBIDDEN + tuple(uncalled.get(name, ()))))
         bound = f" (at most {limit})" if limit is not None else ""
         print(f"{name}: {len(names)} shared libraries{bound}" + (f", loads {', '.join(bad)}" if bad else ""))
         if limit is not None and len(names) > limit:
             failures.append(f"{name} loads {len(names)} shared libraries, more than {limit}")
         if bad:
             failures.append(f"{name} loads {', '.join(bad)}")
+    unknown = sorted(set(uncalled) - {name for name, _, _ in programs})
+    failures += [f"--not names {name}, which is not among the programs" for name in unknown]
     for f in failures:
         print("FAIL:", f)
     return 1 if failures else 0

@@ -304,6 +304,24 @@ TEST(LineWidthTest, shapedWidthOfOneLineInAnInstalledFamily)
     EXPECT_LT(joined, 3 * *naskh->advance(U'\u0628') * 20 - 1);
     EXPECT_EQ(lineWidth("", "GeezaPro", 20), 0);
     EXPECT_GT(lineWidth("word word", "Liberation Sans", 20), lineWidth("word", "Liberation Sans", 20) * 2);
+    // Kerning pairs narrow the line below the glyphs' own advances.
+    EXPECT_LT(lineWidth("AVAVAV", "Liberation Sans", 20),
+              3 * (*sans->advance(U'A') + *sans->advance(U'V')) * 20 - 0.5);
+}
+
+TEST(LineWidthTest, charactersTheFamilyLacksAreMeasuredInTheFallbackFace)
+{
+    const auto sans = FontMetrics::named("Liberation Sans", false, false);
+    ASSERT_TRUE(sans);
+    ASSERT_EQ(sans->glyph(U'\u0628'), 0u) << "the fixture needs a letter the Latin face lacks";
+    // The Arabic run is measured in a face that has it, not as missing glyphs,
+    // and a line of both scripts is the sum of its two runs.
+    const double arabic = lineWidth("\u0628\u0628\u0628", "Liberation Sans", 20);
+    EXPECT_GT(arabic, 0);
+    const double latin = lineWidth("HH", "Liberation Sans", 20);
+    EXPECT_NEAR(lineWidth("HH\u0628\u0628\u0628", "Liberation Sans", 20), latin + arabic, 0.01);
+    // A family that is not installed measures in fontconfig's default face.
+    EXPECT_GT(lineWidth("word", "No Such Family Installed", 20), 0);
 }
 
 TEST_F(CanvasTest, lineHeightMultipleAndBaseDirectionShapeParagraphs)

@@ -4,6 +4,7 @@
 #include "quillo/design/QtImages.h"
 
 #include "platform/concurrency/Executor.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/imaging/Image.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/PageGeometry.h"
@@ -13,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <list>
+#include <optional>
 #include <utility>
 
 namespace quillo::viewer {
@@ -24,6 +27,13 @@ namespace {
 constexpr int kMaxSide = 8192;
 // Files kept open: a reader's, and one more for a reader shown over it.
 constexpr std::size_t kKeptOpen = 2;
+// Pages drawn from one opening of a file before it is opened anew. The
+// document keeps every object it has read (each page's dictionary, its
+// resources, the renderer's parsed pages) for as long as it is open, so a
+// long scroll would hold the objects of every page it passed; opening again
+// bounds them by the pages drawn since, for the price of one opening in this
+// many pages.
+constexpr int kDrawsPerOpening = 48;
 
 // The readers' open files and the one queue that reads them.
 class ReaderFiles {
@@ -38,35 +48,91 @@ public:
 
     // On the queue: the document of a reader's source, opened at its first
     // use; null when it does not open or opens locked.
-    const pdfdoc::Document* document(const QUrl& source)
+    const pdfdoc::Document* document(const QUrl& source) { return opened(source).document.get(); }
+
+    // On the queue: the document to draw one of the source's pages from,
+    // opened anew once kDrawsPerOpening pages were drawn from this opening.
+    const pdfdoc::Document* documentToDraw(const QUrl& source)
     {
-        const auto found = std::find_if(m_open.begin(), m_open.end(), [&](const auto& open) { return open.first == source; });
-        if (found != m_open.end()) {
-            m_open.splice(m_open.begin(), m_open, found);
-            return m_open.front().second.get();
+        OpenFile& file = opened(source);
+        // A file changed since it was opened stays as first read, so that
+        // its pages keep matching the sizes the reader laid out.
+        if (file.draws >= kDrawsPerOpening && file.document && stamp(source) == file.stamp) {
+            file.document.reset();
+            // What the last opening read goes back to the system, not only
+            // to the allocator, where another thread's arena could not use it.
+            foundation::releaseFreedMemory();
+            file.document = open(source);
+            file.draws = 0;
         }
-        std::unique_ptr<pdfdoc::Document> document;
-        if (source.isLocalFile())
-            document = pdfdoc::Document::open(source.toLocalFile().toStdString());
-        if (document && document->isLocked())
-            document.reset();
-        m_open.emplace_front(source, std::move(document));
-        if (m_open.size() > kKeptOpen)
-            m_open.pop_back();
-        return m_open.front().second.get();
+        ++file.draws;
+        return file.document.get();
     }
 
     // On the queue: the source's document goes.
     void close(const QUrl& source)
     {
-        m_open.remove_if([&](const auto& open) { return open.first == source; });
+        m_open.remove_if([&](const OpenFile& file) { return file.source == source; });
     }
 
 private:
+    // What tells one version of a file from the next.
+    struct Stamp {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified{};
+        bool operator==(const Stamp&) const = default;
+    };
+
+    struct OpenFile {
+        QUrl source;
+        std::unique_ptr<pdfdoc::Document> document;
+        Stamp stamp;
+        int draws = 0;  // pages drawn from this opening
+    };
+
     ReaderFiles() = default;
 
+    static std::optional<Stamp> stamp(const QUrl& source)
+    {
+        if (!source.isLocalFile())
+            return std::nullopt;
+        const std::filesystem::path path(source.toLocalFile().toStdString());
+        std::error_code error;
+        Stamp stamp{std::filesystem::file_size(path, error), {}};
+        if (error)
+            return std::nullopt;
+        stamp.modified = std::filesystem::last_write_time(path, error);
+        if (error)
+            return std::nullopt;
+        return stamp;
+    }
+
+    static std::unique_ptr<pdfdoc::Document> open(const QUrl& source)
+    {
+        std::unique_ptr<pdfdoc::Document> document;
+        if (source.isLocalFile())
+            document = pdfdoc::Document::open(source.toLocalFile().toStdString());
+        if (document && document->isLocked())
+            document.reset();
+        return document;
+    }
+
+    OpenFile& opened(const QUrl& source)
+    {
+        const auto found = std::find_if(m_open.begin(), m_open.end(), [&](const OpenFile& file) { return file.source == source; });
+        if (found != m_open.end()) {
+            m_open.splice(m_open.begin(), m_open, found);
+            return m_open.front();
+        }
+        const auto before = stamp(source);
+        m_open.push_front(OpenFile{source, open(source), before.value_or(Stamp{})});
+        if (m_open.size() > kKeptOpen)
+            m_open.pop_back();
+        return m_open.front();
+    }
+
     // Before the queue, so that the queue's last jobs find them.
-    std::list<std::pair<QUrl, std::unique_ptr<pdfdoc::Document>>> m_open;  // the latest used first
+    std::list<OpenFile> m_open;  // the latest used first
     concurrency::SerialExecutor m_queue{"pdf reader"};
 };
 
@@ -121,7 +187,7 @@ QQuickImageResponse* PdfPageProvider::requestImageResponse(const QString& id, co
         // A page scrolled past before its turn is not drawn.
         QImage image;
         if (!link->cancelled)
-            image = pageImage(ReaderFiles::shared().document(source), index, requestedSize);
+            image = pageImage(ReaderFiles::shared().documentToDraw(source), index, requestedSize);
         design::AsyncImageResponse::deliver(link, std::move(image));
     });
     return response;

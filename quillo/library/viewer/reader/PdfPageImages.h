@@ -14,7 +14,8 @@ namespace quillo::viewer {
 
 // The reader's file through the PDF platform layer, off the main thread:
 // opened once per load for its page count and sizes, and kept open for the
-// pages drawn from it (see PdfPageProvider). One job runs at a time, in the
+// pages drawn from it, opened anew every few dozen pages drawn so that what
+// it has read stays bounded (see PdfPageProvider). One job runs at a time, in the
 // order asked, so the first page waits for nothing but the opening.
 
 // Draws the reader's pages, a page as every reader shows it, its annotations

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QQuickTextureFactory>
 #include <QSignalSpy>
 
+#include <memory>
 #include <regex>
 
 namespace quillo::viewer {
@@ -134,6 +136,57 @@ TEST_F(PdfReaderPagesTest, aLaterSourceOvertakesTheLoadBeforeIt)
     pages.setSource(reload);
     ASSERT_TRUE(loaded.wait(60'000));
     EXPECT_EQ(pages.pageCount(), 2);
+}
+
+// The width of page `index` drawn by the reader's provider at its own size;
+// -1 when no picture came.
+int drawnWidth(PdfPageProvider& provider, const fs::path& file, int index)
+{
+    const QString id = QStringLiteral("%1/%2").arg(index).arg(
+        QString::fromLatin1(QUrl::toPercentEncoding(QUrl::fromLocalFile(QString::fromStdString(file.string())).toString())));
+    std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, {}));
+    QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+    if (!finished.wait(60'000))
+        return -1;
+    std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
+    return factory && !factory->image().isNull() ? factory->image().width() : -1;
+}
+
+// Pages of widths 200, 201, ... points, so that each drawn page tells which
+// page of which file it was drawn from.
+std::vector<fixtures::FixturePage> numberedPages(int count, double firstWidth)
+{
+    std::vector<fixtures::FixturePage> pages;
+    for (int i = 0; i < count; ++i)
+        pages.emplace_back("Page " + std::to_string(i + 1), graphics::Size{firstWidth + i, 400});
+    return pages;
+}
+
+// A long scroll draws more pages than one opening of the file serves: every
+// page is still the file's own, in any order, and a file replaced while it is
+// read keeps being drawn as it was first read.
+TEST_F(PdfReaderPagesTest, pagesDrawnPastManyOpeningsAreTheFilesOwn)
+{
+    constexpr int kPages = 130;
+    const fs::path file = home() / "long.pdf";
+    fixtures::writeTextPDF(file, numberedPages(kPages, 200));
+    PdfPageProvider provider;
+    for (int index = 0; index < kPages; ++index)
+        ASSERT_EQ(drawnWidth(provider, file, index), 200 + index) << "page " << index;
+    for (int index : {kPages - 1, 0, 64, 3})
+        EXPECT_EQ(drawnWidth(provider, file, index), 200 + index) << "page " << index << " again";
+
+    const fs::path changed = home() / "changed.pdf";
+    fixtures::writeTextPDF(file.string() + ".new", numberedPages(kPages, 300));
+    fs::rename(file.string() + ".new", changed);
+    EXPECT_EQ(drawnWidth(provider, changed, 0), 300);
+    for (int index = 1; index < kPages; ++index) {
+        if (index == 10) {
+            fixtures::writeTextPDF(file.string() + ".other", numberedPages(5, 500));
+            fs::rename(file.string() + ".other", changed);
+        }
+        ASSERT_EQ(drawnWidth(provider, changed, index), 300 + index) << "page " << index << " after the change";
+    }
 }
 
 }  // namespace
