@@ -648,8 +648,50 @@ private:
     std::vector<GlyphKey> m_keys;
 };
 
-// How many of one glyph each line holds, by line id: a line or two at most.
-using Owners = std::vector<std::pair<std::size_t, int>>;
+// How many of one glyph each line holds, by line id, in the order the lines
+// took it. Nearly always one line: that one is held in place, and only a
+// glyph of two lines or more takes a block of its own.
+class Owners {
+public:
+    using Entry = std::pair<std::size_t, int>;
+
+    // Adds `step` (not 0) to the count of line `id`; a count back to 0 is
+    // dropped.
+    void add(std::size_t id, int step)
+    {
+        Entry* all = data();
+        for (std::size_t i = 0; i < m_size; ++i) {
+            if (all[i].first != id)
+                continue;
+            if ((all[i].second += step) == 0) {
+                if (m_more.empty()) {
+                    m_size = 0;
+                } else {
+                    m_more.erase(m_more.begin() + static_cast<std::ptrdiff_t>(i));
+                    m_size = m_more.size();
+                }
+            }
+            return;
+        }
+        if (m_size == 0) {
+            m_one = {id, step};
+        } else {
+            if (m_more.empty())
+                m_more.push_back(m_one);
+            m_more.push_back({id, step});
+        }
+        ++m_size;
+    }
+
+    std::span<const Entry> entries() const { return {m_more.empty() ? &m_one : m_more.data(), m_size}; }
+
+private:
+    Entry* data() { return m_more.empty() ? &m_one : m_more.data(); }
+
+    Entry m_one{};
+    std::vector<Entry> m_more;  // all of them, once more than one line holds the glyph
+    std::size_t m_size = 0;
+};
 
 }  // namespace
 
@@ -692,13 +734,7 @@ std::vector<GlyphLine> mergedSweeps(std::vector<GlyphLine> lines, std::vector<Gl
         for (const int key : keys) {
             if (key < 0)
                 continue;
-            Owners& byLine = owners[static_cast<std::size_t>(key)];
-            auto entry = std::find_if(byLine.begin(), byLine.end(), [&](const auto& o) { return o.first == id; });
-            if (entry == byLine.end())
-                entry = byLine.insert(byLine.end(), {id, 0});
-            entry->second += step;
-            if (entry->second == 0)
-                byLine.erase(entry);
+            owners[static_cast<std::size_t>(key)].add(id, step);
         }
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -707,7 +743,7 @@ std::vector<GlyphLine> mergedSweeps(std::vector<GlyphLine> lines, std::vector<Gl
     }
     auto held = [&](int key) {
         int n = 0;
-        for (const auto& [id, count] : owners[static_cast<std::size_t>(key)])
+        for (const auto& [id, count] : owners[static_cast<std::size_t>(key)].entries())
             n += count;
         return n;
     };
@@ -723,20 +759,22 @@ std::vector<GlyphLine> mergedSweeps(std::vector<GlyphLine> lines, std::vector<Gl
     // How many of each glyph the candidate holds, and how many of them its
     // rest has taken; both back to 0 after each candidate.
     std::vector<int> wantedCount(numbers.size(), 0), takenCount(numbers.size(), 0);
+    std::vector<int> wanted;
+    std::vector<Owners::Entry> shared;
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         GlyphLine& candidate = candidates[c];
         std::vector<int>& keys = candidateKeys[c];
         // The kept lines that hold any of the candidate's glyphs, and the
         // glyphs no kept line holds yet.
-        std::vector<int> wanted;
+        wanted.clear();
         for (const int key : keys)
             if (key >= 0 && wantedCount[static_cast<std::size_t>(key)]++ == 0)
                 wanted.push_back(key);
-        Owners shared;
+        shared.clear();
         bool addsGlyphs = false;
         for (const int key : wanted) {
             const int n = wantedCount[static_cast<std::size_t>(key)];
-            for (const auto& [id, count] : owners[static_cast<std::size_t>(key)]) {
+            for (const auto& [id, count] : owners[static_cast<std::size_t>(key)].entries()) {
                 auto entry = std::find_if(shared.begin(), shared.end(), [&](const auto& o) { return o.first == id; });
                 if (entry == shared.end())
                     entry = shared.insert(shared.end(), {id, 0});
