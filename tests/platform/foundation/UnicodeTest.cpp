@@ -73,7 +73,8 @@ TEST(Graphemes, AsciiTextBreaksAsTheFullRulesBreakIt)
         for (int b = 0; b < 0x80; ++b) {
             const std::string ascii{static_cast<char>(a), static_cast<char>(b)};
             const auto shortWay = graphemes(ascii);
-            auto fullRules = graphemes(lead + ascii);
+            const std::string led = lead + ascii;
+            auto fullRules = graphemes(led);
             ASSERT_FALSE(fullRules.empty());
             ASSERT_EQ(fullRules.front(), lead);
             fullRules.erase(fullRules.begin());
