@@ -187,7 +187,9 @@ GraphicsCollector::Result GraphicsCollector::collect(const Object& page, const O
                                                      pdfcontent::ScanBudget budget, Workspace& workspace)
 {
     GraphicsCollector collector(workspace);
-    collector.m_out.textRuns.reserve(2048);
+    // The runs too are gathered in the workspace's room.
+    workspace.textRuns.clear();
+    collector.m_out.textRuns = std::move(workspace.textRuns);
     workspace.glyphs.clear();
     pdfcontent::Scanner scanner(collector.m_operators, budget);
     collector.m_scanner = &scanner;
@@ -201,7 +203,10 @@ GraphicsCollector::Result GraphicsCollector::collect(const Object& page, const O
     collector.m_out.glyphRecords.assign(std::make_move_iterator(glyphs.begin()), std::make_move_iterator(glyphs.end()));
     glyphs.clear();
     collector.m_out.glyphStyles.shrink_to_fit();
-    collector.m_out.textRuns.shrink_to_fit();
+    workspace.textRuns = std::move(collector.m_out.textRuns);
+    collector.m_out.textRuns.assign(std::make_move_iterator(workspace.textRuns.begin()),
+                                    std::make_move_iterator(workspace.textRuns.end()));
+    workspace.textRuns.clear();
     return std::move(collector.m_out);
 }
 

@@ -63,6 +63,7 @@ public:
         // dictionary is held so that its identity stays its own.
         std::map<std::pair<std::uintptr_t, std::string>, std::pair<pdfcontent::Object, std::shared_ptr<PDFFont>>> fonts;
         std::vector<ExtractedGlyph> glyphs;
+        std::vector<TextRun> textRuns;
     };
 
     // The page dictionary and the document catalog (for the form's default

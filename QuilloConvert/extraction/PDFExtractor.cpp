@@ -225,13 +225,11 @@ std::vector<ExtractedChar> restoreDroppedSpaces(std::vector<ExtractedChar> chars
         return chars;
     auto blank = [](const ExtractedChar& c) { return unicode::isWhiteSpace(firstOf(c)); };
     auto leftToRight = [](const ExtractedChar& c) { return !unicode::isInRightToLeftBlocks(firstOf(c)); };
-    std::vector<ExtractedChar> out;
-    out.reserve(chars.size());
-    for (std::size_t k = 0; k < chars.size(); ++k) {
-        out.push_back(std::move(chars[k]));
-        if (k + 1 == chars.size())
-            break;
-        const ExtractedChar &a = out.back(), &b = chars[k + 1];
+    // The characters a space goes after, found first: most pages have none,
+    // and keep their characters where they are.
+    std::vector<std::size_t> spacedAfter;
+    for (std::size_t k = 0; k + 1 < chars.size(); ++k) {
+        const ExtractedChar &a = chars[k], &b = chars[k + 1];
         const Rect ra = a.box.standardized(), rb = b.box.standardized();
         const double gap = rb.minX() - ra.maxX();
         if (blank(a) || blank(b) || !leftToRight(a) || !leftToRight(b) || !sameLine(a, b) || !(gap > 0.5))
@@ -243,7 +241,21 @@ std::vector<ExtractedChar> restoreDroppedSpaces(std::vector<ExtractedChar> chars
                 && g->origin.y >= low && g->origin.y <= high;
         });
         if (drawn)
-            out.push_back({" ", {ra.maxX(), ra.minY(), gap, ra.height}});
+            spacedAfter.push_back(k);
+    }
+    if (spacedAfter.empty())
+        return chars;
+    std::vector<ExtractedChar> out;
+    out.reserve(chars.size() + spacedAfter.size());
+    auto next = spacedAfter.begin();
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+        const Rect ra = chars[k].box.standardized();
+        out.push_back(std::move(chars[k]));
+        if (next == spacedAfter.end() || *next != k)
+            continue;
+        ++next;
+        const double gap = chars[k + 1].box.standardized().minX() - ra.maxX();
+        out.push_back({" ", {ra.maxX(), ra.minY(), gap, ra.height}});
     }
     return out;
 }

@@ -87,6 +87,16 @@ private:
 std::vector<std::size_t> graphemeBoundaries(std::string_view text)
 {
     std::vector<std::size_t> boundaries;
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        // ASCII has no extending characters: every byte is a character of
+        // its own but for CR LF, which is one.
+        boundaries.reserve(text.size() + 1);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (i == 0 || text[i - 1] != '\r' || text[i] != '\n')
+                boundaries.push_back(i);
+        boundaries.push_back(text.size());
+        return boundaries;
+    }
     UErrorCode status = U_ZERO_ERROR;
     UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
     if (U_FAILURE(status))
@@ -243,7 +253,7 @@ std::vector<std::string_view> graphemes(std::string_view text)
     return out;
 }
 
-std::optional<char32_t> firstCodePoint(std::string_view text)
+std::optional<char32_t> detail::firstCodePointBeyondAscii(std::string_view text)
 {
     if (text.empty())
         return std::nullopt;

@@ -24,8 +24,17 @@ std::string graphemePrefix(std::string_view text, std::size_t count);
 std::string graphemePrefixWithinBytes(std::string_view text, std::size_t maxBytes);
 // The text cut into its user-perceived characters, in order.
 std::vector<std::string_view> graphemes(std::string_view text);
-// The first code point of a text; absent for the empty text.
-std::optional<char32_t> firstCodePoint(std::string_view text);
+// The first code point of a text; absent for the empty text. Inline for
+// the common ASCII character: text passes call it for every character.
+namespace detail {
+std::optional<char32_t> firstCodePointBeyondAscii(std::string_view text);
+}
+inline std::optional<char32_t> firstCodePoint(std::string_view text)
+{
+    if (!text.empty() && static_cast<unsigned char>(text.front()) < 0x80)
+        return static_cast<char32_t>(text.front());
+    return detail::firstCodePointBeyondAscii(text);
+}
 
 bool isControlOrFormat(char32_t c);      // general category Cc or Cf
 bool isSeparator(char32_t c);            // general category Z (Zs, Zl, Zp)

@@ -591,9 +591,10 @@ void joinSlantedPieces(std::vector<GlyphLine>& lines)
     lines = std::move(kept);
 }
 
-// A glyph of a sweep as both sweeps give it: its text and its box.
+// A glyph of a sweep as both sweeps give it: its text and its box. The text
+// is the glyph's own, which stays in place while the glyphs are numbered.
 struct GlyphKey {
-    std::string utf8;
+    std::string_view utf8;
     double x1, y1, x2, y2;
     bool operator==(const GlyphKey&) const = default;
 };
@@ -648,8 +649,65 @@ private:
     std::vector<GlyphKey> m_keys;
 };
 
-// How many of one glyph each line holds, by line id: a line or two at most.
-using Owners = std::vector<std::pair<std::size_t, int>>;
+// How many of each glyph every line holds, by glyph number and line id.
+// Nearly every glyph is held by one line: its count sits in a flat slot, and
+// only a glyph of two lines or more keeps a list of the others.
+class GlyphOwners {
+public:
+    explicit GlyphOwners(std::size_t glyphs) : m_first(glyphs) { }
+
+    // Adds `step` (not 0) to how many of the glyph line `id` holds; a count
+    // back to 0 is dropped.
+    void add(int glyph, std::size_t id, int step)
+    {
+        Slot& slot = m_first[static_cast<std::size_t>(glyph)];
+        if (slot.count != 0 && slot.id == id) {
+            slot.count += step;
+            return;
+        }
+        if (slot.more >= 0) {
+            auto& others = m_more[static_cast<std::size_t>(slot.more)];
+            for (auto it = others.begin(); it != others.end(); ++it) {
+                if (it->first != id)
+                    continue;
+                if ((it->second += step) == 0)
+                    others.erase(it);
+                return;
+            }
+        }
+        if (slot.count == 0) {
+            slot.id = id;
+            slot.count = step;
+            return;
+        }
+        if (slot.more < 0) {
+            slot.more = static_cast<int>(m_more.size());
+            m_more.emplace_back();
+        }
+        m_more[static_cast<std::size_t>(slot.more)].push_back({id, step});
+    }
+
+    // Calls `visit(id, count)` for each line that holds the glyph.
+    template <class Visit>
+    void forEach(int glyph, Visit&& visit) const
+    {
+        const Slot& slot = m_first[static_cast<std::size_t>(glyph)];
+        if (slot.count != 0)
+            visit(slot.id, slot.count);
+        if (slot.more >= 0)
+            for (const auto& [id, count] : m_more[static_cast<std::size_t>(slot.more)])
+                visit(id, count);
+    }
+
+private:
+    struct Slot {
+        std::size_t id = 0;
+        int count = 0;  // 0 where no line holds it here
+        int more = -1;  // an index of m_more, -1 for none
+    };
+    std::vector<Slot> m_first;
+    std::vector<std::vector<std::pair<std::size_t, int>>> m_more;
+};
 
 }  // namespace
 
@@ -685,20 +743,14 @@ std::vector<GlyphLine> mergedSweeps(std::vector<GlyphLine> lines, std::vector<Gl
         lineKeys.push_back(numbered(line));
     for (const auto& candidate : candidates)
         candidateKeys.push_back(numbered(candidate));
-    std::vector<Owners> owners(numbers.size());
+    GlyphOwners owners(numbers.size());
     std::vector<std::size_t> ids(lines.size());  // a line's id stays when lines are inserted before it
     std::size_t nextId = 0;
     auto own = [&](const std::vector<int>& keys, std::size_t id, int step) {
         for (const int key : keys) {
             if (key < 0)
                 continue;
-            Owners& byLine = owners[static_cast<std::size_t>(key)];
-            auto entry = std::find_if(byLine.begin(), byLine.end(), [&](const auto& o) { return o.first == id; });
-            if (entry == byLine.end())
-                entry = byLine.insert(byLine.end(), {id, 0});
-            entry->second += step;
-            if (entry->second == 0)
-                byLine.erase(entry);
+            owners.add(key, id, step);
         }
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -707,8 +759,7 @@ std::vector<GlyphLine> mergedSweeps(std::vector<GlyphLine> lines, std::vector<Gl
     }
     auto held = [&](int key) {
         int n = 0;
-        for (const auto& [id, count] : owners[static_cast<std::size_t>(key)])
-            n += count;
+        owners.forEach(key, [&](std::size_t, int count) { n += count; });
         return n;
     };
     auto insertInReadingOrder = [&](GlyphLine line, std::vector<int> keys) {
@@ -723,25 +774,27 @@ std::vector<GlyphLine> mergedSweeps(std::vector<GlyphLine> lines, std::vector<Gl
     // How many of each glyph the candidate holds, and how many of them its
     // rest has taken; both back to 0 after each candidate.
     std::vector<int> wantedCount(numbers.size(), 0), takenCount(numbers.size(), 0);
+    std::vector<int> wanted;
+    std::vector<std::pair<std::size_t, int>> shared;
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         GlyphLine& candidate = candidates[c];
         std::vector<int>& keys = candidateKeys[c];
         // The kept lines that hold any of the candidate's glyphs, and the
         // glyphs no kept line holds yet.
-        std::vector<int> wanted;
+        wanted.clear();
         for (const int key : keys)
             if (key >= 0 && wantedCount[static_cast<std::size_t>(key)]++ == 0)
                 wanted.push_back(key);
-        Owners shared;
+        shared.clear();
         bool addsGlyphs = false;
         for (const int key : wanted) {
             const int n = wantedCount[static_cast<std::size_t>(key)];
-            for (const auto& [id, count] : owners[static_cast<std::size_t>(key)]) {
+            owners.forEach(key, [&](std::size_t id, int count) {
                 auto entry = std::find_if(shared.begin(), shared.end(), [&](const auto& o) { return o.first == id; });
                 if (entry == shared.end())
                     entry = shared.insert(shared.end(), {id, 0});
                 entry->second += std::min(n, count);
-            }
+            });
             addsGlyphs = addsGlyphs || held(key) < n;
         }
         const auto forget = [&] {
@@ -858,8 +911,17 @@ Page::CharacterLayer characterLayer(PopplerPage* page, const Rect& media, int ro
         std::size_t begin;
         Rect box;
     };
+    const auto lines = pageLines(page, shown);
+    std::size_t glyphs = 0, bytes = 0;
+    for (const auto& line : lines) {
+        glyphs += line.glyphs.size();
+        for (const auto& g : line.glyphs)
+            bytes += g.utf8.size();
+    }
     std::vector<Point32> points;
-    for (const auto& line : pageLines(page, shown)) {
+    points.reserve(glyphs);
+    layer.text.reserve(bytes + lines.size());
+    for (const auto& line : lines) {
         if (!layer.text.empty())
             layer.text += '\n';
         for (const auto& g : line.glyphs) {
@@ -867,6 +929,7 @@ Page::CharacterLayer characterLayer(PopplerPage* page, const Rect& media, int ro
             layer.text += g.utf8;
         }
     }
+    layer.boxes.reserve(points.size());
     std::size_t k = 0;
     for (const std::string_view cluster : foundation::unicode::graphemes(layer.text)) {
         const std::size_t begin = static_cast<std::size_t>(cluster.data() - layer.text.data());

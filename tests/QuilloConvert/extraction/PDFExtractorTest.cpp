@@ -201,6 +201,14 @@ TEST(PDFExtractorRepairTest, ASpaceGlyphInAGapTheTextLayerLeftEmptyIsASpace)
             EXPECT_EQ(out[1].box, (Rect{105, 698, 3, 14}));
         }
     }
+    // Two gaps on one line, each with its space, both get theirs, each in place.
+    std::vector<ExtractedChar> twoGaps = chars;
+    twoGaps.push_back({"o", {124, 696, 8, 23}});
+    const std::vector<ExtractedGlyph> twoSpaces{glyph(" ", 105, 108, 701), glyph(" ", 120, 124, 701)};
+    const auto both = PDFExtractor::restoreDroppedSpaces(twoGaps, twoSpaces);
+    EXPECT_EQ(textOf(both), "a lg o");
+    ASSERT_EQ(both.size(), 6u);
+    EXPECT_EQ(both[4].box, (Rect{120, 696, 4, 23}));
     // Right to left, or with white space already in the gap, nothing changes.
     const std::vector<ExtractedGlyph> gap{glyph(" ", 105, 108, 701)};
     const std::vector<ExtractedChar> arabic{{"\u0628", {100, 698, 5, 14}}, {"\u0627", {108, 698, 5, 14}}};

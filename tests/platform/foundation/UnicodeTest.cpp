@@ -62,6 +62,32 @@ TEST(Graphemes, CountAndCutByUserPerceivedCharacters)
     }
 }
 
+TEST(Graphemes, AsciiTextBreaksAsTheFullRulesBreakIt)
+{
+    // Text of ASCII alone takes a short way; behind a letter from outside
+    // ASCII (which breaks from whatever follows it) the same bytes go
+    // through the full rules. Every pair of ASCII bytes, controls included,
+    // must break alike both ways.
+    const std::string lead = "\u00E9";
+    for (int a = 0; a < 0x80; ++a) {
+        for (int b = 0; b < 0x80; ++b) {
+            const std::string ascii{static_cast<char>(a), static_cast<char>(b)};
+            const auto shortWay = graphemes(ascii);
+            const std::string led = lead + ascii;
+            auto fullRules = graphemes(led);
+            ASSERT_FALSE(fullRules.empty());
+            ASSERT_EQ(fullRules.front(), lead);
+            fullRules.erase(fullRules.begin());
+            ASSERT_EQ(shortWay.size(), fullRules.size()) << a << " " << b;
+            for (std::size_t i = 0; i < shortWay.size(); ++i)
+                ASSERT_EQ(shortWay[i], fullRules[i]) << a << " " << b;
+            ASSERT_EQ(graphemeCount(ascii), shortWay.size());
+        }
+    }
+    for (int c = 0; c < 0x80; ++c)
+        EXPECT_EQ(firstCodePoint(std::string(1, static_cast<char>(c)) + "\u0628"), char32_t(c));
+}
+
 TEST(Graphemes, PrefixWithinBytesCutsAtACharacterBoundary)
 {
     struct Case {

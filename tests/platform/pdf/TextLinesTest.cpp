@@ -129,6 +129,8 @@ TEST(TextLinesTest, MergedSweepsGiveEveryGlyphOnce)
          {pieceOf(whole, 2, 6)}, {"Lamps along the", "abc", "def"}},
         {"a shorter piece of a line adds nothing", {whole}, {pieceOf(whole, 4, 6)}, {"abc def"}},
         {"a page both sweeps read alike stays as the first read it", page, pageAgain, pageTexts},
+        {"a line the first sweep gives twice stays twice, and a fuller reading adds only its new glyphs",
+         {cut, pieceOf(whole, 0, 2)}, {whole}, {"abc", "abc", "def"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
