@@ -270,7 +270,11 @@ struct Separation {
     }
     void print() const
     {
-        const auto shown = [](double v, double none) { return v == none ? std::string("none") : std::to_string(v).substr(0, 4); };
+        const auto shown = [](double v, double none) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%.2f", v);
+            return v == none ? std::string("none") : std::string(text);
+        };
         std::printf("  before the floor (%.2f): right outlines down to %s, other outlines up to %s;\n"
                     "  the floor drops %d of %d outlines more than 2 %% off (%d kept) and %d right ones\n",
                     static_cast<double>(vision::kSureOutline), shown(lowestRight, 2).c_str(), shown(highestOther, -1).c_str(),
