@@ -233,6 +233,60 @@ void detectionSet(const std::optional<std::filesystem::path>& keep)
     hardFrames.print("live frame, 1080 x 1920:", 20);
 }
 
+// The cues a photo's outline was weighed by, as a line of text.
+std::string cuesText(const std::vector<std::uint8_t>& jpeg, const capture::DetectedQuad& quad, std::optional<double> aspect)
+{
+    const auto handler = vision::ImageRequestHandler::fromImageData(jpeg);
+    if (!handler)
+        return "unreadable";
+    vision::RectangleObservation outline;
+    const auto to = [](capture::QuadPoint p) { return vision::NormalizedPoint{p.x, p.y}; };
+    outline.topLeft = to(quad.topLeft);
+    outline.topRight = to(quad.topRight);
+    outline.bottomRight = to(quad.bottomRight);
+    outline.bottomLeft = to(quad.bottomLeft);
+    const auto cues = vision::outlineCues(*handler, outline, aspect);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "run on %.2f, corner skew %.1f deg, aspect off %.2f, surface around %.2f; weight %.2f",
+                  cues.runOn, cues.cornerSkew, cues.aspectOff, cues.surfaceAround, cues.weight);
+    return text;
+}
+
+// How the confidence before the floor separates right outlines from the
+// others, over one set or several.
+struct Separation {
+    double lowestRight = 2, highestOther = -1;
+    int rightDropped = 0, otherDropped = 0, others = 0;
+    std::vector<std::string> shownOthers;  // outlines more than 2 % off that the floor keeps, with their cues
+
+    void add(const Separation& more)
+    {
+        lowestRight = std::min(lowestRight, more.lowestRight);
+        highestOther = std::max(highestOther, more.highestOther);
+        rightDropped += more.rightDropped;
+        otherDropped += more.otherDropped;
+        others += more.others;
+        shownOthers.insert(shownOthers.end(), more.shownOthers.begin(), more.shownOthers.end());
+    }
+    void print() const
+    {
+        const auto shown = [](double v, double none) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%.2f", v);
+            return v == none ? std::string("none") : std::string(text);
+        };
+        std::printf("  before the floor (%.2f): right outlines down to %s, other outlines up to %s;\n"
+                    "  the floor drops %d of %d outlines more than 2 %% off (%d kept) and %d right ones\n",
+                    static_cast<double>(vision::kSureOutline), shown(lowestRight, 2).c_str(), shown(highestOther, -1).c_str(),
+                    otherDropped, others, others - otherDropped, rightDropped);
+        for (const auto& line : shownOthers)
+            std::printf("    kept, wrong: %s\n", line.c_str());
+    }
+};
+
+Separation everySet;
+
 // The scenes on photographed textures, per kind: hits within 2 % of the
 // diagonal and IoU 0.9, outlines off by more, misses, as the app sees them
 // (outlines under the confidence floor dropped); and, from a detector that
@@ -252,8 +306,8 @@ void sceneSet(const std::vector<fixture::ScenePhotoCase>& set, const std::string
     static capture::DocumentDetector everyOutline(0.0f);
     std::map<std::string, Kind> kinds;
     Tally all;
-    double lowestRight = 2, highestOther = -1;
-    int imprecise = 0, missed = 0, rightDropped = 0, otherDropped = 0, others = 0;
+    Separation separation;
+    int imprecise = 0, missed = 0;
     for (std::size_t i = 0; i < set.size(); ++i) {
         const auto& c = set[i];
         if (!only.empty() && fixture::sceneKindName(c.kind) != only)
@@ -277,19 +331,33 @@ void sceneSet(const std::vector<fixture::ScenePhotoCase>& set, const std::string
         const auto raw = concurrency::syncWait(everyOutline.detect(scene.photo.jpeg, scene.expectedAspect));
         fixture::OutlineError rawError;
         const auto rawVerdict = fixture::judge(scene.photo, cornersOf(raw), &rawError);
+        std::string cues;
         if (raw) {
             const bool right = rawVerdict == fixture::Verdict::hit;
             const bool dropped = raw->confidence < vision::kSureOutline;
-            (right ? lowestRight : highestOther) = right ? std::min(lowestRight, static_cast<double>(raw->confidence))
-                                                         : std::max(highestOther, static_cast<double>(raw->confidence));
-            others += right ? 0 : 1;
-            (right ? rightDropped : otherDropped) += dropped ? 1 : 0;
+            const double confidence = raw->confidence;
+            if (right)
+                separation.lowestRight = std::min(separation.lowestRight, confidence);
+            else
+                separation.highestOther = std::max(separation.highestOther, confidence);
+            separation.others += right ? 0 : 1;
+            (right ? separation.rightDropped : separation.otherDropped) += dropped ? 1 : 0;
+            if (verbose || (!right && !dropped))
+                cues = cuesText(scene.photo.jpeg, *raw, scene.expectedAspect);
+            if (!right && !dropped) {
+                char line[160];
+                std::snprintf(line, sizeof line, "%s (%.2f %% off, confidence %.2f): ", c.name.c_str(),
+                              rawError.corner * 100, confidence);
+                separation.shownOthers.push_back(line + cues);
+            }
         }
         if (verbose)
             std::printf(
-                "  %-58s %-10s corner %5.2f %% IoU %.3f; before the floor %-10s %5.2f %% confidence %.2f  %6.1f ms\n",
+                "  %-58s %-10s corner %5.2f %% IoU %.3f; before the floor %-10s %5.2f %% confidence %.2f  %6.1f ms\n"
+                "      %s\n",
                 c.name.c_str(), fixture::verdictName(verdict), error.corner * 100, error.iou,
-                fixture::verdictName(rawVerdict), rawError.corner * 100, raw ? raw->confidence : 0.0, ms);
+                fixture::verdictName(rawVerdict), rawError.corner * 100, raw ? raw->confidence : 0.0, ms,
+                cues.c_str());
     }
     std::printf("%s, 1280 x 960 stills (cards with their aspect given):\n", title.c_str());
     for (auto& [name, kind] : kinds) {
@@ -298,11 +366,9 @@ void sceneSet(const std::vector<fixture::ScenePhotoCase>& set, const std::string
             std::printf("    %d imprecise (2 to 5 %% off)\n", kind.imprecise);
     }
     all.print("  all scenes:");
-    std::printf(
-        "  %d imprecise, %d missed; before the floor (%.2f): right outlines down to %.2f, other outlines up to %.2f;\n"
-        "  the floor drops %d of %d outlines more than 2 %% off and %d right ones\n",
-        imprecise, missed, static_cast<double>(vision::kSureOutline), lowestRight, highestOther, otherDropped, others,
-        rightDropped);
+    std::printf("  %d imprecise, %d missed\n", imprecise, missed);
+    separation.print();
+    everySet.add(separation);
 }
 
 // Every scene set, tuned and held out.
@@ -324,6 +390,8 @@ void sceneSets(bool verbose, const std::optional<std::filesystem::path>& keep, c
     sceneSet(fixture::stackedSheetScenePhotoSet(true), "a sheet over another (held out)", verbose, keep, only);
     sceneSet(fixture::cardScenePhotoSet(false), "cards of a known shape", verbose, keep, only);
     sceneSet(fixture::cardScenePhotoSet(true), "cards of a known shape (held out)", verbose, keep, only);
+    std::printf("every scene set:\n");
+    everySet.print();
 }
 
 struct FilterCase {

@@ -2302,31 +2302,38 @@ double surfaceAround(const Scene& scene, const ColourScene& colours, const Candi
 // 1 up to `good`, falling evenly to 0 at `bad` (either way round).
 double falling(double value, double good, double bad) { return std::clamp((bad - value) / (bad - good), 0.0, 1.0); }
 
-// A still's outline's confidence, weighed so that a wrong outline scores
-// below the floor callers drop outlines under, and a right one above it:
-// the measured support and consistency, lowered when a side's line runs on
-// past a corner (the outline was cut short across the document), when a
-// corner is far from square for a photographed page, and, for a shape of
-// known aspect, when its sides' ratio is off that aspect or the surface
-// does not lie round it.
-float weighedConfidence(
-    const Scene& scene, const ColourScene& colours, const Candidate& c, std::optional<double> aspect)
+// The cues a still's outline is weighed by, and the weight they give: so
+// that a wrong outline scores below the floor callers drop outlines under,
+// and a right one above it. The measured support and consistency are
+// lowered when a side's line runs on past a corner (the outline was cut
+// short across the document), when a corner is far from square for a
+// photographed page, and, for a shape of known aspect, when its sides'
+// ratio is off that aspect or the surface does not lie round it.
+OutlineCues outlineCuesOf(const Scene& scene, const ColourScene& colours, const Candidate& c, std::optional<double> aspect)
 {
-    double runOn = 0;
+    OutlineCues cues;
     for (std::size_t i = 0; i < 4; ++i)
         for (const std::size_t from : { (i + 1) % 4, (i + 3) % 4 })
-            runOn = std::max(runOn, runOnPast(scene, colours.lab, colours.texture, c, i, from));
-    double weight = falling(runOn, 0.85, 1.0) * falling(largestCornerSkew(c), 10, 16);
+            cues.runOn = std::max(cues.runOn, runOnPast(scene, colours.lab, colours.texture, c, i, from));
+    cues.cornerSkew = largestCornerSkew(c);
+    cues.weight = falling(cues.runOn, 0.85, 1.0) * falling(cues.cornerSkew, 10, 16);
     if (aspect) {
         const auto length
             = [&](std::size_t e) { return static_cast<double>(cv::norm(c.corners[(e + 1) % 4] - c.corners[e])); };
         const double across = 0.5 * (length(0) + length(2)), down = 0.5 * (length(1) + length(3));
         const double seen = std::max(across, down) / std::max(1e-9, std::min(across, down));
         const double wide = std::max(*aspect, 1 / *aspect);
-        weight *= falling(std::max(seen / wide, wide / seen), 1.12, 1.2)
-            * std::clamp(surfaceAround(scene, colours, c) / 0.25, 0.0, 1.0);
+        cues.aspectOff = std::max(seen / wide, wide / seen);
+        cues.surfaceAround = surfaceAround(scene, colours, c);
+        cues.weight *= falling(cues.aspectOff, 1.12, 1.2) * std::clamp(cues.surfaceAround / 0.25, 0.0, 1.0);
     }
-    return static_cast<float>(c.confidence * weight);
+    return cues;
+}
+
+float weighedConfidence(
+    const Scene& scene, const ColourScene& colours, const Candidate& c, std::optional<double> aspect)
+{
+    return static_cast<float>(c.confidence * outlineCuesOf(scene, colours, c, aspect).weight);
 }
 
 }  // namespace
@@ -2578,6 +2585,19 @@ std::vector<RectangleObservation> DocumentSegmentationRequest::perform(const Ima
     if (!found)
         return {};
     return {observation(*found, impl.colour)};
+}
+
+OutlineCues outlineCues(const ImageRequestHandler& handler, const RectangleObservation& outline,
+                        std::optional<double> realAspect)
+{
+    const auto& impl = handler.impl();
+    const cv::Size size = impl.colour.size();
+    const auto pixel = [&](NormalizedPoint p) {
+        return cv::Point2f(static_cast<float>(p.x * size.width), static_cast<float>(p.y * size.height));
+    };
+    Candidate c;
+    c.corners = {pixel(outline.topLeft), pixel(outline.topRight), pixel(outline.bottomRight), pixel(outline.bottomLeft)};
+    return outlineCuesOf(impl.measured(), colourSceneOf(impl.measured()), c, realAspect);
 }
 
 std::vector<RectangleObservation> RectangleRequest::perform(const ImageRequestHandler& handler) const

@@ -34,6 +34,16 @@ struct RectangleObservation {
 // The confidence below which a photo's outline is likelier wrong than right.
 inline constexpr float kSureOutline = 0.5f;
 
+// What a photo's outline is weighed by: the cues that lower the confidence
+// its sides measure, each read on the photo as taken.
+struct OutlineCues {
+    double runOn = 0;          // 0 to 1: how far a side's line runs on past a corner as something else's border
+    double cornerSkew = 0;     // degrees: how far its least square corner is from square
+    double aspectOff = 1;      // its sides' ratio over the known aspect, either way round (1 when none is known)
+    double surfaceAround = 1;  // the least share of a side with the surface beyond it (1 when no aspect is known)
+    double weight = 1;         // what the measured confidence is multiplied by
+};
+
 // A request could not run on its image.
 class VisionError : public std::runtime_error {
 public:
@@ -65,6 +75,11 @@ private:
     ImageRequestHandler();
     std::unique_ptr<Impl> m_impl;
 };
+
+// The cues `outline` (as a request on `handler` gave it) is weighed by, for
+// a shape of real aspect `realAspect` when given.
+OutlineCues outlineCues(const ImageRequestHandler& handler, const RectangleObservation& outline,
+                        std::optional<double> realAspect = std::nullopt);
 
 // Finds the most prominent document (page, card, receipt) in an image: a bright
 // or well-contrasted four-sided region. At most one observation.

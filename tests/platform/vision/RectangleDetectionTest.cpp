@@ -195,6 +195,48 @@ TEST(DocumentSegmentation, FindsTheTopSheetAndACardPastItsBand)
     }
 }
 
+TEST(DocumentSegmentation, ReportsTheCuesAPhotosOutlineIsWeighedBy)
+{
+    namespace fixture = test::vision;
+    if (!fixture::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // The cues read back for the outline a request gave are the ones it was
+    // weighed by: the same corners, in the same picture.
+    struct Case {
+        const char* name;
+        const char* why;
+        double leastSkew;   // degrees
+        double leastRunOn;
+        bool weighedDown;   // to nothing
+    };
+    const Case cases[] = {
+        {"plain page 1 on Wood/wood1", "a page on a board: nothing lowers it", 0, 0, false},
+        {"overlapping sheets 5 on Stone/marble3, curled", "both sheets in one shape: a corner far from square", 16, 0, true},
+        {"corner outside 1 on Stone/slate", "cut at a band across the page: its sides run on past it", 0, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.why);
+        const auto named = fixture::sceneNamed(c.name);
+        ASSERT_TRUE(named);
+        const auto scene = fixture::scenePhoto(*named);
+        const auto handler = vision::ImageRequestHandler::fromImageData(scene.photo.jpeg);
+        ASSERT_TRUE(handler);
+        const auto found = vision::DocumentSegmentationRequest().perform(*handler);
+        ASSERT_EQ(found.size(), 1u);
+        const auto cues = vision::outlineCues(*handler, found.front());
+        EXPECT_GE(cues.cornerSkew, c.leastSkew);
+        EXPECT_GE(cues.runOn, c.leastRunOn);
+        if (c.weighedDown) {
+            EXPECT_EQ(cues.weight, 0);
+            EXPECT_EQ(found.front().confidence, 0);
+        } else {
+            EXPECT_EQ(cues.weight, 1);
+            EXPECT_LT(cues.cornerSkew, 5);
+            EXPECT_GE(found.front().confidence, vision::kSureOutline);
+        }
+    }
+}
+
 TEST(DocumentSegmentation, PlacesACornerTheFrameCutsOffWhereItsSidesMeet)
 {
     // A page tilted on a desk, one corner past each side of the picture in

@@ -6,14 +6,17 @@
 #include "quillo/camera/ManualCropModel.h"
 
 #include "platform/concurrency/Clock.h"
+#include "platform/concurrency/Spawn.h"
 #include "platform/foundation/Files.h"
 #include "platform/imaging/Image.h"
+#include "platform/vision/RectangleDetection.h"
 #include "quillo/navigation/ToolRouter.h"
 #include "quillo/storage/AutoName.h"
 #include "tests/quillo/camera/CaptureTestSupport.h"
 #include "tests/quillo/capture/PDFImageListing.h"
 #include "tests/quillo/capture/PhotoProbe.h"
 #include "tests/support/Tools.h"
+#include "tests/platform/vision/fixtures/DocumentPhotos.h"
 #include "tests/platform/vision/fixtures/TextImages.h"
 #include "quillo/pdf/engine/PDFEngine.h"
 
@@ -80,6 +83,41 @@ TEST_F(CropTest, CornersStartFromTheQuadTheDetectorOrTheInsetRectangle)
     EXPECT_NEAR(page->corners()[0].x, 0.14, 0.04);
     runOnMain(page->autoDetect());
     EXPECT_EQ(haptics, std::vector<Haptic>{Haptic::success});
+}
+
+TEST_F(CropTest, AnOutlineLikelierWrongThanRightLeavesTheCornersToTheUser)
+{
+    namespace fixture = quillo::test::vision;
+    if (!fixture::sceneTexturesInstalled())
+        GTEST_SKIP() << "the textures of gimp-data are not installed (scripts/setup installs them)";
+    // Photos whose best outline is wrong (and weighed so): the crop screen
+    // starts from the inset rectangle, and asking again says nothing was
+    // found rather than moving the corners onto the wrong shape.
+    capture::DocumentDetector everyOutline(0.0f);
+    for (const char* name : {"overlapping sheets 5 on Stone/marble3, curled", "corner outside 1 on Stone/slate",
+                             "business card 3 on Stone/slate, JPEG 50"}) {
+        SCOPED_TRACE(name);
+        const auto named = fixture::sceneNamed(name);
+        ASSERT_TRUE(named);
+        const auto scene = fixture::scenePhoto(*named);
+        // There is an outline to show, and it is wrong and below the floor.
+        const auto raw = concurrency::syncWait(everyOutline.detect(scene.photo.jpeg, std::nullopt));
+        ASSERT_TRUE(raw);
+        EXPECT_LT(raw->confidence, vision::kSureOutline);
+        EXPECT_EQ(fixture::judge(scene.photo, fixture::Corners{{{raw->topLeft.x, raw->topLeft.y},
+                                                                {raw->topRight.x, raw->topRight.y},
+                                                                {raw->bottomRight.x, raw->bottomRight.y},
+                                                                {raw->bottomLeft.x, raw->bottomLeft.y}}}),
+                  fixture::Verdict::wrong);
+
+        auto model = crop(scene.photo.jpeg);
+        EXPECT_EQ(model->corners(), kDefault);
+        EXPECT_FALSE(model->errorMessage());
+        runOnMain(model->autoDetect());
+        EXPECT_EQ(model->errorMessageText(), "Nothing found automatically — drag the corners instead.");
+        EXPECT_EQ(model->corners(), kDefault);
+    }
+    EXPECT_TRUE(haptics.empty());
 }
 
 TEST_F(CropTest, DragsClampToThePhotoAndEdgesTiltAtTheBorder)
