@@ -21,6 +21,9 @@ limit=${QUILLO_BENCH_LIMIT:-600}
 only=${ONLY:-}
 b=$build/bench
 mkdir -p "$inputs"
+inputs=$(cd "$inputs" && pwd)
+# Some benchmarks find their helpers (tests/support) from the source tree.
+cd "$root"
 
 run() {
     name=$1
