@@ -21,6 +21,9 @@ limit=${QUILLO_BENCH_LIMIT:-600}
 only=${ONLY:-}
 b=$build/bench
 mkdir -p "$inputs"
+inputs=$(cd "$inputs" && pwd)
+# Some benchmarks find their helpers (tests/support) from the source tree.
+cd "$root"
 
 run() {
     name=$1
@@ -49,6 +52,8 @@ if [ ! -e "$inputs/ops/pages-100000.pdf" ] && [ -e "$inputs/ops/pages-1000.pdf" 
     for n in $(seq 100); do set -- "$@" "$inputs/ops/pages-1000.pdf"; done
     "$@" -- "$inputs/ops/pages-100000.pdf"
 fi
+# Scans of typeset text and photos at several resolutions, for compression.
+make_inputs scans "$b/pdf_engine_ops/bench_pdf_engine_ops" make-scans
 make_inputs extract "$b/convert_extract/convert_extract_bench" make-inputs
 make_inputs layout "$b/convert_layout/convert_layout_bench" make-inputs
 make_inputs convert "$b/convert/convert_bench" make-inputs
@@ -73,6 +78,9 @@ run ops-split "$b/pdf_engine_ops/bench_pdf_engine_ops" split "$i/ops/pages-1000.
 run ops-stamp "$b/pdf_engine_ops/bench_pdf_engine_ops" stamp "$i/ops/pages-500.pdf" $t
 run ops-watermark "$b/pdf_engine_ops/bench_pdf_engine_ops" watermark "$i/ops/pages-500.pdf" $t
 run ops-compress "$b/pdf_engine_ops/bench_pdf_engine_ops" compress "$i/ops/scan-50.pdf" "$i/ops/pages-1000.pdf" --runs 1 --warmup 0
+run ops-compress-scans "$b/pdf_engine_ops/bench_pdf_engine_ops" compress "$i"/scans/scan-150dpi.pdf \
+    "$i"/scans/scan-200dpi.pdf "$i"/scans/scan-300dpi.pdf "$i"/scans/text-and-photo-300dpi.pdf \
+    "$i"/scans/photo-200dpi.pdf "$i"/scans/mixed.pdf --runs 1 --warmup 0
 run huge-stamp "$b/pdf_engine_ops/bench_pdf_engine_ops" stamp "$i/ops/pages-100000.pdf" --runs 1 --warmup 0
 run huge-page "$b/pdf_engine_ops/bench_pdf_engine_ops" page "$i/ops/pages-100000.pdf" $t
 run pdf-objects "$b/pdf_objects/bench_pdf_objects" $t "$i/ops/pages-1000.pdf"
@@ -98,6 +106,7 @@ run capture-session "$b/capture_session/bench_capture_session" $t
 run capture "$b/capture/capture_bench"
 run camera-shutter "$b/camera/bench_camera" shutter $t
 run camera-preview "$b/camera/bench_camera" preview --seconds 5
+run camera-screen python3 "$root/bench/camera/bench_camera_screen.py" --app "$build/quillo/app/quillo" --seconds 5
 run camera-card "$b/camera/bench_camera" card $t
 run camera-text "$b/camera/bench_camera" text $t
 run handoff "$b/handoff/bench_handoff" $t

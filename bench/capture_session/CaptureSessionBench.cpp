@@ -153,8 +153,10 @@ int main(int argc, char** argv)
         for (const auto* page : session.pages())
             held += page->originalData().size() + (page->flattenedData() ? page->flattenedData()->size() : 0)
                     + (page->thumbnail() ? page->thumbnail()->size() : 0);
-        std::printf("30 pages held: %.1f MiB more resident (%.1f MiB in all), for %.1f MiB of encoded images\n",
-                    (after - before) / 1024.0, after / 1024.0, held / 1048576.0);
+        const double grown = (after - before) / 1024.0, encoded = held / 1048576.0;
+        std::printf("30 pages held: %.1f MiB more resident (%.1f MiB in all), for %.1f MiB of encoded images: "
+                    "%.1f MiB beyond them, goal <= 100 MiB: %s\n",
+                    grown, after / 1024.0, encoded, grown - encoded, grown - encoded <= 100 ? "ok" : "OVER");
 
         std::vector<std::string> files;
         for (int i = 0; i < 30; ++i) {
