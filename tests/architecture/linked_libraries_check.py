@@ -9,11 +9,13 @@ video layer: pictures go through our own codecs, and videos and webcams
 through MODULE, loaded only when one is opened. MODULE itself must load
 the video layer, or the check could not tell it apart. Each --not names
 libraries a program's code does not call (by the start of their names), so
-it must not load them either. Prints every program's count.
+it must not load them either. Prints every program's count. A sanitizer's
+runtime, which a sanitizer build links into every program, is not counted.
 """
 import subprocess, sys
 
 FORBIDDEN = ("libopencv_imgcodecs", "libopencv_videoio")
+SANITIZERS = ("libasan", "libtsan", "liblsan", "libubsan")
 
 
 def loaded(path):
@@ -21,7 +23,7 @@ def loaded(path):
     names = []
     for line in out.splitlines():
         line = line.strip()
-        if not line or line.startswith("linux-vdso") or "statically linked" in line:
+        if not line or line.startswith(("linux-vdso",) + SANITIZERS) or "statically linked" in line:
             continue
         names.append(line.split()[0])
     return names
