@@ -5,6 +5,7 @@
 //   convert_layout_bench make-inputs DIR        column, Arabic and table pages, and the two
 //                                               pathological inputs (crafted rules, long rows)
 //   convert_layout_bench layout FILE.pdf... [--runs N] [--warmup N] [--keep DIR]
+//   convert_layout_bench layout-once FILE.pdf   our side of layout, once
 //   convert_layout_bench recognize FILE.pdf [--pages N] [--runs N] [--warmup N]
 //   convert_layout_bench stages FILE.pdf [--pages N] [--runs N] [--warmup N]
 //                                               per page, the bilingual decision, the table
@@ -13,7 +14,10 @@
 //   convert_layout_bench limits DIR              the pathological inputs, each within 1 s
 //
 // --keep writes each page's lines as text (DIR/<file>-<page>.txt), one line
-// of text per line, column by column.
+// of text per line, column by column. In `layout` both sides are whole
+// programs, run in turn: ours is this benchmark started to extract and
+// analyse the file once (`layout-once FILE.pdf`), as pdftotext reads and lays
+// it out.
 
 #include "QuilloConvert/extraction/PDFExtractor.h"
 #include "QuilloConvert/layout/BilingualPage.h"
@@ -241,17 +245,23 @@ int benchLayout(const Options& o)
             total.lines += c.lines;
             total.tables += c.tables;
         }
-        const auto ours = bench::timeRuns(o.timing, [&] {
-            for (const auto& page : document.pages)
-                (void)analyse(page);
-        });
-        const auto theirs = bench::timeProgram(o.timing, {"pdftotext", "-layout", input, "/dev/null"});
+        const auto timed = bench::timeInterleaved(o.timing, bench::selfCommand({"layout-once", input}),
+                                                  {"pdftotext", "-layout", input, "/dev/null"});
         bench::printComparison("layout " + fs::path(input).filename().string() + " (" +
                                    std::to_string(document.pages.size()) + " pages, " + std::to_string(total.lines) +
                                    " lines, " + std::to_string(total.tables) + " tables)",
-                               ours, theirs);
+                               timed.ours, timed.theirs);
     }
     return 0;
+}
+
+// Our side of `layout`, once: the file's pages extracted and analysed.
+int layoutOnce(const fs::path& input)
+{
+    const auto document = convert::PDFExtractor::extract(input);
+    for (const auto& page : document.pages)
+        (void)analyse(page);
+    return document.pages.empty() ? 1 : 0;
 }
 
 int benchRecognize(const Options& o)
@@ -448,6 +458,8 @@ int main(int argc, char** argv)
             return makeInputs(argv[2]);
         if (command == "limits" && argc == 3)
             return benchLimits(argv[2]);
+        if (command == "layout-once" && argc == 3)
+            return layoutOnce(argv[2]);
         const Options o = bench::parseFileCommand(argc, argv, 2, kTiming);
         if (command == "layout")
             return benchLayout(o);
