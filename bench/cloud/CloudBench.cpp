@@ -1,7 +1,9 @@
 // The conversion client's upload and download of a large file through the
 // scripted service on 127.0.0.1 (TLS), beside curl doing the same transfer:
-// `curl -F` for the multipart upload, `curl -o` for the download. Our side
-// also reports its peak resident set above an idle run of this program.
+// `curl -F` for the multipart upload, `curl -o` for the download. Both sides
+// are whole programs, run in turn: ours is this benchmark started to do the
+// transfer once (`self-upload`, `self-download`). Our side also reports its
+// peak resident set above an idle run of this program.
 //
 //   bench_cloud [--size-mb 200] [--runs N] [--warmup N] [--keep DIR]
 
@@ -62,7 +64,7 @@ void download(const std::string& base, const std::filesystem::path& ca, const st
 
 int main(int argc, char** argv)
 {
-    // The measured single runs of our side, started by peakRssOfSelf.
+    // Our side's single runs, each a fresh process.
     if (argc >= 2 && std::string_view(argv[1]) == "self-idle")
         return 0;
     if (argc == 6 && std::string_view(argv[1]) == "self-upload")
@@ -93,20 +95,20 @@ int main(int argc, char** argv)
         const std::string ca = service.caFile().string();
         const std::string label = std::to_string(megabytes) + " MB";
 
-        auto ours = bench::timeRuns(command.timing, [&] { upload(base, ca, input, folder / "workspace"); });
-        ours.peakRssKiB = bench::peakRssOfSelf({"self-upload", base, ca, input.string(), (folder / "workspace").string()});
-        const auto theirs = bench::timeProgram(
-            command.timing, {"curl", "-sS", "-o", "/dev/null", "--cacert", ca, "-H", "X-API-Key: bench-key", "-F",
-                             "format=docx", "-F", "file=@" + input.string() + ";type=application/pdf",
-                             base + "/v1/convert"});
-        bench::printComparison("upload " + label + " (multipart, TLS) beside curl -F", ours, theirs);
+        const auto workspace = (folder / "workspace").string();
+        const auto up = bench::timeInterleaved(
+            command.timing, bench::selfCommand({"self-upload", base, ca, input.string(), workspace}),
+            {"curl", "-sS", "-o", "/dev/null", "--cacert", ca, "-H", "X-API-Key: bench-key", "-F", "format=docx", "-F",
+             "file=@" + input.string() + ";type=application/pdf", base + "/v1/convert"});
+        const auto& ours = up.ours;
+        bench::printComparison("upload " + label + " (multipart, TLS) beside curl -F", ours, up.theirs);
 
-        auto oursDown = bench::timeRuns(command.timing, [&] { download(base, ca, folder / "workspace"); });
-        oursDown.peakRssKiB = bench::peakRssOfSelf({"self-download", base, ca, (folder / "workspace").string()});
-        const auto theirsDown = bench::timeProgram(
-            command.timing, {"curl", "-sS", "-o", (folder / "curl-result.docx").string(), "--cacert", ca, "-H",
-                             "X-API-Key: bench-key", base + "/v1/convert/bench/result"});
-        bench::printComparison("download " + label + " (TLS) beside curl -o", oursDown, theirsDown);
+        const auto down = bench::timeInterleaved(
+            command.timing, bench::selfCommand({"self-download", base, ca, workspace}),
+            {"curl", "-sS", "-o", (folder / "curl-result.docx").string(), "--cacert", ca, "-H", "X-API-Key: bench-key",
+             base + "/v1/convert/bench/result"});
+        const auto& oursDown = down.ours;
+        bench::printComparison("download " + label + " (TLS) beside curl -o", oursDown, down.theirs);
 
         const long idle = bench::peakRssOfSelf({"self-idle"});
         std::cout << "peak RSS above idle: upload " << (ours.peakRssKiB - idle) / 1024.0 << " MiB, download "

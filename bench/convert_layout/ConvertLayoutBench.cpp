@@ -5,7 +5,9 @@
 //   convert_layout_bench make-inputs DIR        column, Arabic and table pages, and the two
 //                                               pathological inputs (crafted rules, long rows)
 //   convert_layout_bench layout FILE.pdf... [--runs N] [--warmup N] [--keep DIR]
+//   convert_layout_bench layout-once FILE.pdf   our side of layout, once
 //   convert_layout_bench recognize FILE.pdf [--pages N] [--runs N] [--warmup N]
+//   convert_layout_bench recognize-once FILE.pdf PAGE   our side of recognize, once
 //   convert_layout_bench stages FILE.pdf [--pages N] [--runs N] [--warmup N]
 //                                               per page, the bilingual decision, the table
 //                                               refill and canvas mode on words recognised
@@ -13,7 +15,11 @@
 //   convert_layout_bench limits DIR              the pathological inputs, each within 1 s
 //
 // --keep writes each page's lines as text (DIR/<file>-<page>.txt), one line
-// of text per line, column by column.
+// of text per line, column by column. In `layout` both sides are whole
+// programs, run in turn: ours is this benchmark started to extract and
+// analyse the file once (`layout-once FILE.pdf`), as pdftotext reads and lays
+// it out. `recognize` times ours the same way (`recognize-once`), beside
+// pdftoppm piped into tesseract.
 
 #include "QuilloConvert/extraction/PDFExtractor.h"
 #include "QuilloConvert/layout/BilingualPage.h"
@@ -241,17 +247,23 @@ int benchLayout(const Options& o)
             total.lines += c.lines;
             total.tables += c.tables;
         }
-        const auto ours = bench::timeRuns(o.timing, [&] {
-            for (const auto& page : document.pages)
-                (void)analyse(page);
-        });
-        const auto theirs = bench::timeProgram(o.timing, {"pdftotext", "-layout", input, "/dev/null"});
+        const auto timed = bench::timeInterleaved(o.timing, bench::selfCommand({"layout-once", input}),
+                                                  {"pdftotext", "-layout", input, "/dev/null"});
         bench::printComparison("layout " + fs::path(input).filename().string() + " (" +
                                    std::to_string(document.pages.size()) + " pages, " + std::to_string(total.lines) +
                                    " lines, " + std::to_string(total.tables) + " tables)",
-                               ours, theirs);
+                               timed.ours, timed.theirs);
     }
     return 0;
+}
+
+// Our side of `layout`, once: the file's pages extracted and analysed.
+int layoutOnce(const fs::path& input)
+{
+    const auto document = convert::PDFExtractor::extract(input);
+    for (const auto& page : document.pages)
+        (void)analyse(page);
+    return document.pages.empty() ? 1 : 0;
 }
 
 int benchRecognize(const Options& o)
@@ -268,27 +280,39 @@ int benchRecognize(const Options& o)
     }
     const auto recognizer = convert::VisionWords::systemRecognizer(convert::VisionWords::kScale);
     // The outside side gets the same work: one thread, the word lists off,
-    // the languages in the order ours loads them.
+    // the languages in the order ours loads them. Our runs inherit the setting.
     bench::recogniseOnOneThread();
     const int pages = std::min(o.pages.value_or(kRecognisedPages), document->pageCount());
     for (int i = 0; i < pages; ++i) {
-        const auto page = document->page(i);
-        std::size_t words = 0;
-        const auto ours = bench::timeRuns(o.timing, [&] {
-            words = convert::VisionWords::recognize(*page, convert::VisionWords::kLanguages,
-                                                    convert::VisionWords::kScale, *recognizer)
-                        .size();
-        });
+        const std::size_t words = convert::VisionWords::recognize(*document->page(i), convert::VisionWords::kLanguages,
+                                                                  convert::VisionWords::kScale, *recognizer)
+                                      .size();
         const std::string n = std::to_string(i + 1);
-        const auto theirs = bench::timeProgram(
-            o.timing, {"sh", "-c",
-                       "pdftoppm -r 144 -f \"$1\" -l \"$1\" -png \"$2\" | tesseract - - -l ara+eng --oem 1 --dpi 144 "
-                       "-c load_system_dawg=0 -c load_freq_dawg=0 >/dev/null 2>&1",
-                       "sh", n, input});
+        const auto timed = bench::timeInterleaved(
+            o.timing, bench::selfCommand({"recognize-once", input, n}),
+            {"sh", "-c",
+             "pdftoppm -r 144 -f \"$1\" -l \"$1\" -png \"$2\" | tesseract - - -l ara+eng --oem 1 --dpi 144 "
+             "-c load_system_dawg=0 -c load_freq_dawg=0 >/dev/null 2>&1",
+             "sh", n, input});
+        const auto& ours = timed.ours;
+        const auto& theirs = timed.theirs;
         bench::printComparison("recognize page " + n + " of " + fs::path(input).filename().string() + " (" +
                                    std::to_string(words) + " words)",
                                ours, theirs);
     }
+    return 0;
+}
+
+// Our side of `recognize`, once: page `number` (from 1) rendered and recognised.
+int recognizeOnce(const fs::path& input, int number)
+{
+    const auto document = pdfdoc::Document::open(input);
+    if (!document || number < 1 || number > document->pageCount())
+        return 1;
+    bench::recogniseOnOneThread();
+    const auto recognizer = convert::VisionWords::systemRecognizer(convert::VisionWords::kScale);
+    (void)convert::VisionWords::recognize(*document->page(number - 1), convert::VisionWords::kLanguages,
+                                          convert::VisionWords::kScale, *recognizer);
     return 0;
 }
 
@@ -448,6 +472,10 @@ int main(int argc, char** argv)
             return makeInputs(argv[2]);
         if (command == "limits" && argc == 3)
             return benchLimits(argv[2]);
+        if (command == "layout-once" && argc == 3)
+            return layoutOnce(argv[2]);
+        if (command == "recognize-once" && argc == 4)
+            return recognizeOnce(argv[2], std::atoi(argv[3]));
         const Options o = bench::parseFileCommand(argc, argv, 2, kTiming);
         if (command == "layout")
             return benchLayout(o);

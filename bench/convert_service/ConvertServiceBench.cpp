@@ -6,7 +6,9 @@
 //
 // Without files it converts the converter bench's seven samples as one PDF.
 // The service runs on 127.0.0.1 with its default limits; its own log lines
-// (job timings) go to the kept folder's service.log.
+// (job timings) go to the kept folder's service.log. Both sides are whole
+// programs, run in turn: ours is this benchmark started as the client of one
+// conversion (`convert-once URL KEY-FILE WORKSPACE FILE.pdf`).
 
 #include "QuilloConvert/bench/SampleMaker.h"
 #include "bench/support/Bench.h"
@@ -30,6 +32,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -50,8 +53,8 @@ class Service {
 public:
     explicit Service(const fs::path& folder)
     {
-        key = "bench-" + std::to_string(::getpid());
-        const auto keyFile = folder / "service.key";
+        const std::string key = "bench-" + std::to_string(::getpid());
+        keyFile = folder / "service.key";
         foundation::files::writeFileAtomically(keyFile, key + "\n");
         ::chmod(keyFile.c_str(), 0600);
         const auto log = folder / "service.log";
@@ -92,7 +95,7 @@ public:
         ::waitpid(m_pid, nullptr, 0);
     }
     std::string baseURL;
-    std::string key;
+    fs::path keyFile;
 
 private:
     pid_t m_pid = -1;
@@ -114,6 +117,31 @@ fs::path samplesPDF(const fs::path& folder)
     return out;
 }
 
+// One conversion as the app's client does it: upload, poll, download.
+void convert(const CloudConvert::Service& connection, const fs::path& pdf)
+{
+    const auto ignore = [](const CloudConvert::Stage&) {};
+    const auto id = concurrency::syncWait(CloudConvert::upload(connection, pdf, CloudConvert::Format::docx, ignore));
+    concurrency::syncWait(CloudConvert::poll(connection, id, ignore));
+    concurrency::syncWait(
+        CloudConvert::download(connection, id, pdf.stem().string(), CloudConvert::Format::docx, ignore));
+}
+
+// Our side, once: a fresh client converting `pdf` through the running service.
+int convertOnce(const std::string& baseURL, const fs::path& keyFile, const fs::path& workspace, const fs::path& pdf)
+{
+    std::ifstream in(keyFile);
+    std::string key;
+    std::getline(in, key);
+    if (key.empty())
+        throw std::runtime_error("no key in " + keyFile.string());
+    net::HttpClient http;
+    const CloudConvert::Service connection{baseURL, key, http, concurrency::Clock::system(), workspace,
+                                           std::chrono::milliseconds(20)};
+    convert(connection, pdf);
+    return 0;
+}
+
 int run(const bench::FileCommand& o)
 {
     const fs::path work = o.keep ? *o.keep : bench::scratchFolder("service");
@@ -122,27 +150,23 @@ int run(const bench::FileCommand& o)
     if (inputs.empty())
         inputs.push_back(samplesPDF(work));
     Service service(work);
-    net::HttpClient http;
     const auto workspace = work / "client";
     fs::create_directories(workspace);
     ::chmod(workspace.c_str(), 0700);
-    const CloudConvert::Service connection{service.baseURL, service.key, http, concurrency::Clock::system(),
-                                           workspace, std::chrono::milliseconds(20)};
     for (const auto& pdf : inputs) {
         const auto document = pdfdoc::Document::open(pdf);
         if (!document || document->pageCount() == 0)
             throw std::runtime_error(pdf.string() + " does not open as a PDF");
         const double pages = document->pageCount();
-        const auto ours = bench::timeRuns(o.timing, [&] {
-            const auto ignore = [](const CloudConvert::Stage&) {};
-            const auto id = concurrency::syncWait(CloudConvert::upload(connection, pdf, CloudConvert::Format::docx, ignore));
-            concurrency::syncWait(CloudConvert::poll(connection, id, ignore));
-            concurrency::syncWait(CloudConvert::download(connection, id, pdf.stem().string(), CloudConvert::Format::docx, ignore));
-        });
-        const auto theirs = bench::timeProgram(
-            o.timing, {"soffice", "-env:UserInstallation=file://" + (work / "office-profile").string(), "--headless",
-                       "--infilter=writer_pdf_import", "--convert-to", "docx", "--outdir",
-                       (work / "imported").string(), pdf.string()});
+        const auto timed = bench::timeInterleaved(
+            o.timing,
+            bench::selfCommand({"convert-once", service.baseURL, service.keyFile.string(), workspace.string(),
+                                pdf.string()}),
+            {"soffice", "-env:UserInstallation=file://" + (work / "office-profile").string(), "--headless",
+             "--infilter=writer_pdf_import", "--convert-to", "docx", "--outdir", (work / "imported").string(),
+             pdf.string()});
+        const auto& ours = timed.ours;
+        const auto& theirs = timed.theirs;
         const double oursPerPage = ours.median() / pages, theirsPerPage = theirs.median() / pages;
         std::printf("%s (%d pages): service %s ms/page, soffice import %s ms/page, ratio %s (median of %d runs)\n",
                     pdf.filename().c_str(), static_cast<int>(pages), fixed(oursPerPage, 1).c_str(),
@@ -155,6 +179,8 @@ int run(const bench::FileCommand& o)
 
 int main(int argc, char** argv)
 {
+    if (argc == 6 && std::string_view(argv[1]) == "convert-once")
+        return bench::runReporting([&] { return convertOnce(argv[2], argv[3], argv[4], argv[5]); });
     return bench::runReporting([&] {
         const int code = run(bench::parseFileCommand(argc, argv, 1, bench::Options{3, 1}));
         bench::removeScratch();

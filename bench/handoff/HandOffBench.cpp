@@ -3,9 +3,10 @@
 //
 //   bench_handoff [PHOTO...] [--runs N] [--warmup N] [--keep DIR]
 //
-// Without photos it first makes 30 photos of 12 megapixels. Our side runs in
-// this process; its peak resident set is that of one run of quillo-handoff
-// itself, so the photos made here do not count. --keep DIR keeps both PDFs.
+// Without photos it first makes 30 photos of 12 megapixels. Both sides are
+// whole programs, run in turn: ours is quillo-handoff itself, started on the
+// photos as another program would start it, into a home of the bench's own.
+// --keep DIR keeps both PDFs.
 
 #include "bench/support/Bench.h"
 #include "extensions/HandOff.h"
@@ -78,36 +79,34 @@ int main(int argc, char** argv)
     fs::permissions(work / "bin" / "xdg-open", fs::perms::owner_all);
     ::setenv("PATH", ((work / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
     const auto store = storage::FileStore::fromEnvironment();
-    const extensions::HandOffTool& tool = *extensions::handOffTool("edit");
+    const fs::path inbox = store.appGroupContainerURL() / "Inbox";
 
-    fs::path made;
-    auto ours = bench::timeRuns(timing, [&] {
-        const auto result = extensions::handOff(tool, photos, store, [](const std::string&) { });
-        if (result.written.size() != 1)
-            throw std::runtime_error("the photos were not handed over");
-        made = result.written.front();
-        fs::remove(made);  // the next run takes the same name
-    });
     std::vector<std::string> program{QUILLO_HANDOFF_EXECUTABLE, "--action", "edit"};
     for (const auto& photo : photos)
         program.push_back(photo.string());
-    ours.peakRssKiB = bench::peakRssOfProgram(program);
-    fs::remove_all(store.appGroupContainerURL() / "Inbox");
-
     const fs::path theirsPDF = (keep ? *keep : work) / "img2pdf.pdf";
     if (keep)
         fs::create_directories(*keep);
     std::vector<std::string> img2pdf{"img2pdf", "--output", theirsPDF.string()};
     for (const auto& photo : photos)
         img2pdf.push_back(photo.string());
-    const auto theirs = bench::timeProgram(timing, img2pdf);
+    // Each run of ours starts from an empty Inbox, so that it takes the same name.
+    const auto timed = bench::timeInterleaved(timing, program, img2pdf, [&] { fs::remove_all(inbox); });
+    // The last run, untimed, measured the peak; what it wrote is ours.
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(inbox))
+        written.push_back(entry.path());
+    if (written.size() != 1) {
+        std::fprintf(stderr, "the photos were not handed over as one PDF\n");
+        return 1;
+    }
+    const auto& ours = timed.ours;
+    const auto& theirs = timed.theirs;
 
     bench::printComparison("hand " + std::to_string(photos.size()) + " photos over as one PDF beside img2pdf", ours,
                            theirs);
     if (keep) {
-        const auto result = extensions::handOff(tool, photos, store, [](const std::string&) { });
-        if (result.written.size() == 1)
-            fs::copy_file(result.written.front(), *keep / "ours.pdf", fs::copy_options::overwrite_existing);
+        fs::copy_file(written.front(), *keep / "ours.pdf", fs::copy_options::overwrite_existing);
         std::printf("kept %s and %s\n", (*keep / "ours.pdf").c_str(), theirsPDF.c_str());
     }
     fs::remove_all(work);

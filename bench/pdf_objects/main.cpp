@@ -1,10 +1,12 @@
 // Opens a large PDF with the object reader beside `qpdf --show-npages` on the
 // same file, and prints the median times, their ratio and each side's peak
-// memory. With --generate it first writes a file of about 200 MB: pages whose
+// memory. Each side is a whole program, run in turn: ours is this benchmark
+// started to open the file once (`open-once FILE`). With --generate it first writes a file of about 200 MB: pages whose
 // images hold incompressible bytes, as scans do. The reader maps the file, so
 // its peak RSS counts the mapped pages it touched, not a copy.
 //
 // usage: bench_pdf_objects [--generate] [--runs N] [--warmup N] file.pdf
+//        bench_pdf_objects open-once file.pdf
 #include "bench/support/Bench.h"
 #include "quillo/pdf/objects/PDFSource.h"
 
@@ -90,6 +92,8 @@ std::size_t openWithSource(const std::filesystem::path& file)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "open-once") == 0)
+        return bench::runReporting([&] { return openWithSource(argv[2]) > 0 ? 0 : 1; });
     bool wantGenerate = false;
     bench::Options options;
     options.runs = 5;
@@ -134,10 +138,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const auto ours = bench::timeRuns(options, [&] { (void)openWithSource(file); });
-    const auto theirs = bench::timeProgram(options, { "qpdf", "--show-npages", file.string() });
+    const auto timed = bench::timeInterleaved(options, bench::selfCommand({ "open-once", file.string() }),
+                                              { "qpdf", "--show-npages", file.string() });
     char name[128];
     std::snprintf(name, sizeof name, "open %.0f MiB, %zu pages", static_cast<double>(size) / (1 << 20), pages);
-    bench::printComparison(name, ours, theirs);
+    bench::printComparison(name, timed.ours, timed.theirs);
     return 0;
 }

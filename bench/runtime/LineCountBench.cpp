@@ -1,7 +1,8 @@
 // Counts the lines of a 64 MiB text file the way a service reads a document:
 // in 1 MiB blocks on its own serial executor, awaited from the main thread.
 // Beside `wc -l` on the same file; both counts must agree before anything is
-// timed.
+// timed. Both sides are whole programs, run in turn: ours is this benchmark
+// started to count the file once (`count-once FILE`).
 
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Spawn.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -63,10 +65,20 @@ std::size_t leadingNumber(const std::string& text)
     return value;
 }
 
+std::size_t countOnService(const std::filesystem::path& file)
+{
+    concurrency::SerialExecutor service("bench.lines");
+    return concurrency::syncWait(countLinesOn(service, file));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string_view(argv[1]) == "count-once") {
+        std::printf("%zu\n", countOnService(argv[2]));
+        return 0;
+    }
     const auto options = bench::parseOptions(argc, argv);
 
     std::string pattern = (std::filesystem::temp_directory_path() / "quillo-bench-XXXXXX").string();
@@ -78,18 +90,16 @@ int main(int argc, char** argv)
     const auto input = folder / "lines.txt";
     writeInput(input);
 
-    concurrency::SerialExecutor service("bench.lines");
-    const auto count = [&] { return concurrency::syncWait(countLinesOn(service, input)); };
-    const std::size_t ours = count();
+    const auto once = bench::selfCommand({"count-once", input.string()});
+    const std::size_t ours = leadingNumber(bench::runProgram(once, true).output);
     const std::size_t theirs = leadingNumber(bench::runProgram({"wc", "-l", input.string()}, true).output);
     int status = 0;
     if (ours != theirs) {
         std::fprintf(stderr, "line counts differ: ours %zu, wc %zu\n", ours, theirs);
         status = 1;
     } else {
-        const auto oursTimed = bench::timeRuns(options, [&] { count(); });
-        const auto theirsTimed = bench::timeProgram(options, {"wc", "-l", input.string()});
-        bench::printComparison("count lines in 64 MiB (wc -l)", oursTimed, theirsTimed);
+        const auto timed = bench::timeInterleaved(options, once, {"wc", "-l", input.string()});
+        bench::printComparison("count lines in 64 MiB (wc -l)", timed.ours, timed.theirs);
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -1,6 +1,8 @@
 // The Me tab's storage figure: FileStore::libraryByteCount over a library of
 // 10,000 files in 200 folders (hidden ones among them), beside `du -sb` of the
-// same folder. The figure may take at most 1.5 times du's time.
+// same folder. The figure may take at most 1.5 times du's time. Both sides
+// are whole programs, run in turn: ours is this benchmark started to count
+// the library once (`count-once HOME`).
 //
 //   bench_settings [--runs N] [--warmup N]
 
@@ -12,11 +14,24 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace bench = quillo::bench;
 
+namespace {
+
+quillo::storage::FileStore storeIn(const std::filesystem::path& home)
+{
+    return quillo::storage::FileStore{
+        {home / "Documents", home / "workspace", home / "Caches", home / "Support", home / "Group"}};
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string_view(argv[1]) == "count-once")
+        return bench::runReporting([&] { return storeIn(argv[2]).libraryByteCount() > 0 ? 0 : 1; });
     const auto options = bench::parseOptions(argc, argv);
     return bench::runReporting([&] {
         const std::filesystem::path home = std::filesystem::temp_directory_path() / "quillo-bench-settings";
@@ -32,11 +47,10 @@ int main(int argc, char** argv)
                 written += static_cast<std::int64_t>(bytes.size());
             }
         }
-        const quillo::storage::FileStore files{{documents, home / "workspace", home / "Caches", home / "Support", home / "Group"}};
-        std::int64_t counted = 0;
-        const auto ours = bench::timeRuns(options, [&] { counted = files.libraryByteCount(); });
-        const auto theirs = bench::timeProgram(options, {"du", "-sb", documents.string()});
-        bench::printComparison("library size of 10,000 files in 200 folders", ours, theirs);
+        const std::int64_t counted = storeIn(home).libraryByteCount();
+        const auto timed = bench::timeInterleaved(options, bench::selfCommand({"count-once", home.string()}),
+                                                  {"du", "-sb", documents.string()});
+        bench::printComparison("library size of 10,000 files in 200 folders", timed.ours, timed.theirs);
         std::printf("counted %lld bytes of %lld written\n", static_cast<long long>(counted), static_cast<long long>(written));
         std::filesystem::remove_all(home);
         return counted == written ? 0 : 1;

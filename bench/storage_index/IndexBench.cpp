@@ -8,15 +8,18 @@
 //                       [--library DIR [--query WORD]] [--keep DIR]
 //   storage_index_bench --search-once HOME --library DIR [--query WORD]
 //   storage_index_bench --search-index HOME --library DIR --query WORD --want N
+//   storage_index_bench --index-once HOME --library DIR --want N
 //   storage_index_bench --idle
 //
 // `--library` searches the PDFs found below DIR instead of a generated
 // library (scans without text are left unindexed); `--keep` writes the
 // generated library into DIR and leaves it there for a later `--library`.
 //
-// The searches beside grep are whole programs on both sides, timed from
-// spawn to exit: ours is this program opening the saved index and answering
-// the query once (`--search-index`), grep reads the extracted text. A rare
+// The indexing and the searches beside the tools are whole programs on both
+// sides, timed from spawn to exit: ours is this program indexing the first N
+// documents in path order (`--index-once`) beside pdftotext started on each
+// of them, and this program opening the saved index and answering the query
+// once (`--search-index`) beside grep reading the extracted text. A rare
 // word is beside `grep -i -l` (which files), a word on every page beside
 // `grep -i -c` (how many lines in each file: it counts, as the index counts
 // pages). The search screens are timed in this process, with the index open,
@@ -26,8 +29,9 @@
 // text: that of a fresh run of this program that opens the saved index and
 // answers the query through both screens (`--search-once HOME`, under GNU
 // time like the tools), as a search after the app's start does. Beside it
-// come this process's own peak, which the indexing sets, and the peak of the
-// program started and doing nothing, the part of both that is libraries.
+// come the peak of the program that indexed the whole library, and the peak
+// of the program started and doing nothing, the part of both that is
+// libraries.
 //
 // The library has 500 documents of 20 A4 pages with 25 lines of words each
 // unless a count is given (`storage_index_bench 50` is a quick try), or
@@ -61,12 +65,10 @@
 #include "quillo/library/RecentSearches.h"
 #include "quillo/library/SearchIndexer.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -261,6 +263,25 @@ int searchIndexOnce(const fs::path& home, const fs::path& documents, const std::
     return hits.size() >= want ? 0 : 1;
 }
 
+// The first `upTo` documents below `documents` in path order indexed from an
+// empty index in a fresh process, and the index saved; fails when none of
+// them had text to index.
+int indexOnce(const fs::path& home, const fs::path& documents, std::size_t upTo)
+{
+    const storage::FileStore store = storeIn(home, documents);
+    pdf::PDFEngine engine([&](const std::string& name, const std::string& extension) {
+        return store.temporaryURL(name, extension);
+    });
+    storage::DocumentIndex index(store, engine);
+    const auto records = recordsBelow(store, documents);
+    concurrency::syncWait(index.reset());
+    std::size_t indexed = 0;
+    for (std::size_t d = 0; d < std::min(upTo, records.size()); ++d)
+        indexed += concurrency::syncWait(index.index(records[d], false)) ? 1 : 0;
+    concurrency::syncWait(index.save());
+    return indexed > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -272,6 +293,7 @@ int main(int argc, char** argv)
     fs::path keepFolder;
     fs::path searchHome;
     fs::path indexHome;
+    fs::path indexOnceHome;
     std::size_t want = 1;
     std::string rareWord = kRareWord;
     if (const char* fromEnvironment = std::getenv("QUILLO_BENCH_DOCUMENTS"))
@@ -281,7 +303,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--library" || arg == "--keep" || arg == "--query" || arg == "--search-once"
-             || arg == "--search-index" || arg == "--want")
+             || arg == "--search-index" || arg == "--index-once" || arg == "--want")
             && i + 1 < argc) {
             const char* value = argv[++i];
             if (arg == "--library")
@@ -292,6 +314,8 @@ int main(int argc, char** argv)
                 searchHome = value;
             else if (arg == "--search-index")
                 indexHome = value;
+            else if (arg == "--index-once")
+                indexOnceHome = value;
             else if (arg == "--want")
                 want = static_cast<std::size_t>(std::max(0, std::atoi(value)));
             else
@@ -313,6 +337,8 @@ int main(int argc, char** argv)
         return searchOnce(searchHome, libraryFolder, rareWord);
     if (!indexHome.empty())
         return searchIndexOnce(indexHome, libraryFolder, rareWord, want);
+    if (!indexOnceHome.empty())
+        return indexOnce(indexOnceHome, libraryFolder, want);
     auto options = bench::parseOptions(static_cast<int>(rest.size()), rest.data());
     if (!runsGiven)
         options = {3, 0};
@@ -332,9 +358,6 @@ int main(int argc, char** argv)
         for (const auto& entry : fs::recursive_directory_iterator(libraryFolder))
             if (entry.is_regular_file() && entry.path().extension() == ".pdf")
                 files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        for (const auto& file : files)
-            documents.push_back(recordOf(store, file));
         count = static_cast<int>(files.size());
         std::printf("library: %d documents below %s\n", count, libraryFolder.c_str());
     } else {
@@ -344,11 +367,15 @@ int main(int argc, char** argv)
             fs::create_directories(file.parent_path());
             writeDocument(file, d, count / 2);
             files.push_back(file);
-            documents.push_back(recordOf(store, file));
         }
         std::printf("library: %d documents of %d pages, made in %.1f s%s\n", count, kPages, secondsSince(made),
                     keepFolder.empty() ? "" : (", kept in " + keepFolder.string()).c_str());
     }
+    // In path order, as the indexing program takes them, so that both sides
+    // of a partial run read the same documents.
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files)
+        documents.push_back(recordOf(store, file));
     if (count < 2) {
         std::fprintf(stderr, "storage_index_bench: the library needs at least 2 documents\n");
         return 2;
@@ -357,15 +384,11 @@ int main(int argc, char** argv)
     pdf::PDFEngine engine([&](const std::string& name, const std::string& extension) {
         return store.temporaryURL(name, extension);
     });
+    // Read from the file the indexing programs save, at its first search.
     storage::DocumentIndex index(store, engine);
-    auto indexAll = [&](std::size_t upTo) {
-        concurrency::syncWait(index.reset());
-        for (std::size_t d = 0; d < upTo; ++d) {
-            // A scan of a given library has no text of its own and stays out.
-            if (!concurrency::syncWait(index.index(documents[d], false)) && libraryFolder.empty())
-                throw std::runtime_error("not indexed: " + documents[d].relativePath);
-        }
-        concurrency::syncWait(index.save());
+    const auto indexFirst = [&](std::size_t upTo) {
+        return std::vector<std::string>{"--index-once", home.string(), "--library", documentsFolder.string(),
+                                        "--want", std::to_string(upTo)};
     };
 
     auto extractAll = [&](std::size_t upTo) {
@@ -378,10 +401,11 @@ int main(int argc, char** argv)
     };
 
     const std::size_t half = documents.size() / 2;
-    const auto oursHalf = bench::timeRuns(options, [&] { indexAll(half); });
+    const auto oursHalf = bench::timeSelf(options, indexFirst(half));
     const auto theirsHalf = bench::timeRuns(options, [&] { extractAll(half); });
     bench::printComparison("index " + std::to_string(half) + " documents (pdftotext each)", oursHalf, theirsHalf);
-    const auto oursIndex = bench::timeRuns(options, [&] { indexAll(documents.size()); });
+    // The last of these runs leaves the whole library's index for the searches.
+    const auto oursIndex = bench::timeSelf(options, indexFirst(documents.size()));
     const auto theirsExtract = bench::timeRuns(options, [&] { extractAll(documents.size()); });
     bench::printComparison("index " + std::to_string(count) + " documents (pdftotext each)", oursIndex,
                            theirsExtract);
@@ -448,12 +472,9 @@ int main(int argc, char** argv)
         search.disappear();
     }
 
-    // From nothing in memory: our index reads its file, the tools extract
-    // every file again.
-    const auto oursCold = bench::timeRuns(options, [&] {
-        storage::DocumentIndex reopened(store, engine);
-        searchOnce(reopened, rareWord, 1);
-    });
+    // From nothing in memory: a fresh process of ours reads the index file,
+    // the tools extract every file again.
+    const auto oursCold = bench::timeSelf(options, searchIndex(rareWord, 1));
     const auto theirsCold = bench::timeRuns(options, [&] {
         extractAll(documents.size());
         if (bench::runProgram(grepOf).exitCode != 0)
@@ -462,8 +483,6 @@ int main(int argc, char** argv)
     bench::printComparison("reopen and search (pdftotext then grep -i)", oursCold, theirsCold);
 
     // The fresh process reads the index file the last indexing saved.
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
     const double textMiB = static_cast<double>(bytesBelow(home / "text")) / (1024.0 * 1024.0);
     auto mib = [](long kib) { return static_cast<double>(kib) / 1024.0; };
     const long searchKiB = bench::peakRssOfSelf(
@@ -475,8 +494,9 @@ int main(int argc, char** argv)
         std::printf("peak RSS of the search (a fresh process opening the index, both screens): %.1f MiB beside "
                     "%.1f MiB of text (pdftotext's): %.2f times\n",
                     mib(searchKiB), textMiB, textMiB > 0 ? mib(searchKiB) / textMiB : 0.0);
-    std::printf("peak RSS of this process, which indexed the library: %.1f MiB (%.2f times the text)\n",
-                mib(usage.ru_maxrss), textMiB > 0 ? mib(usage.ru_maxrss) / textMiB : 0.0);
+    if (oursIndex.peakRssKiB > 0)
+        std::printf("peak RSS of the process that indexed the library: %.1f MiB (%.2f times the text)\n",
+                    mib(oursIndex.peakRssKiB), textMiB > 0 ? mib(oursIndex.peakRssKiB) / textMiB : 0.0);
     if (idleKiB > 0)
         std::printf("peak RSS of this program started and doing nothing: %.1f MiB\n", mib(idleKiB));
 
