@@ -9,6 +9,9 @@
 //   bench_camera card [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]   (CardBench.cpp)
 //   bench_camera text [picture.png ...] [--keep DIR] [--runs N] [--warmup N] (TextBench.cpp)
 //
+// card and text time our side as the tool is timed, a whole program: this
+// benchmark run again to do the work once (card-once, text-once).
+//
 // Without photos the synthetic camera films a page at 4032 × 3024.
 
 #include "bench/camera/CameraBenches.h"
@@ -322,6 +325,10 @@ int main(int argc, char** argv)
         return bench::runReporting([&] { return cardCapture(argc, argv); });
     if (command == "text")
         return bench::runReporting([&] { return liveText(argc, argv); });
+    if (command == "card-once")
+        return bench::runReporting([&] { return cardOnce(argc, argv); });
+    if (command == "text-once")
+        return bench::runReporting([&] { return textOnce(argc, argv); });
     std::fprintf(stderr, "usage: %s shutter [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]\n"
                          "       %s preview [--seconds N]\n"
                          "       %s card [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]\n"
