@@ -95,5 +95,7 @@ int cardCapture(int argc, char** argv)
         if (w == 0)
             status = 1;
     }
+    if (!command.keep)
+        bench::removeScratch();
     return status;
 }
