@@ -9,6 +9,9 @@
 //   bench_camera card [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]   (CardBench.cpp)
 //   bench_camera text [picture.png ...] [--keep DIR] [--runs N] [--warmup N] (TextBench.cpp)
 //
+// card and text time our side as the tool is timed, a whole program: this
+// benchmark run again to do the work once (card-once, text-once).
+//
 // Without photos the synthetic camera films a page at 4032 × 3024.
 
 #include "bench/camera/CameraBenches.h"
@@ -181,9 +184,14 @@ bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit
     return concurrency::MainExecutor::shared().runUntil(done, limit);
 }
 
-int shutter(int argc, char** argv)
+// `shutter`, or with `once` (shutter-once PHOTO) our side as a whole
+// program: the screen opened on a camera that plays PHOTO, one shot taken to
+// its thumbnail, and out.
+int shutter(int argc, char** argv, bool once)
 {
     const auto command = bench::parseFileCommand(argc, argv, 2, {5, 1});
+    if (once && command.inputs.size() != 1)
+        throw std::runtime_error("shutter-once takes one photo");
     const fs::path scratch = command.keep ? *command.keep : bench::scratchFolder("camera");
     fs::create_directories(scratch);
     setenv("QUILLO_HOME", (scratch / "home").c_str(), 1);
@@ -215,17 +223,24 @@ int shutter(int argc, char** argv)
     screen.setActive(true);
     if (!runUntil([&] { return controller.status().kind == Kind::running; }, 30s))
         throw std::runtime_error("the camera did not start: " + controller.status().message);
-    runUntil([] { return false; }, 2500ms);  // the page glides in and holds
-
     auto& session = screen.session();
-    const auto ours = bench::timeRuns(command.timing, [&] {
+    const auto shootOnce = [&] {
         session.clear();
         concurrency::detach(screen.shooting().shoot(), &concurrency::MainExecutor::shared());
         runUntil([&] { return session.pageCount() == 1 && session.page(0)->thumbnail() && !screen.shooting().isShooting(); }, 60s);
-    });
+        if (!session.page(0) || !session.page(0)->thumbnail())
+            throw std::runtime_error("no page was taken");
+    };
+    if (once) {
+        shootOnce();
+        screen.close();
+        if (!command.keep)
+            bench::removeScratch();
+        return 0;
+    }
+    runUntil([] { return false; }, 2500ms);  // the page glides in and holds
+    shootOnce();  // the shot whose photo both sides then start from
     auto* page = session.page(0);
-    if (!page)
-        throw std::runtime_error("no page was taken");
     const fs::path photo = scratch / "shot.jpg";
     bench::writeFile(photo, page->originalData());
     const auto info = quillo::imaging::probe(page->originalData());
@@ -250,11 +265,13 @@ int shutter(int argc, char** argv)
                      std::to_string(h) + " " + std::to_string(w) + "," + std::to_string(h) + " 0," +
                      std::to_string(h) + " 0," + std::to_string(h);
     }
-    const auto theirs = bench::timeProgram(
-        command.timing, {"convert", photo.string(), "-distort", "Perspective", distortion, "-crop",
-                         std::to_string(static_cast<int>(outW)) + "x" + std::to_string(static_cast<int>(outH)) + "+0+0",
-                         "+repage", "-write", (scratch / "im-page.jpg").string(), "-thumbnail", "300x300",
-                         (scratch / "im-thumb.jpg").string()});
+    // Ours a whole program too, by turns with ImageMagick: the screen on a
+    // camera that hands out this photo, from its opening to the thumbnail.
+    const auto [ours, theirs] = bench::timeInterleaved(
+        command.timing, bench::selfCommand({"shutter-once", photo.string()}),
+        {"convert", photo.string(), "-distort", "Perspective", distortion, "-crop",
+         std::to_string(static_cast<int>(outW)) + "x" + std::to_string(static_cast<int>(outH)) + "+0+0", "+repage",
+         "-write", (scratch / "im-page.jpg").string(), "-thumbnail", "300x300", (scratch / "im-thumb.jpg").string()});
     bench::printComparison("shutter to thumbnail on a " + std::to_string(static_cast<int>(w)) + "×" +
                                std::to_string(static_cast<int>(h)) +
                                " photo (ImageMagick: -distort Perspective at our corners, then -thumbnail)",
@@ -315,13 +332,19 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "shutter")
-        return bench::runReporting([&] { return shutter(argc, argv); });
+        return bench::runReporting([&] { return shutter(argc, argv, false); });
+    if (command == "shutter-once")
+        return bench::runReporting([&] { return shutter(argc, argv, true); });
     if (command == "preview")
         return bench::runReporting([&] { return preview(argc, argv); });
     if (command == "card")
         return bench::runReporting([&] { return cardCapture(argc, argv); });
     if (command == "text")
         return bench::runReporting([&] { return liveText(argc, argv); });
+    if (command == "card-once")
+        return bench::runReporting([&] { return cardOnce(argc, argv); });
+    if (command == "text-once")
+        return bench::runReporting([&] { return textOnce(argc, argv); });
     std::fprintf(stderr, "usage: %s shutter [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]\n"
                          "       %s preview [--seconds N]\n"
                          "       %s card [photo.jpg ...] [--keep DIR] [--runs N] [--warmup N]\n"

@@ -36,7 +36,22 @@ std::vector<std::uint8_t> readAll(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+const double kCardAspect = *camera::cardTemplateAspect(quillo::capture::CardTemplate::idCard);
+
 }  // namespace
+
+// bench_camera card-once PHOTO OUT.jpg: the card side of PHOTO written to OUT.jpg.
+int cardOnce(int argc, char** argv)
+{
+    if (argc != 4)
+        throw std::runtime_error("card-once takes a photo and an output file");
+    const auto side = concurrency::syncWait(
+        camera::cardSideImage(readAll(argv[2]), kCardAspect, quillo::capture::DocumentDetector::shared()));
+    if (side.empty())
+        throw std::runtime_error("no card side");
+    bench::writeFile(argv[3], side);
+    return 0;
+}
 
 int cardCapture(int argc, char** argv)
 {
@@ -50,35 +65,37 @@ int cardCapture(int argc, char** argv)
         photos.push_back(scratch / "plain.jpg");
         bench::writeFile(photos.back(), quillo::imaging::encodeJPEG(plain, 0.92).value());
     }
-    const double aspect = *camera::cardTemplateAspect(quillo::capture::CardTemplate::idCard);
     int status = 0;
     for (const auto& photo : photos) {
         const auto data = readAll(photo);
         const auto info = quillo::imaging::probe(data);
         if (!info)
             throw std::runtime_error("not a picture: " + photo.string());
-        std::vector<std::uint8_t> side;
-        const auto ours = bench::timeRuns(command.timing, [&] { side = concurrency::syncWait(
-                camera::cardSideImage(data, aspect, quillo::capture::DocumentDetector::shared())); });
+        // Our side once first, for the size ImageMagick is to cut.
+        const fs::path ourSide = scratch / ("side-" + photo.stem().string() + ".jpg");
+        const auto ourCommand = bench::selfCommand({"card-once", photo.string(), ourSide.string()});
+        if (bench::runProgram(ourCommand).exitCode != 0)
+            throw std::runtime_error("the card side failed on " + photo.string());
+        const auto side = readAll(ourSide);
         const auto size = quillo::imaging::probe(side);
         const int w = size ? size->uprightWidth() : 0, h = size ? size->uprightHeight() : 0;
         // ImageMagick cuts the same rectangle, centred, out of the upright photo.
         const int x = static_cast<int>(std::lround((info->uprightWidth() - w) / 2.0));
         const int y = static_cast<int>(std::lround((info->uprightHeight() - h) / 2.0));
-        const auto theirs = bench::timeProgram(
-            command.timing, {"convert", photo.string(), "-auto-orient", "-crop",
-                             std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
-                                 std::to_string(y),
-                             "+repage", "-quality", "93", (scratch / "im-side.jpg").string()});
+        const auto [ours, theirs] = bench::timeInterleaved(
+            command.timing, ourCommand,
+            {"convert", photo.string(), "-auto-orient", "-crop",
+             std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y), "+repage",
+             "-quality", "93", (scratch / "im-side.jpg").string()});
         bench::printComparison("card side of " + photo.filename().string() + " (" +
                                    std::to_string(info->uprightWidth()) + "×" + std::to_string(info->uprightHeight()) +
                                    " → " + std::to_string(w) + "×" + std::to_string(h) +
                                    "; ImageMagick -auto-orient -crop)",
                                ours, theirs);
-        if (command.keep)
-            bench::writeFile(*command.keep / ("side-" + photo.stem().string() + ".jpg"), side);
         if (w == 0)
             status = 1;
     }
+    if (!command.keep)
+        bench::removeScratch();
     return status;
 }

@@ -91,7 +91,30 @@ std::vector<std::string> nonEmptyLines(const std::string& text)
     return lines;
 }
 
+imaging::Image readPicture(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto image = imaging::decode(data);
+    if (!image)
+        throw std::runtime_error("not a picture: " + file.string());
+    return std::move(*image);
+}
+
 }  // namespace
+
+// bench_camera text-once UPRIGHT.png: the picture read, made the sensor's
+// frame and its lines recognised, one a line on standard output.
+int textOnce(int argc, char** argv)
+{
+    if (argc != 3)
+        throw std::runtime_error("text-once takes one picture");
+    bench::recogniseOnOneThread();
+    const auto frame = sensorFrame(readPicture(argv[2]));
+    for (const auto& line : quillo::vision::DataScanner::readText(frame, {"en-US"}))
+        std::printf("%s\n", line.string.c_str());
+    return 0;
+}
 
 int liveText(int argc, char** argv)
 {
@@ -100,18 +123,11 @@ int liveText(int argc, char** argv)
     const fs::path scratch = command.keep ? *command.keep : bench::scratchFolder("camera-text");
     fs::create_directories(scratch);
     std::vector<std::pair<std::string, imaging::Image>> pictures;
-    for (const auto& input : command.inputs) {
-        std::ifstream in(input, std::ios::binary);
-        const std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        auto image = imaging::decode(data);
-        if (!image)
-            throw std::runtime_error("not a picture: " + fs::path(input).string());
-        pictures.emplace_back(fs::path(input).filename().string(), std::move(*image));
-    }
+    for (const auto& input : command.inputs)
+        pictures.emplace_back(fs::path(input).filename().string(), readPicture(input));
     if (pictures.empty())
         pictures.emplace_back("drawn lines", drawnLines());
 
-    const std::vector<std::string> languages{"en-US"};
     int status = 0;
     for (std::size_t index = 0; index < pictures.size(); ++index) {
         const auto& [name, upright] = pictures[index];
@@ -119,15 +135,22 @@ int liveText(int argc, char** argv)
         // tesseract reads the very picture our recogniser is given.
         const fs::path reduced = scratch / "frame.png";
         bench::writeFile(reduced, imaging::encodePNG(quillo::vision::DataScanner::textPicture(frame)).value());
-        std::vector<quillo::vision::TextObservation> read;
-        const auto ours =
-            bench::timeRuns(command.timing, [&] { read = quillo::vision::DataScanner::readText(frame, languages); });
-        const auto theirs = bench::timeProgram(command.timing, {"tesseract", reduced.string(), "-", "-l", "eng"});
+        // Our side a whole program, as tesseract is: this benchmark reading
+        // the upright picture, written losslessly, once.
+        const fs::path uprightFile = scratch / ("upright-" + std::to_string(index + 1) + ".png");
+        bench::writeFile(uprightFile, imaging::encodePNG(upright).value());
+        const auto ourCommand = bench::selfCommand({"text-once", uprightFile.string()});
+        const auto [ours, theirs] =
+            bench::timeInterleaved(command.timing, ourCommand, {"tesseract", reduced.string(), "-", "-l", "eng"});
+        const auto ourRun = bench::runProgram(ourCommand, true);
+        if (ourRun.exitCode != 0)
+            throw std::runtime_error("text-once failed");
+        const auto read = nonEmptyLines(ourRun.output);
         const auto tool = bench::runProgram({"tesseract", reduced.string(), "-", "-l", "eng"}, true);
         const auto toolLines = nonEmptyLines(tool.output);
         int agreed = 0;
         for (const auto& line : read)
-            agreed += std::find(toolLines.begin(), toolLines.end(), line.string) != toolLines.end();
+            agreed += std::find(toolLines.begin(), toolLines.end(), line) != toolLines.end();
         bench::printComparison("live text of one " + std::to_string(frame.width) + "×" + std::to_string(frame.height) +
                                    " frame (" + name + "; tesseract -l eng on the reduced picture)",
                                ours, theirs);
@@ -135,7 +158,7 @@ int liveText(int argc, char** argv)
         if (command.keep) {
             std::ofstream out(*command.keep / ("lines-" + std::to_string(index + 1) + ".txt"));
             for (const auto& line : read)
-                out << line.string << '\n';
+                out << line << '\n';
         }
         if (read.empty())
             status = 1;

@@ -22,6 +22,10 @@
 //       a save of a text and a shape on every page beside qpdf --overlay of
 //       a page of the same marks
 //
+// In render and save, our side is this benchmark run again to do the work
+// once (render-once, save-once: the editor opened, the marks put on, the
+// save), timed from spawn to exit by turns with the tool's programs.
+//
 // Each command runs in its own process inside a library of its own, with the
 // allocator set as the app sets it (foundation::configureAllocator): without
 // that, the pictures the pool's threads draw and the main thread drops stay
@@ -180,6 +184,20 @@ int benchCommits(const Options& o)
     return grown < 10 * 1024 ? 0 : 1;
 }
 
+// Our side of `render`, once: every page's sharp picture, one page a call.
+int renderOnce(const Options& o)
+{
+    if (o.inputs.size() != 1)
+        return 2;
+    const fs::path pdf = o.inputs[0];
+    pdf::PDFEngine engine([](const std::string&, const std::string&) -> fs::path { return {}; });
+    const int pages = pdf::PDFEngine::openDocument(pdf, std::nullopt)->pageCount();
+    for (int i = 0; i < pages; ++i)
+        if (!syncWait(editor::PagePictures::renderPage(engine, pdf, i, editor::PagePictures::sharpDPI)))
+            throw std::runtime_error("page " + std::to_string(i + 1) + " did not render");
+    return 0;
+}
+
 int benchRender(const Options& o)
 {
     if (o.inputs.size() != 1) {
@@ -187,16 +205,10 @@ int benchRender(const Options& o)
         return 2;
     }
     const fs::path pdf = o.inputs[0];
-    pdf::PDFEngine engine([](const std::string&, const std::string&) -> fs::path { return {}; });
     const int pages = pdf::PDFEngine::openDocument(pdf, std::nullopt)->pageCount();
     const fs::path theirsDir = o.keep ? *o.keep / "pdftoppm" : scratch("render-pdftoppm");
     fs::create_directories(theirsDir);
-    const auto ours = bench::timeRuns(o.timing, [&] {
-        for (int i = 0; i < pages; ++i)
-            if (!syncWait(editor::PagePictures::renderPage(engine, pdf, i, editor::PagePictures::sharpDPI)))
-                throw std::runtime_error("page " + std::to_string(i + 1) + " did not render");
-    });
-    const auto theirs = bench::timeRuns(o.timing, [&] {
+    auto [ours, theirs] = bench::timeInterleavedSteps(o.timing, bench::selfCommand({"render-once", pdf.string()}), [&] {
         for (int i = 1; i <= pages; ++i) {
             const auto n = std::to_string(i);
             const auto run = bench::runProgram(
@@ -205,6 +217,8 @@ int benchRender(const Options& o)
                 throw std::runtime_error("pdftoppm failed on page " + n);
         }
     });
+    theirs.peakRssKiB = bench::peakRssOfProgram(
+        {"pdftoppm", "-r", "150", "-f", "1", "-l", "1", "-png", pdf.string(), (theirsDir / "page").string()});
     bench::printComparison("sharp pictures of " + std::to_string(pages) + " pages of " + pdf.filename().string() +
                                ", one page a call, beside pdftoppm -r 150 -f n -l n",
                            ours, theirs);
@@ -212,14 +226,15 @@ int benchRender(const Options& o)
     return 0;
 }
 
-int benchSave(const Options& o)
+// Our side of `save`, once: the document opened in the editor, a text and a
+// shape put on every page, and saved (into --keep DIR/library); prints the
+// page count.
+int saveOnce(const Options& o)
 {
-    if (o.inputs.size() != 1) {
-        std::fprintf(stderr, "save takes one PDF\n");
+    if (o.inputs.size() != 1)
         return 2;
-    }
-    const fs::path root = o.keep ? *o.keep : scratch("save");
-    fs::create_directories(root);
+    const fs::path root = o.keep ? *o.keep : scratch("save-ours");
+    fs::remove_all(root / "library");
     EditorLibrary library(root / "library", o.inputs[0]);
     editor::EditorSession session(library.document, library.services());
     syncWait(session.load());
@@ -232,11 +247,28 @@ int benchSave(const Options& o)
                                                   false}},
                          {0.7, 0.08}, {0.44, 0.08}, 0, false, false, std::nullopt}},
                        page);
-    const auto ours = bench::timeRuns(o.timing, [&] {
-        syncWait(session.document().save());
-        if (session.errorMessage())
-            throw std::runtime_error(*session.errorMessage());
-    });
+    syncWait(session.document().save());
+    if (session.errorMessage())
+        throw std::runtime_error(*session.errorMessage());
+    std::printf("%lld\n", static_cast<long long>(session.pageCount()));
+    return 0;
+}
+
+int benchSave(const Options& o)
+{
+    if (o.inputs.size() != 1) {
+        std::fprintf(stderr, "save takes one PDF\n");
+        return 2;
+    }
+    const fs::path root = o.keep ? *o.keep : scratch("save");
+    fs::create_directories(root);
+    std::vector<std::string> once{"save-once", o.inputs[0]};
+    if (o.keep)
+        once.insert(once.end(), {"--keep", o.keep->string()});
+    const auto counted = bench::runProgram(bench::selfCommand(once), true);
+    if (counted.exitCode != 0)
+        throw std::runtime_error("the save failed");
+    const long long pages = std::stoll(counted.output);
 
     // The same marks as one page that qpdf lays over every page.
     const fs::path stamp = root / "stamp.pdf";
@@ -252,9 +284,10 @@ int benchSave(const Options& o)
         canvas.strokeRect({294, 32, 269, 63});
         pdf.finish();
     }
-    const auto theirs = bench::timeProgram(o.timing, {"qpdf", o.inputs[0], "--overlay", stamp.string(), "--repeat=1",
-                                                      "--", (root / "qpdf-overlay.pdf").string()});
-    bench::printComparison("save " + std::to_string(session.pageCount()) + " pages, each with a text and a shape, "
+    const auto [ours, theirs] = bench::timeInterleaved(o.timing, bench::selfCommand(once),
+                                                       {"qpdf", o.inputs[0], "--overlay", stamp.string(), "--repeat=1",
+                                                        "--", (root / "qpdf-overlay.pdf").string()});
+    bench::printComparison("save " + std::to_string(pages) + " pages, each with a text and a shape, "
                                "beside qpdf --overlay",
                            ours, theirs);
     std::printf("goal: ratio at most 3\n");
@@ -456,5 +489,7 @@ int main(int argc, char** argv)
         {"save", "FILE.pdf [--runs N] [--keep DIR]", [&] { return benchSave(parse(argc, argv, 2)); }},
         {"scroll", "FILE.pdf [--keep DIR]", [&] { return benchScroll(parse(argc, argv, 2)); }},
         {"grid", "FILE.pdf [--keep DIR]", [&] { return benchGrid(parse(argc, argv, 2)); }},
+        {"render-once", "FILE.pdf", [&] { return renderOnce(parse(argc, argv, 2)); }},
+        {"save-once", "FILE.pdf [--keep DIR]", [&] { return saveOnce(parse(argc, argv, 2)); }},
     });
 }

@@ -12,8 +12,10 @@
 //   flows_bench merge FILE.pdf... [--keep DIR]  the merge and its preview (30 pages at 110 dpi),
 //                                               beside qpdf --empty --pages and pdftoppm -f 1 -l 30 -r 110
 //
-// Each command measures one operation in its own process, so the peak
-// resident set reported for our side is that operation's.
+// Each command measures one operation, and the tools are programs: our side
+// is this benchmark run again to do the operation once (the *-once commands,
+// which take the same arguments), timed from spawn to exit by turns with the
+// tool, so the peak resident set reported for it is that operation's.
 
 #include "bench/support/Bench.h"
 #include "platform/concurrency/Spawn.h"
@@ -100,6 +102,17 @@ int makeInputs(const fs::path& dir)
     return 0;
 }
 
+// This benchmark doing `command` once on the same arguments.
+std::vector<std::string> onceCommand(const std::string& command, const Options& o)
+{
+    std::vector<std::string> arguments{command + "-once"};
+    arguments.insert(arguments.end(), o.inputs.begin(), o.inputs.end());
+    arguments.insert(arguments.end(), {"--dpi", number(o.dpi)});
+    if (o.keep)
+        arguments.insert(arguments.end(), {"--keep", o.keep->string()});
+    return bench::selfCommand(arguments);
+}
+
 pdf::PDFEngine makeEngine(const fs::path& dir)
 {
     return pdf::PDFEngine([dir](const std::string& name, const std::string& extension) {
@@ -111,12 +124,14 @@ pdf::PDFEngine makeEngine(const fs::path& dir)
     });
 }
 
-int benchWatermark(const Options& o)
+// Our side of `watermark`, once: the stamped first page's preview; with
+// --keep, left there as preview.png.
+int watermarkOnce(const Options& o)
 {
     if (o.inputs.size() != 1)
         return 2;
-    const fs::path file = o.inputs[0];
-    const fs::path dir = o.keep ? *o.keep : bench::scratchFolder("watermark");
+    const fs::path dir = o.keep ? *o.keep / "ours" : bench::scratchFolder("watermark-ours");
+    fs::remove_all(dir);
     auto engine = makeEngine(dir);
     pdf::WatermarkConfig config;
     config.text = "CONFIDENTIAL";
@@ -124,15 +139,24 @@ int benchWatermark(const Options& o)
     config.fontSize = 52;
     config.rotation = -32;
     config.color = {0.5, 0.5, 0.5, 1};
-    std::optional<QByteArray> last;
-    const auto ours = bench::timeRuns(o.timing, [&] {
-        pdf::PageDrawing draw = [&](graphics::Canvas& canvas, int, int, graphics::Size size) { config.draw(canvas, size); };
-        last = concurrency::syncWait(flows::stampedFirstPage(engine, file, 110, std::move(draw)));
-        if (!last)
-            throw std::runtime_error("no preview");
-    });
+    pdf::PageDrawing draw = [&](graphics::Canvas& canvas, int, int, graphics::Size size) { config.draw(canvas, size); };
+    const auto preview = concurrency::syncWait(flows::stampedFirstPage(engine, o.inputs[0], 110, std::move(draw)));
+    if (!preview)
+        throw std::runtime_error("no preview");
+    if (o.keep)
+        bench::writeFile(*o.keep / "preview.png", std::vector<std::uint8_t>(preview->begin(), preview->end()));
+    return 0;
+}
+
+int benchWatermark(const Options& o)
+{
+    if (o.inputs.size() != 1)
+        return 2;
+    const fs::path file = o.inputs[0];
+    const fs::path dir = o.keep ? *o.keep : bench::scratchFolder("watermark");
+    fs::create_directories(dir);
     const fs::path first = dir / "first.pdf";
-    const auto theirs = bench::timeRuns(o.timing, [&] {
+    const auto [ours, theirs] = bench::timeInterleavedSteps(o.timing, onceCommand("watermark", o), [&] {
         if (bench::runProgram({"qpdf", "--empty", "--pages", file.string(), "1", "--", first.string()}).exitCode != 0
             || bench::runProgram({"pdftoppm", "-f", "1", "-l", "1", "-r", "110", "-png", first.string(),
                                   (dir / "first").string()})
@@ -145,8 +169,18 @@ int benchWatermark(const Options& o)
     bench::printComparison("watermark preview of " + file.filename().string()
                                + " (page 1 at 110 dpi) beside qpdf --pages + pdftoppm",
                            ours, theirsWithRss);
-    if (o.keep)
-        bench::writeFile(*o.keep / "preview.png", std::vector<std::uint8_t>(last->begin(), last->end()));
+    return 0;
+}
+
+// Our side of `export`, once: every page written as PNG (into --keep DIR/ours).
+int exportOnce(const Options& o)
+{
+    if (o.inputs.size() != 1)
+        return 2;
+    const fs::path oursDir = o.keep ? *o.keep / "ours" : bench::scratchFolder("export-ours");
+    fs::remove_all(oursDir);
+    auto engine = makeEngine(oursDir);
+    concurrency::syncWait(engine.exportImages(o.inputs[0], pdf::PageScope::allPages(), o.dpi, "page", std::nullopt));
     return 0;
 }
 
@@ -155,19 +189,27 @@ int benchExport(const Options& o)
     if (o.inputs.size() != 1)
         return 2;
     const fs::path file = o.inputs[0];
-    const fs::path oursDir = o.keep ? *o.keep / "ours" : bench::scratchFolder("export-ours");
     const fs::path theirsDir = o.keep ? *o.keep / "pdftoppm" : bench::scratchFolder("export-pdftoppm");
     fs::create_directories(theirsDir);
-    auto engine = makeEngine(oursDir);
-    const auto ours = bench::timeRuns(o.timing, [&] {
-        fs::remove_all(oursDir);
-        concurrency::syncWait(engine.exportImages(file, pdf::PageScope::allPages(), o.dpi, "page", std::nullopt));
-    });
-    const auto theirs = bench::timeProgram(
-        o.timing, {"pdftoppm", "-r", number(o.dpi), "-png", file.string(), (theirsDir / "page").string()});
+    const auto [ours, theirs] = bench::timeInterleaved(
+        o.timing, onceCommand("export", o),
+        {"pdftoppm", "-r", number(o.dpi), "-png", file.string(), (theirsDir / "page").string()});
     bench::printComparison("export every page of " + file.filename().string() + " at " + number(o.dpi)
                                + " dpi to PNG beside pdftoppm",
                            ours, theirs);
+    return 0;
+}
+
+// Our side of `long`, once: the long JPEG (into --keep DIR/ours).
+int longOnce(const Options& o)
+{
+    if (o.inputs.size() != 1)
+        return 2;
+    const fs::path dir = (o.keep ? *o.keep : bench::scratchFolder("long-ours")) / "ours";
+    fs::remove_all(dir);
+    auto engine = makeEngine(dir);
+    concurrency::syncWait(engine.makeLongImage(o.inputs[0], pdf::PageScope::allPages(), o.dpi, 0,
+                                               graphics::Color::white(), "long", std::nullopt));
     return 0;
 }
 
@@ -177,7 +219,6 @@ int benchLong(const Options& o)
         return 2;
     const fs::path file = o.inputs[0];
     const fs::path dir = o.keep ? *o.keep : bench::scratchFolder("long");
-    auto engine = makeEngine(dir / "ours");
     // The resolution the long image really has once its bounds apply: the
     // outside tools render at that one.
     const auto document = pdf::PDFEngine::openDocument(file, std::nullopt);
@@ -189,11 +230,6 @@ int benchLong(const Options& o)
     // pdftoppm rounds every page's side up: a hair less keeps the stacked
     // pages within JPEG's 65,500 pixels where ours just fits.
     const double renderDPI = dpi - 0.01;
-    const auto ours = bench::timeRuns(o.timing, [&] {
-        fs::remove_all(dir / "ours");
-        concurrency::syncWait(engine.makeLongImage(file, pdf::PageScope::allPages(), o.dpi, 0, graphics::Color::white(),
-                                                   "long", std::nullopt));
-    });
     const fs::path pages = dir / "pages";
     fs::create_directories(pages);
     // The system's ImageMagick policy caps a side at 16,000 pixels, below what
@@ -209,7 +245,7 @@ int benchLong(const Options& o)
                                             "</policymap>\n";
     const std::vector<std::string> convert{"env", "MAGICK_CONFIGURE_PATH=" + policy.string(), "convert"};
     std::vector<std::string> append = convert;
-    const auto theirs = bench::timeRuns(o.timing, [&] {
+    const auto [ours, theirs] = bench::timeInterleavedSteps(o.timing, onceCommand("long", o), [&] {
         fs::remove_all(pages);
         fs::create_directories(pages);
         if (bench::runProgram({"pdftoppm", "-r", number(renderDPI), "-jpeg", file.string(), (pages / "p").string()})
@@ -238,20 +274,19 @@ int benchLong(const Options& o)
 
 }  // namespace
 
-int benchExtract(const Options& o)
+// Our side of `extract`, once: every page's thumbnail as the grid's cells
+// ask for them (with --keep, written there as ours-N.png).
+int extractOnce(const Options& o)
 {
     if (o.inputs.size() != 1)
         return 2;
     const fs::path file = o.inputs[0];
-    const fs::path theirsDir = o.keep ? *o.keep / "pdftoppm" : bench::scratchFolder("extract-pdftoppm");
-    fs::create_directories(theirsDir);
     auto engine = makeEngine(bench::scratchFolder("extract-ours"));
     std::vector<std::vector<std::uint8_t>> thumbnails;
-    const auto ours = bench::timeRuns(o.timing, [&] {
+    {
         // As the grid's cells ask: one hop to the engine's executor per page,
         // over the document the flow opened once.
         std::unique_ptr<pdfdoc::Document> document;
-        thumbnails.clear();
         for (int page = 0;; ++page) {
             auto png = concurrency::syncWait([&]() -> concurrency::Task<std::optional<std::vector<std::uint8_t>>> {
                 co_await concurrency::on(engine.executor());
@@ -270,15 +305,47 @@ int benchExtract(const Options& o)
             co_await concurrency::on(engine.executor());
             document.reset();
         }());
-    });
-    const auto theirs = bench::timeProgram(
-        o.timing, {"pdftoppm", "-scale-to", "300", "-png", file.string(), (theirsDir / "page").string()});
-    bench::printComparison("extract thumbnails of every page of " + file.filename().string()
-                               + " (300 points) beside pdftoppm -scale-to 300",
-                           ours, theirs);
+    }
+    if (thumbnails.empty())
+        throw std::runtime_error("no thumbnails");
     if (o.keep)
         for (std::size_t i = 0; i < thumbnails.size(); ++i)
             bench::writeFile(*o.keep / ("ours-" + std::to_string(i + 1) + ".png"), thumbnails[i]);
+    return 0;
+}
+
+int benchExtract(const Options& o)
+{
+    if (o.inputs.size() != 1)
+        return 2;
+    const fs::path file = o.inputs[0];
+    const fs::path theirsDir = o.keep ? *o.keep / "pdftoppm" : bench::scratchFolder("extract-pdftoppm");
+    fs::create_directories(theirsDir);
+    const auto [ours, theirs] = bench::timeInterleaved(
+        o.timing, onceCommand("extract", o),
+        {"pdftoppm", "-scale-to", "300", "-png", file.string(), (theirsDir / "page").string()});
+    bench::printComparison("extract thumbnails of every page of " + file.filename().string()
+                               + " (300 points) beside pdftoppm -scale-to 300",
+                           ours, theirs);
+    return 0;
+}
+
+// Our side of `merge`, once: the merged file (kept in --keep DIR/ours) and
+// its preview; prints the preview's page count.
+int mergeOnce(const Options& o)
+{
+    if (o.inputs.size() < 2)
+        return 2;
+    const fs::path dir = (o.keep ? *o.keep : bench::scratchFolder("merge-ours")) / "ours";
+    fs::remove_all(dir);
+    auto engine = makeEngine(dir);
+    const std::vector<fs::path> files(o.inputs.begin(), o.inputs.end());
+    const fs::path merged = concurrency::syncWait(engine.merge(files, "merged"));
+    flows::PDFPagePreview preview(engine);
+    concurrency::syncWait(preview.load(merged));
+    if (preview.pages().empty())
+        throw std::runtime_error("no preview");
+    std::printf("%zu\n", preview.pages().size());
     return 0;
 }
 
@@ -287,29 +354,25 @@ int benchMerge(const Options& o)
     if (o.inputs.size() < 2)
         return 2;
     const fs::path dir = o.keep ? *o.keep : bench::scratchFolder("merge");
-    auto engine = makeEngine(dir / "ours");
-    std::vector<fs::path> files(o.inputs.begin(), o.inputs.end());
-    std::size_t pages = 0;
-    const auto ours = bench::timeRuns(o.timing, [&] {
-        const fs::path merged = concurrency::syncWait(engine.merge(files, "merged"));
-        flows::PDFPagePreview preview(engine);
-        concurrency::syncWait(preview.load(merged));
-        pages = preview.pages().size();
-        if (!o.keep)
-            fs::remove(merged);
-    });
+    fs::create_directories(dir);
+    const std::vector<fs::path> files(o.inputs.begin(), o.inputs.end());
+    const auto counted = bench::runProgram(onceCommand("merge", o), true);
+    if (counted.exitCode != 0)
+        throw std::runtime_error("the merge failed");
+    const std::size_t pages = std::stoul(counted.output);
     const fs::path theirs = dir / "qpdf.pdf";
     std::vector<std::string> join{"qpdf", "--empty", "--pages"};
     for (const auto& file : files)
         join.push_back(file.string());
     join.insert(join.end(), {"--", theirs.string()});
-    const auto theirsTime = bench::timeRuns(o.timing, [&] {
+    auto [ours, theirsTime] = bench::timeInterleavedSteps(o.timing, onceCommand("merge", o), [&] {
         if (bench::runProgram(join).exitCode != 0
             || bench::runProgram({"pdftoppm", "-f", "1", "-l", "30", "-r", "110", "-png", theirs.string(),
                                   (dir / "page").string()})
                        .exitCode != 0)
             throw std::runtime_error("qpdf or pdftoppm failed");
     });
+    theirsTime.peakRssKiB = bench::peakRssOfProgram(join);
     bench::printComparison("merge of " + std::to_string(files.size()) + " files and its preview ("
                                + std::to_string(pages) + " pages at 110 dpi) beside qpdf --pages + pdftoppm",
                            ours, theirsTime);
@@ -325,5 +388,10 @@ int main(int argc, char** argv)
         {"long", "FILE.pdf [--dpi N] [--runs N] [--keep DIR]", [&] { return benchLong(parse(argc, argv, 2)); }},
         {"extract", "FILE.pdf [--runs N] [--keep DIR]", [&] { return benchExtract(parse(argc, argv, 2)); }},
         {"merge", "FILE.pdf... [--runs N] [--keep DIR]", [&] { return benchMerge(parse(argc, argv, 2)); }},
+        {"watermark-once", "FILE.pdf [--keep DIR]", [&] { return watermarkOnce(parse(argc, argv, 2)); }},
+        {"export-once", "FILE.pdf [--dpi N] [--keep DIR]", [&] { return exportOnce(parse(argc, argv, 2)); }},
+        {"long-once", "FILE.pdf [--dpi N] [--keep DIR]", [&] { return longOnce(parse(argc, argv, 2)); }},
+        {"extract-once", "FILE.pdf [--keep DIR]", [&] { return extractOnce(parse(argc, argv, 2)); }},
+        {"merge-once", "FILE.pdf... [--keep DIR]", [&] { return mergeOnce(parse(argc, argv, 2)); }},
     });
 }

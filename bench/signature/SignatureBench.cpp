@@ -14,6 +14,10 @@
 //   ImageMagick's polyline drawing.
 //
 // --keep DIR keeps the photo and every output.
+//
+// The tools are programs, so our side is too: this benchmark run again to
+// make one image (lift-once PHOTO OUT, typed-once OUT, drawn-once OUT),
+// timed from spawn to exit by turns with the tool.
 
 #include "bench/support/Bench.h"
 #include "quillo/editor/signature/InkDrawingState.h"
@@ -32,8 +36,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace quillo;
@@ -110,10 +117,38 @@ double longestMainStall(const fs::path& photo, const fs::path& home)
     return longest;
 }
 
+// One image of ours, made and written to `out`, for the *-once commands.
+int makeOnce(const std::string& command, const std::vector<std::string>& arguments)
+{
+    std::optional<std::vector<std::uint8_t>> image;
+    if (command == "lift-once" && arguments.size() == 2) {
+        const auto photo = signature::readPhoto(arguments[0]);
+        if (!photo)
+            throw std::runtime_error("cannot read " + arguments[0]);
+        image = signature::liftSignature(*photo, signature::inkChoices()[1]);
+    } else if (command == "typed-once" && arguments.size() == 1) {
+        image = signature::renderTypedSignature("Test Name", signature::ScriptFont::dancingScript,
+                                                signature::inkChoices()[0]);
+    } else if (command == "drawn-once" && arguments.size() == 1) {
+        image = signature::renderDrawnSignature(tenStrokes());
+    } else {
+        std::fprintf(stderr, "usage: bench_signature lift-once PHOTO OUT.png | typed-once OUT.png | drawn-once OUT.png\n");
+        return 2;
+    }
+    if (!image)
+        throw std::runtime_error(command + " made no image");
+    bench::writeFile(arguments.back(), *image);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string_view(argv[1]).ends_with("-once")) {
+        QCoreApplication app(argc, argv);
+        return bench::runReporting([&] { return makeOnce(argv[1], std::vector<std::string>(argv + 2, argv + argc)); });
+    }
     const auto command = bench::parseFileCommand(argc, argv, 1, {7, 1});
     if (!command.inputs.empty() || command.pages) {
         std::fprintf(stderr, "usage: bench_signature [--runs N] [--warmup N] [--keep DIR]\n");
@@ -129,34 +164,23 @@ int main(int argc, char** argv)
     const fs::path photo = out / "photo.jpg";
     bench::writeFile(photo, signature::test::signaturePhotoJPEG({4000, 3000, 6, 0.9}));
 
-    std::vector<std::uint8_t> lifted;
-    const auto ours = bench::timeRuns(timing, [&] {
-        lifted = *signature::liftSignature(*signature::readPhoto(photo), signature::inkChoices()[1]);
-    });
-    bench::writeFile(out / "lifted.png", lifted);
-    const auto theirs = bench::timeProgram(timing, {"convert", photo.string(), "-colorspace", "Gray", "-threshold",
-                                                    "60%", "-trim", (out / "convert-lifted.png").string()});
+    const auto [ours, theirs] = bench::timeInterleaved(
+        timing, bench::selfCommand({"lift-once", photo.string(), (out / "lifted.png").string()}),
+        {"convert", photo.string(), "-colorspace", "Gray", "-threshold", "60%", "-trim",
+         (out / "convert-lifted.png").string()});
     bench::printComparison("lift the ink of a 12 MP photo", ours, theirs);
     std::printf("longest main-thread stall while the sheet lifts it: %.1f ms (budget 16 ms)\n",
                 longestMainStall(photo, out / "home"));
 
-    std::vector<std::uint8_t> typed;
-    const auto typedOurs = bench::timeRuns(timing, [&] {
-        typed = *signature::renderTypedSignature("Test Name", signature::ScriptFont::dancingScript,
-                                                 signature::inkChoices()[0]);
-    });
-    bench::writeFile(out / "typed.png", typed);
-    const auto typedTheirs = bench::timeProgram(timing, {"pango-view", "--dpi=216", "--margin=0", "-q", "--font",
-                                                         "Dancing Script Bold 96", "--text", "Test Name", "-o",
-                                                         (out / "pango-typed.png").string()});
-    bench::printComparison("typed signature (budget 50 ms)", typedOurs, typedTheirs);
+    const auto typed = bench::timeInterleaved(
+        timing, bench::selfCommand({"typed-once", (out / "typed.png").string()}),
+        {"pango-view", "--dpi=216", "--margin=0", "-q", "--font", "Dancing Script Bold 96", "--text", "Test Name", "-o",
+         (out / "pango-typed.png").string()});
+    bench::printComparison("typed signature (budget 50 ms)", typed.ours, typed.theirs);
 
-    const auto drawing = tenStrokes();
-    std::vector<std::uint8_t> drawn;
-    const auto drawnOurs = bench::timeRuns(timing, [&] { drawn = *signature::renderDrawnSignature(drawing); });
-    bench::writeFile(out / "drawn.png", drawn);
-    const auto drawnTheirs = bench::timeProgram(timing, polylineCommand(drawing, out / "convert-drawn.png"));
-    bench::printComparison("drawn signature (budget 50 ms)", drawnOurs, drawnTheirs);
+    const auto drawn = bench::timeInterleaved(timing, bench::selfCommand({"drawn-once", (out / "drawn.png").string()}),
+                                              polylineCommand(tenStrokes(), out / "convert-drawn.png"));
+    bench::printComparison("drawn signature (budget 50 ms)", drawn.ours, drawn.theirs);
 
     if (!keep)
         bench::removeScratch();

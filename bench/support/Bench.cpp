@@ -356,6 +356,30 @@ TimedPair timeInterleaved(const Options& options, const std::vector<std::string>
     return pair;
 }
 
+TimedPair timeInterleavedSteps(const Options& options, const std::vector<std::string>& ours,
+                               const std::function<void()>& theirs, const std::function<void()>& prepareOurs)
+{
+    TimedPair pair;
+    for (int i = 0; i < options.warmup + options.runs; ++i) {
+        if (prepareOurs)
+            prepareOurs();
+        const ProgramRun our = runProgram(ours);
+        if (our.exitCode != 0)
+            throw std::runtime_error((ours.empty() ? std::string("(nothing)") : ours.front()) + " failed");
+        const Samples their = timeRuns({.runs = 1, .warmup = 0}, theirs);
+        if (i < options.warmup)
+            continue;
+        pair.ours.milliseconds.push_back(our.milliseconds);
+        pair.ours.cpuMilliseconds.push_back(our.cpuMilliseconds);
+        pair.theirs.milliseconds.push_back(their.milliseconds.front());
+        pair.theirs.cpuMilliseconds.push_back(their.cpuMilliseconds.front());
+    }
+    if (prepareOurs)
+        prepareOurs();
+    pair.ours.peakRssKiB = peakRssOfProgram(ours);
+    return pair;
+}
+
 std::string formatComparison(std::string_view name, const Samples& ours, const Samples& theirs)
 {
     const double oursMedian = ours.median();

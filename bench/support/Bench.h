@@ -169,6 +169,16 @@ TimedPair timeInterleaved(const Options& options, const std::vector<std::string>
                           const std::vector<std::string>& theirs, const std::function<void()>& prepareOurs = {},
                           const std::function<void()>& prepareTheirs = {});
 
+// The same when the tool is several programs run one after another (one
+// writes the file the next reads): `theirs` runs them once, with runProgram,
+// and is timed from the first spawn to the last exit, its CPU that of the
+// programs it waited for; by turns with our program as above. Their peak RSS
+// is left unknown (-1) for the caller to measure with peakRssOfProgram, on
+// the step it wants. Throws std::runtime_error when our program fails, and
+// passes on what `theirs` throws.
+TimedPair timeInterleavedSteps(const Options& options, const std::vector<std::string>& ours,
+                               const std::function<void()>& theirs, const std::function<void()>& prepareOurs = {});
+
 // A fresh, empty folder for outputs nobody asked to keep, under a folder
 // of this process that removeScratch() takes away.
 std::filesystem::path scratchFolder(const std::string& name);

@@ -8,7 +8,10 @@
 //   bench_translate load DIR/pages-100.pdf   # the screen's reading of a document beside
 //                                            # pdftotext -bbox-layout plus pdftoppm -r 144 -png
 //
-// Timed commands take [--runs N] [--warmup N] after their file.
+// Timed commands take [--runs N] [--warmup N] after their file. The tools
+// are programs, so our side is too: this benchmark run again to do the work
+// once (render-once, preview-once, load-once, batch-once), from reading the
+// document to the last file, timed from spawn to exit by turns with the tool.
 
 #include "bench/support/Bench.h"
 #include "bench/support/BenchLibrary.h"
@@ -26,8 +29,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <climits>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace bench = quillo::bench;
 using namespace quillo;
@@ -65,10 +70,12 @@ pdf::PDFEngine& engine()
     return instance;
 }
 
-std::vector<pdf::TranslationBlock> translatedBlocks(const std::filesystem::path& file)
+// The blocks of every page, or of the first `pages`, each with a translation.
+std::vector<pdf::TranslationBlock> translatedBlocks(const std::filesystem::path& file,
+                                                    std::optional<int> pages = std::nullopt)
 {
     pdf::PageTextFinder finder(engine(), nullptr);
-    const int count = concurrency::syncWait(engine().pageCount(file, std::nullopt));
+    const int count = std::min(concurrency::syncWait(engine().pageCount(file, std::nullopt)), pages.value_or(INT_MAX));
     std::vector<pdf::TranslationBlock> all;
     for (int i = 0; i < count; ++i)
         for (auto& block : concurrency::syncWait(engine().translationBlocks(finder, file, i, std::nullopt))) {
@@ -123,29 +130,33 @@ int benchMemory(const std::filesystem::path& dir)
 int benchPages(const bench::FileCommand& command)
 {
     const std::filesystem::path file = command.inputs.at(0);
-    const auto blocks = translatedBlocks(file);
-    const auto ours = bench::timeRuns(command.timing, [&] { std::filesystem::remove(renderOnce(file, blocks)); });
     const auto prefix = bench::scratchFolder("pdftoppm") / "page";
-    const auto theirs =
-        bench::timeProgram(command.timing, {"pdftoppm", "-r", "200", "-png", file.string(), prefix.string()});
+    const auto [ours, theirs] =
+        bench::timeInterleaved(command.timing, bench::selfCommand({"render-once", file.string()}),
+                               {"pdftoppm", "-r", "200", "-png", file.string(), prefix.string()});
     bench::printComparison("translated pages at 200 dpi (" + file.filename().string() + ")", ours, theirs);
     return 0;
 }
 
 // What the translation screen shows of a page: its longer side 1400 points,
 // the translations drawn in, as JPEG at 0.9.
+int previewOnce(const std::filesystem::path& file)
+{
+    const auto blocks = translatedBlocks(file, 1);
+    const auto preview = concurrency::syncWait(engine().translatedPagePreview(
+        file, 0, blocks, pdf::TranslationRenderer::Layout::replace, false, 1400, std::nullopt));
+    if (preview.empty())
+        throw std::runtime_error("no preview");
+    return 0;
+}
+
 int benchPreview(const bench::FileCommand& command)
 {
     const std::filesystem::path file = command.inputs.at(0);
-    auto blocks = translatedBlocks(file);
-    std::erase_if(blocks, [](const auto& b) { return b.pageIndex != 0; });
-    const auto ours = bench::timeRuns(command.timing, [&] {
-        concurrency::syncWait(engine().translatedPagePreview(file, 0, blocks, pdf::TranslationRenderer::Layout::replace,
-                                                             false, 1400, std::nullopt));
-    });
     const auto prefix = bench::scratchFolder("pdftoppm") / "page";
-    const auto theirs = bench::timeProgram(
-        command.timing, {"pdftoppm", "-r", "120", "-jpeg", "-f", "1", "-l", "1", file.string(), prefix.string()});
+    const auto [ours, theirs] = bench::timeInterleaved(
+        command.timing, bench::selfCommand({"preview-once", file.string()}),
+        {"pdftoppm", "-r", "120", "-jpeg", "-f", "1", "-l", "1", file.string(), prefix.string()});
     bench::printComparison("one translated preview (" + file.filename().string() + ")", ours, theirs);
     return 0;
 }
@@ -154,37 +165,44 @@ int benchPreview(const bench::FileCommand& command)
 // page drawn at 144 dpi for its colours), the language recognised, the target
 // chosen and the first page's picture made, beside the nearest outside work:
 // every page's words with their boxes, and every page drawn at 144 dpi.
-int benchLoad(const bench::FileCommand& command)
+// Our side of `load`, once: prints the page count and the block count.
+int loadOnce(const std::filesystem::path& file)
 {
-    const std::filesystem::path file = command.inputs.at(0);
     bench::BenchLibrary library(bench::scratchFolder("library"), file);
     translation::ApertiumEngine apertium;
     translate::TranslationCatalogue catalogue(apertium);
     foundation::UserDefaults defaults(bench::scratchFolder("defaults") / "defaults.json");
     const translate::TranslateModel::Services services{library.engine, library.finder, library.documents,
                                                        catalogue, defaults, {}};
+    translate::TranslateModel model(library.document, services);
+    concurrency::syncWait(model.load());
+    if (model.phase().kind == translate::TranslatePhase::Kind::failed)
+        throw std::runtime_error("the reading failed: " + model.phase().message);
+    if (model.sources().empty())
+        throw std::runtime_error("the first page's picture was not made");
+    std::cout << model.pageCount() << " " << model.blocks().size() << "\n";
+    return 0;
+}
+
+int benchLoad(const bench::FileCommand& command)
+{
+    const std::filesystem::path file = command.inputs.at(0);
+    const auto ourCommand = bench::selfCommand({"load-once", file.string()});
+    const auto counted = bench::runProgram(ourCommand, true);
+    if (counted.exitCode != 0)
+        throw std::runtime_error("the reading failed");
     int pages = 0;
     std::size_t blocks = 0;
-    const auto ours = bench::timeRuns(command.timing, [&] {
-        translate::TranslateModel model(library.document, services);
-        concurrency::syncWait(model.load());
-        if (model.phase().kind == translate::TranslatePhase::Kind::failed)
-            throw std::runtime_error("the reading failed: " + model.phase().message);
-        if (model.sources().empty())
-            throw std::runtime_error("the first page's picture was not made");
-        pages = model.pageCount();
-        blocks = model.blocks().size();
-    });
+    std::istringstream(counted.output) >> pages >> blocks;
     const auto text = bench::scratchFolder("pdftotext") / "words.html";
     const auto prefix = bench::scratchFolder("pdftoppm") / "page";
     const std::vector<std::string> words{"pdftotext", "-bbox-layout", file.string(), text.string()};
     const std::vector<std::string> picture{"pdftoppm", "-r", "144", "-png", file.string(), prefix.string()};
-    const auto theirWords = bench::timeProgram(command.timing, words);
-    const auto theirPicture = bench::timeProgram(command.timing, picture);
-    bench::Samples theirs;
-    for (std::size_t i = 0; i < theirWords.milliseconds.size(); ++i)
-        theirs.milliseconds.push_back(theirWords.milliseconds[i] + theirPicture.milliseconds.at(i));
-    theirs.peakRssKiB = std::max(theirWords.peakRssKiB, theirPicture.peakRssKiB);
+    auto [ours, theirs] = bench::timeInterleavedSteps(command.timing, ourCommand, [&] {
+        if (bench::runProgram(words).exitCode != 0 || bench::runProgram(picture).exitCode != 0)
+            throw std::runtime_error("pdftotext or pdftoppm failed");
+    });
+    theirs.peakRssKiB = std::max(bench::peakRssOfProgram(words), bench::peakRssOfProgram(picture));
     bench::printComparison("reading " + std::to_string(pages) + " pages into " + std::to_string(blocks) +
                                " blocks (" + file.filename().string() + ")",
                            ours, theirs);
@@ -192,23 +210,33 @@ int benchLoad(const bench::FileCommand& command)
 }
 
 // `count` texts through a fresh engine each run.
+int batchCount(const std::string& text) { return std::max(1, std::atoi(text.c_str())); }
+
+// Our side of `batch`, once.
+int batchOnce(const std::string& countText)
+{
+    const int count = batchCount(countText);
+    std::vector<translation::TranslationRequest> requests;
+    for (int i = 0; i < count; ++i)
+        requests.push_back({kSentences[i % 5], std::to_string(i)});
+    translation::ApertiumEngine apertium;
+    const auto session = apertium.makeSession({"en", "es"});
+    if (concurrency::syncWait(session->translations(requests)).size() != requests.size())
+        throw std::runtime_error("texts went untranslated");
+    return 0;
+}
+
 int benchBatch(const bench::FileCommand& command)
 {
-    const int count = std::max(1, std::atoi(command.inputs.at(0).c_str()));
-    std::vector<translation::TranslationRequest> requests;
+    const int count = batchCount(command.inputs.at(0));
     std::string joined;
-    for (int i = 0; i < count; ++i) {
-        requests.push_back({kSentences[i % 5], std::to_string(i)});
+    for (int i = 0; i < count; ++i)
         joined += std::string(kSentences[i % 5]) + "\n\n";
-    }
-    const auto ours = bench::timeRuns(command.timing, [&] {
-        translation::ApertiumEngine apertium;
-        const auto session = apertium.makeSession({"en", "es"});
-        concurrency::syncWait(session->translations(requests));
-    });
     const auto input = bench::scratchFolder("batch") / "texts.txt";
     std::ofstream(input) << joined;
-    const auto theirs = bench::timeProgram(command.timing, {"apertium", "-u", "eng-spa", input.string()});
+    const auto [ours, theirs] =
+        bench::timeInterleaved(command.timing, bench::selfCommand({"batch-once", std::to_string(count)}),
+                               {"apertium", "-u", "eng-spa", input.string()});
     bench::printComparison(std::to_string(count) + " texts English to Spanish", ours, theirs);
     return 0;
 }
@@ -226,5 +254,8 @@ int main(int argc, char** argv)
         {"preview", "FILE.pdf [--runs N] [--warmup N]", [&] { return benchPreview(parse()); }},
         {"load", "FILE.pdf [--runs N] [--warmup N]", [&] { return benchLoad(parse()); }},
         {"batch", "COUNT [--runs N] [--warmup N]", [&] { return benchBatch(parse()); }},
+        {"preview-once", "FILE.pdf", [&] { return previewOnce(argv[2]); }},
+        {"load-once", "FILE.pdf", [&] { return loadOnce(argv[2]); }},
+        {"batch-once", "COUNT", [&] { return batchOnce(argv[2]); }},
     });
 }

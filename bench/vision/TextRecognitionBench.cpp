@@ -19,6 +19,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -80,10 +81,29 @@ fs::path writePage(const fs::path& dir, int page)
     return file;
 }
 
+// Our side once, as the tool does it: every picture read and recognised.
+int recogniseOnce(const std::vector<fs::path>& files)
+{
+    std::size_t lines = 0;
+    for (const auto& file : files) {
+        const auto bytes = imaging::readFile(file);
+        if (!bytes)
+            throw std::runtime_error("cannot read " + file.string());
+        lines += pdf::PDFEngine::recognizeText(*bytes, {"en-US"}).size();
+    }
+    if (lines == 0)
+        throw std::runtime_error("nothing was recognised");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string_view(argv[1]) == "recognise-once") {
+        bench::recogniseOnOneThread();
+        return bench::runReporting([&] { return recogniseOnce(std::vector<fs::path>(argv + 2, argv + argc)); });
+    }
     const auto options = bench::parseOptions(argc, argv);
     constexpr int kPages = 20;
     bench::recogniseOnOneThread();
@@ -98,18 +118,14 @@ int main(int argc, char** argv)
         }
     }
 
-    const auto ours = bench::timeRuns(options, [&] {
-        std::size_t lines = 0;
-        for (const auto& file : files) {
-            const auto bytes = imaging::readFile(file);
-            lines += pdf::PDFEngine::recognizeText(*bytes, {"en-US"}).size();
-        }
-        if (lines == 0)
-            throw std::runtime_error("nothing was recognised");
-    });
-    const auto theirs = bench::timeProgram(options, {"tesseract", (dir / "pages.txt").string(),
-                                                     (dir / "tesseract-out").string(), "-l", "eng", "--oem", "1",
-                                                     "--psm", "3", "quiet"});
+    // Both sides whole programs, timed by turns.
+    std::vector<std::string> once{"recognise-once"};
+    for (const auto& file : files)
+        once.push_back(file.string());
+    const auto [ours, theirs] = bench::timeInterleaved(options, bench::selfCommand(once),
+                                                       {"tesseract", (dir / "pages.txt").string(),
+                                                        (dir / "tesseract-out").string(), "-l", "eng", "--oem", "1",
+                                                        "--psm", "3", "quiet"});
     bench::printComparison("recognise " + std::to_string(kPages) + " scanned pages", ours, theirs);
     fs::remove_all(dir);
     return 0;

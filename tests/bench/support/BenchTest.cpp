@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 namespace quillo::bench {
@@ -105,6 +109,38 @@ TEST(BenchTest, CpuTimeOfAnOperationIncludesTheProgramsItRuns)
     ASSERT_EQ(alone.cpuMilliseconds.size(), 1u);
     EXPECT_GT(alone.cpuMilliseconds[0], 10.0) << "100,000 rounds of a shell loop take more than 10 ms of CPU";
     EXPECT_GT(inside.cpuMilliseconds[0], alone.cpuMilliseconds[0] / 2);
+}
+
+// Our program and the tool's steps alternate, warm-up pairs untimed; a
+// failing program of ours stops the timing, a failing step of theirs too.
+TEST(BenchTest, TimesOurProgramByTurnsWithTheToolsSteps)
+{
+    const auto mark = ::testing::TempDir() + "bench-steps-" + std::to_string(::getpid());
+    std::string order;
+    const TimedPair pair = timeInterleavedSteps(
+        Options{.runs = 3, .warmup = 1}, {"sh", "-c", "echo o >> \"$0\"", mark},
+        [&] {
+            ASSERT_EQ(runProgram({"sh", "-c", "echo t >> \"$0\"", mark}).exitCode, 0);
+            ASSERT_EQ(runProgram({"true"}).exitCode, 0);
+        },
+        [&] { order += 'p'; });
+    std::ifstream written(mark);
+    const std::string lines((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(mark);
+    // Four pairs, then one more run of ours under GNU time for its peak
+    // (when GNU time is there).
+    EXPECT_EQ(lines.substr(0, 16), "o\nt\no\nt\no\nt\no\nt\n");
+    EXPECT_EQ(order, "ppppp");
+    EXPECT_EQ(pair.ours.milliseconds.size(), 3u);
+    EXPECT_EQ(pair.ours.cpuMilliseconds.size(), 3u);
+    EXPECT_EQ(pair.theirs.milliseconds.size(), 3u);
+    EXPECT_EQ(pair.theirs.cpuMilliseconds.size(), 3u);
+    EXPECT_EQ(pair.theirs.peakRssKiB, -1);
+
+    EXPECT_THROW(timeInterleavedSteps(Options{.runs = 1, .warmup = 0}, {"false"}, [] {}), std::runtime_error);
+    EXPECT_THROW(timeInterleavedSteps(Options{.runs = 1, .warmup = 0}, {"true"},
+                                      [] { throw std::runtime_error("the tool failed"); }),
+                 std::runtime_error);
 }
 
 TEST(BenchTest, ReadsRunsAndWarmUpFromTheCommandLine)
