@@ -117,13 +117,9 @@ bool isString(const PDFSource::Value& value)
 
 std::vector<double> numbers(const std::optional<PDFSource::Value>& array)
 {
-    std::vector<double> out;
     if (!array || array->kind != Kind::array)
-        return out;
-    for (const auto token : tokens(array->text))
-        if (const auto v = numberOf(token))
-            out.push_back(*v);
-    return out;
+        return {};
+    return formedits::numbers(array->text);
 }
 
 // The name of the font a default appearance sets ("/Helv 12 Tf" gives

@@ -7,7 +7,6 @@
 #include "quillo/pdf/forms/ScratchDrawings.h"
 #include "quillo/pdf/objects/PDFFormWriter.h"
 
-#include <charconv>
 #include <cmath>
 #include <set>
 
@@ -17,6 +16,7 @@ namespace {
 
 using formedits::BodyEdits;
 using formedits::inherited;
+using formedits::numbers;
 using formedits::resolved;
 using formedits::referenceText;
 using formedits::settingValue;
@@ -24,27 +24,6 @@ using Kind = PDFSource::Value::Kind;
 
 // How far up the page tree an inherited attribute is looked for.
 constexpr int kMaxTreeDepth = 64;
-
-std::vector<double> numbers(std::string_view text)
-{
-    std::vector<double> out;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const auto start = text.find_first_not_of(" \t\r\n\f", pos);
-        if (start == std::string_view::npos)
-            break;
-        const auto end = std::min(text.find_first_of(" \t\r\n\f", start), text.size());
-        std::string_view piece = text.substr(start, end - start);
-        if (piece.starts_with('+'))
-            piece.remove_prefix(1);
-        double v = 0;
-        const auto [last, error] = std::from_chars(piece.data(), piece.data() + piece.size(), v);
-        if (error == std::errc() && last == piece.data() + piece.size() && std::isfinite(v))
-            out.push_back(v);
-        pos = end;
-    }
-    return out;
-}
 
 // The page's media box (612 by 792 points when it has none) and its
 // rotation folded to a quarter turn.

@@ -5,6 +5,7 @@
 #include "platform/foundation/Unicode.h"
 
 #include <charconv>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -21,31 +22,33 @@ std::string settingValue(std::string_view key, std::string_view value, std::stri
     return out;
 }
 
+std::vector<double> numbers(std::string_view arrayText)
+{
+    std::vector<double> out;
+    std::size_t pos = 0;
+    while (pos < arrayText.size()) {
+        const auto start = arrayText.find_first_not_of(" \t\r\n\f", pos);
+        if (start == std::string_view::npos)
+            break;
+        const auto end = std::min(arrayText.find_first_of(" \t\r\n\f", start), arrayText.size());
+        std::string_view piece = arrayText.substr(start, end - start);
+        if (piece.starts_with('+'))
+            piece.remove_prefix(1);
+        double v = 0;
+        const auto [last, error] = std::from_chars(piece.data(), piece.data() + piece.size(), v);
+        if (error == std::errc() && last == piece.data() + piece.size() && std::isfinite(v))
+            out.push_back(v);
+        pos = end;
+    }
+    return out;
+}
+
 std::optional<PDFFormWriter::Rect> rectOf(std::string_view dictionary)
 {
     const auto entry = PDFSource::value("Rect", dictionary);
     if (!entry || entry->value.kind != PDFSource::Value::Kind::array)
         return std::nullopt;
-    std::vector<double> numbers;
-    const std::string_view text = entry->value.text;
-    std::size_t pos = 0;
-    while (pos < text.size() && numbers.size() < 4) {
-        const auto start = text.find_first_not_of(" \t\r\n", pos);
-        if (start == std::string_view::npos)
-            break;
-        auto end = text.find_first_of(" \t\r\n", start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view piece = text.substr(start, end - start);
-        double v = 0;
-        const char* first = piece.data();
-        if (!piece.empty() && piece.front() == '+')
-            ++first;
-        const auto result = std::from_chars(first, piece.data() + piece.size(), v);
-        if (result.ec == std::errc() && result.ptr == piece.data() + piece.size())
-            numbers.push_back(v);
-        pos = end;
-    }
+    const std::vector<double> numbers = formedits::numbers(entry->value.text);
     if (numbers.size() < 4)
         return std::nullopt;
     const double a = numbers[0], b = numbers[1], c = numbers[2], d = numbers[3];

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Text edits of object bodies shared by form filling and the field writer.
 // Internal to the forms library.
@@ -17,6 +18,11 @@ namespace quillo::pdf::formedits {
 // `dictionary` with `key` (no "/") set to `value`: the old value's text is
 // replaced, or the entry added before the closing ">>" when there is none.
 std::string settingValue(std::string_view key, std::string_view value, std::string_view dictionary);
+
+// The numbers of an array's inner text, in order: each white-space-separated
+// token that reads whole as a finite number (a leading "+" allowed); other
+// tokens are skipped.
+std::vector<double> numbers(std::string_view arrayText);
 
 // The widget rectangle of a /Rect array: origin at the smaller corner; absent
 // without four numbers.
