@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quillo::graphics {
 
@@ -72,6 +73,15 @@ struct AffineTransform {
                 tx * next.a + ty * next.c + next.tx, tx * next.b + ty * next.d + next.ty};
     }
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    // The transform that undoes this one; absent when this one flattens the
+    // plane (or holds a number that is not finite).
+    std::optional<AffineTransform> inverted() const
+    {
+        const double det = a * d - b * c;
+        if (det == 0 || !std::isfinite(det))
+            return std::nullopt;
+        return AffineTransform{d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
+    }
 
     friend bool operator==(const AffineTransform&, const AffineTransform&) = default;
 };

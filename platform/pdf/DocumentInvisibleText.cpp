@@ -117,14 +117,6 @@ QPDFObjectHandle invisibleFont(QPDF& q, const std::vector<char32_t>& characters,
     return q.makeIndirectObject(font);
 }
 
-AffineTransform inverted(const AffineTransform& t)
-{
-    const double det = t.a * t.d - t.b * t.c;
-    if (std::abs(det) < 1e-12)
-        return {};
-    return {t.d / det, -t.b / det, -t.c / det, t.a / det, (t.c * t.ty - t.d * t.tx) / det, (t.b * t.tx - t.a * t.ty) / det};
-}
-
 }  // namespace
 
 void Page::addInvisibleText(std::span<const InvisibleText> runs)
@@ -185,7 +177,7 @@ void Page::addInvisibleText(std::span<const InvisibleText> runs)
         const Rect media = m_ref->mediaBox();
         const int rotation = normalizedRotation(m_ref->storedRotation());
         const Size shown = displaySize(media, rotation);
-        const AffineTransform toPage = inverted(pageToDisplayTransform(rotation, media));
+        const AffineTransform toPage = pageToDisplayTransform(rotation, media).inverted().value_or(AffineTransform{});
         std::string content = "\nQ\nq\n";
         for (double v : {toPage.a, toPage.b, toPage.c, toPage.d, toPage.tx, toPage.ty}) {
             appendNumber(content, v);

@@ -601,15 +601,10 @@ std::optional<imaging::Image> Page::renderRegion(const Rect& regionIn, int pixel
     // The renderer draws the upright page with its origin top-left. Page
     // space to that space, inverted, then page space to the bitmap.
     const AffineTransform toUpright = pageToDisplayTransform(rotation, media).then({1, 0, 0, -1, 0, shown.height});
-    const double det = toUpright.a * toUpright.d - toUpright.b * toUpright.c;
-    if (!(std::abs(det) > 0))
+    const std::optional<AffineTransform> inverse = toUpright.inverted();
+    if (!inverse)
         return std::nullopt;
-    const AffineTransform fromUpright{toUpright.d / det,
-                                      -toUpright.b / det,
-                                      -toUpright.c / det,
-                                      toUpright.a / det,
-                                      (toUpright.c * toUpright.ty - toUpright.d * toUpright.tx) / det,
-                                      (toUpright.b * toUpright.tx - toUpright.a * toUpright.ty) / det};
+    const AffineTransform& fromUpright = *inverse;
     const double sx = pixelWidth / region.width, sy = pixelHeight / region.height;
     const AffineTransform toBitmap{sx, 0, 0, -sy, -region.x * sx, (region.y + region.height) * sy};
     const AffineTransform m = fromUpright.then(toBitmap);

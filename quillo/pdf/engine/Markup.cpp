@@ -36,15 +36,6 @@ graphics::Color withAlpha(graphics::Color color, double alpha)
     return color;
 }
 
-graphics::AffineTransform inverted(const graphics::AffineTransform& m)
-{
-    const double det = m.a * m.d - m.b * m.c;
-    if (det == 0 || !std::isfinite(det))
-        return {};
-    return {m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.ty - m.d * m.tx) / det,
-            (m.b * m.tx - m.a * m.ty) / det};
-}
-
 // Where a mark goes on its page: its rectangle in page space, and the way
 // from the upright picture of the mark (origin bottom-left, y up, the size
 // the user saw) into the annotation's own space, whose origin is the page
@@ -67,7 +58,9 @@ Placement placement(const PDFMark& mark, const pdfdoc::Page& page)
                                size.height * n.height};
     p.shown = seen.size();
     const graphics::AffineTransform toPage =
-        inverted(pdfdoc::pageToDisplayTransform(page.rotation(), page.bounds(pdfdoc::Box::media)));
+        pdfdoc::pageToDisplayTransform(page.rotation(), page.bounds(pdfdoc::Box::media))
+            .inverted()
+            .value_or(graphics::AffineTransform{});
     p.toAnnotation = graphics::AffineTransform::translation(seen.x, seen.y)
                          .then(toPage)
                          .then(graphics::AffineTransform::translation(-p.rect.x, -p.rect.y));

@@ -44,13 +44,6 @@ PageBox boxOf(const PDFSource& source, std::string_view page)
     return box;
 }
 
-graphics::AffineTransform inverse(const graphics::AffineTransform& t)
-{
-    const double det = t.a * t.d - t.b * t.c;
-    return {t.d / det, -t.b / det, -t.c / det, t.a / det, (t.c * t.ty - t.d * t.tx) / det,
-            (t.b * t.tx - t.a * t.ty) / det};
-}
-
 // A dictionary value (followed when it is a reference) as text; "<< >>" when
 // there is none.
 std::string dictionaryText(const PDFSource& source, const std::optional<PDFSource::Value>& value)
@@ -176,7 +169,8 @@ void flatten(const std::filesystem::path& file, const std::map<int, std::vector<
         if (!(size.width > 0) || !(size.height > 0) || !std::isfinite(size.width) || !std::isfinite(size.height))
             continue;
         placements.push_back({pages[static_cast<std::size_t>(index)], size,
-                              inverse(pdfdoc::pageToDisplayTransform(box.rotation, box.media)), &onPage});
+                              pdfdoc::pageToDisplayTransform(box.rotation, box.media).inverted().value_or(graphics::AffineTransform{}),
+                              &onPage});
     }
 
     if (!placements.empty()) {

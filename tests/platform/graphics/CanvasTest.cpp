@@ -391,5 +391,30 @@ TEST_F(CanvasTest, letterSpacingWidensEveryCharacterAndKeepsTheText)
     EXPECT_NE(runTool({"pdftotext", file("tracked.pdf").string(), "-"}).output.find("RECORD"), std::string::npos);
 }
 
+// A transform undone by its inverse gives each point back; one that flattens
+// the plane, or holds no finite number, has none.
+TEST(AffineTransformTest, invertedUndoesTheTransformOrIsAbsent)
+{
+    const struct {
+        const char* name;
+        AffineTransform t;
+    } invertible[] = {
+        {"a quarter turn with a shift", AffineTransform::rotation(std::numbers::pi / 2).then(AffineTransform::translation(612, 40))},
+        {"a mirror scaled", AffineTransform{-2, 0, 0, 0.5, 10, -3}},
+        {"a shear", AffineTransform{1, 0.3, -0.7, 1, 5, 5}},
+    };
+    for (const auto& c : invertible) {
+        const auto inverse = c.t.inverted();
+        ASSERT_TRUE(inverse) << c.name;
+        for (const Point p : {Point{0, 0}, Point{100, -250}, Point{612, 792}}) {
+            const Point back = inverse->apply(c.t.apply(p));
+            EXPECT_NEAR(back.x, p.x, 1e-9) << c.name;
+            EXPECT_NEAR(back.y, p.y, 1e-9) << c.name;
+        }
+    }
+    EXPECT_FALSE((AffineTransform{1, 2, 2, 4, 0, 0}.inverted())) << "flattens the plane onto a line";
+    EXPECT_FALSE((AffineTransform{std::numeric_limits<double>::infinity(), 0, 0, 1, 0, 0}.inverted()));
+}
+
 }  // namespace
 }  // namespace quillo::graphics
