@@ -397,6 +397,16 @@ void ConvertRoad::convertAndSave(const Office& office, const fs::path& given, bo
                      std::to_string(static_cast<int>(needs)) + " points " + suggested.toStdString() + " takes");
             screenshot("save-dialog");
 
+            step("the way up shows the home folder, and its Documents leads back, the name kept");
+            const auto shownFolder = [&] { return item(names::folderName, &dialog).property("text").toString(); };
+            const QString homeName = QString::fromStdString(userHome().filename().string());
+            tap(item(names::folderUpButton, &dialog));
+            waitUntil([&] { return shownFolder() == homeName; }, "the sheet shows " + homeName.toStdString());
+            tap(item(names::saveEntry("Documents"), &dialog, 30s));
+            waitUntil([&] { return shownFolder() == QStringLiteral("Documents"); }, "the sheet shows Documents again");
+            if (name.property("text").toString() != suggested)
+                fail("the way up and back changed the name to " + name.property("text").toString().toStdString());
+
             step("type another name and Save");
             tap(name);
             key(Qt::Key_A, Qt::ControlModifier);
