@@ -1,6 +1,7 @@
 #include "QuilloConvert/docx/DocxWriter.h"
 #include "platform/foundation/Zip.h"
 #include "QuilloConvert/extraction/PDFExtractor.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/Files.h"
 
 #include <cstdio>
@@ -38,6 +39,7 @@ int fail(const std::string& text)
 int main(int argc, char** argv)
 {
     using namespace quillo::convert;
+    quillo::foundation::configureBatchAllocator();
     auto options = DocxWriter::Options::wordJob();
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {

@@ -1,6 +1,7 @@
 #include "QuilloConvert/service/JobStore.h"
 #include "QuilloConvert/service/ServiceOptions.h"
 #include "QuilloConvert/service/ServiceRoutes.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/HttpServer.h"
 #include "platform/net/TcpListener.h"
@@ -20,9 +21,13 @@ int main(int argc, char** argv)
 {
     using namespace quillo::convert::service;
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    // A job's own process, started by the service itself.
-    if (!arguments.empty() && arguments.front() == "--run-job")
+    // A job's own process, started by the service itself: one conversion,
+    // then exit. The service stays up between jobs and keeps little.
+    if (!arguments.empty() && arguments.front() == "--run-job") {
+        quillo::foundation::configureBatchAllocator();
         return runJobProcess({arguments.begin() + 1, arguments.end()});
+    }
+    quillo::foundation::configureAllocator();
 
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
         std::fputs(usageText().c_str(), stdout);

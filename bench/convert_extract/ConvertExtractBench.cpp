@@ -20,6 +20,7 @@
 #include "QuilloConvert/extraction/MuRaw.h"
 #include "QuilloConvert/extraction/PDFExtractor.h"
 #include "bench/support/Bench.h"
+#include "platform/foundation/Allocator.h"
 #include "platform/graphics/Canvas.h"
 
 #include <cstdio>
@@ -198,6 +199,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string command = argv[1];
+    quillo::foundation::configureBatchAllocator();  // as the converter has it
     const int status = bench::runReporting([&] {
         if (command == "make-inputs" && argc == 3)
             return makeInputs(argv[2]);

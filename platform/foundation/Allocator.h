@@ -20,6 +20,18 @@ namespace quillo::foundation {
 // for every page.
 void configureAllocator();
 
+// configureAllocator for a program that works through a batch and exits (a
+// conversion, a job's own process): it also keeps 1 MiB of free heap top
+// instead of handing it back the moment it passes 128 KiB. A page's passing
+// buffers are a few hundred KiB, so without it every page faulted its heap in
+// again (tens of thousands of minor faults over a long document). Keeping a
+// pad turns glibc's moving mmap threshold off, so both thresholds are fixed
+// where that threshold would settle after the first large block: blocks from
+// 32 MiB are mapped of their own, and the free top is trimmed past 64 MiB.
+// Not for the app or a server, which should give back what an idle spell
+// no longer needs.
+void configureBatchAllocator();
+
 // Hands the pages of freed blocks back to the system, in every arena. For a
 // program that keeps little after a burst of large, short-lived buffers (a
 // camera page decoded, straightened and filtered, then kept as JPEG bytes):
