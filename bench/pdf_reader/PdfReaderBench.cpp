@@ -12,7 +12,7 @@
 // spawn to exit, by turns with pdftoppm drawing that page at the same size;
 // it ends as soon as the page is shown.
 // The scroll runs in this process, its pages beside one pdftoppm over the
-// same pages. The peaks are each the median of three scrolls in programs of
+// same pages. The peaks are each the median of seven scrolls in programs of
 // their own. Without a file it scrolls 1,000 generated letter pages.
 // --pages limits the pages scrolled; --keep writes every frame shown into DIR.
 // make-pages writes the generated pages (1,000 unless told) to profile with.
@@ -48,6 +48,8 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 393;
 constexpr int kHeight = 852;
+// Scrolls of each size whose peaks give the median.
+constexpr int kPeakRuns = 7;
 
 // Letter pages of running text, as an office program writes them.
 void writePages(const fs::path& file, int pages)
@@ -255,20 +257,23 @@ int run(int argc, char** argv)
 
     if (command.inputs.empty()) {
         writePages(hundred, 100);
-        // The median of three scrolls of each, by turns: a scroll's peak is
-        // the highest moment of a run whose page images come and go with the
-        // timing of the machine.
+        // The median of several scrolls of each, by turns: a scroll's peak
+        // is the highest moment of a run whose page images come and go with
+        // the timing of the machine, and one run in a few lands a few MiB
+        // above the others.
         std::vector<long> smalls, larges;
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < kPeakRuns; ++run) {
             smalls.push_back(bench::peakRssOfSelf({"self-scroll", hundred.string()}));
             larges.push_back(bench::peakRssOfSelf({"self-scroll", input.string()}));
         }
         std::sort(smalls.begin(), smalls.end());
         std::sort(larges.begin(), larges.end());
-        const long small = smalls[1];
-        const long large = larges[1];
-        std::printf("peak RSS scrolling 100 pages %.1f MiB, 1,000 pages %.1f MiB, ratio %.2f (goal at most 1.1: %s)\n",
-                    small / 1024.0, large / 1024.0, small > 0 ? double(large) / small : 0.0,
+        const long small = smalls[kPeakRuns / 2];
+        const long large = larges[kPeakRuns / 2];
+        std::printf("peak RSS scrolling 100 pages %.1f MiB (runs %.1f to %.1f), 1,000 pages %.1f MiB (runs %.1f to %.1f), "
+                    "ratio %.2f (median of %d; goal at most 1.1: %s)\n",
+                    small / 1024.0, smalls.front() / 1024.0, smalls.back() / 1024.0, large / 1024.0,
+                    larges.front() / 1024.0, larges.back() / 1024.0, small > 0 ? double(large) / small : 0.0, kPeakRuns,
                     small > 0 && large <= 1.1 * small ? "met" : "NOT met");
     }
     return 0;
