@@ -2,6 +2,7 @@
 
 #include "quillo/design/AsyncImageResponse.h"
 #include "quillo/design/QtImages.h"
+#include "quillo/library/viewer/reader/PdfReaderState.h"
 
 #include "platform/concurrency/Executor.h"
 #include "platform/foundation/Allocator.h"
@@ -13,6 +14,7 @@
 #include <QQmlEngine>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <list>
@@ -35,7 +37,33 @@ constexpr std::size_t kKeptOpen = 2;
 // many pages.
 constexpr int kDrawsPerOpening = 48;
 
-// The readers' open files and the one queue that reads them.
+// The page's size in points as shown: its crop box, turned by its rotation.
+graphics::Size shownSize(const pdfdoc::Page& page)
+{
+    return pdfdoc::displaySize(page.bounds(pdfdoc::Box::crop), pdfdoc::normalizedRotation(page.rotation()));
+}
+
+std::atomic<int> drawnPages{0};
+
+QImage pageImage(const pdfdoc::Document* document, int index, QSize wanted)
+{
+    const auto page = document && index >= 0 ? document->page(index) : std::nullopt;
+    if (!page)
+        return {};
+    if (!wanted.isValid() || wanted.isEmpty()) {
+        const auto shown = shownSize(*page);
+        wanted = QSize(static_cast<int>(std::lround(shown.width)), static_cast<int>(std::lround(shown.height)));
+    }
+    const int width = std::clamp(wanted.width(), 1, kMaxSide);
+    const int height = std::clamp(wanted.height(), 1, kMaxSide);
+    auto drawn = page->thumbnail(pdfdoc::Box::crop, width, height);
+    if (!drawn)
+        return {};
+    ++drawnPages;
+    return design::toQImage(std::move(*drawn));
+}
+
+// The readers' open files and the one queue that draws from them.
 class ReaderFiles {
 public:
     static ReaderFiles& shared()
@@ -45,10 +73,50 @@ public:
     }
 
     void post(concurrency::Job job) { m_queue.post(std::move(job)); }
+    // Beside the drawing queue, in order: what reads a source's page sizes.
+    void postBeside(concurrency::Job job) { m_sizesQueue.post(std::move(job)); }
 
-    // On the queue: the document of a reader's source, opened at its first
-    // use; null when it does not open or opens locked.
-    const pdfdoc::Document* document(const QUrl& source) { return opened(source).document.get(); }
+    // The source's file opened as it is now; null when it does not open or
+    // opens locked.
+    static std::unique_ptr<pdfdoc::Document> open(const QUrl& source)
+    {
+        std::unique_ptr<pdfdoc::Document> document;
+        if (source.isLocalFile())
+            document = pdfdoc::Document::open(source.toLocalFile().toStdString());
+        if (document && document->isLocked())
+            document.reset();
+        return document;
+    }
+
+    // On the queue: draws page `index` of the source (the last page when
+    // there are fewer) at the size the reader will ask for if it is the
+    // widest page, fitted to `viewportWidth` at `pixelRatio`, and keeps it
+    // for that request.
+    void prepare(const QUrl& source, int index, qreal viewportWidth, qreal pixelRatio)
+    {
+        m_prepared.reset();
+        const pdfdoc::Document* document = documentToDraw(source);
+        index = document ? std::min(index, document->pageCount() - 1) : -1;
+        const auto page = index >= 0 ? document->page(index) : std::nullopt;
+        const auto shown = page ? shownSize(*page) : graphics::Size{};
+        if (shown.width <= 0 || shown.height <= 0)
+            return;
+        const qreal scale = PdfReaderState::fittedScale(viewportWidth, shown.width);
+        const QSize size(static_cast<int>(std::round(shown.width * scale * pixelRatio)),
+                         static_cast<int>(std::round(shown.height * scale * pixelRatio)));
+        m_prepared = Prepared{source, index, size, pageImage(document, index, size)};
+    }
+
+    // On the queue: the picture drawn ahead for this request, else null. A
+    // request for the same page at another size drops it.
+    QImage takePrepared(const QUrl& source, int index, QSize size)
+    {
+        if (!m_prepared || m_prepared->source != source || m_prepared->index != index)
+            return {};
+        QImage image = m_prepared->size == size ? std::move(m_prepared->image) : QImage();
+        m_prepared.reset();
+        return image;
+    }
 
     // On the queue: the document to draw one of the source's pages from,
     // opened anew once kDrawsPerOpening pages were drawn from this opening.
@@ -72,6 +140,8 @@ public:
     // On the queue: the source's document goes.
     void close(const QUrl& source)
     {
+        if (m_prepared && m_prepared->source == source)
+            m_prepared.reset();
         m_open.remove_if([&](const OpenFile& file) { return file.source == source; });
     }
 
@@ -107,15 +177,13 @@ private:
         return stamp;
     }
 
-    static std::unique_ptr<pdfdoc::Document> open(const QUrl& source)
-    {
-        std::unique_ptr<pdfdoc::Document> document;
-        if (source.isLocalFile())
-            document = pdfdoc::Document::open(source.toLocalFile().toStdString());
-        if (document && document->isLocked())
-            document.reset();
-        return document;
-    }
+    // A page drawn ahead of its request.
+    struct Prepared {
+        QUrl source;
+        int index = 0;
+        QSize size;
+        QImage image;
+    };
 
     OpenFile& opened(const QUrl& source)
     {
@@ -131,33 +199,12 @@ private:
         return m_open.front();
     }
 
-    // Before the queue, so that the queue's last jobs find them.
+    // Before the queues, so that their last jobs find them.
     std::list<OpenFile> m_open;  // the latest used first
+    std::optional<Prepared> m_prepared;
     concurrency::SerialExecutor m_queue{"pdf reader"};
+    concurrency::SerialExecutor m_sizesQueue{"pdf reader sizes"};
 };
-
-// The page's size in points as shown: its crop box, turned by its rotation.
-graphics::Size shownSize(const pdfdoc::Page& page)
-{
-    return pdfdoc::displaySize(page.bounds(pdfdoc::Box::crop), pdfdoc::normalizedRotation(page.rotation()));
-}
-
-QImage pageImage(const pdfdoc::Document* document, int index, QSize wanted)
-{
-    const auto page = document && index >= 0 ? document->page(index) : std::nullopt;
-    if (!page)
-        return {};
-    if (!wanted.isValid() || wanted.isEmpty()) {
-        const auto shown = shownSize(*page);
-        wanted = QSize(static_cast<int>(std::lround(shown.width)), static_cast<int>(std::lround(shown.height)));
-    }
-    const int width = std::clamp(wanted.width(), 1, kMaxSide);
-    const int height = std::clamp(wanted.height(), 1, kMaxSide);
-    auto drawn = page->thumbnail(pdfdoc::Box::crop, width, height);
-    if (!drawn)
-        return {};
-    return design::toQImage(std::move(*drawn));
-}
 
 std::vector<QSizeF> pageSizes(const pdfdoc::Document* document)
 {
@@ -186,12 +233,17 @@ QQuickImageResponse* PdfPageProvider::requestImageResponse(const QString& id, co
     ReaderFiles::shared().post([link = response->link(), source, index = ok ? index : -1, requestedSize] {
         // A page scrolled past before its turn is not drawn.
         QImage image;
+        auto& files = ReaderFiles::shared();
         if (!link->cancelled)
-            image = pageImage(ReaderFiles::shared().documentToDraw(source), index, requestedSize);
+            image = files.takePrepared(source, index, requestedSize);
+        if (!link->cancelled && image.isNull())
+            image = pageImage(files.documentToDraw(source), index, requestedSize);
         design::AsyncImageResponse::deliver(link, std::move(image));
     });
     return response;
 }
+
+int PdfPageProvider::pagesDrawn() { return drawnPages.load(); }
 
 QString PdfPageImages::source(const QUrl& source, int page) const
 {
@@ -227,8 +279,12 @@ void PdfReaderPages::setSource(const QUrl& source)
         files.post([previous] { ReaderFiles::shared().close(previous); });
     if (source.isEmpty())
         return;
-    files.post([self = m_self, source] {
-        auto sizes = pageSizes(ReaderFiles::shared().document(source));
+    if (m_viewportWidth > 0 && m_devicePixelRatio > 0 && m_firstPage >= 0)
+        files.post([source, first = m_firstPage, width = m_viewportWidth, ratio = m_devicePixelRatio] {
+            ReaderFiles::shared().prepare(source, first, width, ratio);
+        });
+    files.postBeside([self = m_self, source] {
+        auto sizes = pageSizes(ReaderFiles::open(source).get());
         if (QCoreApplication* application = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 application,

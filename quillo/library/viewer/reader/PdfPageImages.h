@@ -13,10 +13,13 @@
 namespace quillo::viewer {
 
 // The reader's file through the PDF platform layer, off the main thread:
-// opened once per load for its page count and sizes, and kept open for the
-// pages drawn from it, opened anew every few dozen pages drawn so that what
-// it has read stays bounded (see PdfPageProvider). One job runs at a time, in the
-// order asked, so the first page waits for nothing but the opening.
+// opened for the pages drawn from it and kept open, opened anew every few
+// dozen pages drawn so that what it has read stays bounded (see
+// PdfPageProvider). One drawing job runs at a time, in the order asked. The
+// page count and sizes are read beside it, from an opening of their own let
+// go once read, while the page the reader will show first is drawn at the
+// size it will ask for if that page is the widest; the view's request for it
+// then takes that picture instead of waiting for the sizes and then the draw.
 
 // Draws the reader's pages, a page as every reader shows it, its annotations
 // and form fields with their appearances included. A request names the page
@@ -29,6 +32,9 @@ public:
     static constexpr const char* kName = "quillopdfpage";
 
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
+
+    // Pages drawn in this process so far, for tests.
+    static int pagesDrawn();
 };
 
 // `PdfPageImages.source(source, page)` in QML: the URL of a page of the
@@ -55,6 +61,12 @@ class PdfReaderPages : public QObject {
     Q_PROPERTY(int pageCount READ pageCount NOTIFY loaded)
     // The width of the widest page in points, as shown (rotation applied).
     Q_PROPERTY(qreal maxPageWidth READ maxPageWidth NOTIFY loaded)
+    // Where the next source's first page will be shown, read when a source
+    // is set: the viewport's width (0 draws nothing ahead), the device's
+    // pixel ratio and the page shown at the top.
+    Q_PROPERTY(qreal viewportWidth MEMBER m_viewportWidth)
+    Q_PROPERTY(qreal devicePixelRatio MEMBER m_devicePixelRatio)
+    Q_PROPERTY(int firstPage MEMBER m_firstPage)
 
 public:
     explicit PdfReaderPages(QObject* parent = nullptr);
@@ -78,6 +90,9 @@ private:
     QUrl m_source;
     std::vector<QSizeF> m_sizes;
     qreal m_maxPageWidth = 0;
+    qreal m_viewportWidth = 0;
+    qreal m_devicePixelRatio = 1;
+    int m_firstPage = 0;
     // Cleared when this goes: a load that ends later finds no one to tell.
     std::shared_ptr<PdfReaderPages*> m_self;
 };

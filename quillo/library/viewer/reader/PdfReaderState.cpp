@@ -124,6 +124,11 @@ void PdfReaderState::documentLoaded(int pageCount, qreal widestPageWidth)
     emit jumpRequested(page);
 }
 
+int PdfReaderState::startPage() const
+{
+    return m_target ? static_cast<int>(std::clamp<std::int64_t>(*m_target, 0, std::numeric_limits<int>::max())) : 0;
+}
+
 void PdfReaderState::setCurrentPage(int page)
 {
     m_currentPage = page >= 0 ? std::optional<int>(page) : std::nullopt;
@@ -152,7 +157,7 @@ void PdfReaderState::setViewportWidth(qreal width)
     if (!m_fitted || atFit)
         refit();
     else if (m_viewportWidth > 0 && m_widestPageWidth > 0) {
-        m_minimumScale = std::min(m_viewportWidth / m_widestPageWidth, maximumScale());
+        m_minimumScale = fittedScale(m_viewportWidth, m_widestPageWidth);
         setScale(m_scale);
         emit scaleChanged();
     }
@@ -166,7 +171,7 @@ void PdfReaderState::refit()
             emit scaleChanged();
         return;
     }
-    const qreal fit = std::min(m_viewportWidth / m_widestPageWidth, maximumScale());
+    const qreal fit = fittedScale(m_viewportWidth, m_widestPageWidth);
     m_fitted = true;
     m_minimumScale = fit;
     m_scale = fit;

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -67,6 +68,9 @@ class PdfReaderState : public QObject {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     // How many times the file was opened.
     Q_PROPERTY(int loadCount READ loadCount NOTIFY reloadRequested)
+    // The page a requested load shows at the top (zero-based, not yet
+    // clamped to the page count it will find).
+    Q_PROPERTY(int startPage READ startPage NOTIFY reloadRequested)
     // The zoom, in pixels per PDF point: fitted to the width after every
     // (re)load, never below that fit, at most maximumScale.
     Q_PROPERTY(qreal scale READ scale WRITE setScale NOTIFY scaleChanged)
@@ -95,12 +99,18 @@ public:
     bool isMissing() const { return m_missing; }
     bool hasJumped() const { return m_hasJumped; }
     int loadCount() const { return m_loadCount; }
+    int startPage() const;
     bool isLoading() const { return m_awaitingLoad; }
     qreal scale() const { return m_scale; }
     // Clamped to [minimumScale, maximumScale]; ignored before the first fit.
     void setScale(qreal scale);
     qreal minimumScale() const { return m_minimumScale; }
     static constexpr qreal maximumScale() { return 5.0; }
+    // The scale that fits a page this wide (in points) to the viewport.
+    static qreal fittedScale(qreal viewportWidth, qreal widestPageWidth)
+    {
+        return std::min(viewportWidth / widestPageWidth, maximumScale());
+    }
     bool fitted() const { return m_fitted; }
     qreal viewportWidth() const { return m_viewportWidth; }
     // A width that differs lays the pages out again; an unfitted document

@@ -25,6 +25,8 @@ Item {
 
     // The gap above the first page, between pages and below the last.
     readonly property real pageMargin: 7
+    // Device pixels to a pixel of the layout, for the pages' pictures.
+    readonly property real pixelRatio: Screen.devicePixelRatio
 
     objectName: "pdfReader"
     clip: true
@@ -46,13 +48,19 @@ Item {
         openingPage: reader.openingPage
         viewportWidth: reader.width
         // Each load has a source of its own, so the document opens anew.
-        onReloadRequested: pdf.source = rule.source
+        onReloadRequested: {
+            pdf.firstPage = rule.startPage
+            pdf.source = rule.source
+        }
         onJumpRequested: page => pages.jumpTo(page)
         onScaleChanged: if (!pinch.active) pages.drawnScale = rule.scale
     }
 
     PdfReaderPages {
         id: pdf
+        // Its first page is drawn while the sizes are read, at this fit.
+        viewportWidth: reader.width
+        devicePixelRatio: reader.pixelRatio
         // Only ever for the latest source.
         onLoaded: rule.documentLoaded(pdf.pageCount, pdf.maxPageWidth)
     }
@@ -122,8 +130,8 @@ Item {
                     // The document can change under the same name.
                     cache: false
                     fillMode: Image.Stretch
-                    sourceSize.width: Math.round(slot.points.width * pages.drawnScale * Screen.devicePixelRatio)
-                    sourceSize.height: Math.round(slot.points.height * pages.drawnScale * Screen.devicePixelRatio)
+                    sourceSize.width: Math.round(slot.points.width * pages.drawnScale * reader.pixelRatio)
+                    sourceSize.height: Math.round(slot.points.height * pages.drawnScale * reader.pixelRatio)
                 }
             }
         }

@@ -138,18 +138,77 @@ TEST_F(PdfReaderPagesTest, aLaterSourceOvertakesTheLoadBeforeIt)
     EXPECT_EQ(pages.pageCount(), 2);
 }
 
+// Page `index` of `source` drawn by the reader's provider at `size` (its
+// own size when empty); null when no picture came.
+QImage drawnPage(PdfPageProvider& provider, const QUrl& source, int index, QSize size = {})
+{
+    const QString id = QStringLiteral("%1/%2").arg(index).arg(QString::fromLatin1(QUrl::toPercentEncoding(source.toString())));
+    std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, size));
+    QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+    if (!finished.wait(60'000))
+        return {};
+    std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
+    return factory ? factory->image() : QImage();
+}
+
 // The width of page `index` drawn by the reader's provider at its own size;
 // -1 when no picture came.
 int drawnWidth(PdfPageProvider& provider, const fs::path& file, int index)
 {
-    const QString id = QStringLiteral("%1/%2").arg(index).arg(
-        QString::fromLatin1(QUrl::toPercentEncoding(QUrl::fromLocalFile(QString::fromStdString(file.string())).toString())));
-    std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, {}));
-    QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
-    if (!finished.wait(60'000))
-        return -1;
-    std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
-    return factory && !factory->image().isNull() ? factory->image().width() : -1;
+    const QImage image = drawnPage(provider, QUrl::fromLocalFile(QString::fromStdString(file.string())), index);
+    return image.isNull() ? -1 : image.width();
+}
+
+// The page a reader shows first is drawn while the sizes are read, at the
+// size the view will ask for when it is the widest page; the view's request
+// then takes that picture, and any other request draws its own.
+TEST_F(PdfReaderPagesTest, theFirstPageShownIsDrawnOnceWhileTheSizesAreRead)
+{
+    const fs::path wideFirst = home() / "wide-first.pdf";
+    fixtures::writeTextPDF(wideFirst, {fixtures::FixturePage("Widest", {612, 792}), fixtures::FixturePage("Card", {300, 400}),
+                                       fixtures::FixturePage("Third, as wide", {612, 700})});
+    const fs::path narrowFirst = home() / "narrow-first.pdf";
+    fixtures::writeTextPDF(narrowFirst, {fixtures::FixturePage("Card", {300, 400}), fixtures::FixturePage("Widest", {612, 792})});
+    struct Case {
+        const char* name;
+        fs::path file;
+        qreal viewportWidth;
+        qreal ratio;
+        int firstPage;
+        int requested;        // the page the view asks for first
+        QSize size;           // at the size the view asks for it (the widest page fitted)
+        int draws;            // pages drawn for the load and that request
+    };
+    const Case cases[] = {
+        {"the widest page first", wideFirst, 393, 1, 0, 0, {393, 509}, 1},
+        {"on a screen of twice the pixels", wideFirst, 393, 2, 0, 0, {786, 1017}, 1},
+        {"a page further in as wide as the widest", wideFirst, 306, 1, 2, 2, {306, 350}, 1},
+        {"a start past the last page shows the last", wideFirst, 612, 1, 7, 2, {612, 700}, 1},
+        {"a first page narrower than the widest", narrowFirst, 306, 1, 0, 0, {150, 200}, 2},
+        {"no width to fit to", wideFirst, 0, 1, 0, 0, {393, 509}, 1},
+        {"the view asks for another page", wideFirst, 393, 1, 0, 1, {193, 257}, 2},
+    };
+    PdfPageProvider provider;
+    int load = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfReaderPages pages;
+        pages.setProperty("viewportWidth", c.viewportWidth);
+        pages.setProperty("devicePixelRatio", c.ratio);
+        pages.setProperty("firstPage", c.firstPage);
+        QSignalSpy loaded(&pages, &PdfReaderPages::loaded);
+        QUrl source = QUrl::fromLocalFile(QString::fromStdString(c.file.string()));
+        source.setQuery(QStringLiteral("load=%1").arg(++load));
+        const int before = PdfPageProvider::pagesDrawn();
+        pages.setSource(source);
+        ASSERT_TRUE(loaded.wait(60'000));
+        const QImage shown = drawnPage(provider, source, c.requested, c.size);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.size(), c.size);
+        EXPECT_EQ(PdfPageProvider::pagesDrawn() - before, c.draws);
+        // The same page drawn anew is the same picture.
+        EXPECT_EQ(drawnPage(provider, source, c.requested, c.size), shown);
+    }
 }
 
 // Pages of widths 200, 201, ... points, so that each drawn page tells which
