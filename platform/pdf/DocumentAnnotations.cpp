@@ -92,11 +92,13 @@ std::vector<Annotation> Page::annotations() const
                 a.fieldType = type.isName() ? type.getName().substr(1) : "";
                 // Only a button's appearances are named by its states; any
                 // other widget's is one stream, not read here.
+                // The names are read without the appearances they name: a
+                // reference is never followed (a direct null names nothing).
                 if (a.fieldType == "Btn") {
                     auto normal = annot.getKey("/AP").getKey("/N");
                     if (normal.isDictionary() && !normal.isStream()) {
-                        for (const auto& key : normal.getKeys())
-                            if (key != "/Off")
+                        for (auto& [key, value] : normal.getDictAsMap())
+                            if (key != "/Off" && (value.isIndirect() || !value.isNull()))
                                 a.onStates.push_back(key.substr(1));
                     }
                 }
